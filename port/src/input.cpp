@@ -1,0 +1,26 @@
+// PC input layer. The device code is not written yet: the pad tools only say
+// so and end the process, as every pad tool does.
+#include "port_input.h"
+#include "port_console.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+[[noreturn]] static void portInputToolUnavailable(const char *tool) {
+    portConLogf("qv: input: %s: no pad support in this build\n", tool);
+    fflush(stderr);
+    exit(0);
+}
+
+void portInputListPadsAndExit(void) {
+    portInputToolUnavailable("QV_LISTPADS");
+}
+void portInputCapturePadAndExit(const char *) {
+    portInputToolUnavailable("QV_CAPTUREPAD");
+}
+void portInputCalibratePadAndExit(const char *) {
+    portInputToolUnavailable("QV_CALIBRATE");
+}
+void portInputRumbleTestAndExit(const char *) {
+    portInputToolUnavailable("QV_RUMBLETEST");
+}

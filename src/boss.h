@@ -1,0 +1,4 @@
+// The stage loop.
+#pragma once
+
+void bossEntry(void);

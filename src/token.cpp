@@ -1,0 +1,3 @@
+#include "token.h"
+
+s32 tokenReadIo(void) { return 0; }
