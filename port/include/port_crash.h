@@ -8,3 +8,7 @@ void portCrashInstall(void);
 // Writes "qv: FATAL: " and the message to standard error, flushes every
 // stream and exits with code 1.
 [[noreturn]] void sysFatalError(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Hitch log threshold in whole milliseconds (0 = off); not saved.
+int portHitchMs(void);
+void portHitchSetMs(int ms);

@@ -17,3 +17,7 @@ void sysFatalError(const char *fmt, ...) {
     fflush(nullptr);
     exit(1);
 }
+
+static int s_HitchMs;
+int portHitchMs(void) { return s_HitchMs; }
+void portHitchSetMs(int ms) { s_HitchMs = ms > 0 ? ms : 0; }
