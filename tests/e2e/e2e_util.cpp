@@ -1,0 +1,120 @@
+#include "e2e/e2e_util.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+std::string e2eMakeProgramDir(void) {
+    char tmpl[] = "/tmp/qvmp-e2e-XXXXXX";
+    const char *dir = mkdtemp(tmpl);
+    if (!dir) return "";
+    fs::copy_file(QV_PROGRAM_PATH, std::string(dir) + "/QVMP");
+    chmod((std::string(dir) + "/QVMP").c_str(), 0755);
+    return dir;
+}
+
+void e2eRemoveDir(const std::string &dir) {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+}
+
+std::string e2eReadFile(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void e2eWriteFile(const std::string &path, const std::string &text) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << text;
+}
+
+bool e2eFileExists(const std::string &path) { return fs::exists(path); }
+
+E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
+                     E2eStreams streams, int timeoutSec) {
+    E2eRun run = {-1, false, ""};
+    std::string outPath = dir + "/.e2e-output";
+
+    std::vector<std::string> envText;
+    for (char **e = environ; *e; e++) {
+        if (strncmp(*e, "QV_", 3) != 0) envText.push_back(*e);
+    }
+    envText.push_back("QV_NOMSGBOX=1");
+    for (const auto &kv : env) envText.push_back(kv.first + "=" + kv.second);
+    std::vector<char *> envp;
+    for (std::string &s : envText) envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    std::string program = dir + "/QVMP";
+    std::vector<std::string> argText = {program};
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &s : argText) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid < 0) return run;
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        if (streams == E2E_STREAMS_FILE) {
+            int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            close(fd);
+        } else if (streams == E2E_STREAMS_DEVNULL) {
+            int fd = open("/dev/null", O_WRONLY);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            close(fd);
+        } else {
+            close(1);
+            close(2);
+        }
+        int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        close(in);
+        setsid(); // no controlling terminal: /dev/tty is not this test's terminal
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+
+    struct timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    int status = 0;
+    for (;;) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) break;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec >= timeoutSec) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.timedOut = true;
+            break;
+        }
+        usleep(10000);
+    }
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) run.exitCode = 128 + WTERMSIG(status);
+    if (streams == E2E_STREAMS_FILE) {
+        run.output = e2eReadFile(outPath);
+        unlink(outPath.c_str());
+    }
+    return run;
+}

@@ -1,0 +1,37 @@
+// End-to-end runs of the real program: a temporary program folder holding a
+// copy of the binary (the program folder is where the executable really
+// lies), started with chosen arguments and environment.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct E2eRun {
+    int exitCode;       // the exit status, or 128 + signal number, or -1 when it could not start
+    bool timedOut;
+    std::string output; // standard output and standard error, interleaved
+};
+
+typedef std::vector<std::pair<std::string, std::string>> E2eEnv;
+
+// A new empty folder under the system's temporary folder, with the program
+// copied in as "QVMP". Removed by e2eRemoveDir.
+std::string e2eMakeProgramDir(void);
+void e2eRemoveDir(const std::string &dir);
+
+// Runs dir/QVMP with args, in dir as the working folder, with the test's
+// environment less every QV_ variable, plus QV_NOMSGBOX=1 and env. Output
+// goes to a file (so the program sees a regular file on its streams) unless
+// stderrMode says otherwise.
+enum E2eStreams {
+    E2E_STREAMS_FILE,    // stdout and stderr to one file
+    E2E_STREAMS_DEVNULL, // both to /dev/null (as when started from a desktop)
+    E2E_STREAMS_CLOSED,  // both closed
+};
+E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env = {},
+                     E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 120);
+
+std::string e2eReadFile(const std::string &path);
+void e2eWriteFile(const std::string &path, const std::string &text);
+bool e2eFileExists(const std::string &path);
