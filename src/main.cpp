@@ -3,6 +3,7 @@
 // stage loop. Thread records exist for the game to read; nothing runs them.
 #include "mainproc.h"
 #include "boss.h"
+#include "deb.h"
 #include "scheduler.h"
 #include "token.h"
 
@@ -51,6 +52,16 @@ void schedulerInitThread(void) {
 }
 
 void piCreateManager(void) { osCreatePiManager(PI_MANAGER_PRI, &piCmdQ, piCmdBuf, PI_CMD_SLOTS); }
+
+#define VI_DEBUG_MSG_SLOTS 8
+
+OSMesgQueue vi_c_debug_MQ;
+static OSMesg vi_c_debug_MQBuf[VI_DEBUG_MSG_SLOTS];
+
+void viInit(void) {
+    debTryAdd(&vi_c_debug_MQ, "vi_c_debug");
+    osCreateMesgQueue(&vi_c_debug_MQ, vi_c_debug_MQBuf, VI_DEBUG_MSG_SLOTS);
+}
 
 void viDebugRemoved(void) {}
 void null_init_main_2(void) {}

@@ -1,11 +1,22 @@
-// Crash, stall and hitch diagnostics.
-#include "port_crash.h"
+// Installing the crash and stall diagnostics, the watchpoints, and the
+// fatal-error exit.
+#include "crash_internal.h"
+#include "pcsched.h"
+#include "port_console.h"
+#include "port_env.h"
+#include "port_paths.h"
 
+#include <errno.h>
+#include <execinfo.h>
+#include <linux/hw_breakpoint.h>
+#include <linux/perf_event.h>
 #include <stdarg.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
-
-void portCrashInstall(void) {}
+#include <string.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 void sysFatalError(const char *fmt, ...) {
     va_list ap;
@@ -18,6 +29,186 @@ void sysFatalError(const char *fmt, ...) {
     exit(1);
 }
 
-static int s_HitchMs;
-int portHitchMs(void) { return s_HitchMs; }
-void portHitchSetMs(int ms) { s_HitchMs = ms > 0 ? ms : 0; }
+// --- Watchpoints ----------------------------------------------------------------------
+
+uintptr_t s_WatchAddr[PORT_WATCH_SLOTS];
+
+// QV_WATCH without addresses: no address is worth watching by default yet, so
+// each slot is 0 and arming only tells whether watchpoints work here.
+static const uintptr_t kPortWatchDefault[PORT_WATCH_SLOTS] = {0, 0, 0, 0};
+
+static int sWatchFd[PORT_WATCH_SLOTS] = {-1, -1, -1, -1};
+
+int portWatchParse(const char *text, uintptr_t out[PORT_WATCH_SLOTS]) {
+    int given = 0;
+    const char *p = text;
+    while (given < PORT_WATCH_SLOTS && *p) {
+        char *end;
+        unsigned long v = strtoul(p, &end, 16);
+        while (*end == ' ') end++;
+        if (end == p || (*end != ',' && *end != '\0')) return -1;
+        out[given++] = (uintptr_t)v;
+        p = *end == ',' ? end + 1 : end;
+    }
+    for (int i = given; i < PORT_WATCH_SLOTS; i++) out[i] = given > 0 ? out[0] : 0;
+    return given;
+}
+
+// si_perf_data: the kernel's siginfo carries the event's sig_data right
+// after the fault address; glibc's headers do not name it yet.
+#define PORT_SI_PERF_DATA_OFFSET 16
+static_assert(offsetof(siginfo_t, si_addr) + sizeof(void *) == PORT_SI_PERF_DATA_OFFSET,
+              "the perf data follows the fault address");
+#ifndef TRAP_PERF
+#define TRAP_PERF 6
+#endif
+
+void *portWatchArmThread(void *block) {
+    pid_t tid = *(pid_t *)block;
+    free(block);
+    int opened = 0;
+    int err = 0;
+    for (int i = 0; i < PORT_WATCH_SLOTS; i++) {
+        struct perf_event_attr attr;
+        memset(&attr, 0, sizeof attr);
+        attr.type = PERF_TYPE_BREAKPOINT;
+        attr.size = sizeof attr;
+        attr.bp_type = HW_BREAKPOINT_W;
+        attr.bp_addr = (uint64_t)s_WatchAddr[i];
+        attr.bp_len = HW_BREAKPOINT_LEN_4;
+        attr.sample_period = 1;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        attr.sigtrap = 1; // a synchronous SIGTRAP on the writing thread
+        attr.remove_on_exec = 1;
+        attr.sig_data = (uint64_t)i;
+        int fd = (int)syscall(SYS_perf_event_open, &attr, tid, -1, -1, PERF_FLAG_FD_CLOEXEC);
+        if (fd < 0) {
+            err = errno;
+            break;
+        }
+        sWatchFd[i] = fd;
+        opened++;
+    }
+    if (opened == PORT_WATCH_SLOTS) {
+        portConLogf("qv: WATCH armed on %p %p %p %p\n", (void *)s_WatchAddr[0], (void *)s_WatchAddr[1],
+                    (void *)s_WatchAddr[2], (void *)s_WatchAddr[3]);
+    } else {
+        for (int i = 0; i < opened; i++) {
+            close(sWatchFd[i]);
+            sWatchFd[i] = -1;
+        }
+        portConLogf("qv: WATCH arm failed (perf_event_open err %lu)\n", (unsigned long)err);
+    }
+    return nullptr;
+}
+
+long portWatchHandler(int sig, const siginfo_t *info, ucontext_t *uc) {
+    if (sig != SIGTRAP || info->si_code != TRAP_PERF) return 0;
+    unsigned long slot;
+    memcpy(&slot, (const char *)info + PORT_SI_PERF_DATA_OFFSET, sizeof slot);
+    if (slot >= PORT_WATCH_SLOTS) return 0;
+    uint32_t value = 0;
+    portPtrRead(&value, (const void *)s_WatchAddr[slot], sizeof value);
+    crashErrPrintf("qv: WATCH dr%d %p=0x%08lx written, eip after=0x%08lx (menu=%d frame=%u)\n", (int)slot,
+                   (void *)s_WatchAddr[slot], (unsigned long)value, (unsigned long)(uint32_t)uc->uc_mcontext.gregs[REG_EIP],
+                   portCrashCurrentMenu(), g_PortFramesPumped);
+    return -1;
+}
+
+__attribute__((force_align_arg_pointer)) static void portWatchSignal(int sig, siginfo_t *info, void *ctx) {
+    uintptr_t tls = portSignalTlsSelf();
+    if (portWatchHandler(sig, info, (ucontext_t *)ctx) != 0) {
+        portSignalTlsRestore(tls);
+        return;
+    }
+    // Not a watchpoint: the trap keeps its default meaning.
+    signal(SIGTRAP, SIG_DFL);
+    raise(SIGTRAP);
+}
+
+static void portWatchInstall(void) {
+    const char *list = portEnvGet("QV_WATCH_ADDR");
+    if (list && list[0]) {
+        if (portWatchParse(list, s_WatchAddr) <= 0) {
+            portConLogf("qv: WATCH: QV_WATCH_ADDR '%s' is not a list of hexadecimal addresses - watchpoints stay off\n",
+                        list);
+            return;
+        }
+    } else {
+        memcpy(s_WatchAddr, kPortWatchDefault, sizeof s_WatchAddr);
+    }
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = portWatchSignal;
+    sa.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTRAP, &sa, nullptr);
+
+    pid_t *block = (pid_t *)malloc(sizeof(pid_t));
+    if (!block) return;
+    *block = (pid_t)syscall(SYS_gettid);
+    pthread_t arm;
+    if (pthread_create(&arm, nullptr, portWatchArmThread, block) != 0) {
+        free(block);
+        return;
+    }
+    pthread_join(arm, nullptr);
+}
+
+// --- Install -----------------------------------------------------------------------------
+
+// The main thread's own stack for the fatal handlers, so that a stack
+// overflow is reported too.
+#define PORT_ALTSTACK_SIZE (64 * 1024)
+alignas(16) static uint8_t sAltStack[PORT_ALTSTACK_SIZE];
+
+static void portCrashOn(int sig) {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = portCrashHandler;
+    // NODEFER: a fault inside the report reaches the handler again, which ends
+    // the process with the crash exit code instead of the kernel's default.
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+}
+
+static int portStallPeriodFromEnv(void) {
+    const char *v = portEnvGet("QV_STALL_PERIOD_MS");
+    if (!v || !v[0]) return PORT_STALL_PERIOD_MS;
+    int ms = atoi(v);
+    return ms > 0 ? ms : PORT_STALL_PERIOD_MS;
+}
+
+void portCrashInstall(void) {
+    // Everything the handlers need is prepared now: they may not build paths,
+    // read files through stdio or load the unwinder's library.
+    // Data/Logs/crash.log; the folders are made at the first crash line.
+    char path[PORT_PATH_MAX];
+    snprintf(path, sizeof path, "%sData/Logs/crash.log", portRootDir());
+    crashSetLogPath(path);
+    portModulesRefresh();
+    void *warm[2];
+    backtrace(warm, 2);
+    stack_t ss;
+    ss.ss_sp = sAltStack;
+    ss.ss_size = sizeof sAltStack;
+    ss.ss_flags = 0;
+    sigaltstack(&ss, nullptr);
+
+    portCrashOn(SIGSEGV);
+    portCrashOn(SIGBUS);
+    // The crash report runs inside the same handler: a fault that reaches no
+    // handler ends up there.
+    const char *watchList = portEnvGet("QV_WATCH_ADDR");
+    if ((watchList && watchList[0]) || portEnvOn("QV_WATCH")) portWatchInstall();
+    if (!portEnvOn("QV_NOSTALLDUMP")) {
+        portStallSetTiming(portStallPeriodFromEnv(), PORT_STALL_SAMPLE_GAP_MS);
+        portStallInstallSampler();
+        portStallStart(pthread_self());
+    }
+    // The first-chance logger runs first inside the fault handler.
+    portCrashOn(SIGFPE);
+    portCrashOn(SIGILL);
+}

@@ -3,7 +3,7 @@
 // emulated retrace a few times instead of waiting, timers and transfers
 // complete when they are started, and video and audio calls store their
 // arguments. The host's monotonic clock drives the console clock.
-#include "console/os.h"
+#include "libzorta_shim.h"
 #include "pcsched.h"
 #include "port_mem.h"
 
@@ -43,10 +43,11 @@ static u8 sDummyFramebuffer[SHIM_DUMMY_FB_BYTES];
 // Console counts from microseconds, split so that the product cannot
 // overflow however long the machine has been up: us = 1000a + b gives
 // 46875a + 46875b/1000, which equals floor(us * 46875 / 1000) exactly.
-static u64 shimCountsNow(void) {
-    u64 us = portProfNow();
+u64 portOsCountsFromUs(u64 us) {
     return (us / 1000u) * OS_COUNTS_PER_MS + (us % 1000u) * OS_COUNTS_PER_MS / 1000u;
 }
+
+static u64 shimCountsNow(void) { return portOsCountsFromUs(portProfNow()); }
 
 u32 osGetCount(void) { return (u32)shimCountsNow(); }
 OSTime osGetTime(void) { return shimCountsNow(); }

@@ -1,0 +1,27 @@
+// The debug registry: named pointers to each module's debug block, kept for
+// the development tools. Nothing in the game reads it back; modules register
+// once at start under "<module>_c_debug".
+#pragma once
+
+#include "console/os.h"
+
+typedef struct deblistentry {
+    struct deblistentry *next;
+    void *data;
+    const char *name;
+} deblistentry;
+
+// Entries are carved at a 16-byte stride: 64 fit in the block, further ones
+// come from the permanent bank.
+#define DEB_ENTRY_BYTES 16
+#define DEB_BUFFER_BYTES 1024
+
+extern u8 g_DebBuffer[DEB_BUFFER_BYTES];
+// Next free byte of g_DebBuffer.
+extern u8 *g_DebMemPos;
+// Newest entry first.
+extern deblistentry *g_DebListHead;
+
+void debInit(void);
+// 1 when added at the head; 0 when the name is already listed (nothing added).
+s32 debTryAdd(void *data, const char *name);
