@@ -1,0 +1,25 @@
+// Menu text: the menu font and the display-list helpers that draw text and
+// filled rectangles.
+#pragma once
+
+#include "console/gbi.h"
+
+typedef struct TextFont TextFont;
+typedef struct TextGlyph TextGlyph;
+
+// The loaded menu font and its glyph table; null until the font is loaded.
+extern TextFont *ptrFontBankGothic;
+extern TextGlyph *ptrFontBankGothicChars;
+
+// Puts the graphics state into text drawing; returns the new end.
+Gfx *microcode_constructor(Gfx *dl);
+// Ends text drawing and restores the modes; returns the new end.
+Gfx *combiner_bayer_lod_perspective(Gfx *dl);
+// A filled rectangle in colour rgba (pixels, 10 bits each); returns the new end.
+Gfx *microcode_constructor_related_to_menus(Gfx *dl, s32 ulx, s32 uly, s32 lrx, s32 lry, u32 rgba);
+// Draws text at *x, *y (advanced as it draws), clipped to clipW x clipH;
+// lineHeight 0 takes the font's. Returns the new end.
+Gfx *textRender(Gfx *dl, s32 *x, s32 *y, const char *text, TextGlyph *glyphs, TextFont *font, u32 rgba, s32 clipW,
+                s32 clipH, s32 yOffset, s32 lineHeight);
+// The text's height and width in pixels.
+void textMeasure(s32 *height, s32 *width, const char *text, TextGlyph *glyphs, TextFont *font, s32 lineHeight);
