@@ -19,18 +19,23 @@ extern char **environ;
 
 namespace fs = std::filesystem;
 
+// The program folder is nested one level below a private temporary folder,
+// so that the program's look at its parent folder sees nothing but the test's
+// own files.
 std::string e2eMakeProgramDir(void) {
     char tmpl[] = "/tmp/qvmp-e2e-XXXXXX";
-    const char *dir = mkdtemp(tmpl);
-    if (!dir) return "";
-    fs::copy_file(QV_PROGRAM_PATH, std::string(dir) + "/QVMP");
-    chmod((std::string(dir) + "/QVMP").c_str(), 0755);
+    const char *top = mkdtemp(tmpl);
+    if (!top) return "";
+    std::string dir = std::string(top) + "/game";
+    fs::create_directory(dir);
+    fs::copy_file(QV_PROGRAM_PATH, dir + "/QVMP");
+    chmod((dir + "/QVMP").c_str(), 0755);
     return dir;
 }
 
 void e2eRemoveDir(const std::string &dir) {
     std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
+    if (!dir.empty()) fs::remove_all(fs::path(dir).parent_path(), ec);
 }
 
 std::string e2eReadFile(const std::string &path) {
@@ -56,8 +61,12 @@ E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &arg
     for (char **e = environ; *e; e++) {
         if (strncmp(*e, "QV_", 3) != 0) envText.push_back(*e);
     }
-    envText.push_back("QV_NOMSGBOX=1");
-    for (const auto &kv : env) envText.push_back(kv.first + "=" + kv.second);
+    bool msgBoxChosen = false;
+    for (const auto &kv : env) {
+        envText.push_back(kv.first + "=" + kv.second);
+        msgBoxChosen |= kv.first == "QV_NOMSGBOX";
+    }
+    if (!msgBoxChosen) envText.push_back("QV_NOMSGBOX=1");
     std::vector<char *> envp;
     for (std::string &s : envText) envp.push_back(s.data());
     envp.push_back(nullptr);

@@ -15,13 +15,15 @@ struct E2eRun {
 
 typedef std::vector<std::pair<std::string, std::string>> E2eEnv;
 
-// A new empty folder under the system's temporary folder, with the program
-// copied in as "QVMP". Removed by e2eRemoveDir.
+// A new program folder ("<private temporary folder>/game") with the program
+// copied in as "QVMP"; its parent holds nothing else. e2eRemoveDir removes
+// both.
 std::string e2eMakeProgramDir(void);
 void e2eRemoveDir(const std::string &dir);
 
 // Runs dir/QVMP with args, in dir as the working folder, with the test's
-// environment less every QV_ variable, plus QV_NOMSGBOX=1 and env. Output
+// environment less every QV_ variable, plus env and QV_NOMSGBOX=1 unless env
+// sets QV_NOMSGBOX itself. Output
 // goes to a file (so the program sees a regular file on its streams) unless
 // stderrMode says otherwise.
 enum E2eStreams {
