@@ -33,9 +33,17 @@ std::string e2eMakeProgramDir(void) {
     return dir;
 }
 
+// Removes dir, and its parent too when that is the private folder made by
+// e2eMakeProgramDir; never anything else.
 void e2eRemoveDir(const std::string &dir) {
     std::error_code ec;
-    if (!dir.empty()) fs::remove_all(fs::path(dir).parent_path(), ec);
+    if (dir.empty() || dir == "/" || dir == "/tmp") return;
+    fs::path p = fs::path(dir).lexically_normal();
+    fs::remove_all(p, ec);
+    fs::path parent = p.parent_path();
+    if (p.filename() == "game" && parent.filename().string().rfind("qvmp-e2e-", 0) == 0) {
+        fs::remove(parent, ec); // only when empty
+    }
 }
 
 std::string e2eReadFile(const std::string &path) {
