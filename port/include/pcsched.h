@@ -1,10 +1,84 @@
 // The event pump: the emulated video retrace and the one place the program
-// waits for time to pass.
+// waits for time to pass. Re-entrant: game code run from inside the pump may
+// block on a queue and so pump again; only the outermost call handles window
+// events, input and audio.
 #pragma once
 
 #include <stdint.h>
 
 // Calls of the pump at any depth since start.
 extern uint32_t g_PortFramesPumped;
+// Microsecond totals: inside outermost pumps, controller polling, audio
+// pumping, and pacing at any depth.
+extern uint64_t g_PortPumpUs;
+extern uint64_t g_PortJoyUs;
+extern uint64_t g_PortAudioUs;
+extern uint64_t g_PortPumpSleepUs;
 
+// Runs one emulated retrace; the result is of no use to callers.
 int portPumpEvents(void);
+// Sleeps about ms milliseconds.
+void paceSleepMs(int ms);
+// The pump's nesting depth (0 outside it).
+int portPumpDepth(void);
+// Ends the process from the pump: stops the render thread, flushes the
+// streams, exits with code.
+[[noreturn]] void portPumpQuit(int code);
+
+// --- Test seams ------------------------------------------------------------------
+
+// The pacing clock: a counter with its frequency, a sleep and a yield. Tests
+// install a fake whose sleep and yield move its counter, so deadlines are
+// checked without sleeping.
+typedef struct PortPaceClock {
+    uint64_t (*now)(void);   // counter ticks
+    uint64_t freq;           // counter ticks per second
+    void (*sleepMs)(int ms); // sleeps about ms milliseconds
+    void (*yield)(void);     // gives up the processor once
+} PortPaceClock;
+
+// Installs a clock (null = the system's monotonic clock); pacing restarts
+// from the clock's now.
+void portPaceSetClock(const PortPaceClock *clock);
+
+typedef struct Gfx Gfx;
+
+// What the pump and the task submission call of other subsystems. Tests
+// install fakes to watch the order and depth of the calls.
+typedef struct PortPumpServices {
+    void (*netTick)(void);
+    void (*overlaySimTick)(void);
+    void (*roomAuditTick)(void);
+    void (*gunTexAudit)(void);
+    void (*pollEvents)(void);
+    bool (*joyReady)(void);
+    void (*joyPoll)(void);
+    void (*musicFadeTick)(void);
+    void (*audioPump)(void);
+    // Renderer and render thread.
+    int (*vsyncPacing)(void);
+    int (*displayRefreshHz)(void);
+    bool (*renderAsyncActive)(void);
+    bool (*renderCanWaitCompletion)(void);
+    bool (*renderWaitCompletion)(int ms);
+    int (*renderDrainCompletions)(void);
+    void (*renderThreadFollowTick)(void);
+    void (*renderThreadStop)(void);
+    void (*videoStartFrame)(void);
+    void (*videoSubmitCommands)(Gfx *cmds);
+    void (*videoEndFrame)(void);
+    void (*videoSubmitAsync)(Gfx *cmds);
+} PortPumpServices;
+
+// The services the pump calls by default.
+extern const PortPumpServices g_PortPumpDefaultServices;
+// Installs a table (null = the default one).
+void portPumpSetServices(const PortPumpServices *services);
+// The deadline and the counter at the last pacing's end (tests).
+uint64_t portPaceTarget(void);
+uint64_t portPaceWake(void);
+// Whether the vsync lock was on at the last pump.
+int portPaceVsyncLocked(void);
+// Forgets the pacing, the lock state, the music-fade gate, the cached
+// switches and the depth (tests).
+void portPumpResetForTest(void);

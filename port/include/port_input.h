@@ -6,3 +6,31 @@
 [[noreturn]] void portInputCapturePadAndExit(const char *value);
 [[noreturn]] void portInputCalibratePadAndExit(const char *value);
 [[noreturn]] void portInputRumbleTestAndExit(const char *value);
+
+// The console controller layer.
+// Creates the controller message queues and marks them created; the pump
+// polls controllers only after this.
+void joyInit(void);
+// Whether joyInit has run.
+bool joyQueuesCreated(void);
+// Takes one controller sample of every pad (the outermost pump calls it).
+void joyPoll(void);
+// Refreshes the controller status through its queues (nothing before joyInit).
+void joyCheckStatusThreadSafe(void);
+// Hands the samples gathered since the last tick to the game; once per tick.
+void joyConsumeSamplesWrapper(void);
+
+// --- Controller polling paused around save-device transfers ---------------------
+// A transfer posts to the pause queue, polls once and takes the
+// acknowledgement; afterwards the same through the resume queue.
+#include "console/os.h"
+OSMesgQueue *joyPauseSendQueue(void);
+OSMesgQueue *joyPauseReplyQueue(void);
+OSMesgQueue *joyResumeSendQueue(void);
+OSMesgQueue *joyResumeReplyQueue(void);
+// Answers pending pause and resume requests. Polling answers them; until
+// joyPoll reads pads it does not, so the transfer wrappers call this after
+// their one joyPoll (a second call finds the queues empty).
+void joyAnswerPauseRequests(void);
+// Whether polling is paused for a transfer.
+bool joyPollingPaused(void);

@@ -12,11 +12,8 @@
 #include <sys/types.h>
 #include <ucontext.h>
 
-// Counters of frame submission read by the watchdog and the hitch log. They
-// belong to the graphics-task and render-thread code (defined in video.cpp
-// until that code is written).
-extern uint32_t g_PortGfxTasksSubmitted;
-bool portRenderAsyncActive(void);
+// Counters of frame submission read by the watchdog and the hitch log.
+#include "port_video.h"
 
 // --- Signal-safe output ------------------------------------------------------------
 

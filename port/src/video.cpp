@@ -1,12 +1,32 @@
-// Video start-up. No window yet: the renderer is not written.
+// Video start-up and frame submission. No renderer yet: a frame is accepted
+// and dropped, so a graphics task is answered at once, and no render thread
+// ever runs.
 #include "port_video.h"
 
-#include <stdint.h>
-
-// Graphics tasks submitted since start (the stall watchdog reads it).
 uint32_t g_PortGfxTasksSubmitted;
 
-// Whether the render thread takes frames: no render thread yet.
-bool portRenderAsyncActive(void) { return false; }
-
 void videoInit(void) {}
+
+void videoStartFrame(void) {}
+void videoSubmitCommands(Gfx *) {}
+void videoEndFrame(void) {}
+void videoSubmitAsync(Gfx *) {}
+
+bool portRenderAsyncActive(void) {
+    return false;
+}
+int portRenderDrainCompletions(void) {
+    return 0;
+}
+bool portRenderCanWaitCompletion(void) {
+    return false;
+}
+bool portRenderWaitCompletion(int) {
+    return false;
+}
+bool portRenderThreadWanted(void) {
+    return false;
+}
+void portRenderThreadStart(void) {}
+void portRenderThreadStop(void) {}
+void portRenderThreadFollowTick(void) {}

@@ -23,3 +23,5 @@ void textMeasure(s32 *height, s32 *width, const char *text, TextGlyph *, TextFon
     if (height) *height = lineHeight > 0 ? lineHeight : TEXT_FIXED_LINE_H;
     if (width) *width = text ? (s32)strlen(text) * TEXT_FIXED_GLYPH_W : 0;
 }
+
+void textInit(void) {}

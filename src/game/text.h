@@ -23,3 +23,5 @@ Gfx *textRender(Gfx *dl, s32 *x, s32 *y, const char *text, TextGlyph *glyphs, Te
                 s32 clipH, s32 yOffset, s32 lineHeight);
 // The text's height and width in pixels.
 void textMeasure(s32 *height, s32 *width, const char *text, TextGlyph *glyphs, TextFont *font, s32 lineHeight);
+// One-time set-up of the text system.
+void textInit(void);

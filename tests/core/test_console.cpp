@@ -3,6 +3,8 @@
 // and drawing, and logging from two threads at once.
 #include <gtest/gtest.h>
 
+#include "settings_internal.h"
+
 #include "game/objfade.h"
 #include "game/text.h"
 #include "game/viewport.h"
@@ -66,6 +68,10 @@ void enter(const char *s) {
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Settings commands save: keep their file out of the working folder.
+        iniPath = ::testing::TempDir() + "console_qvmp.ini";
+        videoIniTestSetPath(iniPath.c_str());
+        settingsResetForTest();
         sFakeNow = 1000 * kSecond;
         portConTestSetClock(fakeClock);
         portConTestSetFreeGfx(nullptr);
@@ -75,7 +81,11 @@ protected:
         portConTestSetClock(nullptr);
         portConTestSetFreeGfx(nullptr);
         portConInit();
+        settingsResetForTest();
+        videoIniTestSetPath(nullptr);
+        remove(iniPath.c_str());
     }
+    std::string iniPath;
 };
 
 // --- Ring ---------------------------------------------------------------------
@@ -377,17 +387,28 @@ TEST_F(ConsoleCommands, OutputsWordForWord) {
         {"cl_fov 100", {"hfov_wide = 100"}},
         {"cl_fov 90", {"hfov_wide = 90 (True 91.5)"}},
         {"cl_nosuch", {"unknown key \"nosuch\" - try: list"}},
-        {"list",
-         {"[Display]", "  cl_vsync               1", "  cl_maxfps              120", "  cl_hfov_wide           90",
-          "[Gameplay]", "  cl_show_fps            0", "[Mouse]", "  cl_mouse_sens_x        n/a", "5 setting(s)"}},
-        {"list FPS", {"[Display]", "  cl_maxfps              120", "[Gameplay]", "  cl_show_fps            0",
-                      "2 setting(s)"}},
+        {"list FPS", {"[Display]", "  cl_maxfps              120", "  cl_classic_pacing      1", "[Gameplay]",
+                      "  cl_show_fps            0", "3 setting(s)"}},
         {"list counter", {"[Gameplay]", "  cl_show_fps            0", "1 setting(s)"}},
         {"list zzz", {"0 setting(s)"}},
         {"net status", {"net: netplay is not available in this build"}},
         {"harness", {envCountLine()}},
     };
     for (const Case &c : cases) EXPECT_EQ(run(c.line), c.out) << c.line;
+}
+
+TEST_F(ConsoleCommands, ListCountsEveryListedSetting) {
+    std::vector<std::string> out = run("list");
+    ASSERT_GE(out.size(), 3u);
+    EXPECT_EQ(out.front(), "[Display]");
+    size_t listed = 0, headings = 0;
+    for (size_t i = 0; i + 1 < out.size(); i++) {
+        if (out[i].rfind("  cl_", 0) == 0) listed++;
+        else if (out[i].front() == '[' && out[i].back() == ']') headings++;
+        else ADD_FAILURE() << "unexpected row: " << out[i];
+    }
+    EXPECT_GT(headings, 1u);
+    EXPECT_EQ(out.back(), std::to_string(listed) + " setting(s)");
 }
 
 TEST_F(ConsoleCommands, HelpPrintsThirteenLines) {

@@ -7,6 +7,7 @@
 #include "crash_internal.h"
 #include "console/gbi.h"
 #include "pcsched.h"
+#include "game/menu.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -351,7 +352,8 @@ TEST_P(CrashReport, WritesTheLogAndExitsWith139) {
     ASSERT_FALSE(log.empty()) << r.err;
     EXPECT_NE(r.err.find(log), std::string::npos) << "standard error holds the same report";
 
-    std::string head = std::string("\nqv: EXCEPTION ") + c.code + " (menu=-1 stage=-1 frame=";
+    std::string head = std::string("\nqv: EXCEPTION ") + c.code + " (menu=" + std::to_string(current_menu) +
+                       " stage=-1 frame=";
     EXPECT_NE(log.find(head), std::string::npos) << log;
     if (c.access) {
         EXPECT_NE(log.find(std::string("  ") + c.access), std::string::npos) << log;

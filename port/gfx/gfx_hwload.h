@@ -1,0 +1,19 @@
+// The renderer's per-frame work counters, read by the console-speed model
+// (stand-in: the records only; nothing counts into them until the
+// interpreter, the triangle set-up and the frame run exist).
+#pragma once
+
+#include <stdint.h>
+
+typedef struct PortHwLoad {
+    uint32_t fill1, fill2, fillx, fillr; // pixels covered, by kind
+    uint32_t tris;                       // triangles with three positive w
+    uint32_t loads, lbytes;              // texture loads and bytes loaded
+    uint32_t draws;                      // device draw calls
+    uint32_t cmds;                       // display-list commands dispatched
+    uint32_t frame;                      // the frame number
+} PortHwLoad;
+
+// The record being counted, and a copy of the previous frame's.
+extern PortHwLoad g_PortHwLoad;
+extern PortHwLoad g_PortHwLoadLast;

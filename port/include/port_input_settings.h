@@ -1,0 +1,84 @@
+// What the PC input layer offers the settings: its [input] options, the
+// keyboard and mouse binds with their device file, and the few questions
+// about player 1's devices that the setting getters ask.
+#pragma once
+
+// --- [input] options -----------------------------------------------------------
+
+// Applies one [input] key from text (the settings file or the store path);
+// non-zero when the key is known.
+int portInputSetOption(const char *key, const char *value);
+// Applies one global port-action option (detonate_use_reload,
+// shoot_next_prev, no_aim_crouch, always_walk, player%d_profile).
+int portJoyPortSetOption(const char *key, const char *value);
+// Current integer value of an option: 1 and *out, 0 for an unknown key.
+int portInputOptionGet(const char *key, int *out);
+int portJoyPortOptionGet(const char *key, int *out);
+// Sets an option from an integer (the option registry); non-zero when known.
+int portInputOptionSet(const char *key, int v);
+int portJoyPortOptionSet(const char *key, int v);
+// Before a pad%d_%s key is stored, makes sure that pad's record exists.
+void portInputPadSeedForKey(const char *key);
+// Current values written into a new settings file (0 or 1).
+int portJoyPortDetonateUseReload(void);
+int portJoyPortShootNextPrev(void);
+int portJoyPortNoAimCrouch(void);
+
+// Player 1's device: 0 keyboard and mouse.
+int portInputP1Device(void);
+int portInputP1KbmMuted(void);
+int portTouchIsPlayer(void);
+
+// --- Keyboard and mouse binds --------------------------------------------------
+
+#define VIDEO_BIND_KEYS 4          // codes per control
+#define VIDEO_CONTROL_COUNT 22     // the console pad's controls, a .. look_right
+#define VIDEO_PORT_BIND_SLOTS 32   // key-bind slots for port actions
+#define VIDEO_BINDFLAG_MOVE_STICK_UPGRADED 1
+
+// Port actions: count, name (null beyond the last), default key list text
+// (empty beyond the last), and the index of mouse_unlock.
+int portJoyPortBindCount(void);
+const char *portJoyPortBindName(int i);
+const char *portJoyPortBindDefault(int i);
+int portJoyPortActMouseUnlock(void);
+
+// The slot of a bind key: a game control (*isPortAction 0) or a port action
+// (*isPortAction 1); -1 when the key is neither.
+int videoFindBindSlot(const char *key, int *isPortAction);
+// The four codes of a slot (0 = none), null out of range.
+int *videoBindCodes(int slot, int isPortAction);
+// A game control's name and default key list text.
+const char *videoControlBindName(int slot);
+const char *videoControlBindDefault(int slot);
+// 1 when the code is the F1 key.
+int videoBindIsF1(int code);
+// Parses a comma list of up to four key names into codes: 0 on success,
+// 1 or more when the text is refused.
+int videoParseBindValue(const char *text, int codes[VIDEO_BIND_KEYS], const char *key);
+// Comma-joined key names of the bound codes; empty when none.
+void videoBindToText(const int codes[VIDEO_BIND_KEYS], char *buf, int n);
+// Applies one bind line of a game control or port action; the key
+// move_stick_upgraded sets VIDEO_BINDFLAG_MOVE_STICK_UPGRADED. Non-zero when
+// the key was a bind key.
+int videoApplyBindLine(const char *key, const char *value, int *flags);
+// Every control and port action back to its default keys; no port action
+// counts as bound.
+void videoKbmBindsReset(void);
+// Reads the [binds] section of Data/Devices/kbm.qvdevice: 1 when the file
+// has one, 0 when it is missing or has none.
+int videoKbmBindsLoad(int *flags);
+// Writes the binds into the device file's [binds] section, keeping its
+// other lines; non-zero on success.
+int videoKbmBindsSave(void);
+// Port actions never bound take their default keys unless another bind holds
+// such a key; non-zero when anything changed.
+int videoPortBindNewDefaults(void);
+// Marks a port action as bound by the player.
+void videoPortBindMarkBound(int slot);
+
+// Test seam: a plain store that gives the [input] options live values (the
+// stand-in has none otherwise); switching it clears it.
+void portInputTestSetOptionStore(int on);
+// Test seam: the device file's path (null = the program folder's).
+void videoKbmTestSetPath(const char *path);

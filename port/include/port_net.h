@@ -1,0 +1,39 @@
+// Netplay: what the game and the core ask of a running match.
+#pragma once
+
+// Non-zero while a net match is running on this machine.
+int portNetMatchActive(void);
+
+// Minimal stand-in state until the match machinery exists: lets the core and
+// its tests enter and leave a match.
+void portNetSetMatchActive(int active);
+
+// The network core and network console step; called by every pump.
+void portNetTick(void);
+
+// A stage starts or ends (the stage loop tells the match).
+void portNetStageBegin(int stage);
+void portNetStageEnd(void);
+// Whether the inputs for the next tick are known. Stand-in: ready unless a
+// test says otherwise with portNetSetTickReady.
+bool portNetTickReady(void);
+void portNetSetTickReady(int ready);
+// While the tick waits for peers (banner, return to the room when the match
+// has ended).
+void portNetPolicyStallTick(void);
+// Every tick outside the front end: clears the waiting banner and returns to
+// the room when the match has ended.
+int portNetPolicyStageTick(void);
+
+// --- Rollback ----------------------------------------------------------------
+
+// At the start of each tick: restores and re-simulates when late inputs
+// differ from the predicted ones.
+void portRollbackFrameStart(void);
+// Marks the simulation part of a tick: 1 at its start, 0 after rendering.
+void portRollbackSimTick(int on);
+// Non-zero when a stage change must be held until the running tick is
+// confirmed by all peers. Stand-in: never, unless a test sets
+// portRollbackSetHold.
+int portRollbackHoldStage(int stage);
+void portRollbackSetHold(int hold);

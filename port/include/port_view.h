@@ -1,0 +1,6 @@
+// View layout on this machine: how many player views the game lays out.
+#pragma once
+
+// 1 while a netplay match runs (each machine shows its own player
+// full-screen), else the number of local players.
+int portViewLayoutPlayers(void);

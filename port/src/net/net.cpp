@@ -1,0 +1,14 @@
+// Netplay (minimal: no session exists, so no match runs unless one is set).
+#include "port_net.h"
+
+static int sNetMatchActive;
+static int sNetTickReady = 1;
+
+int portNetMatchActive(void) { return sNetMatchActive; }
+void portNetSetMatchActive(int active) { sNetMatchActive = active != 0; }
+
+void portNetStageBegin(int) {}
+void portNetStageEnd(void) {}
+
+bool portNetTickReady(void) { return sNetTickReady != 0; }
+void portNetSetTickReady(int ready) { sNetTickReady = ready != 0; }

@@ -1,0 +1,61 @@
+// A headless run of the real program on the test cartridge, bounded by
+// QV_FRAMES: the game initialises, loads the front end first and runs its
+// stage loop, one graphics task per tick, until the frame limit ends it.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_util.h"
+
+#include <stdio.h>
+
+#include <string>
+
+namespace {
+
+class RunFrames : public ::testing::Test {
+  protected:
+    void SetUp() override {
+#ifndef QV_TESTCART_PATH
+        GTEST_SKIP() << "no test cartridge in this build";
+#else
+        if (!e2eFileExists(QV_TESTCART_PATH)) GTEST_SKIP() << "the test cartridge was not built";
+        dir = e2eMakeProgramDir();
+        ASSERT_FALSE(dir.empty());
+#endif
+    }
+    void TearDown() override {
+        if (!dir.empty()) e2eRemoveDir(dir);
+    }
+    std::string dir;
+};
+
+// The numbers of the frame-limit line, or false when it is missing.
+bool frameLimitLine(const std::string &out, unsigned *frames, unsigned *tasks) {
+    size_t at = out.find("qv: frame limit reached: ");
+    if (at == std::string::npos) return false;
+    return sscanf(out.c_str() + at, "qv: frame limit reached: frames=%u gfxtasks=%u", frames, tasks) == 2;
+}
+
+TEST_F(RunFrames, SixHundredFramesOnTheTestCartridge) {
+#ifdef QV_TESTCART_PATH
+    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH}, {{"QV_FRAMES", "600"}, {"QV_DUMP_JARN", "1"}});
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+
+    unsigned frames = 0, tasks = 0;
+    ASSERT_TRUE(frameLimitLine(run.output, &frames, &tasks)) << run.output;
+    EXPECT_EQ(frames, 600u);
+    // One graphics task per admitted tick, and a tick at nearly every
+    // retrace: only the first retraces of the stage load pass without one.
+    EXPECT_GE(tasks, 560u) << run.output;
+    EXPECT_LE(tasks, frames);
+
+    // The front end is the first stage; it loads once and runs to the end.
+    size_t first = run.output.find("qv: BC boss:pre-viewports stage ");
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("qv: BC boss:pre-viewports stage 90.00\n"), first) << run.output.substr(first, 60);
+    EXPECT_NE(run.output.find("qv: BC boss:post-lvlStageLoad 90.00\n"), std::string::npos);
+    EXPECT_EQ(run.output.find("game loop returned"), std::string::npos);
+#endif
+}
+
+} // namespace

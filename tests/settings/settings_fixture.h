@@ -1,0 +1,88 @@
+// A settings fixture: a temporary program folder for qvmp.ini and the device
+// file, every settings value back at its start-up default, a counted message
+// box, a fake window manager and helpers to read and write the file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "port_input_settings.h"
+#include "port_settings.h"
+#include "settings_internal.h"
+#include "gfx/gfx_pc.h"
+#include "game/frametiming.h"
+#include "game/hwpace.h"
+
+#include <stdlib.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// Sets or clears one environment variable for a test and puts it back.
+class SettingsEnv {
+public:
+    SettingsEnv(const char *name, const char *value);
+    ~SettingsEnv();
+    SettingsEnv(const SettingsEnv &) = delete;
+    SettingsEnv &operator=(const SettingsEnv &) = delete;
+
+private:
+    std::string name_;
+    bool had_;
+    std::string old_;
+};
+
+// A window manager that records what the settings ask of it.
+struct FakeWindow {
+    std::vector<std::pair<int, int>> modes;
+    int desktopW = 1920, desktopH = 1080;
+    bool desktopOk = true;
+    uint32_t windowW = 640, windowH = 480;
+    bool fullscreen = false;
+    int flagMode = 0;  // 1 exclusive
+    bool maximized = false;
+    int targetFps = -100;
+    int swapInterval = -100;
+    std::vector<std::string> calls;
+};
+extern FakeWindow gFakeWindow;
+// Binds the fake window manager (gfx_wapi) and marks the renderer up.
+void fakeWindowBind(void);
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string iniPath() const { return dir_ + "/qvmp.ini"; }
+    std::string kbmPath() const { return dir_ + "/kbm.qvdevice"; }
+    std::string readIni() const { return readFile(iniPath()); }
+    void writeIni(const std::string &text) const { writeFile(iniPath(), text); }
+    static std::string readFile(const std::string &path);
+    static void writeFile(const std::string &path, const std::string &text);
+    static bool exists(const std::string &path);
+
+    // Runs fn and returns what it wrote to standard output and standard error.
+    template <typename F>
+    std::pair<std::string, std::string> capture(F fn) {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        fn();
+        std::string out = ::testing::internal::GetCapturedStdout();
+        std::string err = ::testing::internal::GetCapturedStderr();
+        return {out, err};
+    }
+    // videoLoadConfig with its output captured; returns standard error.
+    std::string load();
+
+    std::string dir_;
+    static int sBoxes;
+    static std::string sBoxTitle;
+    static void countBox(const char *title, const char *text);
+
+private:
+    SettingsEnv noSave_{"QV_NOINISAVE", nullptr};
+    SettingsEnv window_{"QV_WINDOW", nullptr};
+    SettingsEnv noBox_{"QV_NOMSGBOX", nullptr};
+    SettingsEnv frames_{"QV_FRAMES", nullptr};
+};

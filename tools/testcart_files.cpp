@@ -1,0 +1,144 @@
+// The game files and textures of the test cartridge: one row per file, one
+// function per asset. The ROM file table lists the rows in this order, which
+// is also their order in the image.
+#include "testcart.h"
+
+#include <stdio.h>
+#include <string.h>
+
+// ---- text banks ----
+// Slot texts are kept in static storage: a bank is built from pointers.
+
+static void tcBankNumbered(TcBytes &out, const char *prefix, int slots, int emptyEvery) {
+    static char texts[4][256][48];
+    static int next;
+    char (*t)[48] = texts[next++ & 3];
+    std::vector<const char *> v;
+    for (int i = 0; i < slots && i < 256; i++) {
+        snprintf(t[i], sizeof t[i], "%s %d\n", prefix, i);
+        v.push_back(emptyEvery && i % emptyEvery == emptyEvery - 1 ? nullptr : t[i]);
+    }
+    out = tcTextBank(v);
+}
+
+// The watch-menu options: 40 slots; slots 24, 34 and 35 are the ones the
+// port relabels on load, so the bank carries other texts there.
+static void tcLoptionsE(TcBytes &out) {
+    std::vector<const char *> v(40, nullptr);
+    static const struct {
+        int slot;
+        const char *text;
+    } known[] = {
+        {0, "CONTROL\n"},     {1, "OPTIONS\n"}, {2, "BRIEFING\n"}, {3, "INVENTORY\n"},
+        {4, "MUSIC\n"},       {5, "SOUND\n"},   {6, "LOOK UP\n"},  {7, "AUTO AIM\n"},
+        {24, "LOOK AHEAD\n"}, {34, "SCREEN\n"}, {35, "RATIO\n"},   {39, "END\n"},
+    };
+    for (const auto &k : known) v[(size_t)k.slot] = k.text;
+    for (size_t i = 0; i < v.size(); i++) {
+        if (!v[i] && i % 5 != 4) v[i] = "option\n";
+    }
+    out = tcTextBank(v);
+}
+
+// Japanese banks: two-byte codes (first byte with its top bit set).
+static void tcBankJapanese(TcBytes &out, int slots) {
+    static const char kana[] = "\x82\xA0\x82\xA2\x82\xA4\n";
+    std::vector<const char *> v((size_t)slots, kana);
+    out = tcTextBank(v);
+}
+
+static void tcLoptionsJ(TcBytes &out) { tcBankJapanese(out, 40); }
+static void tcLgunE(TcBytes &out) { tcBankNumbered(out, "WEAPON", 90, 0); }
+static void tcLgunJ(TcBytes &out) { tcBankJapanese(out, 90); }
+static void tcLtitleE(TcBytes &out) { tcBankNumbered(out, "TITLE", 120, 7); }
+static void tcLtitleJ(TcBytes &out) { tcBankJapanese(out, 120); }
+static void tcLmpmenuE(TcBytes &out) { tcBankNumbered(out, "MP MENU", 100, 0); }
+static void tcLmpmenuJ(TcBytes &out) { tcBankJapanese(out, 100); }
+static void tcLpropobjE(TcBytes &out) { tcBankNumbered(out, "ITEM", 70, 0); }
+static void tcLpropobjJ(TcBytes &out) { tcBankJapanese(out, 70); }
+static void tcLmpweaponsE(TcBytes &out) { tcBankNumbered(out, "SET", 40, 0); }
+static void tcLmpweaponsJ(TcBytes &out) { tcBankJapanese(out, 40); }
+static void tcLmiscE(TcBytes &out) { tcBankNumbered(out, "MISC", 60, 0); }
+static void tcLmiscJ(TcBytes &out) { tcBankJapanese(out, 60); }
+static void tcLdamE(TcBytes &out) { tcBankNumbered(out, "DAM", 30, 0); }
+static void tcLdamJ(TcBytes &out) { tcBankJapanese(out, 30); }
+static void tcLtlvxbE(TcBytes &out) { tcBankNumbered(out, "TLVXB", 20, 0); }
+
+// ---- briefings ----
+// 48 bytes of big-endian u16: four page texts, then ten objectives
+// {text id, lowest difficulty}. Texts come from the stage's bank.
+static void tcBriefing(TcBytes &out, int bank, int objectives) {
+    out.clear();
+    for (int p = 0; p < 4; p++) tcAppend16(out, (uint32_t)(bank * 1024 + p));
+    for (int o = 0; o < 10; o++) {
+        tcAppend16(out, o < objectives ? (uint32_t)(bank * 1024 + 4 + o) : 0);
+        tcAppend16(out, o < objectives ? (uint32_t)(o % 3) : 0);
+    }
+}
+
+static void tcUbriefdamZ(TcBytes &out) { tcBriefing(out, 11, 5); }
+static void tcUbriefarkZ(TcBytes &out) { tcBriefing(out, 3, 4); }
+static void tcUbriefsiloZ(TcBytes &out) { tcBriefing(out, 34, 6); }
+
+// The closing row: only bounds the file before it.
+static void tcObEnd(TcBytes &out) { out.assign(16, 0); }
+
+const TcFile kTcFiles[] = {
+    {"LgunE", TC_STORE_1172, tcLgunE},
+    {"LgunJ", TC_STORE_1172, tcLgunJ},
+    {"LtitleE", TC_STORE_1172, tcLtitleE},
+    {"LtitleJ", TC_STORE_1172, tcLtitleJ},
+    {"LmpmenuE", TC_STORE_1172, tcLmpmenuE},
+    {"LmpmenuJ", TC_STORE_1172, tcLmpmenuJ},
+    {"LpropobjE", TC_STORE_1172, tcLpropobjE},
+    {"LpropobjJ", TC_STORE_1172, tcLpropobjJ},
+    {"LmpweaponsE", TC_STORE_RAW, tcLmpweaponsE},
+    {"LmpweaponsJ", TC_STORE_RAW, tcLmpweaponsJ},
+    {"LoptionsE", TC_STORE_RAW, tcLoptionsE},
+    {"LoptionsJ", TC_STORE_1172, tcLoptionsJ},
+    {"LmiscE", TC_STORE_1172, tcLmiscE},
+    {"LmiscJ", TC_STORE_1172, tcLmiscJ},
+    {"LdamE", TC_STORE_1172, tcLdamE},
+    {"LdamJ", TC_STORE_1172, tcLdamJ},
+    {"LtlvxbJ", TC_STORE_ALIAS, nullptr}, // shares LtlvxbE's bytes: a zero-size row
+    {"LtlvxbE", TC_STORE_RAW, tcLtlvxbE},
+    {"UbriefdamZ", TC_STORE_RAW, tcUbriefdamZ},
+    {"UbriefarkZ", TC_STORE_1172, tcUbriefarkZ},
+    {"UbriefsiloZ", TC_STORE_RAW, tcUbriefsiloZ},
+    {"ob/ob_end.seg", TC_STORE_RAW, tcObEnd}, // must stay last: the image bank follows it
+};
+const int kTcFileCount = (int)(sizeof kTcFiles / sizeof kTcFiles[0]);
+
+const TcFile *tcFile(const char *name) {
+    for (const TcFile &f : kTcFiles) {
+        if (strcmp(f.name, name) == 0) return &f;
+    }
+    return nullptr;
+}
+
+// ---- textures ----
+// 128 rows; the last one takes up the rest so the bank totals the stock
+// image bank. Contents are a per-texture byte pattern until textures with a
+// real format are authored.
+#define TC_TEXTURE_COUNT 128
+
+std::vector<TcTexture> tcTextures(void) {
+    std::vector<TcTexture> t(TC_TEXTURE_COUNT);
+    uint32_t sum = 0;
+    for (int i = 0; i < TC_TEXTURE_COUNT; i++) {
+        TcTexture &x = t[(size_t)i];
+        x.hitSound = (uint8_t)(i % 16);
+        x.hitTexture = (uint8_t)(i / 16 % 16);
+        x.flag3 = (uint8_t)(i & 1);
+        x.flag4 = (uint8_t)(i >> 1 & 1);
+        x.flag5 = (uint8_t)(i % 5);
+        x.flag6 = (uint8_t)(i % 7);
+        x.size = i + 1 < TC_TEXTURE_COUNT ? 0x800u + (uint32_t)i * 0x100u : TC_IMAGES_STOCK_SUM - sum;
+        sum += x.size;
+    }
+    return t;
+}
+
+void tcTextureBytes(int index, const TcTexture &t, uint8_t *out) {
+    for (uint32_t i = 0; i < t.size; i++) out[i] = (uint8_t)(index * 37 + i);
+}

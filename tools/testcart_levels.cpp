@@ -1,0 +1,718 @@
+// Level and model files of the test cartridge, authored field by field from
+// the file formats: every field is written as the cartridge stores it and as
+// the game reads it once converted (see testcart_levels.h).
+#include "testcart_levels.h"
+
+#include <string.h>
+
+#include <initializer_list>
+
+// ---- the writer ----
+
+static void tcLvBe16(uint8_t *p, uint32_t v) {
+    p[0] = (uint8_t)(v >> 8);
+    p[1] = (uint8_t)v;
+}
+
+static void tcLvBe32(uint8_t *p, uint32_t v) {
+    p[0] = (uint8_t)(v >> 24);
+    p[1] = (uint8_t)(v >> 16);
+    p[2] = (uint8_t)(v >> 8);
+    p[3] = (uint8_t)v;
+}
+
+static void tcLvLe16(uint8_t *p, uint32_t v) {
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+}
+
+static void tcLvLe32(uint8_t *p, uint32_t v) {
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+    p[2] = (uint8_t)(v >> 16);
+    p[3] = (uint8_t)(v >> 24);
+}
+
+void TcLevelWriter::pair(const uint8_t *be, const uint8_t *native, size_t n) {
+    f_.be.insert(f_.be.end(), be, be + n);
+    f_.native.insert(f_.native.end(), native, native + n);
+}
+
+void TcLevelWriter::u8(uint32_t v) {
+    uint8_t b = (uint8_t)v;
+    pair(&b, &b, 1);
+}
+
+void TcLevelWriter::u16(uint32_t v) { pair16(v, v); }
+
+void TcLevelWriter::u32(uint32_t v) { pair32(v, v); }
+
+void TcLevelWriter::f32(float v) {
+    uint32_t bits;
+    memcpy(&bits, &v, 4);
+    u32(bits);
+}
+
+void TcLevelWriter::pair16(uint32_t stored, uint32_t converted) {
+    uint8_t b[2], n[2];
+    tcLvBe16(b, stored);
+    tcLvLe16(n, converted);
+    pair(b, n, 2);
+}
+
+void TcLevelWriter::pair32(uint32_t stored, uint32_t converted) {
+    uint8_t b[4], n[4];
+    tcLvBe32(b, stored);
+    tcLvLe32(n, converted);
+    pair(b, n, 4);
+}
+
+void TcLevelWriter::keep32(uint32_t v) {
+    uint8_t b[4];
+    tcLvBe32(b, v);
+    pair(b, b, 4);
+}
+
+void TcLevelWriter::keepBytes(const uint8_t *p, size_t n) { pair(p, p, n); }
+
+void TcLevelWriter::zeros(size_t n) {
+    f_.be.insert(f_.be.end(), n, 0);
+    f_.native.insert(f_.native.end(), n, 0);
+}
+
+void TcLevelWriter::offset32(uint32_t off) {
+    f_.addrs.push_back(pos());
+    u32(off);
+}
+
+void TcLevelWriter::align(size_t to) {
+    while (f_.be.size() % to) zeros(1);
+}
+
+uint32_t TcLevelWriter::reserve32() {
+    uint32_t at = pos();
+    zeros(4);
+    return at;
+}
+
+void TcLevelWriter::patch32(uint32_t at, uint32_t v) {
+    tcLvBe32(&f_.be[at], v);
+    tcLvLe32(&f_.native[at], v);
+}
+
+void TcLevelWriter::patchOffset32(uint32_t at, uint32_t off) {
+    f_.addrs.push_back(at);
+    patch32(at, off);
+}
+
+std::vector<uint8_t> tcLevelExpected(const TcLevelFile &f, const uint8_t *base) {
+    std::vector<uint8_t> out = f.native;
+    for (uint32_t at : f.addrs) {
+        uint32_t off = (uint32_t)out[at] | (uint32_t)out[at + 1] << 8 | (uint32_t)out[at + 2] << 16 |
+                       (uint32_t)out[at + 3] << 24;
+        tcLvLe32(&out[at], (uint32_t)(uintptr_t)(base + off));
+    }
+    return out;
+}
+
+// ---- setup ----
+// Header words in file order: path waypoints, waypoint groups, intro, prop
+// definitions, patrol paths, AI lists, pads, bound pads, pad names, bound pad
+// names. They stay offsets (the setup loader adds the base).
+
+enum {
+    TCS_WAYPOINTS,
+    TCS_WAYGROUPS,
+    TCS_INTRO,
+    TCS_PROPDEFS,
+    TCS_PATHS,
+    TCS_AILISTS,
+    TCS_PADS,
+    TCS_BOUNDPADS,
+    TCS_PADNAMES,
+    TCS_BOUNDPADNAMES,
+    TCS_HEADER_WORDS
+};
+
+// A list of 32-bit values ended by a negative one.
+static uint32_t tcSetupList(TcLevelWriter &w, std::initializer_list<int32_t> values) {
+    uint32_t at = w.pos();
+    for (int32_t v : values) w.s32(v);
+    w.s32(-1);
+    return at;
+}
+
+// The header word of a prop definition or intro record: extrascale, state
+// and type.
+static void tcSetupRecordHead(TcLevelWriter &w, uint32_t extrascale, uint32_t state, uint32_t type) {
+    w.u16(extrascale);
+    w.u8(state);
+    w.u8(type);
+}
+
+// The 30 words every object record begins with: the header, a word of two
+// 16-bit fields (object id and pad), 27 words (model scale, flags, health,
+// position and so on) and a second word of two 16-bit fields.
+static void tcSetupObjectHead(TcLevelWriter &w, uint32_t type, uint32_t seed) {
+    tcSetupRecordHead(w, 0x0100 + seed, 0x02, type);
+    w.u16(0x1100 + seed);
+    w.u16(0x2200 + seed);
+    for (uint32_t i = 0; i < 27; i++) w.u32(0x01020304u * (seed + 1) + i * 0x00010001u);
+    w.u16(0x3300 + seed);
+    w.u16(0x4400 + seed);
+}
+
+static void tcSetupWords(TcLevelWriter &w, uint32_t n, uint32_t seed) {
+    for (uint32_t i = 0; i < n; i++) w.u32(0xA0B0C0D0u + seed * 0x100u + i);
+}
+
+static void tcSetupPad(TcLevelWriter &w, int i, uint32_t nameOfs, bool bound) {
+    for (int k = 0; k < 9; k++) w.f32((float)(i * 100 + k) + 0.5f); // pos, up, look
+    w.u32(nameOfs);                                                   // plink
+    w.u32(0x00010000u + (uint32_t)i);                                 // stan
+    if (bound) {
+        for (int k = 0; k < 6; k++) w.f32((float)(k - 3) * 64.0f);   // bbox
+    }
+}
+
+TcLevelFile tcLevelSetup(void) {
+    TcLevelWriter w;
+    uint32_t hdr[TCS_HEADER_WORDS];
+    for (int i = 0; i < TCS_HEADER_WORDS; i++) hdr[i] = w.reserve32();
+
+    // Waypoints: neighbour lists first, then the records.
+    uint32_t nb0 = tcSetupList(w, {1, 2});
+    uint32_t nb1 = tcSetupList(w, {0});
+    uint32_t nb2 = tcSetupList(w, {0, 1});
+    w.mark("waypoints");
+    w.patch32(hdr[TCS_WAYPOINTS], w.pos());
+    const uint32_t nbs[3] = {nb0, nb1, nb2};
+    for (int i = 0; i < 3; i++) {
+        w.s32(i);         // padID
+        w.u32(nbs[i]);    // neighbours
+        w.s32(i / 2);     // groupNum
+        w.s32(100 + i);   // dist
+    }
+    w.s32(-1);
+    w.zeros(12);
+
+    // Waypoint groups.
+    uint32_t gn0 = tcSetupList(w, {1});
+    uint32_t gw0 = tcSetupList(w, {0, 1});
+    uint32_t gn1 = tcSetupList(w, {0});
+    uint32_t gw1 = tcSetupList(w, {2});
+    w.patch32(hdr[TCS_WAYGROUPS], w.pos());
+    w.u32(gn0);
+    w.u32(gw0);
+    w.s32(10);
+    w.u32(gn1);
+    w.u32(gw1);
+    w.s32(20);
+    w.zeros(12);
+
+    // Patrol paths: waypoints, ID, isLoop, len.
+    uint32_t pw0 = tcSetupList(w, {0, 1, 2});
+    uint32_t pw1 = tcSetupList(w, {2, 1});
+    w.patch32(hdr[TCS_PATHS], w.pos());
+    w.u32(pw0);
+    w.u8(0);
+    w.u8(1);
+    w.u16(3);
+    w.u32(pw1);
+    w.u8(1);
+    w.u8(0);
+    w.u16(2);
+    w.zeros(8);
+
+    // AI lists: the command bytes stay as they are.
+    static const uint8_t ai0[] = {0x00, 0x01, 0x02, 0xFD, 0x04, 0x00, 0x00, 0x04};
+    static const uint8_t ai1[] = {0x03, 0x0A, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04};
+    uint32_t ai0ofs = w.pos();
+    w.keepBytes(ai0, sizeof ai0);
+    uint32_t ai1ofs = w.pos();
+    w.keepBytes(ai1, sizeof ai1);
+    w.patch32(hdr[TCS_AILISTS], w.pos());
+    w.u32(ai0ofs);
+    w.u32(0x0401);
+    w.u32(ai1ofs);
+    w.u32(0x0402);
+    w.zeros(8);
+
+    // Pad names (the texts stay), then the name lists.
+    static const char *const names[] = {"pad_a", "pad_b", "pad_c", "pad_d", "bpad_a"};
+    uint32_t nameOfs[5];
+    for (int i = 0; i < 5; i++) {
+        nameOfs[i] = w.pos();
+        w.keepBytes((const uint8_t *)names[i], strlen(names[i]) + 1);
+    }
+    w.align(4);
+    w.patch32(hdr[TCS_PADNAMES], w.pos());
+    for (int i = 0; i < 4; i++) w.u32(nameOfs[i]);
+    w.u32(0);
+    w.patch32(hdr[TCS_BOUNDPADNAMES], w.pos());
+    w.u32(nameOfs[4]);
+    w.u32(0);
+
+    // Prop definitions.
+    w.mark("propdefs");
+    w.patch32(hdr[TCS_PROPDEFS], w.pos());
+    w.mark("propdef_door");
+    tcSetupObjectHead(w, 1, 0); // door
+    tcSetupWords(w, 8, 1);
+    w.u16(0x5501);
+    w.u16(0x6601);
+    tcSetupWords(w, 10, 2);
+    w.u16(0x7701);
+    w.u8(0x12);
+    w.u8(0x34);
+    tcSetupWords(w, 14, 3);
+    w.mark("propdef_prop");
+    tcSetupObjectHead(w, 3, 1); // prop
+    tcSetupWords(w, 2, 4);
+    w.mark("propdef_guard");
+    tcSetupRecordHead(w, 0x0100, 0, 9); // guard
+    w.u16(0x0011);
+    w.u16(0x0022);
+    w.u16(0x0033);
+    w.u16(0x0044);
+    w.u32(0x00000007);
+    w.u16(0x0055);
+    w.u16(0x0066);
+    w.u16(0x0077);
+    w.u16(0x0088);
+    w.u32(0xFFFFFFFE);
+    tcSetupObjectHead(w, 8, 2); // collectable
+    tcSetupWords(w, 2, 5);
+    w.u8(0xAB);
+    w.u8(0xCD);
+    w.u16(0x1234);
+    w.u32(0x00000040);
+    tcSetupObjectHead(w, 20, 3); // ammo
+    tcSetupWords(w, 2, 6);
+    for (uint32_t i = 0; i < 13; i++) {
+        w.u16(0x0100 + i);
+        w.u16(0x0200 + i);
+    }
+    tcSetupRecordHead(w, 0, 0, 22); // tag
+    w.u16(0x0003);
+    w.u16(0x0004);
+    tcSetupWords(w, 2, 7);
+    tcSetupRecordHead(w, 0, 0, 23); // objective start
+    tcSetupWords(w, 3, 8);
+    tcSetupRecordHead(w, 0, 0, 29); // deposit object: a word of two halves
+    w.u16(0x0009);
+    w.u16(0x000A);
+    tcSetupRecordHead(w, 0, 0, 24); // objective end
+    tcSetupRecordHead(w, 0, 0, 14); // link
+    tcSetupWords(w, 2, 9);
+    tcSetupRecordHead(w, 0, 0, 37); // rename
+    tcSetupWords(w, 9, 10);
+    w.mark("propdef_end");
+    tcSetupRecordHead(w, 0, 0, 48); // end
+    w.mark("propdefs_end");
+
+    // The credits list: TextId1, TextId2, Position1, Alignment1, Position2,
+    // Alignment2; ended by an entry whose first four bytes are zero.
+    uint32_t credits = w.pos();
+    for (uint32_t i = 0; i < 2; i++) {
+        w.u16(0x0C01 + i);
+        w.u16(0x0C11 + i);
+        w.u16((uint32_t)(int16_t)(-20 + (int)i));
+        w.u16(1);
+        w.u16(40 + i);
+        w.u16(2);
+    }
+    w.u16(0);
+    w.u16(0);
+    w.u16(0x0102);
+    w.u16(0x0304);
+    w.u16(0x0506);
+    w.u16(0x0708);
+
+    // Intro records: one of every type, ended by type 9.
+    w.mark("intro");
+    w.patch32(hdr[TCS_INTRO], w.pos());
+    w.u32(0x00010000); // spawn: three plain words, the type in the low byte
+    w.u32(0x00000002);
+    w.u32(0x00000003);
+    for (uint32_t type = 1; type <= 7; type++) {
+        static const uint32_t words[8] = {0, 4, 4, 8, 2, 2, 10, 3};
+        tcSetupRecordHead(w, 0x0200 + type, 0, type);
+        tcSetupWords(w, words[type] - 1, 20 + type);
+    }
+    w.mark("intro_credits");
+    tcSetupRecordHead(w, 0x0300, 0, 8);
+    w.offset32(credits);
+    w.mark("intro_end");
+    tcSetupRecordHead(w, 0x0400, 0, 9);
+    w.mark("intro_after");
+
+    // Bound pads, then the pads last of all.
+    w.patch32(hdr[TCS_BOUNDPADS], w.pos());
+    tcSetupPad(w, 9, nameOfs[4], true);
+    w.zeros(68);
+    w.mark("pads");
+    w.patch32(hdr[TCS_PADS], w.pos());
+    for (int i = 0; i < 4; i++) tcSetupPad(w, i, nameOfs[i], false);
+    w.mark("pads_terminator");
+    w.zeros(44);
+    return w.finish();
+}
+
+// ---- stan ----
+
+// A tile's first word: id in bits 31-8, room in bits 7-0; converted it holds
+// room in the top byte and id below.
+static void tcStanTileHead(TcLevelWriter &w, uint32_t id, uint32_t room) {
+    w.pair32(id << 8 | room, room << 24 | id);
+}
+
+// Four nibbles, the first at the top; converted they come in reverse order.
+static void tcStanNibbles(TcLevelWriter &w, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    w.pair16(a << 12 | b << 8 | c << 4 | d, d << 12 | c << 8 | b << 4 | a);
+}
+
+static void tcStanTile(TcLevelWriter &w, uint32_t id, uint32_t room, uint32_t points, uint32_t seed) {
+    tcStanTileHead(w, id, room);
+    tcStanNibbles(w, seed & 0xF, 0x3, 0x5, 0x7); // mid: special, r, g, b
+    tcStanNibbles(w, points, 0x1, 0x2, 0x3);     // tail: point count first
+    for (uint32_t i = 0; i < points; i++) {
+        w.u16((uint32_t)(int16_t)(-100 * (int)i - (int)seed)); // x
+        w.u16(20 + i);                                         // y
+        w.u16(0x3000 + seed + i);                              // z
+        w.u16(0x8000 | i);                                     // link
+    }
+    // Tiles of fewer than four points keep room for three: bytes the
+    // conversion leaves alone.
+    for (uint32_t i = points; i < 3; i++) {
+        static const uint8_t filler[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+        w.keepBytes(filler, 8);
+    }
+}
+
+TcLevelFile tcLevelStan(void) {
+    TcLevelWriter w;
+    w.pair32(0x00000007, 0); // stanfile: cleared
+    uint32_t first = w.reserve32();
+    uint32_t rooms[3];
+    for (uint32_t &r : rooms) r = w.reserve32();
+    w.u32(0);
+    w.mark("tiles");
+    w.patchOffset32(first, w.pos());
+    w.patchOffset32(rooms[0], w.pos());
+    tcStanTile(w, 0x000101, 0, 3, 1);
+    w.mark("tile_2points");
+    tcStanTile(w, 0x000102, 0, 2, 2);
+    w.patchOffset32(rooms[1], w.pos());
+    w.mark("tile_abcdef");
+    tcStanTile(w, 0x00ABCD, 0xEF, 4, 3);
+    w.patchOffset32(rooms[2], w.pos());
+    w.mark("tile_10points");
+    tcStanTile(w, 0x000201, 2, 10, 4);
+    w.mark("tiles_end");
+    w.zeros(8);
+    return w.finish();
+}
+
+// ---- bg ----
+
+static void tcBgPoint(TcLevelWriter &w, float x, float y, float z) {
+    w.f32(x);
+    w.f32(y);
+    w.f32(z);
+}
+
+// A portal's point list: numPoints, three padding bytes, the points.
+static void tcBgPointList(TcLevelWriter &w, uint32_t n, float seed) {
+    w.u8(n);
+    w.u8(0);
+    w.u8(0);
+    w.u8(0);
+    for (uint32_t i = 0; i < n; i++) tcBgPoint(w, seed + (float)i, -seed, 2.0f * seed);
+}
+
+// The room table: room 0 is empty; rooms 1 to 3 name their binaries.
+// withSegment writes the offsets as the console's segment addresses (only
+// the low 24 bits count).
+static void tcBgRooms(TcLevelWriter &w, const uint32_t *bins, bool converted, bool withSegment) {
+    uint32_t seg = withSegment ? 0x0F000000u : 0;
+    for (int r = 0; r < 4; r++) {
+        uint32_t v[3] = {0, 0, 0};
+        float pos[3] = {0, 0, 0};
+        if (r > 0) {
+            v[0] = seg | bins[r - 1];
+            v[1] = seg | (bins[r - 1] + 8);
+            v[2] = r == 2 ? 0 : seg | (bins[r - 1] + 16);
+            for (int k = 0; k < 3; k++) pos[k] = 100.0f * (float)r + (float)k;
+        }
+        for (int k = 0; k < 3; k++) converted ? w.u32(v[k]) : w.keep32(v[k]);
+        for (int k = 0; k < 3; k++) {
+            uint32_t bits;
+            memcpy(&bits, &pos[k], 4);
+            converted ? w.u32(bits) : w.keep32(bits);
+        }
+    }
+}
+
+TcLevelFile tcLevelBg(bool roomsAfterVis) {
+    TcLevelWriter w;
+    w.u32(0);
+    uint32_t hRooms = w.reserve32();
+    uint32_t hPortals = w.reserve32();
+    uint32_t hVis = w.reserve32();
+    uint32_t hLast = w.reserve32();
+
+    // Room binaries lie at the end; their offsets are known once the tables
+    // before them are laid out, so the tables are laid out first with a
+    // fixed size: rooms 4 × 24, visibility 3 × 8, portals 3 × 8, point lists
+    // of 4, 0 and 32 (the most a list may have) points.
+    const uint32_t roomBytes = 4 * 24, visBytes = 3 * 8, portalBytes = 3 * 8;
+    const uint32_t listBytes = (4 + 4 * 12) + 4 + (4 + 32 * 12);
+    uint32_t binStart = 20 + roomBytes + visBytes + portalBytes + listBytes;
+    const uint32_t bins[3] = {binStart, binStart + 24, binStart + 48};
+
+    uint32_t seg = roomsAfterVis ? 0 : 0x0F000000u;
+    if (!roomsAfterVis) {
+        w.mark("rooms");
+        w.patch32(hRooms, seg | w.pos());
+        tcBgRooms(w, bins, true, true);
+    }
+    w.mark("vis");
+    w.patch32(hVis, seg | w.pos());
+    for (uint32_t i = 0; i < 3; i++) {
+        w.keep32(0x01000000u + i); // the command word stays
+        w.u32(0x00020000u + i);
+    }
+    w.mark("portals");
+    w.patch32(hPortals, seg | w.pos());
+    uint32_t listsAt = w.pos() + portalBytes;
+    w.u32(listsAt);
+    w.u8(1);
+    w.u8(2);
+    w.u8(0x10);
+    w.u8(0x20);
+    w.u32(listsAt + 52 + 4);
+    w.u8(2);
+    w.u8(3);
+    w.u8(0x11);
+    w.u8(0x21);
+    w.keep32(0); // the terminating row
+    w.keep32(0xABCDEF01);
+    w.mark("lists");
+    tcBgPointList(w, 4, 1.5f);
+    tcBgPointList(w, 0, 0);
+    tcBgPointList(w, 32, 7.25f);
+    if (roomsAfterVis) {
+        // Unusable here: the rooms stay as stored. Their first bytes are
+        // zero and their positions large, so the point-list walk, which now
+        // runs to the end of the file, stops inside room 1 and converts
+        // none of it.
+        w.mark("rooms");
+        w.patch32(hRooms, w.pos());
+        tcBgRooms(w, bins, false, false);
+    }
+    w.mark("bins");
+    w.patch32(hLast, seg | w.pos());
+    // The binaries: display-list words the bg converter does not touch.
+    for (uint32_t i = 0; i < 3 * 6; i++) w.keep32(0xB8000000u + i);
+    return w.finish();
+}
+
+// ---- model ----
+
+void tcModelNode(TcLevelWriter &w, uint32_t opcode, uint32_t data, uint32_t parent, uint32_t next, uint32_t prev,
+                 uint32_t child) {
+    w.u16(opcode);
+    w.u16(0);
+    w.u32(data);
+    w.u32(parent);
+    w.u32(next);
+    w.u32(prev);
+    w.u32(child);
+}
+
+void tcModelVertex(TcLevelWriter &w, int x, int y, int z, uint32_t flag, int s, int t, uint32_t rgba) {
+    w.u16((uint32_t)(uint16_t)x);
+    w.u16((uint32_t)(uint16_t)y);
+    w.u16((uint32_t)(uint16_t)z);
+    w.u16(flag);
+    w.u16((uint32_t)(uint16_t)s);
+    w.u16((uint32_t)(uint16_t)t);
+    w.keep32(rgba);
+}
+
+void tcModelDlCmd(TcLevelWriter &w, uint32_t w0, uint32_t w1) {
+    w.u32(w0);
+    w.u32(w1);
+}
+
+// Node opcodes used here.
+enum {
+    TCM_NULL = 0,
+    TCM_HEADER = 1,
+    TCM_GROUP = 2,
+    TCM_DL = 4,
+    TCM_LOD = 8,
+    TCM_BSP = 9,
+    TCM_BBOX = 10,
+    TCM_SWITCH = 18,
+    TCM_DLPRIMARY = 22,
+    TCM_HEAD = 23,
+    TCM_DLCOLLISION = 24,
+};
+
+// Display-list opcodes used here.
+#define TCM_G_VTX 0x04000000u
+#define TCM_G_DL 0x06000000u
+#define TCM_G_TRI1 0xBF000000u
+#define TCM_G_ENDDL 0xB8000000u
+#define TCM_G_SETCOMBINE 0xFC000000u
+#define TCM_G_DL_EX2 0xDE000000u
+#define TCM_G_ENDDL_EX2 0xDF000000u
+
+TcLevelFile tcLevelModel(void) {
+    // Everything's place is fixed first, so that links can point forward.
+    uint32_t next = (TC_LEVEL_MODEL_SWITCHES + 3 * TC_LEVEL_MODEL_TEXTURES) * 4;
+    auto take = [&next](uint32_t bytes) {
+        uint32_t at = next;
+        next += bytes;
+        return at;
+    };
+    uint32_t N[12];
+    for (uint32_t &n : N) n = take(24);
+    uint32_t R0 = take(16), R1 = take(28), R2 = take(20), R3 = take(20), R4 = take(16), R5 = take(16);
+    uint32_t R6 = take(8), R7 = take(28), R8 = take(36), R9 = take(4), R11 = take(32);
+    uint32_t P1 = take(4 * 8), NL1 = take(3 * 8), NL2 = take(2 * 8), S1 = take(2 * 8);
+    uint32_t P2 = take(3 * 8), P3 = take(3 * 8), P4 = take(2 * 8);
+    uint32_t V1 = take(4 * 16), V2 = take(4 * 16), V3 = take(2 * 16), V4 = take(3 * 16), U = take(4);
+
+    TcLevelWriter w;
+    // Switch table: node addresses.
+    w.u32(TC_SEG5(N[6]));
+    w.u32(TC_SEG5(N[2]));
+    // Texture table: index, then width, height, level, format, depth,
+    // flagsS, flagsT and a pad byte.
+    for (uint32_t t = 0; t < TC_LEVEL_MODEL_TEXTURES; t++) {
+        w.u32(0x0100 + t);
+        static const uint8_t fmt[8] = {32, 16, 0, 2, 1, 0, 1, 0};
+        w.keepBytes(fmt, 8);
+    }
+
+    // Nodes: opcode, data, parent, next, prev, child.
+    w.mark("root");
+    tcModelNode(w, TCM_HEADER, TC_SEG5(R0), 0, 0, 0, TC_SEG5(N[1]));
+    tcModelNode(w, TCM_GROUP, TC_SEG5(R1), TC_SEG5(N[0]), 0, 0, TC_SEG5(N[2]));
+    tcModelNode(w, TCM_DL, TC_SEG5(R2), TC_SEG5(N[1]), TC_SEG5(N[3]), 0, 0);
+    tcModelNode(w, TCM_DL, TC_SEG5(R3), TC_SEG5(N[1]), TC_SEG5(N[4]), TC_SEG5(N[2]), 0);
+    // A LOD follows its record's Affects link, not Child.
+    tcModelNode(w, TCM_LOD, TC_SEG5(R4), TC_SEG5(N[1]), TC_SEG5(N[6]), TC_SEG5(N[3]), 0);
+    tcModelNode(w, TCM_DLPRIMARY, TC_SEG5(R5), TC_SEG5(N[4]), 0, 0, 0);
+    // A switch follows its record's Controls link.
+    tcModelNode(w, TCM_SWITCH, TC_SEG5(R6), TC_SEG5(N[1]), TC_SEG5(N[8]), TC_SEG5(N[4]), 0);
+    tcModelNode(w, TCM_BBOX, TC_SEG5(R7), TC_SEG5(N[6]), 0, 0, 0);
+    // A BSP reaches both sides through its record.
+    tcModelNode(w, TCM_BSP, TC_SEG5(R8), TC_SEG5(N[1]), TC_SEG5(N[11]), TC_SEG5(N[6]), 0);
+    tcModelNode(w, TCM_HEAD, TC_SEG5(R9), TC_SEG5(N[8]), 0, 0, 0);
+    tcModelNode(w, TCM_NULL, 0, TC_SEG5(N[8]), 0, 0, 0);
+    tcModelNode(w, TCM_DLCOLLISION, TC_SEG5(R11), TC_SEG5(N[1]), 0, TC_SEG5(N[8]), 0);
+
+    // Records.
+    w.u16(1); // HEADER: two 16-bit fields, a word, four 16-bit fields
+    w.u16(2);
+    w.u32(0x00000100);
+    for (uint32_t i = 0; i < 4; i++) w.u16(0x10 + i);
+    for (uint32_t i = 0; i < 3; i++) w.u32(0x3F800000u + i); // GROUP: position
+    for (uint32_t i = 0; i < 4; i++) w.u16(0x20 + i);
+    w.u32(0x00000000);
+    w.u32(0x00000001);
+    w.mark("dl_record_a");
+    w.u32(TC_SEG5(P1)); // DL: Primary, Secondary, a word, Vertices, numVertices
+    w.u32(TC_SEG5(S1));
+    w.u32(0x00000002);
+    w.u32(TC_SEG5(V1));
+    w.u16(4);
+    w.u8(0xAA);
+    w.u8(0xBB);
+    w.mark("dl_record_b");
+    w.u32(TC_SEG5(P2)); // the second DL node shares V1
+    w.u32(0);
+    w.u32(0x00000003);
+    w.u32(TC_SEG5(V1));
+    w.u16(4);
+    w.u8(0xCC);
+    w.u8(0xDD);
+    w.u32(0x447A0000); // LOD: two distances, Affects, two 16-bit fields
+    w.u32(0x00000000);
+    w.u32(TC_SEG5(N[5]));
+    w.u16(1);
+    w.u16(2);
+    w.u32(1); // DLPRIMARY: numVertices (groups of four), Vertices, Primary, a word
+    w.u32(TC_SEG5(V2));
+    w.u32(TC_SEG5(P3));
+    w.u32(0x00000004);
+    w.u32(TC_SEG5(N[7])); // SWITCH: Controls, two 16-bit fields
+    w.u16(3);
+    w.u16(4);
+    for (uint32_t i = 0; i < 7; i++) w.u32(0x41000000u + i); // BBOX: seven floats
+    for (uint32_t i = 0; i < 6; i++) w.u32(0x42000000u + i); // BSP: six words, leftChild, rightChild, two 16-bit fields
+    w.u32(TC_SEG5(N[9]));
+    w.u32(TC_SEG5(N[10]));
+    w.u16(5);
+    w.u16(6);
+    w.u16(7); // HEAD: one 16-bit field, two bytes that stay
+    w.u8(0x01);
+    w.u8(0x02);
+    w.u32(TC_SEG5(P4)); // DLCOLLISION
+    w.u32(0);
+    w.u32(TC_SEG5(V3));
+    w.u16(2);
+    w.u16(3);
+    w.u32(TC_SEG5(V4));
+    w.u32(TC_SEG5(U));
+    w.u16(8);
+    w.u16(9);
+    w.u32(0x00000005);
+
+    // Display lists. P1 calls NL1, which calls NL2; P2 calls NL1 again.
+    w.mark("dl_p1");
+    tcModelDlCmd(w, TCM_G_VTX | 0x3F0040, TC_SEG5(V1));
+    tcModelDlCmd(w, TCM_G_DL, TC_SEG5(NL1));
+    tcModelDlCmd(w, TCM_G_TRI1, 0x00000A14);
+    tcModelDlCmd(w, TCM_G_ENDDL, 0);
+    w.mark("dl_nested1");
+    tcModelDlCmd(w, TCM_G_SETCOMBINE | 0x127E24, 0xFFFFF3F9);
+    tcModelDlCmd(w, TCM_G_DL_EX2, TC_SEG5(NL2));
+    tcModelDlCmd(w, TCM_G_ENDDL, 0);
+    w.mark("dl_nested2");
+    tcModelDlCmd(w, TCM_G_SETCOMBINE | 0x000001, 0x00000002);
+    tcModelDlCmd(w, TCM_G_ENDDL_EX2, 0);
+    tcModelDlCmd(w, 0xB7000000u, 0x00002000); // S1
+    tcModelDlCmd(w, TCM_G_ENDDL, 0);
+    w.mark("dl_p2");
+    tcModelDlCmd(w, TCM_G_VTX | 0x3F0040, TC_SEG5(V1));
+    tcModelDlCmd(w, TCM_G_DL, TC_SEG5(NL1));
+    tcModelDlCmd(w, TCM_G_ENDDL, 0);
+    tcModelDlCmd(w, TCM_G_VTX | 0x3F0040, TC_SEG5(V2)); // P3
+    tcModelDlCmd(w, 0xB1000000u, 0x00020406);
+    tcModelDlCmd(w, TCM_G_ENDDL, 0);
+    tcModelDlCmd(w, TCM_G_VTX | 0x1F0020, TC_SEG5(V3)); // P4
+    tcModelDlCmd(w, TCM_G_ENDDL, 0);
+
+    // Vertices.
+    w.mark("vtx_shared");
+    for (int i = 0; i < 4; i++) tcModelVertex(w, -100 + i, 200 + i, -300 - i, 0, 32 * i, -32 * i, 0xFF8040FFu - (uint32_t)i);
+    for (int i = 0; i < 4; i++) tcModelVertex(w, 10 * i, 11 * i, 12 * i, 1, i, i, 0x01020304u);
+    for (int i = 0; i < 2; i++) tcModelVertex(w, -i, -i, -i, 2, 0, 0, 0x7F7F7F00u);
+    for (int i = 0; i < 3; i++) tcModelVertex(w, 1000 + i, 0, 0, 0, 0, 0, 0x00000000u);
+    w.u16(0x0102); // point usage
+    w.u16(0x0304);
+    if (w.pos() != next) return TcLevelFile{}; // the layout above is out of step
+    return w.finish();
+}
+
+// ---- builder rows ----
+
+void tcLevelSetupBytes(std::vector<uint8_t> &out) { out = tcLevelSetup().be; }
+void tcLevelStanBytes(std::vector<uint8_t> &out) { out = tcLevelStan().be; }
+void tcLevelBgBytes(std::vector<uint8_t> &out) { out = tcLevelBg(false).be; }
+void tcLevelModelBytes(std::vector<uint8_t> &out) { out = tcLevelModel().be; }
