@@ -2,6 +2,7 @@
 // function per asset. The ROM file table lists the rows in this order, which
 // is also their order in the image.
 #include "testcart.h"
+#include "testcart_levels.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -105,6 +106,12 @@ const TcFile kTcFiles[] = {
     {"UbriefdamZ", TC_STORE_RAW, tcUbriefdamZ},
     {"UbriefarkZ", TC_STORE_1172, tcUbriefarkZ},
     {"UbriefsiloZ", TC_STORE_RAW, tcUbriefsiloZ},
+    // Level and model fixtures for the converters. bg files stay raw: they are
+    // converted in place inside the image.
+    {"bg/bg_test_all_p.seg", TC_STORE_RAW, tcLevelBgBytes},
+    {"Tbg_test_all_p_stanZ", TC_STORE_1172, tcLevelStanBytes},
+    {"UsetuptestZ", TC_STORE_1172, tcLevelSetupBytes},
+    {"PtestmodelZ", TC_STORE_1172, tcLevelModelBytes},
     {"ob/ob_end.seg", TC_STORE_RAW, tcObEnd}, // must stay last: the image bank follows it
 };
 const int kTcFileCount = (int)(sizeof kTcFiles / sizeof kTcFiles[0]);

@@ -511,6 +511,7 @@ TcLevelFile tcLevelBg(bool roomsAfterVis) {
         w.patch32(hRooms, w.pos());
         tcBgRooms(w, bins, false, false);
     }
+    if (w.pos() != binStart) return TcLevelFile{}; // the layout above is out of step
     w.mark("bins");
     w.patch32(hLast, seg | w.pos());
     // The binaries: display-list words the bg converter does not touch.

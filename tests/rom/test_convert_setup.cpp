@@ -295,6 +295,7 @@ protected:
 
 TEST_F(RomfileBgConvert, FixtureConvertsToTheGameLayout) {
     TcLevelFile f = tcLevelBg();
+    ASSERT_FALSE(f.be.empty());
     Bytes d = f.be;
     int ok = 0;
     std::string log = logOf([&] { ok = romfileBgConvert(d.data(), (uint32_t)d.size(), kBgName); });
@@ -318,6 +319,7 @@ TEST_F(RomfileBgConvert, ConvertedOnceAcrossTwoLoads) {
 
 TEST_F(RomfileBgConvert, RoomsAfterTheVisibilityCommandsStayAlone) {
     TcLevelFile f = tcLevelBg(true);
+    ASSERT_FALSE(f.be.empty());
     Bytes d = f.be;
     std::string log = logOf([&] { EXPECT_EQ(romfileBgConvert(d.data(), (uint32_t)d.size(), nullptr), 1); });
     EXPECT_TRUE(sameRange(d, tcLevelExpected(f, d.data()), 0, (uint32_t)d.size()));
