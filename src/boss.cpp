@@ -16,7 +16,7 @@
 #include "game/objective.h"
 #include "game/player.h"
 #include "game/ramrom.h"
-#include "game/ramromflags.h"
+#include "game/ramrom.h"
 #include "game/rom.h"
 #include "game/rsp.h"
 #include "game/savefile.h"

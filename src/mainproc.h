@@ -5,6 +5,7 @@
 
 extern OSMesgQueue gfxFrameMsgQ;
 extern OSMesgQueue piCmdQ;
+extern OSMesgQueue vi_c_debug_MQ;
 extern OSThread idleThread;
 extern OSThread rmonThread;
 

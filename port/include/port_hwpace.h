@@ -7,12 +7,19 @@
 // Main thread only.
 #pragma once
 
-#include "game/hwpace.h"
+#include "console/os.h"
 #include "port_hwload.h"
 
 #include <stdint.h>
 
 typedef struct PortHwLoad PortHwLoad;
+
+// Console-speed pace flag, set from the settings (tickhz=hw).
+extern s32 portTickHwPaceFlag;
+void portTickSetHwPace(s32 on);
+// The flag as the tick model and the charges see it: effective only while no
+// demo is recorded or played, a stage is running and the watch menu is down.
+bool portTickHwPace(void);
 
 // Work counters of a stage load (cleared when it begins): 0-1 collision-tile
 // name matching, 2-4 nearest-tile searches, 5 a further tile search, 6 setup

@@ -31,6 +31,8 @@
 // The memory-bank arena: reserved on the first call, the same block after.
 // Exits with code 1 when no 64 MB block can be had anywhere.
 void *portGetMempArena(uint32_t *size);
+// The bank arena if it was reserved, else null; never reserves (crash reports).
+void *portMempArenaPeek(uint32_t *size);
 // Reserves the high arena unless that was tried already.
 void portAllocHighReserve(void);
 // size rounded up to 16 from the high arena, else from a dedicated block;

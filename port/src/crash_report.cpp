@@ -4,6 +4,7 @@
 // thread whose heap or stdio lock is in an unknown state: no allocation, no
 // stdio, only system calls that are async-signal-safe.
 #include "crash_internal.h"
+#include "port_mem.h"
 #include "pcsched.h"
 
 #include <atomic>
@@ -31,7 +32,6 @@ extern void *matrixBufferIntroBackdrop __attribute__((weak));
 extern void *matrixBufferIntroJarn __attribute__((weak));
 // The bank arena without reserving it (a crash before start-up reserved it
 // must not map memory from a signal handler).
-void *portMempArenaPeek(uint32_t *size) __attribute__((weak));
 
 int32_t portCrashCurrentMenu(void) { return &current_menu ? current_menu : -1; }
 int32_t portCrashMainStageNum(void) { return &g_MainStageNum ? g_MainStageNum : -1; }
@@ -614,7 +614,7 @@ long portSehHandler(int sig, const siginfo_t *info, const ucontext_t *uc) {
                 (unsigned long)(uint32_t)r[REG_ESI], (unsigned long)(uint32_t)r[REG_EDI],
                 (unsigned long)(uint32_t)r[REG_EBP], (unsigned long)(uint32_t)r[REG_ESP]);
     uint32_t arenaSize = 0;
-    void *arena = portMempArenaPeek ? portMempArenaPeek(&arenaSize) : nullptr;
+    void *arena = portMempArenaPeek(&arenaSize);
     crashPrintf("  memp arena: %p + 0x%08lx\n", arena, (unsigned long)arenaSize);
     crashPrintf("  D_8002A7D0=%lu vorl0=%p vorl1=%p vorl2=%p gb0=%p gb1=%p backdrop=%p jarn=%p\n",
                 (unsigned long)portWeakValue(&D_8002A7D0), portWeakValue(&matrixBufferVorlLogo0),

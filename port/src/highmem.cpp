@@ -146,8 +146,15 @@ void *portHighScan(uint32_t n) {
 
 // --- The arenas ------------------------------------------------------------
 
+static void *s_MempArena;
+
+void *portMempArenaPeek(uint32_t *size) {
+    if (size) *size = s_MempArena ? PORT_ARENA_SIZE : 0;
+    return s_MempArena;
+}
+
 void *portGetMempArena(uint32_t *size) {
-    static void *arena;
+    void *&arena = s_MempArena;
     if (!arena) {
         if (!PORT_HIGH_SANITIZER) arena = portHighMapAt(PORT_MEMP_ARENA_ADDR, PORT_ARENA_SIZE);
         if (!arena) arena = portHighScan(PORT_ARENA_SIZE);

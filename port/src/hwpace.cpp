@@ -6,7 +6,7 @@
 #include "game/frametiming.h"
 #include "game/menu.h"
 #include "game/player.h"
-#include "game/ramromflags.h"
+#include "game/ramrom.h"
 #include "gfx/gfx_hwload.h"
 #include "port_console.h"
 #include "port_env.h"
@@ -101,6 +101,11 @@ int portHwDbg(void) {
 }
 
 // --- The flag ------------------------------------------------------------------
+
+s32 portTickHwPaceFlag;
+
+void portTickSetHwPace(s32 on) { portTickHwPaceFlag = on ? 1 : 0; }
+bool portTickHwPace(void) { return portHwPaceEffective(); }
 
 bool portHwPaceEffective(void) {
     if (!portTickHwPaceFlag) return false;

@@ -14,7 +14,7 @@
 #include "game/file.h"
 #include "game/fog.h"
 #include "game/image.h"
-#include "game/ramromtable.h"
+#include "game/ramrom.h"
 
 #include <stdio.h>
 #include <stdlib.h>

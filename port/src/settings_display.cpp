@@ -10,7 +10,7 @@
 #include "port_env.h"
 #include "gfx/gfx_pc.h"
 #include "game/frametiming.h"
-#include "game/hwpace.h"
+#include "port_hwpace.h"
 #include "game/menuopts.h"
 #include "game/texcrosshair_tint.h"
 

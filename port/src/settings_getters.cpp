@@ -13,7 +13,7 @@
 #include "gfx/gfx_pc.h"
 #include "game/menuopts.h"
 #include "game/player.h"
-#include "game/ramromflags.h"
+#include "game/ramrom.h"
 #include "game/viewport.h"
 
 #include <math.h>

@@ -8,7 +8,7 @@
 
 #include "game/chr.h"
 #include "game/lvl.h"
-#include "game/ramromflags.h"
+#include "game/ramrom.h"
 #include "port_console.h"
 #include "port_env.h"
 #include "port_hwpace.h"

@@ -3,7 +3,6 @@
 #include "ramrom.h"
 
 #include "game/frametiming.h"
-#include "game/ramromflags.h"
 
 s32 g_portRandDrawCount;
 s32 g_portRandTraceArmed;
@@ -20,3 +19,34 @@ void stop_demo_playback(void) {
 }
 
 void clear_ramrom_block_buffer_heading_ptrs(void) {}
+
+// Demo recording and playback flags (minimal: set only by tests until the
+// demo code is written).
+
+s32 g_ramromRecordFlag;
+s32 g_ramromPlayBackFlag;
+
+s32 get_is_ramrom_flag(void) {
+    return g_ramromPlayBackFlag;
+}
+s32 get_recording_ramrom_flag(void) {
+    return g_ramromRecordFlag;
+}
+
+// The demo table. Its rows are the ROM's 14 demo segments; the ROM loader
+// points them at the image at start-up.
+
+ramrom_struct ramrom_table[RAMROM_DEMO_COUNT + 1];
+
+u8 *portRamromFdata(s32 index) {
+    if (index < 0 || index >= RAMROM_DEMO_COUNT) return nullptr;
+    for (s32 i = 0; i < index; i++) {
+        if (!ramrom_table[i].fdata) return nullptr;
+    }
+    return ramrom_table[index].fdata;
+}
+
+void portRamromRebase(s32 index, u8 *fdata) {
+    if (index < 0 || index >= RAMROM_DEMO_COUNT) return;
+    ramrom_table[index].fdata = fdata;
+}

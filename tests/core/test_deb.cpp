@@ -11,7 +11,7 @@
 #include <stdio.h>
 #include <string.h>
 
-extern OSMesgQueue vi_c_debug_MQ;
+
 
 static int debCountNamed(const char *name) {
     int n = 0;

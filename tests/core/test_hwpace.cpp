@@ -4,8 +4,8 @@
 
 #include "boss.h"
 #include "game/frametiming.h"
-#include "game/hwpace.h"
-#include "game/ramromflags.h"
+#include "port_hwpace.h"
+#include "game/ramrom.h"
 #include "gfx/gfx_hwload.h"
 #include "port_hwpace.h"
 

@@ -6,7 +6,7 @@
 #include "game/chr.h"
 #include "game/frametiming.h"
 #include "game/lvl.h"
-#include "game/ramromflags.h"
+#include "game/ramrom.h"
 #include "port_net.h"
 
 #include <math.h>

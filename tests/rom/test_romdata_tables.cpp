@@ -5,7 +5,7 @@
 
 #include "game/file.h"
 #include "game/image.h"
-#include "game/ramromtable.h"
+#include "game/ramrom.h"
 #include "game/rom.h"
 #include "memp.h"
 #include "romdata.h"

@@ -10,7 +10,7 @@
 #include "settings_internal.h"
 #include "gfx/gfx_pc.h"
 #include "game/frametiming.h"
-#include "game/hwpace.h"
+#include "port_hwpace.h"
 
 #include <stdlib.h>
 

@@ -128,7 +128,7 @@ TEST_F(DisplaySettings, ConsolePacingSetsTheRoomCacheAsideAndBack) {
     EXPECT_EQ(getOpt("room_cache"), 2);
     std::string err = capture([] { portVideoOptionSet("maxfps", -1); }).second;
     EXPECT_EQ(getOpt("tickhz"), -1);
-    EXPECT_TRUE(portTickHwPace());
+    EXPECT_TRUE(portTickHwPaceFlag);
     EXPECT_EQ(getOpt("room_cache"), 0);
     EXPECT_EQ(g_PortRoomCacheMode, 0);
     EXPECT_NE(err.find("qv: video: tickhz=hw - room_cache forced 0 (the fill model reads the interpreter's triangles)\n"),
@@ -143,7 +143,7 @@ TEST_F(DisplaySettings, ConsolePacingSetsTheRoomCacheAsideAndBack) {
     EXPECT_EQ(getOpt("room_cache"), 1);
     EXPECT_EQ(g_PortRoomCacheMode, 1);
     EXPECT_EQ(getOpt("tickhz"), 120);
-    EXPECT_FALSE(portTickHwPace());
+    EXPECT_FALSE(portTickHwPaceFlag);
     // The file held tickhz=120 and still does: no rewrite needed.
     EXPECT_NE(readIni().find("tickhz=120\n"), std::string::npos);
     EXPECT_EQ(err.find("tickhz follows maxfps"), std::string::npos);

@@ -319,13 +319,13 @@ TEST_F(SettingsStore, TickHzFollowsMaxFpsOutsideConsolePacing) {
 
     EXPECT_EQ(portVideoIniSetKey("tickhz", "hw"), 1);
     EXPECT_EQ(getOpt("tickhz"), -1);
-    EXPECT_TRUE(portTickHwPace());
+    EXPECT_TRUE(portTickHwPaceFlag);
     EXPECT_NE(readIni().find("tickhz=hw\n"), std::string::npos);
 
     // A number ends console pacing: the tick follows maxfps again and is written.
     err = capture([] { EXPECT_EQ(portVideoIniSetKey("tickhz", "60"), 1); }).second;
     EXPECT_EQ(getOpt("tickhz"), 144);
-    EXPECT_FALSE(portTickHwPace());
+    EXPECT_FALSE(portTickHwPaceFlag);
     EXPECT_NE(err.find("qv: video: tickhz follows maxfps - qvmp.ini -1 -> 144\n"), std::string::npos);
     EXPECT_NE(readIni().find("tickhz=144\n"), std::string::npos);
 }

@@ -7,7 +7,7 @@
 #include "port_net_lobby.h"
 #include "game/menuopts.h"
 #include "game/player.h"
-#include "game/ramromflags.h"
+#include "game/ramrom.h"
 #include "game/viewport.h"
 
 #include <string>
