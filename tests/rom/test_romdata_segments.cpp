@@ -2,38 +2,14 @@
 // the animation data, each turned from big-endian into native order.
 #include <gtest/gtest.h>
 
+#include "rom/rom_bytes.h"
+
 #include "romdata.h"
 
 #include <string.h>
 
 #include <string>
 #include <vector>
-
-typedef std::vector<uint8_t> Bytes;
-
-static void be16put(uint8_t *p, uint32_t v) {
-    p[0] = (uint8_t)(v >> 8);
-    p[1] = (uint8_t)v;
-}
-
-static void be32put(uint8_t *p, uint32_t v) {
-    p[0] = (uint8_t)(v >> 24);
-    p[1] = (uint8_t)(v >> 16);
-    p[2] = (uint8_t)(v >> 8);
-    p[3] = (uint8_t)v;
-}
-
-static uint32_t native32(const uint8_t *p) {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
-static uint16_t native16(const uint8_t *p) {
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
 
 static bool has(const std::string &log, const char *text) { return log.find(text) != std::string::npos; }
 

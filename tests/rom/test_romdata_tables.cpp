@@ -3,6 +3,8 @@
 // loaders. Fixtures are small cartridges written by the helpers below.
 #include <gtest/gtest.h>
 
+#include "rom/rom_bytes.h"
+
 #include "game/file.h"
 #include "game/image.h"
 #include "game/ramrom.h"
@@ -18,22 +20,7 @@
 #include <string>
 #include <vector>
 
-typedef std::vector<uint8_t> Bytes;
-
 // ---- writers of the cartridge's formats ----
-
-static void be32put(uint8_t *p, uint32_t v) {
-    p[0] = (uint8_t)(v >> 24);
-    p[1] = (uint8_t)(v >> 16);
-    p[2] = (uint8_t)(v >> 8);
-    p[3] = (uint8_t)v;
-}
-
-static uint32_t native32(const uint8_t *p) {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
 
 static uint32_t align16(uint32_t n) { return (n + 15u) & ~15u; }
 
