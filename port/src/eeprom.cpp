@@ -127,7 +127,7 @@ void eepromLoad(void) {
         // The earlier location: directly in the program folder.
         char old[PORT_PATH_MAX];
         eepromPath(old, sizeof old, EEPROM_FILE_NAME);
-        if (stat(old, &st) != 0) return;
+        if (stat(old, &st) != 0 || !S_ISREG(st.st_mode)) return;
         const char *from = path;
         eepromEnsureDir();
         if (rename(old, path) == 0) {

@@ -97,3 +97,8 @@ void init_player_gait_object(void) {}
 
 // The watch menu is not written yet, so it is never up.
 bool portWatchMenuUp(void) { return false; }
+
+// --- Mission timer (read by the save folders at mission end) ---------------------
+// Minimal: no player movement adds to it yet.
+s32 mission_timer;
+s32 getMissiontimer(void) { return mission_timer; }

@@ -50,3 +50,8 @@ void default_player_perspective_and_height(void);
 void init_player_gait_object(void);
 // Whether the watch (pause) menu is up.
 bool portWatchMenuUp(void);
+
+// --- Mission timer (read by the save folders at mission end) ---------------------
+// Ticks of the running mission.
+extern s32 mission_timer;
+s32 getMissiontimer(void);
