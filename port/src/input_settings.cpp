@@ -7,6 +7,7 @@
 #include "port_paths.h"
 
 #include <SDL.h>
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -280,8 +281,13 @@ int videoKbmBindsLoad(int *flags) {
     FILE *f = fopen(kbmPath(), "r");
     if (!f) return 0;
     char line[256];
-    bool in = false, found = false;
+    bool in = false, found = false, lineStart = true;
     while (fgets(line, sizeof line, f)) {
+        // The rest of a line longer than the buffer is not a line of its own.
+        bool tail = !lineStart;
+        size_t len = strlen(line);
+        lineStart = len > 0 && line[len - 1] == '\n';
+        if (tail) continue;
         char *p = line;
         while (*p == ' ' || *p == '\t') p++;
         if (*p == '[') {
@@ -317,17 +323,39 @@ int videoKbmBindsSave(void) {
     FILE *out = fopen(tmp, "w");
     if (!out) return 0;
     FILE *in = fopen(path, "r");
+    bool lastEnded = true;  // what was copied ends with a line end
+    if (!in && errno != ENOENT) {
+        // It is there but cannot be read: replacing it would lose its other sections.
+        fclose(out);
+        remove(tmp);
+        return 0;
+    }
     if (in) {
         char line[256];
-        bool skip = false;
+        bool skip = false, lineStart = true;
         while (fgets(line, sizeof line, in)) {
+            // The rest of a line longer than the buffer goes with its start.
+            bool tail = !lineStart;
+            size_t len = strlen(line);
+            lineStart = len > 0 && line[len - 1] == '\n';
             const char *p = line;
             while (*p == ' ' || *p == '\t') p++;
-            if (*p == '[') skip = kbmIsBindsHeader(p);
-            if (!skip) fputs(line, out);
+            if (!tail && *p == '[') skip = kbmIsBindsHeader(p);
+            if (!skip && len > 0) {
+                fputs(line, out);
+                lastEnded = lineStart;
+            }
         }
+        bool readFailed = ferror(in) != 0;
         fclose(in);
+        if (readFailed) {
+            fclose(out);
+            remove(tmp);
+            return 0;
+        }
     }
+    // A last line without its line end would swallow the header.
+    if (!lastEnded) fputc('\n', out);
     fputs("[binds]\n", out);
     char text[128];
     for (int i = 0; i < VIDEO_CONTROL_COUNT; i++) {

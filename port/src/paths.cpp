@@ -3,6 +3,7 @@
 #include "port_paths.h"
 #include "port_console.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -60,6 +61,9 @@ void portMigrateIni(void) {
         fclose(f);
         return;
     }
+    // A qvmp.ini that is there but cannot be opened is still the player's
+    // file: a rename here would replace it.
+    if (errno != ENOENT) return;
     static const char *const kOldNames[] = {"vantix.ini", "qv.ini"};
     char target[PORT_PATH_MAX];
     snprintf(target, sizeof target, "%s", portRootPath("qvmp.ini"));

@@ -747,6 +747,18 @@ static void conRunStartupSwitches(void) {
     if (!cmds || !*cmds) return;
     char buf[CON_CONCMD_BYTES];
     conCopy(buf, sizeof buf, cmds);
+    // Text past the buffer is dropped; the command it cuts in two is not run
+    // half-written (it could save a cut-off value).
+    if (strlen(cmds) > sizeof buf - 1) {
+        char *lastSemi = strrchr(buf, ';');
+        bool cutMidCommand = cmds[sizeof buf - 1] != ';';
+        portConLogf("qv: console: QV_CONCMD is longer than %d characters - the rest is ignored\n",
+                    (int)sizeof buf - 1);
+        if (cutMidCommand) {
+            if (lastSemi) *lastSemi = '\0';
+            else buf[0] = '\0';
+        }
+    }
     char *piece = buf;
     for (;;) {
         char *semi = strchr(piece, ';');

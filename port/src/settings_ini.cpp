@@ -169,6 +169,39 @@ static const char *iniSkipBlanks(const char *s) {
     return s;
 }
 
+// Lines are read through a fixed buffer, so a line longer than it comes in
+// pieces. Only the first piece of a line is read as a line; the others are
+// its tail and go wherever the first piece went.
+typedef struct {
+    bool atLineStart;  // the last piece ended its line
+    bool zeroByte;     // a piece held a zero byte: text after it cannot be carried over
+} IniPieces;
+
+// The next piece: false at the end of the file. *tail is set for a piece
+// that continues the line before it; *cut for a first piece whose line goes
+// on past the buffer (a line end alone after a full buffer does not count).
+static bool iniReadPiece(IniPieces *r, char *buf, int n, FILE *f, bool *tail, bool *cut) {
+    long from = ftell(f);
+    if (!fgets(buf, n, f)) return false;
+    *tail = !r->atLineStart;
+    size_t len = strlen(buf);
+    long to = ftell(f);
+    if (from >= 0 && to >= 0 && (size_t)(to - from) > len) r->zeroByte = true;
+    r->atLineStart = len > 0 && buf[len - 1] == '\n';
+    *cut = false;
+    if (!*tail && !r->atLineStart) {
+        int c = getc(f);
+        if (c != EOF) {
+            ungetc(c, f);
+            *cut = c != '\n';
+        }
+    }
+    return true;
+}
+
+// Text that would break the file's one-line-per-entry layout.
+static bool iniHasLineBreak(const char *s) { return strpbrk(s, "\r\n") != nullptr; }
+
 // --- The section rewriter ------------------------------------------------------------------
 
 typedef struct {
@@ -219,6 +252,13 @@ int videoIniWriteKeys(const char *section, const char *const *keys, const char *
                         keys[i], len + 1, INI_LINE_MAX_CHARS);
             return 0;
         }
+        if (iniHasLineBreak(keys[i]) || iniHasLineBreak(vals[i])) {
+            // A line break would smuggle extra lines or sections into the file.
+            int shown = (int)strcspn(keys[i], "\r\n");
+            portConLogf("qv: qvmp.ini: %.*s holds a line break, not rewriting it\n",
+                        shown < INI_KEY_SCAN_MAX ? shown : INI_KEY_SCAN_MAX, keys[i]);
+            return 0;
+        }
     }
 
     IniTable t = {(IniLine *)malloc(sizeof(IniLine) * INI_LINE_SLOTS), 0};
@@ -247,13 +287,20 @@ int videoIniWriteKeys(const char *section, const char *const *keys, const char *
     } else {
         char buf[INI_LINE_READ_BYTES];
         bool open = false, found = false;
-        while (ok && fgets(buf, sizeof buf, f)) {
+        IniPieces rd = {true, false};
+        bool tail = false, cut = false, dropTail = false;
+        while (ok && iniReadPiece(&rd, buf, sizeof buf, f, &tail, &cut)) {
             if (t.count >= INI_LINES_MAX) {
                 portConLogf("qv: qvmp.ini: more than %d lines, not rewriting it\n", INI_LINES_MAX);
                 ok = false;
                 break;
             }
+            if (tail) {
+                if (!dropTail) ok = iniTableAdd(&t, buf);
+                continue;
+            }
             const char *p = iniSkipBlanks(buf);
+            dropTail = *p == ';';
             if (*p == ';') continue;  // ';' comments do not survive a rewrite
             if (*p == '[') {
                 if (open) ok = iniInsertUnwritten(&t, keys, vals, n, written);
@@ -262,7 +309,9 @@ int videoIniWriteKeys(const char *section, const char *const *keys, const char *
                 ok = ok && iniTableAdd(&t, buf);
                 continue;
             }
-            if (open && *p != '#') {
+            // An over-long entry is kept whole: replacing its start would
+            // leave its tail behind as a line of its own.
+            if (open && *p != '#' && !cut) {
                 const char *eq = strchr(p, '=');
                 int keyLen = eq ? (int)(eq - p) : 0;
                 if (keyLen >= 1 && keyLen <= INI_KEY_SCAN_MAX) {
@@ -273,6 +322,7 @@ int videoIniWriteKeys(const char *section, const char *const *keys, const char *
                     int match = -1;
                     for (int i = 0; i < n && match < 0; i++)
                         if (strcasecmp(lineKey, keys[i]) == 0) match = i;
+                    dropTail = true;
                     if (match >= 0) {
                         // every duplicate of the key takes the new value
                         ok = iniTableAddKv(&t, keys[match], vals[match]);
@@ -280,12 +330,18 @@ int videoIniWriteKeys(const char *section, const char *const *keys, const char *
                         continue;
                     }
                     if (wantsMipmaps && strcasecmp(lineKey, "hw_mipmaps") == 0) continue;
+                    dropTail = false;
                 }
             }
             ok = iniTableAdd(&t, buf);
         }
         if (ok && ferror(f)) {
             portConLogf("qv: qvmp.ini: could not read it, not rewriting it\n");
+            ok = false;
+        }
+        if (ok && rd.zeroByte) {
+            // The line table holds text: whatever follows a zero byte would be lost.
+            portConLogf("qv: qvmp.ini: it holds a zero byte, not rewriting it\n");
             ok = false;
         }
         fclose(f);
@@ -342,10 +398,12 @@ static void iniRemoveControlsSection(void) {
         return;
     }
     char buf[INI_LINE_READ_BYTES];
-    bool skip = false, full = false;
-    while (fgets(buf, sizeof buf, f)) {
+    bool skip = false, full = false, tail = false, cut = false;
+    IniPieces rd = {true, false};
+    while (iniReadPiece(&rd, buf, sizeof buf, f, &tail, &cut)) {
         const char *p = iniSkipBlanks(buf);
-        if (*p == '[') skip = strncasecmp(p, "[controls]", 10) == 0;
+        // The tail of an over-long line is never a header.
+        if (!tail && *p == '[') skip = strncasecmp(p, "[controls]", 10) == 0;
         if (skip) continue;
         if (t.count >= INI_LINES_MAX - 1) {
             full = true;
@@ -353,7 +411,7 @@ static void iniRemoveControlsSection(void) {
         }
         iniTableAdd(&t, buf);
     }
-    bool readFailed = ferror(f) != 0;
+    bool readFailed = ferror(f) != 0 || rd.zeroByte;
     fclose(f);
     if (full || readFailed) {
         free(t.lines);
@@ -541,11 +599,25 @@ void videoLoadConfig(void) {
         s_IniLoading = 1;
         bool bindLines = false;
         char buf[INI_LINE_READ_BYTES];
-        while (fgets(buf, sizeof buf, f)) {
+        IniPieces rd = {true, false};
+        bool tail = false, cut = false;
+        int lineNo = 0;
+        while (iniReadPiece(&rd, buf, sizeof buf, f, &tail, &cut)) {
+            if (tail) continue;
+            lineNo++;
             char *p = iniTrim(buf);
             if (!*p || *p == ';' || *p == '#' || *p == '[') continue;
+            if (cut) {
+                // Its value would be cut and its tail read as a line of its own.
+                portConLogf("qv: qvmp.ini: line %d is longer than %d characters, ignored\n", lineNo,
+                            INI_LINE_READ_BYTES - 1);
+                continue;
+            }
             char *eq = strchr(p, '=');
-            if (!eq) continue;
+            if (!eq) {
+                portConLogf("qv: qvmp.ini: line %d has no '=', ignored\n", lineNo);
+                continue;
+            }
             *eq = '\0';
             iniOfferLine(iniTrim(p), iniTrim(eq + 1), &flags, &bindLines);
         }
@@ -703,7 +775,10 @@ int portVideoIniGetKey(const char *key, char *buf, int n) {
     if (!f) return 0;
     char line[INI_LINE_READ_BYTES];
     int found = 0;
-    while (!found && fgets(line, sizeof line, f)) {
+    IniPieces rd = {true, false};
+    bool tail = false, cut = false;
+    while (!found && iniReadPiece(&rd, line, sizeof line, f, &tail, &cut)) {
+        if (tail || cut) continue;  // an over-long line holds no entry
         char *p = iniTrim(line);
         char *eq = strchr(p, '=');
         if (*p == ';' || *p == '#' || *p == '[' || !eq) continue;
