@@ -69,7 +69,7 @@ class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Settings commands save: keep their file out of the working folder.
-        iniPath = ::testing::TempDir() + "console_qvmp.ini";
+        iniPath = ::testing::TempDir() + "console_qvmp_" + std::to_string(getpid()) + ".ini";
         videoIniTestSetPath(iniPath.c_str());
         settingsResetForTest();
         sFakeNow = 1000 * kSecond;

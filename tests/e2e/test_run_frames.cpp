@@ -37,6 +37,9 @@ bool frameLimitLine(const std::string &out, unsigned *frames, unsigned *tasks) {
 
 TEST_F(RunFrames, SixHundredFramesOnTheTestCartridge) {
 #ifdef QV_TESTCART_PATH
+    // The console's rate: a tick at every retrace.
+    e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n"
+                                    "tickhz=60\nmaxfps=60\n");
     E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH}, {{"QV_FRAMES", "600"}, {"QV_DUMP_JARN", "1"}});
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;

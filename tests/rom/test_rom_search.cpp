@@ -185,7 +185,13 @@ TEST_F(RomSearch, EarlierSourcesWinAndRefusalsFallThrough) {
     // Dropped file before --rom-file before QV_ROM.
     E2eRun r = run({good, "--rom-file", modded}, {{"QV_ROM", modded}});
     expectAccepted(r, romLine(good, "argv[1] (drag-and-drop)", "z64 order"));
-    EXPECT_NO_LOG(r, "modded.z64");
+    // The later sources are never looked at (the system-information lines
+    // may still show QV_ROM's value).
+    for (size_t at = r.output.find("qv: romdata: "); at != std::string::npos;
+         at = r.output.find("qv: romdata: ", at + 1)) {
+        std::string line = r.output.substr(at, r.output.find('\n', at) - at);
+        EXPECT_EQ(line.find("modded.z64"), std::string::npos) << line;
+    }
     // A refused dropped file falls through to --rom-file, then QV_ROM.
     r = run({modded, "--rom-file", modded}, {{"QV_ROM", good}});
     expectAccepted(r, romLine(good, "QV_ROM", "z64 order"));
