@@ -28,6 +28,12 @@ function(qv_link_program target)
     target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,qv_game,qv_port>")
     target_link_options(${target} PRIVATE
         -no-pie -Wl,-Ttext-segment=0x10000000 -Wl,-T,${QV_LINKER_SCRIPT})
+    # Hybrid-GPU drivers read these two from the program's dynamic symbols;
+    # -u keeps the window manager linked in even when nothing else asks.
+    target_link_options(${target} PRIVATE
+        -Wl,-u,NvOptimusEnablement -Wl,-u,AmdPowerXpressRequestHighPerformance
+        -Wl,--export-dynamic-symbol=NvOptimusEnablement
+        -Wl,--export-dynamic-symbol=AmdPowerXpressRequestHighPerformance)
     if(QV_SANITIZE)
         target_link_options(${target} PRIVATE -fsanitize=address,undefined)
     endif()

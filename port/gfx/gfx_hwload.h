@@ -1,6 +1,6 @@
-// The renderer's per-frame work counters, read by the console-speed model
-// (stand-in: the records only; nothing counts into them until the
-// interpreter, the triangle set-up and the frame run exist).
+// The renderer's per-frame work counters, read by the console-speed model.
+// The interpreter and the triangle set-up count into g_PortHwLoad; the frame
+// run (gfx_run.cpp) closes each frame's record into g_PortHwLoadLast.
 #pragma once
 
 #include <stdint.h>

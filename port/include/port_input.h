@@ -2,6 +2,9 @@
 #pragma once
 
 // Pad tools chosen by environment switches at start-up; each ends the process.
+// Initialises the PC input devices once; later calls do nothing.
+void portInputInit(void);
+
 [[noreturn]] void portInputListPadsAndExit(void);
 [[noreturn]] void portInputCapturePadAndExit(const char *value);
 [[noreturn]] void portInputCalibratePadAndExit(const char *value);
@@ -34,3 +37,19 @@ OSMesgQueue *joyResumeReplyQueue(void);
 void joyAnswerPauseRequests(void);
 // Whether polling is paused for a transfer.
 bool joyPollingPaused(void);
+
+// --- Called by the window manager ------------------------------------------------
+#include <stdint.h>
+// Marks a key (0 < scancode < 512) as held over: the game ignores it until it
+// is released (after Alt+Enter).
+void portVideoHoldOverKey(int scancode);
+// Non-zero while the game's text entry is active.
+int portTextInputActive(void);
+// A typed character (printable ASCII) for the text entry.
+void portTextInputPushChar(int c);
+// An editing key for the text entry: 1 Backspace, 2 Enter, 3 Escape, 4 Up,
+// 5 Down, 6 Left, 7 Right.
+void portTextInputPushKey(int code);
+// Console-pad adapter polls since start (the window's statistics line shows
+// them per second).
+extern uint32_t g_PortRaphnetPolls;

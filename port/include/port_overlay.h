@@ -4,3 +4,13 @@
 // The overlay's per-pump step on the game thread: commands from the overlay
 // applied to the game. Called by every pump.
 void portOverlaySimTick(void);
+
+// --- Window events and drawing (called by the window manager) ---------------------
+union SDL_Event;
+struct SDL_Window;
+// Offered every polled event first, on the main thread; non-zero when the
+// overlay consumed it (the window manager then skips it).
+int portOverlayOnEvent(const union SDL_Event *ev);
+// Draws the overlay over the finished game frame into the current back
+// buffer, on the thread that owns the GL context.
+void portOverlayRender(struct SDL_Window *window);

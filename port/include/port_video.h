@@ -1,6 +1,7 @@
 // Video start-up and frame submission: the bridge between the game's graphics
 // tasks and the renderer, drawn at once on the main thread or handed to the
-// render thread.
+// render thread. Also the per-frame scene markers and the aspect they decide,
+// the error box and the quit request.
 #pragma once
 
 #include <stdint.h>
@@ -21,6 +22,8 @@ void videoSubmitCommands(Gfx *cmds);
 void videoEndFrame(void);
 // Posts a frame to the render thread, waiting while its mailbox is full.
 void videoSubmitAsync(Gfx *cmds);
+// Draws the last submitted frame again (a repeat never counts as finished).
+void videoRepresentLast(void);
 
 // Whether the render thread takes frames.
 bool portRenderAsyncActive(void);
@@ -34,7 +37,34 @@ bool portRenderWaitCompletion(int ms);
 bool portRenderThreadWanted(void);
 void portRenderThreadStart(void);
 // Stops the render thread (a frame in its mailbox is drawn first); nothing
-// without one. Called before the process ends.
+// without one, or on the render thread itself. Called before the process ends.
 void portRenderThreadStop(void);
 // Re-judges at each task submission whether the render thread should run.
 void portRenderThreadFollowTick(void);
+
+// --- Scene markers and aspect ------------------------------------------------------
+
+// Markers set by the player, HUD and menu code during a frame; they count for
+// the two frames after.
+void portSetSceneWide(int wide);
+void portSetSceneMp(int mp);
+void portSetScenePillar(int on);
+// Window width / height * 0.75, limited to 1..6 (1 when widescreen is off).
+float portWideFactor(void);
+// portWideFactor when a wide scene was marked lately, else 1.
+float portFrameWideFactor(void);
+bool portPillarboxFrame(void);
+float portPillarboxAspect(void);
+// The screen's aspect in thousandths, 1333..4000.
+int32_t portScreenAspectMilli(void);
+
+// --- Window services ---------------------------------------------------------------
+
+// The window has keyboard focus (always, with QV_ASSUMEFOCUS).
+bool videoHasFocus(void);
+// The window manager's callback after a full-screen change.
+void videoOnFullscreenChanged(bool on);
+// An error message box, unless QV_FRAMES or QV_NOMSGBOX is set.
+void portShowErrorBox(const char *title, const char *text);
+// Asks the window system to quit; the window manager ends the process.
+void portRequestQuit(void);

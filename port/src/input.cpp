@@ -6,6 +6,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+// No device code yet: nothing to open.
+void portInputInit(void) {}
+
 [[noreturn]] static void portInputToolUnavailable(const char *tool) {
     portConLogf("qv: input: %s: no pad support in this build\n", tool);
     fflush(stderr);
@@ -86,3 +89,17 @@ void joyAnswerPauseRequests(void) {
 }
 
 bool joyPollingPaused(void) { return sJoyPollingPaused; }
+
+// --- Called by the window manager ----------------------------------------------------
+// Stand-ins until the keyboard and the text entry exist: keys held over are
+// only marked, text entry is never active, and no adapter is polled.
+#define PORT_INPUT_SCANCODES 512
+static bool sKeyHeldOver[PORT_INPUT_SCANCODES];
+uint32_t g_PortRaphnetPolls;
+
+void portVideoHoldOverKey(int scancode) {
+    if (scancode > 0 && scancode < PORT_INPUT_SCANCODES) sKeyHeldOver[scancode] = true;
+}
+int portTextInputActive(void) { return 0; }
+void portTextInputPushChar(int) {}
+void portTextInputPushKey(int) {}

@@ -81,3 +81,33 @@ TEST(ProgramImage, GameStateSpansHoldGameGlobalsOnly) {
     bool inBss = port >= gsBssBegin && port < gsBssEnd;
     EXPECT_FALSE(inData || inBss);
 }
+
+TEST(ProgramImage, HybridGpuSymbolsAreExportedAndDefined) {
+    std::vector<unsigned char> elf = readFile(QV_PROGRAM_PATH);
+    ASSERT_GE(elf.size(), sizeof(Elf32_Ehdr));
+    Elf32_Ehdr eh;
+    memcpy(&eh, elf.data(), sizeof eh);
+    std::vector<Elf32_Shdr> sh(eh.e_shnum);
+    for (int i = 0; i < eh.e_shnum; i++) memcpy(&sh[i], elf.data() + eh.e_shoff + i * eh.e_shentsize, sizeof(Elf32_Shdr));
+    const char *const names[] = {"NvOptimusEnablement", "AmdPowerXpressRequestHighPerformance"};
+    bool found[2] = {false, false};
+    for (const Elf32_Shdr &s : sh) {
+        if (s.sh_type != SHT_DYNSYM) continue;
+        const char *strtab = (const char *)elf.data() + sh[s.sh_link].sh_offset;
+        for (size_t off = 0; off + sizeof(Elf32_Sym) <= s.sh_size; off += sizeof(Elf32_Sym)) {
+            Elf32_Sym sym;
+            memcpy(&sym, elf.data() + s.sh_offset + off, sizeof sym);
+            for (int k = 0; k < 2; k++) {
+                if (strcmp(strtab + sym.st_name, names[k]) != 0) continue;
+                // A defined global data object of int size.
+                EXPECT_NE(sym.st_shndx, SHN_UNDEF) << names[k];
+                EXPECT_EQ(ELF32_ST_BIND(sym.st_info), STB_GLOBAL) << names[k];
+                EXPECT_EQ(ELF32_ST_TYPE(sym.st_info), STT_OBJECT) << names[k];
+                EXPECT_EQ(sym.st_size, sizeof(int)) << names[k];
+                found[k] = true;
+            }
+        }
+    }
+    EXPECT_TRUE(found[0]) << names[0];
+    EXPECT_TRUE(found[1]) << names[1];
+}

@@ -3,3 +3,8 @@
 #include "port_overlay.h"
 
 void portOverlaySimTick(void) {}
+
+// --- Window events and drawing ------------------------------------------------------
+// No overlay yet: no event is consumed and nothing is drawn.
+int portOverlayOnEvent(const union SDL_Event *) { return 0; }
+void portOverlayRender(struct SDL_Window *) {}

@@ -1,0 +1,113 @@
+// The real program in a window under the X server the test command provides:
+// a bounded run on the test cartridge opens the window and its GL context,
+// runs its frames on the main thread or on the render thread, logs its
+// statistics, writes a screenshot of the window's size and exits cleanly.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_util.h"
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+namespace {
+
+class WindowRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+#ifndef QV_TESTCART_PATH
+        GTEST_SKIP() << "no test cartridge in this build";
+#else
+        if (!e2eFileExists(QV_TESTCART_PATH)) GTEST_SKIP() << "the test cartridge was not built";
+        const char *display = getenv("DISPLAY");
+        if (!display || !display[0]) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
+        dir = e2eMakeProgramDir();
+        ASSERT_FALSE(dir.empty());
+        // A small window at the console's rate.
+        e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n"
+                                        "tickhz=60\nmaxfps=60\n");
+#endif
+    }
+    void TearDown() override {
+        if (!dir.empty()) e2eRemoveDir(dir);
+    }
+
+    E2eRun run(const char *renderThread) {
+        E2eEnv env = {{"QV_FRAMES", "120"}, {"QV_SHOT", "50"}};
+        if (renderThread) env.push_back({"QV_RENDERTHREAD", renderThread});
+#ifdef QV_TESTCART_PATH
+        return e2eRunProgram(dir, {QV_TESTCART_PATH}, env);
+#else
+        return E2eRun{-1, false, ""};
+#endif
+    }
+
+    // The screenshot's header agrees with the drawable the window manager logged.
+    void expectScreenshotOfTheWindow(const std::string &out) {
+        int dw = 0, dh = 0;
+        size_t at = out.find("SDL: drawable ");
+        ASSERT_NE(at, std::string::npos) << out;
+        ASSERT_EQ(sscanf(out.c_str() + at, "SDL: drawable %dx%d", &dw, &dh), 2);
+        EXPECT_NE(out.find("gfx: wrote shot_00050.bmp ("), std::string::npos) << out;
+        std::string bmp = e2eReadFile(dir + "/shot_00050.bmp");
+        ASSERT_GE(bmp.size(), 54u) << "no screenshot";
+        auto u32 = [&](size_t o) {
+            uint32_t v;
+            memcpy(&v, bmp.data() + o, 4);
+            return v;
+        };
+        auto u16 = [&](size_t o) {
+            uint16_t v;
+            memcpy(&v, bmp.data() + o, 2);
+            return v;
+        };
+        EXPECT_EQ(bmp.substr(0, 2), "BM");
+        EXPECT_EQ(u32(10), 54u);
+        EXPECT_EQ(u32(14), 40u);
+        EXPECT_EQ((int)u32(18), dw);
+        EXPECT_EQ((int)u32(22), dh);
+        EXPECT_EQ(u16(26), 1u);
+        EXPECT_EQ(u16(28), 24u);
+        uint32_t stride = (3u * (uint32_t)dw + 3u) & ~3u;
+        EXPECT_EQ(u32(34), stride * (uint32_t)dh);
+        EXPECT_EQ(u32(2), 54u + stride * (uint32_t)dh);
+        EXPECT_EQ(bmp.size(), 54u + stride * (uint32_t)dh);
+    }
+
+    void expectCommonLines(const E2eRun &r) {
+        const std::string &out = r.output;
+        ASSERT_FALSE(r.timedOut) << out;
+        EXPECT_EQ(r.exitCode, 0) << out;
+        EXPECT_NE(out.find("qv: video: creating window + GL context\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("SDL: created GL"), std::string::npos) << out;
+        EXPECT_NE(out.find("GL: renderer: "), std::string::npos) << out;
+        EXPECT_NE(out.find("qv: video: window + GL context up\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("qv: video: config: maxfps=60 vsync="), std::string::npos) << out;
+        EXPECT_NE(out.find("qv: sys: build "), std::string::npos) << out;
+        EXPECT_NE(out.find("qv: stats: "), std::string::npos) << out;
+        EXPECT_NE(out.find("qv: frame limit reached: frames=120 gfxtasks="), std::string::npos) << out;
+        EXPECT_EQ(out.find("qv: FATAL"), std::string::npos) << out;
+    }
+
+    std::string dir;
+};
+
+TEST_F(WindowRun, FramesOnTheMainThread) {
+    E2eRun r = run(nullptr);
+    expectCommonLines(r);
+    EXPECT_NE(r.output.find("qv: video: render thread OFF (auto; tickhz=60)\n"), std::string::npos) << r.output;
+    expectScreenshotOfTheWindow(r.output);
+}
+
+TEST_F(WindowRun, FramesOnTheRenderThread) {
+    E2eRun r = run("1");
+    expectCommonLines(r);
+    EXPECT_NE(r.output.find("qv: video: render thread ON (QV_RENDERTHREAD; tickhz=60)\n"), std::string::npos)
+        << r.output;
+    expectScreenshotOfTheWindow(r.output);
+}
+
+} // namespace
