@@ -5,6 +5,8 @@
 // stdio, only system calls that are async-signal-safe.
 #include "crash_internal.h"
 #include "port_mem.h"
+#include "boss.h"
+#include "game/menu.h"
 #include "pcsched.h"
 
 #include <atomic>
@@ -20,8 +22,6 @@
 
 // Read by the report when the owning subsystems are linked; absent ones
 // read as "none" (weak references resolve to null).
-extern int32_t current_menu __attribute__((weak));
-extern int32_t g_MainStageNum __attribute__((weak));
 extern uint32_t D_8002A7D0 __attribute__((weak));
 extern void *matrixBufferVorlLogo0 __attribute__((weak));
 extern void *matrixBufferVorlLogo1 __attribute__((weak));
@@ -33,8 +33,8 @@ extern void *matrixBufferIntroJarn __attribute__((weak));
 // The bank arena without reserving it (a crash before start-up reserved it
 // must not map memory from a signal handler).
 
-int32_t portCrashCurrentMenu(void) { return &current_menu ? current_menu : -1; }
-int32_t portCrashMainStageNum(void) { return &g_MainStageNum ? g_MainStageNum : -1; }
+int32_t portCrashCurrentMenu(void) { return current_menu; }
+int32_t portCrashMainStageNum(void) { return g_MainStageNum; }
 
 template <typename T> static T portWeakValue(T *p) { return p ? *p : T(); }
 

@@ -9,15 +9,13 @@
 #include <stdlib.h>
 #include <string.h>
 
-// Read when the owning subsystems are linked (weak: absent ones read as 0,
-// the tick rate as 60 and pacing as off).
-extern uint64_t g_PortPumpSleepUs __attribute__((weak));
-extern int32_t g_GlobalTickCount __attribute__((weak));
-extern int32_t g_StageNum __attribute__((weak));
-int32_t portTickHz(void) __attribute__((weak));
-bool portTickHwPace(void) __attribute__((weak));
+#include "boss.h"
+#include "game/frametiming.h"
+#include "game/lvl.h"
+#include "pcsched.h"
+#include "port_hwpace.h"
 
-#define PORT_HITCH_DEFAULT_TICK_HZ 60
+
 
 static const char *const sHitchName[PORT_HITCH_CATEGORIES] = {"rooms", "models", "tex", "shaders", "uploads"};
 static std::atomic<uint32_t> sHitchCount[PORT_HITCH_CATEGORIES];
@@ -143,11 +141,11 @@ void portHitchFrameEnv(const PortHitchEnv *env, uint64_t intervalUs, uint64_t re
 
 void portHitchFrame(uint64_t intervalUs, uint64_t renderUs, uint64_t swapUs, uint64_t limiterUs, uint32_t draws) {
     PortHitchEnv env;
-    env.pumpSleepUs = &g_PortPumpSleepUs ? __atomic_load_n(&g_PortPumpSleepUs, __ATOMIC_RELAXED) : 0;
-    env.tickCount = &g_GlobalTickCount ? g_GlobalTickCount : 0;
-    env.hwPace = portTickHwPace ? (int)portTickHwPace() : 0;
-    env.stage = &g_StageNum ? g_StageNum : 0;
-    env.tickHz = portTickHz ? portTickHz() : PORT_HITCH_DEFAULT_TICK_HZ;
+    env.pumpSleepUs = __atomic_load_n(&g_PortPumpSleepUs, __ATOMIC_RELAXED);
+    env.tickCount = g_GlobalTickCount;
+    env.hwPace = (int)portTickHwPace();
+    env.stage = g_StageNum;
+    env.tickHz = portTickHz();
     env.renderAsync = portRenderAsyncActive() ? 1 : 0;
     portHitchFrameEnv(&env, intervalUs, renderUs, swapUs, limiterUs, draws);
 }

@@ -2,6 +2,7 @@
 // costed by linear formulas fitted on the console, and the renderer's frame
 // work turned into a number of video fields.
 #include "port_hwpace.h"
+#include "port_settings.h"
 
 #include "game/frametiming.h"
 #include "game/menu.h"
@@ -17,7 +18,6 @@
 
 // The settings getter of the classic-hitches part; until the settings
 // subsystem provides it, the part counts as on (its default).
-int portClassicHitches(void) __attribute__((weak));
 
 #define HW_FIELD_MS 16.666666
 #define HW_FRAME_BASE_MS 13.174978
@@ -113,7 +113,7 @@ bool portHwPaceEffective(void) {
     return portStageRunning() && !portWatchMenuUp();
 }
 
-static bool hwClassicHitches(void) { return portClassicHitches ? portClassicHitches() != 0 : true; }
+static bool hwClassicHitches(void) { return portClassicHitches() != 0; }
 
 // Every charge needs the scale read, the pace effective and classic hitches.
 static bool hwChargeAllowed(void) {
