@@ -72,6 +72,13 @@ char *romdataTrim(char *s) {
     return s;
 }
 
+// Replaces every byte up to the NUL that is not printable ASCII with '?'.
+static void romdataPrintable(char *s) {
+    for (; *s; s++) {
+        if ((unsigned char)*s < 0x20 || (unsigned char)*s > 0x7E) *s = '?';
+    }
+}
+
 static int romdataIsJ(const char *v) { return v[0] == 'J' || v[0] == 'j'; }
 
 int romdataDetectOrder(const uint8_t *p) {
@@ -274,13 +281,20 @@ static int romdataTryLoad(const char *path, int source, int strict) {
     memcpy(title, buf + ROMDATA_TITLE_OFS, ROMDATA_TITLE_LEN);
     title[ROMDATA_TITLE_LEN] = '\0';
     for (int n = ROMDATA_TITLE_LEN; n > 0 && title[n - 1] == ' '; n--) title[n - 1] = '\0';
+    // Any file can arrive here: its header bytes are shown printable only,
+    // so that they cannot break or forge log lines.
+    romdataPrintable(title);
     const uint8_t *gameId = buf + ROMDATA_GAMEID_OFS;
+    char idText[5];
+    memcpy(idText, gameId, 4);
+    idText[4] = '\0';
+    romdataPrintable(idText);
     bool known = memcmp(buf + ROMDATA_TITLE_OFS, ROM_ID_TITLE_WORD, ROM_ID_TITLE_WORD_LEN) == 0 ||
                  memcmp(gameId, ROM_ID_GAME_CODE, ROM_ID_GAME_CODE_LEN) == 0;
     if (!known) {
         portConLogf("qv: romdata: %s: header title \"%s\" id %.4s is not " ROM_ID_TITLE_WORD "/" ROM_ID_GAME_CODE
                     ROM_ID_REGION "%s\n",
-                    path, title, (const char *)gameId,
+                    path, title, idText,
                     strict ? " - skipped" : " - named explicitly, trying it anyway");
         if (strict) {
             free(buf);
@@ -336,7 +350,7 @@ static int romdataTryLoad(const char *path, int source, int strict) {
     uint32_t h1 = romdataGet32(sRom + 0x10), h2 = romdataGet32(sRom + 0x14);
     portConLogf("qv: romdata: header \"%s\" %.4s cic-crc %08X/%08X (computed %08X/%08X, %s), image crc32 %08X = stock "
                 "Keldaroth K42 (U)\n",
-                title, (const char *)(sRom + ROMDATA_GAMEID_OFS), h1, h2, c1, c2,
+                title, idText, h1, h2, c1, c2,
                 c1 == h1 && c2 == h2 ? "consistent" : "STALE - emulators may refuse it; the port does not care",
                 ROM_ID_CRC32);
     return 1;

@@ -139,6 +139,14 @@ static int rdSwitchOn(const char *name) {
     return v && v[0] && v[0] != '0';
 }
 
+// Plain printable ASCII up to the NUL.
+static int rdPrintable(const char *s) {
+    for (; *s; s++) {
+        if ((unsigned char)*s < 0x20 || (unsigned char)*s > 0x7E) return 0;
+    }
+    return 1;
+}
+
 static int rdFits(uint32_t ofs, uint32_t size, uint32_t imageSize) { return (uint64_t)ofs + size <= imageSize; }
 
 // ---- code data and the ROM file table ---------------------------------------
@@ -189,6 +197,9 @@ static int rdReadFileRows(void) {
         if (nameAddr >= ROMDATA_CDATA_VADDR && nameAddr - ROMDATA_CDATA_VADDR < sCdataSize) {
             const uint32_t nameOfs = nameAddr - ROMDATA_CDATA_VADDR;
             if (!memchr(sCdata + nameOfs, 0, sCdataSize - nameOfs)) break;
+            // Names end up in log lines and as the game's file names: one
+            // with a control character ends the table like an unterminated one.
+            if (!rdPrintable((const char *)sCdata + nameOfs)) break;
             f->name = (const char *)sCdata + nameOfs;
         } else if (i == 0) {
             f->name = "";
@@ -594,12 +605,25 @@ static void rdTextRebase(const char *name, uint8_t *data, uint32_t size, const u
         return;
     }
     const uint32_t slots = end / 4;
+    // The game reads each text up to its NUL: a text that runs to the end of
+    // the bank without one would be read past it. The texts lie after the
+    // table, which is rewritten below, so only a NUL there counts.
+    uint32_t lastNul = UINT32_MAX;
+    for (uint32_t i = size; i > end; i--) {
+        if (data[i - 1] == 0) {
+            lastNul = i - 1;
+            break;
+        }
+    }
     for (uint32_t s = 0; s < slots; s++) {
         const uint32_t off = rdBe32(data + s * 4);
         uint32_t addr = 0;
         if (off >= size) {
             portConLogf("qv: romdata: text %s: slot %u offset 0x%X beyond the %u-byte bank - zeroed\n", name, s, off,
                         size);
+        } else if (off && (lastNul == UINT32_MAX || off > lastNul)) {
+            portConLogf("qv: romdata: text %s: slot %u text at 0x%X has no end inside the %u-byte bank - zeroed\n", name,
+                        s, off, size);
         } else if (off) {
             addr = (uint32_t)(uintptr_t)(data + off);
         }

@@ -131,11 +131,10 @@ static bool modelFits(mconv *c, uint32_t off, uint32_t len, const char *what) {
     return false;
 }
 
+// Vertex arrays are up to half a megabyte and damaged files can point many
+// records just below a converted one: the scan must be fast.
 static bool modelAnyDone(const mconv *c, uint32_t off, uint32_t len) {
-    for (uint32_t i = 0; i < len; i++) {
-        if (c->done[off + i]) return true;
-    }
-    return false;
+    return len && memchr(c->done + off, 1, len) != nullptr;
 }
 
 static void modelMark(mconv *c, uint32_t off, uint32_t len) { memset(c->done + off, 1, len); }

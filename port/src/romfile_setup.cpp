@@ -131,6 +131,8 @@ struct conv {
     uint32_t npads, nbpads, nwp, nwg, npaths, nai;
     int bad;
     int boundsLogged;
+    uint32_t listWords; // words the list walks have converted so far
+    int budgetLogged;
 };
 
 } // namespace
@@ -182,10 +184,24 @@ static void setupKindConvert(uint8_t *rec, const SetupKind &k, uint32_t firstWor
     }
 }
 
-// A list of 32-bit values ended by a negative one (converted too).
+// A list of 32-bit values ended by a negative one (converted too). The lists
+// of a well-formed file are disjoint, so together they hold each word of the
+// file at most once; a damaged file whose records all name one long list
+// would otherwise make the walks quadratic in the file's size.
 static void listConvert(conv *c, uint32_t off, const char *what) {
     for (uint32_t p = off;; p += 4) {
         if (!setupFits(c, p, 4, what)) return;
+        if (c->listWords >= c->size / 4) {
+            if (!c->budgetLogged) {
+                portConLogf("qv: romdata: setup %s: %s at 0x%X: the lists already cover every word of the file - "
+                            "walk stopped\n",
+                            c->name, what, p);
+                c->budgetLogged = 1;
+            }
+            c->bad++;
+            return;
+        }
+        c->listWords++;
         int32_t v = (int32_t)rfBe32(c->data + p);
         rfSwap32(c->data + p);
         if (v < 0) return;

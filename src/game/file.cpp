@@ -164,17 +164,23 @@ void *fileIndexLoadToAddr(s32 index, s32 loadMethod, u8 *ptrdata, u32 bytes) {
     if (fe->hw_address && !served) return fe->hw_address;
     if (served && rl->poolRemaining == 0) rl->poolRemaining = rl->rom_size ? rl->rom_size : rl->pc_size;
 
+    u32 fixBytes;
     if (loadMethod <= FILELOADMETHOD_UNK2 && bytes != 0) {
         rl->rom_remaining = bytes;
         load_resource(index, ptrdata, bytes);
+        fixBytes = rl->poolRemaining;
     } else {
         if (loadMethod <= FILELOADMETHOD_UNK2) rl->rom_remaining = bytes;
         // A copy of the stored bytes, as they lie in the image. With a buffer
         // size, never more than the buffer holds.
         const u32 copied = bytes && rl->rom_size > bytes ? bytes : rl->rom_size;
         if (fe->hw_address && copied) romCopy(ptrdata, fe->hw_address, copied);
+        // poolRemaining may still hold the size an earlier load inflated the
+        // file to: the fix-up must not run past what this copy put there.
+        const u32 have = fe->hw_address ? copied : 0;
+        fixBytes = rl->poolRemaining < have ? rl->poolRemaining : have;
     }
-    romdataFilePreprocess(index, ptrdata, rl->poolRemaining);
+    romdataFilePreprocess(index, ptrdata, fixBytes);
     return ptrdata;
 }
 
@@ -184,6 +190,22 @@ void *_fileNameLoadToAddr(const char *filename, s32 loadMethod, u8 *ptrdata, u32
 
 void *_fileIndexLoadToAddr(s32 index, s32 loadMethod, u8 *ptrdata, u32 bytes) {
     return fileIndexLoadToAddr(index, loadMethod, ptrdata, bytes);
+}
+
+// The end of the program's own data (the linker's symbol); the program image
+// begins at FILE_MEMORY_BASE.
+extern "C" char _end[];
+
+// [addr, addr + len) lies wholly inside the program's data, the ROM image or
+// the bank arena.
+static bool fileInKnownMemory(u32 addr, u32 len) {
+    const u64 from = addr, to = (u64)addr + len;
+    if (from >= FILE_MEMORY_BASE && to <= (u64)(uintptr_t)_end) return true;
+    u32 romSize = 0;
+    const u8 *rom = romdataTablesImage(&romSize);
+    if (rom && from >= (uintptr_t)rom && to <= (u64)(uintptr_t)rom + romSize) return true;
+    const MemoryPool *all = &g_mempPools[MEMPOOL_TOTAL];
+    return all->start && from >= (uintptr_t)all->start && to <= (u64)(uintptr_t)all->end;
 }
 
 u8 *obGetBGFileData(const char *bgname) { return file_resource_table[fileGetIndex(bgname)].hw_address; }
@@ -207,7 +229,16 @@ void obLoadBGFileBytesAtOffset(const char *bgname, u8 *target, s32 offset, u32 l
     }
     if (v >= FILE_MEMORY_BASE) {
         // Bytes already in memory, in the console's order: reverse each word.
+        // The address comes from the bg file's tables, so it must lie in
+        // memory the game's data can be in: the program's data, the ROM image
+        // or the bank arena.
         const u8 *from = (const u8 *)(uintptr_t)v;
+        if (!fileInKnownMemory(v, len & ~3u)) {
+            printf("qv: obLoadBGFileBytesAtOffset: %s: address 0x%X + %u lies outside the program, the ROM image and "
+                   "the banks - nothing copied\n",
+                   bgname ? bgname : "(null)", v, len);
+            return;
+        }
         for (u32 i = 0; i + 4 <= len; i += 4) {
             target[i + 0] = from[i + 3];
             target[i + 1] = from[i + 2];

@@ -1,6 +1,8 @@
 // Run-length pictures (the gun-barrel intro's backdrop).
 #include "rle.h"
 
+#include "romdata.h"
+
 #include <string.h>
 
 static u32 rleBe16(const u8 *p) { return (u32)p[0] << 8 | p[1]; }
@@ -33,7 +35,12 @@ u32 rleExpand8Bounded(const u8 *src, u32 srcLen, u8 *dst, u32 dstCap) {
 
 void rle_expand_8bit(const u8 *src, u8 *dst) {
     const u32 total = rleBe16(src) * rleBe16(src + 2);
-    rleExpand8Bounded(src, 0xFFFFFFFFu, dst, total);
+    // A picture inside the ROM image is read no further than the image's
+    // end, whatever its runs claim.
+    u32 srcLen = 0xFFFFFFFFu, romSize = 0;
+    const u8 *rom = romdataTablesImage(&romSize);
+    if (rom && src >= rom && src < rom + romSize) srcLen = (u32)(rom + romSize - src);
+    rleExpand8Bounded(src, srcLen, dst, total);
 }
 
 // The 4-byte-run pictures: each run is {count, blue, green, red}; put writes
