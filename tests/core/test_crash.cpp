@@ -98,6 +98,16 @@ ChildResult waitChild(pid_t pid, int timeoutMs, const std::string &outPath, cons
     return r;
 }
 
+// In a forked child: standard output and error to the two files, dir as the
+// current folder.
+void enterChildFolder(const std::string &dir, const std::string &outPath, const std::string &errPath) {
+    int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(o, STDOUT_FILENO);
+    dup2(e, STDERR_FILENO);
+    if (chdir(dir.c_str()) != 0) _exit(99);
+}
+
 // Runs body in a forked child whose current folder is dir and whose standard
 // output and error go to dir/out.txt and dir/err.txt; exit code 0 when the
 // body returns.
@@ -106,11 +116,7 @@ ChildResult runChild(const std::string &dir, const std::function<void()> &body, 
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(o, STDOUT_FILENO);
-        dup2(e, STDERR_FILENO);
-        if (chdir(dir.c_str()) != 0) _exit(99);
+        enterChildFolder(dir, outPath, errPath);
         body();
         fflush(nullptr);
         _exit(0);
@@ -127,11 +133,7 @@ ChildResult runProgram(const std::string &dir, const std::vector<std::string> &e
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(o, STDOUT_FILENO);
-        dup2(e, STDERR_FILENO);
-        if (chdir(dir.c_str()) != 0) _exit(99);
+        enterChildFolder(dir, outPath, errPath);
         setenv("QV_NOMSGBOX", "1", 1);
         for (const std::string &kv : env) putenv(strdup(kv.c_str()));
         execl(exe.c_str(), exe.c_str(), (char *)nullptr);

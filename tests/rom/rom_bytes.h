@@ -1,10 +1,13 @@
-// Byte helpers for tests that write the cartridge's big-endian formats and
-// read back what the converters made of them.
+// Helpers for tests that write the cartridge's big-endian formats and read
+// back what the loaders and converters made of them.
 #pragma once
 
+#include <stdarg.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 typedef std::vector<uint8_t> Bytes;
@@ -31,4 +34,15 @@ inline uint16_t native16(const uint8_t *p) {
     uint16_t v;
     memcpy(&v, p, 2);
     return v;
+}
+
+// printf into a string (expected log lines).
+inline std::string fmt(const char *f, ...) __attribute__((format(printf, 1, 2)));
+inline std::string fmt(const char *f, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, f);
+    vsnprintf(buf, sizeof buf, f, ap);
+    va_end(ap);
+    return buf;
 }

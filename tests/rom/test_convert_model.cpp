@@ -3,6 +3,8 @@
 // display-list nesting, the links followed, and damaged files.
 #include <gtest/gtest.h>
 
+#include "rom/rom_bytes.h"
+
 #include "romfile_convert.h"
 
 #include "../../tools/testcart_levels.h"
@@ -17,19 +19,9 @@
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
 
 const char *kName = "PtestmodelZ";
 
-std::string fmt(const char *f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char *f, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, f);
-    vsnprintf(buf, sizeof buf, f, ap);
-    va_end(ap);
-    return buf;
-}
 
 struct Converted {
     Bytes d;

@@ -4,6 +4,8 @@
 // stored bytes at the fixtures' named places.
 #include <gtest/gtest.h>
 
+#include "rom/rom_bytes.h"
+
 #include "romfile_convert.h"
 
 #include "../../tools/testcart_levels.h"
@@ -18,7 +20,6 @@
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
 
 std::string logOf(const std::function<void()> &fn) {
     testing::internal::CaptureStderr();
@@ -32,15 +33,6 @@ int countOf(const std::string &hay, const std::string &needle) {
     return n;
 }
 
-std::string fmt(const char *f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char *f, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, f);
-    vsnprintf(buf, sizeof buf, f, ap);
-    va_end(ap);
-    return buf;
-}
 
 void putBe32(Bytes &b, uint32_t at, uint32_t v) {
     b[at] = (uint8_t)(v >> 24);
