@@ -5,7 +5,7 @@
 
 #include "console/gbi.h"
 #include "gfx/gfx_pc.h"
-#include "video_internal.h"
+#include "core/video_internal.h"
 
 #include <string.h>
 

@@ -4,7 +4,7 @@
 // pacing arithmetic on a clock that is always past the deadline.
 #include <benchmark/benchmark.h>
 
-#include "game/frametiming.h"
+#include "game/core/frametiming.h"
 #include "pcsched.h"
 #include "scheduler.h"
 

@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include "boss.h"
-#include "game/dyn.h"
-#include "game/frametiming.h"
-#include "game/player.h"
+#include "game/core/dyn.h"
+#include "game/core/frametiming.h"
+#include "game/player/player.h"
 #include "mainproc.h"
 #include "mema.h"
 #include "memp.h"

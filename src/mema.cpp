@@ -3,7 +3,7 @@
 // stays roughly in address order and merge passes find neighbours cheaply.
 #include "mema.h"
 #include "deb.h"
-#include "game/roomaudit.h"
+#include "game/level/roomaudit.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -1,7 +1,7 @@
 // The game's random generators.
 #include "random.h"
 
-#include "game/ramrom.h"
+#include "game/input/ramrom.h"
 #include "port_env.h"
 
 #include <stdio.h>

@@ -1,7 +1,7 @@
 // The game's option tokens and the per-stage memory-size rows.
 #include "token.h"
 
-#include "game/lang.h"
+#include "game/menu/lang.h"
 #include "port_console.h"
 #include "snd.h"
 

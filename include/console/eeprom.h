@@ -1,6 +1,6 @@
 // The console library's save-device calls: the cartridge's 4-kilobit EEPROM,
 // read and written in 8-byte blocks, and the controller memory-pack probe.
-// Served on the PC by port/src/eeprom.cpp; the queue arguments are ignored.
+// Served on the PC by port/src/rom/eeprom.cpp; the queue arguments are ignored.
 #pragma once
 
 #include "console/os.h"

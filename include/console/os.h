@@ -1,7 +1,7 @@
 // The console operating-system library's records and calls, as the game was
 // written against them. The records keep the console's field layout (all
 // pointers are 32-bit in this process); the calls are served on the PC by
-// port/src/libzorta_shim.cpp.
+// port/src/core/libzorta_shim.cpp.
 #pragma once
 
 #include <stdint.h>

@@ -6,8 +6,8 @@
 #include "gfx/gfx_opengl_loader.h"
 #include "gfx/gfx_pc.h"
 
-#include "game/frametiming.h"
-#include "game/lvl.h"
+#include "game/core/frametiming.h"
+#include "game/level/lvl.h"
 #include "pcsched.h"
 #include "port_crash.h"
 #include "port_env.h"

@@ -3,13 +3,13 @@
 // and drawing, and logging from two threads at once.
 #include <gtest/gtest.h>
 
-#include "settings_internal.h"
+#include "settings/settings_internal.h"
 
-#include "game/objfade.h"
-#include "game/text.h"
-#include "game/viewport.h"
+#include "game/prop/objfade.h"
+#include "game/menu/text.h"
+#include "game/core/viewport.h"
 #include "port_console.h"
-#include "port_console_internal.h"
+#include "core/port_console_internal.h"
 #include "port_crash.h"
 #include "port_settings.h"
 

@@ -2,8 +2,8 @@
 // the buffer swap and the net-match ring, and the stop on an area overflow.
 #include <gtest/gtest.h>
 
-#include "game/dyn.h"
-#include "game/player.h"
+#include "game/core/dyn.h"
+#include "game/player/player.h"
 #include "memp.h"
 #include "port_mem.h"
 #include "port_net.h"

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "boss.h"
-#include "game/frametiming.h"
+#include "game/core/frametiming.h"
 #include "port_hwpace.h"
-#include "game/ramrom.h"
+#include "game/input/ramrom.h"
 #include "gfx/gfx_hwload.h"
 #include "port_hwpace.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/os.h"
-#include "libzorta_shim.h"
+#include "core/libzorta_shim.h"
 #include "pcsched.h"
 #include "port_mem.h"
 

@@ -3,6 +3,8 @@
 // the game library's static data gathered into the two rollback spans.
 #include <gtest/gtest.h>
 
+#include "game/core/frametiming.h"
+#include "game/files/savefile.h"
 #include "mainproc.h"
 #include "pcsched.h"
 
@@ -71,15 +73,21 @@ TEST(ProgramImage, DeterministicMathsAreNotImportedOrExported) {
     EXPECT_TRUE(sawDynsym);
 }
 
+static bool inGameSpans(const void *p) {
+    const char *c = (const char *)p;
+    return (c >= gsDataBegin && c < gsDataEnd) || (c >= gsBssBegin && c < gsBssEnd);
+}
+
 TEST(ProgramImage, GameStateSpansHoldGameGlobalsOnly) {
     const char *game = (const char *)&piCmdQ;
     EXPECT_LE(gsDataBegin, gsDataEnd);
     EXPECT_LE(gsBssBegin, game);
     EXPECT_LT(game, gsBssEnd);
+    // Globals of game files in subfolders are gathered too.
+    EXPECT_TRUE(inGameSpans(&currentFrameCounter)) << "src/game/core";
+    EXPECT_TRUE(inGameSpans(&saves[0])) << "src/game/files";
     const char *port = (const char *)&g_PortFramesPumped;
-    bool inData = port >= gsDataBegin && port < gsDataEnd;
-    bool inBss = port >= gsBssBegin && port < gsBssEnd;
-    EXPECT_FALSE(inData || inBss);
+    EXPECT_FALSE(inGameSpans(port));
 }
 
 TEST(ProgramImage, HybridGpuSymbolsAreExportedAndDefined) {

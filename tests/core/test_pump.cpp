@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "console/gbi.h"
-#include "game/frametiming.h"
+#include "game/core/frametiming.h"
 #include "pcsched.h"
 #include "port_video.h"
 #include "scheduler.h"

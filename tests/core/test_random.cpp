@@ -2,7 +2,7 @@
 // seed, the draw count and trace of demo playback, and where the states live.
 #include <gtest/gtest.h>
 
-#include "game/ramrom.h"
+#include "game/input/ramrom.h"
 #include "random.h"
 
 #include <stdlib.h>

@@ -3,7 +3,7 @@
 // graphics-done replies, drawn at once or handed to a (fake) render thread.
 #include <gtest/gtest.h>
 
-#include "game/rsp.h"
+#include "game/core/rsp.h"
 #include "mainproc.h"
 #include "pcsched.h"
 #include "port_video.h"

@@ -3,10 +3,10 @@
 // other rates, fractional lag steps and the pacing gates.
 #include <gtest/gtest.h>
 
-#include "game/chr.h"
-#include "game/frametiming.h"
-#include "game/lvl.h"
-#include "game/ramrom.h"
+#include "game/chr/chr.h"
+#include "game/core/frametiming.h"
+#include "game/level/lvl.h"
+#include "game/input/ramrom.h"
 #include "port_net.h"
 
 #include <math.h>

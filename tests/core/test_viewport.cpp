@@ -3,9 +3,9 @@
 // borders, the screen fills and the depth buffer.
 #include <gtest/gtest.h>
 
-#include "game/dyn.h"
-#include "game/player.h"
-#include "game/viewport.h"
+#include "game/core/dyn.h"
+#include "game/player/player.h"
+#include "game/core/viewport.h"
 #include "memp.h"
 #include "port_mem.h"
 #include "port_net.h"

@@ -10,7 +10,7 @@
 #include "gfx/gfx_pc.h"
 #include "gfx/gfx_sdl2.h"
 #include "gfx/gfx_hwload.h"
-#include "settings_internal.h"
+#include "settings/settings_internal.h"
 
 #include <math.h>
 

@@ -6,10 +6,10 @@
 #include "gfx/test_frame_fakes.h"
 
 #include "console/gbi.h"
-#include "game/frametiming.h"
+#include "game/core/frametiming.h"
 #include "port_settings.h"
-#include "settings_internal.h"
-#include "video_internal.h"
+#include "settings/settings_internal.h"
+#include "core/video_internal.h"
 
 #include <stdlib.h>
 

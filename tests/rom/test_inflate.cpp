@@ -2,8 +2,8 @@
 // decompressdata front and the run-length picture decoder.
 #include <gtest/gtest.h>
 
-#include "game/rle.h"
-#include "game/rzip.h"
+#include "game/files/rle.h"
+#include "game/files/rzip.h"
 #include "romdata_inflate.h"
 
 #include <string.h>

@@ -5,10 +5,10 @@
 
 #include "rom/rom_bytes.h"
 
-#include "game/file.h"
-#include "game/image.h"
-#include "game/ramrom.h"
-#include "game/rom.h"
+#include "game/files/file.h"
+#include "game/model/image.h"
+#include "game/input/ramrom.h"
+#include "game/files/rom.h"
 #include "memp.h"
 #include "romdata.h"
 
@@ -437,7 +437,7 @@ TEST_F(RomdataTables, ServesClassedFilesAndKeepsTheRest) {
         {"bg/bg_dam.seg", Bytes(200, 6)},
         {"PdoorZ", make1172(Bytes(64, 7))},
         {"LaliasE", {}},
-        {"CbondZ", make1172(Bytes(64, 8))},
+        {"CpilotZ", make1172(Bytes(64, 8))},
     });
     // A row the game names itself that this ROM lacks.
     file_resource_table[3].filename = "LmissingE";
@@ -447,7 +447,7 @@ TEST_F(RomdataTables, ServesClassedFilesAndKeepsTheRest) {
     unsetenv("QV_ROMSTAN");
 
     EXPECT_EQ(file_entry_max, 11);
-    const char *served[] = {"LtitleE", "UbriefdamZ", "bg/bg_dam.seg", "PdoorZ", "CbondZ"};
+    const char *served[] = {"LtitleE", "UbriefdamZ", "bg/bg_dam.seg", "PdoorZ", "CpilotZ"};
     for (const char *name : served) {
         SCOPED_TRACE(name);
         const s32 i = fileGetIndex(name);
@@ -485,7 +485,7 @@ TEST_F(RomdataTables, ClassesFollowTheNameRules) {
         {"LtitleE", CLASS_TEXT},      {"Lx/y", CLASS_NONE},           {"UbriefdamZ", CLASS_BRIEF},
         {"Usetupdam", CLASS_SETUP},   {"Ump_setupcave", CLASS_SETUP}, {"Tbg_dam_all_p_stanZ", CLASS_STAN},
         {"bg/bg_dam.seg", CLASS_BG},  {"PdoorZ", CLASS_MODEL},        {"GpistolZ", CLASS_MODEL},
-        {"CZ", CLASS_NONE},           {"CbondZ", CLASS_MODEL},        {"Pdir/aZ", CLASS_NONE},
+        {"CZ", CLASS_NONE},           {"CpilotZ", CLASS_MODEL},        {"Pdir/aZ", CLASS_NONE},
         {"ob/ob_end.seg", CLASS_NONE}, {"", CLASS_NONE},              {nullptr, CLASS_NONE},
     };
     for (const auto &c : cases) EXPECT_EQ(romdataClassOf(c.name), c.cls) << (c.name ? c.name : "(null)");

@@ -3,13 +3,13 @@
 // keeps.
 #include <gtest/gtest.h>
 
-#include "game/menu_frontend.h"
-#include "game/menuopts.h"
-#include "game/player.h"
-#include "game/savefile.h"
+#include "game/menu/menu_frontend.h"
+#include "game/menu/menuopts.h"
+#include "game/player/player.h"
+#include "game/files/savefile.h"
 #include "port_eeprom.h"
 #include "port_settings.h"
-#include "settings_internal.h"
+#include "settings/settings_internal.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,6 +1,6 @@
 #include "settings_fixture.h"
 
-#include "game/ramrom.h"
+#include "game/input/ramrom.h"
 
 #include <stdio.h>
 #include <sys/stat.h>

@@ -7,9 +7,9 @@
 
 #include "port_input_settings.h"
 #include "port_settings.h"
-#include "settings_internal.h"
+#include "settings/settings_internal.h"
 #include "gfx/gfx_pc.h"
-#include "game/frametiming.h"
+#include "game/core/frametiming.h"
 #include "port_hwpace.h"
 
 #include <stdlib.h>

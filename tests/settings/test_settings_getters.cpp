@@ -5,10 +5,10 @@
 #include "settings_fixture.h"
 
 #include "port_net_lobby.h"
-#include "game/menuopts.h"
-#include "game/player.h"
-#include "game/ramrom.h"
-#include "game/viewport.h"
+#include "game/menu/menuopts.h"
+#include "game/player/player.h"
+#include "game/input/ramrom.h"
+#include "game/core/viewport.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include "settings_fixture.h"
 
 #include "port_console.h"
-#include "port_console_internal.h"
+#include "core/port_console_internal.h"
 #include "port_paths.h"
 #include "token.h"
 

@@ -1,0 +1,502 @@
+// The event pump and pacing: the emulated video retrace, and the submission
+// path of graphics tasks with its graphics-done replies.
+//
+// Blocking queue operations call portPumpEvents; it paces to the next tick
+// deadline and posts a retrace to every scheduler client, so the blocked
+// receive finds a message. Game code run from inside the pump (a stage load
+// waiting on a transfer) may pump again: the nested call paces and posts but
+// leaves window events, input and audio to the outermost call.
+#include "pcsched.h"
+
+#include "game/core/frametiming.h"
+#include "game/player/gun.h"
+#include "game/level/lvl.h"
+#include "gfx/gfx_pc.h"
+#include "gfx/gfx_sdl2.h"
+#include "port_audio.h"
+#include "port_console.h"
+#include "port_crash.h"
+#include "port_env.h"
+#include "port_input.h"
+#include "port_mem.h"
+#include "port_net.h"
+#include "port_overlay.h"
+#include "port_video.h"
+#include "scheduler.h"
+#include "snd.h"
+
+#include <errno.h>
+#include <sched.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+#define PUMP_STATUS_EVERY 60
+#define PUMP_GUN_AUDIT_DEFAULT 300
+#define PUMP_FADE_STEP_COUNTS 781250u
+#define PUMP_FADE_MAX_GAP_COUNTS 46875000u
+// A display faster than 1.35 times the tick rate keeps the vsync lock off.
+#define VLOCK_MAX_DISPLAY_PCT 135
+
+uint32_t g_PortFramesPumped;
+uint64_t g_PortPumpUs;
+uint64_t g_PortJoyUs;
+uint64_t g_PortAudioUs;
+uint64_t g_PortPumpSleepUs;
+
+static int sDepth;
+static uint64_t sEntryUs;
+static uint64_t sExitUs;
+static uint64_t sSleepAtExitUs;
+static bool sHasExited;
+
+static bool sFrameLimitRead;
+static uint32_t sFrameLimit;
+static bool sGunAuditRead;
+static uint32_t sGunAuditFrame; // 0 = never
+
+static OSScMsg s_PortRetraceMsg = {OS_SC_RETRACE_MSG, {}};
+
+// --- Services of other subsystems ----------------------------------------------------
+
+const PortPumpServices g_PortPumpDefaultServices = {
+    portNetTick,
+    portOverlaySimTick,
+    portRoomAuditTick,
+    portGunTexAudit,
+    gfx_poll_events,
+    joyQueuesCreated,
+    joyPoll,
+    musicFadeTick,
+    portAudioPump,
+    gfx_vsync_pacing,
+    gfx_display_refresh_hz,
+    portRenderAsyncActive,
+    portRenderCanWaitCompletion,
+    portRenderWaitCompletion,
+    portRenderDrainCompletions,
+    portRenderThreadFollowTick,
+    portRenderThreadStop,
+    videoStartFrame,
+    videoSubmitCommands,
+    videoEndFrame,
+    videoSubmitAsync,
+};
+
+static const PortPumpServices *sSvc = &g_PortPumpDefaultServices;
+
+void portPumpSetServices(const PortPumpServices *services) {
+    sSvc = services ? services : &g_PortPumpDefaultServices;
+}
+
+// --- Atomic counters (the watchdog and the hitch log read them elsewhere) ---
+
+static void pumpAdd64(uint64_t *total, uint64_t v) {
+    __atomic_add_fetch(total, v, __ATOMIC_RELAXED);
+}
+
+// --- Pacing clock ---------------------------------------------------------------------
+
+static uint64_t paceSystemNow(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec;
+}
+
+static void paceSystemYield(void) {
+    sched_yield();
+}
+
+static const PortPaceClock sSystemClock = {paceSystemNow, 1000000000u, paceSleepMs, paceSystemYield};
+static PortPaceClock sClock = sSystemClock;
+
+// Pacing state in counter ticks.
+static bool sPaceStarted;
+static int64_t s_PaceFreq;
+static int64_t s_PaceTarget;
+static int64_t s_PaceWake;
+
+// Vsync lock.
+static int sVlockAllowed = -1; // -1 = not read yet
+static bool s_Last;
+static int sVlockDbg = -1;
+static uint32_t sVlockPumps;
+static uint32_t sVlockFullPumps;
+static uint32_t s_VlockWoke;
+
+// Music fade gate (console counts).
+static bool sFadePrimed;
+static uint32_t sFadeLast;
+static uint32_t sFadeAccum;
+
+void portPaceSetClock(const PortPaceClock *clock) {
+    sClock = clock ? *clock : sSystemClock;
+    sPaceStarted = false;
+    s_PaceTarget = 0;
+    s_PaceWake = 0;
+}
+
+uint64_t portPaceTarget(void) {
+    return (uint64_t)s_PaceTarget;
+}
+uint64_t portPaceWake(void) {
+    return (uint64_t)s_PaceWake;
+}
+int portPaceVsyncLocked(void) {
+    return s_Last ? 1 : 0;
+}
+int portPumpDepth(void) {
+    return sDepth;
+}
+
+void portPumpResetForTest(void) {
+    portPaceSetClock(nullptr);
+    portPumpSetServices(nullptr);
+    schedDoneReset();
+    sDepth = 0;
+    sHasExited = false;
+    sFrameLimitRead = false;
+    sGunAuditRead = false;
+    sVlockAllowed = -1;
+    sVlockDbg = -1;
+    s_Last = false;
+    sVlockPumps = sVlockFullPumps = s_VlockWoke = 0;
+    sFadePrimed = false;
+    sFadeLast = sFadeAccum = 0;
+}
+
+// --- Sleeping -----------------------------------------------------------------------------
+
+void paceSleepMs(int ms) {
+    static bool announced;
+    if (!announced) {
+        announced = true;
+        // The monotonic clock's resolution tells whether a sleep can end
+        // close to its deadline; no process-wide throttling opt-out exists.
+        struct timespec res = {0, 0};
+        bool fine = clock_getres(CLOCK_MONOTONIC, &res) == 0 && res.tv_sec == 0 && res.tv_nsec <= 1000000;
+        printf("qv: sys: pacer sleep = %s, power throttling opt-out %s\n",
+               fine ? "high-resolution waitable timer" : "Sleep() (no high-resolution timer on this Windows)",
+               "unavailable");
+        fflush(stdout);
+    }
+    if (ms <= 0) {
+        sched_yield();
+        return;
+    }
+    struct timespec req = {ms / 1000, (long)(ms % 1000) * 1000000L};
+    struct timespec rem;
+    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &req, &rem) == EINTR)
+        req = rem;
+}
+
+// --- Quitting -------------------------------------------------------------------------------
+
+void portPumpQuit(int code) {
+    // The render thread may be drawing from memory the exit tears down.
+    sSvc->renderThreadStop();
+    fflush(stdout);
+    fflush(stderr);
+    exit(code);
+}
+
+// --- Vsync lock and the wait -----------------------------------------------------------------
+
+typedef struct PumpPace {
+    int tickHz; // N
+    int paceHz; // R
+    bool lock;
+    bool full; // lock on and more than one frame waiting for its reply
+} PumpPace;
+
+static PumpPace pumpVsyncDecide(int tickHz) {
+    PumpPace p = {tickHz, tickHz, false, false};
+    if (sVlockAllowed < 0) {
+        const char *v = portEnvGet("QV_VSYNCLOCK");
+        sVlockAllowed = v == nullptr || v[0] != '0';
+    }
+    if (sVlockDbg < 0) sVlockDbg = portEnvOn("QV_VSYNCLOCKDBG");
+
+    bool renderThread = sSvc->renderAsyncActive();
+    bool vsync = sSvc->vsyncPacing() != 0;
+    int display = 0;
+    if (sVlockAllowed && tickHz != 60) {
+        display = sSvc->displayRefreshHz();
+        p.lock = renderThread && vsync && sSvc->renderCanWaitCompletion() && display >= 1 &&
+                 100 * display <= VLOCK_MAX_DISPLAY_PCT * tickHz;
+    }
+    if (p.lock) {
+        int faster = display + (display + 49) / 50; // about 2% above the display
+        p.paceHz = faster > tickHz ? faster : tickHz;
+        p.full = schedDonePending() > 1;
+    }
+    if (p.lock != s_Last) {
+        printf(
+            "qv: video: vsync lock %s (display %d Hz, tickhz %d, pump %d Hz, render thread %s, vsync %s%s)\n",
+            p.lock ? "ON - frames paced by the swap" : "off", p.lock ? display : sSvc->displayRefreshHz(),
+            tickHz, p.paceHz, renderThread ? "on" : "off", vsync ? "on" : "off",
+            sVlockAllowed ? "" : ", QV_VSYNCLOCK=0");
+        fflush(stdout);
+        s_Last = p.lock;
+    }
+    if (sVlockDbg) {
+        sVlockPumps++;
+        if (p.full) sVlockFullPumps++;
+        if (sVlockPumps >= (uint32_t)p.paceHz) {
+            printf("qv: vsynclockdbg: lock %s, %u pumps, %u with the pipeline full, %u woken by a finished "
+                   "frame, "
+                   "gfx tasks %u\n",
+                   p.lock ? "on" : "off", sVlockPumps, sVlockFullPumps, s_VlockWoke, g_PortGfxTasksSubmitted);
+            sVlockPumps = sVlockFullPumps = s_VlockWoke = 0;
+        }
+    }
+    return p;
+}
+
+static int64_t paceMin(int64_t a, int64_t b) {
+    return a < b ? a : b;
+}
+
+static void pumpWait(const PumpPace *p) {
+    int64_t now = (int64_t)sClock.now();
+    int64_t base;
+    if (!sPaceStarted) {
+        sPaceStarted = true;
+        s_PaceFreq = (int64_t)sClock.freq;
+        base = now;
+    } else {
+        base = s_PaceTarget;
+    }
+    const int64_t f = s_PaceFreq;
+    const int64_t period = f / p->paceHz;
+    const bool lockFull = p->lock && p->full;
+    s_PaceTarget = base + period;
+    const int64_t start = now;
+
+    bool wait = true;
+    if (s_PaceTarget + 2 * f / p->paceHz < now) {
+        // More than two periods late: restart from now rather than run a
+        // burst of unpaced pumps to catch up.
+        s_PaceTarget = now;
+        if (!p->full) wait = false;
+    }
+    if (lockFull) s_PaceTarget += period;
+
+    while (wait && now < s_PaceTarget) {
+        int64_t remaining = (s_PaceTarget - now) * 1000 / f;
+        if (!lockFull) {
+            // Stop a millisecond short and spend the last two yielding, so a
+            // late wake-up never overshoots the deadline.
+            if (remaining > 2)
+                sClock.sleepMs((int)(remaining - 1));
+            else
+                sClock.yield();
+        } else {
+            int64_t d = s_PaceWake + f / (2 * p->tickHz) - now;
+            if (d > 0) {
+                int64_t ms = paceMin(d * 1000 / f, remaining);
+                if (ms > 2)
+                    sClock.sleepMs((int)(ms - 1));
+                else
+                    sClock.yield();
+            } else {
+                bool done;
+                if (remaining > 2) {
+                    done = sSvc->renderWaitCompletion((int)(remaining - 1));
+                } else {
+                    done = sSvc->renderWaitCompletion(0);
+                    if (!done) sClock.yield();
+                }
+                if (done) {
+                    s_VlockWoke++;
+                    s_PaceTarget = now;
+                }
+            }
+        }
+        now = (int64_t)sClock.now();
+    }
+    if (now > start) pumpAdd64(&g_PortPumpSleepUs, (uint64_t)((now - start) * 1000000 / f));
+    s_PaceWake = now;
+}
+
+// --- The pump ---------------------------------------------------------------------------------
+
+static uint32_t pumpFrameLimit(void) {
+    if (!sFrameLimitRead) {
+        sFrameLimitRead = true;
+        const char *v = portEnvGet("QV_FRAMES");
+        sFrameLimit = v ? (uint32_t)strtoul(v, nullptr, 0) : 0;
+    }
+    return sFrameLimit;
+}
+
+static uint32_t pumpGunAuditFrame(void) {
+    if (!sGunAuditRead) {
+        sGunAuditRead = true;
+        const char *v = portEnvGet("QV_GUN_AUDIT");
+        if (v == nullptr) {
+            sGunAuditFrame = 0;
+        } else {
+            long n = strtol(v, nullptr, 0);
+            sGunAuditFrame = n <= 9 ? PUMP_GUN_AUDIT_DEFAULT : (uint32_t)n;
+        }
+    }
+    return sGunAuditFrame;
+}
+
+// Music fades step at 60 Hz of console time whatever the pump's rate: at most
+// one step per pump, and a long gap is not made up.
+static void pumpMusicFade(int tickHz) {
+    if (tickHz == 60) {
+        sSvc->musicFadeTick();
+        return;
+    }
+    uint32_t now = portTickNow();
+    if (!sFadePrimed) {
+        sFadePrimed = true;
+        sFadeLast = now;
+        sSvc->musicFadeTick();
+        return;
+    }
+    uint32_t gap = now - sFadeLast;
+    sFadeAccum += gap < PUMP_FADE_MAX_GAP_COUNTS ? gap : PUMP_FADE_MAX_GAP_COUNTS;
+    sFadeLast = now;
+    if (sFadeAccum >= PUMP_FADE_STEP_COUNTS) {
+        sFadeAccum -= PUMP_FADE_STEP_COUNTS;
+        if (sFadeAccum >= PUMP_FADE_STEP_COUNTS) sFadeAccum = 0;
+        sSvc->musicFadeTick();
+    }
+}
+
+int portPumpEvents(void) {
+    sDepth++;
+    const bool outer = sDepth == 1;
+    if (outer) {
+        sEntryUs = portProfNow();
+        if (sHasExited) {
+            // Time the game computed between two retraces, without the
+            // pacing done by nested pumps in between.
+            uint64_t elapsed = sEntryUs - sExitUs;
+            uint64_t slept = __atomic_load_n(&g_PortPumpSleepUs, __ATOMIC_RELAXED) - sSleepAtExitUs;
+            portHitchSimSpan(slept >= elapsed ? 0 : elapsed - slept);
+        }
+    }
+    uint32_t frames = __atomic_add_fetch(&g_PortFramesPumped, 1u, __ATOMIC_RELAXED);
+
+    sSvc->netTick();
+    sSvc->overlaySimTick();
+
+    uint32_t limit = pumpFrameLimit();
+    if (limit != 0 && frames >= limit) {
+        printf("qv: frame limit reached: frames=%u gfxtasks=%u\n", frames, g_PortGfxTasksSubmitted);
+        fflush(stdout);
+        portPumpQuit(0);
+    }
+
+    int tickHz = portTickHz();
+    if (!portEnvOn("QV_NOSLEEP") && tickHz > 0) {
+        PumpPace pace = pumpVsyncDecide(tickHz);
+        pumpWait(&pace);
+    }
+
+    if (frames % PUMP_STATUS_EVERY == 0) {
+        printf("qv: frame %u | gfx tasks submitted %u\n", frames, g_PortGfxTasksSubmitted);
+        fflush(stdout);
+    }
+    uint32_t auditFrame = pumpGunAuditFrame();
+    if (auditFrame != 0 && auditFrame == frames) sSvc->gunTexAudit();
+    sSvc->roomAuditTick();
+
+    if (outer) {
+        sSvc->pollEvents();
+        if (sSvc->joyReady()) {
+            uint64_t t0 = portProfNow();
+            sSvc->joyPoll();
+            g_PortJoyUs += portProfNow() - t0;
+        }
+        pumpMusicFade(tickHz);
+        uint64_t t0 = portProfNow();
+        sSvc->audioPump();
+        g_PortAudioUs += portProfNow() - t0;
+    }
+
+    // Replies for frames the render thread finished.
+    int finished = sSvc->renderDrainCompletions();
+    for (int i = 0; i < finished && schedDonePostOldest(); i++) {
+    }
+
+    for (OSScClient *c = os_scheduler.clientList; c; c = c->next) {
+        if (c->msgQ) osSendMesg(c->msgQ, (OSMesg)&s_PortRetraceMsg, OS_MESG_NOBLOCK);
+    }
+
+    sDepth--;
+    if (sDepth == 0) {
+        sExitUs = portProfNow();
+        g_PortPumpUs += sExitUs - sEntryUs;
+        sSleepAtExitUs = __atomic_load_n(&g_PortPumpSleepUs, __ATOMIC_RELAXED);
+        sHasExited = true;
+    }
+    return 0;
+}
+
+// --- Graphics-task submission -------------------------------------------------------------------
+
+typedef struct SchedDoneEntry {
+    OSMesgQueue *q;
+    OSMesg m;
+} SchedDoneEntry;
+
+// Replies of tasks handed to the render thread, in submission order. The
+// counters only grow; an entry is the counter modulo the ring size. Port
+// state: a rollback restore must never bring back answered replies.
+static SchedDoneEntry s_DonePending[SCHED_DONE_RING];
+static uint32_t s_DoneTail;
+static uint32_t s_DoneHead;
+
+uint32_t schedDonePending(void) {
+    return s_DoneTail - s_DoneHead;
+}
+
+int schedDonePostOldest(void) {
+    if (s_DoneHead == s_DoneTail) return 0;
+    SchedDoneEntry e = s_DonePending[s_DoneHead % SCHED_DONE_RING];
+    s_DoneHead++;
+    schedPostDone(e.q, e.m);
+    return 1;
+}
+
+void schedDoneReset(void) {
+    s_DoneHead = s_DoneTail = 0;
+}
+
+s32 schedPostDone(OSMesgQueue *queue, OSMesg message) {
+    if (queue == nullptr) return 0;
+    if (osSendMesg(queue, message, OS_MESG_NOBLOCK) == 0) return 0;
+    portConLogf("qv: sched: reply queue full at task %u - evicting one retrace for the DONE msg\n",
+                g_PortGfxTasksSubmitted);
+    osRecvMesg(queue, nullptr, OS_MESG_NOBLOCK);
+    return osSendMesg(queue, message, OS_MESG_NOBLOCK);
+}
+
+void schedSubmitTask(OSScTask *task) {
+    __atomic_add_fetch(&g_PortGfxTasksSubmitted, 1u, __ATOMIC_RELAXED);
+    sSvc->renderThreadFollowTick();
+    Gfx *cmds = (Gfx *)task->list.data_ptr;
+    if (sSvc->renderAsyncActive()) {
+        if (schedDonePending() >= SCHED_DONE_RING) {
+            // Never overwrite an unanswered reply: the stage loop would wait
+            // for it forever. Answer the oldest now instead.
+            portConLogf("qv: sched: %u graphics tasks in flight - answering the oldest early\n",
+                        schedDonePending());
+            schedDonePostOldest();
+        }
+        s_DonePending[s_DoneTail % SCHED_DONE_RING] = {task->msgQ, task->msg};
+        s_DoneTail++;
+        sSvc->videoSubmitAsync(cmds);
+        return;
+    }
+    sSvc->videoStartFrame();
+    sSvc->videoSubmitCommands(cmds);
+    sSvc->videoEndFrame();
+    schedPostDone(task->msgQ, task->msg);
+}

@@ -1,6 +1,0 @@
-// View layout (minimal: the layout rule only).
-#include "port_view.h"
-#include "port_net.h"
-#include "game/player.h"
-
-int portViewLayoutPlayers(void) { return portNetMatchActive() ? 1 : getPlayerCount(); }

@@ -1,4 +1,0 @@
-// Characters and AI (minimal: no character ticks yet).
-#include "game/chr.h"
-
-u32 g_PortHwChrsTicked;

@@ -1,6 +1,0 @@
-// Languages of the text banks (minimal: no text bank is loaded yet).
-#include "game/lang.h"
-
-s32 j_text_trigger;
-
-void langInit(void) {}

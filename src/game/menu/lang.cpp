@@ -1,0 +1,6 @@
+// Languages of the text banks (minimal: no text bank is loaded yet).
+#include "game/menu/lang.h"
+
+s32 j_text_trigger;
+
+void langInit(void) {}

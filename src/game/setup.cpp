@@ -1,5 +1,0 @@
-// The level setup loader (minimal: no setup loads yet, so there are no
-// waypoints to check).
-#include "game/setup.h"
-
-void portDbgCheckWp(const char *) {}
