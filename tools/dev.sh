@@ -12,6 +12,13 @@ shift || true
 
 bash "$top/tools/install-deps.sh"
 
+# Under qemu's user-mode emulator, llvmpipe's generated SSE code crashes in
+# glGenerateMipmap in this non-PIE image; a real machine keeps the fast path.
+bf_i386=/proc/sys/fs/binfmt_misc/qemu-i386
+if [ -r "$bf_i386" ] && [ "$(head -n 1 "$bf_i386")" = enabled ]; then
+  export GALLIUM_NOSSE=1
+fi
+
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$top" -B "$build" -G Ninja
 fi
