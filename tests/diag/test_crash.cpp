@@ -540,6 +540,15 @@ TEST(StallWatchdog, DecidesFromTheFrameAndTaskCounts) {
 }
 
 namespace {
+
+// A watchdog with a short period on this process, writing to crash.log in
+// the current folder; portStallStart then watches a thread.
+void fastWatchdog(void) {
+    crashSetLogPath("crash.log");
+    portStallSetTiming(10, 5);
+    portStallInstallSampler();
+}
+
 std::atomic<bool> gSpin;
 __attribute__((noinline)) void spinUntilReleased(void) {
     while (gSpin.load()) {
@@ -574,9 +583,7 @@ TEST(StallWatchdog, ModalWaitIsReportedOnceThenTheDumpEndsTheProcess) {
     ChildResult r = runChild(
         dir.path(),
         [] {
-            crashSetLogPath("crash.log");
-            portStallSetTiming(10, 5);
-            portStallInstallSampler();
+            fastWatchdog();
             portStallModalBegin();
             portStallStart(pthread_self());
             // Hold the "message box" until the watchdog has reported it, and a
@@ -635,9 +642,7 @@ TEST(StallWatchdog, ParkedInASystemCallShowsItsCaller) {
     ChildResult r = runChild(
         dir.path(),
         [] {
-            crashSetLogPath("crash.log");
-            portStallSetTiming(10, 5);
-            portStallInstallSampler();
+            fastWatchdog();
             portStallStart(pthread_self());
             parkInSystemCall();
         },
