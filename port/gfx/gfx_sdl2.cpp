@@ -179,6 +179,20 @@ GfxSdlPlacement gfx_sdl_choose_position(const GfxWindowInitSettings *set, const 
     return p;
 }
 
+bool gfx_sdl_bring_within(int *w, int *h, const GfxSdlBounds *display) {
+    int maxW = GFX_SDL_MAX_WINDOW_SIDE, maxH = GFX_SDL_MAX_WINDOW_SIDE;
+    if (display && display->valid && display->w > 0 && display->h > 0) {
+        if (2 * display->w < maxW) maxW = 2 * display->w;
+        if (2 * display->h < maxH) maxH = 2 * display->h;
+    }
+    int nw = *w < 1 ? 1 : *w > maxW ? maxW : *w;
+    int nh = *h < 1 ? 1 : *h > maxH ? maxH : *h;
+    bool changed = nw != *w || nh != *h;
+    *w = nw;
+    *h = nh;
+    return changed;
+}
+
 // --- Counters --------------------------------------------------------------------------
 
 static uint64_t wmCounter(void) {
@@ -358,8 +372,27 @@ static void gfx_sdl_init(const GfxWindowInitSettings *set) {
     }
     SDL_DisplayMode m0;
     bool haveMode0 = SDL_GetCurrentDisplayMode(0, &m0) == 0;
-    GfxSdlPlacement place =
-        gfx_sdl_choose_position(set, bounds, numDisplays, haveMode0 ? m0.w : -1, haveMode0 ? m0.h : -1);
+    int mode0w = haveMode0 ? m0.w : -1, mode0h = haveMode0 ? m0.h : -1;
+    GfxSdlPlacement place = gfx_sdl_choose_position(set, bounds, numDisplays, mode0w, mode0h);
+    // A size no window can have (SDL refuses sides above 16384, the driver
+    // runs out of memory long before) is brought within reach first; the
+    // window is then placed and fitted with the size it gets.
+    GfxWindowInitSettings within = *set;
+    int askW = set->width > INT_MAX ? INT_MAX : (int)set->width;
+    int askH = set->height > INT_MAX ? INT_MAX : (int)set->height;
+    int d0 = place.held_by >= 0 ? place.held_by : place.preferred >= 0 ? place.preferred : 0;
+    GfxSdlBounds none = {};
+    const GfxSdlBounds *onto = d0 < numDisplays ? &bounds[d0] : &none;
+    bool broughtWithin = gfx_sdl_bring_within(&askW, &askH, onto);
+    if (broughtWithin) {
+        sysLogPrintf(WM_LOG_NOTE, "SDL: window %ux%u is more than display %d can take (%dx%d), asking %dx%d",
+                     set->width, set->height, d0, onto->w, onto->h, askW, askH);
+        within.width = (uint32_t)askW;
+        within.height = (uint32_t)askH;
+        window_width = askW;
+        window_height = askH;
+        place = gfx_sdl_choose_position(&within, bounds, numDisplays, mode0w, mode0h);
+    }
     int preferred = place.preferred, heldBy = place.held_by;
     int px = place.x, py = place.y;
 
@@ -447,7 +480,9 @@ static void gfx_sdl_init(const GfxWindowInitSettings *set) {
         saved_y = windowed_y;
         saved_w = windowed_w;
         saved_h = windowed_h;
-        saved_valid = windowed_w > 0 && windowed_h > 0;
+        // A size brought within reach was never the window's: nothing is
+        // remembered until the window really is windowed.
+        saved_valid = windowed_w > 0 && windowed_h > 0 && !broughtWithin;
         int d = SDL_GetWindowDisplayIndex(wnd);
         saved_display = d >= 0 ? d : preferred;
     }

@@ -68,3 +68,12 @@ typedef struct GfxSdlPlacement {
 } GfxSdlPlacement;
 GfxSdlPlacement gfx_sdl_choose_position(const GfxWindowInitSettings *set, const GfxSdlBounds *bounds, int n,
                                         int mode0_w, int mode0_h);
+
+// The largest side SDL creates a window with.
+#define GFX_SDL_MAX_WINDOW_SIDE 16384
+// Brings an asked window size within reach before the window is created:
+// each side at least 1, at most 16384 and at most twice the display's (null
+// or invalid bounds: SDL's limit only). A window up to twice its display
+// still opens as asked and is fitted to it afterwards. Whether the size
+// changed.
+bool gfx_sdl_bring_within(int *w, int *h, const GfxSdlBounds *display);

@@ -2,6 +2,7 @@
 // system layer the renderer calls.
 #pragma once
 
+#include <pthread.h>
 #include <stdint.h>
 
 typedef struct Gfx Gfx;
@@ -14,6 +15,17 @@ typedef struct Gfx Gfx;
 // first-chance access-violation logger, and the handler for floating-point
 // errors and illegal instructions. Called once by main on the main thread.
 void portCrashInstall(void);
+
+// --- Threads -------------------------------------------------------------------
+
+// Gives the calling thread its own alternate signal stack, so that a stack
+// overflow on it still reaches the crash report; the stack is given back when
+// the thread ends. Every thread the program starts calls it first
+// (portThreadStart does); a thread that has one already keeps it.
+void portThreadSignalStack(void);
+// Starts body(arg) on a new thread that first takes its own signal stack;
+// detached when asked. pthread_create's result.
+int portThreadStart(pthread_t *thread, bool detached, void *(*body)(void *), void *arg);
 
 // --- Fatal error and crash lines ------------------------------------------------
 

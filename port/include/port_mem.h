@@ -41,6 +41,11 @@ void *portAllocHigh(uint32_t size);
 // A dedicated block of size rounded up to 64 KB at or above 0x10000000, or
 // null. Never freed.
 void *portAllocHighDedicated(uint32_t size);
+// A heap block of size rounded up to 16 (16-aligned, given back with free)
+// at or above 0x10000000, or null. The first refusal is logged once per
+// *reported flag: "qv: <area>: no <size>-byte <what> at or above 0x10000000 -
+// <fallback>".
+void *portHeapAllocHigh(uint32_t size, const char *area, const char *what, const char *fallback, int *reported);
 // The port's microsecond clock (monotonic).
 uint64_t portProfNow(void);
 
@@ -56,6 +61,9 @@ void *portHighMapAt(uint32_t addr, uint32_t n);
 // Tries first, first + step, ... (tries addresses); the first block
 // committed there, or null.
 void *portHighTryFixed(uint32_t first, uint32_t step, int tries, uint32_t n);
+// Heap blocks below floor count as unusable from now on (tests; the floor is
+// 0x10000000).
+void portHeapFloorSetForTest(uintptr_t floor);
 // The address-space scan: commits n bytes at the highest 64 KB-aligned free
 // range at or above 0x10000000 below the ceiling; null when none.
 void *portHighScan(uint32_t n);

@@ -2,6 +2,7 @@
 // the buffer swap and the net-match ring, and the stop on an area overflow.
 #include <gtest/gtest.h>
 
+#include "boss.h"
 #include "game/core/dyn.h"
 #include "game/player/player.h"
 #include "memp.h"
@@ -86,6 +87,24 @@ TEST_F(DynMemory, TokensSizeBothBuffersDoubled) {
         EXPECT_EQ(g_GfxMemPos, g_VtxBuffers[0]);
         EXPECT_GE((uintptr_t)g_GfxBuffers[0], 0x10000000u);
     }
+}
+
+// A refused size token keeps the size the last stage used: stage after stage
+// it neither grows nor shrinks.
+TEST_F(DynMemory, RefusedSizeTokenKeepsTheLastSize) {
+    testing::internal::CaptureStderr();
+    for (int stage = 0; stage < 3; stage++) {
+        SCOPED_TRACE(stage);
+        dynStartStage("-ml0 -me0 -mgfx99999999 -mvtx-5 -mt646 -ma001", 1);
+        EXPECT_EQ((u32)g_GfxSizesByPlayerCount[0], 163840u);
+        EXPECT_EQ((u32)g_VtxSizesByPlayerCount[0], 40960u);
+        EXPECT_EQ(dynSpan(g_GfxBuffers, 0), 163840u);
+        EXPECT_EQ(dynSpan(g_VtxBuffers, 1), 40960u);
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("qv: dyn: -mgfx99999999 is out of range (0 to 65536 KB), size kept\n"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("qv: dyn: -mvtx-5 is out of range"), std::string::npos) << err;
 }
 
 TEST_F(DynMemory, AllocatorsTakeWholeSixteenByteUnits) {
@@ -237,4 +256,32 @@ TEST_F(DynMemoryDeathTest, RoomAuditReportsSizesAndNearFullFrames) {
         "(.*\n)*"
         "roomaudit: dyn usage gfx=80/163840 \\(hi 80\\) vtx=40448/40960 \\(hi 40448\\)\n");
     unsetenv("QV_ROOM_AUDIT");
+}
+
+// A heap that hands out blocks below 0x10000000 (the floor raised here to
+// stand for one): the net-match ring and the re-simulation scratch block are
+// refused, each said once, and the frames stay in the stage bank.
+TEST_F(DynMemoryDeathTest, HeapBlocksBelowTheFloorAreRefusedAndSaidOnce) {
+    EXPECT_EXIT(
+        {
+            portHeapFloorSetForTest(UINTPTR_MAX);
+            portNetSetMatchActive(1);
+            for (int swap = 0; swap < 2; swap++) {
+                dynSwapBuffers();
+                // The bank's two buffers, still side by side.
+                if (g_GfxBuffers[0] + 2 * 163840 != g_GfxBuffers[2] || g_VtxBuffers[0] + 2 * 40960 != g_VtxBuffers[2])
+                    _exit(2);
+            }
+            for (int i = 0; i < 2; i++) {
+                if (portBossSimScratchReserve(4096) != nullptr) _exit(3);
+            }
+            fprintf(stderr, "done\n");
+            fflush(stderr);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "qv: dyn: no 3276800-byte net-match frame ring at or above 0x10000000 - frames stay in the stage bank\n"
+        "qv: boss: no 4096-byte re-simulation scratch block at or above 0x10000000 - re-simulated ticks draw "
+        "into the live frame buffer\n"
+        "done\n");
 }

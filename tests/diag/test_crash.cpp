@@ -125,21 +125,27 @@ ChildResult runChild(const std::string &dir, const std::function<void()> &body, 
 }
 
 // Starts the real program from a copy in dir (the program folder is where
-// the executable lies) with extra environment entries.
-ChildResult runProgram(const std::string &dir, const std::vector<std::string> &env, int timeoutMs) {
+// the executable lies) with extra environment entries; standard output and
+// error go to dir/out.txt and dir/err.txt. Its pid.
+pid_t startProgram(const std::string &dir, const std::vector<std::string> &env) {
     std::string exe = dir + "/QVMP";
     std::filesystem::copy_file(QV_PROGRAM_PATH, exe, std::filesystem::copy_options::overwrite_existing);
-    std::string outPath = dir + "/out.txt", errPath = dir + "/err.txt";
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        enterChildFolder(dir, outPath, errPath);
+        enterChildFolder(dir, dir + "/out.txt", dir + "/err.txt");
         setenv("QV_NOMSGBOX", "1", 1);
         for (const std::string &kv : env) putenv(strdup(kv.c_str()));
         execl(exe.c_str(), exe.c_str(), (char *)nullptr);
         _exit(98);
     }
-    return waitChild(pid, timeoutMs, outPath, errPath);
+    return pid;
+}
+
+// startProgram, waiting for its end at most timeoutMs.
+ChildResult runProgram(const std::string &dir, const std::vector<std::string> &env, int timeoutMs) {
+    pid_t pid = startProgram(dir, env);
+    return waitChild(pid, timeoutMs, dir + "/out.txt", dir + "/err.txt");
 }
 
 std::string fmtCrash(const char *fmt, ...) {
@@ -376,6 +382,30 @@ TEST_P(CrashReport, WritesTheLogAndExitsWith139) {
 INSTANTIATE_TEST_SUITE_P(Faults, CrashReport, ::testing::ValuesIn(kCrashCases),
                          [](const ::testing::TestParamInfo<CrashCase> &i) { return std::string(i.param.name); });
 
+// Every thread the program starts has its own signal stack, so a stack
+// overflow away from the main thread is reported like one on it.
+TEST(CrashReport, StackOverflowOnAStartedThreadIsReported) {
+    TempDir dir;
+    ChildResult r = runChild(dir.path(), [&] {
+        setenv("QV_NOSTALLDUMP", "1", 1);
+        portCrashInstall();
+        pthread_t t;
+        if (portThreadStart(&t, false, [](void *) -> void * {
+                faultOverflow();
+                return nullptr;
+            }, nullptr) != 0) {
+            _exit(97);
+        }
+        pthread_join(t, nullptr);
+    });
+    ASSERT_TRUE(r.exited) << "ended by the signal itself: no report\n" << r.err;
+    EXPECT_EQ(r.code, 139) << r.err;
+    std::string log = readText(dir.file("Data/Logs/crash.log"));
+    EXPECT_NE(log.find("\nqv: EXCEPTION 0xc0000005 (menu="), std::string::npos) << r.err;
+    EXPECT_NE(log.find("  WRITE of address 0x"), std::string::npos) << log;
+    EXPECT_NE(log.find("qv: EBP-chain backtrace (eip 0x"), std::string::npos) << log;
+}
+
 TEST(CrashFirstChance, LogsOnlyTheFirstThreeAccessViolations) {
     TempDir dir;
     ChildResult r = runChild(dir.path(), [&] {
@@ -510,6 +540,15 @@ TEST(StallWatchdog, DecidesFromTheFrameAndTaskCounts) {
 }
 
 namespace {
+
+// A watchdog with a short period on this process, writing to crash.log in
+// the current folder; portStallStart then watches a thread.
+void fastWatchdog(void) {
+    crashSetLogPath("crash.log");
+    portStallSetTiming(10, 5);
+    portStallInstallSampler();
+}
+
 std::atomic<bool> gSpin;
 __attribute__((noinline)) void spinUntilReleased(void) {
     while (gSpin.load()) {
@@ -544,9 +583,7 @@ TEST(StallWatchdog, ModalWaitIsReportedOnceThenTheDumpEndsTheProcess) {
     ChildResult r = runChild(
         dir.path(),
         [] {
-            crashSetLogPath("crash.log");
-            portStallSetTiming(10, 5);
-            portStallInstallSampler();
+            fastWatchdog();
             portStallModalBegin();
             portStallStart(pthread_self());
             // Hold the "message box" until the watchdog has reported it, and a
@@ -571,6 +608,64 @@ TEST(StallWatchdog, ModalWaitIsReportedOnceThenTheDumpEndsTheProcess) {
     EXPECT_NE(log.find("qv: STALL: frame counter frozen - exiting after dump\n"), std::string::npos) << log;
 }
 
+namespace {
+
+// Parks the calling thread in a system call for good, as a wedged main
+// thread waiting on a lock or a device would.
+__attribute__((noinline)) void parkInSystemCall(void) {
+    for (;;) {
+        sleep(1);
+        __asm__ volatile("" ::: "memory"); // keeps the call a call
+    }
+}
+
+// The addresses of the chain lines ("   #k 0x... (") of a dump.
+std::vector<uintptr_t> chainAddresses(const std::string &log) {
+    std::vector<uintptr_t> out;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned k;
+        unsigned long addr;
+        if (sscanf(line.c_str(), "   #%u 0x%lx (", &k, &addr) == 2) out.push_back((uintptr_t)addr);
+    }
+    return out;
+}
+
+} // namespace
+
+// A main thread parked in a system call: the unwinder walks out of the C
+// library (which keeps no frame pointers), so the dump names the function
+// that made the call.
+TEST(StallWatchdog, ParkedInASystemCallShowsItsCaller) {
+    TempDir dir;
+    ChildResult r = runChild(
+        dir.path(),
+        [] {
+            fastWatchdog();
+            portStallStart(pthread_self());
+            parkInSystemCall();
+        },
+        60000);
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.code, 3) << r.err;
+    std::string log = readText(dir.file("crash.log"));
+    ASSERT_EQ(countOf(log, "qv: STALL sample "), 3) << log;
+    uintptr_t park = (uintptr_t)&parkInSystemCall;
+    int samplesInPark = 0;
+    for (int i = 0; i < 3; i++) {
+        size_t from = log.find("qv: STALL sample " + std::to_string(i) + ": ");
+        size_t to = log.find("qv: STALL", from + 1);
+        bool found = false;
+        for (uintptr_t a : chainAddresses(log.substr(from, to == std::string::npos ? to : to - from))) {
+            if (a > park && a < park + 64) found = true;
+        }
+        samplesInPark += found ? 1 : 0;
+    }
+    EXPECT_EQ(samplesInPark, 3) << "every sample names the parking function (at 0x" << std::hex << park << ")\n"
+                                << log;
+}
+
 // The real program with QV_STALLTEST parks its main thread before the first
 // frame; the watchdog (period shortened) dumps and ends it with code 3.
 TEST(StallWatchdog, ProgramParkedByStallTestIsDumped) {
@@ -586,15 +681,38 @@ TEST(StallWatchdog, ProgramParkedByStallTestIsDumped) {
     }
     EXPECT_NE(log.find(" ebp=0x"), std::string::npos);
     EXPECT_NE(log.find("(frame=0)\n"), std::string::npos) << log;
+    // The sleep lies in the C library; its caller, the program's start-up,
+    // is named all the same.
+    EXPECT_GE(countOf(log, " (QVMP+0x"), 3) << log;
     EXPECT_NE(log.find("qv: STALL: frame counter frozen - exiting after dump\n"), std::string::npos) << log;
     EXPECT_NE(r.err.find("qv: STALL: frame counter frozen"), std::string::npos);
 }
 
+// Without the watchdog the parked program stays parked: it must have reached
+// the parking line, and then outlived a hundred watchdog periods untouched.
 TEST(StallWatchdog, NoStallDumpLeavesTheParkedProgramAlone) {
     TempDir dir;
-    ChildResult r = runProgram(dir.path(), {"QV_STALLTEST=1", "QV_STALL_PERIOD_MS=10", "QV_NOSTALLDUMP=1"}, 3000);
-    EXPECT_FALSE(r.exited) << "still parked when the test ended it\n" << r.err;
-    EXPECT_EQ(r.err.find("qv: STALL"), std::string::npos) << r.err;
+    pid_t pid = startProgram(dir.path(), {"QV_STALLTEST=1", "QV_STALL_PERIOD_MS=10", "QV_NOSTALLDUMP=1"});
+    const std::string parked = "qv: QV_STALLTEST: parking the main thread\n";
+    bool seen = false, ended = false;
+    int status = 0;
+    for (int ms = 0; ms < 60000 && !seen && !ended; ms += 20) {
+        seen = readText(dir.file("err.txt")).find(parked) != std::string::npos;
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!seen && !ended) usleep(20 * 1000);
+    }
+    if (seen && !ended) {
+        usleep(1000 * 1000);
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    std::string err = readText(dir.file("err.txt"));
+    EXPECT_TRUE(seen) << err;
+    EXPECT_FALSE(ended) << "still parked when the test ended it\n" << err;
+    EXPECT_EQ(err.find("qv: STALL"), std::string::npos) << err;
 }
 
 // --- Hitch log ------------------------------------------------------------------------------------------

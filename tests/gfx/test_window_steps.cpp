@@ -243,3 +243,36 @@ TEST(WindowPlacement, UnreadableBoundsNeverHoldAPosition) {
     p = gfx_sdl_choose_position(&s, bad, 1, -1, -1);
     EXPECT_EQ(p.x, 100);
 }
+
+// An asked size is brought within what SDL creates and the display can take
+// before the window exists; sizes a window can have pass unchanged, so the
+// fit step still sees a window bigger than its display.
+TEST(WindowAskedSize, BroughtWithinSdlAndTheDisplay) {
+    const GfxSdlBounds fullHd = {0, 0, 1920, 1080, true};
+    const GfxSdlBounds unknown = {0, 0, 1920, 1080, false};
+    const GfxSdlBounds huge = {0, 0, 15360, 8640, true};
+    struct Case {
+        const char *what;
+        int w, h;
+        const GfxSdlBounds *display;
+        int wantW, wantH;
+        bool changed;
+    } cases[] = {
+        {"fits", 1280, 720, &fullHd, 1280, 720, false},
+        {"bigger than the display, left to the fit step", 2560, 1600, &fullHd, 2560, 1600, false},
+        {"twice the display exactly", 3840, 2160, &fullHd, 3840, 2160, false},
+        {"one past SDL's limit", 16385, 600, &fullHd, 3840, 600, true},
+        {"both sides far too big", 20000, 20000, &fullHd, 3840, 2160, true},
+        {"height alone", 800, 16385, &fullHd, 800, 2160, true},
+        {"display unknown: SDL's limit", 20000, 16384, &unknown, 16384, 16384, true},
+        {"no display at all", 16385, 100, nullptr, 16384, 100, true},
+        {"a display whose double passes SDL's limit", 20000, 20000, &huge, 16384, 16384, true},
+        {"empty side", 0, -5, &fullHd, 1, 1, true},
+    };
+    for (const Case &c : cases) {
+        int w = c.w, h = c.h;
+        EXPECT_EQ(gfx_sdl_bring_within(&w, &h, c.display), c.changed) << c.what;
+        EXPECT_EQ(w, c.wantW) << c.what;
+        EXPECT_EQ(h, c.wantH) << c.what;
+    }
+}

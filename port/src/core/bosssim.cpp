@@ -2,13 +2,10 @@
 // the port side, outside the game state that snapshots copy: a restore must
 // never rewind the pointer to a block already given back.
 #include "boss.h"
+#include "port_mem.h"
 
 #include <stdint.h>
 #include <stdlib.h>
-
-// Every address the game holds lies at or above the program image.
-#define BOSS_SIM_LOWEST_ADDRESS 0x10000000u
-#define BOSS_SIM_ALIGN 16u
 
 static u8 *sSimScratch;
 static u32 sSimScratchSize;
@@ -18,13 +15,10 @@ u8 *portBossSimScratchReserve(u32 bytes) {
     free(sSimScratch);
     sSimScratch = nullptr;
     sSimScratchSize = 0;
-    if (bytes == 0 || bytes > 0xFFFFFFFFu - BOSS_SIM_ALIGN) return nullptr;
-    u32 rounded = (bytes + BOSS_SIM_ALIGN - 1) & ~(BOSS_SIM_ALIGN - 1);
-    u8 *p = (u8 *)aligned_alloc(BOSS_SIM_ALIGN, rounded);
-    if (p && (uintptr_t)p < BOSS_SIM_LOWEST_ADDRESS) {
-        free(p);
-        p = nullptr;
-    }
+    if (bytes == 0) return nullptr;
+    static int reported;
+    u8 *p = (u8 *)portHeapAllocHigh(bytes, "boss", "re-simulation scratch block",
+                                    "re-simulated ticks draw into the live frame buffer", &reported);
     if (!p) return nullptr;
     sSimScratch = p;
     sSimScratchSize = bytes;

@@ -234,6 +234,27 @@ void *portAllocHighDedicated(uint32_t size) {
     return portHighDedicatedBlock((uint32_t)n);
 }
 
+// Heap blocks are as high as the image's data in this non-PIE program; the
+// check only catches a heap placed elsewhere. Tests raise the floor to
+// reach the refusal.
+static uintptr_t s_HeapFloor = PORT_HIGH_FLOOR;
+
+void *portHeapAllocHigh(uint32_t size, const char *area, const char *what, const char *fallback, int *reported) {
+    uint64_t n = portRoundUp(size, 16);
+    void *p = n > 0 && n <= UINT32_MAX ? aligned_alloc(16, (size_t)n) : nullptr;
+    if (p && (uintptr_t)p < s_HeapFloor) {
+        free(p);
+        p = nullptr;
+    }
+    if (!p && reported && !*reported) {
+        *reported = 1;
+        portConLogf("qv: %s: no %u-byte %s at or above 0x10000000 - %s\n", area, size, what, fallback);
+    }
+    return p;
+}
+
+void portHeapFloorSetForTest(uintptr_t floor) { s_HeapFloor = floor; }
+
 // Whole seconds and the remainder are scaled apart, so the product cannot
 // overflow however long the machine has been up.
 uint64_t portProfNow(void) {

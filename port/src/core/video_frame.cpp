@@ -6,6 +6,7 @@
 #include "video_internal.h"
 
 #include "port_console.h"
+#include "port_crash.h"
 #include "port_env.h"
 #include "settings/settings_internal.h"
 #include "gfx/gfx_pc.h"
@@ -121,6 +122,7 @@ static void rtDraw(const PortRtTask *t) {
 }
 
 static int portRenderThreadProc(void *) {
+    portThreadSignalStack();
     // Known only once the thread runs: a stop asked from this thread must
     // not wait for itself.
     __atomic_store_n(&sRtThreadId, SDL_ThreadID(), __ATOMIC_RELEASE);

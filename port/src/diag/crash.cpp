@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -149,19 +150,91 @@ static void portWatchInstall(void) {
     if (!block) return;
     *block = (pid_t)syscall(SYS_gettid);
     pthread_t arm;
-    if (pthread_create(&arm, nullptr, portWatchArmThread, block) != 0) {
+    if (portThreadStart(&arm, false, portWatchArmThread, block) != 0) {
         free(block);
         return;
     }
     pthread_join(arm, nullptr);
 }
 
-// --- Install -----------------------------------------------------------------------------
+// --- Signal stacks of threads ------------------------------------------------------------
 
-// The main thread's own stack for the fatal handlers, so that a stack
-// overflow is reported too.
+// Each thread's own stack for the fatal handlers, so that a stack overflow is
+// reported too; a guard page below it turns an overrun of the handler into a
+// fault instead of a write into the neighbouring mapping.
 #define PORT_ALTSTACK_SIZE (64 * 1024)
-alignas(16) static uint8_t sAltStack[PORT_ALTSTACK_SIZE];
+
+static pthread_key_t sAltStackKey;
+static pthread_once_t sAltStackOnce = PTHREAD_ONCE_INIT;
+
+static size_t portPageSize(void) {
+    long page = sysconf(_SC_PAGESIZE);
+    return page > 0 ? (size_t)page : 4096;
+}
+
+// Runs when a thread that took a stack ends: off first, then unmapped.
+static void portAltStackRelease(void *block) {
+    stack_t off;
+    memset(&off, 0, sizeof off);
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    munmap(block, portPageSize() + PORT_ALTSTACK_SIZE);
+}
+
+static void portAltStackKeyMake(void) { pthread_key_create(&sAltStackKey, portAltStackRelease); }
+
+void portThreadSignalStack(void) {
+    stack_t cur;
+    if (sigaltstack(nullptr, &cur) == 0 && !(cur.ss_flags & SS_DISABLE)) return;
+    size_t guard = portPageSize();
+    void *block = mmap(nullptr, guard + PORT_ALTSTACK_SIZE, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (block == MAP_FAILED) return;
+    mprotect(block, guard, PROT_NONE);
+    stack_t ss;
+    memset(&ss, 0, sizeof ss);
+    ss.ss_sp = (uint8_t *)block + guard;
+    ss.ss_size = PORT_ALTSTACK_SIZE;
+    if (sigaltstack(&ss, nullptr) != 0) {
+        munmap(block, guard + PORT_ALTSTACK_SIZE);
+        return;
+    }
+    pthread_once(&sAltStackOnce, portAltStackKeyMake);
+    pthread_setspecific(sAltStackKey, block);
+}
+
+typedef struct PortThreadBody {
+    void *(*body)(void *);
+    void *arg;
+} PortThreadBody;
+
+static void *portThreadTrampoline(void *block) {
+    PortThreadBody b = *(PortThreadBody *)block;
+    free(block);
+    portThreadSignalStack();
+    return b.body(b.arg);
+}
+
+int portThreadStart(pthread_t *thread, bool detached, void *(*body)(void *), void *arg) {
+    PortThreadBody *b = (PortThreadBody *)malloc(sizeof *b);
+    if (!b) return ENOMEM;
+    b->body = body;
+    b->arg = arg;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    if (detached) pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t t;
+    int rc = pthread_create(&t, &attr, portThreadTrampoline, b);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        free(b);
+        return rc;
+    }
+    if (thread) *thread = t;
+    return 0;
+}
+
+// --- Install -----------------------------------------------------------------------------
 
 static void portCrashOn(int sig) {
     struct sigaction sa;
@@ -191,11 +264,7 @@ void portCrashInstall(void) {
     portModulesRefresh();
     void *warm[2];
     backtrace(warm, 2);
-    stack_t ss;
-    ss.ss_sp = sAltStack;
-    ss.ss_size = sizeof sAltStack;
-    ss.ss_flags = 0;
-    sigaltstack(&ss, nullptr);
+    portThreadSignalStack();
 
     portCrashOn(SIGSEGV);
     portCrashOn(SIGBUS);

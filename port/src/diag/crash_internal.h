@@ -74,6 +74,14 @@ uint32_t portCrashCode(int sig, int code);
 // while saved frame pointers grow. The number of frames given.
 int portCrashWalkChain(uintptr_t frame, int max, void (*line)(int index, uintptr_t ret, void *ctx), void *ctx);
 
+// The unwinder's walk of the thread a signal interrupted, called inside its
+// handler: the unwind tables carry the walk through the signal frame and
+// through code without frame pointers (the C library). Fills out with the
+// interrupted instruction first, then its callers; the number given, 0 when
+// the walk did not reach the interrupted instruction.
+#define PORT_UNWIND_MAX 64
+int portUnwindFromSignal(uintptr_t eip, uintptr_t *out, int max);
+
 // Stand-ins for state of subsystems the diagnostics read (weak: 0 / -1 when
 // the owning code is not linked).
 int32_t portCrashCurrentMenu(void);
@@ -132,11 +140,14 @@ int portStallStep(PortStallState *s, uint32_t frames, uint32_t tasks);
 // watchdog take seconds).
 void portStallSetTiming(int periodMs, int sampleGapMs);
 
-// The registers of a sampled thread.
+// The registers of a sampled thread, and its callers as the unwinder found
+// them from inside the sampling handler (none when the walk failed).
 typedef struct PortStallRegs {
     uintptr_t eip;
     uintptr_t ebp;
     uintptr_t esp;
+    int callerCount;
+    uintptr_t callers[PORT_STALL_CHAIN_MAX];
 } PortStallRegs;
 
 // Stops the thread inside a signal handler and reads its registers; 1 on

@@ -580,21 +580,27 @@ long portFirstChanceAV(int sig, const siginfo_t *info, const ucontext_t *uc) {
     return 0;
 }
 
-// The unwinder's walk (tables, not frame pointers), from the faulting
-// instruction: glibc's backtrace starts in this handler, so the frames up to
-// the signal trampoline are skipped.
-static void portCrashUnwind(uintptr_t eip) {
-    void *frames[PORT_CRASH_STACKWALK_MAX + 16];
+int portUnwindFromSignal(uintptr_t eip, uintptr_t *out, int max) {
+    // glibc's walk starts in the handler itself: the frames up to the signal
+    // trampoline come first and are skipped.
+    void *frames[PORT_UNWIND_MAX + 16];
     int n = backtrace(frames, (int)(sizeof frames / sizeof frames[0]));
     int first = -1;
     for (int i = 0; i < n && first < 0; i++) {
         if ((uintptr_t)frames[i] == eip) first = i;
     }
-    if (first < 0) return; // the walk did not reach the fault
-    for (int i = first, k = 0; i < n && k < PORT_CRASH_STACKWALK_MAX; i++, k++) {
-        if (frames[i] == nullptr) break;
-        crashPrintf("  #%d 0x%08llx\n", k, (unsigned long long)(uintptr_t)frames[i]);
-    }
+    if (first < 0) return 0; // the walk did not reach the interrupted instruction
+    int k = 0;
+    for (int i = first; i < n && k < max && frames[i] != nullptr; i++) out[k++] = (uintptr_t)frames[i];
+    return k;
+}
+
+// The unwinder's walk (tables, not frame pointers), from the faulting
+// instruction.
+static void portCrashUnwind(uintptr_t eip) {
+    uintptr_t frames[PORT_CRASH_STACKWALK_MAX];
+    int n = portUnwindFromSignal(eip, frames, PORT_CRASH_STACKWALK_MAX);
+    for (int k = 0; k < n; k++) crashPrintf("  #%d 0x%08llx\n", k, (unsigned long long)frames[k]);
 }
 
 long portSehHandler(int sig, const siginfo_t *info, const ucontext_t *uc) {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <errno.h>
+#include <execinfo.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
@@ -86,6 +87,17 @@ enum {
 static std::atomic<int> sSampleState{SAMPLE_IDLE};
 static PortStallRegs sSampleRegs;
 
+// The callers of the interrupted instruction. The walk runs here, on the
+// sampled thread, because the unwinder can only cross the signal frame from
+// inside it; it reaches the program's frames even from a system call, where
+// the C library keeps no frame pointers.
+static void portStallCallers(PortStallRegs *r) {
+    uintptr_t frames[PORT_STALL_CHAIN_MAX + 1];
+    int n = portUnwindFromSignal(r->eip, frames, PORT_STALL_CHAIN_MAX + 1);
+    r->callerCount = n > 1 ? n - 1 : 0;
+    for (int i = 0; i < r->callerCount; i++) r->callers[i] = frames[i + 1];
+}
+
 __attribute__((force_align_arg_pointer)) static void portStallSampleSignal(int, siginfo_t *, void *ctx) {
     int expected = SAMPLE_WANTED;
     if (!sSampleState.compare_exchange_strong(expected, SAMPLE_CAPTURING)) return;
@@ -95,6 +107,7 @@ __attribute__((force_align_arg_pointer)) static void portStallSampleSignal(int, 
     sSampleRegs.eip = (uint32_t)uc->uc_mcontext.gregs[REG_EIP];
     sSampleRegs.ebp = (uint32_t)uc->uc_mcontext.gregs[REG_EBP];
     sSampleRegs.esp = (uint32_t)uc->uc_mcontext.gregs[REG_ESP];
+    portStallCallers(&sSampleRegs);
     sSampleState.store(SAMPLE_HELD);
     for (int ms = 0; ms < PORT_STALL_PARK_MAX_MS && sSampleState.load() != SAMPLE_RELEASE; ms++) {
         struct timespec ts = {0, 1000000L};
@@ -112,6 +125,10 @@ void portStallInstallSampler(void) {
     sa.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&sa.sa_mask);
     sigaction(PORT_STALL_SIGNAL, &sa, nullptr);
+    // The unwinder's library is loaded by its first walk, which must not
+    // happen inside the handler.
+    void *warm[2];
+    backtrace(warm, 2);
 }
 
 static bool portStallWaitFor(int state, int maxMs) {
@@ -181,7 +198,11 @@ static void portStallDump(PortStallState *s, uint32_t frames) {
             const char *mod = portModuleFor(regs.eip, &off);
             crashPrintf("qv: STALL sample %d: eip=0x%08lx (%s+0x%lx) ebp=0x%08lx (frame=%u)\n", i, (unsigned long)regs.eip,
                         mod, (unsigned long)off, (unsigned long)regs.ebp, portStallFrames());
-            portCrashWalkChain(regs.ebp, PORT_STALL_CHAIN_MAX, portStallChainLine, nullptr);
+            if (regs.callerCount > 0) {
+                for (int k = 0; k < regs.callerCount; k++) portStallChainLine(k, regs.callers[k], nullptr);
+            } else {
+                portCrashWalkChain(regs.ebp, PORT_STALL_CHAIN_MAX, portStallChainLine, nullptr);
+            }
             portStallResume();
         }
         crashFlushStd();
@@ -223,10 +244,5 @@ static void *portStallWatchdog(void *) {
 
 void portStallStart(pthread_t mainThread) {
     sStallMain = mainThread;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_t t;
-    pthread_create(&t, &attr, portStallWatchdog, nullptr);
-    pthread_attr_destroy(&attr);
+    portThreadStart(nullptr, true, portStallWatchdog, nullptr);
 }

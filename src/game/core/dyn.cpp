@@ -6,6 +6,7 @@
 #include "game/player/player.h"
 #include "memp.h"
 #include "port_crash.h"
+#include "port_mem.h"
 #include "port_net.h"
 #include "token.h"
 
@@ -19,8 +20,6 @@
 // The audit warns when a frame comes within this many bytes of its area.
 #define DYN_AUDIT_NEAR_FULL 1024
 #define DYN_AUDIT_REPORT_FRAMES 60
-// The ring block must obey the address rule like all memory the game holds.
-#define DYN_LOWEST_ADDRESS 0x10000000u
 
 s32 g_GfxSizesByPlayerCount[DYN_MAX_PLAYERS] = {65536, 98304, 131072, 163840};
 s32 g_VtxSizesByPlayerCount[DYN_MAX_PLAYERS] = {65536, 98304, 131072, 163840};
@@ -51,16 +50,21 @@ static s32 sAuditHiVtx;
 
 void dynInit(void) { debTryAdd(g_GfxSizesByPlayerCount, "dyn_c_debug"); }
 
-// Reads a size token in KB into *entry (bytes); returns whether it was found.
+// Sizes one area from its token in KB: the entry becomes twice the token's
+// bytes. Returns whether the token was found. A refused token leaves the
+// entry as the last stage left it, already doubled.
 static bool dynReadSizeToken(const char *prefix, s32 *entry) {
     const char *text = tokenFind(1, prefix);
-    if (!text) return false;
+    if (!text) {
+        *entry *= 2;
+        return false;
+    }
     long kb = strtol(text, nullptr, 10);
     if (kb < 0 || kb > DYN_TOKEN_MAX_KB) {
         fprintf(stderr, "qv: dyn: %s%s is out of range (0 to %d KB), size kept\n", prefix, text, DYN_TOKEN_MAX_KB);
         return true;
     }
-    *entry = (s32)kb * 1024;
+    *entry = (s32)kb * 1024 * 2;
     return true;
 }
 
@@ -71,8 +75,6 @@ void dynInitMemory(void) {
 
     bool gfxTok = dynReadSizeToken("-mgfx", &g_GfxSizesByPlayerCount[n - 1]);
     bool vtxTok = dynReadSizeToken("-mvtx", &g_VtxSizesByPlayerCount[n - 1]);
-    g_GfxSizesByPlayerCount[n - 1] *= 2;
-    g_VtxSizesByPlayerCount[n - 1] *= 2;
     u32 g = (u32)g_GfxSizesByPlayerCount[n - 1];
     u32 v = (u32)g_VtxSizesByPlayerCount[n - 1];
 
@@ -170,11 +172,8 @@ static bool dynRingReserve(u32 need) {
     free(sRing);
     sRing = nullptr;
     sRingCap = 0;
-    u8 *p = (u8 *)aligned_alloc(DYN_ALIGN, need);
-    if (p && (uintptr_t)p < DYN_LOWEST_ADDRESS) {
-        free(p);
-        p = nullptr;
-    }
+    static int reported;
+    u8 *p = (u8 *)portHeapAllocHigh(need, "dyn", "net-match frame ring", "frames stay in the stage bank", &reported);
     if (!p) return false;
     sRing = p;
     sRingCap = need;
