@@ -18,6 +18,10 @@ typedef union coord3d {
     f32 f[3];
 } coord3d;
 
+typedef struct coord2d {
+    f32 x, y;
+} coord2d;
+
 typedef struct Mtxf {
     f32 m[4][4];
 } Mtxf;

@@ -2,6 +2,7 @@
 // set-up steps have nothing to prepare beyond the shared matrices).
 #include "game/model/model.h"
 
+#include "deb.h"
 #include "memp.h"
 
 // Two matrices (one per frame buffer) or one, as the title code uses them.
@@ -35,3 +36,17 @@ void alloc_intro_matrices(void) {
     g_IntroBackdropMatrices = introTake(INTRO_PAIR_BYTES);
     g_IntroHeroMatrices = introTake(INTRO_PAIR_BYTES);
 }
+
+// --- Stand-ins: no model instance exists yet ------------------------------------------
+
+static s32 sLevelResetting;
+
+void modelmgrSetLevelResetting(s32 flag) {
+    debStandinNote("modelmgrSetLevelResetting");
+    sLevelResetting = flag;
+}
+
+void vtxstoreAllocate(s32) { debStandinNote("vtxstoreAllocate"); }
+void vtxstoreTick(void) { debStandinNote("vtxstoreTick"); }
+void modelInitHitEntries(void) { debStandinNote("modelInitHitEntries"); }
+void modelmgrResetSlotCounts(void) { debStandinNote("modelmgrResetSlotCounts"); }

@@ -25,3 +25,13 @@ extern Mtx *g_IntroHeroMatrices;
 // title code expects: logo 1, gun barrel 1, logo 2 and 3, gun barrel 2,
 // backdrop, hero.
 void alloc_intro_matrices(void);
+
+// --- Stand-ins until the model issues exist -----------------------------------------
+// The model manager's stage-reset flag.
+void modelmgrSetLevelResetting(s32 flag);
+// Sizes and allocates the vertex stores for a player count; ages them per tick.
+void vtxstoreAllocate(s32 players);
+void vtxstoreTick(void);
+// Rebuilds the hit-entry free list; zeroes the model slot counts.
+void modelInitHitEntries(void);
+void modelmgrResetSlotCounts(void);
