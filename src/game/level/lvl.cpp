@@ -132,7 +132,6 @@ s32 lvlGetDrawWorldFlag(void) { return sDrawWorld; }
 void lvlSetDrawWorldFlag(s32 flag) { sDrawWorld = flag; }
 f32 lvlGetCurrentMultiPlayerSec(void) { return g_CurrentMultiPlayerSec; }
 f32 lvlGetCurrentMultiPlayerMin(void) { return g_CurrentMultiPlayerMin; }
-s32 lvlGetMatchTicks(void) { return g_LvlMatchTicks; }
 
 void lvlSetMultipliersForDifficulty(void) {
     // Agent's damage and explosion factors follow the player's health plus

@@ -77,5 +77,3 @@ void lvlSetDrawWorldFlag(s32 flag);
 void lvlSetMultipliersForDifficulty(void);
 f32 lvlGetCurrentMultiPlayerSec(void);
 f32 lvlGetCurrentMultiPlayerMin(void);
-// The match ticks of this stage (the time rules' clock).
-s32 lvlGetMatchTicks(void);

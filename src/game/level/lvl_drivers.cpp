@@ -1,6 +1,5 @@
 // The level drivers: the per-tick update, each player's move step and the
 // frame's render pass, in the order the rest of the game relies on.
-#include "deb.h"
 #include "debugmenu.h"
 #include "game/chr/chr.h"
 #include "game/core/frametiming.h"

@@ -39,12 +39,7 @@ void alloc_intro_matrices(void) {
 
 // --- Stand-ins: no model instance exists yet ------------------------------------------
 
-static s32 sLevelResetting;
-
-void modelmgrSetLevelResetting(s32 flag) {
-    debStandinNote("modelmgrSetLevelResetting");
-    sLevelResetting = flag;
-}
+void modelmgrSetLevelResetting(s32) { debStandinNote("modelmgrSetLevelResetting"); }
 
 void vtxstoreAllocate(s32) { debStandinNote("vtxstoreAllocate"); }
 void vtxstoreTick(void) { debStandinNote("vtxstoreTick"); }
