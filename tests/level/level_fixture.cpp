@@ -76,6 +76,15 @@ int LevelTest::at(const std::vector<std::string> &t, const char *name) {
     return -1;
 }
 
+void LevelTest::expectOrder(const std::vector<std::string> &t, std::initializer_list<const char *> names) {
+    int last = -1;
+    for (const char *name : names) {
+        int i = at(t, name);
+        ASSERT_GT(i, last) << name;
+        last = i;
+    }
+}
+
 void LevelTest::setEnv(const char *name, const char *value) {
     setenv(name, value, 1);
     envSet.push_back(name);

@@ -8,6 +8,7 @@
 #include "console/gbi.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,16 @@ protected:
     void TearDown() override;
     // Sets up the banks, frame memory and players for a stage, then loads it.
     void load(int stage, int players);
+
+public:
     // The stand-in calls noted since the trace began.
     static std::vector<std::string> trace(void);
     // Index of the first call of name in the trace (-1 when absent).
     static int at(const std::vector<std::string> &t, const char *name);
+    // The names appear in the trace in this order (each at its first call).
+    static void expectOrder(const std::vector<std::string> &t, std::initializer_list<const char *> names);
+
+protected:
     void setEnv(const char *name, const char *value);
     // What fn writes to the stream fd (1 or 2).
     static std::string captured(int fd, const std::function<void()> &fn);

@@ -147,6 +147,24 @@ TEST_F(LevelTick, MoveStepAddsTheHorizontalDistance) {
     EXPECT_EQ(debStandinCalls("jarnviewMovePlayerUpdateViewport"), 1);
 }
 
+TEST_F(LevelTick, WorldUpdatesRunInOrder) {
+    load(57, 1);
+    debStandinTraceBegin();
+    lvlTick();
+    expectOrder(trace(), {"sndFlushDeferredVolumes", "portSndPanTick", "vtxstoreTick", "updateRoomStatusFlags",
+                          "waterTexScrollTick", "skyTick", "bullet_sparks_update_all", "update_bullet_casings",
+                          "update_broken_windows", "explosionUpdateFlyingParticles", "chrpropTick",
+                          "reset_all_music_slots", "langTick"});
+    EXPECT_EQ(at(trace(), "menu_init"), -1);
+
+    // The front end runs the menus instead of the world.
+    load(LEVEL_FRONT_END, 1);
+    debStandinTraceBegin();
+    lvlTick();
+    expectOrder(trace(), {"cheatButtonSampleInput", "menu_init", "langTick"});
+    EXPECT_EQ(at(trace(), "vtxstoreTick"), -1);
+}
+
 using LevelRender = LevelTest;
 
 std::vector<Gfx> render(void) {
@@ -182,6 +200,32 @@ TEST_F(LevelRender, HeadClipRatioWorldEndAndScissor) {
     EXPECT_EQ(count(dl, 0x47000000u), 1);
     EXPECT_EQ(dl.back().w0, 0xED000000u);
     EXPECT_EQ(dl.back().w1, (320u * 4) << 12 | 240u * 4);
+}
+
+TEST_F(LevelRender, ViewStepsRunInOrder) {
+    load(57, 1);
+    debStandinTraceBegin();
+    render();
+    expectOrder(trace(), {"skyRender", "bgRoomVisibilityRelated", "portStartpadVisibilityUpdate", "propsTick",
+                          "chraiUpdateOnscreenPropCount", "chrpropUpdateAutoaimTarget", "chraiCheckUseHeldItems",
+                          "propsTickPlayer", "bgLevelRender", "weaponRenderTracers", "bullet_sparks_render_all",
+                          "glassRenderShards", "explosionRenderFlyingParticles", "maybe_mp_interface"});
+}
+
+TEST_F(LevelRender, FrontEndDrawsTheMenusBetweenFullScissors) {
+    load(LEVEL_FRONT_END, 1);
+    debStandinTraceBegin();
+    std::vector<Gfx> dl = render();
+    EXPECT_EQ(debStandinCalls("menu_jump_constructor_handler"), 1);
+    EXPECT_EQ(debStandinCalls("propsTick"), 0);
+    EXPECT_EQ(count(dl, 0xBC000404u), 0) << "no clip ratio";
+    EXPECT_EQ(dl[0].w0, 0xBC000006u);
+    ASSERT_GE(dl.size(), 2u);
+    const u32 scissor = (320u * 4) << 12 | 240u * 4;
+    EXPECT_EQ(dl.back().w0, 0xED000000u);
+    EXPECT_EQ(dl.back().w1, scissor);
+    EXPECT_EQ(dl[dl.size() - 2].w0, 0xED000000u);
+    EXPECT_EQ(dl[dl.size() - 2].w1, scissor);
 }
 
 TEST_F(LevelRender, FieldOfViewWidensForTallViews) {

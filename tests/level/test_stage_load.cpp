@@ -35,17 +35,10 @@ TEST_F(StageLoad, StepsComeInTheirOrder) {
     std::vector<std::string> t = trace();
     // The world before the setup file, guards and bodies before it too, the
     // players after it, and the load's own end last of all.
-    const char *order[] = {"sndSetScalerApplyVolumeAllSfxSlot", "modelmgrSetLevelResetting", "load_font_tables",
-                           "load_bg_file", "set_missionstate_for_stage", "something_with_stage_objectives",
-                           "vtxstoreAllocate", "init_guards", "bodiesReset", "proplvreset2",
-                           "glassAllocShardPool", "init_path_table_links", "jarnviewPlayerBeginLife",
-                           "portVehicleCarryReset"};
-    int last = -1;
-    for (const char *name : order) {
-        int i = at(t, name);
-        ASSERT_GT(i, last) << name;
-        last = i;
-    }
+    expectOrder(t, {"sndSetScalerApplyVolumeAllSfxSlot", "modelmgrSetLevelResetting", "load_font_tables",
+                    "load_bg_file", "set_missionstate_for_stage", "something_with_stage_objectives",
+                    "vtxstoreAllocate", "init_guards", "bodiesReset", "proplvreset2", "glassAllocShardPool",
+                    "init_path_table_links", "jarnviewPlayerBeginLife", "portVehicleCarryReset"});
     // Each player is set up in turn; player 0 is current again at the end.
     EXPECT_EQ(debStandinCalls("jarnviewPlayerBeginLife"), 2);
     EXPECT_EQ(get_cur_playernum(), 0);
