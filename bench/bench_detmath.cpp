@@ -69,6 +69,11 @@ void BM_cosf(benchmark::State &state) { benchUnary<cosfCall>(state, "cosf"); }
 void BM_tanf(benchmark::State &state) { benchUnary<tanfCall>(state, "tanf"); }
 void BM_atanf(benchmark::State &state) { benchUnary<atanfCall>(state, "atanf"); }
 
+// tanf takes sine and cosine from one reduction: about the cost of sinf.
+void BM_tanf_vs_sinf(benchmark::State &state) {
+    benchPaired(state, kBatch, [](int n) { runUnary(tanfCall, n); }, [](int n) { runUnary(sinfCall, n); });
+}
+
 void BM_powf(benchmark::State &state) {
     BinaryFn ref = benchLibm<BinaryFn>("powf");
     if (!ref) return state.SkipWithError("the C maths library is not loaded");
@@ -89,5 +94,6 @@ BENCHMARK(BM_sinf);
 BENCHMARK(BM_cosf);
 BENCHMARK(BM_tanf);
 BENCHMARK(BM_atanf);
+BENCHMARK(BM_tanf_vs_sinf);
 BENCHMARK(BM_powf);
 BENCHMARK(BM_randomGetNext);
