@@ -50,16 +50,20 @@ void LevelTest::TearDown() {
     zbufDeallocate();
 }
 
-void LevelTest::load(int stage, int players) {
+void LevelTest::prepareStage(int players) {
     uint32_t size = 0;
     void *arena = portGetMempArena(&size);
     tokenSetString("-ml0 -me0 -mgfx100 -mvtx50 -mt700 -ma400");
     mempCheckMemflagTokens(arena, size);
     mempResetBank(MEMPOOL_STAGE);
     reset_play_data_ptrs();
-    selected_num_players = players;
-    init_player_data_ptrs_construct_viewports(stage == LEVEL_FRONT_END ? 0 : players);
+    init_player_data_ptrs_construct_viewports(players);
     dynInitMemory();
+}
+
+void LevelTest::load(int stage, int players) {
+    selected_num_players = players;
+    prepareStage(stage == LEVEL_FRONT_END ? 0 : players);
     lvlStageLoad(stage);
 }
 

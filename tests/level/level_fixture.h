@@ -20,6 +20,9 @@ protected:
     void load(int stage, int players);
 
 public:
+    // Banks, players and frame memory as the stage loop sets them up before a
+    // load (0 players: the front end's one full-screen record).
+    static void prepareStage(int players);
     // The stand-in calls noted since the trace began.
     static std::vector<std::string> trace(void);
     // Index of the first call of name in the trace (-1 when absent).

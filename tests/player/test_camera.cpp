@@ -2,11 +2,8 @@
 // transforms.
 #include <gtest/gtest.h>
 
-#include "game/core/dyn.h"
 #include "game/player/player.h"
-#include "memp.h"
-#include "port_mem.h"
-#include "token.h"
+#include "level/level_fixture.h"
 
 #include <math.h>
 
@@ -15,14 +12,7 @@ namespace {
 class Camera : public ::testing::Test {
 protected:
     void SetUp() override {
-        uint32_t size = 0;
-        void *arena = portGetMempArena(&size);
-        tokenSetString("-ml0 -me0 -mgfx100 -mvtx50 -mt700 -ma400");
-        mempCheckMemflagTokens(arena, size);
-        mempResetBank(MEMPOOL_STAGE);
-        reset_play_data_ptrs();
-        init_player_data_ptrs_construct_viewports(1);
-        dynInitMemory();
+        LevelTest::prepareStage(1);
         p = g_CurrentPlayer;
         currentPlayerSetScreenSize(320.0f, 240.0f);
         currentPlayerSetScreenPosition(0.0f, 0.0f);
