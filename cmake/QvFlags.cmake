@@ -2,7 +2,7 @@
 
 # The game's deterministic maths replace the standard ones in everything linked
 # into the program; stop the compiler from folding or fusing calls to them.
-set(QV_DETMATH_FUNCS sinf cosf tanf atanf atan2f acosf powf)
+set(QV_DETMATH_FUNCS sinf cosf tanf atanf atan2f acosf asinf powf)
 set(QV_COMMON_FLAGS
     -msse2 -mfpmath=sse -ffp-contract=off -fno-omit-frame-pointer
     -fno-pie -Wall -Wextra)

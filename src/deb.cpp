@@ -39,3 +39,31 @@ s32 debTryAdd(void *data, const char *name) {
 }
 
 void debInit(void) { debTryAdd(g_DebBuffer, "deb_c_debug"); }
+
+// --- Stand-in call log -------------------------------------------------------------
+
+static const char *sStandinTrace[DEB_STANDIN_TRACE_MAX];
+static s32 sStandinCount;
+static bool sStandinOn;
+
+void debStandinNote(const char *name) {
+    if (!sStandinOn || sStandinCount >= DEB_STANDIN_TRACE_MAX) return;
+    sStandinTrace[sStandinCount++] = name;
+}
+
+void debStandinTraceBegin(void) {
+    sStandinCount = 0;
+    sStandinOn = true;
+}
+
+void debStandinTraceEnd(void) { sStandinOn = false; }
+
+s32 debStandinTraceCount(void) { return sStandinCount; }
+
+const char *debStandinTraceAt(s32 i) { return (i >= 0 && i < sStandinCount) ? sStandinTrace[i] : ""; }
+
+s32 debStandinCalls(const char *name) {
+    s32 n = 0;
+    for (s32 i = 0; i < sStandinCount; i++) n += strcmp(sStandinTrace[i], name) == 0;
+    return n;
+}

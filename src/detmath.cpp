@@ -5,8 +5,9 @@
 // the SSE2 instruction, so neither the floating-point control state nor the
 // platform's maths library enters the results.
 //
-// This file must not include <math.h>: it defines sinf, cosf, tanf, atanf and
-// powf itself, and the platform's declarations would clash with them.
+// This file must not include <math.h>: it defines sinf, cosf, tanf, atanf,
+// atan2f, acosf and powf itself, and the platform's declarations would clash
+// with them.
 #include "detmath.h"
 
 #include <emmintrin.h>
@@ -236,7 +237,9 @@ DETM_REPLACEMENT float cosf(float x) {
 DETM_REPLACEMENT float tanf(float x) {
     double d = x;
     if (detmIsNan(d) || detmIsInf(d)) return x - x;
-    return (float)(detmSin(d) / detmCos(d));
+    // One reduction serves both: the same quotient as sine over cosine.
+    DetmSinCos sc = detmSinCos(d);
+    return (float)(sc.s / sc.c);
 }
 
 DETM_REPLACEMENT float atanf(float x) {
@@ -289,4 +292,99 @@ DETM_REPLACEMENT float powf(float x, float y) {
         r = detmExp(detmLog(dx) * dy);
     }
     return (float)r;
+}
+
+// --- Table-driven inverse trigonometry --------------------------------------
+// The game's own arc cosine: single-precision steps and three tables of
+// arccos(a / 32768) in units of pi/65535, so every peer gets the same bits.
+
+// a = 512 i; entry 61 only pads the table.
+static const u16 table_1[62] = {
+    32768, 32442, 32116, 31789, 31463, 31136, 30809, 30481, 30153, 29824, 29495, 29164, 28833, 28501, 28167, 27832,
+    27496, 27159, 26820, 26480, 26138, 25793, 25447, 25099, 24749, 24396, 24041, 23683, 23322, 22958, 22590, 22219,
+    21845, 21467, 21084, 20697, 20305, 19909, 19506, 19098, 18684, 18263, 17835, 17399, 16954, 16501, 16037, 15563,
+    15077, 14577, 14063, 13532, 12983, 12413, 11819, 11197, 10542, 9848,  9105,  8300,  7414,  0,
+};
+// a = 30720 + 32 i: the curve steepens towards 1, so the steps shrink.
+static const u16 table_2[64] = {
+    7414, 7355, 7296, 7237, 7176, 7116, 7055, 6993, 6931, 6868, 6805, 6741, 6676, 6611, 6546, 6479,
+    6412, 6345, 6276, 6207, 6137, 6067, 5995, 5923, 5850, 5776, 5701, 5625, 5548, 5470, 5391, 5310,
+    5229, 5146, 5062, 4976, 4889, 4801, 4711, 4619, 4525, 4430, 4332, 4232, 4130, 4025, 3917, 3806,
+    3692, 3575, 3453, 3328, 3197, 3060, 2918, 2768, 2609, 2441, 2259, 2062, 1844, 1597, 1304, 922,
+};
+// a = 32736 + 8 i; inputs above 32768 count as 32768.
+static const u16 table_3[6] = {922, 798, 652, 461, 0, 0};
+
+#define DETM_ACOS_T2_BASE 30720
+#define DETM_ACOS_T3_BASE 32736
+#define DETM_ACOS_HALF_TURN 65535
+
+static constexpr float DETM_PI_F = 3.14159265358979323846f;
+static constexpr float DETM_HALF_PI_F = 1.57079632679489661923f;
+static constexpr float DETM_THREE_HALF_PI_F = 4.71238898038468985769f;
+static constexpr float DETM_TWO_PI_F = 6.28318530717958647692f;
+
+static inline float detmSqrtf(float x) {
+    __m128 v = _mm_set_ss(x);
+    return _mm_cvtss_f32(_mm_sqrt_ss(v));
+}
+
+u16 acosS16(s16 x) {
+    s32 a = x < 0 ? -(s32)x : x;
+    const u16 *t;
+    s32 base, shift;
+    if (a >= DETM_ACOS_T3_BASE) {
+        t = table_3;
+        base = DETM_ACOS_T3_BASE;
+        shift = 3;
+    } else if (a >= DETM_ACOS_T2_BASE) {
+        t = table_2;
+        base = DETM_ACOS_T2_BASE;
+        shift = 5;
+    } else {
+        t = table_1;
+        base = 0;
+        shift = 9;
+    }
+    s32 i = (a - base) >> shift;
+    s32 f = (a - base) & ((1 << shift) - 1);
+    s32 v = t[i] - (((s32)t[i] - (s32)t[i + 1]) * f >> shift);
+    return (u16)(x >= 0 ? v : DETM_ACOS_HALF_TURN - v);
+}
+
+s16 asinS16(s16 x) {
+    // v as acos gives it for x >= 0, whatever the sign of x.
+    s32 v = acosS16(x);
+    if (x < 0) v = DETM_ACOS_HALF_TURN - v;
+    return (s16)(x >= 0 ? 32767 - v : v - 32768);
+}
+
+// The input rule shared by acosf and asinf: clamp to +-1, scale to 1/32767
+// units and truncate. A NaN counts as 0 rather than reaching the conversion.
+static s16 detmUnitToS16(float c) {
+    if (c >= 1.0f) return 32767;
+    if (c <= -1.0f) return -32767;
+    if (c != c) return 0;
+    return (s16)(s32)(c * 32767.0f);
+}
+
+DETM_REPLACEMENT float acosf(float c) { return (float)acosS16(detmUnitToS16(c)) * DETM_PI_F / 65535.0f; }
+
+DETM_REPLACEMENT float asinf(float s) { return (float)asinS16(detmUnitToS16(s)) * DETM_PI_F / 65535.0f; }
+
+DETM_REPLACEMENT float atan2f(float y, float x) {
+    if (y == 0.0f) return x >= 0.0f ? 0.0f : DETM_PI_F;
+    if (x == 0.0f) return y > 0.0f ? DETM_HALF_PI_F : DETM_THREE_HALF_PI_F;
+    float r = detmSqrtf(y * y + x * x);
+    float a;
+    // The signed values are compared, not their magnitudes.
+    if (y > x) {
+        a = acosf(x / r);
+        if (y < 0.0f) a = DETM_TWO_PI_F - a;
+    } else {
+        a = DETM_HALF_PI_F - acosf(y / r);
+        if (x < 0.0f) a = DETM_PI_F - a;
+        if (a < 0.0f) a = a + DETM_TWO_PI_F;
+    }
+    return a;
 }

@@ -1,6 +1,14 @@
 // Sound effects and music (minimal: no music plays yet, so fades have
-// nothing to advance).
+// nothing to advance; the level module's calls are stand-ins that keep just
+// enough state to be observed).
 #include "snd.h"
+
+#include "deb.h"
+
+#include <string.h>
+
+// Live sound-effect states of the stand-in.
+#define SND_STANDIN_STATES 8
 
 void musicFadeTick(void) {}
 
@@ -8,3 +16,60 @@ u8 g_sndBootswitchSound;
 
 // No sound banks are loaded yet, so there are no players to create.
 void musicSeqPlayerInit(void) {}
+
+void *g_sfxBankPtr;
+s32 g_SndStandinStarted;
+s32 g_SndStandinStopped;
+
+static SndState sStates[SND_STANDIN_STATES];
+static s32 sMissionState;
+
+void sndSetScalerApplyVolumeAllSfxSlot(f32) { debStandinNote("sndSetScalerApplyVolumeAllSfxSlot"); }
+void musicTrack1ApplySeqpVol(s32) { debStandinNote("musicTrack1ApplySeqpVol"); }
+void musicTrack2ApplySeqpVol(s32) { debStandinNote("musicTrack2ApplySeqpVol"); }
+void musicTrack3ApplySeqpVol(s32) { debStandinNote("musicTrack3ApplySeqpVol"); }
+void clear_all_music_slots(void) { debStandinNote("clear_all_music_slots"); }
+void reset_all_music_slots(void) { debStandinNote("reset_all_music_slots"); }
+
+void set_missionstate_for_stage(s32) {
+    debStandinNote("set_missionstate_for_stage");
+    // No stage has a background track yet.
+    sMissionState = 1;
+}
+
+s32 get_mission_state(void) { return sMissionState; }
+void set_missionstate(s32 state) { sMissionState = state; }
+void portMusicKillAll(void) { debStandinNote("portMusicKillAll"); }
+
+SndState *sndPlaySfx(void *, s32 sound, SndState **cell) {
+    for (SndState &s : sStates) {
+        if (s.playing) continue;
+        s.playing = 1;
+        s.sound = sound;
+        g_SndStandinStarted++;
+        if (cell) *cell = &s;
+        return &s;
+    }
+    return nullptr;
+}
+
+s32 sndGetPlayingState(SndState *state) { return state && state->playing; }
+
+void sndDeactivate(SndState *state) {
+    if (!state || !state->playing) return;
+    state->playing = 0;
+    g_SndStandinStopped++;
+}
+
+void sndFlushDeferredVolumes(void) { debStandinNote("sndFlushDeferredVolumes"); }
+
+s32 portSndKillAllSfx(s32 *withVoice) {
+    s32 killed = 0;
+    for (SndState &s : sStates) {
+        if (s.playing) killed++;
+        s.playing = 0;
+    }
+    // The stand-in has no voices: every state counts as one that held a voice.
+    if (withVoice) *withVoice = killed;
+    return killed;
+}

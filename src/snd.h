@@ -1,5 +1,6 @@
 // Sound effects and music on the game's side (minimal: the music fade step
-// the pump runs, the music players' creation and the boot-sound flag).
+// the pump runs, the music players' creation, the boot-sound flag, and
+// stand-ins for the calls the level module makes; no sound plays yet).
 #pragma once
 
 #include "console/os.h"
@@ -11,3 +12,38 @@ extern u8 g_sndBootswitchSound;
 void musicFadeTick(void);
 // Creates the music sequence players; once, before the stage loop.
 void musicSeqPlayerInit(void);
+
+// --- Stand-ins until the audio layer exists -----------------------------------------
+// A live sound-effect state.
+typedef struct SndState {
+    s32 playing;
+    s32 bank;
+    s32 sound;
+} SndState;
+
+// The sound-effect bank (an opaque handle here).
+extern void *g_sfxBankPtr;
+
+void sndSetScalerApplyVolumeAllSfxSlot(f32 scale);
+void musicTrack1ApplySeqpVol(s32 volume);
+void musicTrack2ApplySeqpVol(s32 volume);
+void musicTrack3ApplySeqpVol(s32 volume);
+void clear_all_music_slots(void);
+void reset_all_music_slots(void);
+// Stops all music, records the stage and enters mission state 4 when the
+// stage has a background track, else 1.
+void set_missionstate_for_stage(s32 stage);
+s32 get_mission_state(void);
+void set_missionstate(s32 state);
+void portMusicKillAll(void);
+// Starts sound id from the bank and stores its state in *cell when given.
+SndState *sndPlaySfx(void *bank, s32 sound, SndState **cell);
+s32 sndGetPlayingState(SndState *state);
+void sndDeactivate(SndState *state);
+void sndFlushDeferredVolumes(void);
+// Kills every live sound-effect state: how many, and how many held a voice.
+s32 portSndKillAllSfx(s32 *withVoice);
+
+// Calls made to the stand-ins, for tests: sounds started and stopped.
+extern s32 g_SndStandinStarted;
+extern s32 g_SndStandinStopped;

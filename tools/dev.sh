@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Build and run QVMP, or build and run every test.
 #   tools/dev.sh run [program arguments]   build, then start the game
-#   tools/dev.sh test                      build, then run all tests
+#   tools/dev.sh test                      build, check the maths' determinism,
+#                                          then run all tests
 # Set-up (packages, 32-bit support) is done first and is quick when in place.
 set -euo pipefail
 
@@ -34,6 +35,21 @@ case "$cmd" in
     exec "$build/QVMP" "${args[@]}"
     ;;
   test)
+    # Determinism: the maths built as Debug and as Release must print the
+    # same bit patterns (a contraction, x87 or fast-math leak shows here).
+    for type in Debug Release; do
+      dir="$build/detcheck-$type"
+      if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$top/tools/detcheck" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
+      fi
+      cmake --build "$dir" >/dev/null
+      "$dir/qv_detcheck" >"$dir/values.txt"
+    done
+    if ! cmp -s "$build/detcheck-Debug/values.txt" "$build/detcheck-Release/values.txt"; then
+      echo "determinism check failed: Debug and Release maths differ" >&2
+      cmp "$build/detcheck-Debug/values.txt" "$build/detcheck-Release/values.txt" >&2 || true
+      exit 1
+    fi
     cd "$build"
     exec xvfb-run -a -s "-screen 0 1280x1024x24" \
       ctest --output-on-failure -j "$(nproc)" --timeout 600

@@ -22,6 +22,15 @@ void joyPoll(void);
 void joyCheckStatusThreadSafe(void);
 // Hands the samples gathered since the last tick to the game; once per tick.
 void joyConsumeSamplesWrapper(void);
+// A pad's held buttons (masked) and stick deflections in this tick's sample;
+// pads without a device read as neutral.
+unsigned short joyGetButtons(int pad, unsigned short mask);
+signed char joyGetStickX(int pad);
+signed char joyGetStickY(int pad);
+// The port's per-player actions in the render pass, and whether the use
+// press was spent as a B tap (reading it clears it).
+void portJoyPortPlayerTick(void);
+int portJoyPortUseNoReload(void);
 
 // --- Controller polling paused around save-device transfers ---------------------
 // A transfer posts to the pause queue, polls once and takes the

@@ -7,6 +7,10 @@ int portNetMatchActive(void);
 // Minimal stand-in state until the match machinery exists: lets the core and
 // its tests enter and leave a match.
 void portNetSetMatchActive(int active);
+// This machine's player in a net match (0 until sessions exist).
+int portNetLocalPlayer(void);
+// Non-zero while a rollback re-simulates past ticks.
+int portRollbackResimulating(void);
 
 // The network core and network console step; called by every pump.
 void portNetTick(void);

@@ -4,6 +4,10 @@
 // The overlay's per-pump step on the game thread: commands from the overlay
 // applied to the game. Called by every pump.
 void portOverlaySimTick(void);
+// Tells the overlay whether a solo mission (not a net match) is running, and
+// runs its menu step on the game thread (once per non-front-end tick).
+void portOverlaySetSoloMission(int solo);
+void portOverlayMenuTick(int fromTick, int arg);
 
 // --- Window events and drawing (called by the window manager) ---------------------
 union SDL_Event;

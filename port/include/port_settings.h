@@ -231,3 +231,11 @@ int portVideoHfovWideTrueTenths(void);
 void portConsoleSpace(int *w, int *h);
 void portNetLockSet(int aspectMilli, const int fovCenti[4]);
 void portNetLockClear(void);
+
+// --- Match settings ---------------------------------------------------------------------
+// The match-settings cheat rows of portMpCheatSetting: 0 invisibility, 1 Grob
+// mode, 2 tiny players, 3 paintball, 4 no radar, 5 turbo, 6 unlimited ammo.
+#define PORT_MP_CHEAT_ROWS 7
+// Clears the per-match statistics counters at a stage load (a stand-in until
+// the statistics store exists).
+void portMpStatsStageStart(void);

@@ -4,3 +4,6 @@
 // 1 while a netplay match runs (each machine shows its own player
 // full-screen), else the number of local players.
 int portViewLayoutPlayers(void);
+// Whether this machine shows the player's view: always, except for players
+// other than the local one in a net match.
+int portViewShowsPlayer(int player);

@@ -414,9 +414,13 @@ TEST_F(BossTick, OneTickSubmitsOneTaskThatIsAnsweredOnTheFrameQueue) {
     EXPECT_EQ(currentFrameCounter, frames + 1) << "the tick waited for one tick";
     EXPECT_NE(dynGetMasterDisplayList(), master) << "the buffers were swapped";
 
-    // The frame ends with a full synchronisation and the end of the list.
-    EXPECT_EQ(master[0].w0, 0xE9000000u);
-    EXPECT_EQ(master[1].w0, 0xB8000000u);
+    // The frame starts with the level's head (segment 0) and ends with a full
+    // synchronisation and the end of the list.
+    EXPECT_EQ(master[0].w0, 0xBC000006u);
+    int end = 0;
+    while (end < 4096 && master[end].w0 != 0xE9000000u) end++;
+    ASSERT_LT(end, 4096) << "no full synchronisation";
+    EXPECT_EQ(master[end + 1].w0, 0xB8000000u);
 
     OSMesg msg = nullptr;
     ASSERT_EQ(osRecvMesg(&gfxFrameMsgQ, &msg, OS_MESG_NOBLOCK), 0) << "synchronous rendering replies at once";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "detmath.h"
+#include "random.h"
 
 #include <math.h>
 #include <stdint.h>
@@ -556,3 +557,25 @@ TEST(DetMath, AgreesWithAnUnoptimisedReference) {
 }
 
 } // namespace
+
+// tanf takes sine and cosine from one reduction; the quotient must be the one
+// of the two separate kernels, bit for bit.
+TEST(DetMath, TangentIsTheQuotientOfTheKernels) {
+    u64 state = 0x7A4F;
+    for (int i = 0; i < 20000; i++) {
+        uint32_t bits = (uint32_t)randomGetNextFrom(&state);
+        float x = floatOf(bits);
+        if (isnan(x) || isinf(x)) continue;
+        float want = (float)(detmSin((double)x) / detmCos((double)x));
+        ASSERT_TRUE(sameFloat(tanf(x), bitsOf(want))) << "x bits " << std::hex << bits;
+    }
+}
+
+// Calls inside the program reach the game's inverse functions, not the C
+// library's: the library's atan2f answers in (-pi, pi] and its acosf(1) is 0.
+TEST(DetMath, InverseFunctionsAreTheGames) {
+    volatile float minusOne = -1.0f, one = 1.0f;
+    EXPECT_NEAR(atan2f(minusOne, minusOne), 3.927f, 1e-3f);
+    EXPECT_GT(acosf(one), 0.0027f);
+    EXPECT_GT(asinf(minusOne), -1.5707f);
+}

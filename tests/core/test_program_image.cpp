@@ -54,7 +54,7 @@ TEST(ProgramImage, DeterministicMathsAreNotImportedOrExported) {
     memcpy(&eh, elf.data(), sizeof eh);
     std::vector<Elf32_Shdr> sh(eh.e_shnum);
     for (int i = 0; i < eh.e_shnum; i++) memcpy(&sh[i], elf.data() + eh.e_shoff + i * eh.e_shentsize, sizeof(Elf32_Shdr));
-    const char *const names[] = {"sinf", "cosf", "tanf", "atanf", "atan2f", "acosf", "powf"};
+    const char *const names[] = {"sinf", "cosf", "tanf", "atanf", "atan2f", "acosf", "asinf", "powf"};
     bool sawDynsym = false;
     for (const Elf32_Shdr &s : sh) {
         if (s.sh_type != SHT_DYNSYM) continue;

@@ -61,4 +61,30 @@ TEST_F(RunFrames, SixHundredFramesOnTheTestCartridge) {
 #endif
 }
 
+// The stage launch switch takes the front end straight into stage 57, which
+// loads, ticks and draws until the frame limit.
+TEST_F(RunFrames, StageLaunchSwitchLoadsTheTestStage) {
+#ifdef QV_TESTCART_PATH
+    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
+                               {{"QV_STAGE", "57"}, {"QV_STAGE_AFTER", "0"}, {"QV_DUMP_JARN", "1"},
+                                {"QV_FRAMES", "300"}, {"QV_SPAWNXYZ", "10,20,30,90"}});
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    size_t launch = run.output.find("qv: QV_STAGE direct launch: levelid=57 diff=0\n");
+    ASSERT_NE(launch, std::string::npos) << run.output;
+    // The front end is torn down, then the stage loads with the spawn asked for.
+    size_t unload = run.output.find("qv: snd: stage unload - 0 live sfx state(s) killed (0 with a voice)\n", launch);
+    size_t loaded = run.output.find("qv: BC boss:post-lvlStageLoad 57.00\n", launch);
+    EXPECT_NE(unload, std::string::npos) << run.output;
+    ASSERT_NE(loaded, std::string::npos) << run.output;
+    EXPECT_LT(unload, loaded);
+    EXPECT_NE(run.output.find("qv: spawnxyz (10 20 30) floor=20 askedY=20 dy=0 hdg=90 pitch=- stan="),
+              std::string::npos)
+        << run.output;
+    unsigned frames = 0, tasks = 0;
+    ASSERT_TRUE(frameLimitLine(run.output, &frames, &tasks)) << run.output;
+    EXPECT_EQ(frames, 300u);
+#endif
+}
+
 } // namespace

@@ -4,3 +4,5 @@
 #include "game/player/player.h"
 
 int portViewLayoutPlayers(void) { return portNetMatchActive() ? 1 : getPlayerCount(); }
+
+int portViewShowsPlayer(int player) { return !portNetMatchActive() || player == portNetLocalPlayer(); }

@@ -37,6 +37,12 @@ bool joyQueuesCreated(void) { return sJoyQueuesCreated; }
 void joyPoll(void) {}
 void joyCheckStatusThreadSafe(void) {}
 void joyConsumeSamplesWrapper(void) {}
+// No pad is read yet: every sample is neutral and no port action is raised.
+unsigned short joyGetButtons(int, unsigned short) { return 0; }
+signed char joyGetStickX(int) { return 0; }
+signed char joyGetStickY(int) { return 0; }
+void portJoyPortPlayerTick(void) {}
+int portJoyPortUseNoReload(void) { return 0; }
 
 // --- Controller polling paused around save-device transfers ---------------------
 

@@ -6,6 +6,7 @@ static int sNetTickReady = 1;
 
 int portNetMatchActive(void) { return sNetMatchActive; }
 void portNetSetMatchActive(int active) { sNetMatchActive = active != 0; }
+int portNetLocalPlayer(void) { return 0; }
 
 void portNetStageBegin(int) {}
 void portNetStageEnd(void) {}

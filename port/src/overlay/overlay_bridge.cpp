@@ -4,6 +4,10 @@
 
 void portOverlaySimTick(void) {}
 
+// No overlay yet: nothing to tell, no menu to step.
+void portOverlaySetSoloMission(int) {}
+void portOverlayMenuTick(int, int) {}
+
 // --- Window events and drawing ------------------------------------------------------
 // No overlay yet: no event is consumed and nothing is drawn.
 int portOverlayOnEvent(const union SDL_Event *) { return 0; }

@@ -1,4 +1,13 @@
-// Characters and AI (minimal: no character ticks yet).
+// Characters and AI (minimal: no character ticks yet; the level module's
+// calls are stand-ins).
 #include "game/chr/chr.h"
 
+#include "deb.h"
+
 u32 g_PortHwChrsTicked;
+
+void init_guards(void) { debStandinNote("init_guards"); }
+void bodiesReset(s32) { debStandinNote("bodiesReset"); }
+void init_path_table_links(void) { debStandinNote("init_path_table_links"); }
+void cleanupGuardData(void) { debStandinNote("cleanupGuardData"); }
+void setanimationdebugflag(s32) {}

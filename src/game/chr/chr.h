@@ -1,7 +1,16 @@
-// Characters and AI (minimal: the counter the tick model takes each tick).
+// Characters and AI (minimal: the counter the tick model takes each tick, and
+// stand-ins for the level module's calls).
 #pragma once
 
 #include "console/os.h"
 
 // Characters ticked since the last frame; the tick model takes and clears it.
 extern u32 g_PortHwChrsTicked;
+
+// --- Stand-ins until the character issues exist -------------------------------------
+void init_guards(void);
+void bodiesReset(s32 stage);
+void init_path_table_links(void);
+void cleanupGuardData(void);
+// The animation viewer's flag (debug mode 8).
+void setanimationdebugflag(s32 flag);

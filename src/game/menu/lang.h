@@ -1,4 +1,5 @@
-// Languages of the text banks (minimal: the Japanese-text flag only).
+// Languages of the text banks (minimal: the Japanese-text flag, and
+// stand-ins for the level module's text-bank housekeeping).
 #pragma once
 
 #include "console/os.h"
@@ -8,3 +9,8 @@ extern s32 j_text_trigger;
 
 // One-time set-up of the languages.
 void langInit(void);
+
+// --- Stand-ins until the text banks exist -------------------------------------------
+void langTick(void);
+s32 langGetLangBankIndexFromStagenum(s32 stage);
+void langClearBank(s32 bank);

@@ -1,7 +1,9 @@
-// The front-end menu machine (minimal: what the stage loop and the
-// console-speed model ask of it; no menu runs yet).
+// The front-end menu machine (minimal: what the stage loop, the console-speed
+// model and the level module ask of it; no menu runs yet, and the match
+// settings are stand-in values).
 #pragma once
 
+#include "console/gbi.h"
 #include "console/os.h"
 
 // The first front-end screens: legal screen, two logo screens, gun-barrel
@@ -9,6 +11,14 @@
 #define MENU_LEGAL_SCREEN 0
 #define MENU_EYE_INTRO 3
 #define MENU_TITLE_LOGO 4
+
+#define SCENARIO_NORMAL 0
+#define SCENARIO_BRAKK 2
+#define SCENARIO_OSTAK 3
+#define SCENARIO_HARRUN 4
+
+// QV_STAGE_AFTER's default: driver ticks before the launch.
+#define MENU_STAGE_LAUNCH_DEFAULT_TICKS 120
 
 // The menu machine's current menu.
 extern s32 current_menu;
@@ -24,3 +34,51 @@ bool portStageRunning(void);
 bool portGunbarrelClampPhase(void);
 // One-time set-up of the game data.
 void initGameData(void);
+
+// --- Match set-up (stand-in values until the multiplayer menus exist) ---------------
+extern s32 selected_num_players;
+extern s32 scenario;
+// The match limits: minutes x 3600 ticks and points (0 none), lives per
+// player (0 none), teams on and each player's team.
+extern s32 g_MpTimeLimitTicks;
+extern s32 g_MpPointLimit;
+extern s32 port_mp_lives;
+extern s32 port_mp_teams_on;
+extern s32 port_mp_team[4];
+// Each player's points.
+extern s32 g_MpPlayerPoints[4];
+
+s32 get_scenario(void);
+s32 get_mp_timelimit(void);
+s32 get_mp_pointlimit(void);
+f32 get_player_mp_handicap(s32 player);
+f32 get_player_mp_char_height(s32 player);
+s32 get_points_for_mp_player(s32 player);
+s32 portMpLives(void);
+s32 portMpTeamsOn(void);
+s32 portMpTeamOf(s32 player);
+void copy_aim_settings_to_playerdata(void);
+void portMpWeaponRoll(void);
+// Ends the match and computes the awards.
+void mpCalculateAwards(s32 arg);
+
+// --- Front end and watch (stand-ins) ---------------------------------------------------
+void init_menus_or_reset(void);
+void load_font_tables(void);
+void init_watch_at_start_of_stage(void);
+// The front end's driver for a tick; until the menus exist it only runs the
+// QV_STAGE launch switch.
+void menu_init(void);
+Gfx *menu_jump_constructor_handler(Gfx *gdl);
+void mpwatchUnpauseGame(void);
+void mpwatchSetStopPlayFlag(void);
+void mpwatchMenuTick(void);
+Gfx *mp_watch_menu_display(Gfx *gdl);
+s32 checkGamePaused(void);
+// The watch's stop-play flag (set while the match winds down).
+extern s32 g_MpWatchStopPlay;
+// Calls of mpCalculateAwards since start, for tests.
+extern s32 g_MpAwardsCalls;
+
+// Forgets the launch switch's state, so a test can read it again.
+void portMenuLaunchResetForTest(void);

@@ -2,6 +2,7 @@
 // replaces it with the cartridge's own table at start-up.
 #include "image.h"
 
+#include "deb.h"
 #include "port_console.h"
 
 image_entry g_Textures[IMAGE_ENTRY_ROWS];
@@ -22,3 +23,10 @@ void image_entries_load(void) {
         offset += size;
     }
 }
+
+// --- Stand-ins: no texture is decoded yet ----------------------------------------------
+
+void set_mt_tex_alloc(void) { debStandinNote("set_mt_tex_alloc"); }
+void texReset(void) { debStandinNote("texReset"); }
+void texScrollReset(void) { debStandinNote("texScrollReset"); }
+void waterTexScrollTick(void) { debStandinNote("waterTexScrollTick"); }

@@ -27,3 +27,11 @@ extern image_entry g_Textures[IMAGE_ENTRY_ROWS];
 // bank, in place, up to the row whose size is IMAGE_ENTRY_END, which receives
 // the total. Once, in the game's initialisation.
 void image_entries_load(void);
+
+// --- Stand-ins until the texture pools exist ------------------------------------------
+// The stage's texture pool, the texture bank, the scrolling-texture state.
+void set_mt_tex_alloc(void);
+void texReset(void);
+void texScrollReset(void);
+// Scrolls the water and cloud textures once per tick.
+void waterTexScrollTick(void);

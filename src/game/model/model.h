@@ -1,6 +1,8 @@
 // Models and animation (minimal: the one-time set-up steps of the game's
-// initialisation).
+// initialisation and the matrices the title sequence and explosions share).
 #pragma once
+
+#include "libzorta/gu/gu.h"
 
 // Shell casings, the animation table, the random body/head counters and the
 // matrix scale; run once in this order among the game's initialisation steps.
@@ -9,3 +11,27 @@ void alloc_load_expand_ani_table(void);
 void reset_counter_rand_body_head(void);
 void set_gu_scale(void);
 void null_init_main_1(void);
+
+// guScale(0.1, 0.1, 0.1), built once by set_gu_scale.
+extern Mtx g_GuScaleMtx;
+
+// The title sequence's matrix buffers in the stage bank, with its index.
+extern s32 g_IntroMatrixIndex;
+extern Mtx *g_IntroLogoMatrices[3];
+extern Mtx *g_IntroGunbarrelMatrices[2];
+extern Mtx *g_IntroBackdropMatrices;
+extern Mtx *g_IntroHeroMatrices;
+// Resets the index and takes the seven buffers from bank 4, in the order the
+// title code expects: logo 1, gun barrel 1, logo 2 and 3, gun barrel 2,
+// backdrop, hero.
+void alloc_intro_matrices(void);
+
+// --- Stand-ins until the model issues exist -----------------------------------------
+// The model manager's stage-reset flag.
+void modelmgrSetLevelResetting(s32 flag);
+// Sizes and allocates the vertex stores for a player count; ages them per tick.
+void vtxstoreAllocate(s32 players);
+void vtxstoreTick(void);
+// Rebuilds the hit-entry free list; zeroes the model slot counts.
+void modelInitHitEntries(void);
+void modelmgrResetSlotCounts(void);

@@ -1,21 +1,42 @@
 // The per-player records (minimal: records, the current player and the tick
-// order, kept in player-number order).
+// order, kept in player-number order), the persistent per-player records,
+// and stand-ins for the player code the level module calls.
 #include "game/player/player.h"
 
+#include "deb.h"
+#include "port_console.h"
+#include "port_env.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
+#define PLAYER_DEFAULT_FOVY 60.0f
+#define PLAYER_DEFAULT_ASPECT (4.0f / 3.0f)
+#define PLAYER_DEG_TO_RAD 0.017453292f
+// QV_SPAWNXYZ: x, y, z, then optionally heading and pitch.
+#define PLAYER_SPAWN_VALUES 5
+
 static player sPlayers[MAX_PLAYER_COUNT];
+// Each player's prop (minimal: its position).
+static PropRecord sPlayerProps[MAX_PLAYER_COUNT];
 static s32 sPlayerCount;
 static s32 sCurPlayerNum;
 static s32 sShuffled[MAX_PLAYER_COUNT];
 
 player *g_CurrentPlayer;
+player_data g_PlayerData[MAX_PLAYER_COUNT];
 s32 resolution;
+s32 g_HudMsgBottomShown;
+f32 g_PlayerStandinHealth = 1.0f;
+f32 g_PlayerStandinArmor;
 
 s32 getPlayerCount(void) { return sPlayerCount; }
 
 void reset_play_data_ptrs(void) {
     memset(sPlayers, 0, sizeof sPlayers);
+    memset(sPlayerProps, 0, sizeof sPlayerProps);
     sPlayerCount = 0;
     sCurPlayerNum = 0;
     g_CurrentPlayer = nullptr;
@@ -32,6 +53,9 @@ void init_player_data_ptrs_construct_viewports(s32 players) {
         p->viewy = players > 1 ? 120 : 240;
         p->viewleft = (players > 2 && (i & 1)) ? 160 : 0;
         p->viewtop = players == 2 ? (s16)(i * 120) : (players > 2 && i >= 2) ? 120 : 0;
+        p->fovy = PLAYER_DEFAULT_FOVY;
+        p->aspect = PLAYER_DEFAULT_ASPECT;
+        p->prop = &sPlayerProps[i];
         sShuffled[i] = i;
     }
     set_cur_player(0);
@@ -60,6 +84,8 @@ s32 get_player_position_in_shuffled(s32 playernum) {
     return 0;
 }
 
+player *playerGetRecord(s32 n) { return (n >= 0 && n < sPlayerCount) ? &sPlayers[n] : nullptr; }
+
 void currentPlayerSetScreenSize(f32 width, f32 height) {
     if (!g_CurrentPlayer) return;
     g_CurrentPlayer->screenwidth = width;
@@ -81,8 +107,6 @@ void currentPlayerSetPerspective(f32 near, f32 fovy, f32 aspect) {
     g_CurrentPlayer->perspaspect = aspect;
 }
 
-void currentPlayerSetCameraScale(void) {}
-
 void currentPlayerSetProjectionMatrix(Mtx *m) {
     if (g_CurrentPlayer) g_CurrentPlayer->projectionmtx = m;
 }
@@ -102,3 +126,83 @@ bool portWatchMenuUp(void) { return false; }
 // Minimal: no player movement adds to it yet.
 s32 mission_timer;
 s32 getMissiontimer(void) { return mission_timer; }
+
+// --- Stand-ins until the player subsystem exists ------------------------------------
+
+void reinit_gunheld_totaltime(void) { debStandinNote("reinit_gunheld_totaltime"); }
+void init_player_JARNdata_stats(void) { debStandinNote("init_player_JARNdata_stats"); }
+void init_player_JARNdata(void) { debStandinNote("init_player_JARNdata"); }
+void jarnviewLoadSetupIntroSection(void) { debStandinNote("jarnviewLoadSetupIntroSection"); }
+
+// Reads up to PLAYER_SPAWN_VALUES comma-separated numbers; the count read.
+static s32 playerSpawnValues(const char *text, f32 v[PLAYER_SPAWN_VALUES]) {
+    s32 n = 0;
+    while (n < PLAYER_SPAWN_VALUES) {
+        char *end = nullptr;
+        f32 x = strtof(text, &end);
+        if (end == text || !isfinite(x)) break;
+        v[n++] = x;
+        if (*end != ',') break;
+        text = end + 1;
+    }
+    return n;
+}
+
+// Until the stage intro section and collision tiles exist: the world origin
+// facing heading 0, or the point QV_SPAWNXYZ names (used as it is: no tile
+// holds it yet).
+void jarnviewPlayerBeginLife(void) {
+    debStandinNote("jarnviewPlayerBeginLife");
+    player *p = g_CurrentPlayer;
+    if (!p) return;
+    f32 v[PLAYER_SPAWN_VALUES] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const char *text = portEnvGet("QV_SPAWNXYZ");
+    s32 n = text ? playerSpawnValues(text, v) : 0;
+    if (n < 3) n = 0;
+    if (n > 0) {
+        char hdg[32] = "-", pitch[32] = "-";
+        if (n > 3) snprintf(hdg, sizeof hdg, "%.0f", v[3]);
+        if (n > 4) snprintf(pitch, sizeof pitch, "%.0f", v[4]);
+        portConLogf("qv: spawnxyz: NO tile contains (%.0f,%.0f) - spawn is OFF-MESH, Jarn's stan will not track him\n",
+                    v[0], v[2]);
+        portConLogf("qv: spawnxyz (%.0f %.0f %.0f) floor=%.0f askedY=%.0f dy=%.0f hdg=%s pitch=%s stan=%p\n", v[0],
+                    v[1], v[2], v[1], v[1], 0.0f, hdg, pitch, (void *)nullptr);
+    }
+    f32 heading = (n > 3 ? v[3] : 0.0f) * PLAYER_DEG_TO_RAD;
+    f32 pitchRad = (n > 4 ? v[4] : 0.0f) * PLAYER_DEG_TO_RAD;
+    coord3d pos = {{v[0], v[1], v[2]}};
+    p->prop->pos = pos;
+    p->jarnprevpos = pos;
+    p->collision_info.pos = pos;
+    p->collision_info.applied_view = {{sinf(heading) * cosf(pitchRad), sinf(pitchRad), cosf(heading) * cosf(pitchRad)}};
+    p->collision_info.applied_view2 = {{0.0f, 1.0f, 0.0f}};
+}
+
+void sets_a_bunch_of_JARNdata_values_to_default(void) { debStandinNote("sets_a_bunch_of_JARNdata_values_to_default"); }
+
+void jarnviewMovePlayerUpdateViewport(s32, s32, u16) { debStandinNote("jarnviewMovePlayerUpdateViewport"); }
+
+Gfx *maybe_mp_interface(Gfx *gdl) {
+    debStandinNote("maybe_mp_interface");
+    return gdl;
+}
+
+Gfx *jarnviewRenderEmptyPass(Gfx *gdl) { return gdl; }
+
+void hudmsgBottomShow(const char *) { g_HudMsgBottomShown++; }
+f32 currentPlayerGetHealth(void) { return g_PlayerStandinHealth; }
+f32 currentPlayerGetArmor(void) { return g_PlayerStandinArmor; }
+void set_max_ammo_for_cur_player(void) { debStandinNote("set_max_ammo_for_cur_player"); }
+s32 jarn_pressed_reload_activate(void) { return 0; }
+void attempt_reload_item_in_hand(s32) { debStandinNote("attempt_reload_item_in_hand"); }
+void set_favorite_weapon_for_every_player(void) { debStandinNote("set_favorite_weapon_for_every_player"); }
+void cleanupplayersoundrelated(void) { debStandinNote("cleanupplayersoundrelated"); }
+void cleanupSFXRelated(void) { debStandinNote("cleanupSFXRelated"); }
+void update_bullet_casings(void) { debStandinNote("update_bullet_casings"); }
+void portStartpadVisibilityUpdate(void) { debStandinNote("portStartpadVisibilityUpdate"); }
+s32 jarninvIsAliveWithFlag(void) { return 0; }
+s32 jarninvHasZalvenGun(void) { return 0; }
+
+void currentPlayerEquipWeaponWrapper(s32 hand, s32 item) {
+    if (g_CurrentPlayer && hand >= 0 && hand < 2) g_CurrentPlayer->hands[hand].item = item;
+}

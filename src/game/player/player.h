@@ -1,12 +1,31 @@
 // The per-player record and the current player (minimal: what the view,
-// frame-memory and stage code read and write of it).
+// frame-memory, stage and level code read and write of it), the per-player
+// persistent records, and stand-ins for the player code the level module
+// calls.
 #pragma once
 
+#include "console/gbi.h"
 #include "console/os.h"
 #include "game/core/viewport.h"
+#include "game/model/gamemath.h"
+#include "game/prop/prop.h"
 #include "libzorta/gu/gu.h"
 
 #define MAX_PLAYER_COUNT 4
+#define ITEM_TOKEN 88
+
+// A hand's gun state (minimal: the action state and the item held).
+typedef struct PlayerHand {
+    s32 weapon_action_state;
+    s32 item;
+} PlayerHand;
+
+// The collision record's camera inputs: eye, look direction and up vector.
+typedef struct PlayerCollisionInfo {
+    coord3d pos;
+    coord3d applied_view;
+    coord3d applied_view2;
+} PlayerCollisionInfo;
 
 typedef struct player {
     s16 viewx, viewy;       // the view's size in console pixels
@@ -20,9 +39,51 @@ typedef struct player {
     f32 perspnear, perspfovy, perspaspect;
     Mtx *projectionmtx;
     f32 (*projectionmtxf)[4];
+
+    // The player's own field of view (degrees) and aspect.
+    f32 fovy, aspect;
+    PropRecord *prop;
+    coord3d jarnprevpos;  // the prop's position at the previous tick
+    s32 jarndead, redbloodfinished, deathanimfinished;
+    f32 colourfadetimemax60;  // below 0 once the death fade has ended
+    PlayerHand hands[2];      // right, left
+    s32 cameramode;
+    PlayerCollisionInfo collision_info;
+
+    // The camera (rebuilt every render frame in frame memory).
+    f32 c_scalex, c_scaley, c_recipscalex, c_recipscaley;
+    f32 c_scalelod60, c_scalelod, c_lodscalez;
+    u32 c_lodscalezu32;
+    coord3d c_cameratopnorm, c_cameraleftnorm;
+    coord3d current_model_pos, previous_model_pos, current_room_pos;
+    Mtx *mtxworldtocam;       // fixed point, scaled by the level's visibility
+    Mtx *mtxworldtocamwords;  // the same as sixteen plain s15.16 words
+    Mtxf *worldtocamf, *viewtoworldmtxf;
+    Mtxf *prevworldtocamf, *prevviewtoworldmtxf;
+    Mtx *projworldtocam;  // projection x camera, each element within +-32000
+    LookAt *reflectlookat;
 } player;
 
+// The per-player persistent record (four, present players or not).
+typedef struct player_data {
+    s32 kill_counts[MAX_PLAYER_COUNT];
+    s32 time_other_players_on_screen;
+    f32 distance_traveled;
+    s32 damage_to_backside;
+    s32 body_armor_pickups;
+    s32 min_time_between_kills, max_time_between_kills;
+    s32 longest_inning, shortest_inning;
+    s32 most_killed_one_life, most_killed_one_time;
+    f32 handicap;
+    s32 flag_counter;
+    f32 player_perspective_height;
+    s32 order_out_in_sefa;  // placing of an eliminated player, 0 while in
+    s32 autoaim, sight;
+    s32 have_token_or_zalvengun;
+} player_data;
+
 extern player *g_CurrentPlayer;
+extern player_data g_PlayerData[MAX_PLAYER_COUNT];
 // High-resolution mode flag, read by the depth-buffer allocation.
 extern s32 resolution;
 
@@ -37,11 +98,12 @@ void set_cur_player(s32 n);
 s32 get_cur_playernum(void);
 // How many present players come before playernum in the tick's order.
 s32 get_player_position_in_shuffled(s32 playernum);
+// A player's record by number (null beyond the player count).
+player *playerGetRecord(s32 n);
 
 void currentPlayerSetScreenSize(f32 width, f32 height);
 void currentPlayerSetScreenPosition(f32 left, f32 top);
 void currentPlayerSetPerspective(f32 near, f32 fovy, f32 aspect);
-void currentPlayerSetCameraScale(void);
 void currentPlayerSetProjectionMatrix(Mtx *m);
 void currentPlayerSetProjectionMatrixF(f32 (*mf)[4]);
 
@@ -55,3 +117,53 @@ bool portWatchMenuUp(void);
 // Ticks of the running mission.
 extern s32 mission_timer;
 s32 getMissiontimer(void);
+
+// --- Camera and screen transforms (the view module) ---------------------------------
+// Rebuilds the camera scale factors and frustum-plane normals from the view.
+void currentPlayerSetCameraScale(void);
+// Stores the level's eye scale (the stage table's visibility).
+void jarnviewSetVisibilityScale(f32 scale);
+// Builds the current player's camera matrices for this frame.
+void jarnviewUpdateCameraMatrices(const coord3d *eye, const coord3d *look, const coord3d *up);
+// The render pass's camera set-up; the list is returned unchanged.
+Gfx *jarnviewRenderDebugJarnView(Gfx *gdl);
+// 1 when the world point is not outside any frustum plane by more than margin.
+s32 camIsPosInScreen(const coord3d *pos, f32 margin);
+void transform3Dto2DCoords(const coord3d *in, coord2d *out);
+void transform3Dto2DWithZScaling(const coord3d *in, coord2d *out);
+void transformAndNormalizeByLength2Dto3D(const coord2d *in, coord3d *out, f32 length);
+Mtxf *camGetWorldToScreenMtxf(void);
+Mtxf *currentPlayerGetViewToWorldMtxf(void);
+Mtx *currentPlayerGetMatrix10C8(void);
+Mtx *get_JARNdata_field_10E0(void);
+
+// --- Stand-ins until the player subsystem exists ------------------------------------
+void reinit_gunheld_totaltime(void);
+void init_player_JARNdata_stats(void);
+void init_player_JARNdata(void);
+void jarnviewLoadSetupIntroSection(void);
+// The spawn: QV_SPAWNXYZ (x, y, z[, heading[, pitch]] in degrees) or the
+// world origin facing heading 0.
+void jarnviewPlayerBeginLife(void);
+void sets_a_bunch_of_JARNdata_values_to_default(void);
+void jarnviewMovePlayerUpdateViewport(s32 stickX, s32 stickY, u16 buttons);
+Gfx *maybe_mp_interface(Gfx *gdl);
+Gfx *jarnviewRenderEmptyPass(Gfx *gdl);
+void hudmsgBottomShow(const char *text);
+f32 currentPlayerGetHealth(void);
+f32 currentPlayerGetArmor(void);
+void set_max_ammo_for_cur_player(void);
+s32 jarn_pressed_reload_activate(void);
+void attempt_reload_item_in_hand(s32 hand);
+void set_favorite_weapon_for_every_player(void);
+void cleanupplayersoundrelated(void);
+void cleanupSFXRelated(void);
+void update_bullet_casings(void);
+void portStartpadVisibilityUpdate(void);
+s32 jarninvIsAliveWithFlag(void);
+s32 jarninvHasZalvenGun(void);
+void currentPlayerEquipWeaponWrapper(s32 hand, s32 item);
+// Messages shown at the bottom of the views since start, for tests.
+extern s32 g_HudMsgBottomShown;
+// The health and armour the stand-ins report (0..1).
+extern f32 g_PlayerStandinHealth, g_PlayerStandinArmor;

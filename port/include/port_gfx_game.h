@@ -1,0 +1,11 @@
+// Renderer services and display lists the game's level drivers use.
+#pragma once
+
+#include "console/gbi.h"
+
+// The pipeline and depth-buffer set-up lists every frame calls at its head.
+extern Gfx dlFastPipelineSetup[];
+extern Gfx dlZBufferGeometry[];
+
+// Tells the room cache that the stage's geometry is loaded.
+void portPartCacheStageLoaded(int stage);

@@ -1,0 +1,116 @@
+#include "level/level_fixture.h"
+
+#include "deb.h"
+#include "game/core/dyn.h"
+#include "game/core/frametiming.h"
+#include "game/core/viewport.h"
+#include "game/level/lvl.h"
+#include "game/level/lvl_internal.h"
+#include "game/menu/menu.h"
+#include "game/player/cheat.h"
+#include "game/player/player.h"
+#include "memp.h"
+#include "port_mem.h"
+#include "port_net.h"
+#include "port_settings.h"
+// The match-settings cheat rows are set as a loaded settings file sets them.
+#include "settings/settings_internal.h"
+#include "token.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <string.h>
+
+void LevelTest::SetUp() {
+    portNetSetMatchActive(0);
+    viInitVideoSettings();
+    debStandinTraceBegin();
+}
+
+void LevelTest::TearDown() {
+    debStandinTraceEnd();
+    for (const std::string &name : envSet) unsetenv(name.c_str());
+    selected_num_players = 1;
+    scenario = 0;
+    g_MpTimeLimitTicks = g_MpPointLimit = port_mp_lives = port_mp_teams_on = 0;
+    memset(port_mp_team, 0, sizeof port_mp_team);
+    memset(g_MpPlayerPoints, 0, sizeof g_MpPlayerPoints);
+    g_MpWatchStopPlay = 0;
+    memset(g_CheatActivated, 0, sizeof g_CheatActivated);
+    g_AppendCheatSinglePlayer = 0;
+    cheatDisableAllCheats();
+    memset(s_CfgMpCheats, 0, sizeof s_CfgMpCheats);
+    g_PlayerStandinHealth = 1.0f;
+    g_PlayerStandinArmor = 0.0f;
+    speedgraphframes = 1;
+    portTickDelta = 1.0f;
+    lvlSetSelectedDifficulty(0);
+    portNetSetMatchActive(0);
+    zbufDeallocate();
+}
+
+void LevelTest::prepareStage(int players) {
+    uint32_t size = 0;
+    void *arena = portGetMempArena(&size);
+    tokenSetString("-ml0 -me0 -mgfx100 -mvtx50 -mt700 -ma400");
+    mempCheckMemflagTokens(arena, size);
+    mempResetBank(MEMPOOL_STAGE);
+    reset_play_data_ptrs();
+    init_player_data_ptrs_construct_viewports(players);
+    dynInitMemory();
+}
+
+void LevelTest::load(int stage, int players) {
+    selected_num_players = players;
+    prepareStage(stage == LEVEL_FRONT_END ? 0 : players);
+    lvlStageLoad(stage);
+}
+
+std::vector<std::string> LevelTest::trace(void) {
+    std::vector<std::string> t;
+    for (int i = 0; i < debStandinTraceCount(); i++) t.push_back(debStandinTraceAt(i));
+    return t;
+}
+
+int LevelTest::at(const std::vector<std::string> &t, const char *name) {
+    for (size_t i = 0; i < t.size(); i++) {
+        if (t[i] == name) return (int)i;
+    }
+    return -1;
+}
+
+void LevelTest::expectOrder(const std::vector<std::string> &t, std::initializer_list<const char *> names) {
+    int last = -1;
+    for (const char *name : names) {
+        int i = at(t, name);
+        ASSERT_GT(i, last) << name;
+        last = i;
+    }
+}
+
+void LevelTest::setEnv(const char *name, const char *value) {
+    setenv(name, value, 1);
+    envSet.push_back(name);
+}
+
+std::string LevelTest::captured(int fd, const std::function<void()> &fn) {
+    fflush(stdout);
+    fflush(stderr);
+    FILE *tmp = tmpfile();
+    if (!tmp) return "";
+    int saved = dup(fd);
+    dup2(fileno(tmp), fd);
+    fn();
+    fflush(stdout);
+    fflush(stderr);
+    dup2(saved, fd);
+    close(saved);
+    std::string out;
+    rewind(tmp);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, tmp)) > 0) out.append(buf, n);
+    fclose(tmp);
+    return out;
+}
