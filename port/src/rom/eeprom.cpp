@@ -99,12 +99,11 @@ static bool eepromRecordValid(const u8 *rec, int len) {
 }
 
 int eepromImportRecord(u8 *rec, int len, int optionsoff) {
-    if (!rec || len < EEPROM_CHECKSUM_BYTES) return 0;
+    if (!rec || len < EEPROM_CHECKSUM_BYTES || eepromRecordValid(rec, len)) return 0;
     s32 sum[2];
     fileGenerateCRC(rec + EEPROM_CHECKSUM_BYTES, rec + len, sum);
-    u32 w1 = eepromWordAt(rec), w2 = eepromWordAt(rec + 4);
-    if ((s32)w1 == sum[0] && (s32)w2 == sum[1]) return 0;
-    if ((s32)__builtin_bswap32(w1) != sum[0] || (s32)__builtin_bswap32(w2) != sum[1]) return 0;
+    if ((s32)__builtin_bswap32(eepromWordAt(rec)) != sum[0] || (s32)__builtin_bswap32(eepromWordAt(rec + 4)) != sum[1])
+        return 0;
     if (optionsoff >= EEPROM_CHECKSUM_BYTES && optionsoff + 2 <= len) {
         u8 hi = rec[optionsoff];
         rec[optionsoff] = rec[optionsoff + 1];
