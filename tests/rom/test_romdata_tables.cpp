@@ -124,7 +124,7 @@ static Cart buildCart(const std::vector<CartFile> &files, uint32_t imageSize = k
     for (const CartFile &f : files) {
         c.cd.fileRow(row, row, c.cd.name(f.name), at);
         c.romofs.push_back(at);
-        memcpy(&c.image[at], f.stored.data(), f.stored.size());
+        if (!f.stored.empty()) memcpy(&c.image[at], f.stored.data(), f.stored.size());
         at = align16(at + (uint32_t)f.stored.size());
         row++;
     }

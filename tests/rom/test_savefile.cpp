@@ -695,14 +695,18 @@ TEST_F(Savefile, UnusualSaveFiles) {
         EXPECT_FALSE(std::filesystem::exists(savePath() + ".tmp")) << c.name;
 
         finish(0, 1, DIFFICULTY_AGENT, 60);  // the next save
-        if (c.kind == UNREADABLE_OLD) EXPECT_EQ(bytesOf(savePath()), file) << c.name;
+        if (c.kind == UNREADABLE_OLD) {
+            EXPECT_EQ(bytesOf(savePath()), file) << c.name;
+        }
         if (c.kind == LINK) {
             EXPECT_TRUE(std::filesystem::is_symlink(savePath())) << c.name;
             EXPECT_TRUE(imageValid(bytesOf(real))) << c.name;
         }
         restart();
         EXPECT_TRUE(imageValid(fileBytes())) << c.name;
-        if (c.backup) EXPECT_EQ(bytesOf(bak), file) << c.name << ": the copy outlives the repair";
+        if (c.backup) {
+            EXPECT_EQ(bytesOf(bak), file) << c.name << ": the copy outlives the repair";
+        }
         for (s32 f = 0; f < SAVE_FOLDER_COUNT; f++) {
             bool wanted = std::find(c.kept.begin(), c.kept.end(), f) != c.kept.end();
             EXPECT_EQ(timeOf(f, 0, DIFFICULTY_AGENT), wanted ? 100 + f : 0) << c.name << ": folder " << f;

@@ -152,7 +152,7 @@ static void eepromDropStaleTemp(const char *path) {
 
 void eepromLoad(void) {
     sLoaded = true;
-    char path[PORT_PATH_MAX];
+    char path[PORT_PATH_MAX], old[PORT_PATH_MAX];
     eepromPath(path, sizeof path, EEPROM_SAVE_PATH);
     eepromDropStaleTemp(path);
     const char *from = path;
@@ -164,7 +164,6 @@ void eepromLoad(void) {
             return;
         }
         // The earlier location: directly in the program folder.
-        char old[PORT_PATH_MAX];
         eepromPath(old, sizeof old, EEPROM_FILE_NAME);
         if (stat(old, &st) != 0 || !S_ISREG(st.st_mode)) return;
         eepromEnsureDir();
