@@ -9,16 +9,15 @@
 #include "settings_internal.h"
 
 #include "port_console.h"
-#include "port_crash.h"
 #include "port_env.h"
 #include "port_file.h"
 #include "port_input_settings.h"
 #include "port_paths.h"
+#include "port_video.h"
 #include "romdata.h"
 #include "gfx/gfx_sdl2.h"
 #include "game/core/frametiming.h"
 
-#include <SDL.h>
 #include <errno.h>
 #include <math.h>
 #include <stdio.h>
@@ -69,14 +68,8 @@ int videoIniWriteGateOpen(void) { return iniEnvGateOpen() && !sIniUnwritable; }
 static void iniShowBox(const char *title, const char *text) {
     const char *frames = portEnvGet("QV_FRAMES");
     if (portEnvOn("QV_NOMSGBOX") || (frames && frames[0])) return;
-    if (sMsgBoxSeam) {
-        sMsgBoxSeam(title, text);
-        return;
-    }
-    // The stall watchdog must not end the game while the player reads it.
-    portStallModalBegin();
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
-    portStallModalEnd();
+    if (sMsgBoxSeam) sMsgBoxSeam(title, text);
+    else portShowErrorBox(title, text);
 }
 
 // The folder refused a file: saving stops for the run, and the player hears
