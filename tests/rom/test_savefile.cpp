@@ -60,6 +60,11 @@ bool checksumsHold(const u8 *rec, int len) {
     return ::testing::AssertionSuccess();
 }
 
+Bytes bytesOf(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
 // The mission table row of solo stage m.
 s32 rowOfMission(s32 m) {
     for (s32 i = 0; i < MISSION_FOLDER_SETUP_ROWS; i++) {
@@ -107,10 +112,7 @@ protected:
         fileResetRamRomSave();
     }
     std::string savePath() const { return dir_ + "/Data/Saves/eeprom.bin"; }
-    Bytes fileBytes() const {
-        std::ifstream f(savePath(), std::ios::binary);
-        return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    }
+    Bytes fileBytes() const { return bytesOf(savePath()); }
     // A new run: the image read from the file again and the folders validated.
     std::string restart() {
         eepromResetForTest();
@@ -618,11 +620,6 @@ Bytes fourFolderImage(bool bigEndian) {
 void putBytes(const std::string &path, const Bytes &b) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary).write((const char *)b.data(), (std::streamsize)b.size());
-}
-
-Bytes bytesOf(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 // What the program makes of save files a player may have: what it logs,
