@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Build and run QVMP, or build and run every test.
 #   tools/dev.sh run [program arguments]   build, then start the game
-#   tools/dev.sh test                      build, check the maths' determinism,
-#                                          then run all tests
+#   tools/dev.sh test                      build, check the maths' determinism, run the
+#                                          loader, converter and save tests under the
+#                                          sanitizers, then run all tests
 # Set-up (packages, 32-bit support) is done first and is quick when in place.
 set -euo pipefail
 
@@ -24,6 +25,39 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$top" -B "$build" -G Ninja
 fi
 cmake --build "$build"
+
+# The loaders, converters and saves again under the address and
+# undefined-behaviour sanitizers, in a build of their own. Under the emulator
+# the sanitizer runtime runs short of address space after a few hundred large
+# allocations, so every suite runs in a short process of its own.
+sanitized_tests() {
+  local asan="${QV_ASAN_BUILD:-$top/build-asan}"
+  if [ ! -f "$asan/build.ninja" ]; then
+    cmake -S "$top" -B "$asan" -G Ninja -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
+  fi
+  cmake --build "$asan" --target qv_tests
+  local suites=(RomdataCheck RomdataTables FileLoad RomdataSegments RomdataAnimation RomHostile RomInflate Rzip Rle
+                RomfileModelConvert RomfileBgConvert RomfileSetupConvert RomfileStanConvert
+                Eeprom EepromChecksum Savefile AtomicFile)
+  # Reports go to files of their own: a test that captures standard error
+  # would swallow them.
+  local passed=0 failed=0 log="$asan/sanitized.log" report="$asan/sanitizer-report"
+  for suite in "${suites[@]}"; do
+    rm -f "$report".*
+    if ASAN_OPTIONS=detect_leaks=0:log_path="$report" \
+        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path="$report" \
+        "$asan/tests/qv_tests" --gtest_filter="$suite.*" --gtest_brief=1 >"$log" 2>&1 </dev/null; then
+      passed=$((passed + 1))
+    else
+      failed=$((failed + 1))
+      echo "sanitized suite $suite failed:"
+      tail -n 40 "$log"
+      cat "$report".* 2>/dev/null | head -n 60 || true
+    fi
+  done
+  echo "sanitizers: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
 
 case "$cmd" in
   run)
@@ -50,6 +84,7 @@ case "$cmd" in
       cmp "$build/detcheck-Debug/values.txt" "$build/detcheck-Release/values.txt" >&2 || true
       exit 1
     fi
+    sanitized_tests
     cd "$build"
     exec xvfb-run -a -s "-screen 0 1280x1024x24" \
       ctest --output-on-failure -j "$(nproc)" --timeout 600

@@ -4,8 +4,11 @@
 
 #include "pcsched.h"
 #include "port_eeprom.h"
+#include "port_file.h"
 #include "port_input.h"
+#include "rom/save_test_util.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -88,6 +91,7 @@ protected:
         eepromResetForTest();
     }
     void TearDown() override {
+        portFileTestFailStep(PORT_FILE_STEP_NONE, 0);
         eepromTestSetRoot(nullptr);
         eepromResetForTest();
         std::filesystem::remove_all(dir_);
@@ -316,7 +320,104 @@ TEST_F(Eeprom, FileOfTheEarlierLocationIsReadInPlaceWhenItCannotMove) {
     EXPECT_EQ(memcmp(eepromTestImage(), img.data(), EEPROM_BYTES), 0);
 }
 
+// A save file that exists but cannot be read is never replaced, wherever it
+// lies and however the read fails; the run keeps its saves in memory.
+TEST_F(Eeprom, UnreadableSaveIsNeverOverwritten) {
+    struct Case {
+        const char *name;
+        bool oldLocation;  // in the program folder, moved into Data/Saves on load
+        bool directory;    // a folder where the file should be; else no descriptor is free
+    } cases[] = {
+        {"no descriptor", false, false},
+        {"a folder in its place", false, true},
+        {"no descriptor after the move", true, false},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove_all(dir_ + "/Data");
+        std::filesystem::remove(dir_ + "/eeprom.bin");
+        eepromResetForTest();
+        Bytes img = makeImage(false);
+        if (c.directory) {
+            std::filesystem::create_directories(savePath() + "/inside");
+        } else if (c.oldLocation) {
+            writeBytes(dir_ + "/eeprom.bin", img);
+        } else {
+            makeSaveDir();
+            writeBytes(savePath(), img);
+        }
+        ::testing::internal::CaptureStderr();
+        if (c.directory) {
+            osEepromProbe(nullptr);
+        } else {
+            NoFreeFds limit;
+            osEepromProbe(nullptr);
+        }
+        u8 block[16];
+        memset(block, 0x77, sizeof block);
+        EXPECT_EQ(osEepromLongWrite(nullptr, 4, block, 16), 0) << c.name;
+        EXPECT_EQ(osEepromLongWrite(nullptr, 20, block, 16), 0) << c.name;
+        std::string log = ::testing::internal::GetCapturedStderr();
+        std::string line = "qv: eeprom: cannot read " + savePath() + " (";
+        EXPECT_EQ(countOf(log, line), 1) << c.name << "\n" << log;
+        EXPECT_NE(log.find(") - saves are memory-only\n"), std::string::npos) << c.name << "\n" << log;
+        EXPECT_EQ(log.find("qv: cannot write"), std::string::npos) << c.name << "\n" << log;
+        if (c.directory) {
+            EXPECT_TRUE(exists(savePath() + "/inside")) << c.name;
+        } else {
+            EXPECT_EQ(readBytes(savePath()), img) << c.name;
+        }
+        // The run goes on in memory.
+        u8 back[16] = {};
+        ASSERT_EQ(osEepromLongRead(nullptr, 20, back, 16), 0);
+        EXPECT_EQ(memcmp(back, block, 16), 0) << c.name;
+    }
+}
+
 // --- Writing -------------------------------------------------------------------------
+
+// A write whose data may not have reached the file is never renamed over
+// the save: the old image stays, and the failure is reported once.
+TEST_F(Eeprom, FailedWriteStepNeverReplacesTheSave) {
+    const PortFileStep steps[] = {PORT_FILE_STEP_WRITE, PORT_FILE_STEP_FLUSH, PORT_FILE_STEP_SYNC,
+                                  PORT_FILE_STEP_CLOSE, PORT_FILE_STEP_RENAME};
+    for (PortFileStep step : steps) {
+        std::filesystem::remove_all(dir_ + "/Data");
+        eepromResetForTest();
+        makeSaveDir();
+        Bytes img = makeImage(false);
+        writeBytes(savePath(), img);
+        portFileTestFailStep(step, ENOSPC);
+        u8 block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        std::string log = stderrOf([&] {
+            osEepromWrite(nullptr, 9, block);
+            osEepromWrite(nullptr, 10, block);
+        });
+        portFileTestFailStep(PORT_FILE_STEP_NONE, 0);
+        EXPECT_EQ(readBytes(savePath()), img) << "step " << step;
+        EXPECT_FALSE(exists(savePath() + ".tmp")) << "step " << step;
+        EXPECT_EQ(countOf(log, "qv: cannot write " + savePath() + " - saves are memory-only\n"), 1) << log;
+    }
+}
+
+TEST_F(Eeprom, SaveBehindALinkKeepsTheLinkAndItsMode) {
+    std::filesystem::create_directories(dir_ + "/elsewhere");
+    makeSaveDir();
+    Bytes img = makeImage(false);
+    std::string real = dir_ + "/elsewhere/eeprom.bin";
+    writeBytes(real, img);
+    chmod(real.c_str(), 0600);
+    ASSERT_EQ(symlink("../../elsewhere/eeprom.bin", savePath().c_str()), 0);
+    u8 block[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    stderrOf([&] { osEepromWrite(nullptr, 63, block); });
+    struct stat st;
+    ASSERT_EQ(lstat(savePath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    Bytes now = readBytes(real);
+    ASSERT_EQ(now.size(), (size_t)EEPROM_BYTES);
+    EXPECT_EQ(memcmp(now.data() + 504, block, 8), 0);
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
 
 TEST_F(Eeprom, UnwritableSaveFolderIsReportedOnceAndSavesLiveInMemory) {
     blockSaveDir();

@@ -565,7 +565,7 @@ TEST_F(RomHostile, BgBytesFromMemoryOutsideKnownMemoryAreNotRead) {
     obLoadBGFileBytesAtOffset(bg->name.c_str(), target, (int32_t)(past - 0x0F000000u), 16);
     const std::string out = testing::internal::GetCapturedStdout();
     char want[96];
-    snprintf(want, sizeof want, "address 0x%X + 16 lies outside the program, the ROM image and the banks - nothing copied", past);
+    snprintf(want, sizeof want, "address 0x%X + 16 lies outside the ROM image and the banks - nothing copied", past);
     EXPECT_TRUE(has(out, want)) << out;
     for (uint8_t b : target) EXPECT_EQ(b, 0x5A);
     // Bytes inside the image are still copied, each word reversed.

@@ -341,6 +341,38 @@ TEST_F(RomSearch, EachRefusalLogsItsLine) {
     }
 }
 
+// A pipe or a folder named as the image is refused at once with a line of its
+// own, and the search goes on: opening a pipe would wait for a writer for ever.
+TEST_F(RomSearch, NonRegularFilesAreRefusedAtOnce) {
+    std::string fifo = base + "/carts/pipe.z64", folder = base + "/carts/folder.z64";
+    fs::create_directories(folder);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string good = put("z64", "game/Data/stock.z64");
+    e2eWriteFile(game + "/qvmp.ini", "[data]\nrom=" + fifo + "\n");
+    E2eRun r = e2eRunProgram(game, {folder, "--rom-file", fifo}, {{"QV_FRAMES", "1"}, {"QV_ROM", fifo}},
+                             E2E_STREAMS_FILE, 60);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_LOG(r, "qv: romdata: " + folder + ": not a regular file - skipped (argv[1] (drag-and-drop))\n");
+    for (const char *label : {"--rom-file", "QV_ROM", "qvmp.ini [data] rom="})
+        EXPECT_LOG(r, "qv: romdata: " + fifo + ": not a regular file - skipped (" + label + ")\n");
+    expectAccepted(r, romLine(dataDir() + "/stock.z64", "./Data scan", "z64 order"));
+}
+
+// The [data] reader takes whole lines only: the tail of an over-long comment
+// is no setting. An editor's byte-order mark does not hide the section.
+TEST_F(RomSearch, IniDataReaderTakesWholeLinesOnly) {
+    std::string path = put("z64", "game/carts/stock.z64");
+    std::string comment = "; " + std::string(1197, '-');  // 1,199 characters, what one read holds
+    e2eWriteFile(game + "/qvmp.ini", "[data]\n" + comment + "rom=carts/stock.z64\n");
+    E2eRun r = run({});
+    EXPECT_EQ(r.exitCode, 3) << r.output;
+    EXPECT_NO_LOG(r, "qv: romdata: ROM = ");
+
+    e2eWriteFile(game + "/qvmp.ini", "\xEF\xBB\xBF[data]\nrom=carts/stock.z64\n");
+    r = run({});
+    expectAccepted(r, romLine(path, "qvmp.ini [data] rom=", "z64 order"));
+}
+
 TEST_F(RomSearch, HeaderIdentityNeedsTitleWordOrGameCode) {
     // Either half of the identity suffices; these images are otherwise stock.
     for (const char *variant : {"title-only", "code-only"}) {

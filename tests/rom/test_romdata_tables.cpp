@@ -124,7 +124,7 @@ static Cart buildCart(const std::vector<CartFile> &files, uint32_t imageSize = k
     for (const CartFile &f : files) {
         c.cd.fileRow(row, row, c.cd.name(f.name), at);
         c.romofs.push_back(at);
-        memcpy(&c.image[at], f.stored.data(), f.stored.size());
+        if (!f.stored.empty()) memcpy(&c.image[at], f.stored.data(), f.stored.size());
         at = align16(at + (uint32_t)f.stored.size());
         row++;
     }
@@ -771,12 +771,23 @@ TEST_F(RomdataTables, BgFileBytesComeFromTheFileOrFromMemory) {
     EXPECT_EQ(target[0], 0x20);
     EXPECT_EQ(target[7], 0x27);
 
-    // Bytes in memory, their words in the console's order.
-    static const uint8_t words[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    // Bytes in memory (here the image's header), their words in the console's order.
+    uint32_t romSize = 0;
+    const uint8_t *words = romdataTablesImage(&romSize);
+    ASSERT_NE(words, nullptr);
     memset(target, 0, sizeof target);
     obLoadBGFileBytesAtOffset("bg/bg_dam.seg", target, (s32)((uintptr_t)words - 0x0F000000u), 7);
-    const uint8_t want[8] = {4, 3, 2, 1, 0, 0, 0, 0};
+    const uint8_t want[8] = {words[3], words[2], words[1], words[0], 0, 0, 0, 0};
     EXPECT_EQ(memcmp(target, want, 8), 0) << "whole words only";
+
+    // The rest of the program holds no game file: nothing is read from there.
+    static const uint8_t programData[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    memset(target, 0xEE, sizeof target);
+    testing::internal::CaptureStdout();
+    obLoadBGFileBytesAtOffset("bg/bg_dam.seg", target, (s32)((uintptr_t)programData - 0x0F000000u), 8);
+    std::string refused = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(target[0], 0xEE);
+    EXPECT_TRUE(has(refused, "lies outside the ROM image and the banks - nothing copied")) << refused;
 
     // Past the end of the file: nothing is copied.
     memset(target, 0xEE, sizeof target);

@@ -11,18 +11,29 @@
 #include "port_settings.h"
 #include "settings/settings_internal.h"
 
+#include "rom/save_test_util.h"
+
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -47,6 +58,11 @@ bool checksumsHold(const u8 *rec, int len) {
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+Bytes bytesOf(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 // The mission table row of solo stage m.
@@ -96,10 +112,7 @@ protected:
         fileResetRamRomSave();
     }
     std::string savePath() const { return dir_ + "/Data/Saves/eeprom.bin"; }
-    Bytes fileBytes() const {
-        std::ifstream f(savePath(), std::ios::binary);
-        return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    }
+    Bytes fileBytes() const { return bytesOf(savePath()); }
     // A new run: the image read from the file again and the folders validated.
     std::string restart() {
         eepromResetForTest();
@@ -570,56 +583,280 @@ TEST_F(Savefile, FrontEndSelections) {
     set_cur_player(0);
 }
 
+// --- Unusual save files -----------------------------------------------------------------
+
+// Four folders with progress (stage 0 at Agent in 100 + folder seconds) in
+// slots 0, 1, 2 and 4; slot 3 is the free one.
+Bytes fourFolderImage(bool bigEndian) {
+    Bytes img(EEPROM_BYTES, 0);
+    img[8] = 'B';
+    auto seal = [&](u8 *rec, int len) {
+        s32 sum[2];
+        fileGenerateCRC(rec + 8, rec + len, sum);
+        for (int w = 0; w < 2; w++) {
+            u32 v = (u32)sum[w];
+            if (bigEndian) v = __builtin_bswap32(v);
+            memcpy(rec + 4 * w, &v, 4);
+        }
+    };
+    seal(img.data(), SAVE_HEADER_BYTES);
+    const s32 folderOfSlot[SAVE_SLOT_COUNT] = {0, 1, 2, -1, 3};
+    for (int slot = 0; slot < SAVE_SLOT_COUNT; slot++) {
+        save_data r;
+        fileCopySave(-1, &r);
+        if (folderOfSlot[slot] >= 0) {
+            r.completion_bitflags = (u8)folderOfSlot[slot];
+            fileSetDifficultyStageTime(&r, 0, DIFFICULTY_AGENT, 100 + folderOfSlot[slot]);
+        }
+        // A default record's options (0x003A) read the same in both orders only
+        // when swapped with the checksums, as a big-endian writer stores them.
+        if (bigEndian) r.options = (u16)((r.options >> 8) | (r.options << 8));
+        memcpy(img.data() + SAVE_HEADER_BYTES + slot * SAVE_RECORD_BYTES, &r, SAVE_RECORD_BYTES);
+        seal(img.data() + SAVE_HEADER_BYTES + slot * SAVE_RECORD_BYTES, SAVE_RECORD_BYTES);
+    }
+    return img;
+}
+
+void putBytes(const std::string &path, const Bytes &b) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary).write((const char *)b.data(), (std::streamsize)b.size());
+}
+
+// What the program makes of save files a player may have: what it logs,
+// what it keeps as eeprom.bin.bak before its first rewrite, and which
+// folders hold their progress after the next save.
+TEST_F(Savefile, UnusualSaveFiles) {
+    enum Kind { VALID, CUT, BIG_ENDIAN_CUT, DAMAGED_SLOT, STALE_TMP, LINK, UNREADABLE_OLD };
+    struct Case {
+        const char *name;
+        Kind kind;
+        size_t length;            // bytes of the file as the player has it
+        const char *log;          // a line (with %s for the save folder) the start-up logs
+        bool backup;              // the file as found is kept as eeprom.bin.bak
+        std::vector<s32> kept;    // folders whose progress survives
+    } cases[] = {
+        {"valid", VALID, 512, nullptr, false, {0, 1, 2, 3}},
+        {"cut at 100 bytes", CUT, 100, "qv: eeprom.bin loaded (100 bytes)\n", true, {0}},
+        {"cut at 416 bytes", CUT, 416, "qv: eeprom.bin loaded (416 bytes)\n", true, {0, 1, 2}},
+        {"big-endian, one byte short", BIG_ENDIAN_CUT, 511, "qv: eeprom.bin loaded (511 bytes)\n", true, {}},
+        {"a slot that fails its checksums", DAMAGED_SLOT, 512, nullptr, true, {0, 2, 3}},
+        {"a stale temporary file", STALE_TMP, 512, "qv: eeprom: removed %s/eeprom.bin.tmp left by an interrupted save\n",
+         false, {0, 1, 2, 3}},
+        {"a symbolic link", LINK, 512, nullptr, false, {0, 1, 2, 3}},
+        {"unreadable at the old location", UNREADABLE_OLD, 512,
+         "qv: eeprom: cannot read %s/eeprom.bin (Too many open files) - saves are memory-only\n", false, {0, 1, 2, 3}},
+    };
+    const std::string saves = dir_ + "/Data/Saves", bak = savePath() + ".bak";
+    for (const Case &c : cases) {
+        startOver();
+        std::filesystem::remove_all(dir_ + "/elsewhere");
+        std::filesystem::remove(dir_ + "/eeprom.bin");
+        Bytes full = fourFolderImage(c.kind == BIG_ENDIAN_CUT);
+        if (c.kind == DAMAGED_SLOT) full[SAVE_HEADER_BYTES + SAVE_RECORD_BYTES + 30] ^= 0x10;
+        Bytes file(full.begin(), full.begin() + (long)c.length);
+        std::string real = savePath();
+        if (c.kind == LINK) {
+            real = dir_ + "/elsewhere/eeprom.bin";
+            std::filesystem::create_directories(saves);
+            symlink("../../elsewhere/eeprom.bin", savePath().c_str());
+        }
+        if (c.kind == UNREADABLE_OLD) real = dir_ + "/eeprom.bin";
+        putBytes(real, file);
+        if (c.kind == STALE_TMP) putBytes(savePath() + ".tmp", Bytes(EEPROM_BYTES, 0x5A));
+
+        std::string log;
+        if (c.kind == UNREADABLE_OLD) {
+            eepromResetForTest();
+            ::testing::internal::CaptureStderr();
+            {
+                NoFreeFds limit;
+                osEepromProbe(nullptr);
+            }
+            fileValidateSaves();
+            log = ::testing::internal::GetCapturedStderr();
+        } else {
+            log = restart();
+        }
+        if (c.log) {
+            char want[512];
+            snprintf(want, sizeof want, c.log, saves.c_str());
+            EXPECT_NE(log.find(want), std::string::npos) << c.name << "\n" << log;
+        }
+        std::string kept = "qv: eeprom: kept a copy of the damaged save as " + bak + "\n";
+        EXPECT_EQ(log.find(kept) != std::string::npos, c.backup) << c.name << "\n" << log;
+        if (c.backup) {
+            EXPECT_EQ(bytesOf(bak), file) << c.name;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(bak)) << c.name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(savePath() + ".tmp")) << c.name;
+
+        finish(0, 1, DIFFICULTY_AGENT, 60);  // the next save
+        if (c.kind == UNREADABLE_OLD) {
+            EXPECT_EQ(bytesOf(savePath()), file) << c.name;
+        }
+        if (c.kind == LINK) {
+            EXPECT_TRUE(std::filesystem::is_symlink(savePath())) << c.name;
+            EXPECT_TRUE(imageValid(bytesOf(real))) << c.name;
+        }
+        restart();
+        EXPECT_TRUE(imageValid(fileBytes())) << c.name;
+        if (c.backup) {
+            EXPECT_EQ(bytesOf(bak), file) << c.name << ": the copy outlives the repair";
+        }
+        for (s32 f = 0; f < SAVE_FOLDER_COUNT; f++) {
+            bool wanted = std::find(c.kept.begin(), c.kept.end(), f) != c.kept.end();
+            EXPECT_EQ(timeOf(f, 0, DIFFICULTY_AGENT), wanted ? 100 + f : 0) << c.name << ": folder " << f;
+        }
+    }
+}
+
 // --- Crash safety -------------------------------------------------------------------------
 
-// A child that keeps recording missions into an existing save is killed at
-// varied moments; every file it leaves is one the next start-up accepts as
-// it is.
-TEST_F(Savefile, KilledWhileSavingNeverLeavesABrokenFile) {
-    const int kRuns = 40;
+// One acknowledged save: after the call that made it returned, the file held
+// at most this time for the stage (or the cheat, when cheat is not negative).
+struct SaveAck {
+    s32 folder, stage, difficulty, time, cheat;
+};
+
+const char kKillChildDir[] = "QV_SAVE_KILL_DIR";
+const char kKillChildSeed[] = "QV_SAVE_KILL_SEED";
+const int kKillChildFd = 3;
+
+// The child of the kill test, started by it as a program of its own: it keeps
+// recording missions and cheats into the save and reports each one on
+// descriptor 3 once the call that saved it has returned.
+TEST(SavefileKill, DISABLED_Child) {
+    const char *dir = getenv(kKillChildDir), *seed = getenv(kKillChildSeed);
+    if (!dir || !seed) GTEST_SKIP() << "started by SavefileKill only";
+    eepromTestSetRoot(dir);
+    eepromResetForTest();
+    memset(saves, 0, sizeof saves);
+    fileValidateSaves();
+    for (u32 i = (u32)atoi(seed) * 1000;; i++) {
+        SaveAck a = {(s32)(i % 4), (s32)(i % 20), (s32)(i % 3), 1000 - (s32)(i % 997), -1};
+        fileUnlockStageInFolderAtDifficulty(a.folder, a.stage, a.difficulty, a.time);
+        if (write(kKillChildFd, &a, sizeof a) != (ssize_t)sizeof a) _exit(1);
+        if (i % 5 == 0) {
+            fileSaveFolderUnlockCheat(a.folder, a.stage);
+            a.cheat = a.stage;
+            if (write(kKillChildFd, &a, sizeof a) != (ssize_t)sizeof a) _exit(1);
+        }
+    }
+}
+
+// Starts the child on the save folder dir; its reports arrive on *reports.
+pid_t spawnSavingChild(const std::string &dir, int run, int *reports) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return -1;
+    exe[n] = '\0';
+    std::vector<std::string> envText = {std::string(kKillChildDir) + "=" + dir,
+                                        std::string(kKillChildSeed) + "=" + std::to_string(run)};
+    for (char **e = environ; *e; e++) envText.push_back(*e);
+    std::vector<char *> envp;
+    for (std::string &t : envText) envp.push_back(t.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=SavefileKill.DISABLED_Child";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char *argv[] = {exe, filter.data(), disabled.data(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], kKillChildFd);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, exe, &fa, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        return -1;
+    }
+    *reports = fds[0];
+    return pid;
+}
+
+// Takes every whole report waiting on fd (or, with wait, that arrives before
+// the writer ends); false when the fd gave nothing more.
+bool takeReports(int fd, std::vector<SaveAck> *acks, std::string *partial, int waitMs) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) return true;
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    partial->append(buf, (size_t)n);
+    while (partial->size() >= sizeof(SaveAck)) {
+        SaveAck a;
+        memcpy(&a, partial->data(), sizeof a);
+        acks->push_back(a);
+        partial->erase(0, sizeof a);
+    }
+    return true;
+}
+
+// A child that keeps saving progress is killed at varied moments. After every
+// kill the next start-up accepts the file as it is, and every save the child
+// had acknowledged is still in it.
+TEST_F(Savefile, KilledWhileSavingKeepsEveryAcknowledgedSave) {
+    const int kRuns = 24;
     u32 lcg = 12345;
     int changed = 0;
+    size_t acked = 0;
     restart();  // the player already has a save
     Bytes last = fileBytes();
+    std::map<std::tuple<s32, s32, s32>, s32> best;  // the lowest acknowledged time per stage
+    std::set<std::pair<s32, s32>> cheats;
     for (int run = 0; run < kRuns; run++) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, 1);
-                dup2(null, 2);
-            }
-            eepromResetForTest();
-            memset(saves, 0, sizeof saves);
-            fileValidateSaves();
-            if (write(ready[1], "r", 1) != 1) _exit(1);
-            for (u32 i = (u32)run * 1000;; i++) {
-                fileUnlockStageInFolderAtDifficulty((s32)(i % 4), (s32)(i % 20), (s32)(i % 3), 1000 - (s32)(i % 997));
-                if (i % 5 == 0) fileSaveFolderUnlockCheat((s32)(i % 4), (s32)(i % 20));
-            }
+        int fd = -1;
+        pid_t pid = spawnSavingChild(dir_, run, &fd);
+        ASSERT_GT(pid, 0) << "run " << run;
+        std::vector<SaveAck> acks;
+        std::string partial;
+        // Up to a minute for the child to start, then a varied time of saving.
+        for (int waited = 0; acks.empty() && waited < 600 && takeReports(fd, &acks, &partial, 100); waited++) {
         }
-        close(ready[1]);
-        char c;
-        bool started = read(ready[0], &c, 1) == 1;
-        close(ready[0]);
         lcg = lcg * 1103515245u + 12345u;
-        if (started) usleep((lcg >> 8) % 50000);
+        for (u32 ms = (lcg >> 8) % 60; ms > 0; ms--) takeReports(fd, &acks, &partial, 1);
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
-        ASSERT_TRUE(started) << "run " << run;
+        while (takeReports(fd, &acks, &partial, 0)) {
+        }
+        close(fd);
+        ASSERT_FALSE(acks.empty()) << "run " << run << ": the child never saved";
+        acked += acks.size();
+        for (const SaveAck &a : acks) {
+            if (a.cheat >= 0) {
+                cheats.insert({a.folder, a.cheat});
+                continue;
+            }
+            auto key = std::make_tuple(a.folder, a.stage, a.difficulty);
+            auto it = best.find(key);
+            if (it == best.end() || a.time < it->second) best[key] = a.time;
+        }
+
         Bytes now = fileBytes();
         ASSERT_TRUE(imageValid(now)) << "after run " << run;
         if (now != last) changed++;
-        last = now;
+        restart();
+        last = fileBytes();
+        for (const auto &kv : best) {
+            auto [folder, stage, difficulty] = kv.first;
+            s32 t = timeOf(folder, stage, difficulty);
+            ASSERT_TRUE(t > 0 && t <= kv.second) << "after run " << run << ": folder " << folder << " stage " << stage
+                                                 << " difficulty " << difficulty << " holds " << t << ", acknowledged "
+                                                 << kv.second;
+        }
+        for (const auto &fc : cheats) {
+            ASSERT_EQ(portFileGetIsCheatUnlockedRaw(fileGetSaveForFoldernum(fc.first), fc.second), 1)
+                << "after run " << run << ": folder " << fc.first << " cheat " << fc.second;
+        }
     }
-    EXPECT_GT(changed, 0) << "the child never got to save";
-
-    restart();
-    EXPECT_TRUE(imageValid(fileBytes()));
+    EXPECT_GT(changed, 0);
+    EXPECT_GT(acked, (size_t)kRuns);
     for (s32 f = 0; f < SAVE_FOLDER_COUNT; f++) EXPECT_NE(fileGetSaveForFoldernum(f), nullptr);
 }
 

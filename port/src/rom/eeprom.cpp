@@ -5,6 +5,7 @@
 // native order record by record when they are loaded.
 #include "port_eeprom.h"
 #include "port_console.h"
+#include "port_file.h"
 #include "port_input.h"
 #include "port_paths.h"
 #include "random.h"
@@ -15,7 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#define EEPROM_TMP_SUFFIX ".tmp"
+#define EEPROM_BAK_SUFFIX ".bak"
+// A save file is 512 bytes; more than this is no save file of any kind.
+#define EEPROM_BAK_MAX 65536
 
 // Record layout, for the import: the header, then five save folders whose
 // u16 options field is the one multi-byte field besides the checksums.
@@ -31,6 +34,10 @@ static bool sWriteFailReported;
 // A save file exists that could not be read: writing would replace the
 // player's saves with an empty image, so this run keeps its saves in memory.
 static bool sWriteBlocked;
+// The file loaded was short or held records that do not validate: the first
+// rewrite, which repairs it for good, first keeps a copy of it.
+static bool sBackupPending;
+static char sLoadedFrom[PORT_PATH_MAX];
 static char sRootOverride[PORT_ROOT_MAX];
 
 // --- Paths ---------------------------------------------------------------------------
@@ -85,13 +92,18 @@ static u32 eepromWordAt(const u8 *p) {
     return w;
 }
 
-int eepromImportRecord(u8 *rec, int len, int optionsoff) {
-    if (!rec || len < EEPROM_CHECKSUM_BYTES) return 0;
+static bool eepromRecordValid(const u8 *rec, int len) {
     s32 sum[2];
     fileGenerateCRC(rec + EEPROM_CHECKSUM_BYTES, rec + len, sum);
-    u32 w1 = eepromWordAt(rec), w2 = eepromWordAt(rec + 4);
-    if ((s32)w1 == sum[0] && (s32)w2 == sum[1]) return 0;
-    if ((s32)__builtin_bswap32(w1) != sum[0] || (s32)__builtin_bswap32(w2) != sum[1]) return 0;
+    return (s32)eepromWordAt(rec) == sum[0] && (s32)eepromWordAt(rec + 4) == sum[1];
+}
+
+int eepromImportRecord(u8 *rec, int len, int optionsoff) {
+    if (!rec || len < EEPROM_CHECKSUM_BYTES || eepromRecordValid(rec, len)) return 0;
+    s32 sum[2];
+    fileGenerateCRC(rec + EEPROM_CHECKSUM_BYTES, rec + len, sum);
+    if ((s32)__builtin_bswap32(eepromWordAt(rec)) != sum[0] || (s32)__builtin_bswap32(eepromWordAt(rec + 4)) != sum[1])
+        return 0;
     if (optionsoff >= EEPROM_CHECKSUM_BYTES && optionsoff + 2 <= len) {
         u8 hi = rec[optionsoff];
         rec[optionsoff] = rec[optionsoff + 1];
@@ -111,24 +123,49 @@ static void eepromImportAll(void) {
     if (imported > 0) portConLogf("qv: eeprom: imported %d big-endian (emulator/cart) records\n", imported);
 }
 
+// A save file exists but cannot be read: writing would replace the player's
+// saves with an empty image, so this run keeps its saves in memory.
+static void eepromBlockWrites(const char *path, int err) {
+    portConLogf("qv: eeprom: cannot read %s (%s) - saves are memory-only\n", path, strerror(err));
+    sWriteBlocked = true;
+    sWriteFailReported = true;
+}
+
+// True when every record of the image holds its checksums.
+static bool eepromRecordsValid(void) {
+    if (!eepromRecordValid(sEeprom, EEPROM_HEADER_BYTES)) return false;
+    for (int slot = 0; slot < EEPROM_FOLDER_SLOTS; slot++) {
+        if (!eepromRecordValid(sEeprom + EEPROM_HEADER_BYTES + slot * EEPROM_FOLDER_BYTES, EEPROM_FOLDER_BYTES))
+            return false;
+    }
+    return true;
+}
+
+// A temporary file left by a save that was killed holds nothing the save
+// file does not: it goes, so it is never taken for the save.
+static void eepromDropStaleTemp(const char *path) {
+    char tmp[PORT_PATH_MAX + 8];
+    struct stat st;
+    if (!portFileTempPath(path, tmp, sizeof tmp) || lstat(tmp, &st) != 0) return;
+    if (remove(tmp) == 0) portConLogf("qv: eeprom: removed %s left by an interrupted save\n", tmp);
+}
+
 void eepromLoad(void) {
     sLoaded = true;
-    char path[PORT_PATH_MAX];
+    char path[PORT_PATH_MAX], old[PORT_PATH_MAX];
     eepromPath(path, sizeof path, EEPROM_SAVE_PATH);
+    eepromDropStaleTemp(path);
+    const char *from = path;
     FILE *f = fopen(path, "rb");
     if (!f) {
         struct stat st;
         if (stat(path, &st) == 0) {
-            portConLogf("qv: eeprom: cannot read %s (%s) - saves are memory-only\n", path, strerror(errno));
-            sWriteBlocked = true;
-            sWriteFailReported = true;
+            eepromBlockWrites(path, errno);
             return;
         }
         // The earlier location: directly in the program folder.
-        char old[PORT_PATH_MAX];
         eepromPath(old, sizeof old, EEPROM_FILE_NAME);
         if (stat(old, &st) != 0 || !S_ISREG(st.st_mode)) return;
-        const char *from = path;
         eepromEnsureDir();
         if (rename(old, path) == 0) {
             portConLogf("qv: eeprom: moved %s to %s\n", old, path);
@@ -137,35 +174,66 @@ void eepromLoad(void) {
             from = old;
         }
         f = fopen(from, "rb");
-        if (!f) return;
+        if (!f) {
+            eepromBlockWrites(from, errno);
+            return;
+        }
     }
     size_t n = fread(sEeprom, 1, EEPROM_BYTES, f);
+    int readErr = ferror(f) ? errno : 0;
     fclose(f);
+    if (readErr) {
+        memset(sEeprom, 0, sizeof sEeprom);
+        eepromBlockWrites(from, readErr);
+        return;
+    }
+    snprintf(sLoadedFrom, sizeof sLoadedFrom, "%s", from);
     portConLogf("qv: eeprom.bin loaded (%u bytes)\n", (unsigned)n);
     // A short file keeps what was read; the save folders repair the rest.
-    if (n < EEPROM_BYTES) return;
-    eepromImportAll();
+    if (n == EEPROM_BYTES) eepromImportAll();
+    sBackupPending = n < EEPROM_BYTES || !eepromRecordsValid();
 }
 
 // --- Writing ---------------------------------------------------------------------------
 
-// A temporary file renamed over the old one: a crash or a kill during the
-// write leaves either the old image or the new one, never a short or mixed
+// The damaged file, as it was, beside the save: the repair resets what does
+// not validate, and a player or a tool may still recover folders from it.
+static bool eepromKeepBackup(const char *path) {
+    char bak[PORT_PATH_MAX + sizeof EEPROM_BAK_SUFFIX];
+    snprintf(bak, sizeof bak, "%s%s", path, EEPROM_BAK_SUFFIX);
+    static u8 bytes[EEPROM_BAK_MAX];
+    FILE *f = fopen(sLoadedFrom, "rb");
+    size_t n = f ? fread(bytes, 1, sizeof bytes, f) : 0;
+    bool ok = f && !ferror(f);
+    if (f) fclose(f);
+    PortFileResult r = ok ? portFileWriteWhole(bak, bytes, n) : PORT_FILE_NOT_WRITABLE;
+    if (r != PORT_FILE_WRITTEN && r != PORT_FILE_WRITTEN_IN_PLACE) {
+        portConLogf("qv: eeprom: could not keep a copy of the damaged %s as %s - saves are memory-only\n",
+                    sLoadedFrom, bak);
+        return false;
+    }
+    portConLogf("qv: eeprom: kept a copy of the damaged save as %s\n", bak);
+    return true;
+}
+
+// Through a temporary file renamed over the old one: a crash or a kill during
+// the write leaves either the old image or the new one, never a short or mixed
 // file, which is what lets the two-slot folder writes protect progress.
 void eepromFlush(void) {
     if (sWriteBlocked) return;
-    char path[PORT_PATH_MAX], tmp[PORT_PATH_MAX + sizeof EEPROM_TMP_SUFFIX];
+    char path[PORT_PATH_MAX];
     eepromPath(path, sizeof path, EEPROM_SAVE_PATH);
-    snprintf(tmp, sizeof tmp, "%s%s", path, EEPROM_TMP_SUFFIX);
-    FILE *f = eepromEnsureDir() ? fopen(tmp, "wb") : nullptr;
-    bool ok = f != nullptr;
-    if (f) {
-        ok = fwrite(sEeprom, 1, EEPROM_BYTES, f) == EEPROM_BYTES && fflush(f) == 0;
-        if (ok) fsync(fileno(f));
-        if (fclose(f) != 0) ok = false;
-        if (ok && rename(tmp, path) != 0) ok = false;
-        if (!ok) remove(tmp);
+    bool dir = eepromEnsureDir();
+    if (dir && sBackupPending) {
+        if (!eepromKeepBackup(path)) {
+            sWriteBlocked = true;
+            sWriteFailReported = true;
+            return;
+        }
+        sBackupPending = false;
     }
+    PortFileResult r = dir ? portFileWriteWhole(path, sEeprom, EEPROM_BYTES) : PORT_FILE_NOT_WRITABLE;
+    bool ok = r == PORT_FILE_WRITTEN || r == PORT_FILE_WRITTEN_IN_PLACE;
     if (!ok && !sWriteFailReported) {
         sWriteFailReported = true;
         portConLogf("qv: cannot write %s - saves are memory-only\n", path);
@@ -287,6 +355,8 @@ void eepromResetForTest(void) {
     sLoaded = false;
     sWriteFailReported = false;
     sWriteBlocked = false;
+    sBackupPending = false;
+    sLoadedFrom[0] = '\0';
 }
 
 const u8 *eepromTestImage(void) { return sEeprom; }

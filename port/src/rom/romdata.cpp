@@ -6,18 +6,21 @@
 #include "port_console.h"
 #include "port_crash.h"
 #include "port_env.h"
+#include "port_file.h"
 #include "port_mem.h"
 #include "port_paths.h"
+#include "port_video.h"
 #include "rom_identity.h"
 
-#include <SDL.h>
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #define ROMDATA_INI_LINE 1200
 #define ROMDATA_INI_ROM 1024
@@ -210,8 +213,30 @@ int romdataListDir(const char *dir, char (*names)[ROMDATA_NAME_MAX]) {
 
 // ---- one candidate -----------------------------------------------------------------------
 
+// Opens a candidate for reading only when it is a regular file: a pipe or a
+// device could block the start-up for ever. The open itself does not wait, in
+// case the file changed since its status was taken (null, errno ENODEV).
+static FILE *romdataOpenRegular(const char *path) {
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = ENODEV;  // not even opened: opening some devices does something
+        return nullptr;
+    }
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = ENODEV;
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE *f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
+}
+
 static void romdataNoteRefusal(const char *path) {
-    FILE *f = fopen(path, "rb");
+    FILE *f = romdataOpenRegular(path);
     if (!f) return;
     struct stat st;
     uint8_t m[4];
@@ -239,9 +264,10 @@ static int romdataLoadCdata(const uint8_t *buf, uint32_t size) {
 
 static int romdataTryLoad(const char *path, int source, int strict) {
     const char *label = kRomSourceLabel[source];
-    FILE *f = fopen(path, "rb");
+    FILE *f = romdataOpenRegular(path);
     if (!f) {
-        portConLogf("qv: romdata: %s: cannot open (%s)\n", path, label);
+        if (errno == ENODEV) portConLogf("qv: romdata: %s: not a regular file - skipped (%s)\n", path, label);
+        else portConLogf("qv: romdata: %s: cannot open (%s)\n", path, label);
         return 0;
     }
     struct stat st;
@@ -367,9 +393,16 @@ static int romdataTryNoted(const char *path, int source, int strict) {
 static void romdataReadIni(void) {
     FILE *f = portRootFopen("qvmp.ini", "r");
     if (!f) return;
+    portFileSkipBom(f);
     char line[ROMDATA_INI_LINE];
-    bool inData = false;
+    bool inData = false, lineStart = true;
     while (fgets(line, sizeof line, f)) {
+        // A line longer than the buffer is skipped whole: its tail read as a
+        // line of its own could name an image the player never set.
+        bool tail = !lineStart;
+        size_t len = strlen(line);
+        lineStart = len > 0 && line[len - 1] == '\n';
+        if (tail || !(lineStart || feof(f))) continue;
         char *t = romdataTrim(line);
         if (!*t || *t == ';' || *t == '#') continue;
         if (*t == '[') {
@@ -406,15 +439,6 @@ static bool romdataIsRegular(const char *path) {
     return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Shows the final message unless the run is unattended.
-static void romdataShowError(const char *title, const char *text) {
-    const char *frames = portEnvGet("QV_FRAMES");
-    if (portEnvOn("QV_NOMSGBOX") || (frames && frames[0])) return;
-    portStallModalBegin();
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
-    portStallModalEnd();
-}
-
 [[noreturn]] static void romdataNoRom(const char *dataDir) {
     portConLogf("qv: romdata: NO ROM - tried argv[1], --rom-file, QV_ROM, qvmp.ini [data] rom=, %s, baserom.u.z64, "
                 "cart images next to the game and one folder up\n",
@@ -439,7 +463,7 @@ static void romdataShowError(const char *title, const char *text) {
     }
     portConLogf("qv: romdata: %s\n", msg);
     fflush(stderr);
-    romdataShowError("Keldaroth K42", msg);
+    portShowErrorBox("Keldaroth K42", msg);
     fflush(nullptr);
     exit(3);
 }

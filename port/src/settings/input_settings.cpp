@@ -3,6 +3,7 @@
 // no live value to show; the keyboard binds are a plain table of SDL scancodes
 // with their device file, enough for the settings file to migrate and store
 // them).
+#include "port_file.h"
 #include "port_input_settings.h"
 #include "port_paths.h"
 
@@ -313,23 +314,16 @@ int videoKbmBindsLoad(int *flags) {
 }
 
 int videoKbmBindsSave(void) {
-    char path[1200], tmp[1220];
+    char path[PORT_PATH_MAX];
     snprintf(path, sizeof path, "%s", kbmPath());
     if (!sKbmPath[0]) {
         mkdir(portRootPath("Data"), 0755);
         mkdir(portRootPath("Data/Devices"), 0755);
     }
-    snprintf(tmp, sizeof tmp, "%s.tmp", path);
-    FILE *out = fopen(tmp, "w");
-    if (!out) return 0;
+    PortFileText out = {};
     FILE *in = fopen(path, "r");
     bool lastEnded = true;  // what was copied ends with a line end
-    if (!in && errno != ENOENT) {
-        // It is there but cannot be read: replacing it would lose its other sections.
-        fclose(out);
-        remove(tmp);
-        return 0;
-    }
+    if (!in && errno != ENOENT) return 0;  // there but unreadable: replacing it would lose its other sections
     if (in) {
         char line[256];
         bool skip = false, lineStart = true;
@@ -342,38 +336,33 @@ int videoKbmBindsSave(void) {
             while (*p == ' ' || *p == '\t') p++;
             if (!tail && *p == '[') skip = kbmIsBindsHeader(p);
             if (!skip && len > 0) {
-                fputs(line, out);
+                portFileTextAdd(&out, line);
                 lastEnded = lineStart;
             }
         }
         bool readFailed = ferror(in) != 0;
         fclose(in);
         if (readFailed) {
-            fclose(out);
-            remove(tmp);
+            portFileTextDrop(&out);
             return 0;
         }
     }
     // A last line without its line end would swallow the header.
-    if (!lastEnded) fputc('\n', out);
-    fputs("[binds]\n", out);
+    if (!lastEnded) portFileTextAdd(&out, "\n");
+    portFileTextAdd(&out, "[binds]\n");
     char text[128];
     for (int i = 0; i < VIDEO_CONTROL_COUNT; i++) {
         videoBindToText(sControlCodes[i], text, sizeof text);
-        fprintf(out, "%s=%s\n", sControls[i].name, text[0] ? text : "(unbound)");
+        portFileTextAddf(&out, "%s=%s\n", sControls[i].name, text[0] ? text : "(unbound)");
     }
     for (int i = 0; i < PORT_ACTION_COUNT; i++) {
         if (!sPortBound[i]) continue;
         videoBindToText(sPortCodes[i], text, sizeof text);
-        fprintf(out, "%s=%s\n", sPortActions[i].name, text[0] ? text : "(unbound)");
+        portFileTextAddf(&out, "%s=%s\n", sPortActions[i].name, text[0] ? text : "(unbound)");
     }
-    fputs("move_stick_upgraded=1\n", out);
-    bool ok = !ferror(out);
-    ok = (fclose(out) == 0) && ok;
-    if (!ok || rename(tmp, path) != 0) {
-        remove(tmp);
-        return 0;
-    }
+    portFileTextAdd(&out, "move_stick_upgraded=1\n");
+    PortFileResult r = portFileTextCommit(&out, path);
+    if (r != PORT_FILE_WRITTEN && r != PORT_FILE_WRITTEN_IN_PLACE) return 0;
     sMoveStickUpgraded = true;
     return 1;
 }

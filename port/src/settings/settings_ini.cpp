@@ -2,21 +2,22 @@
 // one-section rewriter and the small store operations every other part of
 // the settings uses to persist a key or a few.
 //
-// Every write goes to qvmp.ini.tmp in the same folder and is renamed over the
-// old file, so a crash or a full disk never leaves a half-written file.
+// Every write gathers the whole file in memory and replaces it through the
+// program's one atomic write, so a crash or a full disk never leaves a
+// half-written file.
 #include "port_settings.h"
 #include "settings_internal.h"
 
 #include "port_console.h"
-#include "port_crash.h"
 #include "port_env.h"
+#include "port_file.h"
 #include "port_input_settings.h"
 #include "port_paths.h"
+#include "port_video.h"
 #include "romdata.h"
 #include "gfx/gfx_sdl2.h"
 #include "game/core/frametiming.h"
 
-#include <SDL.h>
 #include <errno.h>
 #include <math.h>
 #include <stdio.h>
@@ -27,7 +28,6 @@
 
 #define INI_LINE_BYTES (INI_LINE_READ_BYTES + 4)  // a read line, plus a line end added at the end of the file
 #define INI_KEY_SCAN_MAX 63                       // characters before '=' for a line's key to be compared
-#define INI_TMP_SUFFIX ".tmp"
 
 static s32 s_IniFresh, s_IniSeen;
 s32 s_CfgTickLoadDone;
@@ -68,14 +68,8 @@ int videoIniWriteGateOpen(void) { return iniEnvGateOpen() && !sIniUnwritable; }
 static void iniShowBox(const char *title, const char *text) {
     const char *frames = portEnvGet("QV_FRAMES");
     if (portEnvOn("QV_NOMSGBOX") || (frames && frames[0])) return;
-    if (sMsgBoxSeam) {
-        sMsgBoxSeam(title, text);
-        return;
-    }
-    // The stall watchdog must not end the game while the player reads it.
-    portStallModalBegin();
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
-    portStallModalEnd();
+    if (sMsgBoxSeam) sMsgBoxSeam(title, text);
+    else portShowErrorBox(title, text);
 }
 
 // The folder refused a file: saving stops for the run, and the player hears
@@ -92,66 +86,38 @@ static void iniReportUnwritable(void) {
                "blocking it.");
 }
 
-// --- Whole-file writes through a temporary file ----------------------------------------
+// --- Whole-file writes ----------------------------------------------------------------
 
-typedef struct {
-    FILE *f;
-    bool failed;
+static void iniOutKv(PortFileText *o, const char *key, const char *value) {
+    portFileTextAddf(o, "%s=%s\n", key, value);
+}
+
+static void iniOutKi(PortFileText *o, const char *key, int value) { portFileTextAddf(o, "%s=%d\n", key, value); }
+
+// Replaces the file with the gathered text; the old file stays whole when
+// anything fails.
+static bool iniOutCommit(PortFileText *o) {
     char path[PORT_PATH_MAX];
-    char tmp[PORT_PATH_MAX + sizeof INI_TMP_SUFFIX];
-} IniOut;
-
-static bool iniOutBegin(IniOut *o) {
-    iniPath(o->path, sizeof o->path);
-    snprintf(o->tmp, sizeof o->tmp, "%s%s", o->path, INI_TMP_SUFFIX);
-    o->failed = false;
-    o->f = fopen(o->tmp, "w");
-    if (!o->f) {
+    iniPath(path, sizeof path);
+    PortFileResult r = portFileTextCommit(o, path);
+    if (r == PORT_FILE_NOT_WRITABLE) {
         iniReportUnwritable();
+        return false;
+    }
+    if (r == PORT_FILE_WRITE_FAILED) {
+        portConLogf("qv: qvmp.ini: WRITE FAILED - the file may be incomplete\n");
         return false;
     }
     return true;
 }
 
-static void iniOutPuts(IniOut *o, const char *s) {
-    if (!o->failed && fputs(s, o->f) < 0) o->failed = true;
-}
-
-static void iniOutKv(IniOut *o, const char *key, const char *value) {
-    char line[INI_LINE_BYTES];
-    snprintf(line, sizeof line, "%s=%s\n", key, value);
-    iniOutPuts(o, line);
-}
-
-static void iniOutKi(IniOut *o, const char *key, int value) {
-    char num[16];
-    snprintf(num, sizeof num, "%d", value);
-    iniOutKv(o, key, num);
-}
-
-// Flushes, closes and renames over the old file; the old file stays whole
-// when anything fails.
-static bool iniOutCommit(IniOut *o) {
-    bool ok = !o->failed && fflush(o->f) == 0 && !ferror(o->f);
-    if (ok) fsync(fileno(o->f));
-    if (fclose(o->f) != 0) ok = false;
-    o->f = nullptr;
-    if (ok && rename(o->tmp, o->path) != 0) ok = false;
-    if (!ok) remove(o->tmp);
-    return ok;
-}
-
 int videoIniCheckWritable(void) {
     if (!iniEnvGateOpen()) return 1;
-    if (sIniUnwritable) {
-        iniReportUnwritable();
-        return 0;
-    }
-    IniOut o;
-    if (!iniOutBegin(&o)) return 0;
-    fclose(o.f);
-    remove(o.tmp);
-    return 1;
+    char path[PORT_PATH_MAX];
+    iniPath(path, sizeof path);
+    if (!sIniUnwritable && portFileCanWrite(path)) return 1;
+    iniReportUnwritable();
+    return 0;
 }
 
 // --- Text helpers ------------------------------------------------------------------------
@@ -273,6 +239,7 @@ int videoIniWriteKeys(const char *section, const char *const *keys, const char *
     char path[PORT_PATH_MAX];
     iniPath(path, sizeof path);
     FILE *f = fopen(path, "r");
+    portFileSkipBom(f);
     bool ok = true;
     if (!f) {
         // Only a missing file is made from scratch: one that exists but
@@ -365,13 +332,9 @@ int videoIniWriteKeys(const char *section, const char *const *keys, const char *
     }
 
     s_IniSeen = 1;
-    IniOut o;
-    int result = 0;
-    if (iniOutBegin(&o)) {
-        for (int i = 0; i < t.count; i++) iniOutPuts(&o, t.lines[i].text);
-        if (iniOutCommit(&o)) result = 1;
-        else portConLogf("qv: qvmp.ini: WRITE FAILED - the file may be incomplete\n");
-    }
+    PortFileText o = {};
+    for (int i = 0; i < t.count; i++) portFileTextAdd(&o, t.lines[i].text);
+    int result = iniOutCommit(&o) ? 1 : 0;
     free(t.lines);
     return result;
 }
@@ -391,6 +354,7 @@ static void iniRemoveControlsSection(void) {
     char path[PORT_PATH_MAX];
     iniPath(path, sizeof path);
     FILE *f = fopen(path, "r");
+    portFileSkipBom(f);
     if (!f) return;
     IniTable t = {(IniLine *)malloc(sizeof(IniLine) * INI_LINES_MAX), 0};
     if (!t.lines) {
@@ -419,11 +383,9 @@ static void iniRemoveControlsSection(void) {
     }
     int first = 0;
     while (first < t.count && (t.lines[first].text[0] == '\r' || t.lines[first].text[0] == '\n')) first++;
-    IniOut o;
-    if (iniOutBegin(&o)) {
-        for (int i = first; i < t.count; i++) iniOutPuts(&o, t.lines[i].text);
-        if (!iniOutCommit(&o)) portConLogf("qv: qvmp.ini: WRITE FAILED - the file may be incomplete\n");
-    }
+    PortFileText o = {};
+    for (int i = first; i < t.count; i++) portFileTextAdd(&o, t.lines[i].text);
+    iniOutCommit(&o);
     free(t.lines);
 }
 
@@ -466,19 +428,18 @@ static void iniUpgradeMoveStick(int flags) {
 }
 
 static void iniWriteDefaultFile(void) {
-    IniOut o;
-    if (!iniOutBegin(&o)) return;
+    PortFileText o = {};
     int v = 0;
-    iniOutPuts(&o, "[input]\n");
+    portFileTextAdd(&o, "[input]\n");
     iniOutKi(&o, "detonate_use_reload", portJoyPortDetonateUseReload());
     iniOutKi(&o, "shoot_next_prev", portJoyPortShootNextPrev());
     iniOutKi(&o, "no_aim_crouch", portJoyPortNoAimCrouch());
-    iniOutPuts(&o, "background_input=0\nmouse=1\n");
+    portFileTextAdd(&o, "background_input=0\nmouse=1\n");
     iniOutKi(&o, "smart_mouse_lock", portInputOptionGet("smart_mouse_lock", &v) ? v : 0);
-    iniOutPuts(&o, "p1_hybrid=1\nmouse_sens_x=2.5\nmouse_sens_y=2.5\nmouse_sens_aim=1.0\ndeadzone=3277\n"
+    portFileTextAdd(&o, "p1_hybrid=1\nmouse_sens_x=2.5\nmouse_sens_y=2.5\nmouse_sens_aim=1.0\ndeadzone=3277\n"
                    "deadzone_look=3277\ntrigger_threshold=3276\nstick_scale=1.0\npads=4\nrumble=1\nrawinput=1\n"
                    "pad1=auto\npad2=auto\npad3=auto\npad4=auto\ndinput=0\n");
-    iniOutPuts(&o, "\n[display]\n");
+    portFileTextAdd(&o, "\n[display]\n");
     iniOutKi(&o, "window_width", s_CfgWindowW);
     iniOutKi(&o, "window_height", s_CfgWindowH);
     if (s_CfgWindowX != CFG_NO_POSITION && s_CfgWindowY != CFG_NO_POSITION) {
@@ -505,12 +466,12 @@ static void iniWriteDefaultFile(void) {
     iniOutKi(&o, "true_enemy_rockets", s_CfgTrueEnemyRockets);
     iniOutKi(&o, "hfov_wide", s_CfgFov == CFG_FOV_DEFAULT ? 90 : (int)lround(cfgHfovWideOf(s_CfgFov)));
     iniOutKi(&o, "weapon_fov", s_CfgWeaponFov);
-    iniOutPuts(&o, "crosshair_color=default\n");
+    portFileTextAdd(&o, "crosshair_color=default\n");
     iniOutKi(&o, "music_volume", s_CfgMusicVolume);
     iniOutKi(&o, "sfx_volume", s_CfgSfxVolume);
     iniOutKi(&o, "maxfps", s_CfgMaxFps);
     iniOutKi(&o, "vsync", s_CfgVsync);
-    if (s_CfgTickHz == CFG_TICK_HW) iniOutPuts(&o, "tickhz=hw\n");
+    if (s_CfgTickHz == CFG_TICK_HW) portFileTextAdd(&o, "tickhz=hw\n");
     else iniOutKi(&o, "tickhz", s_CfgTickHz);
     iniOutKi(&o, "render_thread", s_CfgRenderThread);
     struct {
@@ -594,6 +555,7 @@ void videoLoadConfig(void) {
     iniPath(path, sizeof path);
     int flags = 0;
     FILE *f = fopen(path, "r");
+    portFileSkipBom(f);
     if (f) {
         s_IniSeen = 1;
         s_IniLoading = 1;
@@ -772,6 +734,7 @@ int portVideoIniGetKey(const char *key, char *buf, int n) {
     char path[PORT_PATH_MAX];
     iniPath(path, sizeof path);
     FILE *f = fopen(path, "r");
+    portFileSkipBom(f);
     if (!f) return 0;
     char line[INI_LINE_READ_BYTES];
     int found = 0;

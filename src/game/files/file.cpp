@@ -192,15 +192,11 @@ void *_fileIndexLoadToAddr(s32 index, s32 loadMethod, u8 *ptrdata, u32 bytes) {
     return fileIndexLoadToAddr(index, loadMethod, ptrdata, bytes);
 }
 
-// The end of the program's own data (the linker's symbol); the program image
-// begins at FILE_MEMORY_BASE.
-extern "C" char _end[];
-
-// [addr, addr + len) lies wholly inside the program's data, the ROM image or
-// the bank arena.
+// [addr, addr + len) lies wholly inside memory that holds game files: the
+// ROM image (served files) or the bank arena (loaded copies). The rest of the
+// program image holds no file, so a bg table pointing there is hostile.
 static bool fileInKnownMemory(u32 addr, u32 len) {
     const u64 from = addr, to = (u64)addr + len;
-    if (from >= FILE_MEMORY_BASE && to <= (u64)(uintptr_t)_end) return true;
     u32 romSize = 0;
     const u8 *rom = romdataTablesImage(&romSize);
     if (rom && from >= (uintptr_t)rom && to <= (u64)(uintptr_t)rom + romSize) return true;
@@ -230,12 +226,11 @@ void obLoadBGFileBytesAtOffset(const char *bgname, u8 *target, s32 offset, u32 l
     if (v >= FILE_MEMORY_BASE) {
         // Bytes already in memory, in the console's order: reverse each word.
         // The address comes from the bg file's tables, so it must lie in
-        // memory the game's data can be in: the program's data, the ROM image
-        // or the bank arena.
+        // memory that holds game files: the ROM image or the bank arena.
         const u8 *from = (const u8 *)(uintptr_t)v;
         if (!fileInKnownMemory(v, len & ~3u)) {
-            printf("qv: obLoadBGFileBytesAtOffset: %s: address 0x%X + %u lies outside the program, the ROM image and "
-                   "the banks - nothing copied\n",
+            printf("qv: obLoadBGFileBytesAtOffset: %s: address 0x%X + %u lies outside the ROM image and the banks - "
+                   "nothing copied\n",
                    bgname ? bgname : "(null)", v, len);
             return;
         }
