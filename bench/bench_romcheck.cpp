@@ -3,6 +3,7 @@
 // a candidate's check (byte-order normalisation, boot checksum).
 #include <benchmark/benchmark.h>
 
+#include "bench_paired.h"
 #include "romdata.h"
 
 #include <stdint.h>
@@ -23,19 +24,15 @@ const std::vector<uint8_t> &image() {
     return bytes;
 }
 
-void BM_RomdataCrc32(benchmark::State &state) {
+// Our CRC-32 and zlib's, interleaved on the same bytes.
+void BM_RomdataCrc32VsZlib(benchmark::State &state) {
     const std::vector<uint8_t> &img = image();
-    for (auto _ : state) benchmark::DoNotOptimize(romdataCrc32(img.data(), (uint32_t)img.size()));
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)img.size());
+    benchpair::run(
+        state, "ours", [&] { benchmark::DoNotOptimize(romdataCrc32(img.data(), (uint32_t)img.size())); }, "zlib",
+        [&] { benchmark::DoNotOptimize(crc32(0, img.data(), (uInt)img.size())); });
+    state.SetBytesProcessed((int64_t)state.iterations() * 2 * (int64_t)img.size());
 }
-BENCHMARK(BM_RomdataCrc32)->Unit(benchmark::kMillisecond);
-
-void BM_ZlibCrc32(benchmark::State &state) {
-    const std::vector<uint8_t> &img = image();
-    for (auto _ : state) benchmark::DoNotOptimize(crc32(0, img.data(), (uInt)img.size()));
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)img.size());
-}
-BENCHMARK(BM_ZlibCrc32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RomdataCrc32VsZlib)->Unit(benchmark::kMillisecond);
 
 void BM_RomdataNormaliseV64(benchmark::State &state) {
     std::vector<uint8_t> img = image();
