@@ -17,6 +17,7 @@
 #include "romdata_inflate.h"
 #include "romfile_convert.h"
 #include "rom_identity.h"
+#include "test_child.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -452,13 +453,10 @@ TEST_F(RomHostile, DamagedSegmentsConvertOrEndTheStartCleanly) {
     for (int round = 0; round < 10; round++) {
         SCOPED_TRACE(round);
         const uint32_t seed = r.next();
-        fflush(nullptr);
-        const pid_t pid = fork();
+        const pid_t pid = testChildStart();
+        if (pid == TEST_CHILD_ELSEWHERE) continue;
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            const int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
             Rng cr(seed);
             for (const char *name : kSegs) {
                 uint32_t size = 0;
