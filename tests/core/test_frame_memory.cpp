@@ -4,6 +4,7 @@
 
 #include "game/core/dyn.h"
 #include "game/player/player.h"
+#include "core/memp_fixture.h"
 #include "memp.h"
 #include "port_mem.h"
 #include "port_net.h"
@@ -19,14 +20,10 @@
 
 namespace {
 
-// A fresh stage: bank 4 reset, the players built, frame memory sized from the
-// given token string.
-void dynStartStage(const char *tokens, s32 players) {
-    uint32_t size = 0;
-    void *arena = portGetMempArena(&size);
-    tokenSetString(tokens);
-    mempCheckMemflagTokens(arena, size);
-    mempResetBank(MEMPOOL_STAGE);
+// A fresh stage: the banks split by the given token string (and put back
+// when banks goes), the players built, frame memory sized from the tokens.
+void dynStartStage(TestBanks &banks, const char *tokens, s32 players) {
+    banks.splitArena(tokens);
     reset_play_data_ptrs();
     init_player_data_ptrs_construct_viewports(players);
     dynInitMemory();
@@ -38,9 +35,10 @@ class DynMemory : public ::testing::Test {
 protected:
     void SetUp() override {
         portNetSetMatchActive(0);
-        dynStartStage("-ml0 -me0 -mgfx80 -mvtx20 -mt646 -ma001", 1);
+        dynStartStage(banks, "-ml0 -me0 -mgfx80 -mvtx20 -mt646 -ma001", 1);
     }
     void TearDown() override { portNetSetMatchActive(0); }
+    TestBanks banks;
 };
 
 // Children re-run the test from the start, so they see the environment the
@@ -74,7 +72,7 @@ TEST_F(DynMemory, TokensSizeBothBuffersDoubled) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tokens);
-        dynStartStage(c.tokens, c.players);
+        dynStartStage(banks, c.tokens, c.players);
         EXPECT_EQ((u32)g_GfxSizesByPlayerCount[c.players - 1], c.gfx);
         EXPECT_EQ((u32)g_VtxSizesByPlayerCount[c.players - 1], c.vtx);
         for (int i = 0; i < 2; i++) {
@@ -129,6 +127,14 @@ TEST_F(DynMemory, NetMatchRingVisitsSixteenSlotsThenBankBuffersReturn) {
     u8 *ownGfx0 = g_GfxBuffers[0];
     u8 *ownVtx0 = g_VtxBuffers[0];
     const u32 g = 163840, v = 40960;
+    // The ring comes from the heap, whose large blocks the system may place
+    // anywhere; one below 0x10000000 is refused and the frame stays in the
+    // bank buffers. Where the heap places them low (a long-lived process,
+    // the emulator's address space) the ring cannot be shown here.
+    void *probe = aligned_alloc(64, 16 * (g + v));
+    const bool highHeap = probe && (uintptr_t)probe >= 0x10000000u;
+    free(probe);
+    if (!highHeap) GTEST_SKIP() << "the heap hands out no ring-sized block above 0x10000000 in this process";
     portNetSetMatchActive(1);
 
     u8 *base = nullptr;
