@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Build and run QVMP, or build and run every test.
 #   tools/dev.sh run [program arguments]   build, then start the game
-#   tools/dev.sh test                      build, then run all tests
+#   tools/dev.sh test                      build, then run all tests (each in its
+#                                          own process, then all in one, shuffled)
 # Set-up (packages, 32-bit support) is done first and is quick when in place.
 set -euo pipefail
 
@@ -28,8 +29,15 @@ case "$cmd" in
     ;;
   test)
     cd "$build"
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" \
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
       ctest --output-on-failure -j "$(nproc)" --timeout 600
+    # Then every test again in one process, in a shuffled order: a test that
+    # leaves state behind for the next one fails here, not in the separate
+    # processes above. A few minutes on two cores; the seed replays a failure.
+    seed=$((RANDOM % 99999 + 1))
+    echo "one-process run, shuffled with --gtest_random_seed=$seed"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" \
+      timeout 1200 tests/qv_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1
     ;;
   *)
     echo "usage: tools/dev.sh run|test" >&2
