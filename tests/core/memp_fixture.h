@@ -46,8 +46,9 @@ class TestBanks {
     // The process's 64 MB arena split by a stage's token string, as the stage
     // loop does it, and bank 4 reset. Bank 6 keeps what it holds when the
     // split leaves it where it was (a run resets it once, at start: what it
-    // holds lives for the run); otherwise it is reset.
-    void splitArena(const char *tokens) {
+    // holds lives for the run); otherwise it is reset. Call it while a
+    // TestBanks lives, which puts the banks back.
+    static void splitArena(const char *tokens) {
         uint32_t size = 0;
         void *arena = portGetMempArena(&size);
         const MemoryPool six = g_mempPools[MEMPOOL_PERMANENT];

@@ -20,10 +20,11 @@
 
 namespace {
 
-// A fresh stage: the banks split by the given token string (and put back
-// when banks goes), the players built, frame memory sized from the tokens.
-void dynStartStage(TestBanks &banks, const char *tokens, s32 players) {
-    banks.splitArena(tokens);
+// A fresh stage: the banks split by the given token string (the fixture's
+// TestBanks puts them back), the players built, frame memory sized from the
+// tokens.
+void dynStartStage(const char *tokens, s32 players) {
+    TestBanks::splitArena(tokens);
     reset_play_data_ptrs();
     init_player_data_ptrs_construct_viewports(players);
     dynInitMemory();
@@ -35,7 +36,7 @@ class DynMemory : public ::testing::Test {
 protected:
     void SetUp() override {
         portNetSetMatchActive(0);
-        dynStartStage(banks, "-ml0 -me0 -mgfx80 -mvtx20 -mt646 -ma001", 1);
+        dynStartStage("-ml0 -me0 -mgfx80 -mvtx20 -mt646 -ma001", 1);
     }
     void TearDown() override { portNetSetMatchActive(0); }
     TestBanks banks;
@@ -72,7 +73,7 @@ TEST_F(DynMemory, TokensSizeBothBuffersDoubled) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tokens);
-        dynStartStage(banks, c.tokens, c.players);
+        dynStartStage(c.tokens, c.players);
         EXPECT_EQ((u32)g_GfxSizesByPlayerCount[c.players - 1], c.gfx);
         EXPECT_EQ((u32)g_VtxSizesByPlayerCount[c.players - 1], c.vtx);
         for (int i = 0; i < 2; i++) {
