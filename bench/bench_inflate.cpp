@@ -3,6 +3,7 @@
 // candidate image at start-up, and every game file load goes the same way.
 #include <benchmark/benchmark.h>
 
+#include "bench_paired.h"
 #include "romdata.h"
 #include "romdata_inflate.h"
 
@@ -76,60 +77,59 @@ static const Bytes &codeDataStream(void) {
     return s;
 }
 
-static void reportBytes(benchmark::State &state) {
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)codeData().size());
+static void reportBytes(benchmark::State &state, int inflatesPerIteration) {
+    state.SetBytesProcessed((int64_t)state.iterations() * inflatesPerIteration * (int64_t)codeData().size());
     state.counters["stream_bytes"] = (double)codeDataStream().size();
 }
 
-static void BM_CodeDataRomInflate(benchmark::State &state) {
+// One inflate of the code data through the decoder into out.
+static void romArm(benchmark::State &state, Bytes &out) {
     const Bytes &s = codeDataStream();
-    Bytes out(ROM_CDATA_BUFSIZE);
-    for (auto _ : state) {
-        RomInflateStatus st = romInflate1172(s.data(), (uint32_t)s.size(), out.data(), (uint32_t)out.size());
-        benchmark::DoNotOptimize(st);
-        if (st.result != ROMINFLATE_OK || st.written != codeData().size()) state.SkipWithError("inflate failed");
-    }
-    reportBytes(state);
+    RomInflateStatus st = romInflate1172(s.data(), (uint32_t)s.size(), out.data(), (uint32_t)out.size());
+    benchmark::DoNotOptimize(st);
+    if (st.result != ROMINFLATE_OK || st.written != codeData().size()) state.SkipWithError("inflate failed");
 }
-BENCHMARK(BM_CodeDataRomInflate);
 
-// zlib as a one-off caller uses it: a new stream for every inflate.
-static void BM_CodeDataZlibInflate(benchmark::State &state) {
+// One inflate through zlib's raw inflate on the stream zs (initialised by the caller).
+static void zlibArm(benchmark::State &state, z_stream &zs, Bytes &out) {
     const Bytes &s = codeDataStream();
-    Bytes out(ROM_CDATA_BUFSIZE);
-    for (auto _ : state) {
-        z_stream zs = {};
-        inflateInit2(&zs, -MAX_WBITS);
-        zs.next_in = (Bytef *)s.data() + 2;
-        zs.avail_in = (uInt)s.size() - 2;
-        zs.next_out = out.data();
-        zs.avail_out = (uInt)out.size();
-        int rc = inflate(&zs, Z_FINISH);
-        inflateEnd(&zs);
-        if (rc != Z_STREAM_END) state.SkipWithError("inflate failed");
-    }
-    reportBytes(state);
+    zs.next_in = (Bytef *)s.data() + 2;
+    zs.avail_in = (uInt)s.size() - 2;
+    zs.next_out = out.data();
+    zs.avail_out = (uInt)out.size();
+    if (inflate(&zs, Z_FINISH) != Z_STREAM_END) state.SkipWithError("inflate failed");
 }
-BENCHMARK(BM_CodeDataZlibInflate);
 
-// zlib with its stream kept and reset, as the decoder keeps its own.
-static void BM_CodeDataZlibInflateReset(benchmark::State &state) {
-    const Bytes &s = codeDataStream();
-    Bytes out(ROM_CDATA_BUFSIZE);
+// Against zlib as a one-off caller uses it: a new stream for every inflate.
+static void BM_CodeDataRomVsZlibInflate(benchmark::State &state) {
+    Bytes outRom(ROM_CDATA_BUFSIZE), outZlib(ROM_CDATA_BUFSIZE);
+    benchpair::run(
+        state, "ours", [&] { romArm(state, outRom); }, "zlib",
+        [&] {
+            z_stream zs = {};
+            inflateInit2(&zs, -MAX_WBITS);
+            zlibArm(state, zs, outZlib);
+            inflateEnd(&zs);
+        });
+    reportBytes(state, 2);
+}
+BENCHMARK(BM_CodeDataRomVsZlibInflate);
+
+// Against zlib with its stream kept and reset, as the decoder keeps its own.
+static void BM_CodeDataRomVsZlibInflateReset(benchmark::State &state) {
+    Bytes outRom(ROM_CDATA_BUFSIZE), outZlib(ROM_CDATA_BUFSIZE);
     z_stream zs = {};
     inflateInit2(&zs, -MAX_WBITS);
-    for (auto _ : state) {
-        inflateReset(&zs);
-        zs.next_in = (Bytef *)s.data() + 2;
-        zs.avail_in = (uInt)s.size() - 2;
-        zs.next_out = out.data();
-        zs.avail_out = (uInt)out.size();
-        if (inflate(&zs, Z_FINISH) != Z_STREAM_END) state.SkipWithError("inflate failed");
-    }
+    benchpair::run(
+        state, "ours", [&] { romArm(state, outRom); }, "zlib",
+        [&] {
+            inflateReset(&zs);
+            zlibArm(state, zs, outZlib);
+        });
     inflateEnd(&zs);
-    reportBytes(state);
+    reportBytes(state, 2);
 }
-BENCHMARK(BM_CodeDataZlibInflateReset);
+BENCHMARK(BM_CodeDataRomVsZlibInflateReset);
 
 // The file loader's way: the stream at the end of the buffer, inflated
 // towards its start with the output kept behind the unread input.
@@ -145,6 +145,6 @@ static void BM_CodeDataRomInflateInPlace(benchmark::State &state) {
         RomInflateStatus st = romInflate1172(at, (uint32_t)s.size(), buf.data(), room);
         if (st.result != ROMINFLATE_OK) state.SkipWithError("inflate failed");
     }
-    reportBytes(state);
+    reportBytes(state, 1);
 }
 BENCHMARK(BM_CodeDataRomInflateInPlace);

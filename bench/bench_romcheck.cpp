@@ -1,11 +1,17 @@
-// The image check's CRC-32 over the largest image a loader takes (64 MiB),
-// beside zlib's crc32 on the same bytes; and the other whole-image passes of
-// a candidate's check (byte-order normalisation, boot checksum).
+// The whole-image passes of a candidate's check over the largest image a
+// loader takes (64 MiB): the CRC-32, byte-order normalisation and the boot
+// checksum; and the read of a stock-size image into its high block, beside
+// the former way (read into the heap, then copied up there).
 #include <benchmark/benchmark.h>
 
+#include "bench_paired.h"
+#include "port_mem.h"
 #include "romdata.h"
 
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <vector>
 
@@ -25,17 +31,10 @@ const std::vector<uint8_t> &image() {
 
 void BM_RomdataCrc32(benchmark::State &state) {
     const std::vector<uint8_t> &img = image();
-    for (auto _ : state) benchmark::DoNotOptimize(romdataCrc32(img.data(), (uint32_t)img.size()));
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)img.size());
-}
-BENCHMARK(BM_RomdataCrc32)->Unit(benchmark::kMillisecond);
-
-void BM_ZlibCrc32(benchmark::State &state) {
-    const std::vector<uint8_t> &img = image();
     for (auto _ : state) benchmark::DoNotOptimize(crc32(0, img.data(), (uInt)img.size()));
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)img.size());
 }
-BENCHMARK(BM_ZlibCrc32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RomdataCrc32)->Unit(benchmark::kMillisecond);
 
 void BM_RomdataNormaliseV64(benchmark::State &state) {
     std::vector<uint8_t> img = image();
@@ -57,5 +56,46 @@ void BM_RomdataBootChecksum(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_RomdataBootChecksum)->Unit(benchmark::kMillisecond);
+
+// A stock-size image file, already unlinked so that nothing is left behind;
+// reads come from the page cache.
+FILE *stockImageFile(void) {
+    static FILE *f = [] {
+        FILE *t = tmpfile();
+        if (t) fwrite(image().data(), 1, ROM_MIN_SIZE, t);
+        return t;
+    }();
+    return f;
+}
+
+void BM_RomdataImageReadVsReadThenCopy(benchmark::State &state) {
+    FILE *f = stockImageFile();
+    if (!f) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
+    const uint32_t size = ROM_MIN_SIZE;
+    benchpair::run(
+        state, "direct",
+        [&] {
+            rewind(f);
+            int high = 0;
+            uint8_t *p = romdataImageRead(f, size, &high);
+            if (!p) state.SkipWithError("read failed");
+            romdataImageFree(p, size, high);
+        },
+        "copied",
+        [&] {
+            rewind(f);
+            uint8_t *heap = (uint8_t *)malloc(size);
+            uint8_t *high = (uint8_t *)portAllocHighDedicated(size);
+            if (!heap || !high || fread(heap, 1, size, f) != size) state.SkipWithError("read failed");
+            else memcpy(high, heap, size);
+            free(heap);
+            portFreeHighDedicated(high, size);
+        });
+    state.SetBytesProcessed((int64_t)state.iterations() * 2 * (int64_t)size);
+}
+BENCHMARK(BM_RomdataImageReadVsReadThenCopy)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,7 +3,8 @@
 #   tools/dev.sh run [program arguments]   build, then start the game
 #   tools/dev.sh test                      build, check the maths' determinism, run the
 #                                          loader, converter and save tests under the
-#                                          sanitizers, then run all tests
+#                                          sanitizers, all tests in one shuffled process,
+#                                          then every test in its own process
 # Set-up (packages, 32-bit support) is done first and is quick when in place.
 set -euo pipefail
 
@@ -86,6 +87,13 @@ case "$cmd" in
     fi
     sanitized_tests
     cd "$build"
+    # Every test in one process, in a shuffled order: a test that leaves state
+    # behind for the next one fails here, not in the separate processes below.
+    # The seed is fixed so a run can be replayed; change it to shake out more.
+    seed=7
+    echo "one-process run, shuffled with --gtest_random_seed=$seed"
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+      timeout 1200 tests/qv_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1
     exec xvfb-run -a -s "-screen 0 1280x1024x24" \
       ctest --output-on-failure -j "$(nproc)" --timeout 600
     ;;

@@ -38,6 +38,10 @@ void portAllocHighReserve(void);
 // size rounded up to 16 from the high arena, else from a dedicated block;
 // null when no address at or above 0x10000000 is free. Never freed.
 void *portAllocHigh(uint32_t size);
+// The one exception to "never freed": gives back a block of
+// portAllocHighDedicated, with the size it was asked for (the block a
+// refused candidate ROM image was read into).
+void portFreeHighDedicated(void *p, uint32_t size);
 // A dedicated block of size rounded up to 64 KB at or above 0x10000000, or
 // null. Never freed.
 void *portAllocHighDedicated(uint32_t size);

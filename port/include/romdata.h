@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 // ---- the image ------------------------------------------------------------
 
@@ -58,9 +59,11 @@ int romdataDetectOrder(const uint8_t *p);
 // Brings an image of the given order to native order in place: pairs over the
 // even-sized part, words over the whole words; trailing bytes stay.
 void romdataNormalise(uint8_t *p, uint32_t size, int order);
-// IEEE CRC-32 (reflected polynomial 0xEDB88320, initial all ones, final
-// complement) of n bytes.
-uint32_t romdataCrc32(const uint8_t *p, uint32_t n);
+// Reads size bytes of f into a new block of their own at or above 0x10000000
+// (from the heap when none can be had; *high says which); null when no block
+// can be had or the read falls short. romdataImageFree gives it back.
+uint8_t *romdataImageRead(FILE *f, uint32_t size, int *high);
+void romdataImageFree(uint8_t *p, uint32_t size, int high);
 // The console's standard boot checksum over the megabyte after the first
 // 4 KiB (the image must hold 0x101000 bytes).
 void romdataBootChecksum(const uint8_t *image, uint32_t *crc1, uint32_t *crc2);

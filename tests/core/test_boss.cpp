@@ -14,6 +14,7 @@
 #include "gfx/gfx_hwload.h"
 #include "mainproc.h"
 #include "mema.h"
+#include "core/memp_fixture.h"
 #include "memp.h"
 #include "port_hwpace.h"
 #include "port_mem.h"
@@ -202,6 +203,9 @@ protected:
 
     static int sTicks;
     static void countTick(void) { sTicks++; }
+    // A stage end nulls bank 4 and a tick's stage re-splits the banks: put
+    // back for the tests after.
+    TestBanks banks;
 };
 int BossTest::sTicks;
 
@@ -386,11 +390,7 @@ protected:
     void SetUp() override {
         BossTest::SetUp();
         osCreateMesgQueue(&gfxFrameMsgQ, sFrameBuf, 32);
-        uint32_t size = 0;
-        void *arena = portGetMempArena(&size);
-        tokenSetString(tokenStageString(24, 1));
-        mempCheckMemflagTokens(arena, size);
-        mempResetBank(MEMPOOL_STAGE);
+        banks.splitArena(tokenStageString(24, 1));
         u32 heap = bossStageHeapBytes();
         memaReset(mempAllocBytesInBank(heap, MEMPOOL_STAGE), heap);
         reset_play_data_ptrs();

@@ -5,13 +5,12 @@
 
 #include "deb.h"
 #include "mainproc.h"
+#include "core/memp_fixture.h"
 #include "memp.h"
 #include "port_mem.h"
 
 #include <stdio.h>
 #include <string.h>
-
-
 
 static int debCountNamed(const char *name) {
     int n = 0;
@@ -80,20 +79,12 @@ TEST(DebRegistry, InitAndViInitRegisterOnceAndNewestComesFirst) {
     EXPECT_EQ(g_DebListHead->next, before);
 }
 
-// Bank 6 as the start-up leaves it: split from the arena and reset once.
-static MemoryPool *debBankSix(void) {
-    MemoryPool *bank = &g_mempPools[MEMPOOL_PERMANENT];
-    if (!bank->start) {
-        u32 size = 0;
-        void *arena = portGetMempArena(&size);
-        mempCheckMemflagTokens(arena, size);
-    }
-    if (!bank->pos) mempResetBank(MEMPOOL_PERMANENT);
-    return bank;
-}
-
 TEST(DebRegistry, SixtyFourEntriesFillTheBlockAndTheNextComesFromBankSix) {
-    MemoryPool *bank6 = debBankSix();
+    // Bank 6 as the start-up leaves it; the banks and the registry are put
+    // back afterwards, so later tests find the block with room again.
+    TestBanks banks;
+    banks.splitArena("-ml0 -me0");
+    MemoryPool *bank6 = &g_mempPools[MEMPOOL_PERMANENT];
     ASSERT_EQ(DEB_BUFFER_BYTES / DEB_ENTRY_BYTES, 64);
     // Other tests in this process may have used part of the block already.
     int free = (int)((g_DebBuffer + DEB_BUFFER_BYTES - g_DebMemPos) / DEB_ENTRY_BYTES);

@@ -4,6 +4,7 @@
 
 #include "debugmenu.h"
 #include "indycomm.h"
+#include "random.h"
 #include "speedgraph.h"
 
 #include <string.h>
@@ -70,25 +71,37 @@ TEST(DebugMenuFlags, CheatFlagsHoldWhatTheCheatSetsUntilCleared) {
     }
 }
 
-TEST(DebugMenuGrid, TheTextGridAndGraphAppendNothingToTheDisplayList) {
-    Gfx list[4];
+// The stage loop runs the grid and the graph every tick: nothing may reach
+// the frame's display list, and the grid's random drop-out must never draw,
+// or every peer and demo would see the generators move.
+TEST(DebugMenuGrid, TicksOfGridAndGraphDrawNothingAndDrawNoRandomNumber) {
+    const u64 seeds[3] = {g_randomSeed, g_tlbRandomSeed, g_chrObjRandomSeed};
+    Gfx list[8];
     memset(list, 0xA5, sizeof list);
-    debmenuInit();
-    debmenuRefresh();
-    EXPECT_EQ(debmenuDraw(list), list);
-    EXPECT_EQ(debugmenuRender(list), list);
 
     speedgraphInit();
-    speedgraphMarkerCommit();
-    speedgraphRenderGraph();
-    speedgraphMarkerHandler(SPEEDGRAPH_MARKER_TICK_START);
-    speedgraphMarkerHandler(SPEEDGRAPH_MARKER_FRAME_SUBMITTED);
-    EXPECT_EQ(speedgraphDisplayMetrics(list), list);
-    for (const Gfx &g : list) EXPECT_EQ(g.w0, 0xA5A5A5A5u);
-
-    setDebugCameraScale(0.5f);
-    debugFreeCamera(80, 80, 0xFFFF);
-    EXPECT_NE(get_compile_time()[0], '\0');
+    debmenuInit();
+    debmenuRefresh();
+    for (int tick = 0; tick < 3; tick++) {
+        speedgraphRenderGraph();
+        speedgraphMarkerCommit();
+        speedgraphMarkerHandler(SPEEDGRAPH_MARKER_TICK_START);
+        // A frame with more markers than it keeps: the extra ones are dropped.
+        for (int i = 0; i < 3 * SPEEDGRAPH_MAX_MARKERS; i++) speedgraphMarkerHandler(i);
+        Gfx *gdl = list;
+        gdl = debmenuDraw(gdl);
+        gdl = speedgraphDisplayMetrics(gdl);
+        gdl = debugmenuRender(gdl);
+        EXPECT_EQ(gdl, list) << "tick " << tick << ": commands appended";
+        speedgraphMarkerHandler(SPEEDGRAPH_MARKER_FRAME_SUBMITTED);
+    }
+    for (const Gfx &g : list) {
+        EXPECT_EQ(g.w0, 0xA5A5A5A5u);
+        EXPECT_EQ(g.w1, 0xA5A5A5A5u);
+    }
+    EXPECT_EQ(g_randomSeed, seeds[0]);
+    EXPECT_EQ(g_tlbRandomSeed, seeds[1]);
+    EXPECT_EQ(g_chrObjRandomSeed, seeds[2]);
 }
 
 TEST(Indycomm, NoHostAnswers) {

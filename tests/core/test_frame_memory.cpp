@@ -5,6 +5,7 @@
 #include "boss.h"
 #include "game/core/dyn.h"
 #include "game/player/player.h"
+#include "core/memp_fixture.h"
 #include "memp.h"
 #include "port_mem.h"
 #include "port_net.h"
@@ -20,14 +21,11 @@
 
 namespace {
 
-// A fresh stage: bank 4 reset, the players built, frame memory sized from the
-// given token string.
+// A fresh stage: the banks split by the given token string (the fixture's
+// TestBanks puts them back), the players built, frame memory sized from the
+// tokens.
 void dynStartStage(const char *tokens, s32 players) {
-    uint32_t size = 0;
-    void *arena = portGetMempArena(&size);
-    tokenSetString(tokens);
-    mempCheckMemflagTokens(arena, size);
-    mempResetBank(MEMPOOL_STAGE);
+    TestBanks::splitArena(tokens);
     reset_play_data_ptrs();
     init_player_data_ptrs_construct_viewports(players);
     dynInitMemory();
@@ -42,6 +40,7 @@ protected:
         dynStartStage("-ml0 -me0 -mgfx80 -mvtx20 -mt646 -ma001", 1);
     }
     void TearDown() override { portNetSetMatchActive(0); }
+    TestBanks banks;
 };
 
 // Children re-run the test from the start, so they see the environment the
@@ -148,6 +147,14 @@ TEST_F(DynMemory, NetMatchRingVisitsSixteenSlotsThenBankBuffersReturn) {
     u8 *ownGfx0 = g_GfxBuffers[0];
     u8 *ownVtx0 = g_VtxBuffers[0];
     const u32 g = 163840, v = 40960;
+    // The ring comes from the heap, whose large blocks the system may place
+    // anywhere; one below 0x10000000 is refused and the frame stays in the
+    // bank buffers. Where the heap places them low (a long-lived process,
+    // the emulator's address space) the ring cannot be shown here.
+    void *probe = aligned_alloc(64, 16 * (g + v));
+    const bool highHeap = probe && (uintptr_t)probe >= 0x10000000u;
+    free(probe);
+    if (!highHeap) GTEST_SKIP() << "the heap hands out no ring-sized block above 0x10000000 in this process";
     portNetSetMatchActive(1);
 
     u8 *base = nullptr;

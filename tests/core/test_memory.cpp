@@ -5,6 +5,7 @@
 // bank 6 and the fatal cases.
 #include <gtest/gtest.h>
 
+#include "core/memp_fixture.h"
 #include "memp.h"
 #include "port_mem.h"
 #include "token.h"
@@ -356,24 +357,13 @@ namespace {
 
 const u32 kDefaultMe = 303104;
 
-// Banks split over a private 64 MB block; the process's bank state is put
-// back afterwards.
+// Banks split over a private 64 MB block; the process's banks are put back
+// afterwards.
 class MempBanks : public ::testing::Test {
 protected:
     void SetUp() override {
-        memcpy(savedPools, g_mempPools, sizeof savedPools);
-        savedFlag = needmemallocation;
-        savedMvals = s_mempMVALS;
-        arena = (u8 *)mmap(nullptr, PORT_ARENA_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(arena, MAP_FAILED);
-        needmemallocation = 0;
         splitPairs(0, PORT_ARENA_SIZE - kDefaultMe, kDefaultMe);  // what "-ml0 -me0" gives
-    }
-    void TearDown() override {
-        munmap(arena, PORT_ARENA_SIZE);
-        memcpy(g_mempPools, savedPools, sizeof savedPools);
-        needmemallocation = savedFlag;
-        s_mempMVALS = savedMvals;
+        ASSERT_NE(arena, nullptr);
     }
     void split(const char *tokens) {
         tokenSetString(tokens);
@@ -381,18 +371,14 @@ protected:
     }
     // Banks 2, 4 and 6 sized directly, without the option tokens.
     void splitPairs(u32 mf, u32 ml, u32 me) {
-        g_mempPools[MEMPOOL_TOTAL].start = arena;
-        g_mempPools[MEMPOOL_TOTAL].end = arena + PORT_ARENA_SIZE;
         const u32 pairs[] = {2, mf, 4, ml, 6, me, 0, 0};
-        mempSetBankStarts(pairs);
+        arena = banks.splitPrivate(PORT_ARENA_SIZE, pairs);
     }
     static u32 bankSize(int k) { return (u32)(g_mempPools[k].end - g_mempPools[k].start); }
     static u32 offset(const void *p, const u8 *base) { return (u32)((const u8 *)p - base); }
 
+    TestBanks banks;
     u8 *arena = nullptr;
-    MemoryPool savedPools[MEMPOOL_COUNT];
-    s32 savedFlag = 0;
-    MempMvals savedMvals = {};
 };
 
 using MempBanksDeathTest = MempBanks;

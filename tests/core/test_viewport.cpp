@@ -6,6 +6,7 @@
 #include "game/core/dyn.h"
 #include "game/player/player.h"
 #include "game/core/viewport.h"
+#include "core/memp_fixture.h"
 #include "memp.h"
 #include "port_mem.h"
 #include "port_net.h"
@@ -45,6 +46,7 @@ class ViewTest : public ::testing::Test {
 protected:
     VideoSettings saved[VI_RECORD_COUNT];
     u8 savedFront, savedBack;
+    TestBanks banks;
 
     void SetUp() override {
         memcpy(saved, g_ViDataArray, sizeof saved);
@@ -66,12 +68,8 @@ protected:
         zbufDeallocate();
     }
 
-    static void stage(s32 players) {
-        uint32_t size = 0;
-        void *arena = portGetMempArena(&size);
-        tokenSetString("-ml0 -me0 -mgfx100 -mvtx50 -mt700 -ma400");
-        mempCheckMemflagTokens(arena, size);
-        mempResetBank(MEMPOOL_STAGE);
+    void stage(s32 players) {
+        banks.splitArena("-ml0 -me0 -mgfx100 -mvtx50 -mt700 -ma400");
         reset_play_data_ptrs();
         init_player_data_ptrs_construct_viewports(players);
         dynInitMemory();

@@ -8,6 +8,7 @@
 #include "console/gbi.h"
 #include "pcsched.h"
 #include "game/menu/menu.h"
+#include "test_child.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -34,21 +35,28 @@ namespace {
 
 // --- Helpers ------------------------------------------------------------------------------
 
+// A child process (runChild) replays its test and adopts the parent's folder.
 class TempDir {
   public:
     TempDir() {
+        if (const char *parents = testChildFolder()) {
+            path_ = parents;
+            owned_ = false;
+            return;
+        }
         char tmpl[] = "/tmp/qvcrashXXXXXX";
         path_ = mkdtemp(tmpl) ? tmpl : "";
     }
     ~TempDir() {
         std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+        if (owned_ && !path_.empty()) std::filesystem::remove_all(path_, ec);
     }
     const std::string &path() const { return path_; }
     std::string file(const std::string &name) const { return path_ + "/" + name; }
 
   private:
     std::string path_;
+    bool owned_ = true;
 };
 
 std::string readText(const std::string &path) {
@@ -98,7 +106,7 @@ ChildResult waitChild(pid_t pid, int timeoutMs, const std::string &outPath, cons
     return r;
 }
 
-// In a forked child: standard output and error to the two files, dir as the
+// In a child: standard output and error to the two files, dir as the
 // current folder.
 void enterChildFolder(const std::string &dir, const std::string &outPath, const std::string &errPath) {
     int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -108,13 +116,20 @@ void enterChildFolder(const std::string &dir, const std::string &outPath, const 
     if (chdir(dir.c_str()) != 0) _exit(99);
 }
 
-// Runs body in a forked child whose current folder is dir and whose standard
-// output and error go to dir/out.txt and dir/err.txt; exit code 0 when the
-// body returns.
+// Runs body in a child process (testChildStart) whose current folder is dir
+// and whose standard output and error go to dir/out.txt and dir/err.txt; exit
+// code 0 when the body returns. In the child, the calls before its own give
+// a clean exit without running anything.
 ChildResult runChild(const std::string &dir, const std::function<void()> &body, int timeoutMs = 60000) {
     std::string outPath = dir + "/out.txt", errPath = dir + "/err.txt";
-    fflush(nullptr);
-    pid_t pid = fork();
+    pid_t pid = testChildStart(dir);
+    if (pid == TEST_CHILD_ELSEWHERE) {
+        ChildResult skipped;
+        skipped.exited = true;
+        skipped.code = 0;
+        return skipped;
+    }
+    if (pid < 0) return ChildResult();
     if (pid == 0) {
         enterChildFolder(dir, outPath, errPath);
         body();

@@ -33,17 +33,20 @@ std::string e2eMakeProgramDir(void) {
     return dir;
 }
 
-// Removes dir, and its parent too when that is the private folder made by
-// e2eMakeProgramDir; never anything else.
+// Removes dir; when dir is the program folder made by e2eMakeProgramDir, its
+// whole private parent goes too, with whatever a test put beside the program
+// folder. Never anything else.
 void e2eRemoveDir(const std::string &dir) {
     std::error_code ec;
     if (dir.empty() || dir == "/" || dir == "/tmp") return;
     fs::path p = fs::path(dir).lexically_normal();
-    fs::remove_all(p, ec);
     fs::path parent = p.parent_path();
-    if (p.filename() == "game" && parent.filename().string().rfind("qvmp-e2e-", 0) == 0) {
-        fs::remove(parent, ec); // only when empty
+    if (p.filename() == "game" && parent.filename().string().rfind("qvmp-e2e-", 0) == 0 &&
+        parent.parent_path() == "/tmp") {
+        fs::remove_all(parent, ec);
+        return;
     }
+    fs::remove_all(p, ec);
 }
 
 std::string e2eReadFile(const std::string &path) {

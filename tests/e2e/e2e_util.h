@@ -16,8 +16,8 @@ struct E2eRun {
 typedef std::vector<std::pair<std::string, std::string>> E2eEnv;
 
 // A new program folder ("<private temporary folder>/game") with the program
-// copied in as "QVMP"; its parent holds nothing else. e2eRemoveDir removes
-// both.
+// copied in as "QVMP"; its parent holds nothing else until a test puts files
+// beside the program folder. e2eRemoveDir removes both, and those files.
 std::string e2eMakeProgramDir(void);
 void e2eRemoveDir(const std::string &dir);
 

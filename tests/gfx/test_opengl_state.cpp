@@ -32,7 +32,15 @@ DepthState readDepthState(void) {
 
 } // namespace
 
-TEST(OpenGLDepth, SetDepthModeCombinations) {
+using OpenGLDepth = QvWindowTest;
+using OpenGLBlend = QvWindowTest;
+using OpenGLTexture = QvWindowTest;
+using OpenGLContext = QvWindowTest;
+using OpenGLErrors = QvWindowTest;
+using OpenGLDraw = QvWindowTest;
+using OpenGLUpload = QvWindowTest;
+
+TEST_F(OpenGLDepth, SetDepthModeCombinations) {
     QV_NEED_WINDOW();
     struct {
         bool test, update, compare, prim;
@@ -70,7 +78,7 @@ TEST(OpenGLDepth, SetDepthModeCombinations) {
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
-TEST(OpenGLDepth, DisablingTheTestLeavesOffsetAsItWas) {
+TEST_F(OpenGLDepth, DisablingTheTestLeavesOffsetAsItWas) {
     QV_NEED_WINDOW();
     gfx_opengl_api.set_depth_mode(true, true, true, false, 0xC00);
     gfx_opengl_api.set_depth_mode(false, false, false, false, 0x000);
@@ -83,7 +91,7 @@ TEST(OpenGLDepth, DisablingTheTestLeavesOffsetAsItWas) {
     EXPECT_FALSE(qv_dec_draw);
 }
 
-TEST(OpenGLDepth, FarEndIsCappedBelowOne) {
+TEST_F(OpenGLDepth, FarEndIsCappedBelowOne) {
     QV_NEED_WINDOW();
     float range[2] = {-1, -1};
     glGetFloatv(GL_DEPTH_RANGE, range); // as init left it
@@ -97,7 +105,7 @@ TEST(OpenGLDepth, FarEndIsCappedBelowOne) {
     EXPECT_FLOAT_EQ(range[1], 0.5f);
 }
 
-TEST(OpenGLBlend, UseAlphaAndModulate) {
+TEST_F(OpenGLBlend, UseAlphaAndModulate) {
     QV_NEED_WINDOW();
     struct {
         bool use, modulate;
@@ -119,7 +127,7 @@ TEST(OpenGLBlend, UseAlphaAndModulate) {
     }
 }
 
-TEST(OpenGLTexture, SamplerFilterAndWrapFollowTheMode) {
+TEST_F(OpenGLTexture, SamplerFilterAndWrapFollowTheMode) {
     QV_NEED_WINDOW();
     uint32_t tex = gfx_opengl_api.new_texture();
     ASSERT_NE(tex, 0u);
@@ -166,7 +174,7 @@ TEST(OpenGLTexture, SamplerFilterAndWrapFollowTheMode) {
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
-TEST(OpenGLContext, InitChoseADialectAndAStreamingBuffer) {
+TEST_F(OpenGLContext, InitChoseADialectAndAStreamingBuffer) {
     QV_NEED_WINDOW();
     EXPECT_STREQ(gfx_opengl_api.get_name(), "OpenGL");
     EXPECT_GE(gfx_opengl_api.get_max_texture_size(), 64);
@@ -183,7 +191,7 @@ TEST(OpenGLContext, InitChoseADialectAndAStreamingBuffer) {
     EXPECT_FALSE(cp.z_is_from_0_to_1);
 }
 
-TEST(OpenGLErrors, PollReturnsFirstPendingErrorFromContext) {
+TEST_F(OpenGLErrors, PollReturnsFirstPendingErrorFromContext) {
     QV_NEED_WINDOW();
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -206,7 +214,7 @@ GLenum fakeGetError(void) {
 }
 } // namespace
 
-TEST(OpenGLErrors, PollDrainsAtMostSixteen) {
+TEST_F(OpenGLErrors, PollDrainsAtMostSixteen) {
     gPending.clear();
     gPending.push_back(GL_INVALID_VALUE);
     for (int i = 1; i < 20; i++)
@@ -221,7 +229,7 @@ TEST(OpenGLErrors, PollDrainsAtMostSixteen) {
     EXPECT_EQ(gfx_opengl_poll_gl_error_from(fakeGetError), 0u);
 }
 
-TEST(OpenGLTexture, AnisotropyIsCappedByTheDevice) {
+TEST_F(OpenGLTexture, AnisotropyIsCappedByTheDevice) {
     uint32_t savedAniso = gfx_anisotropy;
     float savedMax = gl_max_anisotropy;
     struct {
@@ -241,7 +249,7 @@ TEST(OpenGLTexture, AnisotropyIsCappedByTheDevice) {
     gl_max_anisotropy = savedMax;
 }
 
-TEST(OpenGLTexture, MipmapRecordGrowsZeroFilled) {
+TEST_F(OpenGLTexture, MipmapRecordGrowsZeroFilled) {
     gl_set_has_mips(1000, 1);
     EXPECT_EQ(gl_get_has_mips(1000), 1);
     EXPECT_EQ(gl_get_has_mips(999), 0);
@@ -343,7 +351,7 @@ bool buildTestProgram(ShaderProgram *prg, GLuint *progOut, GLuint *vsOut, GLuint
 }
 } // namespace
 
-TEST(OpenGLDraw, LoadedProgramDrawsTheBatchAndFollowsThreePoint) {
+TEST_F(OpenGLDraw, LoadedProgramDrawsTheBatchAndFollowsThreePoint) {
     QV_NEED_WINDOW();
     if (gl_core_profile || gl_es) GTEST_SKIP() << "the test program is written for GLSL 1.30";
     GLuint prog = 0, vs = 0, fs = 0;
@@ -393,7 +401,7 @@ TEST(OpenGLDraw, LoadedProgramDrawsTheBatchAndFollowsThreePoint) {
     gfx_opengl_api.set_texture_filter(FILTER_LINEAR);
 }
 
-TEST(OpenGLDraw, DecalShowsOnlyOverTheSurfaceItLiesOn) {
+TEST_F(OpenGLDraw, DecalShowsOnlyOverTheSurfaceItLiesOn) {
     QV_NEED_WINDOW();
     if (gl_core_profile || gl_es) GTEST_SKIP() << "the test program is written for GLSL 1.30";
     GLint stencilBits = 0;
@@ -505,7 +513,7 @@ class ScopedEnv {
 };
 } // namespace
 
-TEST(OpenGLUpload, FakeFailuresHitEveryNthUpload) {
+TEST_F(OpenGLUpload, FakeFailuresHitEveryNthUpload) {
     QV_NEED_WINDOW();
     ScopedEnv fake("QV_FAKEUPLOADFAIL", "3"), check("QV_UPLOADERRCHECK", nullptr);
     gfx_opengl_forget_upload_switches();
@@ -525,7 +533,7 @@ TEST(OpenGLUpload, FakeFailuresHitEveryNthUpload) {
     gfx_opengl_forget_upload_switches();
 }
 
-TEST(OpenGLUpload, ErrorCheckCountsARealFailureOnlyWhenOn) {
+TEST_F(OpenGLUpload, ErrorCheckCountsARealFailureOnlyWhenOn) {
     QV_NEED_WINDOW();
     uint32_t tex = gfx_opengl_api.new_texture();
     gfx_opengl_api.select_texture(0, tex, false);

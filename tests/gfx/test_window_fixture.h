@@ -34,3 +34,33 @@ inline bool qvTestWindowUp(void) {
     do {                                                                                                     \
         if (!qvTestWindowUp()) GTEST_SKIP() << "no display (run under xvfb-run)";                            \
     } while (0)
+
+// Puts the shared window and device back as the first test found them:
+// windowed at 160x120 in the borderless kind with that geometry remembered,
+// and the depth range as the device's init left it. The window and device
+// suites then pass in any order and run again in one process.
+inline void qvTestWindowRestore(void) {
+    SDL_Window *w = gfx_sdl_get_window();
+    if (!w) return;
+    gfx_sdl.set_fullscreen(false);
+    gfx_sdl.set_fullscreen_flag(0);
+    SDL_SetWindowSize(w, 160, 120);
+    // The size arrives as a window event: wait for it, at most a second.
+    for (int i = 0; i < 100; i++) {
+        gfx_sdl.handle_events();
+        uint32_t cw = 0, ch = 0;
+        int sw = 0, sh = 0;
+        gfx_sdl.get_dimensions(&cw, &ch, nullptr, nullptr);
+        if (cw == 160 && ch == 120 && gfx_sdl_get_saved_geometry(nullptr, nullptr, &sw, &sh, nullptr) &&
+            sw == 160 && sh == 120)
+            break;
+        SDL_Delay(10);
+    }
+    gfx_opengl_api.set_depth_range(0.0f, 1.0f);
+}
+
+// The fixture of the suites that use the shared window.
+class QvWindowTest : public ::testing::Test {
+  protected:
+    void TearDown() override { qvTestWindowRestore(); }
+};

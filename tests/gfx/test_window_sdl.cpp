@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using WindowSdl = QvWindowTest;
+
 TEST(WindowTable, SlotsFollowTheTableOrder) {
     // Thirty-one operations, each filled, in the order the renderer and the
     // settings index them.
@@ -36,7 +38,7 @@ TEST(WindowTable, FullscreenKindSwitchesWithoutTouchingTheWindow) {
     gfx_sdl.set_target_fps(120);
 }
 
-TEST(WindowSdl, OpensWithContextAndRemembersGeometry) {
+TEST_F(WindowSdl, OpensWithContextAndRemembersGeometry) {
     QV_NEED_WINDOW();
     ASSERT_NE(gfx_sdl_get_window(), nullptr);
     uint32_t w = 0, h = 0;
@@ -54,7 +56,7 @@ TEST(WindowSdl, OpensWithContextAndRemembersGeometry) {
     EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr);
 }
 
-TEST(WindowSdl, BorderlessCoversDisplayAndRestoresWindow) {
+TEST_F(WindowSdl, BorderlessCoversDisplayAndRestoresWindow) {
     QV_NEED_WINDOW();
     unsetenv("QV_BORDERLESS_EXACT");
     SDL_Rect b;
@@ -89,7 +91,7 @@ TEST(WindowSdl, BorderlessCoversDisplayAndRestoresWindow) {
     gfx_sdl.set_fullscreen_changed_callback(nullptr);
 }
 
-TEST(WindowSdl, ExclusiveKindChangeLeavesFullscreenForBorderless) {
+TEST_F(WindowSdl, ExclusiveKindChangeLeavesFullscreenForBorderless) {
     QV_NEED_WINDOW();
     gfx_sdl.set_fullscreen_flag(0);
     gfx_sdl.set_fullscreen(true); // borderless
@@ -107,7 +109,7 @@ TEST(WindowSdl, ExclusiveKindChangeLeavesFullscreenForBorderless) {
     EXPECT_EQ(gfx_sdl.get_fullscreen_state(), 0);
 }
 
-TEST(WindowSdl, CenteredPositionUsesDisplayBounds) {
+TEST_F(WindowSdl, CenteredPositionUsesDisplayBounds) {
     QV_NEED_WINDOW();
     SDL_Rect b;
     ASSERT_EQ(SDL_GetDisplayBounds(0, &b), 0);
@@ -117,7 +119,7 @@ TEST(WindowSdl, CenteredPositionUsesDisplayBounds) {
     EXPECT_EQ(y, b.y + b.h / 2 - 51 / 2);
 }
 
-TEST(WindowSdl, SwapIntervalDrivesVsyncPacing) {
+TEST_F(WindowSdl, SwapIntervalDrivesVsyncPacing) {
     QV_NEED_WINDOW();
     // Xvfb's GLX may refuse interval changes: pacing is on only after a
     // non-zero interval that took effect.
@@ -127,7 +129,7 @@ TEST(WindowSdl, SwapIntervalDrivesVsyncPacing) {
     EXPECT_EQ(gfx_vsync_pacing(), 0);
 }
 
-TEST(WindowSdl, ForcedShotWritesTheBackBufferAtWindowSize) {
+TEST_F(WindowSdl, ForcedShotWritesTheBackBufferAtWindowSize) {
     QV_NEED_WINDOW();
     char tmpl[] = "/tmp/qv_wshot_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -40,35 +40,28 @@ TEST(WindowLimiter, LateWakeRestartsCadenceButSmallSlipKeepsIt) {
     }
 }
 
-TEST(WindowFit, PicksLargestModeWithinClientArea) {
-    // 1920x1080 display, usable 1920x1040, borders 31, 8, 8, 8: 1904 x 1001.
-    const int modes[] = {1920, 1080, 1680, 1050, 1600, 900, 1280, 1024, 1280, 720};
-    int fw = 0, fh = 0;
-    gfx_sdl_fit_pick(modes, 5, 1904, 1001, &fw, &fh);
-    EXPECT_EQ(fw, 1600); // 1,440,000 pixels beats 1280x1024's 1,310,720
-    EXPECT_EQ(fh, 900);
-}
-
-TEST(WindowFit, NoModeFitsUsesClientAreaWithFloor) {
-    const int modes[] = {1920, 1080};
-    int fw = 0, fh = 0;
-    gfx_sdl_fit_pick(modes, 1, 1904, 1001, &fw, &fh);
-    EXPECT_EQ(fw, 1904);
-    EXPECT_EQ(fh, 1001);
-    gfx_sdl_fit_pick(modes, 1, 200, 100, &fw, &fh);
-    EXPECT_EQ(fw, 320);
-    EXPECT_EQ(fh, 240);
-    gfx_sdl_fit_pick(nullptr, 0, 800, 600, &fw, &fh);
-    EXPECT_EQ(fw, 800);
-    EXPECT_EQ(fh, 600);
-}
-
-TEST(WindowFit, EqualPixelCountKeepsEarlierMode) {
-    const int modes[] = {1200, 600, 900, 800, 800, 900};
-    int fw = 0, fh = 0;
-    gfx_sdl_fit_pick(modes, 3, 1904, 1001, &fw, &fh);
-    EXPECT_EQ(fw, 1200);
-    EXPECT_EQ(fh, 600);
+TEST(WindowFit, PicksTheLargestModeWithinTheClientArea) {
+    // A 1920x1080 display, usable 1920x1040, borders 31, 8, 8, 8: 1904 x 1001.
+    const std::vector<int> desktop = {1920, 1080, 1680, 1050, 1600, 900, 1280, 1024, 1280, 720};
+    struct Case {
+        const char *what;
+        std::vector<int> modes; // width, height pairs
+        int areaW, areaH;
+        int wantW, wantH;
+    } cases[] = {
+        {"1600x900's 1,440,000 pixels beat 1280x1024's 1,310,720", desktop, 1904, 1001, 1600, 900},
+        {"no mode fits: the client area", {1920, 1080}, 1904, 1001, 1904, 1001},
+        {"no mode fits and the area is tiny: the 320x240 floor", {1920, 1080}, 200, 100, 320, 240},
+        {"no modes at all: the client area", {}, 800, 600, 800, 600},
+        {"equal pixel counts keep the earlier mode", {1200, 600, 900, 800, 800, 900}, 1904, 1001, 1200, 600},
+    };
+    for (const Case &c : cases) {
+        int fw = 0, fh = 0;
+        gfx_sdl_fit_pick(c.modes.empty() ? nullptr : c.modes.data(), (int)c.modes.size() / 2, c.areaW, c.areaH,
+                         &fw, &fh);
+        EXPECT_EQ(fw, c.wantW) << c.what;
+        EXPECT_EQ(fh, c.wantH) << c.what;
+    }
 }
 
 TEST(WindowBorderless, ExtraLineUnlessExactSwitchOn) {

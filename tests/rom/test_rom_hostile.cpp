@@ -12,11 +12,13 @@
 #include "game/model/image.h"
 #include "game/input/ramrom.h"
 #include "game/files/rle.h"
+#include "core/memp_fixture.h"
 #include "memp.h"
 #include "romdata.h"
 #include "romdata_inflate.h"
 #include "romfile_convert.h"
 #include "rom_identity.h"
+#include "test_child.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -122,9 +124,8 @@ static Bytes sCdata;        // its inflated code data
 static Bytes sWork;         // the image the tables are applied to
 static std::vector<ServedFile> sServedFiles;
 static const uint32_t kArenaBytes = 0x400000;
+static TestBanks *sBanks;
 static uint8_t *sArena;
-static MemoryPool sSavedPools[MEMPOOL_COUNT];
-static s32 sSavedFlag;
 
 static Bytes readFile(const char *path) {
     Bytes b;
@@ -183,19 +184,11 @@ protected:
         if (sPristine.size() < ROM_MIN_SIZE) return;
         sWork = sPristine;
         // obInit registers with the debug registry, which takes bank 6: banks
-        // over a private block, the process's bank state put back afterwards.
-        memcpy(sSavedPools, g_mempPools, sizeof sSavedPools);
-        sSavedFlag = needmemallocation;
-        if (!sArena) {
-            void *arena = mmap(nullptr, kArenaBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (arena == MAP_FAILED) return;
-            sArena = (uint8_t *)arena;
-        }
-        g_mempPools[MEMPOOL_TOTAL].start = sArena;
-        g_mempPools[MEMPOOL_TOTAL].end = sArena + kArenaBytes;
-        needmemallocation = 0;
+        // over a private block, the process's banks put back afterwards.
+        sBanks = new TestBanks;
         const u32 pairs[] = {MEMPOOL_STAGE, 3, MEMPOOL_PERMANENT, 1, 0, 0};
-        mempSetBankStarts(pairs);
+        sArena = sBanks->splitPrivate(kArenaBytes, pairs);
+        if (!sArena) return;
         mempResetBank(MEMPOOL_PERMANENT);
         mempResetBank(MEMPOOL_STAGE);
         quiet();
@@ -229,12 +222,9 @@ protected:
 
     static void TearDownTestSuite() {
         resetTables();
-        if (sArena) {
-            // The block stays mapped: the debug registry keeps what obInit
-            // registered in it for the rest of the process.
-            memcpy(g_mempPools, sSavedPools, sizeof sSavedPools);
-            needmemallocation = sSavedFlag;
-        }
+        delete sBanks;
+        sBanks = nullptr;
+        sArena = nullptr;
         Bytes().swap(sWork);
         Bytes().swap(sPristine);
     }
@@ -452,13 +442,10 @@ TEST_F(RomHostile, DamagedSegmentsConvertOrEndTheStartCleanly) {
     for (int round = 0; round < 10; round++) {
         SCOPED_TRACE(round);
         const uint32_t seed = r.next();
-        fflush(nullptr);
-        const pid_t pid = fork();
+        const pid_t pid = testChildStart();
+        if (pid == TEST_CHILD_ELSEWHERE) continue;
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            const int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
             Rng cr(seed);
             for (const char *name : kSegs) {
                 uint32_t size = 0;

@@ -16,6 +16,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,8 +25,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include <zlib.h>
 
 extern char **environ;
 namespace fs = std::filesystem;
@@ -535,17 +534,30 @@ TEST(RomdataCheck, NormaliseLeavesTrailingBytesInPlace) {
     EXPECT_EQ(std::vector<uint8_t>(z, z + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
-TEST(RomdataCheck, Crc32MatchesZlibAtEveryAlignmentAndLength) {
-    EXPECT_EQ(romdataCrc32((const uint8_t *)"123456789", 9), 0xCBF43926u);
-    EXPECT_EQ(romdataCrc32(nullptr, 0), 0u);
-    std::vector<uint8_t> data(4096 + 16);
-    uint32_t x = 12345;
-    for (uint8_t &b : data) b = (uint8_t)((x = x * 1103515245u + 12345u) >> 24);
-    for (size_t start = 0; start < 8; start++) {
-        for (size_t n : {0u, 1u, 7u, 8u, 9u, 63u, 4096u}) {
-            EXPECT_EQ(romdataCrc32(&data[start], (uint32_t)n), crc32(0, &data[start], (uInt)n)) << start << "+" << n;
-        }
-    }
+TEST(RomdataCheck, ImageIsReadStraightIntoAHighBlockAndGivenBack) {
+    std::vector<uint8_t> bytes(200000);
+    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = (uint8_t)(i * 7 + 3);
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    const uint32_t size = (uint32_t)bytes.size();
+
+    rewind(f);
+    int high = 0;
+    uint8_t *p = romdataImageRead(f, size, &high);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(high, 1);
+    EXPECT_GE((uintptr_t)p, 0x10000000u);
+    EXPECT_EQ(memcmp(p, bytes.data(), size), 0);
+    romdataImageFree(p, size, high);
+    // A refused candidate's block is given back: its range can be had again.
+    void *again = mmap(p, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    EXPECT_EQ(again, (void *)p);
+    if (again != MAP_FAILED) munmap(again, size);
+
+    rewind(f);
+    EXPECT_EQ(romdataImageRead(f, size + 1, &high), nullptr) << "a short read";
+    fclose(f);
 }
 
 TEST(RomdataCheck, TrimCutsBlanksOnBothEnds) {

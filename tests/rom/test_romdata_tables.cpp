@@ -9,6 +9,7 @@
 #include "game/model/image.h"
 #include "game/input/ramrom.h"
 #include "game/files/rom.h"
+#include "core/memp_fixture.h"
 #include "memp.h"
 #include "romdata.h"
 
@@ -605,38 +606,23 @@ TEST_F(RomdataTables, BriefingsTurnTwelveWordsNative) {
 
 // ---- the game's loaders ----
 
-// Memory banks over a private block; the process's bank state is put back
+// Memory banks over a private block; the process's banks are put back
 // afterwards.
 class FileLoad : public RomdataTables {
 protected:
     static const uint32_t kArena = 0x400000;
     void SetUp() override {
         RomdataTables::SetUp();
-        memcpy(saved, g_mempPools, sizeof saved);
-        savedFlag = needmemallocation;
-        arena = (uint8_t *)mmap(nullptr, kArena, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(arena, MAP_FAILED);
-        g_mempPools[MEMPOOL_TOTAL].start = arena;
-        g_mempPools[MEMPOOL_TOTAL].end = arena + kArena;
-        needmemallocation = 0;
         const u32 pairs[] = {MEMPOOL_STAGE, 3, MEMPOOL_PERMANENT, 1, 0, 0};
-        mempSetBankStarts(pairs);
+        ASSERT_NE(banks.splitPrivate(kArena, pairs), nullptr);
         mempResetBank(MEMPOOL_PERMANENT);
         mempResetBank(MEMPOOL_STAGE);
-    }
-    void TearDown() override {
-        munmap(arena, kArena);
-        memcpy(g_mempPools, saved, sizeof saved);
-        needmemallocation = savedFlag;
-        RomdataTables::TearDown();
     }
     static uint32_t stageUsed(void) {
         return (uint32_t)(g_mempPools[MEMPOOL_STAGE].pos - g_mempPools[MEMPOOL_STAGE].start);
     }
 
-    uint8_t *arena = nullptr;
-    MemoryPool saved[MEMPOOL_COUNT];
-    s32 savedFlag = 0;
+    TestBanks banks;
 };
 
 TEST_F(FileLoad, BankLoadsInflateShrinkAndResizeOnTheSecondLoad) {

@@ -205,6 +205,11 @@ static void *portHighDedicatedBlock(uint32_t n) {
     return portHighScan(n);
 }
 
+void portFreeHighDedicated(void *p, uint32_t size) {
+    uint64_t n = portRoundUp(size, PORT_HIGH_GRAIN);
+    if (p && n > 0 && n <= UINT32_MAX) munmap(p, (size_t)n);
+}
+
 void *portAllocHigh(uint32_t size) {
     // Rounded in 64 bits: a size near 4 GB must not wrap to a tiny request.
     uint64_t n = portRoundUp(size, 16);

@@ -21,6 +21,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #define ROMDATA_INI_LINE 1200
 #define ROMDATA_INI_ROM 1024
@@ -109,40 +110,24 @@ void romdataNormalise(uint8_t *p, uint32_t size, int order) {
     }
 }
 
-// ---- CRC-32 ---------------------------------------------------------------------
-// Table-driven, eight bytes per step ("slicing"): sCrc[0] is the classic
-// 256-entry table, sCrc[k] advances an entry by k further zero bytes. The
-// whole image is checked at every start, so the speed shows.
+// ---- the image's block ---------------------------------------------------------
+// A candidate is read straight into a block of its own at or above
+// 0x10000000, where an accepted image stays: addresses the game holds must lie
+// up there, and segment references into the image are resolved by address.
+// The heap serves only when no such block can be had.
 
-static uint32_t sCrc[8][256];
-static int sCrcReady;
-
-static void romdataCrcInit(void) {
-    if (sCrcReady) return;
-    for (uint32_t i = 0; i < 256; i++) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        sCrc[0][i] = c;
-    }
-    for (uint32_t i = 0; i < 256; i++) {
-        for (int k = 1; k < 8; k++) sCrc[k][i] = (sCrc[k - 1][i] >> 8) ^ sCrc[0][sCrc[k - 1][i] & 0xFF];
-    }
-    sCrcReady = 1;
+uint8_t *romdataImageRead(FILE *f, uint32_t size, int *high) {
+    uint8_t *p = (uint8_t *)portAllocHighDedicated(size);
+    *high = p != nullptr;
+    if (!p) p = (uint8_t *)malloc(size);
+    if (p && fread(p, 1, size, f) == size) return p;
+    romdataImageFree(p, size, *high);
+    return nullptr;
 }
 
-uint32_t romdataCrc32(const uint8_t *p, uint32_t n) {
-    romdataCrcInit();
-    uint32_t c = 0xFFFFFFFFu;
-    while (n >= 8) {
-        uint32_t lo = c ^ ((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
-        uint32_t hi = (uint32_t)p[4] | (uint32_t)p[5] << 8 | (uint32_t)p[6] << 16 | (uint32_t)p[7] << 24;
-        c = sCrc[7][lo & 0xFF] ^ sCrc[6][(lo >> 8) & 0xFF] ^ sCrc[5][(lo >> 16) & 0xFF] ^ sCrc[4][lo >> 24] ^
-            sCrc[3][hi & 0xFF] ^ sCrc[2][(hi >> 8) & 0xFF] ^ sCrc[1][(hi >> 16) & 0xFF] ^ sCrc[0][hi >> 24];
-        p += 8;
-        n -= 8;
-    }
-    while (n--) c = (c >> 8) ^ sCrc[0][(c ^ *p++) & 0xFF];
-    return ~c;
+void romdataImageFree(uint8_t *p, uint32_t size, int high) {
+    if (high) portFreeHighDedicated(p, size);
+    else free(p);
 }
 
 // ---- boot checksum (logged only) --------------------------------------------------
@@ -284,21 +269,20 @@ static int romdataTryLoad(const char *path, int source, int strict) {
         return 0;
     }
     uint32_t size = (uint32_t)fileSize;
-    uint8_t *buf = (uint8_t *)malloc(size);
-    if (!buf || fread(buf, 1, size, f) != size) {
+    int high = 0;
+    uint8_t *buf = romdataImageRead(f, size, &high);
+    fclose(f);
+    if (!buf) {
         portConLogf("qv: romdata: %s: read failed\n", path);
-        free(buf);
-        fclose(f);
         return 0;
     }
-    fclose(f);
 
     int order = romdataDetectOrder(buf);
     if (order == ORDER_UNKNOWN) {
         portConLogf("qv: romdata: %s: first bytes %02X %02X %02X %02X are not an P64 image (.z64 80 37 12 40 / .v64 "
                     "37 80 40 12 / .p64 40 12 37 80)\n",
                     path, buf[0], buf[1], buf[2], buf[3]);
-        free(buf);
+        romdataImageFree(buf, size, high);
         return 0;
     }
     romdataNormalise(buf, size, order);
@@ -323,7 +307,7 @@ static int romdataTryLoad(const char *path, int source, int strict) {
                     path, title, idText,
                     strict ? " - skipped" : " - named explicitly, trying it anyway");
         if (strict) {
-            free(buf);
+            romdataImageFree(buf, size, high);
             return 0;
         }
     }
@@ -332,34 +316,27 @@ static int romdataTryLoad(const char *path, int source, int strict) {
         portConLogf("qv: romdata: no 1172 stream at 0x%X (found %02X %02X) - not a Keldaroth (U) image, or the code "
                     "segment was moved\n",
                     ROM_CDATA_ROMOFS, buf[ROM_CDATA_ROMOFS], buf[ROM_CDATA_ROMOFS + 1]);
-        free(buf);
+        romdataImageFree(buf, size, high);
         return 0;
     }
 
     if (!romdataLoadCdata(buf, size)) {
-        free(buf);
+        romdataImageFree(buf, size, high);
         return 0;
     }
 
-    uint32_t crc = romdataCrc32(buf, size);
+    uint32_t crc = (uint32_t)crc32(0, buf, size);
     if (crc != ROM_ID_CRC32) {
         portConLogf("qv: romdata: %s: image crc32 %08X is not the stock Keldaroth K42 (U) cart (%08X) - a modded ROM, "
                     "another region, or a bad dump; this build loads the stock cart only (modded ROMs need the "
                     "mod-loader build) - %s\n",
                     path, crc, ROM_ID_CRC32, strict ? "skipped" : "NOT loaded");
         romdataFileTableDrop();
-        free(buf);
+        romdataImageFree(buf, size, high);
         return 0;
     }
 
-    // Addresses the game holds must lie at or above 0x10000000, and segment
-    // references into the image are resolved by address: the image gets a
-    // block of its own up there.
-    if (uint8_t *high = (uint8_t *)portAllocHighDedicated(size)) {
-        memcpy(high, buf, size);
-        free(buf);
-        buf = high;
-    } else {
+    if (!high) {
         portConLogf("qv: romdata: no high address for the %lld-byte ROM - keeping the heap copy (segment refs into "
                     "it would misresolve in the renderer)\n",
                     (long long)size);

@@ -1,0 +1,88 @@
+#include "test_child.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+const char kCallVar[] = "QVTEST_CHILD_CALL";
+const char kFolderVar[] = "QVTEST_CHILD_FOLDER";
+// A child that runs its test to the end without reaching its call.
+const int kChildMissedItsCall = 96;
+
+int childCall(void) {
+    const char *v = getenv(kCallVar);
+    return v ? atoi(v) : 0;
+}
+
+// A child ends inside its call with _exit: a normal exit means the replay
+// went another way than the parent's run.
+void childExitCheck(void) { _exit(kChildMissedItsCall); }
+[[maybe_unused]] const bool sChildExitCheck = childCall() > 0 && atexit(childExitCheck) == 0;
+
+// Death tests start their child the same way; gtest's default forks alone.
+class ThreadsafeDeathTests : public ::testing::Environment {
+  public:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+[[maybe_unused]] ::testing::Environment *const sDeathTestStyle =
+    ::testing::AddGlobalTestEnvironment(new ThreadsafeDeathTests);
+
+} // namespace
+
+const char *testChildFolder(void) {
+    const char *v = getenv(kFolderVar);
+    return childCall() > 0 && v && *v ? v : nullptr;
+}
+
+pid_t testChildStart(const std::string &folder) {
+    static const ::testing::TestInfo *owner;
+    static int calls;
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test != owner) {
+        owner = test;
+        calls = 0;
+    }
+    const int call = ++calls;
+    if (const int want = childCall()) return call == want ? 0 : TEST_CHILD_ELSEWHERE;
+    if (!test) return -1;
+
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return -1;
+    self[n] = '\0';
+    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::vector<char *> argv = {self, filter.data(), nullptr};
+
+    std::vector<std::string> envText;
+    for (char **e = environ; *e; e++) {
+        if (strncmp(*e, "QVTEST_CHILD_", 13) != 0) envText.push_back(*e);
+    }
+    envText.push_back(std::string(kCallVar) + "=" + std::to_string(call));
+    envText.push_back(std::string(kFolderVar) + "=" + folder);
+    std::vector<char *> envp;
+    for (std::string &s : envText) envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    fflush(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, self, &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}

@@ -1,0 +1,26 @@
+// Child processes for tests, without fork() alone: a process that already
+// has threads (the emulator's, a render thread, a watchdog) cannot be copied
+// safely, since the copy inherits locks held by threads it does not have. The
+// child is a fresh run of the test program instead, limited to the calling
+// test, which replays the test up to the same call and takes the child's
+// branch there.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+// Returned in the child for the calls of the test before the one it was
+// started for: the caller skips them.
+#define TEST_CHILD_ELSEWHERE ((pid_t)-2)
+
+// Parent: starts the child and returns its pid (-1 when it cannot start); the
+// child's standard streams go to /dev/null until it redirects them. Child, at
+// the same call (counted per test): returns 0; the caller does the child's
+// work and ends it with _exit. folder, when not empty, is the parent's
+// scratch folder, which the child adopts (testChildFolder) instead of making
+// its own.
+pid_t testChildStart(const std::string &folder = "");
+
+// In a child: the parent's scratch folder given to testChildStart; else null.
+const char *testChildFolder(void);
