@@ -64,9 +64,9 @@ uint64_t s_Now;
 uint64_t behindNow(void) {
     return s_Now += 1000000000u / 60u * 3u;
 }
-void noSleep(int) {}
-void noYield(void) {}
-const PortPaceClock kBehind = {behindNow, 1000000000u, noSleep, noYield};
+void noSleep(uint64_t) {}
+void noRelax(void) {}
+const PortPaceClock kBehind = {behindNow, noSleep, noRelax};
 
 void BM_PumpPacedBehind(benchmark::State &state) {
     portPumpResetForTest();
