@@ -139,6 +139,8 @@ void fakeGfxResetRenderer(void) {
     gfx_framebuffers_enabled = true;
     gfx_low_res = 0;
     gfx_qv_aspect_pin = 0;
+    gfx_qv_pillarbox = false;
+    gfx_qv_pillarbox_aspect = 4.0f / 3.0f;
     gfx_prev_dimensions = GfxDimensions{};
     gfx_current_native_viewport = XYWidthHeight{0, 0, 320, 240};
     gfx_async_pending_swapint = gfx_async_pending_filter = gfx_async_pending_aa = -1;

@@ -8,6 +8,7 @@
 #include "port_console.h"
 #include "port_env.h"
 #include "settings/settings_internal.h"
+#include "gfx/gfx_hwload.h"
 #include "gfx/gfx_pc.h"
 #include "gfx/gfx_sdl2.h"
 #include "game/core/frametiming.h"
@@ -19,13 +20,16 @@
 
 #define JARN_DUMP_EVERY 120u
 
-// One frame for the renderer.
+// One frame for the renderer: everything the drawing reads of the main
+// thread's state is decided at submission and travels with the frame.
 typedef struct PortRtTask {
     Gfx *cmds;
     s16 viX, viY;
     u32 pin;
     u32 lowRes;
-    s32 replay; // a repeat of the last frame: never counts as finished
+    bool pillar;        // the frame is pillarboxed
+    float pillarAspect; // to this aspect
+    s32 replay;         // a repeat of the last frame: never counts as finished
 } PortRtTask;
 
 uint32_t g_PortGfxTasksSubmitted;
@@ -35,6 +39,9 @@ static PortRtTask s_RtTask;
 static s32 s_RtTaskPending;
 static s32 s_RtCompleted;
 static s32 s_RtQuit;
+static s32 s_RtRedraws;         // redraws posted and not yet drawn to the end
+static PortHwLoad s_RtDoneLoad; // the work of the last finished frame
+static bool s_RtDoneLoadSet;
 static uint32_t sRtCompletedTotal;
 
 static SDL_mutex *s_RtMtx;
@@ -49,6 +56,7 @@ static s32 s_RtActive;
 static bool s_RtAtexitArmed;
 static s32 s_RtSeenMode = -2, s_RtSeenTickHz = -2;
 static PortRtTask s_LastRtTask;
+static PortRtTask sSyncTask; // the synchronous frame being drawn
 static Gfx *s_LastCmds;
 static bool sHaveLast;
 static bool sVideoUp;
@@ -78,13 +86,33 @@ static void setNativeView(int x, int y) {
     gfx_current_native_aspect = (float)x / (float)y;
 }
 
+// The frame's values, decided on the main thread from its scene markers,
+// settings and view.
+static PortRtTask videoFrameTask(Gfx *cmds) {
+    PortRtTask t = {};
+    int x = viGetX(), y = viGetY();
+    videoFramePinLowRes(y, &t.pin, &t.lowRes);
+    t.cmds = cmds;
+    t.viX = (s16)x;
+    t.viY = (s16)y;
+    t.pillar = portPillarboxFrame();
+    t.pillarAspect = portPillarboxAspect();
+    return t;
+}
+
+// Hands a frame's values to the renderer, on the thread that draws it.
+static void videoApplyFrame(const PortRtTask *t) {
+    if (t->viX > 0 && t->viY > 0) setNativeView(t->viX, t->viY);
+    gfx_qv_aspect_pin = t->pin;
+    gfx_low_res = t->lowRes;
+    gfx_qv_pillarbox = t->pillar;
+    gfx_qv_pillarbox_aspect = t->pillarAspect;
+}
+
 void videoStartFrame(void) {
     if (!sVideoUp) return;
-    int x = viGetX(), y = viGetY();
-    if (x > 0 && y > 0) setNativeView(x, y);
-    uint32_t pin, lowRes;
-    videoFramePinLowRes(y, &pin, &lowRes);
-    gfx_low_res = lowRes;
+    sSyncTask = videoFrameTask(nullptr);
+    videoApplyFrame(&sSyncTask);
     gfx_start_frame();
 }
 
@@ -92,15 +120,14 @@ void videoSubmitCommands(Gfx *cmds) {
     if (!sVideoUp) return;
     s_LastCmds = cmds;
     sHaveLast = true;
-    uint32_t pin, lowRes;
-    videoFramePinLowRes(viGetY(), &pin, &lowRes);
-    gfx_qv_aspect_pin = pin;
     s_FrameNum++;
     if (portEnvGet("QV_DUMP_JARN") && s_FrameNum % JARN_DUMP_EVERY == 0) {
-        fprintf(stderr, "pin=%u wf=%.3f scenewide=%d win=%ux%u\n", pin, (double)portWideFactor(),
+        fprintf(stderr, "pin=%u wf=%.3f scenewide=%d win=%ux%u\n", sSyncTask.pin, (double)portWideFactor(),
                 videoMissionSceneRecent(), gfx_real_window_width, gfx_current_window_dimensions.height);
     }
     gfx_run(cmds);
+    // Drawn on this thread: the work record is the main thread's at once.
+    g_PortHwLoadLast = g_PortHwLoadFrame;
 }
 
 void videoEndFrame(void) {
@@ -111,9 +138,7 @@ void videoEndFrame(void) {
 // --- The render thread --------------------------------------------------------------------------
 
 static void rtDraw(const PortRtTask *t) {
-    if (t->viX > 0 && t->viY > 0) setNativeView(t->viX, t->viY);
-    gfx_qv_aspect_pin = t->pin;
-    gfx_low_res = t->lowRes;
+    videoApplyFrame(t);
     gfx_async_apply_pending();
     gfx_start_frame();
     gfx_run(t->cmds);
@@ -142,13 +167,19 @@ static int portRenderThreadProc(void *) {
 
         rtDraw(&task);
 
-        if (!task.replay) {
-            SDL_LockMutex(s_RtMtx);
+        // The frame's work record goes back with its completion, under the
+        // lock, so the main thread never reads one being written.
+        SDL_LockMutex(s_RtMtx);
+        if (task.replay) {
+            s_RtRedraws--;
+        } else {
             s_RtCompleted++;
             sRtCompletedTotal++;
+            s_RtDoneLoad = g_PortHwLoadFrame;
+            s_RtDoneLoadSet = true;
             if (s_RtCondDone) SDL_CondSignal(s_RtCondDone);
-            SDL_UnlockMutex(s_RtMtx);
         }
+        SDL_UnlockMutex(s_RtMtx);
     }
 }
 
@@ -163,16 +194,7 @@ static void rtPost(const PortRtTask *t) {
 
 void videoSubmitAsync(Gfx *cmds) {
     if (!sVideoUp || !s_RtActive) return;
-    PortRtTask t;
-    int x = viGetX(), y = viGetY();
-    uint32_t pin, lowRes;
-    videoFramePinLowRes(y, &pin, &lowRes);
-    t.cmds = cmds;
-    t.viX = (s16)x;
-    t.viY = (s16)y;
-    t.pin = pin;
-    t.lowRes = lowRes;
-    t.replay = 0;
+    PortRtTask t = videoFrameTask(cmds);
     s_FrameNum++;
     s_LastCmds = cmds;
     s_LastRtTask = t;
@@ -188,14 +210,25 @@ void videoRepresentLast(void) {
         videoEndFrame();
         return;
     }
+    // A full mailbox holds a real frame: the repeat is dropped, never
+    // written over it.
     SDL_LockMutex(s_RtMtx);
     if (!s_RtTaskPending) {
         s_RtTask = s_LastRtTask;
         s_RtTask.replay = 1;
         s_RtTaskPending = 1;
+        s_RtRedraws++;
         SDL_CondSignal(s_RtCondTask);
     }
     SDL_UnlockMutex(s_RtMtx);
+}
+
+int portRenderRedrawsInFlight(void) {
+    if (!s_RtMtx) return 0;
+    SDL_LockMutex(s_RtMtx);
+    int n = s_RtRedraws;
+    SDL_UnlockMutex(s_RtMtx);
+    return n;
 }
 
 bool portRenderAsyncActive(void) { return s_RtActive != 0; }
@@ -205,6 +238,7 @@ int portRenderDrainCompletions(void) {
     SDL_LockMutex(s_RtMtx);
     int n = s_RtCompleted;
     s_RtCompleted = 0;
+    if (n > 0 && s_RtDoneLoadSet) g_PortHwLoadLast = s_RtDoneLoad;
     SDL_UnlockMutex(s_RtMtx);
     return n;
 }
@@ -329,6 +363,8 @@ void videoResetForTest(void) {
     s_RtTaskPending = 0;
     s_RtCompleted = 0;
     s_RtQuit = 0;
+    s_RtRedraws = 0;
+    s_RtDoneLoadSet = false;
     sRtCompletedTotal = 0;
     s_RtSeenMode = s_RtSeenTickHz = -2;
     s_LastCmds = nullptr;
