@@ -81,6 +81,7 @@ void rResize(void) {}
 void rStartFrame(void) {
     g_Fake->frameThreads.push_back(std::this_thread::get_id());
     g_Fake->framePins.push_back(gfx_qv_aspect_pin);
+    g_Fake->frameMarks.push_back({num_dls, gfx_current_native_viewport.width, g_GfxPresentW});
     g_Fake->deviceFrames++;
 }
 void rEndFrame(void) {}

@@ -40,6 +40,13 @@ struct FakeGfx {
     std::vector<FilteringMode> filters;
     std::vector<std::thread::id> frameThreads; // thread of each device start_frame
     std::vector<uint32_t> framePins;           // gfx_qv_aspect_pin at each device frame
+    // At each device frame: the frame number, the console view width and
+    // the pillarbox width the frame shell chose.
+    struct FrameMark {
+        uint32_t num, viewW;
+        int32_t presentW;
+    };
+    std::vector<FrameMark> frameMarks;
     // A gate the render thread waits at inside swap_buffers_begin.
     std::mutex gateMtx;
     std::condition_variable gateCv;

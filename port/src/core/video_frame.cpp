@@ -116,8 +116,9 @@ void videoStartFrame(void) {
     gfx_start_frame();
 }
 
-void videoSubmitCommands(Gfx *cmds) {
-    if (!sVideoUp) return;
+// The synchronous frame's drawing; a redraw's work record stays the
+// renderer's, as on the render thread.
+static void videoDrawSync(Gfx *cmds, bool redraw) {
     s_LastCmds = cmds;
     sHaveLast = true;
     s_FrameNum++;
@@ -127,7 +128,12 @@ void videoSubmitCommands(Gfx *cmds) {
     }
     gfx_run(cmds);
     // Drawn on this thread: the work record is the main thread's at once.
-    g_PortHwLoadLast = g_PortHwLoadFrame;
+    if (!redraw) g_PortHwLoadLast = g_PortHwLoadFrame;
+}
+
+void videoSubmitCommands(Gfx *cmds) {
+    if (!sVideoUp) return;
+    videoDrawSync(cmds, false);
 }
 
 void videoEndFrame(void) {
@@ -206,7 +212,7 @@ void videoRepresentLast(void) {
     if (!sVideoUp || !sHaveLast) return;
     if (!s_RtActive) {
         videoStartFrame();
-        videoSubmitCommands(s_LastCmds);
+        videoDrawSync(s_LastCmds, true);
         videoEndFrame();
         return;
     }
@@ -318,6 +324,13 @@ void portRenderThreadStop(void) {
     SDL_UnlockMutex(s_RtMtx);
     SDL_WaitThread(s_RtThread, nullptr);
     s_RtThread = nullptr;
+    // The last finished frame's record is the main thread's now: frames
+    // drawn synchronously from here on must not be followed by an older one
+    // when the pump later takes the count.
+    SDL_LockMutex(s_RtMtx);
+    if (s_RtDoneLoadSet) g_PortHwLoadLast = s_RtDoneLoad;
+    s_RtDoneLoadSet = false;
+    SDL_UnlockMutex(s_RtMtx);
     __atomic_store_n(&sRtThreadId, (SDL_threadID)0, __ATOMIC_RELEASE);
     s_RtActive = 0;
 }
