@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Build and run QVMP, or build and run every test.
 #   tools/dev.sh run [program arguments]   build, then start the game
-#   tools/dev.sh test                      build, then run all tests
+#   tools/dev.sh test                      build, then run all tests (with the
+#                                          render-thread hand-over under
+#                                          ThreadSanitizer, natively built)
 # Set-up (packages, 32-bit support) is done first and is quick when in place.
 set -euo pipefail
 
@@ -27,6 +29,14 @@ case "$cmd" in
     exec "$build/QVMP" "${args[@]}"
     ;;
   test)
+    # ThreadSanitizer has no 32-bit runtime: the hand-over units are built
+    # natively with fakes and run first.
+    tsan="$build/tsan"
+    if [ ! -f "$tsan/build.ninja" ]; then
+      cmake -S "$top/tests/tsan" -B "$tsan" -G Ninja
+    fi
+    cmake --build "$tsan"
+    "$tsan/qv_handover_tsan"
     cd "$build"
     exec xvfb-run -a -s "-screen 0 1280x1024x24" \
       ctest --output-on-failure -j "$(nproc)" --timeout 600
