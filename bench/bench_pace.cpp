@@ -9,11 +9,15 @@
 // manager's frame limiter; it counts ticks that advanced by more than one.
 //
 // Under the i386 emulator processor figures are indicative only; compare
-// them as ratios.
+// them as ratios. bench/native builds the pump's pacing natively (64-bit,
+// QV_BENCH_NATIVE) for figures without the emulator; that variant has no
+// window manager, so it runs the pump alone.
 #include <benchmark/benchmark.h>
 
 #include "game/core/frametiming.h"
+#ifndef QV_BENCH_NATIVE
 #include "gfx/gfx_sdl2.h"
+#endif
 #include "pcsched.h"
 #include "scheduler.h"
 
@@ -136,6 +140,7 @@ void BM_PacePump(benchmark::State &state) {
 }
 BENCHMARK(BM_PacePump)->Arg(60)->Arg(120)->Arg(240)->Arg(500)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+#ifndef QV_BENCH_NATIVE
 // Ten seconds of the tick-60 frame with the limiter at 60.
 void BM_Tick60Limiter60(benchmark::State &state) {
     QuietStdout quiet;
@@ -168,5 +173,6 @@ void BM_Tick60Limiter60(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_Tick60Limiter60)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace
