@@ -18,27 +18,21 @@
 #ifndef QV_BENCH_NATIVE
 #include "gfx/gfx_sdl2.h"
 #endif
+#include "bench_pump_util.h"
 #include "pcsched.h"
 #include "scheduler.h"
 
-#include <fcntl.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <vector>
 
 namespace {
 
-#define BENCH_CLIENT_SLOTS 8
 #define BENCH_WORK_US 300
 #define BENCH_SECONDS_PER_RATE 2
-
-OSMesg s_Buf[BENCH_CLIENT_SLOTS];
-OSMesgQueue s_Q;
-OSScClient s_Client[3];
 
 uint64_t monoUs(void) {
     struct timespec ts;
@@ -59,29 +53,11 @@ void simulatedWork(void) {
     }
 }
 
-struct QuietStdout {
-    int saved;
-    QuietStdout() {
-        fflush(stdout);
-        saved = dup(1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout() {
-        fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
-
-void setUp(int hz) {
+OSMesgQueue *setUp(int hz) {
     unsetenv("QV_NOSLEEP");
     portPumpResetForTest();
     portTickSetHz(hz);
-    os_scheduler.clientList = nullptr;
-    osCreateMesgQueue(&s_Q, s_Buf, BENCH_CLIENT_SLOTS);
-    osScAddClient(&os_scheduler, &s_Client, &s_Q, nullptr);
+    return benchPumpClient();
 }
 
 struct PaceFigures {
@@ -123,7 +99,7 @@ void BM_PacePump(benchmark::State &state) {
     int hz = (int)state.range(0);
     QuietStdout quiet;
     for (auto _ : state) {
-        setUp(hz);
+        OSMesgQueue *q = setUp(hz);
         std::vector<uint64_t> starts;
         uint64_t pumpCpu = 0;
         portPumpEvents(); // the first pump starts the deadlines
@@ -132,7 +108,7 @@ void BM_PacePump(benchmark::State &state) {
             portPumpEvents();
             pumpCpu += threadCpuUs() - c0;
             starts.push_back(monoUs());
-            osRecvMesg(&s_Q, nullptr, OS_MESG_NOBLOCK);
+            osRecvMesg(q, nullptr, OS_MESG_NOBLOCK);
             simulatedWork();
         }
         report(state, figures(starts, pumpCpu, hz));
@@ -145,7 +121,7 @@ BENCHMARK(BM_PacePump)->Arg(60)->Arg(120)->Arg(240)->Arg(500)->Arg(1000)->Iterat
 void BM_Tick60Limiter60(benchmark::State &state) {
     QuietStdout quiet;
     for (auto _ : state) {
-        setUp(60);
+        OSMesgQueue *q = setUp(60);
         portTickResetForTest();
         portTickSetHz(60);
         store_osgetcount();
@@ -159,7 +135,7 @@ void BM_Tick60Limiter60(benchmark::State &state) {
             portPumpEvents();
             pumpCpu += threadCpuUs() - c0;
             starts.push_back(monoUs());
-            osRecvMesg(&s_Q, nullptr, OS_MESG_NOBLOCK);
+            osRecvMesg(q, nullptr, OS_MESG_NOBLOCK);
             waitForNextFrame();
             if (speedgraphframes > 1) doubleTicks++;
             simulatedWork();

@@ -1,5 +1,12 @@
 #include "gfx/test_frame_fakes.h"
 
+#include "core/video_internal.h"
+#include "game/core/frametiming.h"
+#include "port_settings.h"
+#include "settings/settings_internal.h"
+
+#include <stdlib.h>
+
 #include <chrono>
 
 FakeGfx *g_Fake;
@@ -162,6 +169,31 @@ void fakeGfxInit(FakeGfx *fake, uint32_t w, uint32_t h) {
     set.window_settings.width = w;
     set.window_settings.height = h;
     gfx_init(&set);
+}
+
+void fakeVideoUp(FakeGfx *fake, uint32_t w, uint32_t h) {
+    settingsResetForTest();
+    fakeGfxResetRenderer();
+    unsetenv("QV_RENDERTHREAD");
+    portTickSetHz(60);
+    videoResetForTest();
+    g_Fake = fake;
+    fake->winW = w;
+    fake->winH = h;
+    videoTestBringUp(&g_FakeWapi, &g_FakeRapi, w, h, nullptr);
+    videoSettingsSetInitDone(1);
+}
+
+void fakeVideoDown(FakeGfx *fake) {
+    fakeGateOpen(fake);
+    videoResetForTest();
+    unsetenv("QV_RENDERTHREAD");
+    portTickSetHz(60);
+    settingsResetForTest();
+    fakeGfxResetRenderer();
+    gfx_wapi = nullptr;
+    gfx_rapi = nullptr;
+    g_Fake = nullptr;
 }
 
 void fakeGateClose(FakeGfx *f) {

@@ -65,6 +65,10 @@ extern GfxRenderingAPI g_FakeRapi;
 void fakeGfxInit(FakeGfx *fake, uint32_t w, uint32_t h);
 // Resets the renderer's process state the tests touch.
 void fakeGfxResetRenderer(void);
+// Video up on the fakes with a window of w x h (default settings, tick 60,
+// no render thread yet), and everything back down after a test.
+void fakeVideoUp(FakeGfx *fake, uint32_t w, uint32_t h);
+void fakeVideoDown(FakeGfx *fake);
 // The gate: close it, wait until the render thread sits in it, open it.
 void fakeGateClose(FakeGfx *f);
 void fakeGateWaitFor(FakeGfx *f, int inSwap);

@@ -79,31 +79,14 @@ void submit(Stress *st, int k) {
 class FrameStress : public ::testing::Test {
   protected:
     void SetUp() override {
-        settingsResetForTest();
-        fakeGfxResetRenderer();
-        unsetenv("QV_RENDERTHREAD");
-        portTickSetHz(60);
-        videoResetForTest();
-        g_Fake = &fake;
-        fake.winW = 1920;
-        fake.winH = 1080;
-        videoTestBringUp(&g_FakeWapi, &g_FakeRapi, 1920, 1080, nullptr);
-        videoSettingsSetInitDone(1);
+        fakeVideoUp(&fake, 1920, 1080);
         s_CfgMpPillarbox = 1;
         s_CfgRenderThread = -1;
         s_CfgTickHz = 60;
         buildLists();
         s_Seed = 12345;
     }
-    void TearDown() override {
-        videoResetForTest();
-        portTickSetHz(60);
-        settingsResetForTest();
-        fakeGfxResetRenderer();
-        gfx_wapi = nullptr;
-        gfx_rapi = nullptr;
-        g_Fake = nullptr;
-    }
+    void TearDown() override { fakeVideoDown(&fake); }
     FakeGfx fake;
 };
 

@@ -28,27 +28,8 @@ namespace {
 
 class VideoFrames : public ::testing::Test {
   protected:
-    void SetUp() override {
-        settingsResetForTest();
-        fakeGfxResetRenderer();
-        unsetenv("QV_RENDERTHREAD");
-        portTickSetHz(60);
-        videoResetForTest();
-        g_Fake = &fake;
-        videoTestBringUp(&g_FakeWapi, &g_FakeRapi, 640, 480, nullptr);
-        videoSettingsSetInitDone(1);
-    }
-    void TearDown() override {
-        fakeGateOpen(&fake);
-        videoResetForTest();
-        unsetenv("QV_RENDERTHREAD");
-        portTickSetHz(60);
-        settingsResetForTest();
-        fakeGfxResetRenderer();
-        gfx_wapi = nullptr;
-        gfx_rapi = nullptr;
-        g_Fake = nullptr;
-    }
+    void SetUp() override { fakeVideoUp(&fake, 640, 480); }
+    void TearDown() override { fakeVideoDown(&fake); }
     void startThread(void) {
         setenv("QV_RENDERTHREAD", "1", 1);
         testing::internal::CaptureStderr();
