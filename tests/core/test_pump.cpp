@@ -31,6 +31,7 @@ const uint64_t kRelax = 2000u;
 const uint64_t kSpin60 = kFreq / 60 / 40;
 
 uint64_t s_ClockNs;
+uint64_t s_OversleepNs = kOversleep;
 std::vector<uint64_t> s_Sleeps; // the deadline of each sleep
 int s_Yields;                   // spin steps
 
@@ -40,7 +41,7 @@ uint64_t fakeNow(void) {
 void fakeSleepUntil(uint64_t deadline) {
     s_Sleeps.push_back(deadline);
     if (deadline > s_ClockNs) s_ClockNs = deadline;
-    s_ClockNs += kOversleep;
+    s_ClockNs += s_OversleepNs;
 }
 void fakeRelax(void) {
     s_Yields++;
@@ -133,6 +134,7 @@ class PcSchedPump : public ::testing::Test {
         s_Render = FakeRender();
         s_Render.finishOnWait = -1;
         s_ClockNs = 5 * kFreq;
+        s_OversleepNs = kOversleep;
         s_Sleeps.clear();
         s_Yields = 0;
         portPumpResetForTest();
@@ -379,7 +381,7 @@ std::vector<uint64_t> runFramesWithLimiter(int fps, int frames) {
     for (int i = 0; i < frames; i++) {
         portPumpEvents();
         starts.push_back(s_ClockNs);
-        s_ClockNs += 3 * kMs; // the tick and the drawing
+        s_ClockNs += (3 + i % 2) * kMs; // the tick and the drawing
         gfx_sdl_limit_frame();
     }
     gfx_sdl.set_target_fps(0);
@@ -387,24 +389,31 @@ std::vector<uint64_t> runFramesWithLimiter(int fps, int frames) {
 }
 
 TEST_F(PcSchedPump, TheLimiterAndThePumpKeepOneCadence) {
+    // Every sleep ends 1.5 ms late: a limiter with a cadence of its own
+    // restarts it at each late wake-up, drifts against the pump's deadlines
+    // and then holds frames past them (about 56 frames a second).
+    const uint64_t lateWake = 1500000u;
+    s_OversleepNs = lateWake;
     struct Case {
         const char *what;
         int fps;
         uint64_t interval; // between two frame starts
+        uint64_t within;
     } cases[] = {
-        {"Max FPS 60 at tick 60: the pump alone paces", 60, kFreq / 60},
-        {"Max FPS above the tick rate changes nothing", 144, kFreq / 60},
-        {"Max FPS 30 at tick 60: the limiter holds every frame", 30, kFreq / 30},
+        // Every wake-up is equally late, so the pump's cadence stays exact.
+        {"Max FPS 60 at tick 60: the pump alone paces", 60, kFreq / 60, 2 * kRelax},
+        {"Max FPS above the tick rate changes nothing", 144, kFreq / 60, 2 * kRelax},
+        // The limiter restarts its cadence after each late wake-up.
+        {"Max FPS 30 at tick 60: the limiter holds every frame", 30, kFreq / 30, lateWake},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         portPaceSetClock(&kFakeClock);
         std::vector<uint64_t> starts = runFramesWithLimiter(c.fps, 40);
         // Skip the frames where the two settle in; after that every frame
-        // starts one interval after the one before (within a spin step and
-        // the oversleep of a late limiter wake-up).
+        // starts one interval after the one before.
         for (size_t i = 5; i < starts.size(); i++)
-            EXPECT_NEAR((double)(starts[i] - starts[i - 1]), (double)c.interval, (double)(kRelax + kOversleep))
+            EXPECT_NEAR((double)(starts[i] - starts[i - 1]), (double)c.interval, (double)c.within)
                 << "frame " << i;
     }
 }
