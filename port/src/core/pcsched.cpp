@@ -115,13 +115,19 @@ static uint64_t paceSystemNow(void) {
     return (uint64_t)ts.tv_sec * PACE_NS_PER_SEC + (uint64_t)ts.tv_nsec;
 }
 
+// The pump paces the main thread and the frame limiter the thread that
+// swaps, so the first sleep of each thread tightens that thread's timer
+// slack; the line is printed once.
 static void paceSystemSleepUntil(uint64_t deadlineNs) {
+    static thread_local bool tightened;
     static bool announced;
-    if (!announced) {
-        announced = true;
+    if (!tightened) {
+        tightened = true;
         // The default timer slack lets the kernel end a sleep up to 50 us
         // late; pacing wants its wake-up close to the asked time.
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    }
+    if (!__atomic_exchange_n(&announced, true, __ATOMIC_RELAXED)) {
         struct timespec res = {0, 0};
         bool fine = clock_getres(CLOCK_MONOTONIC, &res) == 0 && res.tv_sec == 0 && res.tv_nsec <= 1000000;
         printf("qv: sys: pacer sleep = %s, power throttling opt-out %s\n",
