@@ -5,54 +5,23 @@
 #include <benchmark/benchmark.h>
 
 #include "game/core/frametiming.h"
+#include "bench_pump_util.h"
 #include "pcsched.h"
 #include "scheduler.h"
 
 #include <stdio.h>
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 namespace {
-
-#define BENCH_CLIENT_SLOTS 8
-
-OSMesg s_Buf[BENCH_CLIENT_SLOTS];
-OSMesgQueue s_Q;
-OSScClient s_Client[3];
-
-void setUpClient(void) {
-    os_scheduler.clientList = nullptr;
-    osCreateMesgQueue(&s_Q, s_Buf, BENCH_CLIENT_SLOTS);
-    osScAddClient(&os_scheduler, &s_Client, &s_Q, nullptr);
-}
-
-// Keeps the pump's 60-frame status line out of the benchmark's report while
-// a measurement runs.
-struct QuietStdout {
-    int saved;
-    QuietStdout() {
-        fflush(stdout);
-        saved = dup(1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout() {
-        fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
 
 void BM_PumpEmpty(benchmark::State &state) {
     setenv("QV_NOSLEEP", "1", 1);
     portPumpResetForTest();
-    setUpClient();
+    OSMesgQueue *q = benchPumpClient();
     QuietStdout quiet;
     for (auto _ : state) {
         portPumpEvents();
-        osRecvMesg(&s_Q, nullptr, OS_MESG_NOBLOCK);
+        osRecvMesg(q, nullptr, OS_MESG_NOBLOCK);
     }
     unsetenv("QV_NOSLEEP");
 }
@@ -64,19 +33,19 @@ uint64_t s_Now;
 uint64_t behindNow(void) {
     return s_Now += 1000000000u / 60u * 3u;
 }
-void noSleep(int) {}
-void noYield(void) {}
-const PortPaceClock kBehind = {behindNow, 1000000000u, noSleep, noYield};
+void noSleep(uint64_t) {}
+void noRelax(void) {}
+const PortPaceClock kBehind = {behindNow, noSleep, noRelax};
 
 void BM_PumpPacedBehind(benchmark::State &state) {
     portPumpResetForTest();
     portPaceSetClock(&kBehind);
     if (portTickHz() != 60) portTickSetHz(60);
-    setUpClient();
+    OSMesgQueue *q = benchPumpClient();
     QuietStdout quiet;
     for (auto _ : state) {
         portPumpEvents();
-        osRecvMesg(&s_Q, nullptr, OS_MESG_NOBLOCK);
+        osRecvMesg(q, nullptr, OS_MESG_NOBLOCK);
     }
     portPaceSetClock(nullptr);
 }

@@ -35,6 +35,7 @@
 #include "port_input.h"
 #include "port_mem.h"
 #include "port_net.h"
+#include "port_video.h"
 #include "random.h"
 #include "romdata.h"
 #include "snd.h"
@@ -358,7 +359,10 @@ bool bossStageMessage(BossStageLoop *loop, s32 type) {
         break;
     case OS_SC_PRE_NMI_MSG: loop->pendingGfx = BOSS_PENDING_AFTER_PRENMI; break;
     case OS_SC_RETRACE_MSG:
-        if (bossTickGate(loop->pendingGfx) && loop->pendingGfx <= BOSS_MAX_PENDING_FOR_TICK && g_MainStageNum < 0) {
+        // A redraw in flight reads a frame's buffer like a pending frame
+        // does: counting it keeps the tick from rewriting that buffer.
+        if (bossTickGate(loop->pendingGfx) &&
+            loop->pendingGfx + portRenderRedrawsInFlight() <= BOSS_MAX_PENDING_FOR_TICK && g_MainStageNum < 0) {
             if (sTickHook) {
                 sTickHook();
             } else {
@@ -369,7 +373,7 @@ bool bossStageMessage(BossStageLoop *loop, s32 type) {
         break;
     default: break;
     }
-    return g_MainStageNum >= 0 && loop->pendingGfx == 0;
+    return g_MainStageNum >= 0 && loop->pendingGfx == 0 && portRenderRedrawsInFlight() == 0;
 }
 
 void bossStageEnd(void) {
@@ -522,6 +526,7 @@ void bossRunTick(void) {
     gdl = lvlRender(gdl);
     portRollbackSimTick(0);
 
+    gfx_set_line_mode(get_debug_VisCVG_flag());
     gdl = debmenuDraw(gdl);
     if (g_ShowMemUseFlag) gdl = speedgraphDisplayMetrics(gdl);
     gdl = portConRender(gdl);

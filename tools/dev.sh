@@ -3,8 +3,10 @@
 #   tools/dev.sh run [program arguments]   build, then start the game
 #   tools/dev.sh test                      build, check the maths' determinism, run the
 #                                          loader, converter and save tests under the
-#                                          sanitizers, all tests in one shuffled process,
-#                                          then every test in its own process
+#                                          sanitizers and the render-thread hand-over
+#                                          under ThreadSanitizer (natively built), all
+#                                          tests in one shuffled process, then every
+#                                          test in its own process
 # Set-up (packages, 32-bit support) is done first and is quick when in place.
 set -euo pipefail
 
@@ -86,6 +88,14 @@ case "$cmd" in
       exit 1
     fi
     sanitized_tests
+    # ThreadSanitizer has no 32-bit runtime: the hand-over units are built
+    # natively with fakes and run first.
+    tsan="$build/tsan"
+    if [ ! -f "$tsan/build.ninja" ]; then
+      cmake -S "$top/tests/tsan" -B "$tsan" -G Ninja
+    fi
+    cmake --build "$tsan"
+    "$tsan/qv_handover_tsan"
     cd "$build"
     # Every test in one process, in a shuffled order: a test that leaves state
     # behind for the next one fails here, not in the separate processes below.

@@ -1,6 +1,9 @@
 // The renderer's per-frame work counters, read by the console-speed model.
 // The interpreter and the triangle set-up count into g_PortHwLoad; the frame
-// run (gfx_run.cpp) closes each frame's record into g_PortHwLoadLast.
+// run (gfx_run.cpp) closes each frame's record into g_PortHwLoadFrame, on the
+// thread that draws. The frame submission hands that record to the main
+// thread with the frame's completion (under the render thread's mailbox
+// lock), into g_PortHwLoadLast, which only the main thread touches.
 #pragma once
 
 #include <stdint.h>
@@ -14,6 +17,8 @@ typedef struct PortHwLoad {
     uint32_t frame;                      // the frame number
 } PortHwLoad;
 
-// The record being counted, and a copy of the previous frame's.
+// The record being counted and the last frame's (the drawing thread's), and
+// the last finished frame's as the main thread knows it.
 extern PortHwLoad g_PortHwLoad;
+extern PortHwLoad g_PortHwLoadFrame;
 extern PortHwLoad g_PortHwLoadLast;

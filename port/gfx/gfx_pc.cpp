@@ -7,7 +7,6 @@
 #include "gfx/gfx_dl.h"
 
 #include "port_console.h"
-#include "port_video.h"
 
 #include <math.h>
 
@@ -26,6 +25,8 @@ XYWidthHeight gfx_current_native_viewport = {0, 0, 320, 240};
 float gfx_current_native_aspect = 4.0f / 3.0f;
 uint32_t gfx_qv_aspect_pin;
 uint32_t gfx_low_res;
+bool gfx_qv_pillarbox;
+float gfx_qv_pillarbox_aspect = 4.0f / 3.0f;
 
 uint32_t gfx_msaa_user = 1, gfx_msaa_level = 1;
 uint32_t gfx_p64_aa_user, gfx_p64_aa;
@@ -146,14 +147,14 @@ void gfx_start_frame(void) {
     if (h == 0) h = 1; // a minimised window: never divide by 0
     gfx_current_window_dimensions.width = w;
     gfx_current_window_dimensions.height = h;
-    gfx_real_window_width = w;
+    __atomic_store_n(&gfx_real_window_width, w, __ATOMIC_RELAXED);
     g_GfxPresentX = g_GfxPresentW = 0;
     gfx_current_game_window_viewport.x = 0;
     gfx_current_game_window_viewport.y = 0;
     gfx_current_window_dimensions.aspect_ratio = (float)w / (float)h;
 
-    if (portPillarboxFrame()) {
-        uint32_t pw = (uint32_t)lround((double)h * (double)portPillarboxAspect()) & ~1u;
+    if (gfx_qv_pillarbox) {
+        uint32_t pw = (uint32_t)lround((double)h * (double)gfx_qv_pillarbox_aspect) & ~1u;
         if (pw >= 4 && w >= pw + 2) {
             int32_t ofs = (int32_t)((w - pw) / 2);
             gfx_current_window_dimensions.width = pw;

@@ -40,16 +40,22 @@ extern GfxDimensions gfx_current_window_dimensions; // drawable, narrowed when p
 extern GfxDimensions gfx_current_dimensions;        // the game picture
 extern GfxDimensions gfx_prev_dimensions;
 extern int32_t gfx_current_window_position_x, gfx_current_window_position_y;
-extern uint32_t gfx_real_window_width;                // drawable width before pillarboxing
+// Drawable width before pillarboxing; written by the thread that draws and
+// read by the main thread's aspect queries: access it atomically.
+extern uint32_t gfx_real_window_width;
 extern XYWidthHeight gfx_current_game_window_viewport; // where the picture lands in the window
 extern int32_t g_GfxPresentX, g_GfxPresentW;          // pillarbox offset and width (0, 0 when none)
 
-// Set before each frame by the frame submission: the console picture size,
-// its aspect, the aspect pin mode and the low-resolution line count.
+// Set before each frame by the frame submission, from the frame's own task
+// when the render thread draws it: the console picture size, its aspect, the
+// aspect pin mode, the low-resolution line count, and whether the frame is
+// pillarboxed and to which aspect.
 extern XYWidthHeight gfx_current_native_viewport;
 extern float gfx_current_native_aspect;
 extern uint32_t gfx_qv_aspect_pin;
 extern uint32_t gfx_low_res;
+extern bool gfx_qv_pillarbox;
+extern float gfx_qv_pillarbox_aspect;
 
 // Anti-aliasing asked for by the settings and in force this frame.
 extern uint32_t gfx_msaa_user, gfx_msaa_level;

@@ -27,6 +27,7 @@
 #define GL_OUT_OF_MEMORY_CODE 0x505u
 
 PortHwLoad g_PortHwLoad;
+PortHwLoad g_PortHwLoadFrame;
 PortHwLoad g_PortHwLoadLast;
 
 uint32_t g_PortGfxDraws;
@@ -79,6 +80,7 @@ void gfx_run_reset_for_test(void) {
     sGlPollOn = -1;
     sGfxStats = -1;
     g_PortHwLoad = {};
+    g_PortHwLoadFrame = {};
     g_PortHwLoadLast = {};
     hw_draws0 = g_PortGfxDraws;
 }
@@ -259,7 +261,7 @@ void gfx_run(Gfx *commands) {
     g_PortHwLoad.draws = g_PortGfxDraws - hw_draws0;
     hw_draws0 = g_PortGfxDraws;
     g_PortHwLoad.frame = num_dls;
-    g_PortHwLoadLast = g_PortHwLoad;
+    g_PortHwLoadFrame = g_PortHwLoad;
     g_PortHwLoad = {};
 
     if (sGfxStats < 0) sGfxStats = portEnvGet("QV_GFX_STATS") != nullptr ? 1 : 0;

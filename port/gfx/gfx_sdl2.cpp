@@ -46,6 +46,8 @@ static bool maximized_state;
 static int saved_x, saved_y, saved_w, saved_h;
 static bool saved_valid;
 static int saved_display = -1;
+// Both are set on the thread that owns the context and read by the pump on
+// the main thread: atomic.
 static bool vsync_enabled = true;
 static int target_fps = 120;
 static uint64_t qpc_freq = 1;
@@ -67,6 +69,10 @@ static uint8_t port_icon_rgba[WM_ICON_SIZE * WM_ICON_SIZE * 4];
 int64_t gfx_sdl_limiter_deadline(int64_t previous, int fps) {
     if (fps <= 0) return previous;
     return previous + 10000000 / fps;
+}
+
+bool gfx_sdl_limiter_defers(int fps, int pumpHz) {
+    return pumpHz > 0 && fps >= pumpHz;
 }
 
 int64_t gfx_sdl_limiter_settle(int64_t deadline, int64_t now, bool slept) {
@@ -197,12 +203,6 @@ bool gfx_sdl_bring_within(int *w, int *h, const GfxSdlBounds *display) {
 
 static uint64_t wmCounter(void) {
     return SDL_GetPerformanceCounter();
-}
-
-// The counter in 100-nanosecond units, split to keep the product in range.
-static int64_t wmNow100ns(void) {
-    uint64_t q = wmCounter();
-    return (int64_t)(q / qpc_freq * 10000000 + (q % qpc_freq) * 10000000 / qpc_freq);
 }
 
 static uint64_t wmCountsToUs(uint64_t counts) {
@@ -798,22 +798,26 @@ static void gfx_sdl_maybe_screenshot(void) {
     free(rgb);
 }
 
-static void wmFrameLimiter(void) {
-    int fps = target_fps;
+// The limiter's clock is the pump's pacing clock, so the two share one time
+// base, in 100-nanosecond units.
+static int64_t wmLimiterNow100ns(void) {
+    return (int64_t)(portPaceNowNs() / 100u);
+}
+
+void gfx_sdl_limit_frame(void) {
+    int fps = __atomic_load_n(&target_fps, __ATOMIC_RELAXED);
     if (fps <= 0) return;
-    int64_t deadline = gfx_sdl_limiter_deadline(previous_time, fps);
-    int64_t now = wmNow100ns();
-    int64_t left = deadline - now - 15000;
-    bool slept = false;
-    if (left > 0) {
-        sysSleep(left);
-        slept = true;
+    int64_t now = wmLimiterNow100ns();
+    if (gfx_sdl_limiter_defers(fps, portPumpPaceHz())) {
+        // The pump already paces every frame to a rate the limit allows: a
+        // second cadence on the same frames would only fight the first.
+        previous_time = now;
+        return;
     }
-    do {
-        sysCpuRelax();
-        now = wmNow100ns();
-    } while (now < deadline);
-    previous_time = gfx_sdl_limiter_settle(deadline, now, slept);
+    int64_t deadline = gfx_sdl_limiter_deadline(previous_time, fps);
+    bool waited = now < deadline;
+    if (waited) portPaceUntilNs((uint64_t)deadline * 100u, 1000000000u / (uint64_t)fps);
+    previous_time = gfx_sdl_limiter_settle(deadline, wmLimiterNow100ns(), waited);
 }
 
 // Title statistics: running snapshots between updates.
@@ -831,18 +835,26 @@ static struct {
     uint32_t draws;
 } sStat = {false, 0, 0, 0, 0, 0, INT_MAX, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
+// The main thread's counters, read from the thread that swaps.
+template <typename T> static T wmLoad32(const T *v) {
+    return __atomic_load_n(v, __ATOMIC_RELAXED);
+}
+static uint64_t wmLoad64(const uint64_t *v) {
+    return __atomic_load_n(v, __ATOMIC_RELAXED);
+}
+
 static void wmStatSnapshot(uint32_t nowMs) {
     sStat.lastMs = nowMs;
     sStat.frames = 0;
-    sStat.ticks = g_GlobalTickCount;
-    sStat.pumped = g_PortFramesPumped;
-    sStat.rnPolls = g_PortRaphnetPolls;
-    sStat.sleepUs = g_PortPumpSleepUs;
+    sStat.ticks = wmLoad32(&g_GlobalTickCount);
+    sStat.pumped = wmLoad32(&g_PortFramesPumped);
+    sStat.rnPolls = wmLoad32(&g_PortRaphnetPolls);
+    sStat.sleepUs = wmLoad64(&g_PortPumpSleepUs);
     sStat.limitUs = stat_limit_us;
     sStat.swapUs = stat_swap_us;
-    sStat.pumpUs = g_PortPumpUs;
-    sStat.joyUs = g_PortJoyUs;
-    sStat.audioUs = g_PortAudioUs;
+    sStat.pumpUs = wmLoad64(&g_PortPumpUs);
+    sStat.joyUs = wmLoad64(&g_PortJoyUs);
+    sStat.audioUs = wmLoad64(&g_PortAudioUs);
     sStat.gfxUs = g_PortGfxRunUs;
     sStat.draws = g_PortGfxDraws;
 }
@@ -876,26 +888,26 @@ static void wmTitleStats(void) {
     if (dt <= 499) return;
     int frames = sStat.frames > 0 ? sStat.frames : 1;
     int fps = wmPerSecond((uint64_t)frames, dt);
-    int tps = wmPerSecond((uint64_t)(uint32_t)(g_GlobalTickCount - sStat.ticks), dt);
-    int pump = wmPerSecond(g_PortFramesPumped - sStat.pumped, dt);
-    int rn = wmPerSecond(g_PortRaphnetPolls - sStat.rnPolls, dt);
-    int idle = (int)((g_PortPumpSleepUs - sStat.sleepUs) * 100 / ((uint64_t)dt * 1000));
+    int tps = wmPerSecond((uint64_t)(uint32_t)(wmLoad32(&g_GlobalTickCount) - sStat.ticks), dt);
+    int pump = wmPerSecond(wmLoad32(&g_PortFramesPumped) - sStat.pumped, dt);
+    int rn = wmPerSecond(wmLoad32(&g_PortRaphnetPolls) - sStat.rnPolls, dt);
+    int idle = (int)((wmLoad64(&g_PortPumpSleepUs) - sStat.sleepUs) * 100 / ((uint64_t)dt * 1000));
     uint64_t limUs = stat_limit_us - sStat.limitUs, swpUs = stat_swap_us - sStat.swapUs;
     uint64_t runUs = g_PortGfxRunUs - sStat.gfxUs;
     uint64_t glUs = runUs > limUs + swpUs ? runUs - limUs - swpUs : 0;
     int lim = wmTenths(limUs, frames), swp = wmTenths(swpUs, frames);
-    int pmp = wmTenths(g_PortPumpUs - sStat.pumpUs, frames),
-        joy = wmTenths(g_PortJoyUs - sStat.joyUs, frames);
-    int aud = wmTenths(g_PortAudioUs - sStat.audioUs, frames), gl = wmTenths(glUs, frames);
+    int pmp = wmTenths(wmLoad64(&g_PortPumpUs) - sStat.pumpUs, frames),
+        joy = wmTenths(wmLoad64(&g_PortJoyUs) - sStat.joyUs, frames);
+    int aud = wmTenths(wmLoad64(&g_PortAudioUs) - sStat.audioUs, frames), gl = wmTenths(glUs, frames);
     int draws = (int)((g_PortGfxDraws - sStat.draws) / (uint32_t)frames);
-    g_PortStatFps = fps;
-    g_PortStatTps = tps;
+    __atomic_store_n(&g_PortStatFps, fps, __ATOMIC_RELAXED);
+    __atomic_store_n(&g_PortStatTps, tps, __ATOMIC_RELAXED);
     char line[WM_TITLE_POST_MAX];
     snprintf(line, sizeof line,
              "qvk42 | %dfps %dtps | tick%d pump%d | idle%d%% gl%d.%d lim%d.%d swp%d.%d | pmp%d.%d joy%d.%d "
              "aud%d.%d | "
              "draws %d rn%dHz",
-             fps, tps, (int)portTickHz(), pump, idle, gl / 10, gl % 10, lim / 10, lim % 10, swp / 10,
+             fps, tps, portPumpTickHz(), pump, idle, gl / 10, gl % 10, lim / 10, lim % 10, swp / 10,
              swp % 10, pmp / 10, pmp % 10, joy / 10, joy % 10, aud / 10, aud % 10, draws, rn);
     if (showTitle) {
         SDL_AtomicLock(&title_post_lock);
@@ -930,7 +942,7 @@ static void gfx_sdl_swap_buffers_begin(void) {
     gfx_sdl_maybe_screenshot();
     portOverlayRender(wnd);
     uint64_t t0 = wmCounter();
-    if (target_fps != 0) wmFrameLimiter();
+    gfx_sdl_limit_frame();
     uint64_t t1 = wmCounter();
     if (wnd) SDL_GL_SwapWindow(wnd);
     uint64_t t2 = wmCounter();
@@ -955,10 +967,10 @@ static double gfx_sdl_get_time(void) {
 }
 
 static int32_t gfx_sdl_get_target_fps(void) {
-    return target_fps;
+    return __atomic_load_n(&target_fps, __ATOMIC_RELAXED);
 }
 static void gfx_sdl_set_target_fps(int fps) {
-    target_fps = fps;
+    __atomic_store_n(&target_fps, fps, __ATOMIC_RELAXED);
 }
 static bool gfx_sdl_can_disable_vsync(void) {
     return true;
@@ -977,7 +989,7 @@ static int gfx_sdl_get_swap_interval(void) {
 
 static bool gfx_sdl_set_swap_interval(int interval) {
     bool ok = SDL_GL_SetSwapInterval(interval) >= 0;
-    vsync_enabled = ok && interval != 0;
+    __atomic_store_n(&vsync_enabled, ok && interval != 0, __ATOMIC_RELAXED);
     if (!ok) sysLogPrintf(WM_LOG_WARNING, "SDL: failed to set vsync %d: %s", interval, SDL_GetError());
     return ok;
 }
@@ -1030,7 +1042,7 @@ int gfx_sdl_get_saved_geometry(int *x, int *y, int *w, int *h, int *display) {
 
 // Without a window nothing paces the swap, so the pump keeps its own pacing.
 int gfx_vsync_pacing(void) {
-    return wnd && vsync_enabled;
+    return wnd && __atomic_load_n(&vsync_enabled, __ATOMIC_RELAXED);
 }
 
 int gfx_display_refresh_hz(void) {

@@ -34,6 +34,12 @@ struct SDL_Window *gfx_sdl_get_window(void);
 
 // Frame limiter, in 100-nanosecond units: the next deadline after previous.
 int64_t gfx_sdl_limiter_deadline(int64_t previous, int target_fps);
+// Whether the limiter leaves the cadence to the pump: the pump paces (pumpHz
+// above 0) at a rate the limit allows, so every frame already waits for the
+// pump's deadline.
+bool gfx_sdl_limiter_defers(int target_fps, int pumpHz);
+// Runs the frame limiter as the end of a frame does (tests and benchmarks).
+void gfx_sdl_limit_frame(void);
 // The limiter's new previous_time: the deadline when the limiter slept and
 // woke less than 1 ms after it, else now (a late frame restarts the cadence).
 int64_t gfx_sdl_limiter_settle(int64_t deadline, int64_t now, bool slept);

@@ -9,7 +9,8 @@
 // Calls of the pump at any depth since start.
 extern uint32_t g_PortFramesPumped;
 // Microsecond totals: inside outermost pumps, controller polling, audio
-// pumping, and pacing at any depth.
+// pumping, and real sleep while pacing at any depth (spinning is not idle).
+// Written with atomic adds on the main thread; read them with atomic loads.
 extern uint64_t g_PortPumpUs;
 extern uint64_t g_PortJoyUs;
 extern uint64_t g_PortAudioUs;
@@ -19,6 +20,16 @@ extern uint64_t g_PortPumpSleepUs;
 int portPumpEvents(void);
 // Sleeps about ms milliseconds.
 void paceSleepMs(int ms);
+// The pacing clock in nanoseconds, and a precise wait to an absolute time on
+// it: sleeps to a little before deadlineNs and spins with the pause hint for
+// the rest (the spin window follows periodNs, the cadence being paced).
+// Returns the nanoseconds really slept.
+uint64_t portPaceNowNs(void);
+uint64_t portPaceUntilNs(uint64_t deadlineNs, uint64_t periodNs);
+// What the last pump decided, published for other threads: the tick rate,
+// and the rate it paced at (0 when it did not pace).
+int portPumpTickHz(void);
+int portPumpPaceHz(void);
 // The pump's nesting depth (0 outside it).
 int portPumpDepth(void);
 // Ends the process from the pump: stops the render thread, flushes the
@@ -27,14 +38,13 @@ int portPumpDepth(void);
 
 // --- Test seams ------------------------------------------------------------------
 
-// The pacing clock: a counter with its frequency, a sleep and a yield. Tests
-// install a fake whose sleep and yield move its counter, so deadlines are
-// checked without sleeping.
+// The pacing clock: nanoseconds, a sleep to an absolute time and one spin
+// step. Tests install a fake whose sleep and spin move its time, so
+// deadlines are checked without sleeping.
 typedef struct PortPaceClock {
-    uint64_t (*now)(void);   // counter ticks
-    uint64_t freq;           // counter ticks per second
-    void (*sleepMs)(int ms); // sleeps about ms milliseconds
-    void (*yield)(void);     // gives up the processor once
+    uint64_t (*now)(void);                  // nanoseconds
+    void (*sleepUntil)(uint64_t deadlineNs); // may end late, never early
+    void (*relax)(void);                    // one spin step with the pause hint
 } PortPaceClock;
 
 // Installs a clock (null = the system's monotonic clock); pacing restarts

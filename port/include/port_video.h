@@ -20,6 +20,9 @@ void videoInit(void);
 void videoStartFrame(void);
 void videoSubmitCommands(Gfx *cmds);
 void videoEndFrame(void);
+// The renderer's line display mode (the coverage view), taken at its next
+// frame start; the stage loop sets it every tick. Defined by the renderer.
+void gfx_set_line_mode(int on);
 // Posts a frame to the render thread, waiting while its mailbox is full.
 void videoSubmitAsync(Gfx *cmds);
 // Draws the last submitted frame again (a repeat never counts as finished).
@@ -27,8 +30,13 @@ void videoRepresentLast(void);
 
 // Whether the render thread takes frames.
 bool portRenderAsyncActive(void);
-// Finished frames since the last call (the count is cleared).
+// Finished frames since the last call (the count is cleared); the work
+// record of the last of them becomes the main thread's g_PortHwLoadLast.
 int portRenderDrainCompletions(void);
+// Redraws handed to the render thread and not yet drawn to the end. A redraw
+// reads the last frame's buffer, so the stage loop counts them with its
+// pending frames: a buffer is never rewritten while it is being drawn.
+int portRenderRedrawsInFlight(void);
 // Whether a finished frame can be waited for.
 bool portRenderCanWaitCompletion(void);
 // True when at least one finished frame is counted; when none is and ms > 0,

@@ -1,11 +1,12 @@
 // The event pump on a fake pacing clock and fake neighbours: the order and
 // depth of its calls (a nested pump never touches events, input or audio),
-// the retrace it posts, pacing to the tick deadline (sleep to a millisecond
-// short, then yield), recovery after a stall, the vsync lock, the music-fade
+// the retrace it posts, pacing to the tick deadline (an absolute sleep to
+// just before it, then a spin), recovery after a stall, the vsync lock, the music-fade
 // gate and the frame limit.
 #include <gtest/gtest.h>
 
 #include "console/gbi.h"
+#include "gfx/gfx_sdl2.h"
 #include "game/core/frametiming.h"
 #include "pcsched.h"
 #include "port_video.h"
@@ -19,30 +20,34 @@
 
 namespace {
 
-// --- Fake pacing clock: nanoseconds that move only by sleeping or yielding.
+// --- Fake pacing clock: nanoseconds that move only by sleeping or spinning.
 
 const uint64_t kFreq = 1000000000u;
 const uint64_t kMs = 1000000u;
-// A sleep ends this late; a yield takes this long.
-const uint64_t kOversleep = 300000u;
-const uint64_t kYield = 50000u;
+// A sleep ends this late; one spin step takes this long.
+const uint64_t kOversleep = 100000u;
+const uint64_t kRelax = 2000u;
+// The spin window at 60 Hz: a fortieth of the period.
+const uint64_t kSpin60 = kFreq / 60 / 40;
 
 uint64_t s_ClockNs;
-std::vector<int> s_Sleeps;
-int s_Yields;
+uint64_t s_OversleepNs = kOversleep;
+std::vector<uint64_t> s_Sleeps; // the deadline of each sleep
+int s_Yields;                   // spin steps
 
 uint64_t fakeNow(void) {
     return s_ClockNs;
 }
-void fakeSleep(int ms) {
-    s_Sleeps.push_back(ms);
-    s_ClockNs += (uint64_t)ms * kMs + kOversleep;
+void fakeSleepUntil(uint64_t deadline) {
+    s_Sleeps.push_back(deadline);
+    if (deadline > s_ClockNs) s_ClockNs = deadline;
+    s_ClockNs += s_OversleepNs;
 }
-void fakeYield(void) {
+void fakeRelax(void) {
     s_Yields++;
-    s_ClockNs += kYield;
+    s_ClockNs += kRelax;
 }
-const PortPaceClock kFakeClock = {fakeNow, kFreq, fakeSleep, fakeYield};
+const PortPaceClock kFakeClock = {fakeNow, fakeSleepUntil, fakeRelax};
 
 // --- Fake neighbours: each call is recorded with the pump's depth.
 
@@ -129,6 +134,7 @@ class PcSchedPump : public ::testing::Test {
         s_Render = FakeRender();
         s_Render.finishOnWait = -1;
         s_ClockNs = 5 * kFreq;
+        s_OversleepNs = kOversleep;
         s_Sleeps.clear();
         s_Yields = 0;
         portPumpResetForTest();
@@ -247,7 +253,7 @@ TEST_F(PcSchedPump, AStatusLineEverySixtyFrames) {
 
 // --- Pacing -------------------------------------------------------------------------------------
 
-TEST_F(PcSchedPump, PacingSleepsToAMillisecondShortThenYieldsToTheDeadline) {
+TEST_F(PcSchedPump, PacingSleepsToJustBeforeTheDeadlineThenSpins) {
     const uint64_t period = kFreq / 60;
     uint64_t start = s_ClockNs;
     uint64_t sleptUs = g_PortPumpSleepUs;
@@ -258,23 +264,60 @@ TEST_F(PcSchedPump, PacingSleepsToAMillisecondShortThenYieldsToTheDeadline) {
         uint64_t target = start + i * period;
         EXPECT_EQ(portPaceTarget(), target) << "one period per pump";
         EXPECT_GE(s_ClockNs, target) << "never before the deadline";
-        EXPECT_LT(s_ClockNs, target + kYield + 1) << "within one yield after it";
+        EXPECT_LT(s_ClockNs, target + kRelax + 1) << "within one spin step after it";
         ASSERT_EQ(s_Sleeps.size(), 1u);
-        EXPECT_EQ(s_Sleeps[0], 15) << "16 whole ms remaining: sleep 15";
-        EXPECT_GT(s_Yields, 0) << "the last ms are yielded";
+        EXPECT_EQ(s_Sleeps[0], target - kSpin60) << "an absolute sleep to the spin window";
+        EXPECT_GT(s_Yields, 0) << "the rest is spun";
         EXPECT_EQ(portPaceWake(), s_ClockNs);
     }
-    EXPECT_NEAR((double)(g_PortPumpSleepUs - sleptUs), 5 * 16666.7, 300.0);
+    // Only the sleeping counts as idle: each wait slept from about the last
+    // deadline to its wake-up, the spin window less the oversleep short of
+    // the deadline.
+    double idlePerWait = (double)(period - kSpin60 + kOversleep) / 1000.0;
+    EXPECT_NEAR((double)(g_PortPumpSleepUs - sleptUs), 5 * idlePerWait, 5 * (kRelax / 1000.0 + 1));
 }
 
-TEST_F(PcSchedPump, GameTimeShortensTheWaitAndAShortRemainderIsOnlyYielded) {
-    portPumpEvents();
-    uint64_t target = portPaceTarget();
-    s_ClockNs += 15 * kMs; // the game computed for 15 ms
-    s_Sleeps.clear();
-    portPumpEvents();
-    EXPECT_TRUE(s_Sleeps.empty()) << "1 ms left: yield only";
-    EXPECT_GE(s_ClockNs, target + kFreq / 60);
+TEST_F(PcSchedPump, GameTimeShortensTheWaitAndAShortRemainderIsOnlySpun) {
+    struct Case {
+        const char *what;
+        uint64_t workNs;
+        size_t sleeps;
+    } cases[] = {
+        {"15 ms of work: sleep, then spin", 15 * kMs, 1},
+        {"within the spin window: spin only", kFreq / 60 - kSpin60 / 2, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        portPaceSetClock(&kFakeClock);
+        portPumpEvents();
+        uint64_t target = portPaceTarget();
+        s_ClockNs += c.workNs;
+        s_Sleeps.clear();
+        uint64_t idle = g_PortPumpSleepUs;
+        portPumpEvents();
+        EXPECT_EQ(s_Sleeps.size(), c.sleeps);
+        if (c.sleeps == 0) {
+            EXPECT_EQ(g_PortPumpSleepUs, idle) << "spinning is not idle";
+        }
+        EXPECT_GE(s_ClockNs, target + kFreq / 60);
+    }
+}
+
+TEST_F(PcSchedPump, TheSpinWindowIsAtMostHalfAMillisecondAndAFortiethOfThePeriod) {
+    struct Case {
+        s32 hz;
+        uint64_t spin;
+    } cases[] = {{20, 500000}, {60, kSpin60}, {1000, 25000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hz);
+        setHz(c.hz);
+        portPaceSetClock(&kFakeClock);
+        portPumpEvents();
+        s_Sleeps.clear();
+        portPumpEvents();
+        ASSERT_EQ(s_Sleeps.size(), 1u);
+        EXPECT_EQ(portPaceTarget() - s_Sleeps[0], c.spin);
+    }
 }
 
 TEST_F(PcSchedPump, AfterAStallThePumpDoesNotWaitAndRestartsFromNow) {
@@ -326,6 +369,53 @@ TEST_F(PcSchedPump, TheRateIsReReadAtEveryPump) {
     setHz(120);
     portPumpEvents();
     EXPECT_EQ(portPaceTarget(), t + kFreq / 120);
+}
+
+// --- One cadence with the window manager's frame limiter -------------------------------------------
+
+// The frame as it runs at tick 60 without the render thread: the pump paces,
+// the game works, the swap runs the limiter. Returns the pump's deadlines.
+std::vector<uint64_t> runFramesWithLimiter(int fps, int frames) {
+    gfx_sdl.set_target_fps(fps);
+    std::vector<uint64_t> starts;
+    for (int i = 0; i < frames; i++) {
+        portPumpEvents();
+        starts.push_back(s_ClockNs);
+        s_ClockNs += (3 + i % 2) * kMs; // the tick and the drawing
+        gfx_sdl_limit_frame();
+    }
+    gfx_sdl.set_target_fps(0);
+    return starts;
+}
+
+TEST_F(PcSchedPump, TheLimiterAndThePumpKeepOneCadence) {
+    // Every sleep ends 1.5 ms late: a limiter with a cadence of its own
+    // restarts it at each late wake-up, drifts against the pump's deadlines
+    // and then holds frames past them (about 56 frames a second).
+    const uint64_t lateWake = 1500000u;
+    s_OversleepNs = lateWake;
+    struct Case {
+        const char *what;
+        int fps;
+        uint64_t interval; // between two frame starts
+        uint64_t within;
+    } cases[] = {
+        // Every wake-up is equally late, so the pump's cadence stays exact.
+        {"Max FPS 60 at tick 60: the pump alone paces", 60, kFreq / 60, 2 * kRelax},
+        {"Max FPS above the tick rate changes nothing", 144, kFreq / 60, 2 * kRelax},
+        // The limiter restarts its cadence after each late wake-up.
+        {"Max FPS 30 at tick 60: the limiter holds every frame", 30, kFreq / 30, lateWake},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        portPaceSetClock(&kFakeClock);
+        std::vector<uint64_t> starts = runFramesWithLimiter(c.fps, 40);
+        // Skip the frames where the two settle in; after that every frame
+        // starts one interval after the one before.
+        for (size_t i = 5; i < starts.size(); i++)
+            EXPECT_NEAR((double)(starts[i] - starts[i - 1]), (double)c.interval, (double)c.within)
+                << "frame " << i;
+    }
 }
 
 // --- Vsync lock -----------------------------------------------------------------------------------
@@ -424,6 +514,7 @@ TEST_F(PcSchedPump, WithThePipelineFullAFinishedFrameEndsTheWait) {
 
     pumpCapturingStdout(); // locks on; the first wait starts the deadlines
     uint64_t start = s_ClockNs;
+    uint64_t portPaceWakeBefore = portPaceWake();
     uint64_t target = portPaceTarget();
     s_Render.finishOnWait = 0; // the render thread finishes a frame when waited on
     s_Render.waits.clear();
@@ -434,7 +525,7 @@ TEST_F(PcSchedPump, WithThePipelineFullAFinishedFrameEndsTheWait) {
 
     // Half a tick period at 50 Hz is slept first, then the frame wait ends it.
     ASSERT_FALSE(s_Sleeps.empty());
-    EXPECT_EQ(s_Sleeps[0], 9) << "min(10 ms to half a tick, 32 ms to the deadline) - 1";
+    EXPECT_EQ(s_Sleeps[0], portPaceWakeBefore + kFreq / 100) << "to half a tick at 50 Hz after the last wake";
     ASSERT_FALSE(s_Render.waits.empty());
     EXPECT_LT(s_ClockNs, target + 2 * (kFreq / 62)) << "ended by the frame, before the deadline";
     EXPECT_GT(s_ClockNs, start);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/core/dyn.h"
+#include "game/core/rsp.h"
 #include "game/player/player.h"
 #include "game/core/viewport.h"
 #include "core/memp_fixture.h"
@@ -129,6 +130,22 @@ TEST_F(ViRecord, SwapsCarryTheSettingsAndAlternateFrameBuffers) {
     VideoSettings a = g_ViDataArray[0], b = g_ViDataArray[1];
     a.framebuf = b.framebuf = nullptr;
     EXPECT_EQ(memcmp(&a, &b, sizeof a), 0);
+}
+
+TEST_F(ViRecord, TheSwapHandsTheDrawnBufferToTheNextGraphicsTask) {
+    struct {
+        s32 colourMode;
+        int swaps;
+        const u16 *cfb; // the back buffer of the frame just drawn; in 32-bit colour always the first
+    } cases[] = {{1, 1, cfb_16[1]}, {1, 2, cfb_16[0]}, {0, 1, cfb_16[0]}, {0, 2, cfb_16[0]}};
+    s32 savedMode = g_viColorOutputMode;
+    for (const auto &c : cases) {
+        viInitVideoSettings();
+        g_viColorOutputMode = c.colourMode;
+        for (int i = 0; i < c.swaps; i++) video_related_8();
+        EXPECT_EQ(g_gfxTaskSettingsList->cfb, (u32)(uintptr_t)c.cfb) << c.colourMode << " " << c.swaps;
+    }
+    g_viColorOutputMode = savedMode;
 }
 
 TEST_F(ViRecord, AccessorsWriteTheBackRecordAndTellThePlayer) {

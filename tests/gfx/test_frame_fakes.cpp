@@ -1,5 +1,12 @@
 #include "gfx/test_frame_fakes.h"
 
+#include "core/video_internal.h"
+#include "game/core/frametiming.h"
+#include "port_settings.h"
+#include "settings/settings_internal.h"
+
+#include <stdlib.h>
+
 #include <chrono>
 
 FakeGfx *g_Fake;
@@ -81,6 +88,7 @@ void rResize(void) {}
 void rStartFrame(void) {
     g_Fake->frameThreads.push_back(std::this_thread::get_id());
     g_Fake->framePins.push_back(gfx_qv_aspect_pin);
+    g_Fake->frameMarks.push_back({num_dls, gfx_current_native_viewport.width, g_GfxPresentW});
     g_Fake->deviceFrames++;
 }
 void rEndFrame(void) {}
@@ -139,6 +147,8 @@ void fakeGfxResetRenderer(void) {
     gfx_framebuffers_enabled = true;
     gfx_low_res = 0;
     gfx_qv_aspect_pin = 0;
+    gfx_qv_pillarbox = false;
+    gfx_qv_pillarbox_aspect = 4.0f / 3.0f;
     gfx_prev_dimensions = GfxDimensions{};
     gfx_current_native_viewport = XYWidthHeight{0, 0, 320, 240};
     gfx_async_pending_swapint = gfx_async_pending_filter = gfx_async_pending_aa = -1;
@@ -159,6 +169,31 @@ void fakeGfxInit(FakeGfx *fake, uint32_t w, uint32_t h) {
     set.window_settings.width = w;
     set.window_settings.height = h;
     gfx_init(&set);
+}
+
+void fakeVideoUp(FakeGfx *fake, uint32_t w, uint32_t h) {
+    settingsResetForTest();
+    fakeGfxResetRenderer();
+    unsetenv("QV_RENDERTHREAD");
+    portTickSetHz(60);
+    videoResetForTest();
+    g_Fake = fake;
+    fake->winW = w;
+    fake->winH = h;
+    videoTestBringUp(&g_FakeWapi, &g_FakeRapi, w, h, nullptr);
+    videoSettingsSetInitDone(1);
+}
+
+void fakeVideoDown(FakeGfx *fake) {
+    fakeGateOpen(fake);
+    videoResetForTest();
+    unsetenv("QV_RENDERTHREAD");
+    portTickSetHz(60);
+    settingsResetForTest();
+    fakeGfxResetRenderer();
+    gfx_wapi = nullptr;
+    gfx_rapi = nullptr;
+    g_Fake = nullptr;
 }
 
 void fakeGateClose(FakeGfx *f) {

@@ -40,6 +40,13 @@ struct FakeGfx {
     std::vector<FilteringMode> filters;
     std::vector<std::thread::id> frameThreads; // thread of each device start_frame
     std::vector<uint32_t> framePins;           // gfx_qv_aspect_pin at each device frame
+    // At each device frame: the frame number, the console view width and
+    // the pillarbox width the frame shell chose.
+    struct FrameMark {
+        uint32_t num, viewW;
+        int32_t presentW;
+    };
+    std::vector<FrameMark> frameMarks;
     // A gate the render thread waits at inside swap_buffers_begin.
     std::mutex gateMtx;
     std::condition_variable gateCv;
@@ -58,6 +65,10 @@ extern GfxRenderingAPI g_FakeRapi;
 void fakeGfxInit(FakeGfx *fake, uint32_t w, uint32_t h);
 // Resets the renderer's process state the tests touch.
 void fakeGfxResetRenderer(void);
+// Video up on the fakes with a window of w x h (default settings, tick 60,
+// no render thread yet), and everything back down after a test.
+void fakeVideoUp(FakeGfx *fake, uint32_t w, uint32_t h);
+void fakeVideoDown(FakeGfx *fake);
 // The gate: close it, wait until the render thread sits in it, open it.
 void fakeGateClose(FakeGfx *f);
 void fakeGateWaitFor(FakeGfx *f, int inSwap);

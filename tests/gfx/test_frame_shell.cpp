@@ -78,7 +78,8 @@ TEST_F(GfxFrame, MinimisedWindowIsOnePixelHigh) {
 }
 
 TEST_F(GfxFrame, PillarboxNarrowsTheWindowToFourThirds) {
-    s_CfgWidescreen = 2;
+    gfx_qv_pillarbox = true;
+    gfx_qv_pillarbox_aspect = 4.0f / 3.0f;
     fakeGfxInit(&fake, 1920, 1080);
     gfx_start_frame();
     EXPECT_EQ(gfx_current_window_dimensions.width, 1440u);
@@ -260,14 +261,14 @@ TEST_F(GfxFrame, WorkCountersCloseEachFrame) {
     Gfx sub[2] = {{0xE7000000u, 0}, {0xB8000000u, 0}};
     Gfx list[3] = {{0x06000000u, (uint32_t)(uintptr_t)sub}, {0xE7000000u, 0}, {0xB8000000u, 0}};
     gfx_run(list);
-    EXPECT_EQ(g_PortHwLoadLast.cmds, 5u) << "nested list followed";
-    EXPECT_EQ(g_PortHwLoadLast.frame, num_dls);
+    EXPECT_EQ(g_PortHwLoadFrame.cmds, 5u) << "nested list followed";
+    EXPECT_EQ(g_PortHwLoadFrame.frame, num_dls);
     EXPECT_EQ(g_PortHwLoad.cmds, 0u);
     // A list without its end is walked only so far, and a call to an
     // unresolvable segment address is skipped.
     Gfx odd[2] = {{0x06000000u, 0x05000010u}, {0xB8000000u, 0}};
     gfx_run(odd);
-    EXPECT_EQ(g_PortHwLoadLast.cmds, 2u);
+    EXPECT_EQ(g_PortHwLoadFrame.cmds, 2u);
 }
 
 TEST_F(GfxFrame, ChurnReportEveryTenSeconds) {

@@ -1,46 +1,35 @@
 // Frame submission and the render thread against fake tables (no window
-// system): the mailbox hand-over, completions, stopping with a frame in the
-// mailbox, redraws, the thread's start rule, and the aspect decisions.
+// system): the mailbox hand-over and its rules (a redraw never overwrites a
+// waiting frame, switching off applies pending device changes, a finished
+// frame wakes the waiting main thread), completions, stopping with a frame in
+// the mailbox, redraws and the stage loop, the thread's start rule, and the
+// aspect decisions.
 #include <gtest/gtest.h>
 
 #include "gfx/test_frame_fakes.h"
 
+#include "boss.h"
 #include "console/gbi.h"
 #include "game/core/frametiming.h"
+#include "game/core/viewport.h"
 #include "port_settings.h"
 #include "settings/settings_internal.h"
 #include "core/video_internal.h"
 
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 class VideoFrames : public ::testing::Test {
   protected:
-    void SetUp() override {
-        settingsResetForTest();
-        fakeGfxResetRenderer();
-        unsetenv("QV_RENDERTHREAD");
-        portTickSetHz(60);
-        videoResetForTest();
-        g_Fake = &fake;
-        videoTestBringUp(&g_FakeWapi, &g_FakeRapi, 640, 480, nullptr);
-        videoSettingsSetInitDone(1);
-    }
-    void TearDown() override {
-        fakeGateOpen(&fake);
-        videoResetForTest();
-        unsetenv("QV_RENDERTHREAD");
-        portTickSetHz(60);
-        settingsResetForTest();
-        fakeGfxResetRenderer();
-        gfx_wapi = nullptr;
-        gfx_rapi = nullptr;
-        g_Fake = nullptr;
-    }
+    void SetUp() override { fakeVideoUp(&fake, 640, 480); }
+    void TearDown() override { fakeVideoDown(&fake); }
     void startThread(void) {
         setenv("QV_RENDERTHREAD", "1", 1);
         testing::internal::CaptureStderr();
@@ -130,6 +119,137 @@ TEST_F(VideoFrames, RedrawIsDrawnButNeverCountsAsFinished) {
     EXPECT_EQ(fake.deviceFrames.load(), 2);
     EXPECT_EQ(videoTestCompletedTotal(), 1u);
     EXPECT_EQ(portRenderDrainCompletions(), 0);
+}
+
+// --- Mailbox rules ------------------------------------------------------------------------
+
+TEST_F(VideoFrames, ARedrawIntoAFullMailboxIsDroppedNotWrittenOverTheFrame) {
+    startThread();
+    fakeGateClose(&fake);
+    videoSubmitAsync(list); // drawing, held in the swap
+    fakeGateWaitFor(&fake, 1);
+    videoSubmitAsync(list); // waits in the mailbox
+    videoRepresentLast();   // the mailbox is full: dropped
+    EXPECT_EQ(portRenderRedrawsInFlight(), 0);
+    fakeGateOpen(&fake);
+    EXPECT_EQ(drainUntil(2), 2) << "both real frames finish";
+    portRenderThreadStop();
+    EXPECT_EQ(fake.deviceFrames.load(), 2) << "no third, repeated frame";
+    EXPECT_EQ(videoTestCompletedTotal(), 2u);
+}
+
+TEST_F(VideoFrames, SwitchingTheThreadOffAppliesPendingDeviceChangesFirst) {
+    s_CfgRenderThread = -1;
+    s_CfgTickHz = 90;
+    portTickSetHz(90);
+    testing::internal::CaptureStderr();
+    portRenderThreadStart();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(portRenderAsyncActive());
+    // Left for the render thread's next frame, which never comes.
+    gfx_set_vsync(0);
+    gfx_set_aa(4, 1);
+    gfx_set_texture_filter(FILTER_NONE);
+    EXPECT_TRUE(fake.swapIntervals.empty());
+
+    s_CfgTickHz = 60;
+    portTickSetHz(60);
+    testing::internal::CaptureStderr();
+    portRenderThreadFollowTick();
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(portRenderAsyncActive());
+    EXPECT_EQ(fake.deviceFrames.load(), 0) << "applied before any frame";
+    ASSERT_EQ(fake.swapIntervals.size(), 1u);
+    EXPECT_EQ(fake.swapIntervals[0], 0);
+    EXPECT_EQ(gfx_msaa_user, 4u);
+    EXPECT_EQ(gfx_p64_aa_user, 1u);
+    ASSERT_FALSE(fake.filters.empty());
+    EXPECT_EQ(fake.filters.back(), FILTER_NONE);
+}
+
+TEST_F(VideoFrames, AFinishedFrameWakesAWaitingMainThreadAtOnce) {
+    startThread();
+    fakeGateClose(&fake);
+    videoSubmitAsync(list);
+    fakeGateWaitFor(&fake, 1);
+    std::thread opener([this] {
+        // Long enough for the main thread to be waiting.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        fakeGateOpen(&fake);
+    });
+    // A lost wake-up would only end at the time-out, a minute away.
+    const int timeoutMs = 60000;
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(portRenderWaitCompletion(timeoutMs));
+    auto waited = std::chrono::steady_clock::now() - t0;
+    opener.join();
+    EXPECT_LT(waited, std::chrono::milliseconds(timeoutMs / 2)) << "woken by the signal, not the time-out";
+    EXPECT_EQ(portRenderDrainCompletions(), 1);
+}
+
+// --- A redraw in flight and the stage loop ----------------------------------------------------
+
+// Ticks write the two display-list buffers in turn and mark each with the
+// buffer's number in the view width, which the render thread applies when it
+// draws the frame (or a redraw of it).
+Gfx s_Buffers[2][1] = {{{0xB8000000u, 0}}, {{0xB8000000u, 0}}};
+int s_LoopTicks;
+int s_DrawingBuffer = -1;         // the buffer the render thread holds in its swap
+std::vector<int> s_RewrittenDrawn; // buffers a tick wrote while they were drawn
+u32 s_LoopCount;
+u32 loopClock(void) { return s_LoopCount += 1000000; } // always past the tick gate
+
+void loopTick(void) {
+    int b = s_LoopTicks++ % 2;
+    if (b == s_DrawingBuffer) {
+        // The fault: recorded, and not submitted, as the mailbox is full.
+        s_RewrittenDrawn.push_back(b);
+        return;
+    }
+    viSetXY(100 + b, 240);
+    videoSubmitAsync(s_Buffers[b]);
+}
+
+TEST_F(VideoFrames, ABufferIsNeverRewrittenWhileARedrawOfItIsDrawn) {
+    startThread();
+    portTickSetClock(loopClock);
+    portBossSetTickHook(loopTick);
+    s_LoopTicks = 0;
+    s_DrawingBuffer = -1;
+    s_RewrittenDrawn.clear();
+    BossStageLoop loop = {0};
+    auto retrace = [&] { bossStageMessage(&loop, OS_SC_RETRACE_MSG); };
+    auto done = [&](int n) {
+        for (int got = drainUntil(n); got > 0; got--) bossStageMessage(&loop, OS_SC_DONE_MSG);
+    };
+
+    retrace(); // buffer 0
+    done(1);
+    ASSERT_EQ(loop.pendingGfx, 0);
+
+    fakeGateClose(&fake);
+    videoRepresentLast(); // buffer 0 again, held in the swap
+    fakeGateWaitFor(&fake, 2);
+    s_DrawingBuffer = (int)gfx_current_native_viewport.width - 100;
+    ASSERT_EQ(s_DrawingBuffer, 0);
+    EXPECT_EQ(portRenderRedrawsInFlight(), 1);
+
+    retrace(); // buffer 1, into the mailbox
+    retrace(); // would be buffer 0, which the redraw still reads
+    retrace();
+    EXPECT_EQ(s_LoopTicks, 2) << "the redraw counts as a frame in flight";
+    EXPECT_TRUE(s_RewrittenDrawn.empty());
+
+    s_DrawingBuffer = -1;
+    fakeGateOpen(&fake);
+    done(1);
+    EXPECT_EQ(portRenderRedrawsInFlight(), 0);
+    retrace();
+    EXPECT_EQ(s_LoopTicks, 3) << "free again once the redraw is drawn";
+    done(1);
+
+    portBossSetTickHook(nullptr);
+    portTickSetClock(nullptr);
 }
 
 TEST_F(VideoFrames, SettingsChangedOnTheMainThreadReachTheNextRenderFrame) {

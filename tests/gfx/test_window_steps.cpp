@@ -20,6 +20,15 @@ TEST(WindowLimiter, DeadlineStepsByTargetRate) {
     EXPECT_EQ(gfx_sdl_limiter_settle(gfx_sdl_limiter_deadline(0, 120), 5000000000LL, false), 5000000000LL);
 }
 
+TEST(WindowLimiter, DefersToAPumpThatPacesAtARateTheLimitAllows) {
+    struct {
+        int fps, pumpHz;
+        bool defers;
+    } cases[] = {{60, 60, true}, {144, 60, true}, {30, 60, false}, {60, 0, false}, {59, 60, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(gfx_sdl_limiter_defers(c.fps, c.pumpHz), c.defers) << c.fps << " " << c.pumpHz;
+}
+
 TEST(WindowLimiter, LateWakeRestartsCadenceButSmallSlipKeepsIt) {
     const int64_t deadline = 10000000;
     struct {

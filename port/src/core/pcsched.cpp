@@ -27,6 +27,7 @@
 
 #include <errno.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -47,7 +48,7 @@ uint64_t g_PortPumpSleepUs;
 static int sDepth;
 static uint64_t sEntryUs;
 static uint64_t sExitUs;
-static uint64_t sSleepAtExitUs;
+static uint64_t sPacedAtExitUs;
 static bool sHasExited;
 
 static bool sFrameLimitRead;
@@ -89,7 +90,8 @@ void portPumpSetServices(const PortPumpServices *services) {
     sSvc = services ? services : &g_PortPumpDefaultServices;
 }
 
-// --- Atomic counters (the watchdog and the hitch log read them elsewhere) ---
+// --- Atomic counters (the render thread's statistics, the watchdog and the
+// hitch log read them on other threads; a 64-bit value can tear on i386) ---
 
 static void pumpAdd64(uint64_t *total, uint64_t v) {
     __atomic_add_fetch(total, v, __ATOMIC_RELAXED);
@@ -97,24 +99,66 @@ static void pumpAdd64(uint64_t *total, uint64_t v) {
 
 // --- Pacing clock ---------------------------------------------------------------------
 
+// Pacing sleeps to an absolute deadline on the monotonic clock, wakes a
+// little before it and spins with the processor's pause hint for the rest:
+// the sleep leaves the processor idle, the short spin keeps the cadence
+// exact. The spin window is at most half a millisecond and never more than a
+// fortieth of the period, so that even at 1000 Hz spinning stays a small
+// share of a core.
+#define PACE_NS_PER_SEC 1000000000
+#define PACE_SPIN_MAX_NS 500000
+#define PACE_SPIN_PERIOD_DIV 40
+
 static uint64_t paceSystemNow(void) {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec;
+    return (uint64_t)ts.tv_sec * PACE_NS_PER_SEC + (uint64_t)ts.tv_nsec;
 }
 
-static void paceSystemYield(void) {
-    sched_yield();
+// The pump paces the main thread and the frame limiter the thread that
+// swaps, so the first sleep of each thread tightens that thread's timer
+// slack; the line is printed once.
+static void paceSystemSleepUntil(uint64_t deadlineNs) {
+    static thread_local bool tightened;
+    static bool announced;
+    if (!tightened) {
+        tightened = true;
+        // The default timer slack lets the kernel end a sleep up to 50 us
+        // late; pacing wants its wake-up close to the asked time.
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    }
+    if (!__atomic_exchange_n(&announced, true, __ATOMIC_RELAXED)) {
+        struct timespec res = {0, 0};
+        bool fine = clock_getres(CLOCK_MONOTONIC, &res) == 0 && res.tv_sec == 0 && res.tv_nsec <= 1000000;
+        printf("qv: sys: pacer sleep = %s, power throttling opt-out %s\n",
+               fine ? "high-resolution waitable timer" : "Sleep() (no high-resolution timer on this Windows)",
+               "unavailable");
+        fflush(stdout);
+    }
+    struct timespec ts = {(time_t)(deadlineNs / PACE_NS_PER_SEC), (long)(deadlineNs % PACE_NS_PER_SEC)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
 }
 
-static const PortPaceClock sSystemClock = {paceSystemNow, 1000000000u, paceSleepMs, paceSystemYield};
+static void paceSystemRelax(void) {
+    sysCpuRelax();
+}
+
+static const PortPaceClock sSystemClock = {paceSystemNow, paceSystemSleepUntil, paceSystemRelax};
 static PortPaceClock sClock = sSystemClock;
 
-// Pacing state in counter ticks.
+// Pacing state in nanoseconds of the pacing clock.
 static bool sPaceStarted;
-static int64_t s_PaceFreq;
 static int64_t s_PaceTarget;
 static int64_t s_PaceWake;
+// All pacing time, spinning included: the hitch log's simulation span leaves
+// out every pacing wait, while g_PortPumpSleepUs counts real sleep only.
+static uint64_t sPacedUs;
+
+// What the pump last decided, for the render thread's statistics and the
+// window manager's frame limiter (either thread may read them).
+static int sPublishedTickHz;
+static int sPublishedPaceHz;
 
 // Vsync lock.
 static int sVlockAllowed = -1; // -1 = not read yet
@@ -148,6 +192,12 @@ int portPaceVsyncLocked(void) {
 int portPumpDepth(void) {
     return sDepth;
 }
+int portPumpTickHz(void) {
+    return __atomic_load_n(&sPublishedTickHz, __ATOMIC_RELAXED);
+}
+int portPumpPaceHz(void) {
+    return __atomic_load_n(&sPublishedPaceHz, __ATOMIC_RELAXED);
+}
 
 void portPumpResetForTest(void) {
     portPaceSetClock(nullptr);
@@ -163,31 +213,54 @@ void portPumpResetForTest(void) {
     sVlockPumps = sVlockFullPumps = s_VlockWoke = 0;
     sFadePrimed = false;
     sFadeLast = sFadeAccum = 0;
+    __atomic_store_n(&sPublishedTickHz, 0, __ATOMIC_RELAXED);
+    __atomic_store_n(&sPublishedPaceHz, 0, __ATOMIC_RELAXED);
 }
 
 // --- Sleeping -----------------------------------------------------------------------------
 
-void paceSleepMs(int ms) {
-    static bool announced;
-    if (!announced) {
-        announced = true;
-        // The monotonic clock's resolution tells whether a sleep can end
-        // close to its deadline; no process-wide throttling opt-out exists.
-        struct timespec res = {0, 0};
-        bool fine = clock_getres(CLOCK_MONOTONIC, &res) == 0 && res.tv_sec == 0 && res.tv_nsec <= 1000000;
-        printf("qv: sys: pacer sleep = %s, power throttling opt-out %s\n",
-               fine ? "high-resolution waitable timer" : "Sleep() (no high-resolution timer on this Windows)",
-               "unavailable");
-        fflush(stdout);
+static int64_t paceSpinWindow(int64_t period) {
+    int64_t w = period / PACE_SPIN_PERIOD_DIV;
+    return w < PACE_SPIN_MAX_NS ? w : PACE_SPIN_MAX_NS;
+}
+
+// Sleeps until spin before the deadline, then spins to it; *now is the
+// clock on return. The result is the time really slept.
+static int64_t paceUntil(int64_t deadline, int64_t spin, int64_t *now) {
+    int64_t slept = 0;
+    while (*now < deadline) {
+        if (deadline - *now > spin) {
+            int64_t t0 = *now;
+            sClock.sleepUntil((uint64_t)(deadline - spin));
+            *now = (int64_t)sClock.now();
+            slept += *now - t0;
+        } else {
+            sClock.relax();
+            *now = (int64_t)sClock.now();
+        }
     }
+    return slept;
+}
+
+static uint64_t paceNsToUs(int64_t ns) {
+    return ns > 0 ? (uint64_t)ns / 1000u : 0;
+}
+
+uint64_t portPaceNowNs(void) {
+    return sClock.now();
+}
+
+uint64_t portPaceUntilNs(uint64_t deadlineNs, uint64_t periodNs) {
+    int64_t now = (int64_t)sClock.now();
+    return (uint64_t)paceUntil((int64_t)deadlineNs, paceSpinWindow((int64_t)periodNs), &now);
+}
+
+void paceSleepMs(int ms) {
     if (ms <= 0) {
         sched_yield();
         return;
     }
-    struct timespec req = {ms / 1000, (long)(ms % 1000) * 1000000L};
-    struct timespec rem;
-    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &req, &rem) == EINTR)
-        req = rem;
+    sClock.sleepUntil(sClock.now() + (uint64_t)ms * 1000000u);
 }
 
 // --- Quitting -------------------------------------------------------------------------------
@@ -253,25 +326,22 @@ static PumpPace pumpVsyncDecide(int tickHz) {
     return p;
 }
 
-static int64_t paceMin(int64_t a, int64_t b) {
-    return a < b ? a : b;
-}
-
 static void pumpWait(const PumpPace *p) {
     int64_t now = (int64_t)sClock.now();
     int64_t base;
     if (!sPaceStarted) {
         sPaceStarted = true;
-        s_PaceFreq = (int64_t)sClock.freq;
         base = now;
     } else {
         base = s_PaceTarget;
     }
-    const int64_t f = s_PaceFreq;
+    const int64_t f = PACE_NS_PER_SEC;
     const int64_t period = f / p->paceHz;
+    const int64_t spin = paceSpinWindow(period);
     const bool lockFull = p->lock && p->full;
     s_PaceTarget = base + period;
     const int64_t start = now;
+    int64_t slept = 0;
 
     bool wait = true;
     if (s_PaceTarget + 2 * f / p->paceHz < now) {
@@ -282,40 +352,42 @@ static void pumpWait(const PumpPace *p) {
     }
     if (lockFull) s_PaceTarget += period;
 
-    while (wait && now < s_PaceTarget) {
-        int64_t remaining = (s_PaceTarget - now) * 1000 / f;
-        if (!lockFull) {
-            // Stop a millisecond short and spend the last two yielding, so a
-            // late wake-up never overshoots the deadline.
-            if (remaining > 2)
-                sClock.sleepMs((int)(remaining - 1));
-            else
-                sClock.yield();
-        } else {
-            int64_t d = s_PaceWake + f / (2 * p->tickHz) - now;
-            if (d > 0) {
-                int64_t ms = paceMin(d * 1000 / f, remaining);
-                if (ms > 2)
-                    sClock.sleepMs((int)(ms - 1));
-                else
-                    sClock.yield();
-            } else {
-                bool done;
-                if (remaining > 2) {
-                    done = sSvc->renderWaitCompletion((int)(remaining - 1));
-                } else {
-                    done = sSvc->renderWaitCompletion(0);
-                    if (!done) sClock.yield();
-                }
-                if (done) {
-                    s_VlockWoke++;
-                    s_PaceTarget = now;
-                }
+    if (wait && !lockFull) slept = paceUntil(s_PaceTarget, spin, &now);
+    while (wait && lockFull && now < s_PaceTarget) {
+        // With the pipeline full, sleep through the first half tick, then
+        // wait for the render thread to finish a frame; a finished frame
+        // ends the wait at once.
+        int64_t half = s_PaceWake + f / (2 * p->tickHz);
+        if (half > now) {
+            if (half >= s_PaceTarget) {
+                slept += paceUntil(s_PaceTarget, spin, &now);
+                break;
             }
+            int64_t t0 = now;
+            sClock.sleepUntil((uint64_t)half);
+            now = (int64_t)sClock.now();
+            slept += now - t0;
+            continue;
         }
-        now = (int64_t)sClock.now();
+        int64_t room = s_PaceTarget - spin - now;
+        int64_t t0 = now;
+        bool done;
+        if (room >= f / 1000) {
+            done = sSvc->renderWaitCompletion((int)(room / (f / 1000)));
+            now = (int64_t)sClock.now();
+            slept += now - t0;
+        } else {
+            done = sSvc->renderWaitCompletion(0);
+            if (!done) sClock.relax();
+            now = (int64_t)sClock.now();
+        }
+        if (done) {
+            s_VlockWoke++;
+            s_PaceTarget = now;
+        }
     }
-    if (now > start) pumpAdd64(&g_PortPumpSleepUs, (uint64_t)((now - start) * 1000000 / f));
+    pumpAdd64(&g_PortPumpSleepUs, paceNsToUs(slept));
+    sPacedUs += paceNsToUs(now - start);
     s_PaceWake = now;
 }
 
@@ -377,7 +449,7 @@ int portPumpEvents(void) {
             // Time the game computed between two retraces, without the
             // pacing done by nested pumps in between.
             uint64_t elapsed = sEntryUs - sExitUs;
-            uint64_t slept = __atomic_load_n(&g_PortPumpSleepUs, __ATOMIC_RELAXED) - sSleepAtExitUs;
+            uint64_t slept = sPacedUs - sPacedAtExitUs;
             portHitchSimSpan(slept >= elapsed ? 0 : elapsed - slept);
         }
     }
@@ -394,10 +466,14 @@ int portPumpEvents(void) {
     }
 
     int tickHz = portTickHz();
+    int paceHz = 0;
     if (!portEnvOn("QV_NOSLEEP") && tickHz > 0) {
         PumpPace pace = pumpVsyncDecide(tickHz);
+        paceHz = pace.paceHz;
         pumpWait(&pace);
     }
+    __atomic_store_n(&sPublishedTickHz, tickHz, __ATOMIC_RELAXED);
+    __atomic_store_n(&sPublishedPaceHz, paceHz, __ATOMIC_RELAXED);
 
     if (frames % PUMP_STATUS_EVERY == 0) {
         printf("qv: frame %u | gfx tasks submitted %u\n", frames, g_PortGfxTasksSubmitted);
@@ -412,12 +488,12 @@ int portPumpEvents(void) {
         if (sSvc->joyReady()) {
             uint64_t t0 = portProfNow();
             sSvc->joyPoll();
-            g_PortJoyUs += portProfNow() - t0;
+            pumpAdd64(&g_PortJoyUs, portProfNow() - t0);
         }
         pumpMusicFade(tickHz);
         uint64_t t0 = portProfNow();
         sSvc->audioPump();
-        g_PortAudioUs += portProfNow() - t0;
+        pumpAdd64(&g_PortAudioUs, portProfNow() - t0);
     }
 
     // Replies for frames the render thread finished.
@@ -432,8 +508,8 @@ int portPumpEvents(void) {
     sDepth--;
     if (sDepth == 0) {
         sExitUs = portProfNow();
-        g_PortPumpUs += sExitUs - sEntryUs;
-        sSleepAtExitUs = __atomic_load_n(&g_PortPumpSleepUs, __ATOMIC_RELAXED);
+        pumpAdd64(&g_PortPumpUs, sExitUs - sEntryUs);
+        sPacedAtExitUs = sPacedUs;
         sHasExited = true;
     }
     return 0;

@@ -99,7 +99,9 @@ int32_t portScreenAspectMilli(void) {
     uint32_t w, h;
     windowSize(&w, &h);
     if (s_CfgWidescreen == 0 || s_CfgWidescreen == 2 || s_CfgMpPillarbox || h == 0) return ASPECT_MILLI_MIN;
-    uint32_t real = gfx_real_window_width ? gfx_real_window_width : w;
+    // The drawing thread writes it at every frame start.
+    uint32_t drawn = __atomic_load_n(&gfx_real_window_width, __ATOMIC_RELAXED);
+    uint32_t real = drawn ? drawn : w;
     int64_t m = (int64_t)real * 1000 / h;
     return (int32_t)(m < ASPECT_MILLI_MIN ? ASPECT_MILLI_MIN : m > ASPECT_MILLI_MAX ? ASPECT_MILLI_MAX : m);
 }

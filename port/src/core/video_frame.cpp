@@ -9,6 +9,7 @@
 #include "port_crash.h"
 #include "port_env.h"
 #include "settings/settings_internal.h"
+#include "gfx/gfx_hwload.h"
 #include "gfx/gfx_pc.h"
 #include "gfx/gfx_sdl2.h"
 #include "game/core/frametiming.h"
@@ -20,13 +21,16 @@
 
 #define JARN_DUMP_EVERY 120u
 
-// One frame for the renderer.
+// One frame for the renderer: everything the drawing reads of the main
+// thread's state is decided at submission and travels with the frame.
 typedef struct PortRtTask {
     Gfx *cmds;
     s16 viX, viY;
     u32 pin;
     u32 lowRes;
-    s32 replay; // a repeat of the last frame: never counts as finished
+    bool pillar;        // the frame is pillarboxed
+    float pillarAspect; // to this aspect
+    s32 replay;         // a repeat of the last frame: never counts as finished
 } PortRtTask;
 
 uint32_t g_PortGfxTasksSubmitted;
@@ -36,6 +40,9 @@ static PortRtTask s_RtTask;
 static s32 s_RtTaskPending;
 static s32 s_RtCompleted;
 static s32 s_RtQuit;
+static s32 s_RtRedraws;         // redraws posted and not yet drawn to the end
+static PortHwLoad s_RtDoneLoad; // the work of the last finished frame
+static bool s_RtDoneLoadSet;
 static uint32_t sRtCompletedTotal;
 
 static SDL_mutex *s_RtMtx;
@@ -50,6 +57,7 @@ static s32 s_RtActive;
 static bool s_RtAtexitArmed;
 static s32 s_RtSeenMode = -2, s_RtSeenTickHz = -2;
 static PortRtTask s_LastRtTask;
+static PortRtTask sSyncTask; // the synchronous frame being drawn
 static Gfx *s_LastCmds;
 static bool sHaveLast;
 static bool sVideoUp;
@@ -79,29 +87,54 @@ static void setNativeView(int x, int y) {
     gfx_current_native_aspect = (float)x / (float)y;
 }
 
+// The frame's values, decided on the main thread from its scene markers,
+// settings and view.
+static PortRtTask videoFrameTask(Gfx *cmds) {
+    PortRtTask t = {};
+    int x = viGetX(), y = viGetY();
+    videoFramePinLowRes(y, &t.pin, &t.lowRes);
+    t.cmds = cmds;
+    t.viX = (s16)x;
+    t.viY = (s16)y;
+    t.pillar = portPillarboxFrame();
+    t.pillarAspect = portPillarboxAspect();
+    return t;
+}
+
+// Hands a frame's values to the renderer, on the thread that draws it.
+static void videoApplyFrame(const PortRtTask *t) {
+    if (t->viX > 0 && t->viY > 0) setNativeView(t->viX, t->viY);
+    gfx_qv_aspect_pin = t->pin;
+    gfx_low_res = t->lowRes;
+    gfx_qv_pillarbox = t->pillar;
+    gfx_qv_pillarbox_aspect = t->pillarAspect;
+}
+
 void videoStartFrame(void) {
     if (!sVideoUp) return;
-    int x = viGetX(), y = viGetY();
-    if (x > 0 && y > 0) setNativeView(x, y);
-    uint32_t pin, lowRes;
-    videoFramePinLowRes(y, &pin, &lowRes);
-    gfx_low_res = lowRes;
+    sSyncTask = videoFrameTask(nullptr);
+    videoApplyFrame(&sSyncTask);
     gfx_start_frame();
+}
+
+// The synchronous frame's drawing; a redraw's work record stays the
+// renderer's, as on the render thread.
+static void videoDrawSync(Gfx *cmds, bool redraw) {
+    s_LastCmds = cmds;
+    sHaveLast = true;
+    s_FrameNum++;
+    if (portEnvGet("QV_DUMP_JARN") && s_FrameNum % JARN_DUMP_EVERY == 0) {
+        fprintf(stderr, "pin=%u wf=%.3f scenewide=%d win=%ux%u\n", sSyncTask.pin, (double)portWideFactor(),
+                videoMissionSceneRecent(), gfx_real_window_width, gfx_current_window_dimensions.height);
+    }
+    gfx_run(cmds);
+    // Drawn on this thread: the work record is the main thread's at once.
+    if (!redraw) g_PortHwLoadLast = g_PortHwLoadFrame;
 }
 
 void videoSubmitCommands(Gfx *cmds) {
     if (!sVideoUp) return;
-    s_LastCmds = cmds;
-    sHaveLast = true;
-    uint32_t pin, lowRes;
-    videoFramePinLowRes(viGetY(), &pin, &lowRes);
-    gfx_qv_aspect_pin = pin;
-    s_FrameNum++;
-    if (portEnvGet("QV_DUMP_JARN") && s_FrameNum % JARN_DUMP_EVERY == 0) {
-        fprintf(stderr, "pin=%u wf=%.3f scenewide=%d win=%ux%u\n", pin, (double)portWideFactor(),
-                videoMissionSceneRecent(), gfx_real_window_width, gfx_current_window_dimensions.height);
-    }
-    gfx_run(cmds);
+    videoDrawSync(cmds, false);
 }
 
 void videoEndFrame(void) {
@@ -112,9 +145,7 @@ void videoEndFrame(void) {
 // --- The render thread --------------------------------------------------------------------------
 
 static void rtDraw(const PortRtTask *t) {
-    if (t->viX > 0 && t->viY > 0) setNativeView(t->viX, t->viY);
-    gfx_qv_aspect_pin = t->pin;
-    gfx_low_res = t->lowRes;
+    videoApplyFrame(t);
     gfx_async_apply_pending();
     gfx_start_frame();
     gfx_run(t->cmds);
@@ -144,13 +175,19 @@ static int portRenderThreadProc(void *) {
 
         rtDraw(&task);
 
-        if (!task.replay) {
-            SDL_LockMutex(s_RtMtx);
+        // The frame's work record goes back with its completion, under the
+        // lock, so the main thread never reads one being written.
+        SDL_LockMutex(s_RtMtx);
+        if (task.replay) {
+            s_RtRedraws--;
+        } else {
             s_RtCompleted++;
             sRtCompletedTotal++;
+            s_RtDoneLoad = g_PortHwLoadFrame;
+            s_RtDoneLoadSet = true;
             if (s_RtCondDone) SDL_CondSignal(s_RtCondDone);
-            SDL_UnlockMutex(s_RtMtx);
         }
+        SDL_UnlockMutex(s_RtMtx);
     }
 }
 
@@ -165,16 +202,7 @@ static void rtPost(const PortRtTask *t) {
 
 void videoSubmitAsync(Gfx *cmds) {
     if (!sVideoUp || !s_RtActive) return;
-    PortRtTask t;
-    int x = viGetX(), y = viGetY();
-    uint32_t pin, lowRes;
-    videoFramePinLowRes(y, &pin, &lowRes);
-    t.cmds = cmds;
-    t.viX = (s16)x;
-    t.viY = (s16)y;
-    t.pin = pin;
-    t.lowRes = lowRes;
-    t.replay = 0;
+    PortRtTask t = videoFrameTask(cmds);
     s_FrameNum++;
     s_LastCmds = cmds;
     s_LastRtTask = t;
@@ -186,18 +214,29 @@ void videoRepresentLast(void) {
     if (!sVideoUp || !sHaveLast) return;
     if (!s_RtActive) {
         videoStartFrame();
-        videoSubmitCommands(s_LastCmds);
+        videoDrawSync(s_LastCmds, true);
         videoEndFrame();
         return;
     }
+    // A full mailbox holds a real frame: the repeat is dropped, never
+    // written over it.
     SDL_LockMutex(s_RtMtx);
     if (!s_RtTaskPending) {
         s_RtTask = s_LastRtTask;
         s_RtTask.replay = 1;
         s_RtTaskPending = 1;
+        s_RtRedraws++;
         SDL_CondSignal(s_RtCondTask);
     }
     SDL_UnlockMutex(s_RtMtx);
+}
+
+int portRenderRedrawsInFlight(void) {
+    if (!s_RtMtx) return 0;
+    SDL_LockMutex(s_RtMtx);
+    int n = s_RtRedraws;
+    SDL_UnlockMutex(s_RtMtx);
+    return n;
 }
 
 bool portRenderAsyncActive(void) { return s_RtActive != 0; }
@@ -207,6 +246,7 @@ int portRenderDrainCompletions(void) {
     SDL_LockMutex(s_RtMtx);
     int n = s_RtCompleted;
     s_RtCompleted = 0;
+    if (n > 0 && s_RtDoneLoadSet) g_PortHwLoadLast = s_RtDoneLoad;
     SDL_UnlockMutex(s_RtMtx);
     return n;
 }
@@ -286,6 +326,13 @@ void portRenderThreadStop(void) {
     SDL_UnlockMutex(s_RtMtx);
     SDL_WaitThread(s_RtThread, nullptr);
     s_RtThread = nullptr;
+    // The last finished frame's record is the main thread's now: frames
+    // drawn synchronously from here on must not be followed by an older one
+    // when the pump later takes the count.
+    SDL_LockMutex(s_RtMtx);
+    if (s_RtDoneLoadSet) g_PortHwLoadLast = s_RtDoneLoad;
+    s_RtDoneLoadSet = false;
+    SDL_UnlockMutex(s_RtMtx);
     __atomic_store_n(&sRtThreadId, (SDL_threadID)0, __ATOMIC_RELEASE);
     s_RtActive = 0;
 }
@@ -331,6 +378,8 @@ void videoResetForTest(void) {
     s_RtTaskPending = 0;
     s_RtCompleted = 0;
     s_RtQuit = 0;
+    s_RtRedraws = 0;
+    s_RtDoneLoadSet = false;
     sRtCompletedTotal = 0;
     s_RtSeenMode = s_RtSeenTickHz = -2;
     s_LastCmds = nullptr;
