@@ -99,3 +99,6 @@ void sysFatalError(const char *fmt, ...) {
     va_end(ap);
     abort();
 }
+// Crash reports are not part of this build: the render thread's signal stack
+// is the real program's business.
+void portThreadSignalStack(void) {}
