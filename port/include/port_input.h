@@ -11,8 +11,8 @@ void portInputInit(void);
 [[noreturn]] void portInputRumbleTestAndExit(const char *value);
 
 // The console controller layer.
-// Creates the controller message queues and marks them created; the pump
-// polls controllers only after this.
+// Creates the controller message queues, clears both sample rings and marks
+// the queues created; the pump polls controllers only after this.
 void joyInit(void);
 // Whether joyInit has run.
 bool joyQueuesCreated(void);
@@ -31,9 +31,8 @@ OSMesgQueue *joyPauseSendQueue(void);
 OSMesgQueue *joyPauseReplyQueue(void);
 OSMesgQueue *joyResumeSendQueue(void);
 OSMesgQueue *joyResumeReplyQueue(void);
-// Answers pending pause and resume requests. Polling answers them; until
-// joyPoll reads pads it does not, so the transfer wrappers call this after
-// their one joyPoll (a second call finds the queues empty).
+// joyPoll answers pause and resume requests itself; this does nothing and
+// stays only while the transfer wrappers still call it.
 void joyAnswerPauseRequests(void);
 // Whether polling is paused for a transfer.
 bool joyPollingPaused(void);

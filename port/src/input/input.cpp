@@ -28,68 +28,6 @@ void portInputRumbleTestAndExit(const char *) {
     portInputToolUnavailable("QV_RUMBLETEST");
 }
 
-// The console controller layer (minimal: no pad is read yet; the queues are
-// only marked created so that the pump's polling order holds).
-static bool sJoyQueuesCreated;
-
-void joyInit(void) { sJoyQueuesCreated = true; }
-bool joyQueuesCreated(void) { return sJoyQueuesCreated; }
-void joyPoll(void) {}
-void joyCheckStatusThreadSafe(void) {}
-void joyConsumeSamplesWrapper(void) {}
-
-// --- Controller polling paused around save-device transfers ---------------------
-
-#define JOY_PAUSE_QUEUE_SLOTS 1
-
-static OSMesgQueue sJoyPauseSendQ, sJoyPauseReplyQ, sJoyResumeSendQ, sJoyResumeReplyQ;
-static OSMesg sJoyPauseSendMsg[JOY_PAUSE_QUEUE_SLOTS], sJoyPauseReplyMsg[JOY_PAUSE_QUEUE_SLOTS];
-static OSMesg sJoyResumeSendMsg[JOY_PAUSE_QUEUE_SLOTS], sJoyResumeReplyMsg[JOY_PAUSE_QUEUE_SLOTS];
-static bool sJoyPauseQueuesMade;
-static bool sJoyPollingPaused;
-
-// Made on first use, so a transfer works before joyInit.
-static void joyPauseQueuesMake(void) {
-    if (sJoyPauseQueuesMade) return;
-    osCreateMesgQueue(&sJoyPauseSendQ, sJoyPauseSendMsg, JOY_PAUSE_QUEUE_SLOTS);
-    osCreateMesgQueue(&sJoyPauseReplyQ, sJoyPauseReplyMsg, JOY_PAUSE_QUEUE_SLOTS);
-    osCreateMesgQueue(&sJoyResumeSendQ, sJoyResumeSendMsg, JOY_PAUSE_QUEUE_SLOTS);
-    osCreateMesgQueue(&sJoyResumeReplyQ, sJoyResumeReplyMsg, JOY_PAUSE_QUEUE_SLOTS);
-    sJoyPauseQueuesMade = true;
-}
-
-OSMesgQueue *joyPauseSendQueue(void) {
-    joyPauseQueuesMake();
-    return &sJoyPauseSendQ;
-}
-OSMesgQueue *joyPauseReplyQueue(void) {
-    joyPauseQueuesMake();
-    return &sJoyPauseReplyQ;
-}
-OSMesgQueue *joyResumeSendQueue(void) {
-    joyPauseQueuesMake();
-    return &sJoyResumeSendQ;
-}
-OSMesgQueue *joyResumeReplyQueue(void) {
-    joyPauseQueuesMake();
-    return &sJoyResumeReplyQ;
-}
-
-void joyAnswerPauseRequests(void) {
-    joyPauseQueuesMake();
-    OSMesg m;
-    if (osRecvMesg(&sJoyPauseSendQ, &m, OS_MESG_NOBLOCK) == 0) {
-        sJoyPollingPaused = true;
-        osSendMesg(&sJoyPauseReplyQ, m, OS_MESG_NOBLOCK);
-    }
-    if (osRecvMesg(&sJoyResumeSendQ, &m, OS_MESG_NOBLOCK) == 0) {
-        sJoyPollingPaused = false;
-        osSendMesg(&sJoyResumeReplyQ, m, OS_MESG_NOBLOCK);
-    }
-}
-
-bool joyPollingPaused(void) { return sJoyPollingPaused; }
-
 // --- Called by the window manager ----------------------------------------------------
 // Stand-ins until the keyboard and the text entry exist: keys held over are
 // only marked, text entry is never active, and no adapter is polled.
@@ -103,3 +41,10 @@ void portVideoHoldOverKey(int scancode) {
 int portTextInputActive(void) { return 0; }
 void portTextInputPushChar(int) {}
 void portTextInputPushKey(int) {}
+
+// Keyboard and mouse are not read yet.
+#include "input_internal.h"
+void videoGetPad(OSContPad *) {}
+void portReturnStartTickConsume(void) {}
+void portInputMouseTickConsume(void) {}
+void portJoyPortPollCommit(void) {}

@@ -9,3 +9,5 @@ void portRollbackFrameStart(void) {}
 void portRollbackSimTick(int on) { sInSimTick = on != 0; }
 int portRollbackHoldStage(int) { return sHoldStage; }
 void portRollbackSetHold(int hold) { sHoldStage = hold != 0; }
+// No snapshot is ever taken, so no tick is ever re-simulated.
+int portRollbackResimulating(void) { return 0; }
