@@ -49,6 +49,47 @@ void portTextInputPushChar(int c);
 // An editing key for the text entry: 1 Backspace, 2 Enter, 3 Escape, 4 Up,
 // 5 Down, 6 Left, 7 Right.
 void portTextInputPushKey(int code);
+// A wheel movement from the event handler: dy > 0 one notch up, < 0 down.
+void videoMouseWheel(int dy);
+// Text entry of the on-screen keyboard: start, stop, and the oldest typed
+// character (*chr) or editing key (*key), 0 when none.
+void portTextInputStart(void);
+void portTextInputStop(void);
+void portTextInputPoll(int *chr, int *key);
+
+// --- Keyboard and mouse latches (each taken once) and reads ----------------------
+int portVideoMouseUnlockPressed(void);
+int portVideoClassicTogglePressed(void);
+int portMouseAimPressed(void);
+int portMouseClickPressed(void);
+int portVideoDeleteEdge(void);
+int portMouseWheelSteps(void);
+int portMouseClickHeld(void);
+uint16_t portMouseBindMask(void);
+void portVideoKbdDigitalMove(int *dx, int *dy);
+int portVideoKbdStickDown(void);
+int portVideoLookDigital(int *x, int *y);
+int portVideoMouseUnlockBound(void);
+// Whether this tick's Start came from Return alone.
+int portReturnStartThisTick(void);
+int portVideoCapsState(void);
+
+// --- Bind capture and its cooldown --------------------------------------------------
+void portVideoBindCaptureBegin(void);
+void portVideoBindCaptureCancel(void);
+int portVideoBindCaptureArmed(void);
+// 1 with the captured key's name in out (empty: Escape, a cancel), once a
+// key or button was captured; 0 before.
+int portVideoBindCaptureTake(char *out, int len);
+void portBindCooldownStart(void);
+int portBindCooldownActive(void);
+
+// --- Port actions --------------------------------------------------------------------
+// Raises one action on a pad; takes one latched press of a local pad.
+void portJoyPortPadDown(int pad, int act);
+int portJoyPortTakeLocal(int pad, int act);
+int portJoyPortHeld(int act);
+
 // Console-pad adapter polls since start (the window's statistics line shows
 // them per second).
 extern uint32_t g_PortRaphnetPolls;

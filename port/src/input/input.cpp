@@ -28,23 +28,5 @@ void portInputRumbleTestAndExit(const char *) {
     portInputToolUnavailable("QV_RUMBLETEST");
 }
 
-// --- Called by the window manager ----------------------------------------------------
-// Stand-ins until the keyboard and the text entry exist: keys held over are
-// only marked, text entry is never active, and no adapter is polled.
-#define PORT_INPUT_SCANCODES 512
-static bool sKeyHeldOver[PORT_INPUT_SCANCODES];
+// Console-pad adapter polls since start (no adapter is read yet).
 uint32_t g_PortRaphnetPolls;
-
-void portVideoHoldOverKey(int scancode) {
-    if (scancode > 0 && scancode < PORT_INPUT_SCANCODES) sKeyHeldOver[scancode] = true;
-}
-int portTextInputActive(void) { return 0; }
-void portTextInputPushChar(int) {}
-void portTextInputPushKey(int) {}
-
-// Keyboard and mouse are not read yet.
-#include "input_internal.h"
-void videoGetPad(OSContPad *) {}
-void portReturnStartTickConsume(void) {}
-void portInputMouseTickConsume(void) {}
-void portJoyPortPollCommit(void) {}

@@ -30,7 +30,9 @@ int portInputVekPresent(int slot) { return slot >= 0 && slot < 4 && (sVekMask & 
 void portInputRumble(int slot, int on) {
     if (slot >= 0 && slot < 4) sLastRumble[slot] = on;
 }
-int portInputPadIsP64(int) { return 0; }
+static u32 sP64Mask;
+int portInputPadIsP64(int slot) { return slot >= 0 && slot < 4 && (sP64Mask >> slot & 1); }
+void portInputTestSetP64(u32 mask) { sP64Mask = mask; }
 float portInputPadActionLevel(int, int) { return 0.0f; }
 int portInputTwinStickCapable(int) { return 0; }
 void portInputTwinStickSecond(int, s8 *x, s8 *y) {

@@ -18,6 +18,24 @@ void portJoyPortPollCommit(void);
 // Raises the actions whose byte is set on pad 1.
 void portJoyPortPoll(const u8 *down);
 
+// One poll's menu keys and the contexts of the menu mapping.
+typedef struct {
+    u8 enter, escape, up, down, left, right, mouseLeft, startOnlyFromEnter;
+} PortKbmKeys;
+enum { KBM_MENUS = 0, KBM_MATCH_MENU = 1, KBM_MATCH_PLAY = 2, KBM_SOLO_PLAY = 3 };
+void portKbmApplyContext(OSContPad *pad, const PortKbmKeys *keys);
+
+// The mouse: updates it for this poll and returns its button mask (bit
+// code-512 of each button); the mask as last read; whether it moved.
+u32 portInputMouseUpdate(void);
+u32 portInputMouseButtons(void);
+int portInputMouseMoved(void);
+
+// Test seams: keyboard and port-action state back to the start.
+void portKbmTestReset(void);
+void portJoyPortTestReset(void);
+void portJoyPortTestSetClock(OSTime (*clock)(void));
+
 // Later input hooks (pad devices, touch, recorder, adapter).
 void portInputPollTick(void);
 void portInputPadMerge(int slot, OSContPad *pad);
@@ -42,6 +60,8 @@ int portInputTestLastRumble(int slot);
 void portInputTestSetPad(int slot, u16 button, s8 x, s8 y);
 void portInputTestSetPadMask(u32 mask);
 u32 portInputTestMerges(void);
+// Slots that run the console control styles.
+void portInputTestSetP64(u32 mask);
 
 // --- SDL and time seams --------------------------------------------------------------
 // The SDL calls the keyboard and mouse code makes; tests swap in a fake key
@@ -59,6 +79,8 @@ typedef struct {
     void (*startTextInput)(void);
     void (*stopTextInput)(void);
     SDL_bool (*isTextInputActive)(void);
+    int (*videoUp)(void);   // the window exists
+    int (*hasFocus)(void);  // the window has keyboard focus
 } PortInputSdl;
 
 extern const PortInputSdl *g_PortInputSdl;

@@ -5,6 +5,7 @@
 #include "port_input_settings.h"
 #include "port_settings.h"
 #include "input_internal.h"
+#include "port_console.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -141,4 +142,123 @@ void portJoyPortPadOptSet(int pad, int which, int v) {
     char key[48];
     snprintf(key, sizeof key, "pad%d_%s", pad + 1, sPadOptNames[(which >= 0 && which <= 4) ? which : 1]);
     portVideoIniSetKey(key, v ? "1" : "0");
+}
+
+// --- Raising, committing and taking --------------------------------------------------
+
+#define PADS 4
+#define LATCH_MAX 8
+#define LATCH_COUNTS (250u * OS_COUNTS_PER_MS)
+
+static u8 sPending[PADS][PORTACT_COUNT];
+static u8 sPrevDown[PADS][PORTACT_COUNT];
+static u8 sHeld[PADS][PORTACT_COUNT];
+static u8 sLatchN[PADS][PORTACT_COUNT];
+static u32 sLatchPoll[PADS][PORTACT_COUNT];
+static OSTime sLatchCount[PADS][PORTACT_COUNT];
+static u32 sPollCount;
+static int sAutoCount = -1;
+static int sAutoAct[16];
+static u32 sAutoPoll[16];
+static int sDbg = -1;
+static OSTime (*sClock)(void) = osGetTime;
+
+void portJoyPortTestSetClock(OSTime (*clock)(void)) { sClock = clock ? clock : osGetTime; }
+
+static bool dbg(void) {
+    if (sDbg < 0) sDbg = getenv("QV_JOYPORT_DBG") != nullptr;
+    return sDbg != 0;
+}
+
+static int actByName(const char *name) {
+    for (int i = 0; i < PORTACT_COUNT; i++)
+        if (strcmp(name, sPortActs[i].name) == 0) return i;
+    return -1;
+}
+
+void portJoyPortPadDown(int pad, int act) {
+    if (pad < 0 || pad >= PADS || act < 0 || act >= PORTACT_COUNT) return;
+    sPending[pad][act] = 1;
+}
+
+void portJoyPortPoll(const u8 *down) {
+    for (int a = 0; a < PORTACT_COUNT; a++)
+        if (down[a]) sPending[0][a] = 1;
+}
+
+static void parseAuto(void) {
+    sAutoCount = 0;
+    const char *v = getenv("QV_JOYPORT_AUTO");
+    if (!v) return;
+    char buf[1024];
+    snprintf(buf, sizeof buf, "%s", v);
+    char *save = nullptr;
+    for (char *item = strtok_r(buf, ",", &save); item && sAutoCount < 16; item = strtok_r(nullptr, ",", &save)) {
+        char name[32];
+        unsigned poll = 0;
+        if (sscanf(item, "%31[^:]:%u", name, &poll) != 2) continue;
+        int act = actByName(name);
+        if (act < 0) {
+            portConLogf("qv: QV_JOYPORT_AUTO: unknown action \"%s\"\n", name);
+            continue;
+        }
+        sAutoAct[sAutoCount] = act;
+        sAutoPoll[sAutoCount++] = poll;
+    }
+}
+
+void portJoyPortPollCommit(void) {
+    sPollCount++;
+    if (sAutoCount < 0) parseAuto();
+    for (int i = 0; i < sAutoCount; i++) {
+        if (sAutoPoll[i] != sPollCount) continue;
+        sPending[0][sAutoAct[i]] = 1;
+        if (dbg()) portConLogf("qv: joyport: AUTO press %s at poll %u\n", sPortActs[sAutoAct[i]].name, sPollCount);
+    }
+    portInputRecActions(sPending[0], PORTACT_COUNT);
+    OSTime now = sClock();
+    for (int p = 0; p < PADS; p++) {
+        for (int a = 0; a < PORTACT_COUNT; a++) {
+            if (!sPortActs[a].oneshot) {
+                sHeld[p][a] = sPending[p][a];
+            } else if (sPending[p][a] && !sPrevDown[p][a]) {
+                sLatchPoll[p][a] = sPollCount;
+                sLatchCount[p][a] = now;
+                if (sLatchN[p][a] < LATCH_MAX) sLatchN[p][a]++;
+            }
+            sPrevDown[p][a] = sPending[p][a];
+            sPending[p][a] = 0;
+        }
+        // walk_toggle's press is never delivered; only its held state reaches net frames.
+        sLatchN[p][PORTACT_WALK_TOGGLE] = 0;
+        sLatchPoll[p][PORTACT_WALK_TOGGLE] = 0;
+    }
+}
+
+int portJoyPortTakeLocal(int pad, int act) {
+    if (pad < 0 || pad >= PADS || act < 0 || act >= PORTACT_COUNT) return 0;
+    if (sLatchPoll[pad][act] && sLatchN[pad][act] && sClock() - sLatchCount[pad][act] <= LATCH_COUNTS) {
+        if (--sLatchN[pad][act] == 0) sLatchPoll[pad][act] = 0;
+        return 1;
+    }
+    sLatchPoll[pad][act] = 0;
+    sLatchN[pad][act] = 0;
+    return 0;
+}
+
+int portJoyPortHeld(int act) {
+    if (act < 0 || act >= PORTACT_COUNT) return 0;
+    return sHeld[0][act];
+}
+
+void portJoyPortTestReset(void) {
+    memset(sPending, 0, sizeof sPending);
+    memset(sPrevDown, 0, sizeof sPrevDown);
+    memset(sHeld, 0, sizeof sHeld);
+    memset(sLatchN, 0, sizeof sLatchN);
+    memset(sLatchPoll, 0, sizeof sLatchPoll);
+    memset(sLatchCount, 0, sizeof sLatchCount);
+    sPollCount = 0;
+    sAutoCount = -1;
+    sDbg = -1;
 }
