@@ -90,6 +90,59 @@ void portJoyPortPadDown(int pad, int act);
 int portJoyPortTakeLocal(int pad, int act);
 int portJoyPortHeld(int act);
 
+// Effects for the current player (a pad where given); net copies in a net match.
+int portJoyPortWeaponStep(void);
+int portJoyPortUseTap(void);
+int portJoyPortUseNoReload(void);
+int portJoyPortDetonate(int minesInHand);
+int portJoyPortShootChord(int fireHeld);
+int portJoyPortCrouchStep(void);
+int portJoyPortCrouchRelease(void);
+void portJoyPortPlayerTick(void);
+int portJoyPortWalkActive(void);
+float portJoyPortLevel(int act);
+int portJoyPortWatchStep(void);
+int portJoyPortWatchStepUpDown(void);
+void portJoyPortWatchHeldUpDown(int *up, int *down);
+int portJoyPortUseMenuPressed(int pad);
+int portJoyPortUseHeld(int pad);
+int portJoyPortBackMenuPressed(int pad);
+int portJoyPortMenuBackPressed(int pad);
+int portJoyPortSkipPressed(int pad);
+int portJoyPortWatchObjectivesPressed(int pad);
+int portJoyPortClassicTogglePressed(int pad);
+int portJoyPortInvScrollItem(int id);
+const char *portJoyPortGadgetHudName(void);
+// Net frame: net mode on or off; pad 1's bits and option word for a frame;
+// a frame's bits applied to a pad.
+void portJoyPortNetBegin(int on);
+void portJoyPortNetSampleLocal(int player, uint32_t *held, uint32_t *pressed, uint16_t *opts);
+void portJoyPortNetSet(int pad, uint32_t held, uint32_t pressed, uint16_t opts);
+// The state a rollback re-simulation restores.
+void *portJoyPortSimState(uint32_t *size);
+// Test seam: effect state back to the start, net mode off.
+void portJoyPortEffectsTestReset(void);
+
+// --- Mouse -------------------------------------------------------------------------------
+// This tick's look delta (radians-scaled counts) and the same in degrees.
+void portInputMouseLookDelta(float *dx, float *dy);
+void portInputMouseLookDeltaDeg(float *dxdeg, float *dydeg);
+int portInputMouseDirectMode(void);
+float portInputMouseAimScale(void);
+// Touch look counts (touch input adds them).
+void portInputTouchLook(int dx, int dy);
+int portInputMouseMovedThisTick(void);
+// The virtual pointer in window pixels and whether it moved.
+void portInputMouseWindowPos(int *x, int *y, int *moved);
+// Set the virtual pointer and move the system pointer there (park: only
+// when the last motion on an axis of `axes` heads toward it).
+void portInputMouseWarp(int x, int y);
+void portInputMousePark(int x, int y, int axes);
+int portInputMouseLocked(void);
+int portInputShowInput(void);
+// The grab latch: the built-in unlock key pressed (the event watch sets it).
+void portInputMouseGrabToggle(void);
+
 // Console-pad adapter polls since start (the window's statistics line shows
 // them per second).
 extern uint32_t g_PortRaphnetPolls;

@@ -40,6 +40,12 @@ const PortInputSdl kFakeSdl = {
     []() { return gTextOn ? SDL_TRUE : SDL_FALSE; },
     []() { return 1; },
     []() { return 1; },
+    []() { return 1; },
+    []() -> SDL_Window * { return nullptr; },
+    [](int *w, int *h) {
+        *w = 640;
+        *h = 480;
+    },
 };
 
 class Kbm : public ::testing::Test {
@@ -51,6 +57,7 @@ protected:
         portInputTestSetSdl(&kFakeSdl);
         portKbmTestReset();
         portJoyPortTestReset();
+        portInputMouseTestReset();
         portInputTestSetP64(0);
         videoKbmBindsReset();
     }

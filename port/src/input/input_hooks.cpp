@@ -25,6 +25,7 @@ void portInputPadNeutral(int) {}
 void portInputStickGate(OSContPad *, int) {}
 void portInputRecPad(OSContPad *) {}
 void portInputRecActions(u8 *, int) {}
+void portInputRecTick(void) {}
 u32 portInputPadMask(void) { return sPadMask; }
 int portInputVekPresent(int slot) { return slot >= 0 && slot < 4 && (sVekMask & (1u << slot)) != 0; }
 void portInputRumble(int slot, int on) {

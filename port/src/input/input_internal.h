@@ -28,6 +28,10 @@ void portKbmApplyContext(OSContPad *pad, const PortKbmKeys *keys);
 // The mouse: updates it for this poll and returns its button mask (bit
 // code-512 of each button); the mask as last read; whether it moved.
 u32 portInputMouseUpdate(void);
+int portInputMouseOption(const char *key, const char *value);
+void portInputMouseTestReset(void);
+// The recorder's per-tick step.
+void portInputRecTick(void);
 u32 portInputMouseButtons(void);
 int portInputMouseMoved(void);
 
@@ -81,6 +85,9 @@ typedef struct {
     SDL_bool (*isTextInputActive)(void);
     int (*videoUp)(void);   // the window exists
     int (*hasFocus)(void);  // the window has keyboard focus
+    int (*mouseFocus)(void);  // the window has mouse focus
+    SDL_Window *(*window)(void);
+    void (*windowSize)(int *w, int *h);  // 0, 0 without a window
 } PortInputSdl;
 
 extern const PortInputSdl *g_PortInputSdl;

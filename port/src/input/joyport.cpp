@@ -262,3 +262,418 @@ void portJoyPortTestReset(void) {
     sAutoCount = -1;
     sDbg = -1;
 }
+
+// --- Effects ------------------------------------------------------------------------------
+
+#include "port_audio.h"
+#include "port_console.h"
+#include "game/player/player.h"
+#include "game/player/player_input.h"
+
+static const s16 sInvScrollItems[14] = {33, 34, 47, 48, 61, 38, 39, 55, 50, 73, 46, 44, 40, 60};
+#define ITEM_TANKSHELLS 32
+#define SFX_ATTACH_MINE 241
+
+typedef struct {
+    s32 shootPrev[PADS];
+    s32 shootTap[PADS];
+    s32 useNoReload[PADS];
+} JoyPortSim;
+static JoyPortSim sSim;
+
+typedef struct {
+    s32 wanted, holdWas, standPending, wasSquat, holdEaten;
+} JoyPortCrouch;
+static JoyPortCrouch sCrouch[PADS];
+
+static u32 sNetHeld[PADS], sNetLatch[PADS];
+static s32 sNetOpt[PADS][5];
+static s32 sNetShootNextPrev[PADS], sNetNoAimCrouch[PADS];
+static bool sNetOn;
+static s32 sLastRightWeapon[PADS] = {-1, -1, -1, -1};
+static u32 sHandsLogCalls, sCrouchLogCalls;
+
+static int curPad(void) {
+    int p = get_cur_playernum();
+    return (p >= 0 && p < PADS) ? p : -1;
+}
+
+// A press of the current pad: the net frame's in a net match, else a local latch.
+static bool take(int pad, int act) {
+    if (sNetOn) {
+        bool v = (sNetLatch[pad] >> act) & 1;
+        sNetLatch[pad] &= ~(1u << act);
+        return v;
+    }
+    return portJoyPortTakeLocal(pad, act) != 0;
+}
+// Down at the last commit (held actions and one-shots alike).
+static bool held(int pad, int act) {
+    if (sNetOn) return (sNetHeld[pad] >> act) & 1;
+    return sPrevDown[pad][act];
+}
+static bool shootNextPrevOn(int pad) { return sNetOn ? sNetShootNextPrev[pad] != 0 : sShootNextPrev != 0; }
+
+int portJoyPortWeaponStep(void) {
+    int pad = curPad();
+    if (pad < 0) return 0;
+    bool prev = take(pad, PORTACT_PREV_WEAPON), next = take(pad, PORTACT_NEXT_WEAPON);
+    if (!portJarnControlsLive()) return 0;
+    if (sSim.shootTap[pad] && held(pad, PORTACT_NEXT_WEAPON) && shootNextPrevOn(pad)) {
+        sSim.shootTap[pad] = 0;
+        return -1;
+    }
+    int step = next ? 1 : prev ? -1 : 0;
+    if (step && dbg())
+        portConLogf("qv: joyport: weapon %s (right=%d left=%d before)\n", step > 0 ? "NEXT" : "PREV",
+                    getCurrentPlayerWeaponId(0), getCurrentPlayerWeaponId(1));
+    return step;
+}
+
+int portJoyPortUseTap(void) {
+    int pad = curPad();
+    if (pad < 0 || !portJarnControlsLive()) return 0;
+    take(pad, PORTACT_MENU_ACCEPT);
+    if (!take(pad, PORTACT_USE)) return 0;
+    sSim.useNoReload[pad] = 1;
+    if (dbg()) portConLogf("qv: joyport: pad %d use -> B tap (tank=%d)\n", pad, g_PlayerIsInTank);
+    return 1;
+}
+
+int portJoyPortUseNoReload(void) {
+    int pad = curPad();
+    if (pad < 0) return 0;
+    int v = sSim.useNoReload[pad];
+    sSim.useNoReload[pad] = 0;
+    return v;
+}
+
+static bool detonateUseReloadOn(int pad) {
+    if (sNetOn) return sNetOpt[pad][1] != 0;
+    if (getPlayerCount() > 1 && sPadDetonateOwn[pad] >= 0) return sPadDetonateOwn[pad] != 0;
+    return sDetonateUseReload != 0;
+}
+
+int portJoyPortDetonate(int minesInHand) {
+    int pad = curPad();
+    if (pad < 0) return 0;
+    sSim.useNoReload[pad] = 0;
+    if (!portJarnControlsLive()) return 0;
+    bool pressed = take(pad, PORTACT_DETONATE);
+    if (!minesInHand) return 0;
+    bool fire = pressed;
+    if (!fire && detonateUseReloadOn(pad)) {
+        bool reloadHeld = held(pad, PORTACT_RELOAD), useHeld = held(pad, PORTACT_USE);
+        if (reloadHeld && useHeld) {
+            bool u = take(pad, PORTACT_USE), r = take(pad, PORTACT_RELOAD);
+            fire = u || r;
+        } else if (reloadHeld) {
+            fire = take(pad, PORTACT_USE);
+        } else if (useHeld) {
+            fire = take(pad, PORTACT_RELOAD);
+        }
+    }
+    if (fire) portConLogf("qv: joyport: pad %d detonate (remote mines)\n", pad);
+    return fire;
+}
+
+int portJoyPortShootChord(int fireHeld) {
+    int pad = curPad();
+    if (pad < 0) return 0;
+    sSim.shootTap[pad] = fireHeld && !sSim.shootPrev[pad];
+    sSim.shootPrev[pad] = fireHeld != 0;
+    if (!shootNextPrevOn(pad)) return 0;
+    return held(pad, PORTACT_NEXT_WEAPON) || held(pad, PORTACT_NEXT_INVENTORY);
+}
+
+int portJoyPortCrouchStep(void) {
+    int pad = curPad();
+    if (pad < 0) return 0;
+    JoyPortCrouch &c = sCrouch[pad];
+    bool toggle = take(pad, PORTACT_CROUCH_TOGGLE);
+    bool hold = held(pad, PORTACT_CROUCH_HOLD);
+    int crouchpos = portPlayerCrouchPos();
+    bool live = portJarnControlsLive() != 0;
+    if (g_PlayerIsInTank) {
+        c.wanted = 0;
+        c.wasSquat = 0;
+        c.holdWas = hold;
+        return 0;
+    }
+    if (toggle && live) {
+        c.wanted = !c.wanted;
+        if (dbg())
+            portConLogf("qv: joyport: pad %d crouch toggle -> %s (crouchpos %d)\n", pad, c.wanted ? "CROUCH" : "STAND",
+                        crouchpos);
+        if (!c.wanted) c.standPending = 1;
+    }
+    bool down;
+    if (hold && !c.holdWas) {
+        if (c.wanted) {
+            c.wanted = 0;
+            c.standPending = 1;
+            c.holdEaten = 1;
+            if (dbg()) portConLogf("qv: joyport: pad %d crouch key cleared the toggle latch -> STAND\n", pad);
+            down = false;
+        } else if (c.holdEaten) {
+            down = false;
+        } else {
+            c.holdWas = 1;
+            down = true;
+        }
+    } else if (hold) {
+        down = true;
+    } else {
+        c.holdEaten = 0;
+        if (c.holdWas && !c.wanted) {
+            c.standPending = 1;
+            c.holdWas = 0;
+            down = false;
+        } else {
+            c.holdWas = 0;
+            if (c.wanted) {
+                if (c.wasSquat && crouchpos == 2) {
+                    c.wanted = 0;
+                    c.standPending = 0;
+                    if (dbg()) portConLogf("qv: joyport: crouch latch dropped (game reset crouchpos)\n");
+                    down = false;
+                } else {
+                    down = true;
+                }
+            } else {
+                down = false;
+            }
+        }
+    }
+    if (down) {
+        if (!live) return portConIsOpen() ? -1 : 0;
+        c.standPending = 0;
+        if (crouchpos == 0) c.wasSquat = 1;
+        if (dbg() && ++sCrouchLogCalls % 120 == 0)
+            portConLogf("qv: joyport: crouch held down (crouchpos %d, aim=%d)\n", crouchpos, 0);
+        return -1;
+    }
+    c.wasSquat = 0;
+    if (!live || !c.standPending) return 0;
+    if (crouchpos == 2) {
+        c.standPending = 0;
+        if (dbg()) portConLogf("qv: joyport: crouch UP done\n");
+        return 0;
+    }
+    if (dbg()) portConLogf("qv: joyport: crouch UP owed (crouchpos %d)\n", crouchpos);
+    return 1;
+}
+
+int portJoyPortCrouchRelease(void) {
+    int pad = curPad();
+    if (pad < 0) return 0;
+    if (sCrouch[pad].wanted) {
+        sCrouch[pad].wanted = 0;
+        sCrouch[pad].standPending = 1;
+        if (dbg()) portConLogf("qv: joyport: pad %d P64 stand-up cleared the toggle latch -> STAND\n", pad);
+    }
+    return !held(pad, PORTACT_CROUCH_HOLD);
+}
+
+static bool isScrollItem(int id) {
+    for (s16 it : sInvScrollItems)
+        if (it == id) return true;
+    return false;
+}
+
+static void joyPortCycleInventory(int dir) {
+    int n = jarninvCountTotalItemsInInv();
+    if (n <= 0) return;
+    int cur = jarninvGetCurEquippedItem();
+    if (cur < 0 || cur >= n) cur = dir > 0 ? n - 1 : 0;
+    const char *way = dir > 0 ? "next" : "prev";
+    for (int k = 1; k <= n; k++) {
+        int idx = ((cur + k * dir) % n + n) % n;
+        int item = jarninvGetTextbyInvIndex(idx);
+        if (!isScrollItem(item)) continue;
+        int right = getCurrentPlayerWeaponId(0);
+        if (idx == cur && right == item) return;
+        gunRequestHandWeaponChange(0, item, dir);
+        gunRequestHandWeaponChange(1, 0, dir);
+        if (dbg())
+            portConLogf("qv: joyport: inventory %s -> watch index %d item %d (was index %d, right=%d)\n", way, idx, item,
+                        cur, right);
+        return;
+    }
+    if (dbg()) portConLogf("qv: joyport: inventory %s: no non-gun item (%d entries)\n", way, n);
+}
+
+void portJoyPortPlayerTick(void) {
+    int pad = curPad();
+    if (pad < 0) return;
+    int right = getCurrentPlayerWeaponId(0);
+    if (right != sLastRightWeapon[pad]) {
+        sLastRightWeapon[pad] = right;
+        if (isScrollItem(right)) {
+            void *snd = portAudioPlayMusicBankSfx(SFX_ATTACH_MINE, 2.0f);
+            if (dbg())
+                portConLogf("qv: joyport: gadget cue - sfx %d ATTACH_MINE x2 speed on item %d, state %s\n",
+                            SFX_ATTACH_MINE, right, snd ? "ok" : "NULL");
+        }
+    }
+    if (!portJarnControlsLive()) return;
+    take(pad, PORTACT_MENU_BACK);
+    bool reload = take(pad, PORTACT_RELOAD);
+    bool prevInv = take(pad, PORTACT_PREV_INVENTORY);
+    bool nextInv = take(pad, PORTACT_NEXT_INVENTORY);
+    if (g_PlayerIsInTank) {
+        if (reload && right != ITEM_TANKSHELLS) {
+            if (dbg()) portConLogf("qv: joyport: reload in tank (right=%d)\n", right);
+            attempt_reload_item_in_hand(0);
+            attempt_reload_item_in_hand(1);
+        }
+        return;
+    }
+    if (reload) {
+        attempt_reload_item_in_hand(0);
+        attempt_reload_item_in_hand(1);
+    }
+    if (sSim.shootTap[pad] && held(pad, PORTACT_NEXT_INVENTORY) && shootNextPrevOn(pad)) {
+        sSim.shootTap[pad] = 0;
+        joyPortCycleInventory(-1);
+    } else if (prevInv) {
+        joyPortCycleInventory(-1);
+    }
+    if (nextInv) joyPortCycleInventory(1);
+    if (dbg() && ++sHandsLogCalls % 60 == 0)
+        portConLogf("qv: joyport: hands right=%d (state %d next %d prev %d) left=%d (state %d next %d prev %d) equipidx=%d\n",
+                    right, 0, 0, 0, getCurrentPlayerWeaponId(1), 0, 0, 0, jarninvGetCurEquippedItem());
+}
+
+int portJoyPortWalkActive(void) {
+    int pad = curPad();
+    if (pad < 0) return 0;
+    if (sNetOn && sNetOpt[pad][0]) return !held(pad, PORTACT_RUN);
+    return held(pad, PORTACT_WALK);
+}
+
+float portJoyPortLevel(int act) {
+    int pad = curPad();
+    if (pad < 0 || act < 0 || act >= PORTACT_COUNT) return 0.0f;
+    if (sNetOn) return held(pad, act) ? 1.0f : 0.0f;
+    float level = portInputPadActionLevel(pad, act);
+    if (level > 0.0f) return level;
+    return sHeld[pad][act] ? 1.0f : 0.0f;
+}
+
+int portJoyPortWatchStep(void) {
+    int pad = curPad();
+    if (pad < 0) return 0;
+    bool prev = take(pad, PORTACT_WATCH_PREV), next = take(pad, PORTACT_WATCH_NEXT);
+    return next ? 1 : prev ? -1 : 0;
+}
+int portJoyPortWatchStepUpDown(void) {
+    int pad = curPad();
+    if (pad < 0) return 0;
+    bool up = take(pad, PORTACT_WATCH_UP), down = take(pad, PORTACT_WATCH_DOWN);
+    return down ? 1 : up ? -1 : 0;
+}
+void portJoyPortWatchHeldUpDown(int *up, int *down) {
+    int pad = curPad();
+    if (pad < 0) return;
+    if (up) *up |= held(pad, PORTACT_WATCH_UP);
+    if (down) *down |= held(pad, PORTACT_WATCH_DOWN);
+}
+
+static bool padOk(int pad) { return pad >= 0 && pad < PADS; }
+int portJoyPortUseMenuPressed(int pad) {
+    if (!padOk(pad)) return 0;
+    bool u = take(pad, PORTACT_USE), a = take(pad, PORTACT_MENU_ACCEPT);
+    return u || a;
+}
+int portJoyPortUseHeld(int pad) { return padOk(pad) && held(pad, PORTACT_USE); }
+int portJoyPortBackMenuPressed(int pad) {
+    if (!padOk(pad)) return 0;
+    bool p = take(pad, PORTACT_PREV_INVENTORY), n = take(pad, PORTACT_NEXT_INVENTORY), b = take(pad, PORTACT_MENU_BACK);
+    return p || n || b;
+}
+int portJoyPortMenuBackPressed(int pad) { return padOk(pad) && take(pad, PORTACT_MENU_BACK); }
+int portJoyPortSkipPressed(int pad) {
+    if (!padOk(pad)) return 0;
+    bool any = false;
+    for (int a = 0; a < PORTACT_COUNT; a++) {
+        if (!sPortActs[a].oneshot || a == PORTACT_WATCH_UP || a == PORTACT_WATCH_DOWN) continue;
+        any = take(pad, a) || any;
+    }
+    return any;
+}
+int portJoyPortWatchObjectivesPressed(int pad) { return padOk(pad) && take(pad, PORTACT_WATCH_OBJECTIVES); }
+int portJoyPortClassicTogglePressed(int pad) { return padOk(pad) && take(pad, PORTACT_CLASSIC_TOGGLE); }
+int portJoyPortInvScrollItem(int id) { return isScrollItem(id); }
+
+const char *portJoyPortGadgetHudName(void) {
+    static char buf[64];
+    int right = getCurrentPlayerWeaponId(0);
+    if (!isScrollItem(right)) return nullptr;
+    int n = jarninvCountTotalItemsInInv();
+    for (int i = 0; i < n; i++) {
+        if (jarninvGetTextbyInvIndex(i) != right) continue;
+        const char *name = jarninvGetNameByIndex(i);
+        if (!name || !name[0]) name = jarninvGetLongNameByIndex(i);
+        snprintf(buf, 63, "%.62s", name ? name : "");
+        size_t len = strlen(buf);
+        while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r')) buf[--len] = '\0';
+        buf[len] = '\n';
+        buf[len + 1] = '\0';
+        return buf;
+    }
+    return nullptr;
+}
+
+// --- Net frame and rollback --------------------------------------------------------------
+
+void portJoyPortNetBegin(int on) {
+    sNetOn = on != 0;
+    memset(sNetHeld, 0, sizeof sNetHeld);
+    memset(sNetLatch, 0, sizeof sNetLatch);
+}
+
+void portJoyPortNetSampleLocal(int player, u32 *heldBits, u32 *pressedBits, u16 *opts) {
+    u32 h = 0, p = 0;
+    for (int a = 0; a < PORTACT_COUNT; a++) {
+        if (sPrevDown[0][a] || sHeld[0][a]) h |= 1u << a;
+        if (sPortActs[a].oneshot && portJoyPortTakeLocal(0, a)) p |= 1u << a;
+    }
+    int pad = (player >= 0 && player <= 3) ? player : 0;
+    int own = sPadDetonateOwn[pad] >= 0 ? sPadDetonateOwn[pad] : sDetonateUseReload;
+    u16 o = 0;
+    o |= (u16)((own != 0) << 1);
+    o |= (u16)((portPlayerOptResolve(2, sPadLookOwn[pad]) & 3) << 2);
+    o |= (u16)((portPlayerOptResolve(3, sPadLookAheadOwn[pad]) & 3) << 4);
+    o |= (u16)((portPlayerOptResolve(4, sPadAutoAimOwn[pad]) & 3) << 6);
+    o |= (u16)((sShootNextPrev != 0) << 8);
+    o |= (u16)((sNoAimCrouch != 0) << 9);
+    if (heldBits) *heldBits = h;
+    if (pressedBits) *pressedBits = p;
+    if (opts) *opts = o;
+}
+
+void portJoyPortNetSet(int pad, u32 heldBits, u32 pressedBits, u16 opts) {
+    if (!padOk(pad)) return;
+    sNetHeld[pad] = heldBits;
+    sNetLatch[pad] = pressedBits;
+    sNetOpt[pad][0] = opts & 1;
+    sNetOpt[pad][1] = (opts >> 1) & 1;
+    sNetOpt[pad][2] = (opts >> 2) & 3;
+    sNetOpt[pad][3] = (opts >> 4) & 3;
+    sNetOpt[pad][4] = (opts >> 6) & 3;
+    sNetShootNextPrev[pad] = (opts >> 8) & 1;
+    sNetNoAimCrouch[pad] = (opts >> 9) & 1;
+}
+
+void *portJoyPortSimState(u32 *size) {
+    if (size) *size = sizeof sSim;
+    return &sSim;
+}
+
+void portJoyPortEffectsTestReset(void) {
+    memset(&sSim, 0, sizeof sSim);
+    memset(sCrouch, 0, sizeof sCrouch);
+    for (s32 &w : sLastRightWeapon) w = -1;
+    portJoyPortNetBegin(0);
+}

@@ -19,10 +19,20 @@
 
 static int sdlVideoUp(void) { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 static int sdlHasFocus(void) { return videoHasFocus() ? 1 : 0; }
+static SDL_Window *sdlWindow(void) { return sdlVideoUp() ? SDL_GetKeyboardFocus() : nullptr; }
+static int sdlMouseFocus(void) {
+    SDL_Window *w = sdlWindow();
+    return w && SDL_GetMouseFocus() == w;
+}
+static void sdlWindowSize(int *w, int *h) {
+    *w = *h = 0;
+    if (SDL_Window *win = sdlWindow()) SDL_GetWindowSize(win, w, h);
+}
 static const PortInputSdl sSdlTable = {
     SDL_GetKeyboardState, SDL_GetMouseState, SDL_GetRelativeMouseState, SDL_WarpMouseInWindow,
     SDL_SetRelativeMouseMode, SDL_GetRelativeMouseMode, SDL_ShowCursor, SDL_GetModState, SDL_GetTicks,
-    SDL_StartTextInput, SDL_StopTextInput, SDL_IsTextInputActive, sdlVideoUp, sdlHasFocus,
+    SDL_StartTextInput, SDL_StopTextInput, SDL_IsTextInputActive, sdlVideoUp, sdlHasFocus, sdlMouseFocus, sdlWindow,
+    sdlWindowSize,
 };
 const PortInputSdl *g_PortInputSdl = &sSdlTable;
 void portInputTestSetSdl(const PortInputSdl *table) { g_PortInputSdl = table ? table : &sSdlTable; }

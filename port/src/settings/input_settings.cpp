@@ -8,6 +8,7 @@
 
 #include "port_console.h"
 #include "port_settings.h"
+#include "input/input_internal.h"
 
 #include <SDL.h>
 #include <ctype.h>
@@ -40,6 +41,7 @@ static bool keyListed(const char *key, const char *const *list, size_t n) {
 
 int portInputSetOption(const char *key, const char *value) {
     if (!key || !value) return 0;
+    portInputMouseOption(key, value);
     return keyListed(key, sInputKeys, sizeof sInputKeys / sizeof sInputKeys[0]) || inputIsPadKey(key);
 }
 
@@ -455,3 +457,6 @@ void portVideoBindsResetDefaults(void) {
     for (int i = 0; i < portBindSlots(); i++) portVideoIniSetKey(portJoyPortBindName(i), portJoyPortBindDefault(i));
     for (int i = 0; i < VIDEO_CONTROL_COUNT; i++) portVideoIniSetKey(sBindInfo[i].name, sBindInfo[i].defaults);
 }
+
+// The watch pages capture no key yet.
+int portBindCaptureActive(void) { return 0; }
