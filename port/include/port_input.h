@@ -123,6 +123,13 @@ void *portJoyPortSimState(uint32_t *size);
 // Test seam: effect state back to the start, net mode off.
 void portJoyPortEffectsTestReset(void);
 
+// Mouse to menu coordinates: the pointer in a menu rectangle (1 when it
+// moved), in a 320 by 240 watch space, and a menu point warped or parked to.
+int portMouseMenuPos(int *gx, int *gy, int left, int top, int width, int height);
+void portMouseWatchPos(int *nx, int *ny, int *moved);
+void portMouseMenuWarp(int gx, int gy, int left, int top, int width, int height);
+void portMouseMenuPark(int gx, int gy, int cx, int cy, int left, int top, int width, int height);
+
 // --- Mouse -------------------------------------------------------------------------------
 // This tick's look delta (radians-scaled counts) and the same in degrees.
 void portInputMouseLookDelta(float *dx, float *dy);

@@ -5,6 +5,8 @@
 
 #include "e2e/e2e_util.h"
 
+#include <stdlib.h>
+
 #include <string>
 
 namespace {
@@ -61,6 +63,22 @@ TEST_F(InputRun, FirstRunWritesTheBindsFileAndANewBindYieldsToAnOldOne) {
               std::string::npos)
         << run.output;
     EXPECT_NE(e2eReadFile(dir + "/Data/Devices/kbm.qvdevice").find("\nnext_inventory=\n"), std::string::npos);
+#endif
+}
+
+TEST_F(InputRun, AutostartAsksForAScreenshotEveryPeriod) {
+#ifdef QV_TESTCART_PATH
+    const char *display = getenv("DISPLAY");
+    if (!display || !display[0]) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
+    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
+                               {{"QV_FRAMES", "200"}, {"QV_AUTOSTART", "1"}, {"QV_AUTOSTART_PERIOD", "60"}});
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    int shots = 0;
+    for (size_t at = run.output.find("gfx: wrote shot_"); at != std::string::npos;
+         at = run.output.find("gfx: wrote shot_", at + 1))
+        shots++;
+    EXPECT_GE(shots, 2) << run.output;
 #endif
 }
 

@@ -12,17 +12,15 @@ namespace {
 class JoyLayer : public ::testing::Test {
 protected:
     void SetUp() override {
-        unsetenv("QV_NOINPUT");
-        unsetenv("QV_DRIVE");
-        for (int i = 0; i < 4; i++) portInputTestSetPad(i, 0, 0, 0);
-        portInputTestSetPadMask(0xF);
-        portInputTestSetVekMask(0);
-        joyTestReset();
+        resetSources();
         joyInit();
         joyCheckStatusThreadSafe();
     }
     void TearDown() override {
         if (portConIsOpen()) portConToggle();
+        resetSources();
+    }
+    static void resetSources() {
         unsetenv("QV_NOINPUT");
         unsetenv("QV_DRIVE");
         for (int i = 0; i < 4; i++) portInputTestSetPad(i, 0, 0, 0);

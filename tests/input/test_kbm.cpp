@@ -183,7 +183,9 @@ TEST_F(Kbm, CaptureTakesOneKeyWithModifiersAloneAndEscapeAsCancel) {
         }
         char name[32] = "x";
         EXPECT_EQ(portVideoBindCaptureTake(name, sizeof name), c.taken);
-        if (c.taken) EXPECT_STREQ(name, c.name);
+        if (c.taken) {
+            EXPECT_STREQ(name, c.name);
+        }
         portVideoBindCaptureCancel();
     }
 }

@@ -404,30 +404,20 @@ static void countBadRead(u32 *counters, s8 slot) {
 
 static const OSContPad &padAt(s32 index, s8 slot) { return g_ContDataPtr->samples[index].pads[slot]; }
 
-s8 joyGetStickX(s32 pad) {
+// A stick axis of the sample at curlast (or, for the previous tick, curstart).
+static s8 stickRead(s32 pad, bool y, bool prevTick) {
     s8 s;
-    if (padReadable(pad, &s)) return padAt(g_ContDataPtr->curlast, s).stick_x;
-    countBadRead(g_ContBadReadsStickX, s);
-    return 0;
+    if (!padReadable(pad, &s)) {
+        countBadRead(y ? g_ContBadReadsStickY : g_ContBadReadsStickX, s);
+        return 0;
+    }
+    const OSContPad &p = padAt(prevTick ? g_ContDataPtr->curstart : g_ContDataPtr->curlast, s);
+    return y ? p.stick_y : p.stick_x;
 }
-s8 joyGetStickY(s32 pad) {
-    s8 s;
-    if (padReadable(pad, &s)) return padAt(g_ContDataPtr->curlast, s).stick_y;
-    countBadRead(g_ContBadReadsStickY, s);
-    return 0;
-}
-s8 joyGetStickXPrevTick(s32 pad) {
-    s8 s;
-    if (padReadable(pad, &s)) return padAt(g_ContDataPtr->curstart, s).stick_x;
-    countBadRead(g_ContBadReadsStickX, s);
-    return 0;
-}
-s8 joyGetStickYPrevTick(s32 pad) {
-    s8 s;
-    if (padReadable(pad, &s)) return padAt(g_ContDataPtr->curstart, s).stick_y;
-    countBadRead(g_ContBadReadsStickY, s);
-    return 0;
-}
+s8 joyGetStickX(s32 pad) { return stickRead(pad, false, false); }
+s8 joyGetStickY(s32 pad) { return stickRead(pad, true, false); }
+s8 joyGetStickXPrevTick(s32 pad) { return stickRead(pad, false, true); }
+s8 joyGetStickYPrevTick(s32 pad) { return stickRead(pad, true, true); }
 u16 joyGetButtons(s32 pad, u16 mask) {
     s8 s;
     if (padReadable(pad, &s)) return padAt(g_ContDataPtr->curlast, s).button & mask;

@@ -10,6 +10,8 @@
 #include "input_internal.h"
 #include "game/menu/menu.h"
 #include "game/player/player_input.h"
+#include "port_settings.h"
+#include "gfx/gfx_sdl2.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -326,6 +328,8 @@ static void testDrivers(OSContPad *pad, u16 *button, long poll) {
     static bool autostart;
     static long asPeriod = 120, asAfter = 0, asUntil = 2147483647, autofire = -1, autolook = 0;
     static long stick[4] = {0, 0, 0, -1};
+    static long xhairPoll = -1;
+    static char xhairColour[16];
     static bool haveStick;
     static struct {
         bool on;
@@ -341,6 +345,7 @@ static void testDrivers(OSContPad *pad, u16 *button, long poll) {
         if ((v = getenv("QV_AUTOSTART_UNTIL"))) asUntil = atol(v);
         if ((v = getenv("QV_AUTOFIRE"))) autofire = atol(v);
         if ((v = getenv("QV_AUTOLOOK"))) autolook = atol(v);
+        if ((v = getenv("QV_XHAIRAT")) && sscanf(v, "%ld:%15s", &xhairPoll, xhairColour) != 2) xhairPoll = -1;
         haveStick = (v = getenv("QV_AUTOSTICK")) && sscanf(v, "%ld,%ld,%ld,%ld", &stick[0], &stick[1], &stick[2], &stick[3]) == 4;
         const char *names[2] = {"QV_AUTOBTN", "QV_AUTOBTN2"};
         for (int i = 0; i < 2; i++) {
@@ -351,10 +356,17 @@ static void testDrivers(OSContPad *pad, u16 *button, long poll) {
             btn[i].on = sscanf(end, ",%ld,%ld,%ld", &btn[i].from, &btn[i].until, &btn[i].pulse) >= 2;
         }
     }
-    if (autostart && poll >= asAfter && poll <= asUntil && (poll - 1) % asPeriod < 10) *button |= START_BUTTON;
+    if (autostart && poll >= asAfter && poll <= asUntil) {
+        if ((poll - 1) % asPeriod < 10) *button |= START_BUTTON;
+        if (poll % asPeriod == 0) qv_shot_force = 1;
+    }
     if (autofire >= 0 && poll >= autofire && (poll - autofire) % 120 < 30) *button |= Z_TRIG;
     if (autolook > 0 && poll >= autolook) pad->stick_y = -80;
     if (autolook < 0 && poll >= -autolook) pad->stick_y = 80;
+    if (poll == xhairPoll) {
+        portConLogf("qv: xhairat: crosshair_color=%s at poll %ld\n", xhairColour, poll);
+        videoSetDisplayOption("crosshair_color", xhairColour);
+    }
     if (haveStick && poll >= stick[2] && poll <= stick[3]) {
         pad->stick_x = (s8)stick[0];
         pad->stick_y = (s8)stick[1];
@@ -649,4 +661,63 @@ void portKbmTestReset(void) {
     s_TextHead = s_TextCount = 0;
     sEscapeWasDown = false;
     sNoInput = -1;
+}
+
+// --- Mouse to menu coordinates ---------------------------------------------------------------
+
+// The window's menu area: with widescreen on, the centred 4:3 part.
+static bool menuArea(int *w, int *h, int *areaW, int *offset) {
+    if (!g_PortInputSdl->videoUp()) return false;
+    g_PortInputSdl->windowSize(w, h);
+    if (*w <= 0 || *h <= 0) return false;
+    char wide[16] = "0";
+    portVideoIniGetKey("widescreen", wide, sizeof wide);
+    *areaW = *w;
+    if (atoi(wide) != 0) {
+        int fourThree = *h * 4 / 3;
+        if (fourThree < *areaW) *areaW = fourThree;
+    }
+    *offset = (*w - *areaW) / 2;
+    return *areaW > 0;
+}
+
+int portMouseMenuPos(int *gx, int *gy, int left, int top, int width, int height) {
+    int w, h, aw, off;
+    if (!menuArea(&w, &h, &aw, &off)) return 0;
+    int mx, my, moved;
+    portInputMouseWindowPos(&mx, &my, &moved);
+    if (!moved && !sMouseMovedLatch) return 0;
+    if (gx) *gx = (mx - off) * width / aw + left;
+    if (gy) *gy = my * height / h + top;
+    return 1;
+}
+
+void portMouseWatchPos(int *nx, int *ny, int *moved) {
+    int w, h, aw, off;
+    int mx, my, m;
+    portInputMouseWindowPos(&mx, &my, &m);
+    if (moved) *moved = m || takeLatch(&sMouseMovedLatch);
+    if (!menuArea(&w, &h, &aw, &off)) return;
+    if (nx) *nx = (mx - off) * 320 / aw;
+    if (ny) *ny = my * 240 / h;
+}
+
+// A menu point back to window pixels; false when there is nothing to map.
+static bool menuToWindow(int gx, int gy, int left, int top, int width, int height, int *px, int *py) {
+    int w, h, aw, off;
+    if (width <= 0 || height <= 0 || !menuArea(&w, &h, &aw, &off)) return false;
+    *px = (gx - left) * aw / width + off;
+    *py = (gy - top) * h / height;
+    return true;
+}
+
+void portMouseMenuWarp(int gx, int gy, int left, int top, int width, int height) {
+    int px, py;
+    if (menuToWindow(gx, gy, left, top, width, height, &px, &py)) portInputMouseWarp(px, py);
+}
+
+void portMouseMenuPark(int gx, int gy, int cx, int cy, int left, int top, int width, int height) {
+    int px, py;
+    if (menuToWindow(cx, cy, left, top, width, height, &px, &py))
+        portInputMousePark(px, py, (cx != gx ? 1 : 0) | (cy != gy ? 2 : 0));
 }
