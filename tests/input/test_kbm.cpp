@@ -2,59 +2,21 @@
 #include "port_input.h"
 #include "port_input_settings.h"
 #include "port_console.h"
-#include "input/input_internal.h"
+#include "input/fake_sdl.h"
 
 #include <gtest/gtest.h>
 #include <string.h>
 
 namespace {
 
-Uint8 gKeys[512];
-Uint32 gMouse;
-Uint32 gTicks;
-bool gTextOn;
-
-const PortInputSdl kFakeSdl = {
-    [](int *n) -> const Uint8 * {
-        if (n) *n = 512;
-        return gKeys;
-    },
-    [](int *x, int *y) -> Uint32 {
-        if (x) *x = 0;
-        if (y) *y = 0;
-        return gMouse;
-    },
-    [](int *x, int *y) -> Uint32 {
-        if (x) *x = 0;
-        if (y) *y = 0;
-        return gMouse;
-    },
-    [](SDL_Window *, int, int) {},
-    [](SDL_bool) { return 0; },
-    []() { return SDL_FALSE; },
-    [](int) { return 0; },
-    []() { return KMOD_NONE; },
-    []() { return gTicks; },
-    []() { gTextOn = true; },
-    []() { gTextOn = false; },
-    []() { return gTextOn ? SDL_TRUE : SDL_FALSE; },
-    []() { return 1; },
-    []() { return 1; },
-    []() { return 1; },
-    []() -> SDL_Window * { return nullptr; },
-    [](int *w, int *h) {
-        *w = 640;
-        *h = 480;
-    },
-};
+Uint8 *const gKeys = fakeSdl().keys;
+Uint32 &gTicks = fakeSdl().ticks;
 
 class Kbm : public ::testing::Test {
 protected:
     void SetUp() override {
-        memset(gKeys, 0, sizeof gKeys);
-        gMouse = 0;
-        gTicks = 1000;
-        portInputTestSetSdl(&kFakeSdl);
+        fakeSdlReset();
+        portInputTestSetSdl(fakeSdlTable());
         portKbmTestReset();
         portJoyPortTestReset();
         portInputMouseTestReset();
@@ -87,7 +49,7 @@ TEST_F(Kbm, MoveKeysDriveTheStickInStepsOf85) {
         {{SDL_SCANCODE_D}, 85, 0, R_CBUTTONS},
     };
     for (const auto &c : cases) {
-        memset(gKeys, 0, sizeof gKeys);
+        memset(gKeys, 0, 512);
         for (auto k : c.keys) gKeys[k] = 1;
         OSContPad p = poll();
         EXPECT_EQ(p.stick_x, c.x);
@@ -173,10 +135,10 @@ TEST_F(Kbm, CaptureTakesOneKeyWithModifiersAloneAndEscapeAsCancel) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         portKbmTestReset();
-        memset(gKeys, 0, sizeof gKeys);
+        memset(gKeys, 0, 512);
         portVideoBindCaptureBegin();
         for (const auto &s : c.steps) {
-            memset(gKeys, 0, sizeof gKeys);
+            memset(gKeys, 0, 512);
             for (auto k : s.down) gKeys[k] = 1;
             OSContPad p = poll();
             EXPECT_EQ(p.button, 0);  // the keyboard is blocked while armed

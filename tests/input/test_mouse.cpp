@@ -1,6 +1,6 @@
 // Mouse capture policies, look deltas and warp detection on a fake SDL.
 #include "port_input.h"
-#include "input/input_internal.h"
+#include "input/fake_sdl.h"
 #include "game/player/player_input.h"
 
 #include <gtest/gtest.h>
@@ -8,67 +8,13 @@
 
 namespace {
 
-struct FakeMouse {
-    Uint32 buttons = 0;
-    int x = 100, y = 100;
-    int relX = 0, relY = 0;
-    bool relative = false;
-    int cursorShown = 1;
-    bool focus = true;
-    bool warpIgnored = false;
-    int warps = 0;
-} gM;
-
-const PortInputSdl kFake = {
-    [](int *n) -> const Uint8 * {
-        static Uint8 keys[512];
-        if (n) *n = 512;
-        return keys;
-    },
-    [](int *x, int *y) -> Uint32 {
-        if (x) *x = gM.x;
-        if (y) *y = gM.y;
-        return gM.buttons;
-    },
-    [](int *x, int *y) -> Uint32 {
-        if (x) *x = gM.relX;
-        if (y) *y = gM.relY;
-        gM.relX = gM.relY = 0;
-        return gM.buttons;
-    },
-    [](SDL_Window *, int x, int y) {
-        gM.warps++;
-        if (!gM.warpIgnored) {
-            gM.x = x;
-            gM.y = y;
-        }
-    },
-    [](SDL_bool on) {
-        gM.relative = on;
-        return 0;
-    },
-    []() { return gM.relative ? SDL_TRUE : SDL_FALSE; },
-    [](int on) { return gM.cursorShown = on; },
-    []() { return KMOD_NONE; },
-    []() -> Uint32 { return 0; },
-    []() {},
-    []() {},
-    []() { return SDL_FALSE; },
-    []() { return 1; },
-    []() { return gM.focus ? 1 : 0; },
-    []() { return 1; },
-    []() -> SDL_Window * { return (SDL_Window *)&gM; },
-    [](int *w, int *h) {
-        *w = 640;
-        *h = 480;
-    },
-};
+FakeSdlState &gM = fakeSdl();
 
 class Mouse : public ::testing::Test {
 protected:
     void SetUp() override {
-        gM = FakeMouse();
-        portInputTestSetSdl(&kFake);
+        fakeSdlReset();
+        portInputTestSetSdl(fakeSdlTable());
         portInputMouseTestReset();
         portPlayerTestSet(1, 2);
     }
