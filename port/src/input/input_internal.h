@@ -54,8 +54,6 @@ int portInputVekPresent(int slot);
 void portInputRumble(int slot, int on);
 int portInputPadIsP64(int slot);
 float portInputPadActionLevel(int pad, int act);
-int portInputTwinStickCapable(int pad);
-void portInputTwinStickSecond(int pad, s8 *x, s8 *y);
 
 // Test seams of the stand-ins: slots offering rumble, and the last motor call.
 void portInputTestSetVekMask(u32 mask);

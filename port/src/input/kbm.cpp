@@ -617,7 +617,6 @@ int portMouseWheelSteps(void) {
 }
 int portMouseClickHeld(void) { return sMouseClickHeld; }
 u16 portMouseBindMask(void) { return sMouseBindMask; }
-int portMouseMovedTake(void) { return takeLatch(&sMouseMovedLatch); }
 void portVideoKbdDigitalMove(int *dx, int *dy) {
     if (dx) *dx = s_KbdDigX;
     if (dy) *dy = s_KbdDigY;

@@ -1,8 +1,6 @@
-// The input layer's settings side (minimal: the device code is not written,
-// so the [input] options are accepted and kept in the settings file but have
-// no live value to show; the keyboard binds are a plain table of SDL scancodes
-// with their device file, enough for the settings file to migrate and store
-// them).
+// The input layer's settings side: the [input] options (pad devices are not
+// written yet, so most have no live value; the mouse keeps its own cells),
+// and the keyboard and mouse binds with their text form and device file.
 #include "port_input_settings.h"
 #include "port_paths.h"
 
