@@ -120,6 +120,11 @@ void portJoyPortNetSampleLocal(int player, uint32_t *held, uint32_t *pressed, ui
 void portJoyPortNetSet(int pad, uint32_t held, uint32_t pressed, uint16_t opts);
 // The state a rollback re-simulation restores.
 void *portJoyPortSimState(uint32_t *size);
+// Twin stick: whether a pad has a second stick, its values, and the control
+// style the QV_TWINSTICK_AUTO test asks for (-1 without it).
+int portJoyTwinStickCapable(int pad);
+void portJoyTwinStickRead(int pad, int8_t *x, int8_t *y, int muteC, int lookOnPad1);
+int portJoyTwinStickAutoStyle(void);
 // Test seam: effect state back to the start, net mode off.
 void portJoyPortEffectsTestReset(void);
 

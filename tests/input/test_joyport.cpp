@@ -5,6 +5,9 @@
 #include "game/player/player_input.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
 
 namespace {
 
@@ -140,6 +143,26 @@ TEST_F(JoyPort, OptionsStartOnAndPadKeysFollowOrSet) {
     EXPECT_EQ(portJoyPortSetOption("player3_profile", "x"), 1);
     EXPECT_EQ(portJoyPortSetOption("pad5_look_updown", "1"), 0);
     portJoyPortSetOption("pad2_look_updown", "x");
+}
+
+TEST_F(JoyPort, TwinStickTestDriverServesTheFirstPads) {
+    setenv("QV_TWINSTICK_AUTO", "40,-20,3", 1);
+    setenv("QV_TWINSTICK_AUTO_PADS", "9", 1);
+    portJoyPortTestReset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(portJoyTwinStickCapable(3), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("qv: joyport: QV_TWINSTICK_AUTO pad0 right=(40,-20) style=3\n"), std::string::npos);
+    int8_t x = 0, y = 0;
+    portJoyTwinStickRead(2, &x, &y, 0, 0);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, -20);
+    EXPECT_EQ(portJoyTwinStickAutoStyle(), 3);
+    unsetenv("QV_TWINSTICK_AUTO");
+    unsetenv("QV_TWINSTICK_AUTO_PADS");
+    portJoyPortTestReset();
+    EXPECT_EQ(portJoyTwinStickCapable(0), 0);
+    EXPECT_EQ(portJoyTwinStickAutoStyle(), -1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "game/player/player_input.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string>
 
 namespace {
@@ -115,6 +116,24 @@ TEST_F(Mouse, AnIgnoredWarpSwitchesToDeltaTrackingOnce) {
     EXPECT_EQ(moved, 1);
     portInputMouseWarp(50, 50);
     EXPECT_EQ(update(), "");
+}
+
+TEST_F(Mouse, FakeMouseCountsAsCapturedForItsUpdates) {
+    setenv("QV_FAKEMOUSE", "2,5,-3,3", 1);
+    portInputMouseTestReset();
+    portInputMouseOption("smart_mouse_lock", "0");
+    float dx[4];
+    for (float &d : dx) {
+        update();
+        portInputMouseTickConsume();
+        portInputMouseLookDeltaDeg(&d, nullptr);
+    }
+    unsetenv("QV_FAKEMOUSE");
+    EXPECT_EQ(dx[0], 0.0f);
+    EXPECT_FLOAT_EQ(dx[1], 0.5f);
+    EXPECT_FLOAT_EQ(dx[2], 0.5f);
+    EXPECT_EQ(dx[3], 0.0f);
+    portInputMouseTestReset();
 }
 
 }  // namespace

@@ -35,6 +35,11 @@ static u32 sP64Mask;
 int portInputPadIsP64(int slot) { return slot >= 0 && slot < 4 && (sP64Mask >> slot & 1); }
 void portInputTestSetP64(u32 mask) { sP64Mask = mask; }
 float portInputPadActionLevel(int, int) { return 0.0f; }
+int portInputTwinStickCapable(int) { return 0; }
+void portInputTwinStickSecond(int, s8 *x, s8 *y) {
+    *x = 0;
+    *y = 0;
+}
 
 void portInputTestSetVekMask(u32 mask) {
     sVekMask = mask;

@@ -54,6 +54,9 @@ int portInputVekPresent(int slot);
 void portInputRumble(int slot, int on);
 int portInputPadIsP64(int slot);
 float portInputPadActionLevel(int pad, int act);
+// Whether a pad's device has a second stick, and that stick's values.
+int portInputTwinStickCapable(int pad);
+void portInputTwinStickSecond(int pad, s8 *x, s8 *y);
 
 // Test seams of the stand-ins: slots offering rumble, and the last motor call.
 void portInputTestSetVekMask(u32 mask);

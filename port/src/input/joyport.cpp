@@ -162,6 +162,10 @@ static int sAutoAct[16];
 static u32 sAutoPoll[16];
 static int sDbg = -1;
 static OSTime (*sClock)(void) = osGetTime;
+// The twin-stick test driver (QV_TWINSTICK_AUTO), -1 until read.
+static int sTwinAuto = -1;
+static int sTwinAutoX, sTwinAutoY, sTwinAutoStyle = -1, sTwinAutoPads = 1;
+static u32 sTwinReads;
 
 void portJoyPortTestSetClock(OSTime (*clock)(void)) { sClock = clock ? clock : osGetTime; }
 
@@ -261,6 +265,10 @@ void portJoyPortTestReset(void) {
     sPollCount = 0;
     sAutoCount = -1;
     sDbg = -1;
+    sTwinAuto = -1;
+    sTwinAutoStyle = -1;
+    sTwinAutoPads = 1;
+    sTwinReads = 0;
 }
 
 // --- Effects ------------------------------------------------------------------------------
@@ -676,4 +684,51 @@ void portJoyPortEffectsTestReset(void) {
     memset(sCrouch, 0, sizeof sCrouch);
     for (s32 &w : sLastRightWeapon) w = -1;
     portJoyPortNetBegin(0);
+}
+
+// --- Twin-stick test driver --------------------------------------------------------------
+
+
+static void twinAutoRead(void) {
+    if (sTwinAuto >= 0) return;
+    sTwinAuto = 0;
+    const char *v = getenv("QV_TWINSTICK_AUTO");
+    int x, y, style;
+    if (!v || sscanf(v, "%d,%d,%d", &x, &y, &style) != 3) return;
+    sTwinAuto = 1;
+    sTwinAutoX = x;
+    sTwinAutoY = y;
+    sTwinAutoStyle = style;
+    const char *n = getenv("QV_TWINSTICK_AUTO_PADS");
+    sTwinAutoPads = n ? atoi(n) : 1;
+    if (sTwinAutoPads < 1) sTwinAutoPads = 1;
+    if (sTwinAutoPads > 4) sTwinAutoPads = 4;
+    portConLogf("qv: joyport: QV_TWINSTICK_AUTO pad0 right=(%d,%d) style=%d\n", x, y, style);
+}
+
+int portJoyTwinStickCapable(int pad) {
+    twinAutoRead();
+    if (sTwinAuto && pad >= 0 && pad < sTwinAutoPads) return 1;
+    return portInputTwinStickCapable(pad);
+}
+
+void portJoyTwinStickRead(int pad, s8 *x, s8 *y, int muteC, int lookOnPad1) {
+    twinAutoRead();
+    s8 sx, sy;
+    if (sTwinAuto && pad >= 0 && pad < sTwinAutoPads) {
+        sx = (s8)sTwinAutoX;
+        sy = (s8)sTwinAutoY;
+    } else {
+        portInputTwinStickSecond(pad, &sx, &sy);
+    }
+    if (dbg() && ++sTwinReads % 60 == 0)
+        portConLogf("qv: joyport: twin stick pad %d second=(%d,%d) muteC=%d lookOnPad1=%d\n", pad, sx, sy, muteC,
+                    lookOnPad1);
+    if (x) *x = sx;
+    if (y) *y = sy;
+}
+
+int portJoyTwinStickAutoStyle(void) {
+    twinAutoRead();
+    return sTwinAuto ? sTwinAutoStyle : -1;
 }
