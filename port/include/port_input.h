@@ -11,8 +11,8 @@ void portInputInit(void);
 [[noreturn]] void portInputRumbleTestAndExit(const char *value);
 
 // The console controller layer.
-// Creates the controller message queues and marks them created; the pump
-// polls controllers only after this.
+// Creates the controller message queues, clears both sample rings and marks
+// the queues created; the pump polls controllers only after this.
 void joyInit(void);
 // Whether joyInit has run.
 bool joyQueuesCreated(void);
@@ -40,9 +40,8 @@ OSMesgQueue *joyPauseSendQueue(void);
 OSMesgQueue *joyPauseReplyQueue(void);
 OSMesgQueue *joyResumeSendQueue(void);
 OSMesgQueue *joyResumeReplyQueue(void);
-// Answers pending pause and resume requests. Polling answers them; until
-// joyPoll reads pads it does not, so the transfer wrappers call this after
-// their one joyPoll (a second call finds the queues empty).
+// joyPoll answers pause and resume requests itself; this does nothing and
+// stays only while the transfer wrappers still call it.
 void joyAnswerPauseRequests(void);
 // Whether polling is paused for a transfer.
 bool joyPollingPaused(void);
@@ -59,6 +58,112 @@ void portTextInputPushChar(int c);
 // An editing key for the text entry: 1 Backspace, 2 Enter, 3 Escape, 4 Up,
 // 5 Down, 6 Left, 7 Right.
 void portTextInputPushKey(int code);
+// A wheel movement from the event handler: dy > 0 one notch up, < 0 down.
+void videoMouseWheel(int dy);
+// Text entry of the on-screen keyboard: start, stop, and the oldest typed
+// character (*chr) or editing key (*key), 0 when none.
+void portTextInputStart(void);
+void portTextInputStop(void);
+void portTextInputPoll(int *chr, int *key);
+
+// --- Keyboard and mouse latches (each taken once) and reads ----------------------
+int portVideoMouseUnlockPressed(void);
+int portVideoClassicTogglePressed(void);
+int portMouseAimPressed(void);
+int portMouseClickPressed(void);
+int portVideoDeleteEdge(void);
+int portMouseWheelSteps(void);
+int portMouseClickHeld(void);
+uint16_t portMouseBindMask(void);
+void portVideoKbdDigitalMove(int *dx, int *dy);
+int portVideoKbdStickDown(void);
+int portVideoLookDigital(int *x, int *y);
+int portVideoMouseUnlockBound(void);
+// Whether this tick's Start came from Return alone.
+int portReturnStartThisTick(void);
+int portVideoCapsState(void);
+
+// --- Bind capture and its cooldown --------------------------------------------------
+void portVideoBindCaptureBegin(void);
+void portVideoBindCaptureCancel(void);
+int portVideoBindCaptureArmed(void);
+// 1 with the captured key's name in out (empty: Escape, a cancel), once a
+// key or button was captured; 0 before.
+int portVideoBindCaptureTake(char *out, int len);
+void portBindCooldownStart(void);
+int portBindCooldownActive(void);
+
+// --- Port actions --------------------------------------------------------------------
+// Raises one action on a pad; takes one latched press of a local pad.
+void portJoyPortPadDown(int pad, int act);
+int portJoyPortTakeLocal(int pad, int act);
+int portJoyPortHeld(int act);
+
+// Effects for the current player (a pad where given); net copies in a net match.
+int portJoyPortWeaponStep(void);
+int portJoyPortUseTap(void);
+int portJoyPortUseNoReload(void);
+int portJoyPortDetonate(int minesInHand);
+int portJoyPortShootChord(int fireHeld);
+int portJoyPortCrouchStep(void);
+int portJoyPortCrouchRelease(void);
+void portJoyPortPlayerTick(void);
+int portJoyPortWalkActive(void);
+float portJoyPortLevel(int act);
+int portJoyPortWatchStep(void);
+int portJoyPortWatchStepUpDown(void);
+void portJoyPortWatchHeldUpDown(int *up, int *down);
+int portJoyPortUseMenuPressed(int pad);
+int portJoyPortUseHeld(int pad);
+int portJoyPortBackMenuPressed(int pad);
+int portJoyPortMenuBackPressed(int pad);
+int portJoyPortSkipPressed(int pad);
+int portJoyPortWatchObjectivesPressed(int pad);
+int portJoyPortClassicTogglePressed(int pad);
+int portJoyPortInvScrollItem(int id);
+const char *portJoyPortGadgetHudName(void);
+// Net frame: net mode on or off; pad 1's bits and option word for a frame;
+// a frame's bits applied to a pad.
+void portJoyPortNetBegin(int on);
+void portJoyPortNetSampleLocal(int player, uint32_t *held, uint32_t *pressed, uint16_t *opts);
+void portJoyPortNetSet(int pad, uint32_t held, uint32_t pressed, uint16_t opts);
+// The state a rollback re-simulation restores.
+void *portJoyPortSimState(uint32_t *size);
+// Twin stick: whether a pad has a second stick, its values, and the control
+// style the QV_TWINSTICK_AUTO test asks for (-1 without it).
+int portJoyTwinStickCapable(int pad);
+void portJoyTwinStickRead(int pad, int8_t *x, int8_t *y, int muteC, int lookOnPad1);
+int portJoyTwinStickAutoStyle(void);
+// Test seam: effect state back to the start, net mode off.
+void portJoyPortEffectsTestReset(void);
+
+// Mouse to menu coordinates: the pointer in a menu rectangle (1 when it
+// moved), in a 320 by 240 watch space, and a menu point warped or parked to.
+int portMouseMenuPos(int *gx, int *gy, int left, int top, int width, int height);
+void portMouseWatchPos(int *nx, int *ny, int *moved);
+void portMouseMenuWarp(int gx, int gy, int left, int top, int width, int height);
+void portMouseMenuPark(int gx, int gy, int cx, int cy, int left, int top, int width, int height);
+
+// --- Mouse -------------------------------------------------------------------------------
+// This tick's look delta (radians-scaled counts) and the same in degrees.
+void portInputMouseLookDelta(float *dx, float *dy);
+void portInputMouseLookDeltaDeg(float *dxdeg, float *dydeg);
+int portInputMouseDirectMode(void);
+float portInputMouseAimScale(void);
+// Touch look counts (touch input adds them).
+void portInputTouchLook(int dx, int dy);
+int portInputMouseMovedThisTick(void);
+// The virtual pointer in window pixels and whether it moved.
+void portInputMouseWindowPos(int *x, int *y, int *moved);
+// Set the virtual pointer and move the system pointer there (park: only
+// when the last motion on an axis of `axes` heads toward it).
+void portInputMouseWarp(int x, int y);
+void portInputMousePark(int x, int y, int axes);
+int portInputMouseLocked(void);
+int portInputShowInput(void);
+// The grab latch: the built-in unlock key pressed (the event watch sets it).
+void portInputMouseGrabToggle(void);
+
 // Console-pad adapter polls since start (the window's statistics line shows
 // them per second).
 extern uint32_t g_PortRaphnetPolls;

@@ -23,6 +23,15 @@ void portInputPadSeedForKey(const char *key);
 int portJoyPortDetonateUseReload(void);
 int portJoyPortShootNextPrev(void);
 int portJoyPortNoAimCrouch(void);
+// Per-pad options (which: 0 always_walk, 1 detonate_use_reload, 2 look_updown,
+// 3 look_ahead, 4 auto_aim); set writes the settings key pad%d_<name>.
+int portJoyPortPadOptGet(int pad, int which);
+void portJoyPortPadOptSet(int pad, int which, int v);
+// [input] keys the action options do not know (profile seats).
+int portProfileIniKey(const char *key, const char *value);
+
+// Whether the watch pages are capturing a key or button for a binding.
+int portBindCaptureActive(void);
 
 // Player 1's device: 0 keyboard and mouse.
 int portInputP1Device(void);
@@ -36,25 +45,48 @@ int portTouchIsPlayer(void);
 #define VIDEO_PORT_BIND_SLOTS 32   // key-bind slots for port actions
 #define VIDEO_BINDFLAG_MOVE_STICK_UPGRADED 1
 
+// Input codes above the scancodes: mouse buttons Left, Middle, Right, X1, X2,
+// then the wheel moving up and down.
+#define VIDEO_CODE_MOUSE_LEFT 512
+#define VIDEO_CODE_WHEEL_UP 517
+#define VIDEO_CODE_WHEEL_DOWN 518
+
 // Port actions: count, name (null beyond the last), default key list text
 // (empty beyond the last), and the index of mouse_unlock.
 int portJoyPortBindCount(void);
 const char *portJoyPortBindName(int i);
 const char *portJoyPortBindDefault(int i);
 int portJoyPortActMouseUnlock(void);
+int portJoyPortActClassicToggle(void);
+int portJoyPortActZoomIn(void);
+int portJoyPortActZoomOut(void);
+int portJoyPortActOneShot(int i);
+int portJoyPortAlwaysWalk(void);
+
+enum {
+    PORTACT_RELOAD, PORTACT_USE, PORTACT_WALK, PORTACT_RUN, PORTACT_WALK_TOGGLE, PORTACT_PREV_WEAPON,
+    PORTACT_NEXT_WEAPON, PORTACT_PREV_INVENTORY, PORTACT_NEXT_INVENTORY, PORTACT_CROUCH_TOGGLE, PORTACT_CROUCH_HOLD,
+    PORTACT_WATCH_PREV, PORTACT_WATCH_NEXT, PORTACT_WATCH_OBJECTIVES, PORTACT_DETONATE, PORTACT_ZOOM_IN,
+    PORTACT_ZOOM_OUT, PORTACT_MENU_ACCEPT, PORTACT_MENU_BACK, PORTACT_MOUSE_UNLOCK, PORTACT_CLASSIC_TOGGLE,
+    PORTACT_WATCH_UP, PORTACT_WATCH_DOWN, PORTACT_COUNT
+};
 
 // The slot of a bind key: a game control (*isPortAction 0) or a port action
 // (*isPortAction 1); -1 when the key is neither.
 int videoFindBindSlot(const char *key, int *isPortAction);
 // The four codes of a slot (0 = none), null out of range.
 int *videoBindCodes(int slot, int isPortAction);
-// A game control's name and default key list text.
+// A game control's name, default key list text and pad bits (0 for the
+// stick and look directions).
 const char *videoControlBindName(int slot);
 const char *videoControlBindDefault(int slot);
+unsigned short videoControlBindMask(int slot);
+// The name of one input code in a bind list; null when it has none.
+const char *videoBindCodeName(int code);
 // 1 when the code is the F1 key.
 int videoBindIsF1(int code);
-// Parses a comma list of up to four key names into codes: 0 on success,
-// 1 or more when the text is refused.
+// Parses a comma list of up to four key names into codes, item by item:
+// returns the number of items refused (each logged); the rest are kept.
 int videoParseBindValue(const char *text, int codes[VIDEO_BIND_KEYS], const char *key);
 // Comma-joined key names of the bound codes; empty when none.
 void videoBindToText(const int codes[VIDEO_BIND_KEYS], char *buf, int n);
@@ -69,13 +101,21 @@ void videoKbmBindsReset(void);
 // has one, 0 when it is missing or has none.
 int videoKbmBindsLoad(int *flags);
 // Writes the binds into the device file's [binds] section, keeping its
-// other lines; non-zero on success.
+// other lines (at most 256); non-zero on success. Nothing is written under
+// QV_WINDOW or QV_NOINISAVE.
 int videoKbmBindsSave(void);
-// Port actions never bound take their default keys unless another bind holds
-// such a key; non-zero when anything changed.
+// Port actions the file had no line for drop each default key another bind
+// already holds; non-zero when anything changed (the binds then need saving).
 int videoPortBindNewDefaults(void);
 // Marks a port action as bound by the player.
 void videoPortBindMarkBound(int slot);
+// Writes a whole [binds] section; a device record's [device] header.
+#include <stdio.h>
+void portVideoKbmBindsAppend(FILE *out);
+void portInputDevRecHeader(FILE *f, const char *id);
+// Every port action, then every game control, back to its default keys
+// through the settings setter (which stores and saves them).
+void portVideoBindsResetDefaults(void);
 
 // Test seam: a plain store that gives the [input] options live values (the
 // stand-in has none otherwise); switching it clears it.

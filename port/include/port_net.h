@@ -41,3 +41,5 @@ void portRollbackSimTick(int on);
 // portRollbackSetHold.
 int portRollbackHoldStage(int stage);
 void portRollbackSetHold(int hold);
+// Non-zero while a rollback re-simulates ticks.
+int portRollbackResimulating(void);

@@ -5,3 +5,5 @@
 int portNetInLobby(void);
 // Minimal stand-in state until sessions exist: lets tests enter a lobby.
 void portNetSetInLobby(int inLobby);
+// Members of the lobby (the pad layer's presence mask follows them).
+int portNetMemberCount(void);

@@ -18,3 +18,11 @@ int portOverlayOnEvent(const union SDL_Event *ev);
 // Draws the overlay over the finished game frame into the current back
 // buffer, on the thread that owns the GL context.
 void portOverlayRender(struct SDL_Window *window);
+
+// --- Input ownership ---------------------------------------------------------------
+// True while the overlay owns the pads: open, capturing or typing, and after
+// that while a pad button stays held (anyHeld); the pad layer neutralises
+// every pad then.
+bool portOverlayBlocksInput(bool anyHeld);
+// True while the overlay wants the keyboard (open, a popup or panel, chat).
+bool portOverlayCapturesInput(void);

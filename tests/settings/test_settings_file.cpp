@@ -12,7 +12,7 @@ namespace {
 
 const char kDefaultFile[] =
     "[input]\n"
-    "detonate_use_reload=0\nshoot_next_prev=0\nno_aim_crouch=0\nbackground_input=0\nmouse=1\nsmart_mouse_lock=0\n"
+    "detonate_use_reload=1\nshoot_next_prev=1\nno_aim_crouch=0\nbackground_input=0\nmouse=1\nsmart_mouse_lock=0\n"
     "p1_hybrid=1\nmouse_sens_x=2.5\nmouse_sens_y=2.5\nmouse_sens_aim=1.0\ndeadzone=3277\ndeadzone_look=3277\n"
     "trigger_threshold=3276\nstick_scale=1.0\npads=4\nrumble=1\nrawinput=1\n"
     "pad1=auto\npad2=auto\npad3=auto\npad4=auto\ndinput=0\n"
@@ -286,7 +286,7 @@ TEST_F(SettingsStore, GetKeyReadsBindsGettersAndTheFile) {
     char buf[64];
     EXPECT_EQ(portVideoIniGetKey("c_up", buf, sizeof buf), 1);
     EXPECT_STREQ(buf, "W");
-    EXPECT_EQ(portVideoIniGetKey("analog_up", buf, sizeof buf), 1);
+    EXPECT_EQ(portVideoIniGetKey("a", buf, sizeof buf), 1);
     EXPECT_STREQ(buf, "(unbound)");
     EXPECT_EQ(portVideoIniGetKey("maxfps", buf, sizeof buf), 1);
     EXPECT_STREQ(buf, "120");
@@ -298,6 +298,7 @@ TEST_F(SettingsStore, GetKeyReadsBindsGettersAndTheFile) {
 
 TEST_F(SettingsStore, BindValuesAreCheckedAndGoToTheDeviceFile) {
     writeIni("[display]\n");
+    EXPECT_EQ(portVideoIniSetKey("mouse_unlock", "(unbound)"), 1);
     EXPECT_EQ(portVideoIniSetKey("a", "Nonsense Key"), -1);
     std::string err = capture([] { EXPECT_EQ(portVideoIniSetKey("a", "X,F1"), -1); }).second;
     EXPECT_NE(err.find("qv: qvmp.ini: F1 is the mouse unlock key while mouse_unlock is unbound - not bound to a\n"),
@@ -369,7 +370,7 @@ TEST_F(SettingsBinds, ControlsStayWhenSavingIsOff) {
 
 TEST_F(SettingsBinds, MoveStickTakesTheCButtonKeysOnce) {
     writeIni("[display]\n");
-    writeFile(kbmPath(), "[binds]\nc_down=(unbound)\n");
+    writeFile(kbmPath(), "[binds]\nc_down=(unbound)\nanalog_up=\nanalog_down=\nanalog_left=\nanalog_right=\n");
     std::string err = load();
     EXPECT_NE(err.find("qv: qvmp.ini: movement had no Move-stick binding - gave it the C-button movement keys "
                        "(analog_up/down/left/right); the C buttons no longer move you\n"),
@@ -378,7 +379,7 @@ TEST_F(SettingsBinds, MoveStickTakesTheCButtonKeysOnce) {
     portVideoIniGetKey("analog_up", buf, sizeof buf);
     EXPECT_STREQ(buf, "W");
     portVideoIniGetKey("analog_down", buf, sizeof buf);
-    EXPECT_STREQ(buf, "(unbound)");  // neither c_down nor its own default has keys
+    EXPECT_STREQ(buf, "S");  // c_down has no keys: its own default
     EXPECT_NE(readFile(kbmPath()).find("move_stick_upgraded=1\n"), std::string::npos);
 
     settingsResetForTest();

@@ -2,3 +2,6 @@
 #include "port_audio.h"
 
 void portAudioPump(void) {}
+
+// No sound effect bank is loaded yet: nothing plays.
+void *portAudioPlayMusicBankSfx(int, float) { return nullptr; }

@@ -6,3 +6,5 @@ static int sNetInLobby;
 
 int portNetInLobby(void) { return sNetInLobby; }
 void portNetSetInLobby(int inLobby) { sNetInLobby = inLobby != 0; }
+// No lobby members exist until sessions do.
+int portNetMemberCount(void) { return sNetInLobby ? 1 : 0; }

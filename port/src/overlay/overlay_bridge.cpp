@@ -12,3 +12,7 @@ void portOverlayMenuTick(int, int) {}
 // No overlay yet: no event is consumed and nothing is drawn.
 int portOverlayOnEvent(const union SDL_Event *) { return 0; }
 void portOverlayRender(struct SDL_Window *) {}
+
+// No overlay yet: it never owns the pads or the keyboard.
+bool portOverlayBlocksInput(bool) { return false; }
+bool portOverlayCapturesInput(void) { return false; }

@@ -1,0 +1,36 @@
+// The player code's answers to the input layer (minimal: controls are live
+// whenever a stage runs, and no match menu or watch mouse mode exists yet).
+#include "game/player/player_input.h"
+#include "game/player/player.h"
+#include "game/menu/menu.h"
+
+int g_portWatchMouseOpen;
+
+static int sTestControlsLive = -1;
+static int sTestCrouchPos = 2;
+void portPlayerTestSet(int controlsLive, int crouchPos) {
+    sTestControlsLive = controlsLive;
+    sTestCrouchPos = crouchPos;
+}
+
+int portJarnControlsLive(void) { return sTestControlsLive >= 0 ? sTestControlsLive : portStageRunning() ? 1 : 0; }
+int portKbmControlsLive(void) { return portStageRunning() ? 1 : 0; }
+int portKbmPlayerInMatch(void) { return portStageRunning() && getPlayerCount() > 1; }
+int portKbmPlayerMenuOpen(void) { return 0; }
+
+// No crouching, tank, weapons or inventory exist yet: the player stands with
+// empty hands and an empty inventory.
+int g_PlayerIsInTank;
+int portPlayerCrouchPos(void) { return sTestCrouchPos; }
+int getCurrentPlayerWeaponId(int) { return 0; }
+void gunRequestHandWeaponChange(int, int, int) {}
+int jarninvCountTotalItemsInInv(void) { return 0; }
+int jarninvGetCurEquippedItem(void) { return -1; }
+int jarninvGetTextbyInvIndex(int) { return 0; }
+const char *jarninvGetNameByIndex(int) { return ""; }
+const char *jarninvGetLongNameByIndex(int) { return ""; }
+// The global look and aim options all start on.
+int portPlayerOptResolve(int, int own) { return own >= 0 ? own : 1; }
+int portGameplayHasPointer(void) {
+    return sTestControlsLive >= 0 ? sTestControlsLive : portStageRunning() && portJarnControlsLive();
+}

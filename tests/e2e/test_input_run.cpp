@@ -1,0 +1,85 @@
+// End-to-end runs of the pad layer on the test cartridge: the test drivers
+// reach the game's samples, scripted port actions fire at their poll, and a
+// first run writes the keyboard binds file.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_util.h"
+
+#include <stdlib.h>
+
+#include <string>
+
+namespace {
+
+class InputRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifndef QV_TESTCART_PATH
+        GTEST_SKIP() << "no test cartridge in this build";
+#else
+        if (!e2eFileExists(QV_TESTCART_PATH)) GTEST_SKIP() << "the test cartridge was not built";
+        dir = e2eMakeProgramDir();
+        ASSERT_FALSE(dir.empty());
+        e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n");
+#endif
+    }
+    void TearDown() override {
+        if (!dir.empty()) e2eRemoveDir(dir);
+    }
+    std::string dir;
+};
+
+TEST_F(InputRun, ScriptedButtonsReachTheSamplesAndActionsFireAtTheirPoll) {
+#ifdef QV_TESTCART_PATH
+    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
+                               {{"QV_FRAMES", "200"},
+                                {"QV_AUTOBTN", "0x2000,1,100000"},
+                                {"QV_DUMP_JARN", "1"},
+                                {"QV_JOYPORT_AUTO", "reload:40,nonsense:50"},
+                                {"QV_JOYPORT_DBG", "1"}});
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    size_t at = run.output.find("qv: joywin press/raw/cs/cl/nl/calls/reads/dis/cnt ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+    EXPECT_NE(line.find(" 8192.00 "), std::string::npos) << line;
+    EXPECT_NE(run.output.find("qv: joyport: AUTO press reload at poll 40\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("qv: QV_JOYPORT_AUTO: unknown action \"nonsense\"\n"), std::string::npos);
+#endif
+}
+
+TEST_F(InputRun, FirstRunWritesTheBindsFileAndANewBindYieldsToAnOldOne) {
+#ifdef QV_TESTCART_PATH
+    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH}, {{"QV_FRAMES", "5"}});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::string kbm = e2eReadFile(dir + "/Data/Devices/kbm.qvdevice");
+    EXPECT_EQ(kbm.rfind("[device]\nid=kbm\nversion=4\n[binds]\na=\n", 0), 0u) << kbm;
+    EXPECT_NE(kbm.find("\nnext_inventory=Q\n"), std::string::npos) << kbm;
+
+    e2eWriteFile(dir + "/Data/Devices/kbm.qvdevice", "[device]\nid=kbm\nversion=4\n[binds]\nc_left=Q\nmove_stick_upgraded=1\n");
+    run = e2eRunProgram(dir, {QV_TESTCART_PATH}, {{"QV_FRAMES", "5"}});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("qv: input: new bind next_inventory left without its default Q, already on c_left\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(e2eReadFile(dir + "/Data/Devices/kbm.qvdevice").find("\nnext_inventory=\n"), std::string::npos);
+#endif
+}
+
+TEST_F(InputRun, AutostartAsksForAScreenshotEveryPeriod) {
+#ifdef QV_TESTCART_PATH
+    const char *display = getenv("DISPLAY");
+    if (!display || !display[0]) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
+    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
+                               {{"QV_FRAMES", "200"}, {"QV_AUTOSTART", "1"}, {"QV_AUTOSTART_PERIOD", "60"}});
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    int shots = 0;
+    for (size_t at = run.output.find("gfx: wrote shot_"); at != std::string::npos;
+         at = run.output.find("gfx: wrote shot_", at + 1))
+        shots++;
+    EXPECT_GE(shots, 2) << run.output;
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// Port actions on a fake console clock: latches, effects and the crouch machine.
+#include "port_input.h"
+#include "port_input_settings.h"
+#include "input/input_internal.h"
+#include "game/player/player_input.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+namespace {
+
+OSTime gNow;
+OSTime fakeClock(void) { return gNow; }
+const OSTime kMs = OS_COUNTS_PER_MS;
+
+class JoyPort : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gNow = 1000 * kMs;
+        portJoyPortTestSetClock(fakeClock);
+        portJoyPortTestReset();
+        portJoyPortEffectsTestReset();
+        portPlayerTestSet(1, 2);
+    }
+    void TearDown() override {
+        portJoyPortTestSetClock(nullptr);
+        portJoyPortTestReset();
+        portJoyPortEffectsTestReset();
+        portPlayerTestSet(-1, 2);
+    }
+    // One poll with these actions down on pad 1.
+    static void poll(std::initializer_list<int> acts = {}) {
+        for (int a : acts) portJoyPortPadDown(0, a);
+        portJoyPortPollCommit();
+        gNow += 16 * kMs;
+    }
+};
+
+TEST_F(JoyPort, APressNotTakenWithin250MsIsForgotten) {
+    poll({PORTACT_RELOAD});
+    gNow += 300 * kMs;
+    EXPECT_EQ(portJoyPortTakeLocal(0, PORTACT_RELOAD), 0);
+    poll();
+    poll({PORTACT_RELOAD});
+    gNow += 200 * kMs;
+    EXPECT_EQ(portJoyPortTakeLocal(0, PORTACT_RELOAD), 1);
+    EXPECT_EQ(portJoyPortTakeLocal(0, PORTACT_RELOAD), 0);
+}
+
+TEST_F(JoyPort, QuickPressesStepOncePerTakeAndAHeldKeyPressesOnce) {
+    for (int i = 0; i < 3; i++) {
+        poll({PORTACT_NEXT_WEAPON});
+        poll();
+    }
+    EXPECT_EQ(portJoyPortWeaponStep(), 1);
+    EXPECT_EQ(portJoyPortWeaponStep(), 1);
+    EXPECT_EQ(portJoyPortWeaponStep(), 1);
+    EXPECT_EQ(portJoyPortWeaponStep(), 0);
+    for (int i = 0; i < 5; i++) poll({PORTACT_PREV_WEAPON});
+    EXPECT_EQ(portJoyPortWeaponStep(), -1);
+    EXPECT_EQ(portJoyPortWeaponStep(), 0);
+    // walk_toggle never delivers a press.
+    poll({PORTACT_WALK_TOGGLE});
+    EXPECT_EQ(portJoyPortTakeLocal(0, PORTACT_WALK_TOGGLE), 0);
+}
+
+TEST_F(JoyPort, PressesAreLostWhileControlsAreNotLive) {
+    poll({PORTACT_NEXT_WEAPON});
+    portPlayerTestSet(0, 2);
+    EXPECT_EQ(portJoyPortWeaponStep(), 0);
+    portPlayerTestSet(1, 2);
+    EXPECT_EQ(portJoyPortWeaponStep(), 0);
+}
+
+TEST_F(JoyPort, DetonateChordTakesTheUsePressSoItIsNoBTap) {
+    poll({PORTACT_RELOAD});
+    poll({PORTACT_RELOAD, PORTACT_USE});
+    EXPECT_EQ(portJoyPortDetonate(1), 1);
+    EXPECT_EQ(portJoyPortUseTap(), 0);
+    // Without mines in hand nothing detonates, and the detonate press is spent.
+    poll({PORTACT_DETONATE});
+    EXPECT_EQ(portJoyPortDetonate(0), 0);
+    EXPECT_EQ(portJoyPortDetonate(1), 0);
+    // With the chord option off only the detonate action works.
+    portJoyPortSetOption("detonate_use_reload", "0");
+    poll({PORTACT_RELOAD});
+    poll({PORTACT_RELOAD, PORTACT_USE});
+    EXPECT_EQ(portJoyPortDetonate(1), 0);
+    EXPECT_EQ(portJoyPortUseTap(), 1);
+    portJoyPortSetOption("detonate_use_reload", "1");
+}
+
+TEST_F(JoyPort, CrouchToggleAndHold) {
+    struct Step {
+        std::vector<int> acts;
+        int crouchpos;
+        int want;
+    };
+    struct {
+        const char *what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"hold crouches while held",
+         {{{PORTACT_CROUCH_HOLD}, 2, -1}, {{PORTACT_CROUCH_HOLD}, 0, -1}, {{}, 0, 1}, {{}, 2, 0}}},
+        {"toggle on, hold clears it and stands until released and pressed again",
+         {{{PORTACT_CROUCH_TOGGLE}, 2, -1},
+          {{}, 0, -1},
+          {{PORTACT_CROUCH_HOLD}, 0, 1},
+          {{PORTACT_CROUCH_HOLD}, 1, 1},
+          {{PORTACT_CROUCH_HOLD}, 2, 0},
+          {{}, 2, 0},
+          {{PORTACT_CROUCH_HOLD}, 2, -1}}},
+        {"toggle dropped when the game stands the player up",
+         {{{PORTACT_CROUCH_TOGGLE}, 2, -1}, {{}, 0, -1}, {{}, 2, 0}, {{}, 2, 0}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        portJoyPortTestReset();
+        portJoyPortEffectsTestReset();
+        int i = 0;
+        for (const auto &s : c.steps) {
+            for (int a : s.acts) portJoyPortPadDown(0, a);
+            portJoyPortPollCommit();
+            portPlayerTestSet(1, s.crouchpos);
+            EXPECT_EQ(portJoyPortCrouchStep(), s.want) << "step " << i++;
+        }
+    }
+}
+
+TEST_F(JoyPort, OptionsStartOnAndPadKeysFollowOrSet) {
+    int v = -5;
+    EXPECT_EQ(portJoyPortOptionGet("shoot_next_prev", &v), 1);
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(portJoyPortDetonateUseReload(), 1);
+    EXPECT_EQ(portJoyPortSetOption("pad2_look_updown", "x"), 1);
+    EXPECT_EQ(portJoyPortPadOptGet(1, 2), -1);
+    EXPECT_EQ(portJoyPortSetOption("pad2_look_updown", "7"), 1);
+    EXPECT_EQ(portJoyPortPadOptGet(1, 2), 1);
+    EXPECT_EQ(portJoyPortSetOption("pad2_always_walk", "1"), 1);
+    EXPECT_EQ(portJoyPortPadOptGet(1, 0), 0);
+    EXPECT_EQ(portJoyPortSetOption("player3_profile", "x"), 1);
+    EXPECT_EQ(portJoyPortSetOption("pad5_look_updown", "1"), 0);
+    portJoyPortSetOption("pad2_look_updown", "x");
+}
+
+TEST_F(JoyPort, TwinStickTestDriverServesTheFirstPads) {
+    setenv("QV_TWINSTICK_AUTO", "40,-20,3", 1);
+    setenv("QV_TWINSTICK_AUTO_PADS", "9", 1);
+    portJoyPortTestReset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(portJoyTwinStickCapable(3), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("qv: joyport: QV_TWINSTICK_AUTO pad0 right=(40,-20) style=3\n"), std::string::npos);
+    int8_t x = 0, y = 0;
+    portJoyTwinStickRead(2, &x, &y, 0, 0);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, -20);
+    EXPECT_EQ(portJoyTwinStickAutoStyle(), 3);
+    unsetenv("QV_TWINSTICK_AUTO");
+    unsetenv("QV_TWINSTICK_AUTO_PADS");
+    portJoyPortTestReset();
+    EXPECT_EQ(portJoyTwinStickCapable(0), 0);
+    EXPECT_EQ(portJoyTwinStickAutoStyle(), -1);
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// Keyboard and mouse as player 1's pad, on a fake key array, mouse and clock.
+#include "port_input.h"
+#include "port_input_settings.h"
+#include "port_console.h"
+#include "input/fake_sdl.h"
+
+#include <gtest/gtest.h>
+#include <string.h>
+
+namespace {
+
+Uint8 *const gKeys = fakeSdl().keys;
+Uint32 &gTicks = fakeSdl().ticks;
+
+class Kbm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fakeSdlReset();
+        portInputTestSetSdl(fakeSdlTable());
+        portKbmTestReset();
+        portJoyPortTestReset();
+        portInputMouseTestReset();
+        portInputTestSetP64(0);
+        videoKbmBindsReset();
+    }
+    void TearDown() override {
+        if (portConIsOpen()) portConToggle();
+        portInputTestSetSdl(nullptr);
+        portInputTestSetP64(0);
+        portKbmTestReset();
+        portJoyPortTestReset();
+    }
+    static OSContPad poll() {
+        OSContPad pad = {};
+        videoGetPad(&pad);
+        return pad;
+    }
+};
+
+TEST_F(Kbm, MoveKeysDriveTheStickInStepsOf85) {
+    struct {
+        std::vector<SDL_Scancode> keys;
+        int x, y;
+        u16 button;
+    } cases[] = {
+        {{SDL_SCANCODE_A, SDL_SCANCODE_D}, -85, 0, L_CBUTTONS | R_CBUTTONS},
+        {{SDL_SCANCODE_W, SDL_SCANCODE_S}, 0, 0, U_CBUTTONS | D_CBUTTONS},
+        {{SDL_SCANCODE_W, SDL_SCANCODE_D}, 85, 85, U_CBUTTONS | R_CBUTTONS},
+        {{SDL_SCANCODE_D}, 85, 0, R_CBUTTONS},
+    };
+    for (const auto &c : cases) {
+        memset(gKeys, 0, 512);
+        for (auto k : c.keys) gKeys[k] = 1;
+        OSContPad p = poll();
+        EXPECT_EQ(p.stick_x, c.x);
+        EXPECT_EQ(p.stick_y, c.y);
+        EXPECT_EQ(p.button, c.button);
+    }
+}
+
+TEST_F(Kbm, ConsoleStylesTakeTheStickAndTheSharedCKeys) {
+    portInputTestSetP64(1);
+    gKeys[SDL_SCANCODE_W] = 1;
+    OSContPad p = poll();
+    EXPECT_EQ(p.button, 0);
+    EXPECT_EQ(p.stick_y, 0);
+    int dx = 9, dy = 9;
+    portVideoKbdDigitalMove(&dx, &dy);
+    EXPECT_EQ(dx, 0);
+    EXPECT_EQ(dy, 1);
+    EXPECT_EQ(portVideoKbdStickDown(), 0);
+}
+
+TEST_F(Kbm, KeysHeldAcrossTheConsoleStayIgnoredUntilReleased) {
+    gKeys[SDL_SCANCODE_W] = 1;
+    EXPECT_EQ(poll().stick_y, 85);
+    portConToggle();
+    EXPECT_EQ(poll().stick_y, 0);
+    portConToggle();
+    EXPECT_EQ(poll().stick_y, 0);  // still held: ignored
+    gKeys[SDL_SCANCODE_W] = 0;
+    poll();
+    gKeys[SDL_SCANCODE_W] = 1;
+    EXPECT_EQ(poll().stick_y, 85);
+}
+
+TEST_F(Kbm, ReturnConfirmsInMenusAndAltEnterReachesNothing) {
+    gKeys[SDL_SCANCODE_RETURN] = 1;
+    OSContPad p = poll();
+    EXPECT_EQ(p.button & A_BUTTON, A_BUTTON);
+    EXPECT_EQ(p.button & START_BUTTON, 0);
+    portReturnStartTickConsume();
+    EXPECT_EQ(portReturnStartThisTick(), 1);
+    gKeys[SDL_SCANCODE_RETURN] = 0;
+    poll();
+    portReturnStartTickConsume();
+    EXPECT_EQ(portReturnStartThisTick(), 0);
+
+    // Alt+Enter: the window manager holds Enter over.
+    gKeys[SDL_SCANCODE_RETURN] = 1;
+    portVideoHoldOverKey(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(poll().button, 0);
+}
+
+TEST_F(Kbm, WheelPulsesAlternateWithAReleasePoll) {
+    videoMouseWheel(-1);
+    videoMouseWheel(-1);
+    int steps[4];
+    for (int &s : steps) {
+        poll();
+        s = portMouseWheelSteps();
+    }
+    EXPECT_EQ(steps[0], -1);
+    EXPECT_EQ(steps[1], 0);
+    EXPECT_EQ(steps[2], -1);
+    EXPECT_EQ(steps[3], 0);
+}
+
+TEST_F(Kbm, CaptureTakesOneKeyWithModifiersAloneAndEscapeAsCancel) {
+    struct Step {
+        std::vector<SDL_Scancode> down;
+    };
+    struct {
+        const char *what;
+        std::vector<Step> steps;
+        int taken;
+        const char *name;
+    } cases[] = {
+        {"shift alone", {{{SDL_SCANCODE_LSHIFT}}, {{}}}, 1, "Left Shift"},
+        {"shift then A", {{{SDL_SCANCODE_LSHIFT}}, {{SDL_SCANCODE_LSHIFT, SDL_SCANCODE_A}}}, 1, "A"},
+        {"escape", {{{SDL_SCANCODE_ESCAPE}}}, 1, ""},
+        {"alt+key ignored", {{{SDL_SCANCODE_LALT}}, {{SDL_SCANCODE_LALT, SDL_SCANCODE_K}}}, 0, nullptr},
+        {"grave ignored", {{{SDL_SCANCODE_GRAVE}}}, 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        portKbmTestReset();
+        memset(gKeys, 0, 512);
+        portVideoBindCaptureBegin();
+        for (const auto &s : c.steps) {
+            memset(gKeys, 0, 512);
+            for (auto k : s.down) gKeys[k] = 1;
+            OSContPad p = poll();
+            EXPECT_EQ(p.button, 0);  // the keyboard is blocked while armed
+        }
+        char name[32] = "x";
+        EXPECT_EQ(portVideoBindCaptureTake(name, sizeof name), c.taken);
+        if (c.taken) {
+            EXPECT_STREQ(name, c.name);
+        }
+        portVideoBindCaptureCancel();
+    }
+}
+
+TEST_F(Kbm, CooldownBlocksTheKeyboardFor120Ms) {
+    portBindCooldownStart();
+    gKeys[SDL_SCANCODE_D] = 1;
+    gTicks += 119;
+    EXPECT_EQ(poll().stick_x, 0);
+    gKeys[SDL_SCANCODE_D] = 0;
+    poll();
+    gTicks += 1;
+    gKeys[SDL_SCANCODE_D] = 1;
+    EXPECT_EQ(poll().stick_x, 85);
+}
+
+TEST_F(Kbm, TextQueueKeepsThirtyTwoEntries) {
+    portTextInputStart();
+    for (int i = 0; i < 33; i++) portTextInputPushChar('a' + (i % 26));
+    int chr, key, n = 0;
+    for (;; n++) {
+        portTextInputPoll(&chr, &key);
+        if (!chr && !key) break;
+    }
+    EXPECT_EQ(n, 32);
+    portTextInputPushKey(1);
+    portTextInputPoll(&chr, &key);
+    EXPECT_EQ(key, 1);
+    // Keys typed into the box do not act after it closes.
+    gKeys[SDL_SCANCODE_D] = 1;
+    EXPECT_EQ(poll().stick_x, 0);
+    portTextInputStop();
+    EXPECT_EQ(poll().stick_x, 0);
+}
+
+}  // namespace
