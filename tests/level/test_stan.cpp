@@ -287,3 +287,49 @@ TEST_F(StanTest, NearestFreePointSkipsQTilesAndCounts) {
 }
 
 } // namespace
+
+namespace {
+
+// The test cartridge's stage-57 tiles, converted as the ROM layer serves
+// them and bound at the stage's level scale.
+TEST_F(StanTest, TestCartridgeStage57Tiles) {
+    TcLevelFile tc = tcLevelBgxStan();
+    std::vector<uint8_t> d = tc.be;
+    int ok = 0;
+    logOf([&] { ok = romfileStanConvert(d.data(), (uint32_t)d.size(), "TbgxZ", nullptr); });
+    ASSERT_EQ(ok, 1);
+    stanDetermineEOF((StandFile *)d.data(), 0, (u32)(uintptr_t)d.data());
+    stanLoadFile((StandFile *)d.data());
+    setLevelScale(TC_BGX_LEVELSCALE);
+
+    StandTile *q = stanMatchTileName("q1a3");
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(getTileRoom(q), 2);
+    coord3d spawn = {{TC_BGX_SPAWN_X, TC_BGX_SPAWN_FLOOR + 10, TC_BGX_SPAWN_Z}};
+    float h = 0;
+    EXPECT_EQ(stanFindTileBelowPos(&spawn, nullptr, &h), q);
+    EXPECT_NEAR(h, TC_BGX_SPAWN_FLOOR, 1e-3);
+
+    StandTile *p1 = stanMatchTileName("p1a"), *p2 = stanMatchTileName("p2a"), *p5 = stanMatchTileName("p5a");
+    StandTile *deca = stanMatchTileName("p3a"), *vert = stanMatchTileName("p4a"), *p6 = stanMatchTileName("p6a");
+    ASSERT_TRUE(p1 && p2 && p5 && deca && vert && p6);
+    EXPECT_EQ(deca->tail.pointCount, 10);
+    EXPECT_EQ(g_StanTileSpecialFlags[deca->mid.special] & 0x02, 0x02);
+    EXPECT_EQ(stanFirstTileInRoom(1), p6); // room 1's second run
+    EXPECT_FLOAT_EQ(stanGetPositionYValue(vert, 0, 0), 0.0f);
+    // Linked edges carry a walk from the square through the pentagon onto
+    // the step tile; the square's south edge is a wall.
+    const float s = 1.0f / TC_BGX_LEVELSCALE;
+    StandTile *cursor = p1;
+    EXPECT_EQ(walkTilesBetweenPoints_NoCallback(&cursor, 100 * s, 100 * s, 420 * s, 200 * s), 1);
+    EXPECT_EQ(cursor, p5);
+    cursor = p1;
+    EXPECT_EQ(walkTilesBetweenPoints_NoCallback(&cursor, 100 * s, 100 * s, 100 * s, -50 * s), 0);
+    // Beside the pentagon's edge to the step tile: a step neighbour.
+    StandTileLocusCallbackRecord rec;
+    cursor = p2;
+    EXPECT_EQ(stanTileDistanceRelated(&cursor, 340 * s, 170 * s, 20 * s, &rec), STAN_COLLISION_NONE);
+    EXPECT_EQ(rec.count, 1);
+}
+
+} // namespace

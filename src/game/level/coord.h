@@ -1,10 +1,13 @@
-// The game's plane and space vectors as the collision code uses them. The
-// same records as the game maths library's; kept here so the level world
-// builds on its own until both share one header.
+// The game's plane and space vectors as the collision code uses them: the
+// game maths library's records where that library is present, else the same
+// records declared here so the collision code builds on its own.
 #pragma once
 
 #include "console/os.h"
 
+#if __has_include("game/model/gamemath.h")
+#include "game/model/gamemath.h"
+#else
 typedef union coord3d {
     struct {
         f32 x, y, z;
@@ -16,3 +19,4 @@ typedef union coord3d {
 typedef struct coord2d {
     f32 x, y;
 } coord2d;
+#endif

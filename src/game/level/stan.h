@@ -172,6 +172,6 @@ extern StandTile *g_portBlockTileUsed;
 extern s32 g_portBlockRooms[STAN_BLOCK_ROOMS];
 extern s32 g_portBlockRoomCount;
 
-// Test seam: counts of tiles and rooms the last bind indexed and left out.
+// Test seams: the index's room count and a room's first tile.
 s32 stanIndexedRoomCount(void);
 StandTile *stanFirstTileInRoom(s32 room);
