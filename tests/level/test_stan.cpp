@@ -120,8 +120,7 @@ TEST_F(StanTest, RoomIndexTakesTheLastRunAndWidensBounds) {
 TEST_F(StanTest, ConvertedFixtureWithAnOutOfRangeRoom) {
     TcLevelFile tc = tcLevelStan();
     std::vector<uint8_t> d = tc.be;
-    d.resize(d.size() + 128, 0); // room for the tail reads of the fixture's small tiles
-    logOf([&] { romfileStanConvert(d.data(), (uint32_t)tc.be.size(), "Tbg_test_all_p_stanZ", nullptr); });
+    logOf([&] { romfileStanConvert(d.data(), (uint32_t)d.size(), "Tbg_test_all_p_stanZ", nullptr); });
     std::string log = logOf([&] { stanLoadFile((StandFile *)d.data()); });
     EXPECT_EQ(log, "qv: stan: 1 tiles with a room above 138 left out of the room index (first: id 00abcd room 239)\n");
     EXPECT_EQ(stanIndexedRoomCount(), 3);
