@@ -110,6 +110,7 @@ const TcFile kTcFiles[] = {
     // converted in place inside the image.
     {"bg/bg_test_all_p.seg", TC_STORE_RAW, tcLevelBgBytes},
     {"Tbg_test_all_p_stanZ", TC_STORE_1172, tcLevelStanBytes},
+    {"TbgxZ", TC_STORE_1172, tcLevelBgxStanBytes},
     {"UsetuptestZ", TC_STORE_1172, tcLevelSetupBytes},
     {"PtestmodelZ", TC_STORE_1172, tcLevelModelBytes},
     {"ob/ob_end.seg", TC_STORE_RAW, tcObEnd}, // must stay last: the image bank follows it

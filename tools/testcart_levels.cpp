@@ -414,6 +414,78 @@ TcLevelFile tcLevelStan(void) {
     return w.finish();
 }
 
+// ---- the collision tiles of stage 57 ("TbgxZ") ----
+
+namespace {
+struct TcBgxPoint {
+    int x, y, z;
+    int link; // tile index across the edge from this point, -1 = wall
+};
+struct TcBgxTile {
+    uint32_t id, room, special, c, d, e;
+    std::vector<TcBgxPoint> pts;
+};
+
+uint32_t tcBgxTileBytes(size_t points) { return points <= 3 ? 32 : 8 + 8 * (uint32_t)points; }
+
+std::vector<TcBgxTile> tcBgxTiles(void) {
+    const int f = TC_BGX_FLOOR2_FILE;
+    std::vector<TcBgxTile> t;
+    // Room 1: a square and a pentagon, linked; the pentagon's third edge
+    // leads to a step tile of room 3.
+    t.push_back({0x000100, 1, 0, 0, 1, 2, {{0, 0, 0, -1}, {0, 0, 200, 3}, {200, 0, 200, 1}, {200, 0, 0, -1}}}); // p1a
+    t.push_back({0x000200, 1, 2, 0, 1, 3,
+                 {{200, 0, 0, 0}, {200, 0, 200, -1}, {300, 0, 250, 2}, {400, 0, 100, -1}, {300, 0, 0, -1}}}); // p2a
+    // Room 3: the step neighbour (special flags 0x40).
+    t.push_back({0x000500, 3, 3, 0, 1, 2, {{400, 20, 100, 1}, {300, 20, 250, -1}, {500, 20, 300, -1}}}); // p5a
+    // Room 2: the spawn's triangle one level up, a ten-point special tile
+    // (0x02) and a vertical tile.
+    t.push_back({0x800103, 2, 0, 0, 1, 2, {{0, f, 200, -1}, {0, f, 400, -1}, {200, f, 200, 0}}}); // q1a3
+    TcBgxTile deca = {0x000300, 2, 1, 0, 3, 6, {}};
+    static const int ring[10][2] = {{600, 0},   {540, 80},  {560, 180}, {620, 240}, {700, 250},
+                                    {780, 220}, {820, 140}, {800, 60},  {740, 10},  {670, -10}};
+    for (int i = 0; i < 10; i++) deca.pts.push_back({ring[i][0], f, ring[i][1], -1});
+    t.push_back(deca); // p3a
+    t.push_back({0x000400, 2, 0, 0, 1, 2, {{900, 0, 0, -1}, {900, 50, 100, -1}, {900, 100, 50, -1}}}); // p4a
+    // Room 1 again: a second run, which the room index takes as room 1's.
+    t.push_back({0x000600, 1, 0, 0, 1, 2, {{0, 0, -300, -1}, {0, 0, -100, -1}, {200, 0, -100, -1}}}); // p6a
+    return t;
+}
+} // namespace
+
+TcLevelFile tcLevelBgxStan(void) {
+    std::vector<TcBgxTile> tiles = tcBgxTiles();
+    std::vector<uint32_t> runs; // tiles that start a room run
+    for (size_t i = 0; i < tiles.size(); i++)
+        if (i == 0 || tiles[i].room != tiles[i - 1].room) runs.push_back((uint32_t)i);
+    uint32_t first = 8 + 4 * ((uint32_t)runs.size() + 1);
+    std::vector<uint32_t> ofs;
+    for (uint32_t p = first; const TcBgxTile &t : tiles) {
+        ofs.push_back(p);
+        p += tcBgxTileBytes(t.pts.size());
+    }
+    TcLevelWriter w;
+    w.pair32(0, 0);
+    w.offset32(first);
+    for (uint32_t r : runs) w.offset32(ofs[r]);
+    w.u32(0);
+    for (const TcBgxTile &t : tiles) {
+        tcStanTileHead(w, t.id, t.room);
+        tcStanNibbles(w, t.special, 0x8, 0x4, 0x2);
+        tcStanNibbles(w, (uint32_t)t.pts.size(), t.c, t.d, t.e);
+        for (const TcBgxPoint &p : t.pts) {
+            w.u16((uint32_t)(int16_t)p.x);
+            w.u16((uint32_t)(int16_t)p.y);
+            w.u16((uint32_t)(int16_t)p.z);
+            // A link addresses first tile - 128 + 8 x link.
+            w.u16(p.link < 0 ? 0 : (ofs[(size_t)p.link] - first + 128) / 8);
+        }
+        for (size_t i = t.pts.size(); i < 3; i++) w.zeros(8);
+    }
+    w.zeros(8);
+    return w.finish();
+}
+
 // ---- bg ----
 
 static void tcBgPoint(TcLevelWriter &w, float x, float y, float z) {
@@ -715,5 +787,6 @@ TcLevelFile tcLevelModel(void) {
 
 void tcLevelSetupBytes(std::vector<uint8_t> &out) { out = tcLevelSetup().be; }
 void tcLevelStanBytes(std::vector<uint8_t> &out) { out = tcLevelStan().be; }
+void tcLevelBgxStanBytes(std::vector<uint8_t> &out) { out = tcLevelBgxStan().be; }
 void tcLevelBgBytes(std::vector<uint8_t> &out) { out = tcLevelBg(false).be; }
 void tcLevelModelBytes(std::vector<uint8_t> &out) { out = tcLevelModel().be; }

@@ -68,6 +68,19 @@ private:
 TcLevelFile tcLevelSetup(void);
 // Collision tiles: three rooms and tiles of 3, 2, 4 and 10 points.
 TcLevelFile tcLevelStan(void);
+// The collision tiles of stage 57, "TbgxZ": rooms 1 to 3 with linked edges
+// and walls, tiles of 3 to 10 points, a special tile (flags 0x02), a step
+// neighbour (0x40), a vertical tile, "p" and "q" names and room 1 in two
+// runs. The spawn point lies on the "q1a3" tile of room 2.
+TcLevelFile tcLevelBgxStan(void);
+#define TC_BGX_LEVELSCALE 0.9428571f
+#define TC_BGX_FLOOR2_FILE 40
+#define TC_BGX_SPAWN_FILE_X 50
+#define TC_BGX_SPAWN_FILE_Z 300
+// World units: file units divided by the stage's level scale.
+#define TC_BGX_SPAWN_X ((float)TC_BGX_SPAWN_FILE_X / TC_BGX_LEVELSCALE)
+#define TC_BGX_SPAWN_Z ((float)TC_BGX_SPAWN_FILE_Z / TC_BGX_LEVELSCALE)
+#define TC_BGX_SPAWN_FLOOR ((float)TC_BGX_FLOOR2_FILE / TC_BGX_LEVELSCALE)
 // Rooms, visibility commands, portals with point lists and room binaries.
 // roomsAfterVis lays the room table out after the visibility commands, which
 // makes it unusable: its rooms are then expected to stay as stored.
@@ -83,6 +96,7 @@ TcLevelFile tcLevelModel(void);
 // Builder rows: the stored (big-endian) bytes of each fixture.
 void tcLevelSetupBytes(std::vector<uint8_t> &out);
 void tcLevelStanBytes(std::vector<uint8_t> &out);
+void tcLevelBgxStanBytes(std::vector<uint8_t> &out);
 void tcLevelBgBytes(std::vector<uint8_t> &out);
 void tcLevelModelBytes(std::vector<uint8_t> &out);
 
