@@ -290,3 +290,17 @@ DETM_REPLACEMENT float powf(float x, float y) {
     }
     return (float)r;
 }
+
+// Stand-in for the game's table-based arc cosine until that table is here:
+// the same quantisation (the cosine as int(c * 32767), a 16-bit angle where
+// 65535 is pi), with the angle computed instead of looked up.
+DETM_REPLACEMENT float acosf(float x) {
+    int32_t c = x >= 1.0f ? 32767 : x <= -1.0f ? -32767 : (int32_t)(x * 32767.0f);
+    double v = (double)c / 32767.0;
+    double a = DETM_PIO2;
+    if (c == 32767) a = 0.0;
+    else if (c == -32767) a = 2.0 * DETM_PIO2;
+    else a = DETM_PIO2 - (double)atanf((float)(v / detmSqrt(1.0 - v * v)));
+    int32_t angle = (int32_t)(a / (2.0 * DETM_PIO2) * 65535.0 + 0.5);
+    return (float)angle * 3.1415927f / 65535.0f;
+}
