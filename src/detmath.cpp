@@ -297,7 +297,7 @@ DETM_REPLACEMENT float powf(float x, float y) {
 DETM_REPLACEMENT float acosf(float x) {
     int32_t c = x >= 1.0f ? 32767 : x <= -1.0f ? -32767 : (int32_t)(x * 32767.0f);
     double v = (double)c / 32767.0;
-    double a = DETM_PIO2;
+    double a;
     if (c == 32767) a = 0.0;
     else if (c == -32767) a = 2.0 * DETM_PIO2;
     else a = DETM_PIO2 - (double)atanf((float)(v / detmSqrt(1.0 - v * v)));

@@ -242,7 +242,9 @@ void gfx_flush(void) {
 }
 
 void gfx_sp_set_other_mode(uint32_t shift, uint32_t num_bits, uint64_t mode) {
-    uint64_t mask = num_bits >= 64 ? ~0ull : (((1ull << num_bits) - 1ull) << shift);
+    // A field beyond bit 63 changes nothing (the fields of a list are 8 bits wide).
+    uint64_t bits = num_bits >= 64 ? ~0ull : (1ull << num_bits) - 1ull;
+    uint64_t mask = shift >= 64 ? 0 : bits << shift;
     uint64_t old = (uint64_t)rdp.other_mode_h << 32 | rdp.other_mode_l;
     uint64_t now = (old & ~mask) | mode;
     if (now == old) return;
@@ -291,7 +293,9 @@ static void moveMem(uint32_t index, const void *addr) {
         float height = 2.0f * vp->vscale[1] / 4.0f;
         float x = vp->vtrans[0] / 4.0f - width / 2.0f;
         float y = vp->vtrans[1] / 4.0f + height / 2.0f;
-        rdp.viewport = XYWidthHeight{(int16_t)x, (int16_t)y, (uint32_t)(int32_t)width, (uint32_t)(int32_t)height};
+        // A negative size is no area (the window mapping makes it 1 x 1).
+        rdp.viewport = XYWidthHeight{(int16_t)x, (int16_t)y, width > 0 ? (uint32_t)width : 0u,
+                                     height > 0 ? (uint32_t)height : 0u};
         float nw = (float)gfx_current_native_viewport.width;
         if (nw != 0.0f) {
             float c = (vp->vtrans[0] / 4.0f) / (nw / 2.0f) - 1.0f;
@@ -418,8 +422,9 @@ static void setScissor(uint32_t w0, uint32_t w1) {
     XYWidthHeight s;
     s.x = (int16_t)(ulx / 4);
     s.y = (int16_t)(lry / 4);
-    s.width = (uint32_t)((int32_t)(lrx - ulx) / 4);
-    s.height = (uint32_t)((int32_t)(lry - uly) / 4);
+    // A corner past the other is no area (the window mapping makes it 1 x 1).
+    s.width = lrx > ulx ? (lrx - ulx) / 4 : 0u;
+    s.height = lry > uly ? (lry - uly) / 4 : 0u;
     rdp.scissor = s;
     s_QvRawScissor = s;
     gfx_update_aspect_mode();

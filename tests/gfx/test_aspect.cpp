@@ -117,10 +117,17 @@ TEST_F(Aspect, ViewportAndScissorCommands) {
     }
     gfx_qv_aspect_pin = 0;
     rsp.extra_geometry_mode = 0;
-    testdl::Cmd empty = testdl::setScissor(40, 40, 40, 40);
-    run({{empty.w0, empty.w1}});
-    EXPECT_EQ(rdp.scissor.width, 1u);
-    EXPECT_EQ(rdp.scissor.height, 1u);
+    // No area, or corners the wrong way round: 1 x 1.
+    const testdl::Cmd empty[] = {testdl::setScissor(40, 40, 40, 40), testdl::setScissor(400, 400, 40, 40)};
+    for (const testdl::Cmd &e : empty) {
+        run({{e.w0, e.w1}});
+        EXPECT_EQ(rdp.scissor.width, 1u);
+        EXPECT_EQ(rdp.scissor.height, 1u);
+    }
+    const int16_t inverted[8] = {-640, -480, 511, 0, 640, 480, 511, 0};
+    run({{0x03800000u, addr(inverted)}});
+    EXPECT_EQ(rdp.viewport.width, 1u);
+    EXPECT_EQ(rdp.viewport.height, 1u);
 }
 
 TEST_F(Aspect, FramebufferSizesAtThePictureScale) {

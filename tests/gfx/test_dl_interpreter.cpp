@@ -188,6 +188,23 @@ TEST_F(Dl, TileChangesMarkTheSlotsThatReadTheTile) {
     }
 }
 
+TEST_F(Dl, OtherModeFields) {
+    run({{0xBA001402u, 0x00100000u}, {0xB9000002u, 0x00000003u}});
+    EXPECT_EQ(rdp.other_mode_h, 0x00100000u);
+    EXPECT_EQ(rdp.other_mode_l, 0x00000003u);
+    unsigned serial = qv_state_serial;
+    // A field past bit 63 changes nothing.
+    run({{0xBA00C802u, 0}, {0xB900FF20u, 0}});
+    EXPECT_EQ(rdp.other_mode_h, 0x00100000u);
+    EXPECT_EQ(rdp.other_mode_l, 0x00000003u);
+    EXPECT_EQ(qv_state_serial, serial);
+    // The whole register pair at once, with no follow-ups.
+    run({{0xEF0FFFFFu, 0x12345678u}});
+    EXPECT_EQ(rdp.other_mode_h, 0x000FFFFFu);
+    EXPECT_EQ(rdp.other_mode_l, 0x12345678u);
+    EXPECT_FALSE(rdp.tex_lod);
+}
+
 TEST_F(Dl, StateSerialAndWorkCounters) {
     g_PortHwLoad = {};
     unsigned serial = qv_state_serial;
