@@ -235,6 +235,7 @@ void gfx_tile_changed(uint32_t tile) {
 
 void gfx_flush(void) {
     if (buf_vbo_len == 0) return;
+    roc_stat_draw_origin[qv_flush_origin & 15u]++;
     if (gfx_rapi && gfx_rapi->draw_triangles) gfx_rapi->draw_triangles(buf_vbo, buf_vbo_len, buf_vbo_num_tris);
     g_PortGfxDraws++;
     buf_vbo_len = 0;

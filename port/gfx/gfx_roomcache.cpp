@@ -13,6 +13,7 @@ uint8_t roc_slot_gen[GFX_LOADED_VERTICES];
 float roc_model_pos[GFX_LOADED_VERTICES][3];
 float roc_model_nrm[GFX_LOADED_VERTICES][3];
 uint32_t roc_dbg_ops[256];
+uint32_t roc_stat_draw_origin[16];
 
 void portRoomCacheRegister(int room, const Gfx *list) {
     const int64_t args[2] = {room, (int64_t)(uintptr_t)list};

@@ -106,6 +106,8 @@ extern uint8_t roc_slot_gen[GFX_LOADED_VERTICES];
 extern float roc_model_pos[GFX_LOADED_VERTICES][3];
 extern float roc_model_nrm[GFX_LOADED_VERTICES][3];
 extern uint32_t roc_dbg_ops[256];
+// Device draws per statistics label of the batch they flushed.
+extern uint32_t roc_stat_draw_origin[16];
 
 void portRoomCacheRegister(int room, const Gfx *list);
 void portPartCacheRegister(const Gfx *list, uintptr_t vertices);
