@@ -19,7 +19,8 @@ extern bool s_QvRectFracPending;
 // Room-cache arming by the next list call.
 extern int roc_next_kind;
 
-// Interprets a list until its end command; nested lists by recursion.
+// Interprets a list until its end command; nested lists by recursion (64
+// levels at most).
 void gfx_run_dl(Gfx *cmd);
 // Hands the batched triangles to the device.
 void gfx_flush(void);

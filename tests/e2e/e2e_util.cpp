@@ -22,15 +22,21 @@ namespace fs = std::filesystem;
 // The program folder is nested one level below a private temporary folder,
 // so that the program's look at its parent folder sees nothing but the test's
 // own files.
-std::string e2eMakeProgramDir(void) {
+static std::string makeProgramDir(const std::string &binary, const std::string &name) {
     char tmpl[] = "/tmp/qvmp-e2e-XXXXXX";
     const char *top = mkdtemp(tmpl);
     if (!top) return "";
     std::string dir = std::string(top) + "/game";
     fs::create_directory(dir);
-    fs::copy_file(QV_PROGRAM_PATH, dir + "/QVMP");
-    chmod((dir + "/QVMP").c_str(), 0755);
+    fs::copy_file(binary, dir + "/" + name);
+    chmod((dir + "/" + name).c_str(), 0755);
     return dir;
+}
+
+std::string e2eMakeProgramDir(void) { return makeProgramDir(QV_PROGRAM_PATH, "QVMP"); }
+
+std::string e2eMakeProgramDirWith(const std::string &binary) {
+    return makeProgramDir(binary, fs::path(binary).filename().string());
 }
 
 // Removes dir; when dir is the program folder made by e2eMakeProgramDir, its
@@ -65,6 +71,11 @@ bool e2eFileExists(const std::string &path) { return fs::exists(path); }
 
 E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
                      E2eStreams streams, int timeoutSec) {
+    return e2eRunProgramNamed(dir, "QVMP", args, env, streams, timeoutSec);
+}
+
+E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name, const std::vector<std::string> &args,
+                          const E2eEnv &env, E2eStreams streams, int timeoutSec) {
     E2eRun run = {-1, false, ""};
     std::string outPath = dir + "/.e2e-output";
 
@@ -82,7 +93,7 @@ E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &arg
     for (std::string &s : envText) envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    std::string program = dir + "/QVMP";
+    std::string program = dir + "/" + name;
     std::vector<std::string> argText = {program};
     argText.insert(argText.end(), args.begin(), args.end());
     std::vector<char *> argv;

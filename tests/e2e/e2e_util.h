@@ -19,6 +19,8 @@ typedef std::vector<std::pair<std::string, std::string>> E2eEnv;
 // copied in as "QVMP"; its parent holds nothing else until a test puts files
 // beside the program folder. e2eRemoveDir removes both, and those files.
 std::string e2eMakeProgramDir(void);
+// The same with another program file, copied in under its own file name.
+std::string e2eMakeProgramDirWith(const std::string &binary);
 void e2eRemoveDir(const std::string &dir);
 
 // Runs dir/QVMP with args, in dir as the working folder, with the test's
@@ -33,6 +35,9 @@ enum E2eStreams {
 };
 E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env = {},
                      E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 120);
+// The same for the program dir/name.
+E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name, const std::vector<std::string> &args,
+                          const E2eEnv &env = {}, E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 120);
 
 std::string e2eReadFile(const std::string &path);
 void e2eWriteFile(const std::string &path, const std::string &text);

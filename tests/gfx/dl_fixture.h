@@ -1,0 +1,71 @@
+// A renderer with no device: interpreter, geometry and aspect state reset,
+// a 320 x 240 console picture drawn at 320 x 240, and the recorded calls of
+// the later stages readable by name.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "console/gbi.h"
+#include "gfx/gfx_dl.h"
+#include "gfx/gfx_pc.h"
+#include "gfx/gfx_stages.h"
+#include "gfx/gfx_state.h"
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+class DlFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gfx_wapi = nullptr;
+        gfx_rapi = nullptr;
+        gfx_dl_reset_for_test();
+        gfx_viewport_reset_for_test();
+        gfx_stage_calls_reset();
+        g_PortRoomCacheMode = 0;
+        fbActive = false;
+        game_renders_to_framebuffer = false;
+        gfx_msaa_level = 1;
+        gfx_qv_aspect_pin = 0;
+        picture(320, 240);
+        gfx_current_native_viewport = XYWidthHeight{0, 0, 320, 240};
+        gfx_current_native_aspect = 4.0f / 3.0f;
+        gfx_update_aspect_mode();
+    }
+    void TearDown() override {
+        gfx_dl_reset_for_test();
+        gfx_viewport_reset_for_test();
+        gfx_current_native_viewport = XYWidthHeight{0, 0, 320, 240};
+        gfx_current_native_aspect = 4.0f / 3.0f;
+    }
+
+    // The picture and the window, both w x h.
+    static void picture(uint32_t w, uint32_t h) {
+        gfx_current_dimensions = GfxDimensions{1.0f, w, h, (float)w / (float)h};
+        gfx_current_window_dimensions = gfx_current_dimensions;
+        gfx_current_game_window_viewport = XYWidthHeight{0, 0, w, h};
+    }
+
+    // Interprets the commands, with an end command added.
+    void run(std::vector<Gfx> cmds) {
+        cmds.push_back(Gfx{0xB8000000u, 0});
+        list = cmds;
+        gfx_run_dl(list.data());
+    }
+
+    // The argument lists of the recorded calls of one stage function.
+    static std::vector<std::vector<int64_t>> calls(const char *fn) {
+        std::vector<std::vector<int64_t>> out;
+        for (uint32_t i = 0; i < gfx_stage_calls(); i++) {
+            const GfxStageCall *c = gfx_stage_call(i);
+            if (c && strcmp(c->fn, fn) == 0) out.emplace_back(c->arg, c->arg + c->nargs);
+        }
+        return out;
+    }
+
+    static uint32_t addr(const void *p) { return (uint32_t)(uintptr_t)p; }
+
+    std::vector<Gfx> list;
+};

@@ -1,0 +1,207 @@
+// Display-list encoders for tests, laid out field by field from the command
+// format, and the named scenes of the scene runner.
+#include "testdl.h"
+
+#include <string.h>
+
+namespace testdl {
+
+static const uint32_t kSegment1 = 0x01000000u;
+
+static Cmd op(uint32_t opcode, uint32_t low24, uint32_t w1) { return Cmd{opcode << 24 | (low24 & 0xFFFFFFu), w1}; }
+
+Cmd noop(uint32_t hint) { return op(0xC0, 0, hint); }
+Cmd mtx(uint32_t parameters, uint32_t addr) { return op(0x01, (parameters & 0xFFu) << 16, addr); }
+Cmd moveMem(uint32_t index, uint32_t addr) { return op(0x03, (index & 0xFFu) << 16, addr); }
+Cmd vtx(uint32_t count, uint32_t first, uint32_t addr) {
+    return op(0x04, (first & 0xFu) << 16 | (count & 0xFFFu) << 4, addr);
+}
+Cmd call(uint32_t addr) { return op(0x06, 0, addr); }
+Cmd branch(uint32_t addr) { return op(0x06, 1u << 16, addr); }
+
+Cmd tri4(const uint8_t (*tris)[3], int n) {
+    uint32_t w0 = 0, w1 = 0;
+    for (int k = 0; k < n && k < 4; k++) {
+        w1 |= (uint32_t)(tris[k][0] & 15u) << (8 * k) | (uint32_t)(tris[k][1] & 15u) << (8 * k + 4);
+        w0 |= (uint32_t)(tris[k][2] & 15u) << (4 * k);
+    }
+    return op(0xB1, w0, w1);
+}
+
+Cmd tri1(uint8_t a, uint8_t b, uint8_t c) {
+    return op(0xBF, 0, (uint32_t)(a * 10u) << 16 | (uint32_t)(b * 10u) << 8 | (uint32_t)(c * 10u));
+}
+
+Cmd clearGeometryMode(uint32_t bits) { return op(0xB6, 0, bits); }
+Cmd setGeometryMode(uint32_t bits) { return op(0xB7, 0, bits); }
+Cmd endList(void) { return op(0xB8, 0, 0); }
+Cmd setOtherModeL(uint32_t shift, uint32_t length, uint32_t value) {
+    return op(0xB9, (shift & 0xFFu) << 8 | (length & 0xFFu), value);
+}
+Cmd setOtherModeH(uint32_t shift, uint32_t length, uint32_t value) {
+    return op(0xBA, (shift & 0xFFu) << 8 | (length & 0xFFu), value);
+}
+Cmd texture(uint32_t level, uint32_t tile, uint16_t s, uint16_t t) {
+    return op(0xBB, (level & 7u) << 11 | (tile & 7u) << 8, (uint32_t)s << 16 | t);
+}
+Cmd moveWord(uint32_t index, uint32_t offset, uint32_t value) {
+    return op(0xBC, (offset & 0xFFFFu) << 8 | (index & 0xFFu), value);
+}
+Cmd segment(uint32_t n, uint32_t base) { return moveWord(6, n * 4u, base); }
+Cmd numLights(uint32_t n) { return moveWord(2, 0, 0x80000000u + n * 32u); }
+Cmd fog(int16_t mul, int16_t offset) { return moveWord(8, 0, (uint32_t)(uint16_t)mul << 16 | (uint16_t)offset); }
+Cmd popMatrix(void) { return op(0xBD, 0, 0); }
+Cmd pipeSync(void) { return op(0xE7, 0, 0); }
+Cmd setScissor(uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry) {
+    return op(0xED, (ulx & 0xFFFu) << 12 | (uly & 0xFFFu), (lrx & 0xFFFu) << 12 | (lry & 0xFFFu));
+}
+Cmd fillRect(uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry) {
+    return op(0xF6, (lrx & 0xFFFu) << 12 | (lry & 0xFFFu), (ulx & 0xFFFu) << 12 | (uly & 0xFFFu));
+}
+Cmd setFillColor(uint32_t value) { return op(0xF7, 0, value); }
+Cmd setPrimColor(uint32_t minLevel, uint32_t fraction, uint32_t rgba) {
+    return op(0xFA, (minLevel & 0xFFu) << 8 | (fraction & 0xFFu), rgba);
+}
+Cmd setEnvColor(uint32_t rgba) { return op(0xFB, 0, rgba); }
+Cmd setFogColor(uint32_t rgba) { return op(0xF8, 0, rgba); }
+Cmd setTile(uint32_t fmt, uint32_t siz, uint32_t line, uint32_t tmem, uint32_t tile, uint32_t palette) {
+    return op(0xF5, (fmt & 7u) << 21 | (siz & 3u) << 19 | (line & 0x1FFu) << 9 | (tmem & 0x1FFu),
+              (tile & 7u) << 24 | (palette & 15u) << 20);
+}
+Cmd setTileSize(uint32_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t lrt) {
+    return op(0xF2, (uls & 0xFFFu) << 12 | (ult & 0xFFFu), (tile & 7u) << 24 | (lrs & 0xFFFu) << 12 | (lrt & 0xFFFu));
+}
+Cmd setTextureImage(uint32_t fmt, uint32_t siz, uint32_t width, uint32_t addr) {
+    return op(0xFD, (fmt & 7u) << 21 | (siz & 3u) << 19 | ((width - 1u) & 0x3FFu), addr);
+}
+void texRect(Cmd out[3], uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry, uint32_t tile, int16_t s, int16_t t,
+             int16_t dsdx, int16_t dtdy) {
+    out[0] = op(0xE4, (lrx & 0xFFFu) << 12 | (lry & 0xFFFu), (tile & 7u) << 24 | (ulx & 0xFFFu) << 12 | (uly & 0xFFFu));
+    out[1] = op(0xB4, 0, (uint32_t)(uint16_t)s << 16 | (uint16_t)t);
+    out[2] = op(0xB3, 0, (uint32_t)(uint16_t)dsdx << 16 | (uint16_t)dtdy);
+}
+
+Cmd extraGeometryMode(uint32_t keep, uint32_t set) { return op(0x3A, keep, set); }
+Cmd cacheMark(uint32_t kind, uint32_t arg) { return op(0x4A, 0, (kind & 0xFFu) << 16 | (arg & 0xFFFFu)); }
+Cmd raw(uint32_t w0, uint32_t w1) { return Cmd{w0, w1}; }
+
+void matrix(const float m[4][4], uint32_t out[16]) {
+    for (int k = 0; k < 16; k += 2) {
+        uint32_t a = (uint32_t)(int32_t)(m[k >> 2][k & 3] * 65536.0f);
+        uint32_t b = (uint32_t)(int32_t)(m[(k + 1) >> 2][(k + 1) & 3] * 65536.0f);
+        out[k >> 1] = (a & 0xFFFF0000u) | (b >> 16);
+        out[8 + (k >> 1)] = (a << 16) | (b & 0xFFFFu);
+    }
+}
+
+// --- Scenes ---------------------------------------------------------------------------------
+
+Scene::Scene(size_t listSlots) : slots(listSlots) {}
+
+uint32_t Scene::here(void) const { return kSegment1 + (uint32_t)(list.size() * 8u); }
+
+uint32_t Scene::add(Cmd c) {
+    uint32_t at = here();
+    if (list.size() < slots) list.push_back(c);
+    return at;
+}
+
+uint32_t Scene::data(const void *bytes, size_t size) {
+    while (blob.size() % 8u) blob.push_back(0);
+    uint32_t at = kSegment1 + (uint32_t)(slots * 8u + blob.size());
+    const uint8_t *p = (const uint8_t *)bytes;
+    blob.insert(blob.end(), p, p + size);
+    return at;
+}
+
+std::vector<uint8_t> Scene::bytes(void) const {
+    std::vector<uint8_t> out(slots * 8u, 0);
+    memcpy(out.data(), list.data(), list.size() * sizeof(Cmd));
+    out.insert(out.end(), blob.begin(), blob.end());
+    while (out.size() % 8u) out.push_back(0);
+    return out;
+}
+
+const Vtx kBasicVertices[4] = {
+    {-100, -80, 0, 0, 0, 0, 255, 0, 0, 255},
+    {100, -80, 0, 0, 1024, 0, 0, 255, 0, 255},
+    {100, 80, 5, 0, 1024, 1024, 0, 0, 255, 255},
+    {-100, 80, -5, 0, 0, 1024, 255, 255, 255, 128},
+};
+
+// A full-screen console viewport and a projection that maps +-160 x +-120
+// onto the picture, with fractions in its fixed-point form.
+static void viewAndMatrices(Scene &s) {
+    const int16_t vp[8] = {640, 480, 511, 0, 640, 480, 511, 0};
+    const float proj[4][4] = {{1.0f / 160, 0, 0, 0}, {0, 1.0f / 120, 0, 0}, {0, 0, 0.01f, 0}, {0, 0, 0, 1}};
+    const float ident[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    uint32_t p[16], m[16];
+    matrix(proj, p);
+    matrix(ident, m);
+    s.add(moveMem(0x80, s.data(vp, sizeof vp)));
+    s.add(mtx(0x03, s.data(p, sizeof p)));
+    s.add(mtx(0x02, s.data(m, sizeof m)));
+}
+
+static std::vector<uint8_t> basicScene(void) {
+    Scene s;
+    s.add(pipeSync());
+    viewAndMatrices(s);
+    s.add(vtx(4, 0, s.data(kBasicVertices, sizeof kBasicVertices)));
+    const uint8_t quad[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    s.add(tri4(quad, 2));
+    s.add(tri1(1, 2, 3));
+    s.add(setFillColor(0xF801F801u));
+    s.add(fillRect(40, 40, 400, 300));
+    s.add(extraGeometryMode(0xFFFF8Fu, 0x10u));
+    s.add(setScissor(0, 0, 1280, 960));
+    s.add(extraGeometryMode(0xFFFF8Fu, 0));
+    s.add(endList());
+    return s.bytes();
+}
+
+static std::vector<uint8_t> badOpcodeScene(void) {
+    Scene s;
+    s.add(noop(0));
+    s.add(raw(0x4B000000u, 0x00C0FFEEu));
+    s.add(endList());
+    return s.bytes();
+}
+
+// Loads that do not fit the vertex buffer, light counts out of range, a
+// segment index out of range and a list that calls itself.
+static std::vector<uint8_t> overflowScene(void) {
+    Scene s;
+    viewAndMatrices(s);
+    Vtx many[200];
+    for (int i = 0; i < 200; i++) many[i] = Vtx{(int16_t)i, (int16_t)-i, 0, 0, 0, 0, 10, 20, 30, 40};
+    uint32_t v = s.data(many, sizeof many);
+    s.add(vtx(120, 15, v));
+    s.add(vtx(200, 0, v));
+    s.add(setGeometryMode(0x00020000u));
+    s.add(numLights(0));
+    s.add(vtx(4, 0, v));
+    s.add(numLights(9));
+    s.add(vtx(4, 0, v));
+    s.add(clearGeometryMode(0x00020000u));
+    s.add(segment(16, 0x12345678u));
+    // The self-calling list: placed first, its call filled in once its
+    // address is known.
+    Cmd self[2] = {call(0), endList()};
+    uint32_t at = s.data(self, sizeof self);
+    Cmd fixed[2] = {call(at), endList()};
+    s.add(call(at));
+    s.add(endList());
+    std::vector<uint8_t> out = s.bytes();
+    memcpy(out.data() + (at - kSegment1), fixed, sizeof fixed);
+    return out;
+}
+
+std::vector<uint8_t> buildScene(const std::string &name) {
+    if (name == "basic") return basicScene();
+    if (name == "badop") return badOpcodeScene();
+    if (name == "overflow") return overflowScene();
+    return {};
+}
+
+} // namespace testdl
