@@ -65,6 +65,7 @@ protected:
         g_ViBackData = &g_ViDataArray[g_ViBackIndex];
         g_viColorOutputMode = 1;
         resolution = 0;
+        set_cur_player(0);
         portNetSetMatchActive(0);
         zbufDeallocate();
     }

@@ -2,6 +2,7 @@
 
 #include "core/video_internal.h"
 #include "game/core/frametiming.h"
+#include "game/core/viewport.h"
 #include "port_settings.h"
 #include "settings/settings_internal.h"
 
@@ -161,6 +162,7 @@ void fakeGfxResetRenderer(void) {
 
 void fakeGfxInit(FakeGfx *fake, uint32_t w, uint32_t h) {
     g_Fake = fake;
+    fake->views = new SavedViews;
     fake->winW = w;
     fake->winH = h;
     GfxInitSettings set = {};
@@ -178,6 +180,7 @@ void fakeVideoUp(FakeGfx *fake, uint32_t w, uint32_t h) {
     portTickSetHz(60);
     videoResetForTest();
     g_Fake = fake;
+    if (!fake->views) fake->views = new SavedViews;
     fake->winW = w;
     fake->winH = h;
     videoTestBringUp(&g_FakeWapi, &g_FakeRapi, w, h, nullptr);
@@ -194,6 +197,8 @@ void fakeVideoDown(FakeGfx *fake) {
     gfx_wapi = nullptr;
     gfx_rapi = nullptr;
     g_Fake = nullptr;
+    delete fake->views;
+    fake->views = nullptr;
 }
 
 void fakeGateClose(FakeGfx *f) {

@@ -3,6 +3,8 @@
 // never touch a window system.
 #pragma once
 
+#include "core/view_fixture.h"
+
 #include "gfx/gfx_pc.h"
 
 #include <stdint.h>
@@ -20,6 +22,9 @@ struct FakeFbParams {
 };
 
 struct FakeGfx {
+    // The game's view records as they were when the fake came up: frames
+    // size the views and swap the records.
+    SavedViews *views = nullptr;
     // Window manager.
     uint32_t winW = 640, winH = 480;
     bool startFrameAnswer = true;

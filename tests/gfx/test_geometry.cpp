@@ -145,7 +145,9 @@ TEST_F(Geometry, TextureCoordinatesAndTheirGeneration) {
         float u, v;
     } cases[] = {
         {G_LIGHTING | G_TEXTURE_GEN, 2048, 0},
-        {G_LIGHTING | G_TEXTURE_GEN | G_TEXTURE_GEN_LINEAR, 3216, 0},
+        // The game's table-based arc cosine: acosf(1) is 58 pi / 65535, not 0,
+        // and acosf(-1) falls short of pi by as much.
+        {G_LIGHTING | G_TEXTURE_GEN | G_TEXTURE_GEN_LINEAR, 3214, 2},
     };
     rsp.texture_scaling_factor.s = rsp.texture_scaling_factor.t = 4096;
     for (const auto &c : cases) {

@@ -2,6 +2,7 @@
 #include "port_input.h"
 #include "port_input_settings.h"
 #include "input/input_internal.h"
+#include "game/player/player.h"
 #include "game/player/player_input.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@ protected:
         portJoyPortTestReset();
         portJoyPortEffectsTestReset();
         portPlayerTestSet(1, 2);
+        // The actions act for the current player's pad: pad 1 here.
+        set_cur_player(0);
     }
     void TearDown() override {
         portJoyPortTestSetClock(nullptr);

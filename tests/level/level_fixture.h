@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "console/gbi.h"
+#include "core/memp_fixture.h"
+#include "core/view_fixture.h"
 
 #include <functional>
 #include <initializer_list>
@@ -37,4 +39,6 @@ protected:
 
 private:
     std::vector<std::string> envSet;
+    TestBanks banks;
+    SavedViews views;
 };

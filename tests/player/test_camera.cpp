@@ -20,6 +20,8 @@ protected:
         currentPlayerSetCameraScale();
     }
     player *p = nullptr;
+    TestBanks banks;
+    SavedViews views;
 };
 
 TEST_F(Camera, ScaleOfASixtyDegreeView) {
