@@ -78,17 +78,19 @@ bool insideArena(const void *p, const void *arena) {
 // The placement tests run in a fresh copy of the test program (the arenas
 // are reserved once per process), which reports on standard error and exits
 // with 0 after writing "done".
-#define EXPECT_IN_FRESH_PROCESS(pattern, ...)                  \
-    do {                                                       \
-        GTEST_FLAG_SET(death_test_style, "threadsafe");        \
-        EXPECT_EXIT(                                           \
-            {                                                  \
-                __VA_ARGS__;                                   \
-                fprintf(stderr, "done\n");                     \
-                fflush(stderr);                                \
-                _exit(0);                                      \
-            },                                                 \
-            ::testing::ExitedWithCode(0), pattern);            \
+#define EXPECT_IN_FRESH_PROCESS(pattern, ...)                              \
+    do {                                                                   \
+        const std::string savedStyle_ = GTEST_FLAG_GET(death_test_style);  \
+        GTEST_FLAG_SET(death_test_style, "threadsafe");                    \
+        EXPECT_EXIT(                                                       \
+            {                                                              \
+                __VA_ARGS__;                                               \
+                fprintf(stderr, "done\n");                                 \
+                fflush(stderr);                                            \
+                _exit(0);                                                  \
+            },                                                             \
+            ::testing::ExitedWithCode(0), pattern);                        \
+        GTEST_FLAG_SET(death_test_style, savedStyle_);                     \
     } while (0)
 
 #if defined(__SANITIZE_ADDRESS__)
