@@ -124,12 +124,14 @@ void BM_Tick60Limiter60(benchmark::State &state) {
         OSMesgQueue *q = setUp(60);
         portTickResetForTest();
         portTickSetHz(60);
-        store_osgetcount();
         gfx_sdl.set_target_fps(60);
         std::vector<uint64_t> starts;
         uint64_t pumpCpu = 0;
         int doubleTicks = 0;
         portPumpEvents();
+        // The count starts where the game's first frame would: after the pump
+        // has set its first deadline.
+        store_osgetcount();
         for (int i = 0; i < 60 * 10; i++) {
             uint64_t c0 = threadCpuUs();
             portPumpEvents();
