@@ -59,6 +59,18 @@ inline void qvTestWindowRestore(void) {
     gfx_opengl_api.set_depth_range(0.0f, 1.0f);
 }
 
+// The window's size once it reaches w x h, or as it stands after two seconds:
+// a loaded X server may apply a resize after the call that asked for it.
+inline void qvTestWindowSettledSize(int w, int h, int *outW, int *outH) {
+    SDL_Window *wnd = gfx_sdl_get_window();
+    for (int i = 0; i < 200; i++) {
+        SDL_PumpEvents();
+        SDL_GetWindowSize(wnd, outW, outH);
+        if (*outW == w && *outH == h) return;
+        SDL_Delay(10);
+    }
+}
+
 // The fixture of the suites that use the shared window.
 class QvWindowTest : public ::testing::Test {
   protected:

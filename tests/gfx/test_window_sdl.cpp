@@ -73,7 +73,7 @@ TEST_F(WindowSdl, BorderlessCoversDisplayAndRestoresWindow) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(lastOn, 1);
     int w = 0, h = 0, x = -1, y = -1;
-    SDL_GetWindowSize(gfx_sdl_get_window(), &w, &h);
+    qvTestWindowSettledSize(b.w, b.h + 1, &w, &h);
     SDL_GetWindowPosition(gfx_sdl_get_window(), &x, &y);
     EXPECT_EQ(w, b.w);
     EXPECT_EQ(h, b.h + 1); // one line more than the display
@@ -84,7 +84,7 @@ TEST_F(WindowSdl, BorderlessCoversDisplayAndRestoresWindow) {
     gfx_sdl.set_fullscreen(false);
     EXPECT_EQ(gfx_sdl.get_fullscreen_state(), 0);
     EXPECT_EQ(lastOn, 0);
-    SDL_GetWindowSize(gfx_sdl_get_window(), &w, &h);
+    qvTestWindowSettledSize(160, 120, &w, &h);
     EXPECT_EQ(w, 160);
     EXPECT_EQ(h, 120);
     EXPECT_EQ(SDL_GetWindowFlags(gfx_sdl_get_window()) & SDL_WINDOW_BORDERLESS, 0u);
