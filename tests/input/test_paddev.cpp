@@ -19,8 +19,8 @@ protected:
     static std::string slots() {
         std::string s;
         for (int i = 0; i < PAD_SLOTS; i++) {
-            const char *name = s_Pads[i] ? SDL_GameControllerName(s_Pads[i]) : s_Joys[i] ? SDL_JoystickName(s_Joys[i])
-                                                                                         : "-";
+            SDL_Joystick *j = inputSlotJoystick(i);
+            const char *name = j ? SDL_JoystickName(j) : "-";
             s += std::string(i ? "|" : "") + name;
         }
         return s;
@@ -37,7 +37,7 @@ protected:
     }
 };
 
-const VirtualPadDesc kTwin = {"Twin Pad", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0x045e, 0x028e, 6, 15, 0};
+const VirtualPadDesc kTwin = {"Twin Pad", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0x1234, 0x0077, 6, 15, 0};
 
 TEST_F(PadSlots, PinnedEmptySlotIsSkippedAndUnplugEmptiesOnlyItsSlot) {
     pin(1, "none");

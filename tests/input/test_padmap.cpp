@@ -141,11 +141,19 @@ TEST_F(PadLayouts, FamilyMatchAndResolvedTokens) {
     EXPECT_STREQ(t[2], "a5+,b7");
     EXPECT_STREQ(t[15], "a1-");
     EXPECT_STREQ(t[1], "-");
+    // Which raw controls SDL maps on the Xbox-family pad depends on the mapping it picked.
+    auto axisTok = [&](SDL_GameControllerAxis a, char sign) {
+        return "a" + std::to_string(SDL_GameControllerGetBindForAxis(xGc, a).value.axis) + sign;
+    };
+    auto buttonTok = [&](SDL_GameControllerButton b) {
+        return "b" + std::to_string(SDL_GameControllerGetBindForButton(xGc, b).value.button);
+    };
     EXPECT_STREQ(inputDefaultTokensForSlot(-1, xGc, t), "built-in Xbox layout");
-    EXPECT_STREQ(t[2], "a5+");  // right trigger
-    EXPECT_STREQ(t[5], "a2+");  // left trigger
-    EXPECT_STREQ(t[15], "a1-");
-    EXPECT_STREQ(t[35], "b9,b10");
+    EXPECT_EQ(t[2], axisTok(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, '+'));  // Z
+    EXPECT_EQ(t[5], axisTok(SDL_CONTROLLER_AXIS_TRIGGERLEFT, '+'));   // R
+    EXPECT_EQ(t[15], axisTok(SDL_CONTROLLER_AXIS_LEFTY, '-'));
+    EXPECT_EQ(t[35], buttonTok(SDL_CONTROLLER_BUTTON_LEFTSTICK) + "," + buttonTok(SDL_CONTROLLER_BUTTON_RIGHTSTICK));
+    EXPECT_STREQ(t[0], "-");
     SDL_GameControllerClose(psGc);
     SDL_GameControllerClose(xGc);
 }
