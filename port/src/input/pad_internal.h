@@ -178,8 +178,9 @@ int inputMapAxis(int idx, int axis);
 static inline s32 inputConsoleUnits(s32 v) { return v * 85 / 32768; }
 // Whether a map entry (primary or an alternate) is held.
 int inputMapEntryHeld(SDL_Joystick *joy, int slot, int entry, int skipAxes);
-// Chord records back to rest.
+// Chord records back to rest; a slot's chord buttons looked up again.
 void inputChordReset(void);
+void inputChordForget(int slot);
 
 // --- Merge (padmerge) ------------------------------------------------------------------
 int inputSlotAnyButtonDown(int slot);

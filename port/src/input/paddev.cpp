@@ -31,7 +31,6 @@ int s_RaphnetOpenTries = 5;
 const char *const sStickModeName[3] = {"scaled", "raw 1:1", "calibrated"};
 
 static bool s_InputInitDone;
-static int s_WindowFocused;
 static int s_AllowAnyPad = -1;       // QV_ALLOWANYPAD, read once
 static int sP64Reason[PAD_SLOTS] = {-1, -1, -1, -1};
 static u32 sTestP64Mask;
@@ -103,7 +102,6 @@ void portInputInit(void) {
         portConLogf("qv: input: gamecontrollerdb.txt not loaded (%s)\n", SDL_GetError());
     SDL_GameControllerUpdate();
     inputAssignSlotsEx(1);
-    if (g_PortInputSdl->videoUp()) s_WindowFocused = g_PortInputSdl->hasFocus();
     SDL_AddEventWatch(inputEventWatch, nullptr);
 }
 
@@ -254,6 +252,7 @@ int inputOpenDevice(int slot, int index) {
 void inputCloseController(int slot) {
     if (slot < 0 || slot >= PAD_SLOTS) return;
     s_PadAxisRestSeen[slot] = 0;
+    inputChordForget(slot);
     if (s_Pads[slot]) {
         SDL_GameControllerClose(s_Pads[slot]);
         s_Pads[slot] = nullptr;

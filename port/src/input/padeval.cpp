@@ -21,7 +21,10 @@ static struct {
 } s_Chord[PAD_SLOTS];
 static s16 s_PadAxisRest[PAD_SLOTS][PAD_AXES_LEARNT];
 
-void inputChordReset(void) { memset(s_Chord, 0, sizeof s_Chord); }
+void inputChordReset(void) {
+    memset(s_Chord, 0, sizeof s_Chord);
+    for (int s = 0; s < PAD_SLOTS; s++) inputChordForget(s);
+}
 
 static inline bool timeBefore(u32 a, u32 b) { return (s32)(a - b) < 0; }
 
@@ -145,22 +148,40 @@ int inputMapAxis(int idx, int axis) {
 // The overlay chord (BACK + START, or both stick clicks) never reaches the
 // game; a lone tap of either button arrives as an 80 ms press after release,
 // a hold from 120 ms on.
+// The raw buttons of a slot's two chord buttons, looked up once per
+// controller and chord choice: every button binding asks for them.
+static struct {
+    SDL_GameController *gc;
+    SDL_Joystick *joy;
+    int mode;
+    int raw[2];
+} sChordRaw[PAD_SLOTS];
+
+void inputChordForget(int slot) {
+    if (slot >= 0 && slot < PAD_SLOTS) sChordRaw[slot].gc = nullptr;
+}
+
 static int chordFilter(SDL_Joystick *joy, int idx, int raw, int state) {
     int mode = SDL_AtomicGet(&g_PadOpt.overlayPad);
-    if ((mode != 0 && mode != 1) || idx < 0 || idx >= PAD_SLOTS || !s_Pads[idx] ||
-        SDL_GameControllerGetJoystick(s_Pads[idx]) != joy)
-        return state;
+    if ((mode != 0 && mode != 1) || idx < 0 || idx >= PAD_SLOTS || !s_Pads[idx]) return state;
     SDL_GameController *gc = s_Pads[idx];
     const SDL_GameControllerButton chord[2] = {
         mode == 0 ? SDL_CONTROLLER_BUTTON_BACK : SDL_CONTROLLER_BUTTON_LEFTSTICK,
         mode == 0 ? SDL_CONTROLLER_BUTTON_START : SDL_CONTROLLER_BUTTON_RIGHTSTICK};
-    int held[2], k = -1;
-    for (int i = 0; i < 2; i++) {
-        held[i] = SDL_GameControllerGetButton(gc, chord[i]);
-        SDL_GameControllerButtonBind b = SDL_GameControllerGetBindForButton(gc, chord[i]);
-        if (k < 0 && b.bindType == SDL_CONTROLLER_BINDTYPE_BUTTON && b.value.button == raw) k = i;
+    auto &cr = sChordRaw[idx];
+    if (cr.gc != gc || cr.mode != mode) {
+        cr.gc = gc;
+        cr.mode = mode;
+        cr.joy = SDL_GameControllerGetJoystick(gc);
+        for (int i = 0; i < 2; i++) {
+            SDL_GameControllerButtonBind b = SDL_GameControllerGetBindForButton(gc, chord[i]);
+            cr.raw[i] = b.bindType == SDL_CONTROLLER_BINDTYPE_BUTTON ? b.value.button : -1;
+        }
     }
+    if (cr.joy != joy) return state;
+    int k = cr.raw[0] == raw ? 0 : cr.raw[1] == raw ? 1 : -1;
     if (k < 0) return state;
+    int held[2] = {SDL_GameControllerGetButton(gc, chord[0]), SDL_GameControllerGetButton(gc, chord[1])};
     auto &c = s_Chord[idx];
     if (held[0] && held[1]) {
         c.fired = 1;

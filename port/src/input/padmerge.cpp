@@ -16,7 +16,6 @@
 
 #include <initializer_list>
 
-#define PAD_C_MASK (U_CBUTTONS | D_CBUTTONS | L_CBUTTONS | R_CBUTTONS)
 // What a mapped pad passes outside the console control styles: Z, START, R.
 #define PAD_PORT_BUTTONS 0x30D0
 #define PAD_LATCH_TAIL_MS 150

@@ -61,7 +61,7 @@ static void setCalib(int slot, const char *value) {
 }
 
 // padN_<suffix>; 0 when the suffix is not a pad key.
-static int setSlotKey(int slot, const char *key, const char *suffix, const char *value) {
+static int setSlotKey(int slot, const char *suffix, const char *value) {
     int entry = inputMapEntryIndex(suffix);
     if (entry >= 0) {
         inputSetMapList(slot, entry, value, 1);
@@ -89,7 +89,6 @@ static int setSlotKey(int slot, const char *key, const char *suffix, const char 
                strcmp(suffix, "gadget_switch") == 0) {
         // Taken here; rumble and the classic and gadget chords read them later.
     } else {
-        (void)key;
         return 0;
     }
     return 1;
@@ -126,7 +125,7 @@ int inputPadSetOption(const char *key, const char *value) {
         int slot = key[3] - '1';
         if (!key[4])
             setPin(slot, key, value);
-        else if (key[4] != '_' || !setSlotKey(slot, key, key + 5, value))
+        else if (key[4] != '_' || !setSlotKey(slot, key + 5, value))
             return 0;
     } else {
         return 0;
