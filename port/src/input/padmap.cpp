@@ -121,6 +121,17 @@ char *inputTrim(char *text) {
     return text;
 }
 
+// The next item of a list cut at sep, trimmed, cutting the text in place;
+// null after the last item.
+static char *nextItem(char **cursor, char sep) {
+    char *item = *cursor;
+    if (!item) return nullptr;
+    char *end = strchr(item, sep);
+    if (end) *end = '\0';
+    *cursor = end ? end + 1 : nullptr;
+    return inputTrim(item);
+}
+
 // Copies whole comma items of src into dst (cap bytes) while they fit, so a
 // cut never turns a token into another one (b12 into b, a3- into a3).
 // Returns the first item left out (its length in *skipLen), or null.
@@ -157,11 +168,7 @@ void inputSetMapList(int slot, int entry, const char *list, int markCustom) {
         portConLogf("qv: input: pad%d_%s: the list is longer than %d characters - '%.*s' and what follows left out\n",
                     slot + 1, sPadMapNames[entry], PAD_LIST_MAX - 1, (int)skipLen, skipped);
     int parsed = 0;
-    for (char *item = copy; item;) {
-        char *comma = strchr(item, ',');
-        if (comma) *comma = '\0';
-        char *t = inputTrim(item);
-        item = comma ? comma + 1 : nullptr;
+    for (char *cur = copy, *t; (t = nextItem(&cur, ','));) {
         if (!t[0]) continue;
         PadMapEntry e;
         if (inputParseMapToken(t, &e)) {
@@ -192,11 +199,7 @@ void inputApplyTokens(int slot, const PadTokens tokens) {
 static void copyBounded(char *dst, size_t cap, const char *src) { snprintf(dst, cap, "%s", src); }
 
 static void layoutParseTerms(PadLayout *l, char *terms, const char *file) {
-    for (char *item = terms; item;) {
-        char *comma = strchr(item, ',');
-        if (comma) *comma = '\0';
-        char *t = inputTrim(item);
-        item = comma ? comma + 1 : nullptr;
+    for (char *cur = terms, *t; (t = nextItem(&cur, ','));) {
         if (!t[0]) continue;
         if (strncmp(t, "type=", 5) == 0)
             copyBounded(l->mtype, sizeof l->mtype, t + 5);
@@ -224,11 +227,7 @@ static void layoutNoteCut(int layout, int entry, const char *item, size_t n, int
 }
 
 static void layoutParseValues(PadLayout *l, int layout, char *vals, const char *file) {
-    for (char *item = vals; item;) {
-        char *semi = strchr(item, ';');
-        if (semi) *semi = '\0';
-        char *t = inputTrim(item);
-        item = semi ? semi + 1 : nullptr;
+    for (char *cur = vals, *t; (t = nextItem(&cur, ';'));) {
         char *eq = strchr(t, '=');
         if (!t[0] || !eq) continue;
         *eq = '\0';
@@ -445,11 +444,7 @@ void inputLayoutResolve(SDL_GameController *gc, const char *value, char *out, in
     copyBounded(copy, sizeof copy, value);
     char joined[PAD_TOKEN_MAX] = "";
     size_t used = 0;
-    for (char *item = copy; item;) {
-        char *comma = strchr(item, ',');
-        if (comma) *comma = '\0';
-        char *t = inputTrim(item);
-        item = comma ? comma + 1 : nullptr;
+    for (char *cur = copy, *t; (t = nextItem(&cur, ','));) {
         if (!t[0]) continue;
         char tok[PAD_TOKEN_MAX] = "-";
         SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(t);
