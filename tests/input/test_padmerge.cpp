@@ -156,6 +156,26 @@ TEST_F(PadMerge, AdapterRecheckGivesUpAfterFiveLooks) {
     EXPECT_EQ(s_RaphnetOpenTries, 0);
 }
 
+// QV_PADBIND binds one more control on player 1 after 30 merges; the
+// built-in map is written out first so the rest stays bound.
+TEST_F(PadMerge, PadBindHarnessSeedsThenBinds) {
+    setenv("QV_PADBIND", "z=b3", 1);
+    startWith(kPsPad);
+    std::string before = s_PadMap[0][2].kind ? "bound" : "-";
+    testing::internal::CaptureStderr();
+    for (int n = 0; n < 30; n++) merge(0);
+    std::string log = testing::internal::GetCapturedStderr();
+    unsetenv("QV_PADBIND");
+    EXPECT_NE(log.find("qv: input: QV_PADBIND z = b3 on player 1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("qv: input: player 1 had the built-in layout; wrote it out as 49 keys"), std::string::npos);
+    EXPECT_NE(log.find("qv: input: z now reads '"), std::string::npos) << log;
+    EXPECT_EQ(s_PadMapCustom[0], 1);
+    EXPECT_EQ(before, "bound");
+    EXPECT_EQ(s_PadMap[0][2].kind, 'a');  // the right trigger stays, b3 joins it
+    EXPECT_EQ(s_PadMapAlt[0][2][0].kind, 'b');
+    EXPECT_EQ(s_PadMapAlt[0][2][0].idx, 3);
+}
+
 TEST_F(PadMerge, ActionLevelOfATriggerBinding) {
     int i = startWith(kPsPad);
     portInputSetOption("pad1_zoom_in", "a5+");
