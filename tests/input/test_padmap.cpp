@@ -227,6 +227,40 @@ TEST_F(PadLayouts, ConsoleClassDefaultsAndRawFallback) {
     s_Joys[1] = nullptr;
 }
 
+TEST_F(PadLayouts, DisplayNamesOfRawControls) {
+    struct {
+        int style, button;
+        const char *name;
+    } buttons[] = {{0, SDL_CONTROLLER_BUTTON_A, "A"},         {1, SDL_CONTROLLER_BUTTON_A, "Cross"},
+                   {2, SDL_CONTROLLER_BUTTON_X, "X"},         {1, SDL_CONTROLLER_BUTTON_BACK, "Share"},
+                   {2, SDL_CONTROLLER_BUTTON_GUIDE, "Home"},  {0, SDL_CONTROLLER_BUTTON_PADDLE2, "P3"},
+                   {1, SDL_CONTROLLER_BUTTON_MISC1, "Mic"},   {0, SDL_CONTROLLER_BUTTON_MAX, nullptr}};
+    for (const auto &b : buttons) {
+        const char *name = inputPadButtonName(b.style, b.button);
+        EXPECT_STREQ(name ? name : "(none)", b.name ? b.name : "(none)") << b.style << " " << b.button;
+    }
+    EXPECT_STREQ(inputPadAxisName(0, SDL_CONTROLLER_AXIS_LEFTY, -1), "L stick Up");
+    EXPECT_STREQ(inputPadAxisName(1, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 1), "L2");
+    EXPECT_STREQ(inputPadAxisName(2, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1), "ZR");
+
+    int ps = attach(kPsPad);
+    s_Pads[1] = SDL_GameControllerOpen(ps);
+    EXPECT_EQ(inputPadStyle(s_Pads[1]), 1);
+    inputSetMapList(1, 0, "b0", 0);
+    inputSetMapList(1, 15, "a1-", 0);
+    inputSetMapList(1, 10, "b99", 0);
+    char buf[32];
+    ASSERT_EQ(inputMapEntryFriendly(1, 0, buf), 1);
+    EXPECT_STREQ(buf, "Cross");
+    ASSERT_EQ(inputMapEntryFriendly(1, 15, buf), 1);
+    EXPECT_STREQ(buf, "L stick Up");
+    ASSERT_EQ(inputMapEntrySdlName(1, 15, buf), 1);
+    EXPECT_STREQ(buf, "lefty-");
+    EXPECT_EQ(inputMapEntryFriendly(1, 10, buf), 0);
+    SDL_GameControllerClose(s_Pads[1]);
+    s_Pads[1] = nullptr;
+}
+
 TEST_F(PadLayouts, MappingDatabaseFileAddsItsMappings) {
     EXPECT_EQ(inputLoadMappingDb(), -2);
     writeFile("gamecontrollerdb.txt",
