@@ -96,6 +96,15 @@ TEST_F(PadSlots, IdenticalPadsPinnedByGuidAndItsSecondCopy) {
     EXPECT_EQ(s_PadInstance[2], first);
     EXPECT_EQ(s_PadInstance[1], second);
     EXPECT_EQ(s_Pads[0], nullptr);
+
+    // Arriving one by one (no rebuild), each pinned empty slot takes the first untaken copy.
+    detach(1);
+    detach(0);
+    EXPECT_EQ(slots(), "-|-|-|-");
+    int c = attach(kTwin);
+    EXPECT_EQ(s_PadInstance[1], SDL_JoystickGetDeviceInstanceID(c));
+    int d = attach(kTwin);
+    EXPECT_EQ(s_PadInstance[2], SDL_JoystickGetDeviceInstanceID(d));
 }
 
 TEST_F(PadSlots, UntypedStickNeedsTheSwitchOrAPin) {
