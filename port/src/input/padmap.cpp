@@ -504,16 +504,23 @@ static void tokAppend(char *dst, const char *alt) {
     if (n + 1 + strlen(alt) < PAD_TOKEN_MAX) snprintf(dst + n, PAD_TOKEN_MAX - n, ",%s", alt);
 }
 
+// One row of a built-in map: an entry and the SDL button it takes.
+typedef struct {
+    int entry;
+    SDL_GameControllerButton b;
+} PadButtonRow;
+
+static void tokButtons(SDL_GameController *gc, const PadButtonRow *rows, size_t n, PadTokens t) {
+    for (size_t i = 0; i < n; i++) tokButton(gc, rows[i].b, t[rows[i].entry]);
+}
+
 static void builtinP64(SDL_GameController *gc, PadTokens t) {
-    static const struct {
-        int entry;
-        SDL_GameControllerButton b;
-    } buttons[] = {{0, SDL_CONTROLLER_BUTTON_A},          {1, SDL_CONTROLLER_BUTTON_B},
+    static const PadButtonRow buttons[] = {{0, SDL_CONTROLLER_BUTTON_A},          {1, SDL_CONTROLLER_BUTTON_B},
                    {3, SDL_CONTROLLER_BUTTON_START},      {4, SDL_CONTROLLER_BUTTON_LEFTSHOULDER},
                    {5, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER}, {10, SDL_CONTROLLER_BUTTON_DPAD_UP},
                    {11, SDL_CONTROLLER_BUTTON_DPAD_DOWN}, {12, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
                    {13, SDL_CONTROLLER_BUTTON_DPAD_RIGHT}};
-    for (const auto &b : buttons) tokButton(gc, b.b, t[b.entry]);
+    tokButtons(gc, buttons, sizeof buttons / sizeof buttons[0], t);
     const char *name = SDL_GameControllerName(gc);
     name = name ? name : "";
     char alt[PAD_TOKEN_MAX];
@@ -550,17 +557,14 @@ static void builtinXbox(SDL_GameController *gc, PadTokens t) {
     inputAxisToken(gc, SDL_CONTROLLER_AXIS_LEFTY, -1, t[15]);
     inputAxisToken(gc, SDL_CONTROLLER_AXIS_RIGHTX, 1, t[16]);
     inputAxisToken(gc, SDL_CONTROLLER_AXIS_RIGHTY, -1, t[17]);
-    static const struct {
-        int entry;
-        SDL_GameControllerButton b;
-    } buttons[] = {{18, SDL_CONTROLLER_BUTTON_DPAD_UP},       {19, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+    static const PadButtonRow buttons[] = {{18, SDL_CONTROLLER_BUTTON_DPAD_UP},       {19, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
                    {20, SDL_CONTROLLER_BUTTON_DPAD_LEFT},     {21, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
                    {26, SDL_CONTROLLER_BUTTON_X},             {27, SDL_CONTROLLER_BUTTON_A},
                    {31, SDL_CONTROLLER_BUTTON_LEFTSHOULDER},  {32, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
                    {33, SDL_CONTROLLER_BUTTON_Y},             {34, SDL_CONTROLLER_BUTTON_B},
                    {35, SDL_CONTROLLER_BUTTON_LEFTSTICK},     {37, SDL_CONTROLLER_BUTTON_LEFTSHOULDER},
                    {38, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER}};
-    for (const auto &b : buttons) tokButton(gc, b.b, t[b.entry]);
+    tokButtons(gc, buttons, sizeof buttons / sizeof buttons[0], t);
     tokButton(gc, SDL_CONTROLLER_BUTTON_RIGHTSTICK, alt);
     tokAppend(t[35], alt);
     inputAxisToken(gc, SDL_CONTROLLER_AXIS_LEFTY, -1, t[41]);

@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 
 // Initial values, before the settings file is read.
-static const PadOptions kPadOptDefaults = {
+static constexpr PadOptions kPadOptDefaults = {
     3277, 3277, 3276, 1.0f, {1}, {}, 1, 1, 1, 0, 1, 0, 0, {}, {}, {}, {},
 };
 PadOptions g_PadOpt = kPadOptDefaults;
