@@ -17,8 +17,19 @@ int portJoyPortOptionGet(const char *key, int *out);
 // Sets an option from an integer (the option registry); non-zero when known.
 int portInputOptionSet(const char *key, int v);
 int portJoyPortOptionSet(const char *key, int v);
-// Before a pad%d_%s key is stored, makes sure that pad's record exists.
+// Before a pad%d_<entry> key is stored, writes out the rest of that pad's
+// built-in map, so the one key does not unbind the others.
 void portInputPadSeedForKey(const char *key);
+// Devices: 0 keyboard and mouse, n the n-th slot that holds a pad.
+// Writes a pad's whole map out as settings keys (1 when it has a slot).
+int portInputPadSeedMap(int dev);
+// Binds one more raw control token to a pad map entry and saves it; a
+// null, empty or "-" token unbinds it. 1 when stored.
+int portInputPadBindSet(int dev, const char *name, const char *token);
+// What a pad map entry of a device reads as ("unbound" when nothing).
+int portInputDeviceBindText(int dev, const char *name, char *buf, int len);
+// The keyboard and mouse device record's full path (old records moved first).
+const char *portInputKbmRecPath(void);
 // Current values written into a new settings file (0 or 1).
 int portJoyPortDetonateUseReload(void);
 int portJoyPortShootNextPrev(void);

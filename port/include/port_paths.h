@@ -15,3 +15,6 @@ const char *portRootPath(const char *name);
 FILE *portRootFopen(const char *name, const char *mode);
 const char *portLogPath(const char *name);
 void portMigrateIni(void);
+// Test seam: the program folder (with its trailing separator; null: the
+// current folder).
+void portRootTestSet(const char *dir);

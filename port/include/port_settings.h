@@ -42,6 +42,11 @@ int videoIniCheckWritable(void);
 // off, and so does a folder that cannot be written.
 int videoIniWriteGateOpen(void);
 
+// Moves each file of olddir (relative to the program folder) whose name ends
+// with ext1 or ext2 (may be null) into newdir unless newdir has one of that
+// name; creates Data and newdir. Returns the number moved.
+int portDataMigrate(const char *olddir, const char *newdir, const char *ext1, const char *ext2);
+
 // --- Option registry -----------------------------------------------------
 
 #define PORTOPT_COUNT 105

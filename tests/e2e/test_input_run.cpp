@@ -6,6 +6,7 @@
 #include "e2e/e2e_util.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -63,6 +64,47 @@ TEST_F(InputRun, FirstRunWritesTheBindsFileAndANewBindYieldsToAnOldOne) {
               std::string::npos)
         << run.output;
     EXPECT_NE(e2eReadFile(dir + "/Data/Devices/kbm.qvdevice").find("\nnext_inventory=\n"), std::string::npos);
+#endif
+}
+
+TEST_F(InputRun, PadFilesAreReadAndOldDeviceRecordsMove) {
+#ifdef QV_TESTCART_PATH
+    e2eWriteFile(dir + "/gamecontrollerdb.txt",
+                 "03000000aa5500000b00000000000000,QV Test Stick,a:b0,b:b1,x:b2,y:b3,start:b4,leftx:a0,lefty:a1,"
+                 "platform:Linux,\n");
+    e2eWriteFile(dir + "/gamecontrollerdefault.txt",
+                 "# layouts beside the program\n"
+                 "Family | type=ps, shiny | a=a; z=righttrigger\n"
+                 "Console | name~64, p64 | z=lefttrigger; c_up=righty-\n");
+    e2eWriteFile(dir + "/gamecontrolleruser.txt", "Mine | any | start=start\n");
+    mkdir((dir + "/Devices").c_str(), 0755);
+    e2eWriteFile(dir + "/Devices/kbm.qvdevice", "[device]\nid=kbm\nversion=4\n[binds]\nc_left=Q\nmove_stick_upgraded=1\n");
+    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH}, {{"QV_FRAMES", "200"}, {"QV_PADLAYOUT", "list"}});
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const char *line : {"qv: input: 1 mappings from gamecontrollerdb.txt\n",
+                             "qv: input: gamecontrollerdefault.txt \"Family\": unknown match term \"shiny\"\n",
+                             "qv: input: 3 layout(s) available\n", "qv: input: layout 0 'Mine' (saved)\n",
+                             "qv: input: layout 1 'Family'\n", "qv: input: layout 2 'Console'\n",
+                             "qv: moved Devices/kbm.qvdevice into Data/Devices\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+    EXPECT_NE(e2eReadFile(dir + "/Data/Devices/kbm.qvdevice").find("\nc_left=Q\n"), std::string::npos);
+    EXPECT_FALSE(e2eFileExists(dir + "/Devices/kbm.qvdevice"));
+#endif
+}
+
+TEST_F(InputRun, DriveModeThreeHoldsZInTheSamples) {
+#ifdef QV_TESTCART_PATH
+    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH}, {{"QV_FRAMES", "300"}, {"QV_DRIVE", "3"}, {"QV_DUMP_JARN", "1"}});
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    int zLines = 0;
+    for (size_t at = run.output.find("qv: joywin press/raw/cs/cl/nl/calls/reads/dis/cnt "); at != std::string::npos;
+         at = run.output.find("qv: joywin press/raw/cs/cl/nl/calls/reads/dis/cnt ", at + 1)) {
+        std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+        zLines += line.find(" 8192.00 ") != std::string::npos;
+    }
+    EXPECT_GT(zLines, 0) << run.output;
 #endif
 }
 

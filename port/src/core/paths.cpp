@@ -38,6 +38,8 @@ void portRootInit(void) {
     portConLogf("qv: root: %s\n", sPortRootDir[0] ? sPortRootDir : "(cwd)");
 }
 
+void portRootTestSet(const char *dir) { snprintf(sPortRootDir, sizeof sPortRootDir, "%s", dir ? dir : ""); }
+
 const char *portRootPath(const char *name) {
     snprintf(sPathBuf, sizeof sPathBuf, "%s%s", sPortRootDir, name);
     return sPathBuf;

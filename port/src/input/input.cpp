@@ -1,13 +1,10 @@
-// PC input layer. The device code is not written yet: the pad tools only say
-// so and end the process, as every pad tool does.
+// The pad tools. They are not written yet: each only says so and ends the
+// process, as every pad tool does.
 #include "port_input.h"
 #include "port_console.h"
 
 #include <stdio.h>
 #include <stdlib.h>
-
-// No device code yet: nothing to open.
-void portInputInit(void) {}
 
 [[noreturn]] static void portInputToolUnavailable(const char *tool) {
     portConLogf("qv: input: %s: no pad support in this build\n", tool);

@@ -61,12 +61,17 @@ void portInputTwinStickSecond(int pad, s8 *x, s8 *y);
 // Test seams of the stand-ins: slots offering rumble, and the last motor call.
 void portInputTestSetVekMask(u32 mask);
 int portInputTestLastRumble(int slot);
-// A pad device's sample merged into a slot, the slots present, merges so far.
+// A test's own sample ORed into a slot by the merge's test drivers, the
+// slots present, merges so far.
 void portInputTestSetPad(int slot, u16 button, s8 x, s8 y);
 void portInputTestSetPadMask(u32 mask);
 u32 portInputTestMerges(void);
-// Slots that run the console control styles.
+// Slots forced to the console control styles (even without a device).
 void portInputTestSetP64(u32 mask);
+// A slot's C-mute and stick-swap latch deadlines, and its blank hold.
+void portInputTestArmLatches(int slot, u32 cMuteUntil, u32 swapUntil);
+void portInputTestLatches(int slot, u32 *cMuteUntil, u32 *swapUntil);
+int portInputTestBlankHeld(int slot);
 
 // --- SDL and time seams --------------------------------------------------------------
 // The SDL calls the keyboard and mouse code makes; tests swap in a fake key

@@ -8,6 +8,7 @@
 #include "port_console.h"
 #include "port_settings.h"
 #include "input/input_internal.h"
+#include "input/pad_internal.h"
 
 #include <SDL.h>
 #include <ctype.h>
@@ -38,10 +39,13 @@ static bool keyListed(const char *key, const char *const *list, size_t n) {
     return false;
 }
 
+// Keys of other input parts (rumble, the mouse, ...) are taken here until
+// those parts read them.
 int portInputSetOption(const char *key, const char *value) {
     if (!key || !value) return 0;
     portInputMouseOption(key, value);
-    return keyListed(key, sInputKeys, sizeof sInputKeys / sizeof sInputKeys[0]) || inputIsPadKey(key);
+    if (inputPadSetOption(key, value)) return 1;
+    return keyListed(key, sInputKeys, sizeof sInputKeys / sizeof sInputKeys[0]);
 }
 
 // The profile seats (player%d_profile) until player profiles exist.
@@ -97,7 +101,6 @@ void portInputTestSetOptionStore(int on) {
     sTestStoreOn = on != 0;
     sTestStoreCount = 0;
 }
-void portInputPadSeedForKey(const char *) {}
 int portInputP1Device(void) { return 0; }
 int portInputP1KbmMuted(void) { return 0; }
 int portTouchIsPlayer(void) { return 0; }
@@ -327,7 +330,7 @@ int videoPortBindNewDefaults(void) {
 
 void videoKbmTestSetPath(const char *path) { snprintf(sKbmPath, sizeof sKbmPath, "%s", path ? path : ""); }
 
-static const char *kbmPath(void) { return sKbmPath[0] ? sKbmPath : portRootPath("Data/Devices/kbm.qvdevice"); }
+static const char *kbmPath(void) { return sKbmPath[0] ? sKbmPath : portInputKbmRecPath(); }
 
 static bool kbmIsBindsHeader(const char *line) {
     while (*line == ' ' || *line == '\t') line++;
@@ -388,10 +391,6 @@ int videoKbmBindsSave(void) {
     if (getenv("QV_WINDOW") || getenv("QV_NOINISAVE")) return 0;
     char path[PORT_PATH_MAX];
     snprintf(path, sizeof path, "%s", kbmPath());
-    if (!sKbmPath[0]) {
-        mkdir(portRootPath("Data"), 0755);
-        mkdir(portRootPath("Data/Devices"), 0755);
-    }
     FILE *in = fopen(path, "r");
     if (!in && errno != ENOENT) {
         // It is there but cannot be read: replacing it would lose its other sections.

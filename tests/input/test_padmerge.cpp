@@ -1,0 +1,190 @@
+// The per-poll merge of a pad into its slot's console sample.
+#include "pad_fixture.h"
+
+#include "port_input.h"
+#include "port_input_settings.h"
+#include "port_net.h"
+
+#include <stdlib.h>
+
+#include <string>
+
+namespace {
+
+class PadMerge : public PadTest {
+protected:
+    void TearDown() override {
+        portNetSetMatchActive(0);
+        unsetenv("QV_DRIVE");
+        PadTest::TearDown();
+    }
+    int startWith(const VirtualPadDesc &d) {
+        int i = attach(d);
+        testing::internal::CaptureStderr();
+        portInputInit();
+        log_ = testing::internal::GetCapturedStderr();
+        return i;
+    }
+    int rawButton(SDL_GameControllerButton b) { return SDL_GameControllerGetBindForButton(s_Pads[0], b).value.button; }
+    Uint32 &ticks = fakeSdl().ticks;
+    std::string log_;
+};
+
+TEST_F(PadMerge, BlankHoldsUntilReleaseOrFiveSeconds) {
+    int i = startWith(kPsPad);
+    int start = rawButton(SDL_CONTROLLER_BUTTON_START);
+    setButton(i, start, true);
+    EXPECT_EQ(merge(0).button, START_BUTTON);
+    portInputPadNeutral(0);
+    ticks += 1000;
+    EXPECT_EQ(merge(0).button, 0);
+    setButton(i, start, false);
+    EXPECT_EQ(merge(0).button, 0);
+    EXPECT_EQ(portInputTestBlankHeld(0), 0);
+    setButton(i, start, true);
+    EXPECT_EQ(merge(0).button, START_BUTTON);
+
+    portInputPadNeutral(0);
+    ticks += 4999;
+    EXPECT_EQ(merge(0).button, 0);
+    ticks += 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(merge(0).button, START_BUTTON);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "qv: input: player 1 still reads a button down 5 s after an input blank - letting the pad through"),
+              std::string::npos);
+}
+
+TEST_F(PadMerge, NetMatchPassesOnlyZStartAndR) {
+    int i = startWith(kPsPad);
+    portInputSetOption("pad1_a", "b0");
+    portInputSetOption("pad1_start", "b6");
+    portInputSetOption("pad1_inputmode", "p64");
+    ASSERT_EQ(s_PadMapCustom[0], 1);
+    setButton(i, 0, true);
+    setButton(i, 6, true);
+    EXPECT_EQ(merge(0).button, A_BUTTON | START_BUTTON);
+    portNetSetMatchActive(1);
+    EXPECT_EQ(merge(0).button, START_BUTTON);
+    portNetSetMatchActive(0);
+    portInputSetOption("pad1_inputmode", "port");
+    EXPECT_EQ(merge(0).button, START_BUTTON);
+}
+
+TEST_F(PadMerge, RawAndCalibratedSkipOctagonAndGate) {
+    int i = startWith(kAdapterPad);  // no adapter answers: its SDL face plays raw 1:1
+    ASSERT_EQ(s_PadStickMode[0], PAD_STICK_RAW);
+    setAxis(i, 0, 32767);
+    setAxis(i, 1, -32768);
+    OSContPad p = merge(0);
+    EXPECT_EQ(p.stick_x, 127);
+    EXPECT_EQ(p.stick_y, 127);
+    portInputStickGate(&p, 0);
+    EXPECT_EQ(p.stick_x, 127);
+    EXPECT_EQ(p.stick_y, 127);
+
+    // Scaled: the same deflection meets the octagon, and the gate clamps what a driver writes.
+    OSContPad g = {0, 100, 100, 0};
+    portInputStickGate(&g, 2);
+    EXPECT_EQ(g.stick_x, 65);
+    EXPECT_EQ(g.stick_y, 65);
+    g = {0, -85, 20, 0};
+    portInputStickGate(&g, 2);
+    EXPECT_EQ(g.stick_x, -85);
+    EXPECT_EQ(g.stick_y, 20);
+}
+
+TEST_F(PadMerge, ScaledStickLandsOnTheOctagon) {
+    int i = startWith(kPsPad);
+    setAxis(i, 0, 23170);
+    setAxis(i, 1, -23170);
+    OSContPad p = merge(0);
+    EXPECT_EQ(p.stick_x, 62);
+    EXPECT_EQ(p.stick_y, 62);
+}
+
+TEST_F(PadMerge, CalibratedSlotGoesThroughTheFan) {
+    portInputSetOption("pad1_calib", "30000,0,20000,-20000,0,-30000,-20000,-20000,-30000,0,-20000,20000,0,30000,"
+                                     "20000,20000,7");
+    ASSERT_EQ(g_PadOpt.calibSet[0], 1);
+    int i = startWith(kPsPad);
+    EXPECT_NE(log_.find("qv: input: player 1 stick mode = calibrated (pad1_calib present)"), std::string::npos);
+    setAxis(i, 0, 30000);
+    setAxis(i, 1, 0);
+    OSContPad p = merge(0);
+    EXPECT_EQ(p.stick_x, 85);
+    EXPECT_EQ(p.stick_y, 0);
+    portInputSetOption("pad2_calib", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15");
+    EXPECT_EQ(g_PadOpt.calibSet[1], 0);
+}
+
+// A latch with 150 ms left, then a 1 s stall of the polling: 100 ms remain.
+TEST_F(PadMerge, LatchesOutliveAStallOfThePolling) {
+    startWith(kPsPad);
+    merge(0);
+    u32 t0 = ticks;
+    portInputTestArmLatches(0, t0 + 150, t0 + 10);
+    ticks += 1000;
+    merge(0);
+    u32 cMute, swap;
+    portInputTestLatches(0, &cMute, &swap);
+    EXPECT_EQ(cMute, ticks + 100);
+    EXPECT_EQ(swap, t0 + 10 + 950);  // pushed back by the lag too, though long run out
+}
+
+TEST_F(PadMerge, DriveModesWriteIntoPlayerOnesSample) {
+    setenv("QV_DRIVE", "3", 1);
+    int zHeld = 0;
+    for (int k = 0; k < 300; k++) zHeld += (merge(0).button & Z_TRIG) != 0;
+    EXPECT_EQ(zHeld, 240);  // (k mod 300) mod 180 < 120
+    EXPECT_EQ(merge(1).button, 0);
+}
+
+TEST_F(PadMerge, AdapterRecheckGivesUpAfterFiveLooks) {
+    startWith(kAdapterPad);
+    std::string log;
+    for (int n = 0; n < 7; n++) {
+        testing::internal::CaptureStderr();
+        portInputPollTick();
+        portInputPollTick();  // within 1.1 s: no second look
+        log += testing::internal::GetCapturedStderr();
+        ticks += 1100;
+    }
+    size_t at = log.find("qv: input: raphnet still not answering - next look on the next hotplug or press-to-assign");
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(log.find("still not answering", at + 60), std::string::npos);
+    EXPECT_EQ(s_RaphnetOpenTries, 0);
+}
+
+// QV_PADBIND binds one more control on player 1 after 30 merges; the
+// built-in map is written out first so the rest stays bound.
+TEST_F(PadMerge, PadBindHarnessSeedsThenBinds) {
+    setenv("QV_PADBIND", "z=b3", 1);
+    startWith(kPsPad);
+    std::string before = s_PadMap[0][2].kind ? "bound" : "-";
+    testing::internal::CaptureStderr();
+    for (int n = 0; n < 30; n++) merge(0);
+    std::string log = testing::internal::GetCapturedStderr();
+    unsetenv("QV_PADBIND");
+    EXPECT_NE(log.find("qv: input: QV_PADBIND z = b3 on player 1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("qv: input: player 1 had the built-in layout; wrote it out as 49 keys"), std::string::npos);
+    EXPECT_NE(log.find("qv: input: z now reads '"), std::string::npos) << log;
+    EXPECT_EQ(s_PadMapCustom[0], 1);
+    EXPECT_EQ(before, "bound");
+    EXPECT_EQ(s_PadMap[0][2].kind, 'a');  // the right trigger stays, b3 joins it
+    EXPECT_EQ(s_PadMapAlt[0][2][0].kind, 'b');
+    EXPECT_EQ(s_PadMapAlt[0][2][0].idx, 3);
+}
+
+TEST_F(PadMerge, ActionLevelOfATriggerBinding) {
+    int i = startWith(kPsPad);
+    portInputSetOption("pad1_zoom_in", "a5+");
+    setAxis(i, 5, -32768);
+    EXPECT_FLOAT_EQ(portInputPadActionLevel(0, PORTACT_ZOOM_IN), 0.0f);
+    setAxis(i, 5, 32767);
+    EXPECT_FLOAT_EQ(portInputPadActionLevel(0, PORTACT_ZOOM_IN), 1.0f);
+    EXPECT_FLOAT_EQ(portInputPadActionLevel(4, PORTACT_ZOOM_IN), 0.0f);
+    EXPECT_FLOAT_EQ(portInputPadActionLevel(1, PORTACT_ZOOM_IN), 0.0f);
+}
+
+}  // namespace
