@@ -43,29 +43,31 @@ static StandFile *stanLoadFromImage(const char *name, u32 *size) {
 
 StandFile *stanBindStageFile(s32 levelid, const char *name) {
     s32 index = name ? fileGetIndex(name) : 0;
-    bool served = index > 0 && romdataFileServed(index);
+    // Converted files come from the image, whose load gives their size; a
+    // linked copy is bound through its packed copy.
+    bool converted = index > 0 && romdataFileServed(index);
     StandFile *file = nullptr;
-    u32 size = 0; // known for a file read from the image
+    u32 size = 0;
     // A row neither in the image nor linked in has nothing to load: loading
     // it would only take the rest of the bank.
-    if (index > 0 && (served || file_resource_table[index].hw_address)) {
+    if (index > 0 && (converted || file_resource_table[index].hw_address)) {
         file = (StandFile *)_fileIndexLoadToBank(index, FILELOADMETHOD_UNK2, 0, MEMPOOL_STAGE);
-        if (file && served) size = resource_lookup_data_array[index].poolRemaining;
+        if (file && converted) size = resource_lookup_data_array[index].poolRemaining;
     } else if (name) {
         file = stanLoadFromImage(name, &size);
-        served = file != nullptr;
+        converted = file != nullptr;
     }
     printf("qv: load_bg_file levelid=%d stan=%s hdr=%p first=%08x\n", levelid, name ? name : "(null)", (void *)file,
            file ? (u32)(uintptr_t)file->ptr_firstroom : 0u);
     fflush(stdout);
-    // A served file the converter refused keeps its stored offsets: its
-    // first-tile field is then no address inside it.
+    // A file the converter refused keeps its stored offsets: its first-tile
+    // field is then no address inside it.
     u8 *first = file ? (u8 *)file->ptr_firstroom : nullptr;
-    if (!file || (served && (size < 12 || first < (u8 *)file + 12 || first >= (u8 *)file + size))) {
+    if (!file || (converted && (size < 12 || first < (u8 *)file + 12 || first >= (u8 *)file + size))) {
         portConLogf("qv: stan: %s: no usable collision tiles (%u bytes)\n", name ? name : "(null)", size);
         stanLoadFile(nullptr);
         return nullptr;
     }
-    stanBindFileWithin(file, served ? (u8 *)file + size : nullptr, served);
+    stanBindFileWithin(file, converted ? (u8 *)file + size : nullptr, converted);
     return file;
 }

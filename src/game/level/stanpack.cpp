@@ -5,7 +5,6 @@
 #include "game/level/stan.h"
 
 #include "game/level/stan_internal.h"
-
 #include "port_console.h"
 #include "port_crash.h"
 #include "port_mem.h"
@@ -50,7 +49,7 @@ static u32 stanPackRoomCount(const StandFile *file, const u8 *limit) {
     return rooms;
 }
 
-static u32 stanPackHeaderBytes(u32 rooms) { return rooms ? STAN_PACK_HEADER_BYTES + 4 * rooms : STAN_PACK_HEADER_BYTES; }
+static u32 stanPackHeaderBytes(u32 rooms) { return STAN_PACK_HEADER_BYTES + 4 * rooms; }
 
 // The next tile at or after p, tolerating gaps of zero words; null at the
 // end of the list.

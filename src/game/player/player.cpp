@@ -166,28 +166,26 @@ void jarnviewPlayerBeginLife(void) {
     s32 n = text ? playerSpawnValues(text, v) : 0;
     if (n < 3) n = 0;
     StandTile *tile;
-    f32 floor = v[1];
+    f32 floorY = v[1];
     if (n > 0) {
         coord3d probe = {{v[0], v[1] + PLAYER_SPAWN_FLOOR_REACH, v[2]}};
-        tile = stanFindTileBelowPos(&probe, nullptr, &floor);
+        tile = stanFindTileBelowPos(&probe, nullptr, &floorY);
         char hdg[32] = "-", pitch[32] = "-";
         if (n > 3) snprintf(hdg, sizeof hdg, "%.0f", v[3]);
         if (n > 4) snprintf(pitch, sizeof pitch, "%.0f", v[4]);
-        if (!tile) {
+        if (!tile)
             portConLogf("qv: spawnxyz: NO tile contains (%.0f,%.0f) - spawn is OFF-MESH, Jarn's stan will not track "
                         "him\n",
                         v[0], v[2]);
-            floor = v[1];
-        }
         portConLogf("qv: spawnxyz (%.0f %.0f %.0f) floor=%.0f askedY=%.0f dy=%.0f hdg=%s pitch=%s stan=%p\n", v[0],
-                    floor, v[2], floor, v[1], floor - v[1], hdg, pitch, (void *)tile);
+                    floorY, v[2], floorY, v[1], floorY - v[1], hdg, pitch, (void *)tile);
     } else {
         tile = stanFindNearestFreeTilePoint(&v[0], &v[1], &v[2], PLAYER_SPAWN_RADIUS);
-        if (tile) floor = stanGetPositionYValue(tile, v[0], v[2]);
+        if (tile) floorY = stanGetPositionYValue(tile, v[0], v[2]);
     }
     f32 heading = (n > 3 ? v[3] : 0.0f) * PLAYER_DEG_TO_RAD;
     f32 pitchRad = (n > 4 ? v[4] : 0.0f) * PLAYER_DEG_TO_RAD;
-    coord3d pos = {{v[0], floor, v[2]}};
+    coord3d pos = {{v[0], floorY, v[2]}};
     p->prop->pos = pos;
     p->prop->stan = tile;
     p->curRoomIndex = tile ? getTileRoom(tile) : -1;
