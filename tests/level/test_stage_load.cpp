@@ -5,14 +5,17 @@
 
 #include "deb.h"
 #include "debugmenu.h"
+#include "game/files/file.h"
+#include "game/input/ramrom.h"
 #include "game/level/bg.h"
 #include "game/level/lvl.h"
 #include "game/level/lvl_internal.h"
-#include "game/menu/menu.h"
-#include "game/player/cheat.h"
-#include "game/files/file.h"
 #include "game/level/stan.h"
+#include "game/menu/menu.h"
+#include "game/model/image.h"
+#include "game/player/cheat.h"
 #include "game/player/player.h"
+#include "romdata.h"
 #include "romfile_convert.h"
 
 #include "../../tools/testcart_levels.h"
@@ -260,6 +263,61 @@ TEST_F(StageCollisionTiles, MissingFileBindsNothing) {
     EXPECT_NE(err.find("qv: stan: TbgxZ: no usable collision tiles (0 bytes)\n"), std::string::npos) << err;
     EXPECT_EQ(stanIndexedRoomCount(), 0);
     EXPECT_EQ(playerGetRecord(0)->curRoomIndex, -1);
+}
+
+// The test cartridge's own "TbgxZ" has no stan-class name, so the file
+// table does not serve it: the load reads it from the image and converts it.
+// A stored copy that does not inflate binds nothing.
+TEST_F(StageCollisionTiles, CartridgeFileIsReadFromTheImage) {
+#ifndef QV_TESTCART_PATH
+    GTEST_SKIP() << "no test cartridge in this build";
+#else
+    FILE *f = fopen(QV_TESTCART_PATH, "rb");
+    if (!f) GTEST_SKIP() << "no test cartridge at " << QV_TESTCART_PATH;
+    std::vector<uint8_t> image(ROM_MIN_SIZE);
+    const size_t got = fread(image.data(), 1, image.size(), f);
+    fclose(f);
+    ASSERT_EQ(got, image.size());
+    // Applying the image's tables rewrites these too; they are put back.
+    std::vector<image_entry> textures(g_Textures, g_Textures + IMAGE_ENTRY_ROWS);
+    std::vector<ramrom_struct> demos(ramrom_table, ramrom_table + RAMROM_DEMO_COUNT + 1);
+    int parsed = 0;
+    captured(2, [&] {
+        uint32_t cdataSize = 0;
+        uint8_t *cdata = romdataCdataInflate(image.data(), (uint32_t)image.size(), &cdataSize);
+        parsed = cdata && romdataFileTableParse(cdata, cdataSize, image.data(), (uint32_t)image.size());
+        if (parsed) {
+            romdataApplyTablesTo(image.data(), (uint32_t)image.size());
+            obInit();
+        }
+    });
+    ASSERT_EQ(parsed, 1);
+    const romfile *stored = romdataFile(romdataFileIndex("TbgxZ"));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(romdataFileServed(fileGetIndex("TbgxZ")), 0);
+
+    prepareStage(1);
+    std::string err;
+    captured(1, [&] { err = captured(2, [&] { EXPECT_NE(stanBindStageFile(57, "TbgxZ"), nullptr); }); });
+    EXPECT_NE(err.find("qv: romdata: stan  TbgxZ"), std::string::npos) << err;
+    StandTile *q = stanMatchTileName("q1a3");
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(getTileRoom(q), 2);
+
+    memset(&image[stored->romofs + 2], 0, stored->size - 2);
+    prepareStage(1);
+    captured(1, [&] { err = captured(2, [&] { EXPECT_EQ(stanBindStageFile(57, "TbgxZ"), nullptr); }); });
+    EXPECT_NE(err.find("qv: stan: TbgxZ: no usable collision tiles (0 bytes)\n"), std::string::npos) << err;
+    EXPECT_EQ(stanMatchTileName("q1a3"), nullptr);
+
+    romdataTablesReset();
+    memset(file_resource_table, 0, sizeof file_resource_table);
+    memset(resource_lookup_data_array, 0, sizeof resource_lookup_data_array);
+    file_entry_max = FILE_TABLE_ROWS_AT_START;
+    savedRow = {};
+    memcpy(g_Textures, textures.data(), sizeof g_Textures);
+    memcpy(ramrom_table, demos.data(), sizeof ramrom_table);
+#endif
 }
 
 } // namespace
