@@ -1,6 +1,6 @@
 // Stage load and unload: the stage table, the order of the load steps, the
-// front end's short path, the load switches, the players' records and the
-// difficulty factors.
+// front end's short path, the load switches, the players' records, the
+// difficulty factors, and the stage's collision tiles with the spawn on them.
 #include "level/level_fixture.h"
 
 #include "deb.h"
