@@ -2,6 +2,7 @@
 // front end's short path, the load switches, the players' records, the
 // difficulty factors, and the stage's collision tiles with the spawn on them.
 #include "level/level_fixture.h"
+#include "level/stan_fixture.h"
 
 #include "deb.h"
 #include "debugmenu.h"
@@ -185,8 +186,11 @@ protected:
     void SetUp() override {
         LevelTest::SetUp();
         TcLevelFile tc = tcLevelBgxStan();
+        // In memory the tiles' final 0 word is followed by other data.
         linked = tc.be;
-        captured(2, [&] { romfileStanConvert(linked.data(), (uint32_t)linked.size(), "TbgxZ", nullptr); });
+        linked.resize(linked.size() + 4);
+        memcpy(&linked[linked.size() - 4], &kStanRawEndWord, 4);
+        captured(2, [&] { romfileStanConvert(linked.data(), (uint32_t)linked.size() - 4, "TbgxZ", nullptr); });
         for (uint32_t *e = (uint32_t *)&linked[8]; *e; e++)
             *e = __builtin_bswap32((uint32_t)((uint8_t *)(uintptr_t)*e - linked.data()));
         savedRow = file_resource_table[kRow];
