@@ -499,10 +499,11 @@ TEST_F(BossStageDeathTest, TheConsoleSpeedModelHoldsTheStageLoad) {
         bossStageBegin(&loop);
         exit(0);
     };
-    // An empty stage costs the model's fixed 12.28 ms of set-up; the load
-    // itself took less, and the hold pumps until that much has passed.
+    // An empty stage costs the model's fixed 12.28 ms of set-up and 0.22 ms
+    // for the player's one search of a free spawn point; the load itself
+    // took less, and the hold pumps until that much has passed.
     EXPECT_EXIT(begin(), testing::ExitedWithCode(0),
-                "qv: hwpace: stage load 12\\.3 ms\n.*qv: hwpace: stage load took [0-9]+ ms here, held to 1[2-9] ms\n");
+                "qv: hwpace: stage load 12\\.5 ms\n.*qv: hwpace: stage load took [0-9]+ ms here, held to 1[2-9] ms\n");
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "e2e/e2e_util.h"
 
+#include "../../tools/testcart_levels.h"
+
 #include <stdio.h>
 
 #include <string>
@@ -62,12 +64,16 @@ TEST_F(RunFrames, SixHundredFramesOnTheTestCartridge) {
 }
 
 // The stage launch switch takes the front end straight into stage 57, which
-// loads, ticks and draws until the frame limit.
+// loads its collision tiles from the cartridge, sets the player down on the
+// floor at the cartridge's spawn point, ticks and draws until the frame
+// limit.
 TEST_F(RunFrames, StageLaunchSwitchLoadsTheTestStage) {
 #ifdef QV_TESTCART_PATH
+    char spawn[96];
+    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,90", TC_BGX_SPAWN_X, TC_BGX_SPAWN_FLOOR, TC_BGX_SPAWN_Z);
     E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
                                {{"QV_STAGE", "57"}, {"QV_STAGE_AFTER", "0"}, {"QV_DUMP_JARN", "1"},
-                                {"QV_FRAMES", "300"}, {"QV_SPAWNXYZ", "10,20,30,90"}});
+                                {"QV_FRAMES", "300"}, {"QV_SPAWNXYZ", spawn}});
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     size_t launch = run.output.find("qv: QV_STAGE direct launch: levelid=57 diff=0\n");
@@ -78,7 +84,16 @@ TEST_F(RunFrames, StageLaunchSwitchLoadsTheTestStage) {
     EXPECT_NE(unload, std::string::npos) << run.output;
     ASSERT_NE(loaded, std::string::npos) << run.output;
     EXPECT_LT(unload, loaded);
-    EXPECT_NE(run.output.find("qv: spawnxyz (10 20 30) floor=20 askedY=20 dy=0 hdg=90 pitch=- stan="),
+    size_t bound = run.output.find("qv: load_bg_file levelid=57 stan=TbgxZ hdr=0x", launch);
+    ASSERT_NE(bound, std::string::npos) << run.output;
+    // The file's second word: its first tile, just past the header.
+    unsigned hdr = 0, first = 0;
+    ASSERT_EQ(sscanf(run.output.c_str() + bound, "qv: load_bg_file levelid=57 stan=TbgxZ hdr=%x first=%x", &hdr, &first),
+              2);
+    EXPECT_EQ(first, hdr + 28) << run.output.substr(bound, 80);
+    EXPECT_EQ(run.output.find("no usable collision tiles"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("NO tile contains"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("qv: spawnxyz (53 42 318) floor=42 askedY=42 dy=0 hdg=90 pitch=- stan=0x"),
               std::string::npos)
         << run.output;
     unsigned frames = 0, tasks = 0;

@@ -83,3 +83,27 @@ int stanAddGrid(StanFile &f, const StanGrid &g) {
     }
     return first;
 }
+
+StanRawFile stanRawFrom(const StanFile &f, const std::vector<int> &gaps, const std::vector<uint32_t> &tail,
+                        bool withRooms) {
+    std::vector<int> runStarts;
+    for (int i = 0; withRooms && i < f.count(); i++)
+        if (i == 0 || f.at(i)->room != f.at(i - 1)->room) runStarts.push_back(i);
+    StanRawFile raw;
+    raw.mem.assign(2 + runStarts.size() + 1, 0);
+    for (int i = 0; i < f.count(); i++) {
+        raw.mem.resize(raw.mem.size() + (size_t)(i < (int)gaps.size() ? gaps[(size_t)i] : 0), 0);
+        raw.tileAt.push_back(raw.mem.size());
+        const StandTile *t = f.at(i);
+        size_t words = (size_t)stanTileSize(t->tail.pointCount) / 4;
+        raw.mem.insert(raw.mem.end(), (const uint32_t *)t, (const uint32_t *)t + words);
+    }
+    raw.mem.insert(raw.mem.end(), tail.begin(), tail.end());
+    raw.mem.push_back(0);
+    raw.mem.push_back(kStanRawEndWord);
+    for (size_t r = 0; r < runStarts.size(); r++)
+        raw.mem[2 + r] = __builtin_bswap32((uint32_t)(raw.tileAt[(size_t)runStarts[r]] * 4));
+    size_t header = 2 + runStarts.size() + 1;
+    raw.mem[1] = (uint32_t)(uintptr_t)(raw.mem.data() + header);
+    return raw;
+}

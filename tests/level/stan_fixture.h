@@ -56,3 +56,18 @@ int stanGridIndex(const StanGrid &g, int col, int row);
 
 // Returns to the unbound state with both scales 1.
 void stanUnbindForTest();
+
+// A file as it reaches the level world without the ROM layer's conversion:
+// the first tile's address, big-endian room offsets (one per room run of the
+// tiles, none when withRooms is false), then the tiles of a laid-out fixture
+// with gaps[i] zero words before tile i, the words of tail, a 0 word and the
+// bytes "unst" that end the tiles in memory.
+const uint32_t kStanRawEndWord = 0x74736e75u;
+struct StanRawFile {
+    std::vector<uint32_t> mem;
+    StandFile *file() { return (StandFile *)mem.data(); }
+    // Word index of tile i.
+    std::vector<size_t> tileAt;
+};
+StanRawFile stanRawFrom(const StanFile &f, const std::vector<int> &gaps, const std::vector<uint32_t> &tail,
+                        bool withRooms = true);

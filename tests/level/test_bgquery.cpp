@@ -4,6 +4,7 @@
 // neighbours, the door switch, room sets and the debug names.
 #include <gtest/gtest.h>
 
+#include "game/level/bg.h"
 #include "game/level/bgquery.h"
 
 #include <string.h>
@@ -37,6 +38,7 @@ protected:
     bg_portal_data_entry table[5] = {};
 
     void SetUp() override {
+        bgSetLevelScale(1.0f);
         table[0] = {(bg_portal_entry *)&polys[0], 4, 5, 0, 0};
         table[1] = {(bg_portal_entry *)&polys[1], 5, 6, 0, 0};
         g_BgPortals = table;
@@ -259,6 +261,7 @@ protected:
         r.num_vtx_batch_bounds = (s16)nbatches;
         for (auto &b : batches) b = {b.gdlindex, 0, 0, 0, 0, 300, 100, 100};
     }
+    void SetUp() override { bgSetLevelScale(1.0f); }
     void TearDown() override { memset(&g_BgRoomQuery[5], 0, sizeof g_BgRoomQuery[5]); }
 };
 
@@ -315,6 +318,15 @@ TEST_F(BgHitTest, BatchesOfARoom) {
     EXPECT_EQ(hit.tricmd, (void *)&gdl[2]); // equal distances: the earlier batch
     EXPECT_FLOAT_EQ(hit.hitpos.x, 150.0f);
     EXPECT_FLOAT_EQ(hit.normal.x, 100.0f * 100.0f);
+    // World units times the stage's level scale are room units; the hit
+    // point stays in room units.
+    bgSetLevelScale(0.5f);
+    coord3d far = {{600, 40, 40}};
+    hit = {};
+    ASSERT_TRUE(bgTestBulletHitBackground(&wfrom, &far, 5, &hit));
+    EXPECT_FLOAT_EQ(hit.hitpos.x, 150.0f);
+    EXPECT_FLOAT_EQ(hit.hitpos.y, 15.0f); // from y 10 to 20 over room x 0 to 300
+    bgSetLevelScale(1.0f);
     // A batch whose box the shot misses is never searched.
     batches[0] = {1, 0, 0, 200, 0, 10, 300, 10};
     ASSERT_TRUE(bgTestBulletHitBackground(&wfrom, &wto, 5, &hit));

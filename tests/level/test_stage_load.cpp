@@ -1,16 +1,28 @@
 // Stage load and unload: the stage table, the order of the load steps, the
-// front end's short path, the load switches, the players' records and the
-// difficulty factors.
+// front end's short path, the load switches, the players' records, the
+// difficulty factors, and the stage's collision tiles with the spawn on them.
 #include "level/level_fixture.h"
+#include "level/stan_fixture.h"
 
 #include "deb.h"
 #include "debugmenu.h"
+#include "game/files/file.h"
+#include "game/input/ramrom.h"
 #include "game/level/bg.h"
 #include "game/level/lvl.h"
 #include "game/level/lvl_internal.h"
+#include "game/level/stan.h"
 #include "game/menu/menu.h"
+#include "game/model/image.h"
 #include "game/player/cheat.h"
 #include "game/player/player.h"
+#include "romdata.h"
+#include "romfile_convert.h"
+
+#include "../../tools/testcart_levels.h"
+
+#include <stdio.h>
+#include <string.h>
 
 
 namespace {
@@ -159,6 +171,157 @@ TEST_F(StageLoad, UnloadLogsTheKilledSounds) {
     std::vector<std::string> t = trace();
     EXPECT_GT(at(t, "cleanup_rooms"), at(t, "cheatDisableAllCheats"));
     EXPECT_GE(at(t, "langClearBank"), 0);
+}
+
+// Stage 57's collision tiles as a file linked into the program, which the
+// ROM layer never converts: native tiles after a room table of big-endian
+// offsets. The load binds its packed copy at the stage's level scale, and
+// the spawn stands on the floor tile below the point asked for.
+class StageCollisionTiles : public LevelTest {
+protected:
+    static const int kRow = 1;
+    fileentry savedRow = {};
+    std::vector<uint8_t> linked;
+
+    void SetUp() override {
+        LevelTest::SetUp();
+        TcLevelFile tc = tcLevelBgxStan();
+        // In memory the tiles' final 0 word is followed by other data.
+        linked = tc.be;
+        linked.resize(linked.size() + 4);
+        memcpy(&linked[linked.size() - 4], &kStanRawEndWord, 4);
+        captured(2, [&] { romfileStanConvert(linked.data(), (uint32_t)linked.size() - 4, "TbgxZ", nullptr); });
+        for (uint32_t *e = (uint32_t *)&linked[8]; *e; e++)
+            *e = __builtin_bswap32((uint32_t)((uint8_t *)(uintptr_t)*e - linked.data()));
+        savedRow = file_resource_table[kRow];
+    }
+    void TearDown() override {
+        file_resource_table[kRow] = savedRow;
+        stanLoadFile(nullptr);
+        LevelTest::TearDown();
+    }
+    void linkIn() {
+        file_resource_table[kRow].filename = "TbgxZ";
+        file_resource_table[kRow].hw_address = linked.data();
+    }
+};
+
+TEST_F(StageCollisionTiles, LinkedFileIsPackedBoundAndScaled) {
+    linkIn();
+    char spawn[96];
+    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,90", TC_BGX_SPAWN_X, TC_BGX_SPAWN_FLOOR, TC_BGX_SPAWN_Z);
+    setEnv("QV_SPAWNXYZ", spawn);
+    std::string err;
+    std::string out = captured(1, [&] { err = captured(2, [&] { load(57, 1); }); });
+    char line[128];
+    snprintf(line, sizeof line, "qv: load_bg_file levelid=57 stan=TbgxZ hdr=%p first=%08x\n", (void *)linked.data(),
+             (unsigned)(uintptr_t)((StandFile *)linked.data())->ptr_firstroom);
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+
+    StandTile *q = stanMatchTileName("q1a3");
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE((uint8_t *)q < linked.data() || (uint8_t *)q >= linked.data() + linked.size()) << "not the packed copy";
+    EXPECT_EQ(getTileRoom(q), 2);
+    // Floors come out in world units at the stage's scale.
+    coord3d above = {{TC_BGX_SPAWN_X, 100, TC_BGX_SPAWN_Z}};
+    float h = 0;
+    EXPECT_EQ(stanFindTileBelowPos(&above, nullptr, &h), q);
+    EXPECT_NEAR(h, TC_BGX_SPAWN_FLOOR, 1e-3);
+
+    player *p = playerGetRecord(0);
+    EXPECT_EQ(p->prop->stan, q);
+    EXPECT_EQ(p->curRoomIndex, 2);
+    EXPECT_NEAR(p->prop->pos.y, TC_BGX_SPAWN_FLOOR, 1e-3);
+    snprintf(line, sizeof line, "qv: spawnxyz (53 42 318) floor=42 askedY=42 dy=0 hdg=90 pitch=- stan=%p\n", (void *)q);
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find("NO tile contains"), std::string::npos) << err;
+}
+
+// Without QV_SPAWNXYZ the player starts on the free tile point nearest the
+// origin; a point over no tile is used as it is.
+TEST_F(StageCollisionTiles, DefaultSpawnAndAnOffMeshPoint) {
+    linkIn();
+    captured(1, [&] { captured(2, [&] { load(57, 1); }); });
+    player *p = playerGetRecord(0);
+    ASSERT_NE(p->prop->stan, nullptr);
+    EXPECT_EQ(p->curRoomIndex, 1);
+    EXPECT_EQ(p->prop->stan, stanMatchTileName("p1a"));
+    EXPECT_NEAR(p->prop->pos.y, 0.0f, 1e-4);
+
+    setEnv("QV_SPAWNXYZ", "-500,5,-500");
+    std::string err;
+    captured(1, [&] { err = captured(2, [&] { load(57, 1); }); });
+    EXPECT_NE(err.find("qv: spawnxyz: NO tile contains (-500,-500) - spawn is OFF-MESH, Jarn's stan will not track him\n"
+                       "qv: spawnxyz (-500 5 -500) floor=5 askedY=5 dy=0 hdg=- pitch=- stan=(nil)\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(p->curRoomIndex, -1);
+    EXPECT_EQ(p->prop->stan, nullptr);
+}
+
+// A stage whose collision file is missing binds no tiles and says so.
+TEST_F(StageCollisionTiles, MissingFileBindsNothing) {
+    std::string err;
+    std::string out = captured(1, [&] { err = captured(2, [&] { load(57, 1); }); });
+    EXPECT_NE(out.find("qv: load_bg_file levelid=57 stan=TbgxZ hdr=(nil) first=00000000\n"), std::string::npos) << out;
+    EXPECT_NE(err.find("qv: stan: TbgxZ: no usable collision tiles (0 bytes)\n"), std::string::npos) << err;
+    EXPECT_EQ(stanIndexedRoomCount(), 0);
+    EXPECT_EQ(playerGetRecord(0)->curRoomIndex, -1);
+}
+
+// The test cartridge's own "TbgxZ" has no stan-class name, so the file
+// table does not serve it: the load reads it from the image and converts it.
+// A stored copy that does not inflate binds nothing.
+TEST_F(StageCollisionTiles, CartridgeFileIsReadFromTheImage) {
+#ifndef QV_TESTCART_PATH
+    GTEST_SKIP() << "no test cartridge in this build";
+#else
+    FILE *f = fopen(QV_TESTCART_PATH, "rb");
+    if (!f) GTEST_SKIP() << "no test cartridge at " << QV_TESTCART_PATH;
+    std::vector<uint8_t> image(ROM_MIN_SIZE);
+    const size_t got = fread(image.data(), 1, image.size(), f);
+    fclose(f);
+    ASSERT_EQ(got, image.size());
+    // Applying the image's tables rewrites these too; they are put back.
+    std::vector<image_entry> textures(g_Textures, g_Textures + IMAGE_ENTRY_ROWS);
+    std::vector<ramrom_struct> demos(ramrom_table, ramrom_table + RAMROM_DEMO_COUNT + 1);
+    int parsed = 0;
+    captured(2, [&] {
+        uint32_t cdataSize = 0;
+        uint8_t *cdata = romdataCdataInflate(image.data(), (uint32_t)image.size(), &cdataSize);
+        parsed = cdata && romdataFileTableParse(cdata, cdataSize, image.data(), (uint32_t)image.size());
+        if (parsed) {
+            romdataApplyTablesTo(image.data(), (uint32_t)image.size());
+            obInit();
+        }
+    });
+    ASSERT_EQ(parsed, 1);
+    const romfile *stored = romdataFile(romdataFileIndex("TbgxZ"));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(romdataFileServed(fileGetIndex("TbgxZ")), 0);
+
+    prepareStage(1);
+    std::string err;
+    captured(1, [&] { err = captured(2, [&] { EXPECT_NE(stanBindStageFile(57, "TbgxZ"), nullptr); }); });
+    EXPECT_NE(err.find("qv: romdata: stan  TbgxZ"), std::string::npos) << err;
+    StandTile *q = stanMatchTileName("q1a3");
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(getTileRoom(q), 2);
+
+    memset(&image[stored->romofs + 2], 0, stored->size - 2);
+    prepareStage(1);
+    captured(1, [&] { err = captured(2, [&] { EXPECT_EQ(stanBindStageFile(57, "TbgxZ"), nullptr); }); });
+    EXPECT_NE(err.find("qv: stan: TbgxZ: no usable collision tiles (0 bytes)\n"), std::string::npos) << err;
+    EXPECT_EQ(stanMatchTileName("q1a3"), nullptr);
+
+    romdataTablesReset();
+    memset(file_resource_table, 0, sizeof file_resource_table);
+    memset(resource_lookup_data_array, 0, sizeof resource_lookup_data_array);
+    file_entry_max = FILE_TABLE_ROWS_AT_START;
+    savedRow = {};
+    memcpy(g_Textures, textures.data(), sizeof g_Textures);
+    memcpy(ramrom_table, demos.data(), sizeof ramrom_table);
+#endif
 }
 
 } // namespace

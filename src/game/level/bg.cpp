@@ -1,10 +1,11 @@
 // Stage backgrounds (minimal: no background file loads yet; the stage's row
-// of the stage table gives the scales, and rooms, visibility and drawing are
-// stand-ins that write nothing).
+// of the stage table gives the scales and the collision tiles, and rooms,
+// visibility and drawing are stand-ins that write nothing).
 #include "game/level/bg.h"
 
 #include "deb.h"
 #include "game/level/lvl.h"
+#include "game/level/stan.h"
 #include "game/player/player.h"
 
 static s32 bg_c_debug;
@@ -14,11 +15,17 @@ static f32 sVisibilityScale = 1.0f;
 
 void bgInit(void) { debTryAdd(&bg_c_debug, "bg_c_debug"); }
 
+void bgSetLevelScale(f32 levelscale) {
+    sLevelScale = levelscale;
+    sLevelScaleInverse = 1.0f / levelscale;
+    setLevelScale(levelscale);
+}
+
 void load_bg_file(s32 stage) {
     debStandinNote("load_bg_file");
     const levelentry *row = lvlGetLevelEntry(stage);
-    sLevelScale = row->levelscale;
-    sLevelScaleInverse = 1.0f / row->levelscale;
+    stanBindStageFile(stage, row->bg_stan_filename);
+    bgSetLevelScale(row->levelscale);
     sVisibilityScale = row->visibility;
     jarnviewSetVisibilityScale(row->visibility);
 }

@@ -9,8 +9,12 @@
 void bgInit(void);
 
 // --- Stand-ins until the background issues exist ---------------------------------
-// Binds the stage's row of the stage table: its scales (no file is read yet).
+// Binds the stage's row of the stage table: its collision tiles and scales
+// (the bg file itself is not read yet).
 void load_bg_file(s32 stage);
+// The room scales (level scale and its inverse) and the collision tiles'
+// scale, as the load sets them from the stage's row.
+void bgSetLevelScale(f32 levelscale);
 // The stage's visibility scale and level scale with its inverse.
 f32 bgGetLevelVisibilityScale(void);
 f32 get_room_data_float1(void);

@@ -1,6 +1,7 @@
 // Background hit tests and world queries.
 #include "game/level/bgquery.h"
 
+#include "game/level/bg.h"
 #include "game/level/stan.h"
 
 #include <math.h>
@@ -31,9 +32,8 @@ static char bgDebPortalOutBuffer[BG_DEB_NAMES][BG_DEB_NAME_BYTES];
 static s32 bgDebRoomOutLineNum;
 static s32 bgDebPortalOutLineNum;
 
-// Room units are world units times the stage's level scale, which the
-// background load hands to the collision tiles as well.
-static f32 bgLevelScale(void) { return stanGetLevelScale(); }
+// Room units are world units times the stage's level scale.
+static f32 bgLevelScale(void) { return get_room_data_float1(); }
 
 static s32 bgPortalCount(void) {
     s32 n = 0;

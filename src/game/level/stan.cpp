@@ -3,13 +3,11 @@
 #include "game/level/stan.h"
 
 #include "deb.h"
-#include "game/files/file.h"
 #include "game/level/stan_internal.h"
 #include "game/level/stanmath.h"
 #include "port_console.h"
 #include "port_crash.h"
 #include "port_hwpace.h"
-#include "memp.h"
 #include "token.h"
 
 #include <math.h>
@@ -36,6 +34,7 @@ static u8 *sTilesEnd; // the final 0 word (or the first invalid tile)
 // The end of the file being bound when its size is known: no tile may reach
 // past it.
 static u8 *sBindLimit;
+static s32 sFileConverted = 1;
 // Bit per 8-byte slot from the first tile: set where a tile starts, so a link
 // that lands anywhere else reads as a wall.
 static u8 sTileStarts[STAN_LINK_SLOTS / 8];
@@ -93,16 +92,30 @@ static void stanLogTileWalk(const StandTile *t, s32 count) {
     }
 }
 
-// Fixes the tile area of a file: its first tile and the end of its tiles.
-static void stanBindTiles(StandTile *first) {
+void stanSetFileConverted(s32 converted) { sFileConverted = converted; }
+
+// The file whose tiles are bound: the file, or the packed copy of one that
+// was not converted (whose end then bounds the tiles).
+static StandFile *stanTileSource(StandFile *file, u8 **limit) {
+    *limit = sBindLimit;
+    if (sFileConverted || !file || !file->ptr_firstroom) return file;
+    u32 bytes = 0;
+    StandFile *packed = stanPackForProbeWithin(file, sBindLimit, &bytes);
+    if (packed != file) *limit = (u8 *)packed + bytes;
+    return packed;
+}
+
+// Fixes the tile area of a file: its first tile and the end of its tiles,
+// which never reach past limit (when given).
+static void stanBindTiles(StandTile *first, const u8 *limit) {
     sFirstTile = first;
     standTileStart = first ? (u8 *)first - 128 : nullptr;
     sTilesEnd = nullptr;
     memset(sTileStarts, 0, sizeof sTileStarts);
     if (!first) return;
     u8 *p = (u8 *)first;
-    while ((!sBindLimit || p + 8 <= sBindLimit) && stanIsTileAt(p)) {
-        if (sBindLimit && p + stanTileSize(((StandTile *)p)->tail.pointCount) > sBindLimit) break;
+    while ((!limit || p + 8 <= limit) && stanIsTileAt(p)) {
+        if (limit && p + stanTileSize(((StandTile *)p)->tail.pointCount) > limit) break;
         u32 slot = (u32)(p - (u8 *)first) / 8u;
         if (slot < STAN_LINK_SLOTS) sTileStarts[slot >> 3] |= (u8)(1u << (slot & 7));
         p += stanTileSize(((StandTile *)p)->tail.pointCount);
@@ -112,13 +125,15 @@ static void stanBindTiles(StandTile *first) {
 
 u32 stanDetermineEOF(StandFile *file, u32 originBase, u32 newBase) {
     if (!file) return 0;
+    u8 *limit;
+    file = stanTileSource(file, &limit);
     u8 *start = (u8 *)file->ptr_firstroom;
     if (!start) {
         printf("qv: stanDetermineEOF: NULL ptr_firstroom (missing stan asset?) hdr=%p\n", (void *)file);
         fflush(stdout);
         start = (u8 *)(uintptr_t)(newBase - originBase);
     }
-    stanBindTiles(stanIsTileAt(start) ? (StandTile *)start : nullptr);
+    stanBindTiles(stanIsTileAt(start) ? (StandTile *)start : nullptr, limit);
     stanLogTileWalk(sFirstTile, 8);
     return sTilesEnd ? (u32)(uintptr_t)sTilesEnd : (u32)(uintptr_t)start;
 }
@@ -165,42 +180,29 @@ static void stanBuildRoomData(void) {
 }
 
 void stanLoadFile(StandFile *file) {
+    u8 *limit;
+    file = stanTileSource(file, &limit);
     stan_prefix = file;
-    stanBindTiles(file && stanIsTileAt((u8 *)file->ptr_firstroom) ? file->ptr_firstroom : nullptr);
+    stanBindTiles(file && stanIsTileAt((u8 *)file->ptr_firstroom) ? file->ptr_firstroom : nullptr, limit);
     stanlinelog_flag = tokenFind(1, "-stanlinelog") != nullptr;
     stanBuildRoomData();
     stanLevelScale = 1.0f;
     stanInvLevelScale = 1.0f;
 }
 
-StandFile *stanBindStageFile(s32 levelid, const char *name) {
-    u32 size = 0;
-    StandFile *file = (StandFile *)_fileNameLoadToBank(name, FILELOADMETHOD_DEFAULT, 0, MEMPOOL_STAGE);
-    s32 index = fileGetIndex(name);
-    if (file && index > 0) size = resource_lookup_data_array[index].poolRemaining;
-    // A file the converter refused keeps its stored offsets: its first-tile
-    // field is then no address inside it.
-    u8 *first = file ? (u8 *)file->ptr_firstroom : nullptr;
-    if (!file || size < 12 || first < (u8 *)file + 12 || first >= (u8 *)file + size) {
-        portConLogf("qv: load_bg_file levelid=%d stan=%s: no usable collision tiles (%u bytes)\n", levelid, name, size);
-        stanLoadFile(nullptr);
-        return nullptr;
-    }
-    sBindLimit = (u8 *)file + size;
+void stanBindFileWithin(StandFile *file, u8 *limit, s32 converted) {
+    sBindLimit = limit;
+    sFileConverted = converted;
     stanDetermineEOF(file, 0, (u32)(uintptr_t)file);
     stanLoadFile(file);
     sBindLimit = nullptr;
-    portConLogf("qv: load_bg_file levelid=%d stan=%s hdr=%p first=%08x\n", levelid, name, (void *)file,
-                (u32)(uintptr_t)file->ptr_firstroom);
-    return file;
+    sFileConverted = 1;
 }
 
 void setLevelScale(f32 scale) {
     stanLevelScale = scale;
     stanInvLevelScale = 1.0f / scale;
 }
-
-f32 stanGetLevelScale(void) { return stanLevelScale; }
 
 s32 stanIndexedRoomCount(void) { return sRoomCount; }
 

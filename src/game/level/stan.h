@@ -94,11 +94,20 @@ u32 stanDetermineEOF(StandFile *file, u32 originBase, u32 newBase);
 // Binds a converted file: the room index, the "-stanlinelog" token, both
 // scales 1.0. Null unbinds.
 void stanLoadFile(StandFile *file);
-// The stage-load step: finds the game file by name, binds it and logs it.
-// The file, or null when it cannot be read.
+// The stage-load step: loads the game file by name, logs it and binds it
+// (its packed copy when the ROM layer did not convert it). The file, or null
+// when it cannot be read.
 StandFile *stanBindStageFile(s32 levelid, const char *name);
+// Whether the files handed to stanDetermineEOF and stanLoadFile come
+// converted from the ROM layer (the default); when not, their packed copy is
+// bound instead.
+void stanSetFileConverted(s32 converted);
+// The packed copy of a file that was not converted: its tiles back to back
+// after a header of addresses, ended by a 0 word. The copy is cached by the
+// file's first tile; without high memory the file itself is returned.
+StandFile *portStanPack(StandFile *file);
+StandFile *portStanPackForProbe(StandFile *file);
 void setLevelScale(f32 scale);
-f32 stanGetLevelScale(void);
 extern s32 stanlinelog_flag;
 
 // --- Tile geometry --------------------------------------------------------------------
@@ -172,6 +181,8 @@ extern StandTile *g_portBlockTileUsed;
 extern s32 g_portBlockRooms[STAN_BLOCK_ROOMS];
 extern s32 g_portBlockRoomCount;
 
-// Test seams: the index's room count and a room's first tile.
+// Test seams: the index's room count and a room's first tile; the packer's
+// allocator (null: the high arena), which also empties the cache.
 s32 stanIndexedRoomCount(void);
 StandTile *stanFirstTileInRoom(s32 room);
+void stanPackSetAllocatorForTest(void *(*alloc)(u32 size));

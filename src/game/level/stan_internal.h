@@ -13,3 +13,11 @@ const StandTilePoint *stanTriplePoint(const StandTile *tile, s32 i);
 static inline const StandTilePoint *stanTilePoint(const StandTile *tile, s32 k) {
     return &tile->points[k % tile->tail.pointCount];
 }
+
+// The cached packed copy of an unconverted file, reading the source no
+// further than limit (when given); the copy's size in *bytes.
+StandFile *stanPackForProbeWithin(StandFile *file, const u8 *limit, u32 *bytes);
+// Binds a stage's file as the background load does (stanDetermineEOF, then
+// stanLoadFile); its tiles never reach past limit (when given), and a file
+// not converted is bound through its packed copy.
+void stanBindFileWithin(StandFile *file, u8 *limit, s32 converted);

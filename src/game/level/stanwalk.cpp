@@ -171,7 +171,7 @@ static void stanRememberPropEdge(PropRecord *prop, const f32 *a, const f32 *b) {
 static void stanNoteBlock(s32 src, s32 gate, const StanPropOutline &o, f32 lo, f32 hi) {
     g_portBlockProp = o.prop;
     g_portBlockSrc = src;
-    g_portBlockTick = g_GlobalTickCount;
+    g_portBlockTick = g_GlobalTimer;
     g_portBlockGate = gate;
     g_portBlockTop = o.top;
     g_portBlockBot = o.bottom;

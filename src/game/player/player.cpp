@@ -4,6 +4,7 @@
 #include "game/player/player.h"
 
 #include "deb.h"
+#include "game/level/stan.h"
 #include "port_console.h"
 #include "port_env.h"
 
@@ -17,6 +18,10 @@
 #define PLAYER_DEG_TO_RAD 0.017453292f
 // QV_SPAWNXYZ: x, y, z, then optionally heading and pitch.
 #define PLAYER_SPAWN_VALUES 5
+// How far above the asked point the spawn's floor may lie.
+#define PLAYER_SPAWN_FLOOR_REACH 10.0f
+// The clearance the default spawn keeps from walls.
+#define PLAYER_SPAWN_RADIUS 30.0f
 
 static player sPlayers[MAX_PLAYER_COUNT];
 // Each player's prop (minimal: its position).
@@ -148,9 +153,10 @@ static s32 playerSpawnValues(const char *text, f32 v[PLAYER_SPAWN_VALUES]) {
     return n;
 }
 
-// Until the stage intro section and collision tiles exist: the world origin
-// facing heading 0, or the point QV_SPAWNXYZ names (used as it is: no tile
-// holds it yet).
+// Until the stage intro section exists: the free tile point nearest the
+// world origin, or the point QV_SPAWNXYZ names, set down on the floor below
+// it. A point asked for at the floor's height may lie a rounding step under
+// it, so the floor is looked for from a little above.
 void jarnviewPlayerBeginLife(void) {
     debStandinNote("jarnviewPlayerBeginLife");
     player *p = g_CurrentPlayer;
@@ -159,19 +165,30 @@ void jarnviewPlayerBeginLife(void) {
     const char *text = portEnvGet("QV_SPAWNXYZ");
     s32 n = text ? playerSpawnValues(text, v) : 0;
     if (n < 3) n = 0;
+    StandTile *tile;
+    f32 floorY = v[1];
     if (n > 0) {
+        coord3d probe = {{v[0], v[1] + PLAYER_SPAWN_FLOOR_REACH, v[2]}};
+        tile = stanFindTileBelowPos(&probe, nullptr, &floorY);
         char hdg[32] = "-", pitch[32] = "-";
         if (n > 3) snprintf(hdg, sizeof hdg, "%.0f", v[3]);
         if (n > 4) snprintf(pitch, sizeof pitch, "%.0f", v[4]);
-        portConLogf("qv: spawnxyz: NO tile contains (%.0f,%.0f) - spawn is OFF-MESH, Jarn's stan will not track him\n",
-                    v[0], v[2]);
+        if (!tile)
+            portConLogf("qv: spawnxyz: NO tile contains (%.0f,%.0f) - spawn is OFF-MESH, Jarn's stan will not track "
+                        "him\n",
+                        v[0], v[2]);
         portConLogf("qv: spawnxyz (%.0f %.0f %.0f) floor=%.0f askedY=%.0f dy=%.0f hdg=%s pitch=%s stan=%p\n", v[0],
-                    v[1], v[2], v[1], v[1], 0.0f, hdg, pitch, (void *)nullptr);
+                    floorY, v[2], floorY, v[1], floorY - v[1], hdg, pitch, (void *)tile);
+    } else {
+        tile = stanFindNearestFreeTilePoint(&v[0], &v[1], &v[2], PLAYER_SPAWN_RADIUS);
+        if (tile) floorY = stanGetPositionYValue(tile, v[0], v[2]);
     }
     f32 heading = (n > 3 ? v[3] : 0.0f) * PLAYER_DEG_TO_RAD;
     f32 pitchRad = (n > 4 ? v[4] : 0.0f) * PLAYER_DEG_TO_RAD;
-    coord3d pos = {{v[0], v[1], v[2]}};
+    coord3d pos = {{v[0], floorY, v[2]}};
     p->prop->pos = pos;
+    p->prop->stan = tile;
+    p->curRoomIndex = tile ? getTileRoom(tile) : -1;
     p->jarnprevpos = pos;
     p->collision_info.pos = pos;
     p->collision_info.applied_view = {{sinf(heading) * cosf(pitchRad), sinf(pitchRad), cosf(heading) * cosf(pitchRad)}};

@@ -49,6 +49,7 @@ typedef struct player {
     PlayerHand hands[2];      // right, left
     s32 cameramode;
     PlayerCollisionInfo collision_info;
+    s32 curRoomIndex;  // the room of the tile the player stands on, -1 off the floor
 
     // The camera (rebuilt every render frame in frame memory).
     f32 c_scalex, c_scaley, c_recipscalex, c_recipscaley;
@@ -142,8 +143,9 @@ void reinit_gunheld_totaltime(void);
 void init_player_JARNdata_stats(void);
 void init_player_JARNdata(void);
 void jarnviewLoadSetupIntroSection(void);
-// The spawn: QV_SPAWNXYZ (x, y, z[, heading[, pitch]] in degrees) or the
-// world origin facing heading 0.
+// The spawn: the point QV_SPAWNXYZ names (x, y, z[, heading[, pitch]] in
+// degrees) on the floor tile below it, or the free tile point nearest the
+// world origin facing heading 0; the tile's room becomes the player's.
 void jarnviewPlayerBeginLife(void);
 void sets_a_bunch_of_JARNdata_values_to_default(void);
 void jarnviewMovePlayerUpdateViewport(s32 stickX, s32 stickY, u16 buttons);

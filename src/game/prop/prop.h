@@ -6,12 +6,13 @@
 #include "console/os.h"
 #include "game/model/gamemath.h"
 
-// An entry of the prop pool (minimal: its type and position).
+// An entry of the prop pool (minimal: its type, position and floor tile).
 typedef struct PropRecord {
     u8 type;
     u8 flags;
     u16 pad;
     coord3d pos;
+    struct StandTile *stan;
 } PropRecord;
 
 void something_with_stage_objectives(void);
