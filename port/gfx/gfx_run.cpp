@@ -8,6 +8,7 @@
 #include "gfx/gfx_hwload.h"
 
 #include "port_env.h"
+#include "port_file.h"
 #include "port_mem.h"
 #include "port_paths.h"
 
@@ -136,6 +137,29 @@ static void prewarmDecide(void) {
                user);
         fflush(stdout);
     }
+}
+
+void gfx_prewarm_record(uint64_t shader_id0, uint32_t shader_id1) {
+    if (qv_prewarm_on != 1) return;
+    if (!qv_prewarm_known.insert(std::make_pair(shader_id0, shader_id1)).second) return;
+    // The whole file is rewritten so that a crash never leaves half a line;
+    // a file that cannot be written loses the line.
+    char path[PORT_PATH_MAX];
+    snprintf(path, sizeof path, "%s", portRootPath("Data/shaders.txt"));
+    PortFileText text = {};
+    FILE *f = fopen(path, "r");
+    if (f) {
+        char chunk[4096];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk - 1, f)) > 0) {
+            chunk[n] = 0;
+            portFileTextAdd(&text, chunk);
+        }
+        fclose(f);
+        if (text.len > 0 && text.text[text.len - 1] != '\n') portFileTextAdd(&text, "\n");
+    }
+    portFileTextAddf(&text, "%016llx %08x\n", (unsigned long long)shader_id0, (unsigned)shader_id1);
+    portFileTextCommit(&text, path);
 }
 
 static void prewarmStep(void) {
