@@ -167,6 +167,14 @@ void gfx_cc_get_features(uint64_t shader_id0, uint32_t shader_id1, CCFeatures *o
     }
 }
 
+bool gfx_cc_id_supported(uint64_t shader_id0) {
+    for (int n = 0; n < 16; n++) {
+        uint32_t v = (uint32_t)(shader_id0 >> (4 * n)) & 15u;
+        if ((v > SHADER_INPUT_4 && v <= SHADER_INPUT_7) || v == SHADER_LOD_FRAC) return false;
+    }
+    return true;
+}
+
 void gfx_cc_pool_clear(void) {
     color_combiner_pool.clear();
     prev_combiner = nullptr;

@@ -92,6 +92,9 @@ struct CCFeatures {
 // entry (prg is left alone).
 void gfx_generate_cc(ColorCombiner *comb, const ColorCombinerKey &key);
 void gfx_cc_get_features(uint64_t shader_id0, uint32_t shader_id1, CCFeatures *out);
+// Whether every item of an identity is one the generator can write (inputs
+// 1 to 4, no level-of-detail item): identities read from files may not be.
+bool gfx_cc_id_supported(uint64_t shader_id0);
 
 // The pool of combiner records, never emptied while the process runs except
 // when every program is dropped (filter change; tests).

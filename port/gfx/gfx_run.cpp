@@ -4,6 +4,7 @@
 // the texture-churn report, the graphics-error poll and the per-frame work
 // counters the console-speed model reads.
 #include "gfx/gfx_pc.h"
+#include "gfx/gfx_cc.h"
 #include "gfx/gfx_dl.h"
 #include "gfx/gfx_hwload.h"
 
@@ -114,6 +115,11 @@ static uint32_t prewarmReadFile(const char *name) {
         unsigned int id1;
         if (sscanf(line, "%llx %x", &id0, &id1) != 2) break;
         std::pair<uint64_t, uint32_t> key((uint64_t)id0, (uint32_t)id1);
+        if (!gfx_cc_id_supported(key.first)) {
+            // No program can be made of it: building one would end the run.
+            printf("qv: shaders: %s: skipped %016llx %08x (not an identity of this renderer)\n", name, id0, id1);
+            continue;
+        }
         if (qv_prewarm_known.insert(key).second) {
             qv_prewarm_ids.push_back(key);
             added++;
