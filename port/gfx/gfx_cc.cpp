@@ -184,6 +184,9 @@ ShaderProgram *gfx_lookup_or_create_shader_program(uint64_t shader_id0, uint32_t
     if (!gfx_rapi) return nullptr;
     ShaderProgram *prg = gfx_rapi->lookup_shader(shader_id0, shader_id1);
     if (prg) return prg;
+    // The pending batch belongs to the bound program: draw it before another
+    // one is bound.
+    gfx_flush();
     gfx_rapi->unload_shader(rendering_state.shader_program);
     prg = gfx_rapi->create_and_load_new_shader(shader_id0, shader_id1);
     qv_state_serial++;
