@@ -109,15 +109,13 @@ static void append_formula(std::string &s, const uint8_t c[2][4], const bool do_
 
 // The attributes a program reads, in layout order.
 struct GlLayout {
-    const char *names[GFX_GL_MAX_ATTRIBS];
-    char owned[GFX_GL_MAX_ATTRIBS][24];
+    char names[GFX_GL_MAX_ATTRIBS][24];
     uint8_t sizes[GFX_GL_MAX_ATTRIBS];
     uint8_t count = 0;
     uint8_t floats = 0;
     void add(const char *name, uint8_t size) {
         if (count >= GFX_GL_MAX_ATTRIBS) return;
-        snprintf(owned[count], sizeof owned[count], "%s", name);
-        names[count] = owned[count];
+        snprintf(names[count], sizeof names[count], "%s", name);
         sizes[count] = size;
         count++;
         floats = (uint8_t)(floats + size);

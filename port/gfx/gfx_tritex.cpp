@@ -17,7 +17,6 @@ int qv_mip_active;
 
 static float sByteToFloat[256];
 
-static void ttSwitches(void);
 static int sNoMaskCrop = -1, sNoRectClamp, sDetailHack;
 static float sDetailF = -1.0f;
 

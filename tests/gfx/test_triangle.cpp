@@ -4,6 +4,7 @@
 #include "gfx/dl_fixture.h"
 
 #include "gfx/gfx_cc.h"
+#include "gfx/gfx_hwload.h"
 #include "tri_fake_device.h"
 
 #include <stdlib.h>
@@ -108,6 +109,40 @@ TEST_F(Triangle, CullingWithNegativeW) {
         if (c.reversed) gfx_sp_tri1(0, 2, 1, false); else gfx_sp_tri1(0, 1, 2, false);
         EXPECT_EQ(qv_tris_culled, c.culled ? 1u : 0u) << c.what;
     }
+}
+
+TEST_F(Triangle, FillEstimateByKind) {
+    struct Case {
+        const char *what;
+        uint32_t omh, oml;
+        bool rect;
+        float shift; // moves the triangle right, partly off the picture
+        uint32_t fill1, fill2, fillr, fillx, tris;
+    } cases[] = {
+        {"one cycle", 0, 0, false, 0, 9600, 0, 0, 0, 1},
+        {"two cycles", 0x100000u, 0, false, 0, 0, 9600, 0, 0, 1},
+        {"translucent depth mode", 0, 0x800u, false, 0, 9600, 0, 0, 9600, 1},
+        {"rectangle", 0, 0, true, 0, 0, 0, 9600, 0, 0},
+        {"half beyond the right edge", 0, 0, false, 1.0f, 4800, 0, 0, 0, 1},
+    };
+    rsp.aspect_scale = 0.0f;
+    uint32_t rects = roc_stat_tri_origin[1];
+    for (const Case &c : cases) {
+        g_PortHwLoad = PortHwLoad{};
+        rdp.other_mode_h = c.omh;
+        rdp.other_mode_l = c.oml;
+        vtx(0, -0.5f + c.shift, -0.5f, 0.0f, 1.0f);
+        vtx(1, 0.5f + c.shift, -0.5f, 0.0f, 1.0f);
+        vtx(2, -0.5f + c.shift, 0.5f, 0.0f, 1.0f);
+        gfx_sp_tri1(0, 1, 2, c.rect);
+        EXPECT_EQ(g_PortHwLoad.fill1, c.fill1) << c.what;
+        EXPECT_EQ(g_PortHwLoad.fill2, c.fill2) << c.what;
+        EXPECT_EQ(g_PortHwLoad.fillr, c.fillr) << c.what;
+        EXPECT_EQ(g_PortHwLoad.fillx, c.fillx) << c.what;
+        EXPECT_EQ(g_PortHwLoad.tris, c.tris) << c.what;
+    }
+    EXPECT_EQ(roc_stat_tri_origin[1] - rects, 1u) << "rectangles count under label 1";
+    g_PortHwLoad = PortHwLoad{};
 }
 
 TEST_F(Triangle, SecondIdenticalTriangleMakesNoDeviceCall) {
