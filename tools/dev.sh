@@ -2,7 +2,8 @@
 # Build and run QVMP, or build and run every test.
 #   tools/dev.sh run [program arguments]   build, then start the game
 #   tools/dev.sh test                      build, check the maths' determinism, run the
-#                                          loader, converter and save tests under the
+#                                          loader, converter, save, combiner and
+#                                          triangle tests under the
 #                                          sanitizers and the render-thread hand-over
 #                                          under ThreadSanitizer (natively built), all
 #                                          tests in one shuffled process, then every
@@ -29,8 +30,11 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build"
 
-# The loaders, converters and saves again under the address and
-# undefined-behaviour sanitizers, in a build of their own. Under the emulator
+# The loaders, converters, saves, the combiner, the triangle stage and the
+# shader texts again under the address and undefined-behaviour sanitizers, in
+# a build of their own (the sanitizer runtime stops inside the graphics
+# driver's start-up under the emulator, so the suites that open a window stay
+# out). Under the emulator
 # the sanitizer runtime runs short of address space after a few hundred large
 # allocations, so every suite runs in a short process of its own.
 sanitized_tests() {
@@ -41,7 +45,7 @@ sanitized_tests() {
   cmake --build "$asan" --target qv_tests
   local suites=(RomdataCheck RomdataTables FileLoad RomdataSegments RomdataAnimation RomHostile RomInflate Rzip Rle
                 RomfileModelConvert RomfileBgConvert RomfileSetupConvert RomfileStanConvert
-                Eeprom EepromChecksum Savefile AtomicFile ShaderGenText ShaderGen)
+                Eeprom EepromChecksum Savefile AtomicFile ShaderGenText Combiner Triangle)
   # Reports go to files of their own: a test that captures standard error
   # would swallow them.
   local passed=0 failed=0 log="$asan/sanitized.log" report="$asan/sanitizer-report"
