@@ -85,11 +85,14 @@ static void fillEstimate(const LoadedVertex *const v[3], bool is_rect) {
         Y[i] = v[i]->y / v[i]->w;
     }
     float area = fabsf((X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0])) * 0.5f;
-    float x0 = fminf(X[0], fminf(X[1], X[2])), x1 = fmaxf(X[0], fmaxf(X[1], X[2]));
-    float y0 = fminf(Y[0], fminf(Y[1], Y[2])), y1 = fmaxf(Y[0], fmaxf(Y[1], Y[2]));
+    // Plain comparisons: the library's fminf is a call on every triangle.
+    auto lo = [](float a, float b) { return a < b ? a : b; };
+    auto hi = [](float a, float b) { return a > b ? a : b; };
+    float x0 = lo(X[0], lo(X[1], X[2])), x1 = hi(X[0], hi(X[1], X[2]));
+    float y0 = lo(Y[0], lo(Y[1], Y[2])), y1 = hi(Y[0], hi(Y[1], Y[2]));
     float box = (x1 - x0) * (y1 - y0);
     if (box > 1e-9f) {
-        float cw = fminf(x1, 1.0f) - fmaxf(x0, -1.0f), ch = fminf(y1, 1.0f) - fmaxf(y0, -1.0f);
+        float cw = lo(x1, 1.0f) - hi(x0, -1.0f), ch = lo(y1, 1.0f) - hi(y0, -1.0f);
         float clipped = (cw > 0.0f && ch > 0.0f) ? cw * ch : 0.0f;
         area *= clipped / box;
     }
