@@ -2,10 +2,10 @@
 # Build and run QVMP, or build and run every test.
 #   tools/dev.sh run [program arguments]   build, then start the game
 #   tools/dev.sh test                      build, check the maths' determinism, run the
-#                                          loader, converter, save and collision-tile
-#                                          tests under the sanitizers and the
-#                                          render-thread hand-over under
-#                                          ThreadSanitizer (natively built), all
+#                                          loader, converter, save, collision-tile,
+#                                          combiner and triangle tests under the
+#                                          sanitizers and the render-thread hand-over
+#                                          under ThreadSanitizer (natively built), all
 #                                          tests in one shuffled process, then every
 #                                          test in its own process
 # Set-up (packages, 32-bit support) is done first and is quick when in place.
@@ -30,8 +30,11 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build"
 
-# The loaders, converters, saves and collision tiles again under the address
-# and undefined-behaviour sanitizers, in a build of their own. Under the emulator
+# The loaders, converters, saves, collision tiles, the combiner, the triangle
+# stage and the shader texts again under the address and undefined-behaviour
+# sanitizers, in a build of their own (the sanitizer runtime stops inside the
+# graphics driver's start-up under the emulator, so the suites that open a
+# window stay out). Under the emulator
 # the sanitizer runtime runs short of address space after a few hundred large
 # allocations, so every suite runs in a short process of its own.
 sanitized_tests() {
@@ -42,7 +45,7 @@ sanitized_tests() {
   cmake --build "$asan" --target qv_tests
   local suites=(RomdataCheck RomdataTables FileLoad RomdataSegments RomdataAnimation RomHostile RomInflate Rzip Rle
                 RomfileModelConvert RomfileBgConvert RomfileSetupConvert RomfileStanConvert
-                Eeprom EepromChecksum Savefile AtomicFile
+                Eeprom EepromChecksum Savefile AtomicFile ShaderGenText Combiner Triangle
                 StanTest StanPackTest StanWalk StanWalkTest StanMath StageCollisionTiles BgHitTest)
   # Reports go to files of their own: a test that captures standard error
   # would swallow them.

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <utility>
+
 namespace testdl {
 
 static const uint32_t kSegment1 = 0x01000000u;
@@ -197,8 +199,44 @@ static std::vector<uint8_t> overflowScene(void) {
     return out;
 }
 
+const ShadedQuad kShadedQuads[3] = {
+    {-150, 20, -60, 100, {{0, 255, 0}, {0, 255, 0}, {0, 255, 0}, {0, 255, 0}}, false},
+    {-40, 20, 60, 100, {{0, 0, 128}, {255, 0, 128}, {255, 255, 128}, {0, 255, 128}}, false},
+    {-150, -100, -60, -20, {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255}}, true},
+};
+
+// Three quads under the shade combiner: a flat one, a gradient whose two
+// diagonals average alike, and one that faces away under back culling.
+static std::vector<uint8_t> shadedScene(void) {
+    Scene s;
+    s.add(pipeSync());
+    viewAndMatrices(s);
+    s.add(raw(0xFCFFFFFFu, 0xFFFE793Cu)); // colour and alpha = shade
+    s.add(clearGeometryMode(0xFFFFFFFFu));
+    const uint8_t quad[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (const ShadedQuad &q : kShadedQuads) {
+        // Corners counter-clockwise on screen, or clockwise when facing away.
+        int16_t xs[4] = {q.x0, q.x1, q.x1, q.x0}, ys[4] = {q.y0, q.y0, q.y1, q.y1};
+        if (q.back) {
+            std::swap(xs[1], xs[3]);
+            std::swap(ys[1], ys[3]);
+        }
+        Vtx v[4];
+        for (int i = 0; i < 4; i++) {
+            const uint8_t *c = q.rgb[q.back && (i == 1 || i == 3) ? 4 - i : i];
+            v[i] = Vtx{xs[i], ys[i], 0, 0, 0, 0, c[0], c[1], c[2], 255};
+        }
+        if (q.back) s.add(setGeometryMode(0x2000u));
+        s.add(raw(0x04300040u, s.data(v, sizeof v)));
+        s.add(tri4(quad, 2));
+    }
+    s.add(endList());
+    return s.bytes();
+}
+
 std::vector<uint8_t> buildScene(const std::string &name) {
     if (name == "basic") return basicScene();
+    if (name == "shaded") return shadedScene();
     if (name == "badop") return badOpcodeScene();
     if (name == "overflow") return overflowScene();
     return {};

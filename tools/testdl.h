@@ -93,9 +93,17 @@ class Scene {
 };
 
 // The scenes the scene runner's tests use, by name: "basic", "badop",
-// "overflow". Empty when the name is unknown.
+// "overflow", "shaded". Empty when the name is unknown.
 std::vector<uint8_t> buildScene(const std::string &name);
 // The vertices the basic scene loads (slot 0 onwards).
 extern const Vtx kBasicVertices[4];
+// The shaded scene's quads in console units (x -160..160, y -120..120, y up)
+// with the colours of their corners (x0 y0, x1 y0, x1 y1, x0 y1).
+struct ShadedQuad {
+    int16_t x0, y0, x1, y1;
+    uint8_t rgb[4][3];
+    bool back; // named clockwise, drawn under back culling
+};
+extern const ShadedQuad kShadedQuads[3];
 
 } // namespace testdl

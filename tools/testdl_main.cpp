@@ -6,7 +6,7 @@
 
 int main(int argc, char **argv) {
     if (argc != 3) {
-        fprintf(stderr, "usage: qv_testdl <scene> <file>   (scenes: basic, badop, overflow)\n");
+        fprintf(stderr, "usage: qv_testdl <scene> <file>   (scenes: basic, badop, overflow, shaded)\n");
         return 2;
     }
     std::vector<uint8_t> bytes = testdl::buildScene(argv[1]);

@@ -51,5 +51,10 @@ void gfx_texture_cache_delete_now(const void *addr);
 void gfx_set_texture_filter_now(FilteringMode mode);
 uint32_t gfx_texture_cache_count(void);
 #define GFX_TEXTURE_CACHE_CAPACITY 1024
-// Shader programs: find or build one for an identity.
+// Shader programs: find or build one for an identity; drop every program and
+// combiner record (a filter change regenerates them all).
 struct ShaderProgram *gfx_lookup_or_create_shader_program(uint64_t shader_id0, uint32_t shader_id1);
+void gfx_forget_programs(void);
+// A program just built: while prewarming is on, a new identity is remembered
+// and appended to Data/shaders.txt for the next run.
+void gfx_prewarm_record(uint64_t shader_id0, uint32_t shader_id1);

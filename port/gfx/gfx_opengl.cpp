@@ -47,15 +47,11 @@ uint64_t g_GfxUpDrainUs, g_GfxUpTexUs, g_GfxUpMipUs, g_GfxUpErrUs;
 uint32_t g_GfxUpW, g_GfxUpH;
 
 static std::vector<uint8_t> gl_tex_has_mips;
-static bool gl_depth_clamp_present;
+bool gl_depth_clamp_present;
 
 // --- Values owned by other parts of the renderer --------------------------------------
-// Stand-ins until the triangle set-up, the rectangles and the texture import
-// define them; their definitions replace these.
-__attribute__((weak)) int qv_mip_active;
-__attribute__((weak)) int qv_sky_tri_active;
-__attribute__((weak)) float gfx_qv_dec_b;
-__attribute__((weak)) float gfx_qv_dec_d;
+// Stand-ins until the texture import defines them; its definitions replace
+// these.
 __attribute__((weak)) const void *qv_dbg_import_addr;
 __attribute__((weak)) int qv_dbg_import_fmt;
 __attribute__((weak)) int qv_dbg_import_siz;

@@ -9,6 +9,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 #define GFX_GL_MAX_ATTRIBS 16
 
 // One compiled program, owned by the program cache; a pointer stays valid
@@ -40,6 +42,8 @@ extern char gl_glsl_version_str[16];
 extern GLenum gl_mirror_clamp;
 extern float gl_max_anisotropy;
 extern GLuint opengl_vbo, opengl_vao;
+// The context clamps depth (else the vertex shaders scale clip z down).
+extern bool gl_depth_clamp_present;
 
 // Bindings and uniforms of the loaded program.
 extern ShaderProgram *gl_current_prg;
@@ -110,6 +114,10 @@ ShaderProgram *gfx_opengl_create_and_load_new_shader(uint64_t shader_id0, uint32
 ShaderProgram *gfx_opengl_lookup_shader(uint64_t shader_id0, uint32_t shader_id1);
 void gfx_opengl_shader_get_info(ShaderProgram *prg, uint8_t *num_inputs, bool used_textures[2]);
 void gfx_opengl_clear_shaders(void);
+// The two texts and the float count of an identity, as the generator writes
+// them under the current filter mode and dialect (tests).
+void gfx_opengl_shader_texts(uint64_t shader_id0, uint32_t shader_id1, std::string *vertex,
+                             std::string *fragment, uint8_t *num_floats);
 // Framebuffers and resolve passes. The list holds the window as record 0.
 void gfx_opengl_framebuffers_reset(void);
 bool gfx_opengl_current_fb_invert_y(void);

@@ -1,25 +1,7 @@
-// Parts of the OpenGL device not written yet: the program cache and shader
-// generation, framebuffers and resolve passes, and retained mode. Until they
-// exist no program is ever made, everything draws into the window, and no
-// retained draw is recorded.
+// Parts of the OpenGL device not written yet: framebuffers and resolve
+// passes, and retained mode. Until they exist everything draws into the
+// window and no retained draw is recorded.
 #include "gfx/gfx_opengl.h"
-
-// --- Program cache ---------------------------------------------------------------------
-
-ShaderProgram *gfx_opengl_create_and_load_new_shader(uint64_t, uint32_t) {
-    return nullptr;
-}
-ShaderProgram *gfx_opengl_lookup_shader(uint64_t, uint32_t) {
-    return nullptr;
-}
-void gfx_opengl_shader_get_info(ShaderProgram *prg, uint8_t *num_inputs, bool used_textures[2]) {
-    if (num_inputs) *num_inputs = prg ? prg->num_inputs : 0;
-    if (used_textures) {
-        used_textures[0] = prg ? prg->used_textures[0] : false;
-        used_textures[1] = prg ? prg->used_textures[1] : false;
-    }
-}
-void gfx_opengl_clear_shaders(void) {}
 
 // --- Framebuffers ----------------------------------------------------------------------
 

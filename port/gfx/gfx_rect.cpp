@@ -24,3 +24,9 @@ void gfx_qv_draw_rect_pinned(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
     const int64_t args[4] = {x0, y0, x1, y1};
     gfx_stage_note("gfx_qv_draw_rect_pinned", 4, args);
 }
+
+// No rectangle or sky triangle is handed to the triangle stage yet.
+int s_DrawingRect, s_RectUvValid, s_RectGlyphBorder;
+int32_t s_RectUvS0, s_RectUvS1, s_RectUvT0, s_RectUvT1;
+int qv_sky_tri_active, qv_sky_persw_active, qv_sky_pixdiv_active;
+float qv_sky_q[3];

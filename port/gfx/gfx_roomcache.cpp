@@ -14,6 +14,18 @@ float roc_model_pos[GFX_LOADED_VERTICES][3];
 float roc_model_nrm[GFX_LOADED_VERTICES][3];
 uint32_t roc_dbg_ops[256];
 uint32_t roc_stat_draw_origin[16];
+uint32_t roc_stat_tri_origin[16];
+uint32_t roc_stat_tri_dxlu;
+
+void roc_record_tri(const GfxTriSel *sel, size_t vstart, int, int, const LoadedVertex *const[3], bool xlu) {
+    const int64_t args[3] = {(int64_t)(uintptr_t)sel->prg, (int64_t)vstart, xlu};
+    gfx_stage_note("roc_record_tri", 3, args);
+}
+
+void roc_capture_passthrough(const Gfx *cmd) {
+    const int64_t args[1] = {(int64_t)(uintptr_t)cmd};
+    gfx_stage_note("roc_capture_passthrough", 1, args);
+}
 
 void portRoomCacheRegister(int room, const Gfx *list) {
     const int64_t args[2] = {room, (int64_t)(uintptr_t)list};

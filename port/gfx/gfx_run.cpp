@@ -4,10 +4,12 @@
 // the texture-churn report, the graphics-error poll and the per-frame work
 // counters the console-speed model reads.
 #include "gfx/gfx_pc.h"
+#include "gfx/gfx_cc.h"
 #include "gfx/gfx_dl.h"
 #include "gfx/gfx_hwload.h"
 
 #include "port_env.h"
+#include "port_file.h"
 #include "port_mem.h"
 #include "port_paths.h"
 
@@ -113,6 +115,11 @@ static uint32_t prewarmReadFile(const char *name) {
         unsigned int id1;
         if (sscanf(line, "%llx %x", &id0, &id1) != 2) break;
         std::pair<uint64_t, uint32_t> key((uint64_t)id0, (uint32_t)id1);
+        if (!gfx_cc_id_supported(key.first)) {
+            // No program can be made of it: building one would end the run.
+            printf("qv: shaders: %s: skipped %016llx %08x (not an identity of this renderer)\n", name, id0, id1);
+            continue;
+        }
         if (qv_prewarm_known.insert(key).second) {
             qv_prewarm_ids.push_back(key);
             added++;
@@ -136,6 +143,29 @@ static void prewarmDecide(void) {
                user);
         fflush(stdout);
     }
+}
+
+void gfx_prewarm_record(uint64_t shader_id0, uint32_t shader_id1) {
+    if (qv_prewarm_on != 1) return;
+    if (!qv_prewarm_known.insert(std::make_pair(shader_id0, shader_id1)).second) return;
+    // The whole file is rewritten so that a crash never leaves half a line;
+    // a file that cannot be written loses the line.
+    char path[PORT_PATH_MAX];
+    snprintf(path, sizeof path, "%s", portRootPath("Data/shaders.txt"));
+    PortFileText text = {};
+    FILE *f = fopen(path, "r");
+    if (f) {
+        char chunk[4096];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk - 1, f)) > 0) {
+            chunk[n] = 0;
+            portFileTextAdd(&text, chunk);
+        }
+        fclose(f);
+        if (text.len > 0 && text.text[text.len - 1] != '\n') portFileTextAdd(&text, "\n");
+    }
+    portFileTextAddf(&text, "%016llx %08x\n", (unsigned long long)shader_id0, (unsigned)shader_id1);
+    portFileTextCommit(&text, path);
 }
 
 static void prewarmStep(void) {

@@ -3,9 +3,9 @@
 // cache, the translucency sorter, the room and part cache, and the geometry
 // and aspect stages. Renderer-internal.
 //
-// Triangle set-up, rectangles, texture memory, the sorter and the room cache
-// are not written yet: their entry points here record each call (see
-// gfx_stage_calls) and draw nothing.
+// Rectangles, texture memory, the sorter and the room cache are not written
+// yet: their entry points here record each call (see gfx_stage_calls) and
+// draw nothing.
 #pragma once
 
 #include <stdint.h>
@@ -54,9 +54,60 @@ uint32_t gfx_stage_calls(void);
 const GfxStageCall *gfx_stage_call(uint32_t i);
 void gfx_stage_calls_reset(void);
 
-// --- Triangles (gfx_triangle.cpp) ---------------------------------------------------------------
+// --- Triangles (gfx_triangle.cpp, gfx_tritex.cpp) ---------------------------------------------------
+
+struct ColorCombiner;
+
+// A texture slot's size as uploaded and its tile's extent, in texels.
+typedef struct GfxTexSize {
+    uint32_t width, height;   // as uploaded (cropped to the masks)
+    uint32_t width2, height2; // the tile's extent
+} GfxTexSize;
+
+// The state selection of a triangle: device state, combiner, program and
+// texture sizes. The triangle stage keeps the last one and reuses it while
+// the state serial and the key hold.
+typedef struct GfxTriSel {
+    bool valid;
+    uint32_t serial, key;
+    bool depth_test, depth_update, depth_compare, depth_source_prim;
+    uint16_t zmode;
+    uint8_t depth_mode;
+    bool use_fog, use_pixfog, use_grayscale, use_alpha, use_modulate, use_skydiv;
+    struct ColorCombiner *comb;
+    uint32_t tm; // program clamp bits: bit 2t clamps s, 2t + 1 clamps t of slot t
+    GfxTexSize tex[2];
+    struct ShaderProgram *prg;
+    uint8_t num_inputs;
+    bool used_textures[2];
+    GfxClipParameters clip;
+    bool dec_pull;
+    float dec_pull_b;
+} GfxTriSel;
 
 void gfx_sp_tri1(uint8_t a, uint8_t b, uint8_t c, bool is_rect);
+// The texture step of slot t: imports a changed texture, works out the sizes,
+// the program clamp bits and the sampler state.
+void gfx_tri_texture_step(GfxTriSel *sel, int t);
+// Floats per vertex of the selection's layout.
+uint32_t gfx_tri_vertex_floats(const GfxTriSel *sel);
+// Appends the three vertices to buf_vbo; the offsets of the fog and
+// pixel-fog blocks in the first vertex (-1 without).
+void gfx_tri_write_vertices(const GfxTriSel *sel, const LoadedVertex *const v[3], bool is_rect, int *fog_ofs,
+                            int *pixfog_ofs);
+// The level-of-detail byte of a vertex at clip w when no estimate ran.
+uint8_t gfx_tri_distance_lod(float w);
+// The decal pull distance (QV_DEC_PULL), the far-clip mode (QV_FARCLIP) and
+// the other switches are read once; tests make them read again and forget
+// the hoisted selection.
+float gfx_tri_dec_pull(void);
+void gfx_tri_reset_for_test(void);
+void gfx_tritex_forget_switches(void);
+extern float gfx_qv_dec_b, gfx_qv_dec_d;
+extern int qv_mip_active;
+// Triangles per statistics label, and those handed to the sorter.
+extern uint32_t roc_stat_tri_origin[16];
+extern uint32_t roc_stat_tri_dxlu;
 
 // --- Rectangles and pre-rasterised triangles (gfx_rect.cpp) -------------------------------------
 
@@ -65,6 +116,14 @@ void gfx_dp_texture_rectangle(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry
 void gfx_dp_fill_rectangle(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry);
 void gfx_rdp_triangle(const uint32_t *words, int count);
 void gfx_qv_draw_rect_pinned(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
+// What the rectangle and sky drawing tell the triangle stage about the
+// triangles it is being handed: a rectangle (with its texel span in 10.5
+// units and the glyph margin), or a sky triangle (per-vertex divide, pixel
+// divide and its three q values).
+extern int s_DrawingRect, s_RectUvValid, s_RectGlyphBorder;
+extern int32_t s_RectUvS0, s_RectUvS1, s_RectUvT0, s_RectUvT1;
+extern int qv_sky_tri_active, qv_sky_persw_active, qv_sky_pixdiv_active;
+extern float qv_sky_q[3];
 
 // --- Texture memory (gfx_texmem.cpp) ----------------------------------------------------------
 
@@ -76,14 +135,31 @@ void gfx_dp_load_tile(uint8_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, ui
 // Describes a tile; false when every field restates the tile's.
 bool gfx_dp_set_tile(uint8_t fmt, uint8_t siz, uint32_t line, uint32_t tmem, uint8_t tile, uint8_t palette,
                      uint8_t cmt, uint8_t maskt, uint8_t shiftt, uint8_t cms, uint8_t masks, uint8_t shifts);
+// Makes texture slot 0 or 1 show the texels of a tile (binds nothing yet).
+void import_texture(int slot, int tile);
+// Whether the tile's texels repeat by its masks rather than by its size.
+bool qv_maskwrap_tile(int tile, uint32_t width);
 
 // --- Texture cache (gfx_texcache.cpp) --------------------------------------------------------------
+
+// A cached texture: the device texture and the sampler state last applied.
+typedef struct TextureCacheValue {
+    uint32_t texture_id;
+    uint8_t cms, cmt;
+    bool linear_filter, mip_filter;
+} TextureCacheValue;
 // gfx_texture_cache_clear and gfx_texture_cache_delete_now: gfx_dl.h.
 
 // --- Translucency sorter (gfx_sorter.cpp) ------------------------------------------------------------
 
 extern bool dxlu_closed;
+extern uint32_t dxlu_num_tris, dxlu_num_states;
 void gfx_dxlu_group(uint32_t mode);
+// The sorter is on (QV_NOXLUSORT unset).
+bool gfx_dxlu_enabled(void);
+// Offers a translucent triangle, nf floats at buf_vbo[vstart], to the
+// sorter; true when it took the triangle (the batch then drops its floats).
+bool gfx_dxlu_capture(const GfxTriSel *sel, size_t vstart, size_t nf);
 
 // --- Room and part cache (gfx_roomcache.cpp) ---------------------------------------------------------
 
@@ -118,6 +194,11 @@ RocRecord *roc_part_find(const Gfx *list, uintptr_t vertices);
 // During a cached walk: true when the command is drawn from the cache or
 // passed over (the interpreter then goes on with the next command).
 bool roc_walk_filter(const Gfx *cmd, uint32_t opcode);
+// During a capture: records a triangle of the list, or passes the list
+// command through when its translucent triangles cannot be retained.
+void roc_record_tri(const GfxTriSel *sel, size_t vstart, int fog_ofs, int pixfog_ofs,
+                    const LoadedVertex *const v[3], bool xlu);
+void roc_capture_passthrough(const Gfx *cmd);
 // Draws a list that has a cache record: captures, walks or replays it, or
 // interprets it live.
 void roc_draw_record(RocRecord *record, const Gfx *list, uint64_t sig);

@@ -146,7 +146,7 @@ typedef struct RenderingState {
     bool alpha_blend, modulate;
     XYWidthHeight viewport, scissor;
     struct ShaderProgram *shader_program;
-    const void *textures[2];
+    struct TextureCacheValue *textures[2]; // the cache entry bound to each slot
 } RenderingState;
 
 extern RSP rsp;

@@ -11,15 +11,8 @@ void gfx_texture_cache_delete_now(const void *addr) {
 
 void gfx_set_texture_filter_now(FilteringMode mode) {
     gfx_texture_cache_clear();
-    if (gfx_rapi) {
-        if (gfx_rapi->clear_shaders) gfx_rapi->clear_shaders();
-        if (gfx_rapi->set_texture_filter) gfx_rapi->set_texture_filter(mode);
-    }
+    gfx_forget_programs();
+    if (gfx_rapi && gfx_rapi->set_texture_filter) gfx_rapi->set_texture_filter(mode);
 }
 
 uint32_t gfx_texture_cache_count(void) { return 0; }
-
-struct ShaderProgram *gfx_lookup_or_create_shader_program(uint64_t shader_id0, uint32_t shader_id1) {
-    if (!gfx_rapi || !gfx_rapi->lookup_shader) return nullptr;
-    return gfx_rapi->lookup_shader(shader_id0, shader_id1);
-}

@@ -42,3 +42,10 @@ bool gfx_dp_set_tile(uint8_t fmt, uint8_t siz, uint32_t line, uint32_t tmem, uin
     gfx_stage_note("gfx_dp_set_tile", 3, args);
     return true;
 }
+
+void import_texture(int slot, int tile) {
+    const int64_t args[2] = {slot, tile};
+    gfx_stage_note("import_texture", 2, args);
+}
+
+bool qv_maskwrap_tile(int, uint32_t) { return false; }

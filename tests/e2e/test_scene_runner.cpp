@@ -8,8 +8,11 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -94,6 +97,96 @@ TEST_P(SceneRun, OverflowSceneRunsItsFrames) {
     EXPECT_EQ(countOf(r.output, "gfx: light count 0 out of range, 1 used"), 1u) << r.output;
     EXPECT_GE(countOf(r.output, "--- ASSERTION FAULT - n_vertices <= 128 - "), 1u) << r.output;
     EXPECT_GE(countOf(r.output, "gfx: G_MW_SEGMENT index 16 out of range (dropped)"), 1u) << r.output;
+}
+
+// A 24-bit screenshot, read at console coordinates (x -160..160, y -120..120,
+// y up) scaled to its size.
+struct Shot {
+    std::string bmp;
+    int w = 0, h = 0;
+    explicit Shot(const std::string &bytes) : bmp(bytes) {
+        if (bmp.size() < 54 || bmp.compare(0, 2, "BM") != 0) return;
+        memcpy(&w, bmp.data() + 18, 4);
+        memcpy(&h, bmp.data() + 22, 4);
+    }
+    bool ok(void) const { return w > 0 && h > 0 && bmp.size() >= 54u + (size_t)((3 * w + 3) & ~3) * h; }
+    // r, g, b
+    void at(float x, float y, int out[3]) const {
+        int px = (int)((x + 160.0f) * (float)w / 320.0f), py = (int)((120.0f - y) * (float)h / 240.0f);
+        size_t stride = (size_t)((3 * w + 3) & ~3);
+        const unsigned char *p = (const unsigned char *)bmp.data() + 54 + stride * (size_t)(h - 1 - py) + 3 * px;
+        out[0] = p[2];
+        out[1] = p[1];
+        out[2] = p[0];
+    }
+};
+
+std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+TEST_P(SceneRun, ShadedQuadsThroughGeneratedPrograms) {
+    E2eRun r = runScene("shaded", "5", {{"QV_SHOT", "3"}, {"QV_GFX_STATS", "1"}});
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("gfx: task 3 tris sub=6 cliprej=0 culled=2 drawn=4 "), std::string::npos) << r.output;
+    Shot shot(e2eReadFile(dir + "/shot_00003.bmp"));
+    ASSERT_TRUE(shot.ok()) << r.output;
+
+    const testdl::ShadedQuad &flat = testdl::kShadedQuads[0];
+    for (float fx : {0.2f, 0.5f, 0.8f}) {
+        for (float fy : {0.2f, 0.5f, 0.8f}) {
+            int c[3];
+            shot.at(flat.x0 + fx * (flat.x1 - flat.x0), flat.y0 + fy * (flat.y1 - flat.y0), c);
+            EXPECT_EQ(c[0], 0);
+            EXPECT_EQ(c[1], 255);
+            EXPECT_EQ(c[2], 0);
+        }
+    }
+    const testdl::ShadedQuad &grad = testdl::kShadedQuads[1];
+    int centre[3];
+    shot.at((grad.x0 + grad.x1) / 2.0f, (grad.y0 + grad.y1) / 2.0f, centre);
+    for (int k = 0; k < 3; k++) {
+        float mean = (grad.rgb[0][k] + grad.rgb[1][k] + grad.rgb[2][k] + grad.rgb[3][k]) / 4.0f;
+        EXPECT_NEAR(centre[k], mean, 4.0) << "channel " << k;
+    }
+    int corner[3];
+    shot.at(grad.x1 - 2.0f, grad.y0 + 2.0f, corner);
+    EXPECT_GT(corner[0], 230) << "the gradient's red corner";
+    EXPECT_LT(corner[1], 25);
+
+    const testdl::ShadedQuad &back = testdl::kShadedQuads[2];
+    for (float fx : {0.2f, 0.5f, 0.8f}) {
+        int c[3];
+        shot.at(back.x0 + fx * (back.x1 - back.x0), (back.y0 + back.y1) / 2.0f, c);
+        EXPECT_EQ(c[0] + c[1] + c[2], 0) << "culled";
+    }
+
+    std::string list = e2eReadFile(dir + "/Data/shaders.txt");
+    std::vector<std::string> ids = lines(list);
+    ASSERT_GE(ids.size(), 1u) << r.output;
+    for (const std::string &l : ids) EXPECT_TRUE(std::regex_match(l, std::regex("[0-9a-f]{16} [0-9a-f]{8}"))) << l;
+
+    // The next run in the same folder builds them ahead of use and adds none.
+    E2eRun again = runScene("shaded", "3");
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    char want[160];
+    snprintf(want, sizeof want,
+             "qv: shaders: 0 from shaders_base.txt + %zu from shaders.txt, compiling them ahead of use\n", ids.size());
+    EXPECT_NE(again.output.find(want), std::string::npos) << again.output;
+    snprintf(want, sizeof want, "qv: shaders: prewarm done (%zu programs)\n", ids.size());
+    EXPECT_NE(again.output.find(want), std::string::npos) << again.output;
+    EXPECT_EQ(e2eReadFile(dir + "/Data/shaders.txt"), list);
+
+    // Identities delivered in shaders_base.txt are not listed again.
+    e2eWriteFile(dir + "/Data/shaders_base.txt", list);
+    std::filesystem::remove(dir + "/Data/shaders.txt");
+    E2eRun based = runScene("shaded", "3");
+    ASSERT_EQ(based.exitCode, 0) << based.output;
+    EXPECT_FALSE(e2eFileExists(dir + "/Data/shaders.txt")) << e2eReadFile(dir + "/Data/shaders.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadModes, SceneRun, ::testing::Values("0", "1"),

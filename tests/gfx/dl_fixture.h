@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "console/gbi.h"
+#include "gfx/gfx_cc.h"
 #include "gfx/gfx_dl.h"
 #include "gfx/gfx_pc.h"
 #include "gfx/gfx_stages.h"
@@ -23,6 +24,8 @@ class DlFixture : public ::testing::Test {
         gfx_rapi = nullptr;
         gfx_dl_reset_for_test();
         gfx_viewport_reset_for_test();
+        gfx_tri_reset_for_test();
+        gfx_cc_pool_clear();
         gfx_stage_calls_reset();
         g_PortRoomCacheMode = 0;
         fbActive = false;
@@ -35,6 +38,9 @@ class DlFixture : public ::testing::Test {
         gfx_update_aspect_mode();
     }
     void TearDown() override {
+        gfx_rapi = nullptr;
+        gfx_cc_pool_clear();
+        gfx_tri_reset_for_test();
         gfx_dl_reset_for_test();
         gfx_viewport_reset_for_test();
         gfx_current_native_viewport = XYWidthHeight{0, 0, 320, 240};

@@ -5,6 +5,7 @@
 
 #include "gfx/gfx_hwload.h"
 #include "testdl.h"
+#include "tri_fake_device.h"
 
 #include <stdint.h>
 
@@ -41,20 +42,28 @@ TEST_F(Dl, SegmentIndexOutOfRangeIsLoggedAndDropped) {
 }
 
 TEST_F(Dl, TriangleCommands) {
+    // Each slot's x is its number, so the batch shows which slots each
+    // triangle named, in order (the plain combiner writes 4 floats a vertex).
+    TriFakeDevice dev;
+    dev.install();
+    for (int i = 0; i < 16; i++) rsp.loaded_vertices[i] = LoadedVertex{(float)i, 0, 0, 1, 0, 0, {}, 0, 0};
     struct {
         Gfx cmd;
-        std::vector<std::vector<int64_t>> tris;
+        std::vector<float> slots;
     } cases[] = {
-        {{0xB1000032u, 0x00002010u}, {{0, 1, 2, 0}, {0, 2, 3, 0}}},
+        {{0xB1000032u, 0x00002010u}, {0, 1, 2, 0, 2, 3}},
         {{0xB1000000u, 0x00000000u}, {}},
-        {{0xB1000300u, 0x00540000u}, {{4, 5, 3, 0}}},
-        {{0xBF000000u, 0x001E1F27u}, {{3, 3, 3, 0}}},
-        {{0xBF000000u, 0xFF00000Au}, {{0, 0, 1, 0}}},
+        {{0xB1000300u, 0x00540000u}, {4, 5, 3}},
+        {{0xBF000000u, 0x001E1F27u}, {3, 3, 3}},
+        {{0xBF000000u, 0xFF00000Au}, {0, 0, 1}},
     };
     for (const auto &c : cases) {
-        gfx_stage_calls_reset();
+        buf_vbo_len = buf_vbo_num_tris = 0;
         run({c.cmd});
-        EXPECT_EQ(calls("gfx_sp_tri1"), c.tris) << std::hex << c.cmd.w0 << " " << c.cmd.w1;
+        std::vector<float> slots;
+        for (size_t i = 0; i < buf_vbo_len; i += 4) slots.push_back(buf_vbo[i]);
+        EXPECT_EQ(slots, c.slots) << std::hex << c.cmd.w0 << " " << c.cmd.w1;
+        EXPECT_EQ(buf_vbo_num_tris, c.slots.size() / 3);
     }
 }
 

@@ -1,0 +1,142 @@
+// Triangle submission against a device that does nothing: one state
+// throughout and a state change every 16 triangles, with the hoisted state
+// selection on and off; and the time to write the texts of a program.
+#include <benchmark/benchmark.h>
+
+#include "gfx/gfx_cc.h"
+#include "gfx/gfx_dl.h"
+#include "gfx/gfx_opengl.h"
+#include "gfx/gfx_pc.h"
+#include "gfx/gfx_stages.h"
+#include "gfx/gfx_state.h"
+
+#include <map>
+#include <string>
+#include <utility>
+
+namespace {
+
+std::map<std::pair<uint64_t, uint32_t>, ShaderProgram> sPrograms;
+
+GfxClipParameters clipParameters(void) { return GfxClipParameters{false, false}; }
+void noShader(ShaderProgram *) {}
+ShaderProgram *create(uint64_t id0, uint32_t id1) {
+    ShaderProgram &p = sPrograms[std::make_pair(id0, id1)];
+    CCFeatures cc;
+    gfx_cc_get_features(id0, id1, &cc);
+    p.num_inputs = (uint8_t)cc.num_inputs;
+    p.used_textures[0] = cc.used_textures[0];
+    p.used_textures[1] = cc.used_textures[1];
+    return &p;
+}
+ShaderProgram *lookup(uint64_t id0, uint32_t id1) {
+    auto it = sPrograms.find(std::make_pair(id0, id1));
+    return it == sPrograms.end() ? nullptr : &it->second;
+}
+void info(ShaderProgram *p, uint8_t *n, bool used[2]) {
+    *n = p->num_inputs;
+    used[0] = p->used_textures[0];
+    used[1] = p->used_textures[1];
+}
+void depth(bool, bool, bool, bool, uint16_t) {}
+void rect(int, int, int, int) {}
+void alpha(bool, bool) {}
+void draw(float *, size_t, size_t) {}
+
+GfxRenderingAPI makeApi(void) {
+    GfxRenderingAPI a = {};
+    a.get_clip_parameters = clipParameters;
+    a.unload_shader = noShader;
+    a.load_shader = noShader;
+    a.create_and_load_new_shader = create;
+    a.lookup_shader = lookup;
+    a.shader_get_info = info;
+    a.set_depth_mode = depth;
+    a.set_viewport = rect;
+    a.set_scissor = rect;
+    a.set_use_alpha = alpha;
+    a.draw_triangles = draw;
+    return a;
+}
+GfxRenderingAPI sApi = makeApi();
+
+// The two combine modes the changing state alternates between.
+uint64_t sModes[2];
+
+void setUp(void) {
+    gfx_wapi = nullptr;
+    gfx_dl_reset_for_test();
+    gfx_tri_reset_for_test();
+    gfx_cc_pool_clear();
+    sPrograms.clear();
+    gfx_rapi = &sApi;
+    gfx_current_dimensions = GfxDimensions{1.0f, 1280, 720, 1280.0f / 720.0f};
+    gfx_current_native_viewport = XYWidthHeight{0, 0, 320, 240};
+    // (texel 0 - 0) * shade + 0 in both channels, fogged by the blender;
+    // then shade alone.
+    sModes[0] = 1 | 15 << 4 | 4 << 8 | 7 << 13 | 1u << 16 | 7u << 19 | 4u << 22 | 7u << 25;
+    sModes[1] = 15 | 15 << 4 | 31 << 8 | 4 << 13 | 7u << 16 | 7u << 19 | 7u << 22 | 4u << 25;
+    rdp.combine_mode = sModes[0];
+    rdp.other_mode_l = 0xC0000000u | 0x30u;
+    rdp.other_mode_h = 1u << 19 | 0x2000u;
+    rsp.geometry_mode = G_ZBUFFER | 0x2000u;
+    TextureTile &t = rdp.texture_tile[0];
+    t.siz = 2;
+    t.line_size_bytes = 64;
+    t.lrs = t.lrt = 124;
+    for (int i = 0; i < 3; i++) {
+        LoadedVertex &v = rsp.loaded_vertices[i];
+        v = LoadedVertex{(float)(i == 1) - 0.5f, (float)(i == 2) - 0.5f, 0.3f, 2.0f, 64.0f * i, 32.0f * i,
+                         {200, 100, 50, 255}, 80, 0};
+    }
+}
+
+void submit(benchmark::State &state, bool hoist, bool changing) {
+    setUp();
+    gfx_tri_hoist = hoist;
+    uint32_t n = 0;
+    for (auto _ : state) {
+        if (changing && (++n & 15u) == 0) {
+            rdp.combine_mode = sModes[(n >> 4) & 1u];
+            qv_state_serial++;
+        }
+        gfx_sp_tri1(0, 1, 2, false);
+    }
+    gfx_flush();
+    gfx_tri_hoist = 1;
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_TriOneStateHoisted(benchmark::State &state) { submit(state, true, false); }
+void BM_TriOneStateSelected(benchmark::State &state) { submit(state, false, false); }
+void BM_TriChangeEvery16Hoisted(benchmark::State &state) { submit(state, true, true); }
+void BM_TriChangeEvery16Selected(benchmark::State &state) { submit(state, false, true); }
+
+// The texts of the largest program (the compile time is the driver's).
+void BM_ShaderTextsLargest(benchmark::State &state) {
+    const uint64_t id0 = 0x21A8ull | 0x0843ull << 16;
+    const uint32_t id1 = CC_OPT_ALPHA | CC_OPT_FOG | CC_OPT_GRAYSCALE | 0xFu << CC_OPT_CLAMP_SHIFT |
+                         CC_OPT_QV_PIXFOG | CC_OPT_QV_SKY_PIXDIV | CC_OPT_QV_FARCLIP;
+    std::string vs, fs;
+    for (auto _ : state) {
+        gfx_opengl_shader_texts(id0, id1, &vs, &fs, nullptr);
+        benchmark::DoNotOptimize(fs.data());
+    }
+}
+
+void BM_ShaderTextsPlain(benchmark::State &state) {
+    std::string vs, fs;
+    for (auto _ : state) {
+        gfx_opengl_shader_texts(0x10001000ull, 0, &vs, &fs, nullptr);
+        benchmark::DoNotOptimize(fs.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_TriOneStateHoisted);
+BENCHMARK(BM_TriOneStateSelected);
+BENCHMARK(BM_TriChangeEvery16Hoisted);
+BENCHMARK(BM_TriChangeEvery16Selected);
+BENCHMARK(BM_ShaderTextsLargest);
+BENCHMARK(BM_ShaderTextsPlain);

@@ -1,0 +1,89 @@
+#include "tri_fake_device.h"
+
+#include "gfx/gfx_pc.h"
+
+TriFakeDevice *g_TriFake;
+
+namespace {
+
+void note(const char *what) { g_TriFake->calls.push_back(what); }
+
+GfxClipParameters clipParameters(void) { return g_TriFake->clip; }
+void unloadShader(ShaderProgram *) { note("unload_shader"); }
+void loadShader(ShaderProgram *) { note("load_shader"); }
+
+ShaderProgram *createShader(uint64_t id0, uint32_t id1) {
+    note("create_and_load_new_shader");
+    ShaderProgram &p = g_TriFake->programs[std::make_pair(id0, id1)];
+    p = ShaderProgram{};
+    p.shader_id0 = id0;
+    p.shader_id1 = id1;
+    CCFeatures cc;
+    gfx_cc_get_features(id0, id1, &cc);
+    p.num_inputs = (uint8_t)cc.num_inputs;
+    p.used_textures[0] = cc.used_textures[0];
+    p.used_textures[1] = cc.used_textures[1];
+    gfx_opengl_shader_texts(id0, id1, nullptr, nullptr, &p.num_floats);
+    g_TriFake->created++;
+    return &p;
+}
+
+ShaderProgram *lookupShader(uint64_t id0, uint32_t id1) {
+    auto it = g_TriFake->programs.find(std::make_pair(id0, id1));
+    return it == g_TriFake->programs.end() ? nullptr : &it->second;
+}
+
+void shaderGetInfo(ShaderProgram *prg, uint8_t *num_inputs, bool used[2]) {
+    *num_inputs = prg ? prg->num_inputs : 0;
+    used[0] = prg && prg->used_textures[0];
+    used[1] = prg && prg->used_textures[1];
+}
+
+void clearShaders(void) {
+    note("clear_shaders");
+    g_TriFake->programs.clear();
+}
+void setSampler(int, bool, uint32_t, uint32_t) { note("set_sampler_parameters"); }
+void setDepthMode(bool, bool, bool, bool, uint16_t) { note("set_depth_mode"); }
+void setViewport(int, int, int, int) { note("set_viewport"); }
+void setScissor(int, int, int, int) { note("set_scissor"); }
+void setUseAlpha(bool, bool) { note("set_use_alpha"); }
+void drawTriangles(float buf[], size_t len, size_t tris) {
+    note("draw_triangles");
+    g_TriFake->drawLens.push_back(len);
+    g_TriFake->drawTris.push_back(tris);
+    g_TriFake->lastDraw.assign(buf, buf + len);
+}
+
+GfxRenderingAPI makeApi(void) {
+    GfxRenderingAPI api = {};
+    api.get_clip_parameters = clipParameters;
+    api.unload_shader = unloadShader;
+    api.load_shader = loadShader;
+    api.create_and_load_new_shader = createShader;
+    api.lookup_shader = lookupShader;
+    api.shader_get_info = shaderGetInfo;
+    api.clear_shaders = clearShaders;
+    api.set_sampler_parameters = setSampler;
+    api.set_depth_mode = setDepthMode;
+    api.set_viewport = setViewport;
+    api.set_scissor = setScissor;
+    api.set_use_alpha = setUseAlpha;
+    api.draw_triangles = drawTriangles;
+    return api;
+}
+
+GfxRenderingAPI sApi = makeApi();
+
+} // namespace
+
+void TriFakeDevice::install(void) {
+    g_TriFake = this;
+    gfx_rapi = &sApi;
+}
+
+size_t TriFakeDevice::count(const std::string &call) const {
+    size_t n = 0;
+    for (const std::string &c : calls) n += c == call;
+    return n;
+}

@@ -1,0 +1,31 @@
+// A rendering device for the triangle stage that records every call it gets
+// and makes programs without a graphics context: each program knows its
+// inputs, textures and float count as the shader generator would write them.
+#pragma once
+
+#include "gfx/gfx_opengl.h"
+#include "gfx/gfx_cc.h"
+#include "gfx/gfx_rendering_api.h"
+
+#include <stdint.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct TriFakeDevice {
+    std::vector<std::string> calls; // "set_viewport", "load_shader", ...
+    std::vector<size_t> drawLens;   // floats handed over by each draw
+    std::vector<size_t> drawTris;
+    std::vector<float> lastDraw;    // the floats of the last draw
+    GfxClipParameters clip = {false, false};
+    std::map<std::pair<uint64_t, uint32_t>, ShaderProgram> programs;
+    int created = 0;
+
+    // Binds the fake as gfx_rapi.
+    void install(void);
+    size_t count(const std::string &call) const;
+};
+
+extern TriFakeDevice *g_TriFake;
