@@ -29,7 +29,7 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build"
 
-# The loaders, converters and saves again under the address and
+# The loaders, converters, texture decoders, texture packs and saves again under the address and
 # undefined-behaviour sanitizers, in a build of their own. Under the emulator
 # the sanitizer runtime runs short of address space after a few hundred large
 # allocations, so every suite runs in a short process of its own.
@@ -41,7 +41,8 @@ sanitized_tests() {
   cmake --build "$asan" --target qv_tests
   local suites=(RomdataCheck RomdataTables FileLoad RomdataSegments RomdataAnimation RomHostile RomInflate Rzip Rle
                 RomfileModelConvert RomfileBgConvert RomfileSetupConvert RomfileStanConvert
-                Eeprom EepromChecksum Savefile AtomicFile)
+                Eeprom EepromChecksum Savefile AtomicFile
+                TextureLoad TextureHazard TexSelect TexGdl TexPackBmp TexPack)
   # Reports go to files of their own: a test that captures standard error
   # would swallow them.
   local passed=0 failed=0 log="$asan/sanitized.log" report="$asan/sanitizer-report"

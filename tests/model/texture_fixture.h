@@ -43,6 +43,7 @@ protected:
         image_entries_load();
         freshPool(kPoolBytes);
         g_TexCacheCount = 0;
+        texLogResetForTest();
     }
     void TearDown() override { romdataTablesReset(); }
     // A new main pool over a buffer of the given size.

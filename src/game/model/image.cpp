@@ -67,9 +67,13 @@ s32 portTexRomBytes(s32 texturenum) {
 
 texpool *texInitPool(texpool *pool, u8 *block, u32 len) {
     portTexCrosshairForget(block, block + len);
-    pool->start = pool->leftpos = block;
-    pool->end = block + len;
-    pool->rightpos = (tex *)pool->end;
+    // Data and records are read as words: both ends on 8-byte boundaries.
+    u8 *start = (u8 *)(((uintptr_t)block + 7u) & ~(uintptr_t)7u);
+    u8 *end = (u8 *)(((uintptr_t)block + len) & ~(uintptr_t)7u);
+    if (!block || end < start) start = end = block;
+    pool->start = pool->leftpos = start;
+    pool->end = end;
+    pool->rightpos = (tex *)end;
     return pool;
 }
 
@@ -285,6 +289,8 @@ void texReset(void) {
 }
 
 void imageNoop(void) {}
+
+void texLogResetForTest(void) { sFailLines = 0; }
 
 void portImageBankHoles(void (*hole)(void *address, u32 length)) {
     hole(&img_curdatatable, 4);

@@ -74,5 +74,7 @@ s32 texGetBitSize(s32 n);
 s32 texLodRecordWanted(s32 texnum, s32 explicitLods);
 // Files the item at the ring's cursor and in the persistent list.
 void texLodRecordFinish(texcacheitem *item, s32 texnum);
+// Lets the capped failure lines print again (tests).
+void texLogResetForTest(void);
 // Forgets the persistent list (tests).
 void texLodPersistResetForTest(void);

@@ -383,16 +383,15 @@ static void texWriteTextureCmd(TexGdlState *st, const tex *t, s32 create) {
         }
         return;
     }
-    if (st->lastTexCmd < 0) {
-        st->lastTexCmd = g->n;
-        gdlPut(g, 0xBB000001u | level << 11, 0xFFFFFFFFu);
-        return;
+    u32 w0 = 0xBB000001u | level << 11, w1 = 0xFFFFFFFFu;
+    if (st->lastTexCmd >= 0) {
+        const Gfx last = g->base[st->lastTexCmd];
+        w0 = (last.w0 & ~(7u << 11)) | level << 11;
+        w1 = last.w1;
+        if (w0 == last.w0) return;
     }
-    const Gfx last = g->base[st->lastTexCmd];
-    const u32 w0 = (last.w0 & ~(7u << 11)) | level << 11;
-    if (w0 == last.w0) return;
-    st->lastTexCmd = g->n;
-    gdlPut(g, w0, last.w1);
+    gdlPut(g, w0, w1);
+    if (!g->overflow) st->lastTexCmd = g->n - 1;
 }
 
 static void texWriteLoad(TexGdl *g, const tex *t, u32 address, u32 dxt) {
@@ -548,7 +547,7 @@ s32 texLoadFromGdl(const Gfx *src, s32 srcBytes, Gfx *dst, s32 dstBytes, texpool
             if (op == 0xB1 || op == 0xBF) {
                 syncNeeded = 1;
                 newTexCmd = 1;
-            } else if (op == 0xBB) {
+            } else if (op == 0xBB && !g.overflow) {
                 st.lastTexCmd = g.n - 1;
                 newTexCmd = 0;
             }
