@@ -358,6 +358,12 @@ std::vector<uint32_t> shrink(int format, const std::vector<uint32_t> &src, int w
     return out;
 }
 
+// The size the builder gives the next stored level.
+void nextStoredSize(int &w, int &h) {
+    w = std::max(1, (w + 1) / 2);
+    h = std::max(1, (h + 1) / 2);
+}
+
 // ---- own-coding family ----
 std::vector<int> planeValues(int format, const std::vector<Texel> &px) {
     std::vector<int> v;
@@ -489,10 +495,7 @@ Bytes ownRecord(const TcTexSpec &s, Bytes *expected) {
         ownLevel(bw, s, w, h, i, words);
         const Bytes lv = layout(s.format, w, h, words);
         exp.insert(exp.end(), lv.begin(), lv.end());
-        if (i + 1 < stored) {
-            w = std::max(1, (w + 1) / 2);
-            h = std::max(1, (h + 1) / 2);
-        }
+        if (i + 1 < stored) nextStoredSize(w, h);
     }
     if (!s.explicitLods && s.n > 1) {
         for (int lvl = 1; lvl < s.n; lvl++) {
@@ -565,10 +568,7 @@ Bytes zlibRecord(const TcTexSpec &s, Bytes *expected) {
         rec.insert(rec.end(), z.begin(), z.end());
         const Bytes lv = layout(s.format, w, h, idx);
         exp.insert(exp.end(), lv.begin(), lv.end());
-        if (i + 1 < stored) {
-            w = std::max(1, (w + 1) / 2);
-            h = std::max(1, (h + 1) / 2);
-        }
+        if (i + 1 < stored) nextStoredSize(w, h);
     }
     if (!s.explicitLods && s.n > 1) {
         // Blocky pictures: each generated texel's four sources are one

@@ -99,14 +99,20 @@ static void texAlignIndices(const u8 *src, u8 *dst, s32 width, s32 height, s32 f
     }
 }
 
-s32 texInflateZlib(const u8 *body, const u8 *bodyEnd, u8 *out, u32 outCap, s32 explicitLods, s32 n, tex *t) {
+// The start both families share: the reader at the body, the record's level
+// fields, and whether the stored levels' sizes are to be recorded.
+static s32 texFamilyStart(const u8 *body, const u8 *bodyEnd, s32 explicitLods, s32 n, tex *t, texcacheitem *item) {
     texSetBitstring(body, bodyEnd);
     t->maxlod = (u32)n & 7;
     t->hasExplicitLods = explicitLods & 1;
-    const s32 texnum = g_TexNumToLoad;
-    const s32 recording = texLodRecordWanted(texnum, explicitLods);
+    memset(item, 0, sizeof *item);
+    return texLodRecordWanted(g_TexNumToLoad, explicitLods);
+}
+
+s32 texInflateZlib(const u8 *body, const u8 *bodyEnd, u8 *out, u32 outCap, s32 explicitLods, s32 n, tex *t) {
     texcacheitem item;
-    memset(&item, 0, sizeof item);
+    const s32 recording = texFamilyStart(body, bodyEnd, explicitLods, n, t, &item);
+    const s32 texnum = g_TexNumToLoad;
 
     const s32 format = (s32)texReadBits(8);
     const s32 colours = (s32)texReadBits(8) + 1;
@@ -229,13 +235,9 @@ static s32 texDecodeLevel(s32 method, s32 format, s32 width, s32 height, u8 *out
 }
 
 s32 texInflateNonZlib(const u8 *body, const u8 *bodyEnd, u8 *out, u32 outCap, s32 explicitLods, s32 n, tex *t) {
-    texSetBitstring(body, bodyEnd);
-    t->maxlod = (u32)n & 7;
-    t->hasExplicitLods = explicitLods & 1;
-    const s32 texnum = g_TexNumToLoad;
-    const s32 recording = texLodRecordWanted(texnum, explicitLods);
     texcacheitem item;
-    memset(&item, 0, sizeof item);
+    const s32 recording = texFamilyStart(body, bodyEnd, explicitLods, n, t, &item);
+    const s32 texnum = g_TexNumToLoad;
     const s32 stored = explicitLods && n > 0 ? n : 1;
 
     u32 total = 0;
