@@ -47,17 +47,6 @@ enum TexFormat {
     TEXFORMAT_COUNT = 13,
 };
 
-// Console texel sizes and formats of load and tile commands.
-#define G_IM_SIZ_4b 0
-#define G_IM_SIZ_8b 1
-#define G_IM_SIZ_16b 2
-#define G_IM_SIZ_32b 3
-#define G_IM_FMT_RGBA 0
-#define G_IM_FMT_YUV 1
-#define G_IM_FMT_CI 2
-#define G_IM_FMT_IA 3
-#define G_IM_FMT_I 4
-
 extern const u32 g_TexFormatLutModes[TEXFORMAT_COUNT];
 extern const u32 g_TexFormatDepths[TEXFORMAT_COUNT];
 extern const u32 g_TexFormatGbiMappings[TEXFORMAT_COUNT];
