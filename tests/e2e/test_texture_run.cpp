@@ -52,7 +52,7 @@ TEST(TextureRun, TheDumpMatchesTheBuilderAndPacksApply) {
     e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n");
     for (const char *d : {"/Data", "/Data/Textures", "/Data/Textures/Base"}) mkdir((dir + d).c_str(), 0755);
     const int generic = kImgStaticRuns[IMGS_GENERIC].first, smoke = kImgStaticRuns[IMGS_SMOKE].first;
-    char name[64];
+    char name[160];
     snprintf(name, sizeof name, "/Data/Textures/Base/t%05d.bmp", generic);
     e2eWriteFile(dir + name, bmp24(32, 32, 0x0000FF));
     snprintf(name, sizeof name, "/Data/Textures/Base/t%05d.bmp", smoke);

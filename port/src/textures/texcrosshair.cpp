@@ -12,6 +12,7 @@
 #include "port_mem.h"
 #include "port_settings.h"
 #include "port_texpack.h"
+#include "textures/textures_internal.h"
 
 #define XHAIR_SLOTS 4
 #define XHAIR_TINTS 16
@@ -78,6 +79,11 @@ static void xhairTintsDrop(void) {
     // Tinted copies live in the high arena, which is never freed: a size
     // change only forgets them.
     sXhairTintCount = 0;
+}
+
+s32 texCrosshairIsNumber(s32 num) {
+    xhairNumRefresh();
+    return sXhairNum >= 0 && (sXhairNum & 0xFFF) == num;
 }
 
 void portTexCrosshairLoaded(tex *t, u8 *data, s32 bytes) {

@@ -4,7 +4,6 @@
 // the texture's own format so the pool layout stays byte for byte. Pictures
 // are files players download: every header field is checked against the
 // file before a pixel is read, and a file outside its pack folder is skipped.
-#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,6 +17,7 @@
 #include "port_mem.h"
 #include "port_paths.h"
 #include "port_texpack.h"
+#include "textures/textures_internal.h"
 
 #define TEXPACK_FILE_MAX 0x410000L
 #define TEXPACK_SIDE_MAX 1024
@@ -456,7 +456,7 @@ void portTexContextSet(s32 options) {
             if (!t || !t->data) continue;
             memcpy(t->data, texPackChoice(e), (size_t)e->bytes);
             swapped++;
-            if (crosshairimage && e->num == (s32)(crosshairimage->texturenum & 0xFFFF)) portTexCrosshairRefresh(1);
+            if (texCrosshairIsNumber(e->num)) portTexCrosshairRefresh(1);
         }
     }
     if (swapped) {

@@ -163,8 +163,12 @@ void texLoad(u32 *word, texpool *pool) {
         return;
     }
     const u64 t0 = portProfNow();
-    if (texnum >= IMAGE_ENTRY_ROWS - 1 || !pool->start) {
+    if (texnum >= IMAGE_ENTRY_ROWS - 1) {
         texFail(word, texnum, "is outside the texture table");
+        return;
+    }
+    if (!pool->start) {
+        texFail(word, texnum, "has no texture pool to go into");
         return;
     }
     const u32 thisOfs = g_Textures[texnum].dataoffset, nextOfs = g_Textures[texnum + 1].dataoffset;

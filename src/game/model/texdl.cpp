@@ -18,7 +18,6 @@
 
 #define G_TEXLUT_NONE 0u
 #define TEX_LOAD_MAX 2047
-#define TEX_TMEM_WORDS 1024
 #define TEX_TILES 8
 #define TEX_MODEL_POOL_LOG 8
 #define TEX_PAIR_MAX 512
@@ -155,13 +154,13 @@ static const tex *texSelectRecord(u32 word) {
 }
 
 static u32 texSelectCombiner(s32 fmt, s32 multi, s32 palette, u32 *w1) {
-    if (fmt == G_IM_FMT_RGBA || fmt == G_IM_FMT_IA || (fmt == G_IM_FMT_CI && palette && !multi)) {
-        *w1 = multi ? 0x1F1093FFu : 0xFF33FFFFu;
-        return multi ? 0xFC26A004u : 0xFC121824u;
-    }
     if (fmt == G_IM_FMT_CI && palette) {
         *w1 = 0xFF33FFFFu;
         return 0xFC121824u;
+    }
+    if (fmt == G_IM_FMT_RGBA || fmt == G_IM_FMT_IA) {
+        *w1 = multi ? 0x1F1093FFu : 0xFF33FFFFu;
+        return multi ? 0xFC26A004u : 0xFC121824u;
     }
     if (fmt == G_IM_FMT_I) {
         *w1 = multi ? 0x1FFC93FCu : 0xFFFFF9FCu;
