@@ -125,12 +125,28 @@ s32 texInflateHuffman(u8 *out, u32 outCap, s32 count, s32 symbols) {
         memset(out, 0, (size_t)count * valueBytes);
         return 1;
     }
+    // The reader's state in locals: one bit per step is the hot loop.
+    const u8 *pos = img_curpos;
+    u32 acc = img_curdatatable;
+    s32 bits = img_bitcount;
     for (s32 i = 0; i < count; i++) {
         s32 node = root;
         u32 link = HUFF_NONE;
         for (s32 steps = 0;; steps++) {
             if (steps >= TEX_HUFF_SLOTS) return 0;
-            link = texReadBits(1) ? link1[node] : link0[node];
+            if (bits == 0) {
+                u8 b = 0;
+                if (pos < sImgEnd) {
+                    b = *pos;
+                } else {
+                    sImgOverrun = 1;
+                }
+                pos++;
+                acc = acc << 8 | b;
+                bits = 8;
+            }
+            bits--;
+            link = (acc >> bits & 1) ? link1[node] : link0[node];
             if (link >= HUFF_LEAF && link != HUFF_NONE) break;
             if (link >= (u32)TEX_HUFF_SLOTS) return 0;
             node = (s32)link;
@@ -143,6 +159,9 @@ s32 texInflateHuffman(u8 *out, u32 outCap, s32 count, s32 symbols) {
             ((u16 *)out)[i] = (u16)sym;
         }
     }
+    img_curpos = pos;
+    img_curdatatable = acc;
+    img_bitcount = bits;
     return texBitsOverrun() ? 0 : 1;
 }
 
