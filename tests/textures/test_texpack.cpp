@@ -53,8 +53,9 @@ std::vector<uint8_t> bmp(int32_t w, int32_t h, int bpp, Px px, uint32_t compress
         for (int32_t x = 0; x < w; x++) {
             const uint32_t c = px(x, y);
             uint8_t *p = &b[offset + (uint32_t)fileRow * row + (uint32_t)x * (uint32_t)(bpp / 8)];
-            p[0] = (uint8_t)(c >> 8), p[1] = (uint8_t)(c >> 16), p[2] = (uint8_t)(c >> 24);
-            if (bpp == 32) p[3] = (uint8_t)c;
+            // Blue, green, red, alpha, as many as the pixel holds.
+            const uint8_t bgra[4] = {(uint8_t)(c >> 8), (uint8_t)(c >> 16), (uint8_t)(c >> 24), (uint8_t)c};
+            memcpy(p, bgra, (size_t)(bpp / 8));
         }
     }
     return b;
