@@ -22,17 +22,17 @@ void texSetBitstring(const u8 *p, const u8 *end) {
     sImgOverrun = 0;
 }
 
+// The byte at p, or 0 past the reader's end (marking the overrun).
+static inline u32 texFetchByte(const u8 *p) {
+    if (p < sImgEnd) return *p;
+    sImgOverrun = 1;
+    return 0;
+}
+
 u32 texReadBits(s32 n) {
     if (n <= 0) return 0;
     while (img_bitcount < n) {
-        u8 b = 0;
-        if (img_curpos < sImgEnd) {
-            b = *img_curpos;
-        } else {
-            sImgOverrun = 1;
-        }
-        img_curpos++;
-        img_curdatatable = img_curdatatable << 8 | b;
+        img_curdatatable = img_curdatatable << 8 | texFetchByte(img_curpos++);
         img_bitcount += 8;
     }
     img_bitcount -= n;
@@ -135,14 +135,7 @@ s32 texInflateHuffman(u8 *out, u32 outCap, s32 count, s32 symbols) {
         for (s32 steps = 0;; steps++) {
             if (steps >= TEX_HUFF_SLOTS) return 0;
             if (bits == 0) {
-                u8 b = 0;
-                if (pos < sImgEnd) {
-                    b = *pos;
-                } else {
-                    sImgOverrun = 1;
-                }
-                pos++;
-                acc = acc << 8 | b;
+                acc = acc << 8 | texFetchByte(pos++);
                 bits = 8;
             }
             bits--;
