@@ -20,7 +20,7 @@
 namespace {
 
 void BM_DecodeMethod(benchmark::State &state) {
-    TcTexSpec s;
+    TcTexKind s;
     s.format = TEXFORMAT_RGBA16;
     s.method = (int)state.range(0);
     s.width = 128;
@@ -45,7 +45,7 @@ BENCHMARK(BM_DecodeMethod)->DenseRange(0, 9);
 
 // zlib inflating the same 16,384 bytes (an RGBA16 level of 8,192 texels).
 void BM_ZlibInflateSameBytes(benchmark::State &state) {
-    TcTexSpec s;
+    TcTexKind s;
     s.format = TEXFORMAT_RGBA16;
     s.width = 128;
     s.height = 64;

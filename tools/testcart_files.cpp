@@ -137,7 +137,7 @@ static const std::vector<TcBytes> &tcTextureRecords(void) {
     static std::vector<TcBytes> records;
     if (records.empty()) {
         for (int i = 0; i + 1 < tcTexRowCount(); i++) {
-            records.push_back(tcTexEncode(tcTexSpecOf(i), nullptr));
+            records.push_back(tcTexEncode(tcTexKindOf(i), nullptr));
             if (records.back().size() > TC_TEXTURE_RECORD_MAX && i != tcTexOversized()) {
                 fprintf(stderr, "qv_testcart: texture %d: record too large to load\n", i);
                 exit(1);

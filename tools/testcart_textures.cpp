@@ -409,7 +409,7 @@ void alphaBits(BitWriter &bw, int format, const std::vector<Texel> &px) {
 }
 
 // One stored level: its fields, its data, the byte boundary after it.
-void ownLevel(BitWriter &bw, const TcTexSpec &s, int w, int h, int level, std::vector<uint32_t> &words) {
+void ownLevel(BitWriter &bw, const TcTexKind &s, int w, int h, int level, std::vector<uint32_t> &words) {
     const int f = s.format;
     bw.put((uint32_t)f, 4);
     bw.put((uint32_t)w, 8);
@@ -484,7 +484,7 @@ void ownLevel(BitWriter &bw, const TcTexSpec &s, int w, int h, int level, std::v
     bw.endLevel();
 }
 
-Bytes ownRecord(const TcTexSpec &s, Bytes *expected) {
+Bytes ownRecord(const TcTexKind &s, Bytes *expected) {
     BitWriter bw;
     bw.put((uint32_t)(s.explicitLods << 7 | (s.n & 0x3F)), 8);
     const int stored = s.explicitLods && s.n > 0 ? s.n : 1;
@@ -527,7 +527,7 @@ Bytes deflate1172(const Bytes &data) {
     return out;
 }
 
-Bytes zlibRecord(const TcTexSpec &s, Bytes *expected) {
+Bytes zlibRecord(const TcTexKind &s, Bytes *expected) {
     const bool fourBit = kDepth[s.format] == 0;
     const bool ia = s.format >= F_CI8_IA;
     const int palFormat = ia ? F_IA16 : F_RGBA16;
@@ -602,8 +602,8 @@ const int kRows = IMGS_GROUP_TEX_FIRST + IMGS_GROUP_TEX_COUNT + 1; // the last r
 const int kCatalogueFirst = 10;
 const int kLights[] = {201, 203, 205, 252, 253, 254, 255, 256, 428, 982, 1383};
 
-TcTexSpec own(int format, int method, int w, int h, int seed) {
-    TcTexSpec s;
+TcTexKind own(int format, int method, int w, int h, int seed) {
+    TcTexKind s;
     s.format = format;
     s.method = method;
     s.width = w;
@@ -614,8 +614,8 @@ TcTexSpec own(int format, int method, int w, int h, int seed) {
     return s;
 }
 
-TcTexSpec ci(int format, int w, int h, int e, int n, int colours, int seed) {
-    TcTexSpec s;
+TcTexKind ci(int format, int w, int h, int e, int n, int colours, int seed) {
+    TcTexKind s;
     s.zlib = true;
     s.format = format;
     s.width = w;
@@ -655,7 +655,7 @@ std::vector<int> tcTexCatalogue(void) {
     return v;
 }
 
-TcTexSpec tcTexSpecOf(int num) {
+TcTexKind tcTexKindOf(int num) {
     // Every own-coding format in every method, single level: 10 to 99.
     if (num >= kCatalogueFirst && num < kCatalogueFirst + 90) {
         const int k = num - kCatalogueFirst;
@@ -663,36 +663,36 @@ TcTexSpec tcTexSpecOf(int num) {
     }
     switch (num) {
     case 100: { // stored levels
-        TcTexSpec s = own(F_RGBA16, 2, 16, 12, num);
+        TcTexKind s = own(F_RGBA16, 2, 16, 12, num);
         s.explicitLods = 1;
         s.n = 3;
         return s;
     }
     case 110: { // one stored level with E set and N 0
-        TcTexSpec s = own(F_I8, 0, 8, 8, num);
+        TcTexKind s = own(F_I8, 0, 8, 8, num);
         s.explicitLods = 1;
         s.n = 0;
         return s;
     }
     case 111: { // large lookup tables: 16-bit indices
-        TcTexSpec s = own(F_RGBA16, 6, 32, 16, num);
+        TcTexKind s = own(F_RGBA16, 6, 32, 16, num);
         s.colours = 300;
         return s;
     }
     case 112: {
-        TcTexSpec s = own(F_RGBA16, 7, 32, 16, num);
+        TcTexKind s = own(F_RGBA16, 7, 32, 16, num);
         s.colours = 300;
         return s;
     }
     case 113: { // stored levels of a lookup method
-        TcTexSpec s = own(F_IA8, 5, 16, 16, num);
+        TcTexKind s = own(F_IA8, 5, 16, 16, num);
         s.explicitLods = 1;
         s.n = 2;
         return s;
     }
     case 130: return ci(F_CI8_RGBA, 64, 32, 1, 2, 32, num); // decodes to 2,624 bytes
     case 131: {                                              // decodes to 5,376 bytes
-        TcTexSpec s = own(F_RGBA32, 5, 32, 32, num);
+        TcTexKind s = own(F_RGBA32, 5, 32, 32, num);
         s.n = 3;
         return s;
     }
@@ -705,12 +705,12 @@ TcTexSpec tcTexSpecOf(int num) {
     case 124: return ci(F_CI8_RGBA, 16, 16, 1, 3, 30, num); // stored levels
     case 125: return ci(F_CI4_RGBA, 8, 8, 1, 0, 12, num);   // E set, N 0
     case 126: {                                              // level 0 fills the 2,048 bytes
-        TcTexSpec s = ci(F_CI8_RGBA, 64, 32, 0, 4, 20, num);
+        TcTexKind s = ci(F_CI8_RGBA, 64, 32, 0, 4, 20, num);
         s.blocky = true;
         return s;
     }
     case 127: {
-        TcTexSpec s = ci(F_CI4_IA, 16, 16, 0, 3, 10, num);
+        TcTexKind s = ci(F_CI4_IA, 16, 16, 0, 3, 10, num);
         s.blocky = true;
         return s;
     }
@@ -718,13 +718,13 @@ TcTexSpec tcTexSpecOf(int num) {
     }
     // Generated levels in each own-coding format: 101 to 109.
     if (num >= 101 && num <= 109) {
-        TcTexSpec s = own(num - 101, num % 10, 12 + (num & 1), 10, num);
+        TcTexKind s = own(num - 101, num % 10, 12 + (num & 1), 10, num);
         s.n = 3;
         return s;
     }
     // Method 8 with each predictor: 114 to 119 and 128, 129.
     if ((num >= 114 && num <= 119) || num == 128 || num == 129) {
-        TcTexSpec s = own(num & 1 ? F_IA16 : F_RGBA16, 8, 10, 9, num);
+        TcTexKind s = own(num & 1 ? F_IA16 : F_RGBA16, 8, 10, 9, num);
         s.predictor = num >= 128 ? num - 122 : num - 114;
         return s;
     }
@@ -736,7 +736,7 @@ TcTexSpec tcTexSpecOf(int num) {
             const int fmt = r.first == kImgStaticRuns[IMGS_MPCHAR].first ? f + 2 : f;
             return ci(fmt, r.width, r.height, 0, 1, 64, num);
         }
-        TcTexSpec s = own(f, num % 10, r.width, r.height, num);
+        TcTexKind s = own(f, num % 10, r.width, r.height, num);
         if (r.level) {
             s.n = r.level;
             s.explicitLods = num % 2;
@@ -758,6 +758,6 @@ TcTexSpec tcTexSpecOf(int num) {
     return own(F_I8, 0, 4, 4, num);
 }
 
-std::vector<uint8_t> tcTexEncode(const TcTexSpec &spec, std::vector<uint8_t> *expected) {
-    return spec.zlib ? zlibRecord(spec, expected) : ownRecord(spec, expected);
+std::vector<uint8_t> tcTexEncode(const TcTexKind &kind, std::vector<uint8_t> *expected) {
+    return kind.zlib ? zlibRecord(kind, expected) : ownRecord(kind, expected);
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 // What one record holds.
-struct TcTexSpec {
+struct TcTexKind {
     bool zlib = false;  // DEFLATE family (formats 9 to 12)
     int format = 0;     // 0 to 12
     int method = 0;     // own-coding method 0 to 9
@@ -30,7 +30,7 @@ struct TcTexSpec {
 // row takes the rest of the image bank).
 int tcTexRowCount(void);
 // The record kind of texture number num.
-TcTexSpec tcTexSpecOf(int num);
+TcTexKind tcTexKindOf(int num);
 // Numbers whose records cover every (family, format, method, E, N) kind the
 // builder writes.
 std::vector<int> tcTexCatalogue(void);
@@ -40,7 +40,7 @@ int tcTexOversized(void);
 
 // The compressed record, and the bytes the game must decode from it (every
 // level in the decoded layout, then the palette) when expected is not null.
-std::vector<uint8_t> tcTexEncode(const TcTexSpec &spec, std::vector<uint8_t> *expected);
+std::vector<uint8_t> tcTexEncode(const TcTexKind &kind, std::vector<uint8_t> *expected);
 
 // A level's bytes in the decoded layout.
 uint32_t tcTexLevelBytes(int format, int width, int height);

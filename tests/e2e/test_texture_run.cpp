@@ -72,7 +72,7 @@ TEST(TextureRun, TheDumpMatchesTheBuilderAndPacksApply) {
     for (int num : preloaded) {
         SCOPED_TRACE(num);
         std::vector<uint8_t> want;
-        tcTexEncode(tcTexSpecOf(num), &want);
+        tcTexEncode(tcTexKindOf(num), &want);
         const std::string got = e2eReadFile(dir + "/tex_" + std::to_string(num) + ".bin");
         ASSERT_EQ(got.size(), want.size());
         EXPECT_EQ(got, std::string(want.begin(), want.end()));

@@ -15,7 +15,7 @@ TEST_F(TextureLoad, EveryRecordKindDecodesToTheExpectedBytes) {
     }
     for (int num : nums) {
         SCOPED_TRACE(num);
-        const TcTexSpec spec = tcTexSpecOf(num);
+        const TcTexKind kind = tcTexKindOf(num);
         const std::vector<uint8_t> want = expected(num);
         u8 *before = g_PortGlobalTexPool.leftpos;
         u8 *data = load(num);
@@ -26,12 +26,12 @@ TEST_F(TextureLoad, EveryRecordKindDecodesToTheExpectedBytes) {
         EXPECT_EQ(data[-8] | data[-7] << 8, num) << "the number in front of the data";
         EXPECT_EQ(g_PortGlobalTexPool.leftpos - data, (long)want.size());
         EXPECT_EQ(memcmp(data, want.data(), want.size()), 0);
-        EXPECT_EQ(t->width, spec.width);
-        EXPECT_EQ(t->height, spec.height);
-        EXPECT_EQ(t->hasExplicitLods, (u32)spec.explicitLods);
-        EXPECT_EQ(t->depth, g_TexFormatDepths[spec.format]);
-        EXPECT_EQ(t->gbiformat, g_TexFormatGbiMappings[spec.format]);
-        if (spec.zlib) EXPECT_EQ(t->unk0a + 1, spec.colours);
+        EXPECT_EQ(t->width, kind.width);
+        EXPECT_EQ(t->height, kind.height);
+        EXPECT_EQ(t->hasExplicitLods, (u32)kind.explicitLods);
+        EXPECT_EQ(t->depth, g_TexFormatDepths[kind.format]);
+        EXPECT_EQ(t->gbiformat, g_TexFormatGbiMappings[kind.format]);
+        if (kind.zlib) EXPECT_EQ(t->unk0a + 1, kind.colours);
     }
 }
 
@@ -84,7 +84,7 @@ TEST_F(TextureLoad, LevelCountsAndTheLodRecords) {
 }
 
 TEST_F(TextureLoad, RomBytesAndNumbersOutsideTheTable) {
-    EXPECT_EQ(portTexRomBytes(42), (s32)tcTexEncode(tcTexSpecOf(42), nullptr).size());
+    EXPECT_EQ(portTexRomBytes(42), (s32)tcTexEncode(tcTexKindOf(42), nullptr).size());
     EXPECT_EQ(portTexRomBytes(8191), 0);
     EXPECT_EQ(portTexRomBytes(-1), 0);
     // The last row takes the rest of the bank: more than a record can be.
@@ -165,15 +165,15 @@ static s32 decodeInto(const std::vector<uint8_t> &rec, std::vector<uint8_t> &out
 TEST_F(TextureHazard, TheLargestLegalLevelsFitTheScratch) {
     // 8,192 RGBA32 texels in four Huffman planes; 2,047 lookup colours of
     // 32 bits; 8,192 16-bit indices.
-    TcTexSpec huff;
+    TcTexKind huff;
     huff.format = 0, huff.method = 2, huff.width = 128, huff.height = 64, huff.seed = 5;
-    TcTexSpec lut = huff;
+    TcTexKind lut = huff;
     lut.method = 5, lut.colours = 2047, lut.width = 64;
-    TcTexSpec idx = huff;
+    TcTexKind idx = huff;
     idx.format = 1, idx.method = 6, idx.colours = 1500;
-    TcTexSpec rle = huff;
+    TcTexKind rle = huff;
     rle.format = 1, rle.method = 9, rle.predictor = 3;
-    for (const TcTexSpec &s : {huff, lut, idx, rle}) {
+    for (const TcTexKind &s : {huff, lut, idx, rle}) {
         std::vector<uint8_t> want, out;
         const std::vector<uint8_t> rec = tcTexEncode(s, &want);
         ASSERT_EQ(decodeInto(rec, out, (u32)want.size()), (s32)want.size());
@@ -184,7 +184,7 @@ TEST_F(TextureHazard, TheLargestLegalLevelsFitTheScratch) {
         EXPECT_EQ(out[want.size() - 8], 0xEE);
     }
     // One texel more than a level may hold fails.
-    TcTexSpec big = huff;
+    TcTexKind big = huff;
     big.method = 0, big.width = 129;
     std::vector<uint8_t> want, out;
     EXPECT_EQ(decodeInto(tcTexEncode(big, &want), out, 1 << 17), 0);

@@ -54,7 +54,7 @@ protected:
     // The decoded bytes of a texture the builder wrote.
     static std::vector<uint8_t> expected(int num) {
         std::vector<uint8_t> e;
-        tcTexEncode(tcTexSpecOf(num), &e);
+        tcTexEncode(tcTexKindOf(num), &e);
         return e;
     }
     // Loads a texture into the main pool; its data address.
