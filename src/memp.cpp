@@ -2,7 +2,7 @@
 // by moving a pointer and gives it back only all at once, by a reset.
 #include "memp.h"
 #include "deb.h"
-#include "game/model/texcrosshair.h"
+#include "port_texpack.h"
 #include "port_crash.h"
 #include "token.h"
 

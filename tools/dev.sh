@@ -30,11 +30,11 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build"
 
-# The loaders, converters, saves, collision tiles, the combiner, the triangle
-# stage and the shader texts again under the address and undefined-behaviour
-# sanitizers, in a build of their own (the sanitizer runtime stops inside the
-# graphics driver's start-up under the emulator, so the suites that open a
-# window stay out). Under the emulator
+# The loaders, converters, texture decoders and packs, saves, collision tiles,
+# the combiner, the triangle stage and the shader texts again under the address
+# and undefined-behaviour sanitizers, in a build of their own (the sanitizer
+# runtime stops inside the graphics driver's start-up under the emulator, so
+# the suites that open a window stay out). Under the emulator
 # the sanitizer runtime runs short of address space after a few hundred large
 # allocations, so every suite runs in a short process of its own.
 sanitized_tests() {
@@ -46,7 +46,8 @@ sanitized_tests() {
   local suites=(RomdataCheck RomdataTables FileLoad RomdataSegments RomdataAnimation RomHostile RomInflate Rzip Rle
                 RomfileModelConvert RomfileBgConvert RomfileSetupConvert RomfileStanConvert
                 Eeprom EepromChecksum Savefile AtomicFile ShaderGenText Combiner Triangle
-                StanTest StanPackTest StanWalk StanWalkTest StanMath StageCollisionTiles BgHitTest)
+                StanTest StanPackTest StanWalk StanWalkTest StanMath StageCollisionTiles BgHitTest
+                TextureLoad TextureHazard TexSelect TexGdl TexPackBmp TexPack)
   # Reports go to files of their own: a test that captures standard error
   # would swallow them.
   local passed=0 failed=0 log="$asan/sanitized.log" report="$asan/sanitizer-report"

@@ -2,9 +2,11 @@
 // function per asset. The ROM file table lists the rows in this order, which
 // is also their order in the image.
 #include "testcart.h"
+#include "testcart_textures.h"
 #include "testcart_levels.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 // ---- text banks ----
@@ -125,28 +127,49 @@ const TcFile *tcFile(const char *name) {
 }
 
 // ---- textures ----
-// 128 rows; the last one takes up the rest so the bank totals the stock
-// image bank. Contents are a per-texture byte pattern until textures with a
-// real format are authored.
-#define TC_TEXTURE_COUNT 128
+// One record per texture number the game and the tests use (see
+// testcart_textures.h); the last row takes up the rest so the bank totals
+// the stock image bank.
+// A record must fit the loader's copy of one record.
+#define TC_TEXTURE_RECORD_MAX 3900u
+
+static const std::vector<TcBytes> &tcTextureRecords(void) {
+    static std::vector<TcBytes> records;
+    if (records.empty()) {
+        for (int i = 0; i + 1 < tcTexRowCount(); i++) {
+            records.push_back(tcTexEncode(tcTexKindOf(i), nullptr));
+            if (records.back().size() > TC_TEXTURE_RECORD_MAX && i != tcTexOversized()) {
+                fprintf(stderr, "qv_testcart: texture %d: record too large to load\n", i);
+                exit(1);
+            }
+        }
+    }
+    return records;
+}
 
 std::vector<TcTexture> tcTextures(void) {
-    std::vector<TcTexture> t(TC_TEXTURE_COUNT);
+    const std::vector<TcBytes> &rec = tcTextureRecords();
+    std::vector<TcTexture> t((size_t)tcTexRowCount());
     uint32_t sum = 0;
-    for (int i = 0; i < TC_TEXTURE_COUNT; i++) {
-        TcTexture &x = t[(size_t)i];
+    for (size_t i = 0; i < t.size(); i++) {
+        TcTexture &x = t[i];
         x.hitSound = (uint8_t)(i % 16);
-        x.hitTexture = (uint8_t)(i / 16 % 16);
+        x.hitTexture = (uint8_t)(i / 16 % 13);
         x.flag3 = (uint8_t)(i & 1);
         x.flag4 = (uint8_t)(i >> 1 & 1);
-        x.flag5 = (uint8_t)(i % 5);
-        x.flag6 = (uint8_t)(i % 7);
-        x.size = i + 1 < TC_TEXTURE_COUNT ? 0x800u + (uint32_t)i * 0x100u : TC_IMAGES_STOCK_SUM - sum;
+        x.flag5 = (uint8_t)(i % 5 == 4 ? 1 : 0);
+        x.flag6 = (uint8_t)(i % 7 == 6 ? 1 : 0);
+        x.size = i < rec.size() ? (uint32_t)rec[i].size() : TC_IMAGES_STOCK_SUM - sum;
         sum += x.size;
     }
     return t;
 }
 
 void tcTextureBytes(int index, const TcTexture &t, uint8_t *out) {
+    const std::vector<TcBytes> &rec = tcTextureRecords();
+    if ((size_t)index < rec.size()) {
+        memcpy(out, rec[(size_t)index].data(), rec[(size_t)index].size());
+        return;
+    }
     for (uint32_t i = 0; i < t.size; i++) out[i] = (uint8_t)(index * 37 + i);
 }

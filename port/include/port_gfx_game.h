@@ -9,3 +9,7 @@ extern Gfx dlZBufferGeometry[];
 
 // Tells the room cache that the stage's geometry is loaded.
 void portPartCacheStageLoaded(int stage);
+
+// Drops every texture the renderer imported (queued to the render thread
+// while it runs), so pixels rewritten in place are imported again.
+void gfx_texture_cache_clear_c(void);

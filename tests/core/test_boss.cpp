@@ -170,6 +170,9 @@ protected:
         g_ramromPlayBackFlag = 0;
         g_ramromRecordFlag = 0;
         current_menu = 11;
+        // A stage load takes its texture pool from the stage bank, which the
+        // game always resets first.
+        banks.splitArena(tokenStageString(24, 1));
         lvlStageLoad(24);
         sNow = 10000000;
         sStep = 0;

@@ -152,7 +152,7 @@ TEST_F(LevelTick, WorldUpdatesRunInOrder) {
     debStandinTraceBegin();
     lvlTick();
     expectOrder(trace(), {"sndFlushDeferredVolumes", "portSndPanTick", "vtxstoreTick", "updateRoomStatusFlags",
-                          "waterTexScrollTick", "skyTick", "bullet_sparks_update_all", "update_bullet_casings",
+                          "skyTick", "bullet_sparks_update_all", "update_bullet_casings",
                           "update_broken_windows", "explosionUpdateFlyingParticles", "chrpropTick",
                           "reset_all_music_slots", "langTick"});
     EXPECT_EQ(at(trace(), "menu_init"), -1);

@@ -12,7 +12,7 @@
 #include "game/core/frametiming.h"
 #include "port_hwpace.h"
 #include "game/menu/menuopts.h"
-#include "game/model/texcrosshair_tint.h"
+#include "port_texpack.h"
 
 #include <errno.h>
 #include <limits.h>

@@ -40,6 +40,7 @@ void alloc_intro_matrices(void) {
 // --- Stand-ins: no model instance exists yet ------------------------------------------
 
 void modelmgrSetLevelResetting(s32) { debStandinNote("modelmgrSetLevelResetting"); }
+struct texpool *portModelTexPool(void) { return nullptr; }
 
 void vtxstoreAllocate(s32) { debStandinNote("vtxstoreAllocate"); }
 void vtxstoreTick(void) { debStandinNote("vtxstoreTick"); }

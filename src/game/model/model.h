@@ -35,3 +35,5 @@ void vtxstoreTick(void);
 // Rebuilds the hit-entry free list; zeroes the model slot counts.
 void modelInitHitEntries(void);
 void modelmgrResetSlotCounts(void);
+// The model files' texture pool; none until model files load.
+struct texpool *portModelTexPool(void);

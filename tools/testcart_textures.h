@@ -1,0 +1,46 @@
+// Texture records of the test cartridge, written from the record format:
+// the DEFLATE family (CI8 and CI4 with their palettes) and the own-coding
+// family in each of its ten methods, with stored or generated levels. Each
+// record comes from a picture authored here, and the decoded bytes the game
+// must produce from it are written alongside, in the decoded layout, without
+// any of the game's decoders.
+//
+// Self-contained (zlib only), so the unit tests link it on its own.
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+// What one record holds.
+struct TcTexKind {
+    bool zlib = false;  // DEFLATE family (formats 9 to 12)
+    int format = 0;     // 0 to 12
+    int method = 0;     // own-coding method 0 to 9
+    int explicitLods = 0; // header bit E
+    int n = 1;          // header level count N
+    int width = 8, height = 8;
+    int predictor = 0;  // methods 8 and 9
+    int colours = 8;    // lookup and palette colours
+    int seed = 0;       // varies the picture
+    bool blocky = false; // 2x2 blocks of one colour (DEFLATE generated levels)
+};
+
+// Rows of the cartridge's texture table (numbers 0 to count - 1; the last
+// row takes the rest of the image bank).
+int tcTexRowCount(void);
+// The record kind of texture number num.
+TcTexKind tcTexKindOf(int num);
+// Numbers whose records cover every (family, format, method, E, N) kind the
+// builder writes.
+std::vector<int> tcTexCatalogue(void);
+
+// The one number whose record is larger than the loader's copy of a record.
+int tcTexOversized(void);
+
+// The compressed record, and the bytes the game must decode from it (every
+// level in the decoded layout, then the palette) when expected is not null.
+std::vector<uint8_t> tcTexEncode(const TcTexKind &kind, std::vector<uint8_t> *expected);
+
+// A level's bytes in the decoded layout.
+uint32_t tcTexLevelBytes(int format, int width, int height);
