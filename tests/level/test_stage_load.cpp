@@ -9,6 +9,7 @@
 #include "game/level/lvl.h"
 #include "game/level/lvl_internal.h"
 #include "game/menu/menu.h"
+#include "game/model/modelinst.h"
 #include "game/player/cheat.h"
 #include "game/player/player.h"
 
@@ -35,7 +36,7 @@ TEST_F(StageLoad, StepsComeInTheirOrder) {
     std::vector<std::string> t = trace();
     // The world before the setup file, guards and bodies before it too, the
     // players after it, and the load's own end last of all.
-    expectOrder(t, {"sndSetScalerApplyVolumeAllSfxSlot", "modelmgrSetLevelResetting", "load_font_tables",
+    expectOrder(t, {"sndSetScalerApplyVolumeAllSfxSlot", "load_font_tables",
                     "load_bg_file", "set_missionstate_for_stage", "something_with_stage_objectives",
                     "vtxstoreAllocate", "init_guards", "bodiesReset", "proplvreset2", "glassAllocShardPool",
                     "init_path_table_links", "jarnviewPlayerBeginLife", "portVehicleCarryReset"});
@@ -49,6 +50,7 @@ TEST_F(StageLoad, StepsComeInTheirOrder) {
     EXPECT_EQ(g_PortSpawnWepCountdown, 120);
     EXPECT_EQ(g_ClockTimer, 1);
     EXPECT_EQ(lvlGetDrawWorldFlag(), 1);
+    EXPECT_EQ(g_ModelIsLvResetting, 0); // the model manager is told the load has ended
 }
 
 TEST_F(StageLoad, FrontEndTakesTheShortPath) {

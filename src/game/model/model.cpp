@@ -39,9 +39,6 @@ void alloc_intro_matrices(void) {
 
 // --- Stand-ins: no model instance exists yet ------------------------------------------
 
-void modelmgrSetLevelResetting(s32) { debStandinNote("modelmgrSetLevelResetting"); }
-
 void vtxstoreAllocate(s32) { debStandinNote("vtxstoreAllocate"); }
 void vtxstoreTick(void) { debStandinNote("vtxstoreTick"); }
 void modelInitHitEntries(void) { debStandinNote("modelInitHitEntries"); }
-void modelmgrResetSlotCounts(void) { debStandinNote("modelmgrResetSlotCounts"); }

@@ -2,6 +2,7 @@
 // initialisation and the matrices the title sequence and explosions share).
 #pragma once
 
+#include "game/model/modelinst.h"
 #include "libzorta/gu/gu.h"
 
 // Shell casings, the animation table, the random body/head counters and the
@@ -27,11 +28,8 @@ extern Mtx *g_IntroHeroMatrices;
 void alloc_intro_matrices(void);
 
 // --- Stand-ins until the model issues exist -----------------------------------------
-// The model manager's stage-reset flag.
-void modelmgrSetLevelResetting(s32 flag);
 // Sizes and allocates the vertex stores for a player count; ages them per tick.
 void vtxstoreAllocate(s32 players);
 void vtxstoreTick(void);
-// Rebuilds the hit-entry free list; zeroes the model slot counts.
+// Rebuilds the hit-entry free list.
 void modelInitHitEntries(void);
-void modelmgrResetSlotCounts(void);
