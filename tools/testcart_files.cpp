@@ -3,6 +3,7 @@
 // is also their order in the image.
 #include "testcart.h"
 #include "testcart_levels.h"
+#include "testcart_models.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -113,6 +114,8 @@ const TcFile kTcFiles[] = {
     {"TbgxZ", TC_STORE_1172, tcLevelBgxStanBytes},
     {"UsetuptestZ", TC_STORE_1172, tcLevelSetupBytes},
     {"PtestmodelZ", TC_STORE_1172, tcLevelModelBytes},
+    {TC_BODY_NAME, TC_STORE_1172, tcBodyModelBytes},
+    {TC_HEAD_NAME, TC_STORE_1172, tcHeadModelBytes},
     {"ob/ob_end.seg", TC_STORE_RAW, tcObEnd}, // must stay last: the image bank follows it
 };
 const int kTcFileCount = (int)(sizeof kTcFiles / sizeof kTcFiles[0]);

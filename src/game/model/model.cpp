@@ -17,9 +17,6 @@ Mtx *g_IntroGunbarrelMatrices[2];
 Mtx *g_IntroBackdropMatrices;
 Mtx *g_IntroHeroMatrices;
 
-void casingsInit(void) {}
-void alloc_load_expand_ani_table(void) {}
-void reset_counter_rand_body_head(void) {}
 void null_init_main_1(void) {}
 
 void set_gu_scale(void) { guScale(&g_GuScaleMtx, GU_SCALE_WORLD, GU_SCALE_WORLD, GU_SCALE_WORLD); }

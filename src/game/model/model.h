@@ -2,14 +2,11 @@
 // initialisation and the matrices the title sequence and explosions share).
 #pragma once
 
+#include "game/model/animtable.h"
 #include "game/model/modelinst.h"
 #include "libzorta/gu/gu.h"
 
-// Shell casings, the animation table, the random body/head counters and the
-// matrix scale; run once in this order among the game's initialisation steps.
-void casingsInit(void);
-void alloc_load_expand_ani_table(void);
-void reset_counter_rand_body_head(void);
+// The matrix scale; once among the game's initialisation steps.
 void set_gu_scale(void);
 void null_init_main_1(void);
 
