@@ -107,11 +107,13 @@ TcLevelFile tcBodyModel(void) {
     tcModelNode(w, TCB_DL, TC_SEG5(Rdl), TC_SEG5(N[1]), TC_SEG5(N[3]), 0, 0);
     tcModelNode(w, TCB_LOD, TC_SEG5(Rlod), TC_SEG5(N[1]), TC_SEG5(N[5]), TC_SEG5(N[2]), 0);
     tcModelNode(w, TCB_DLPRIMARY, TC_SEG5(Rprim), TC_SEG5(N[3]), 0, 0, 0);
-    tcModelNode(w, TCB_SWITCH, TC_SEG5(Rsw), TC_SEG5(N[1]), TC_SEG5(N[7]), TC_SEG5(N[3]), 0);
+    // A switch's Controls is also its Child, so the file's own walk reaches it.
+    tcModelNode(w, TCB_SWITCH, TC_SEG5(Rsw), TC_SEG5(N[1]), TC_SEG5(N[7]), TC_SEG5(N[3]), TC_SEG5(N[6]));
     tcModelNode(w, TCB_DL, TC_SEG5(Rswdl), TC_SEG5(N[5]), 0, 0, 0);
-    tcModelNode(w, TCB_BSP, TC_SEG5(Rbsp), TC_SEG5(N[1]), TC_SEG5(N[10]), TC_SEG5(N[5]), 0);
-    tcModelNode(w, TCB_DL, TC_SEG5(Rleft), TC_SEG5(N[7]), 0, 0, 0);
-    tcModelNode(w, TCB_DL, TC_SEG5(Rright), TC_SEG5(N[7]), 0, 0, 0);
+    // A BSP's halves are also its children, left then right.
+    tcModelNode(w, TCB_BSP, TC_SEG5(Rbsp), TC_SEG5(N[1]), TC_SEG5(N[10]), TC_SEG5(N[5]), TC_SEG5(N[8]));
+    tcModelNode(w, TCB_DL, TC_SEG5(Rleft), TC_SEG5(N[7]), TC_SEG5(N[9]), 0, 0);
+    tcModelNode(w, TCB_DL, TC_SEG5(Rright), TC_SEG5(N[7]), 0, TC_SEG5(N[8]), 0);
     tcModelNode(w, TCB_GROUP, TC_SEG5(Rneck), TC_SEG5(N[1]), TC_SEG5(N[12]), TC_SEG5(N[7]), TC_SEG5(N[11]));
     tcModelNode(w, TCB_HEAD, TC_SEG5(Rhead), TC_SEG5(N[10]), 0, 0, 0);
     w.mark("coll_node");
@@ -262,7 +264,7 @@ TcLevelFile tcHeadModel(void) {
     w.mark("root");
     tcModelNode(w, TCB_GROUP, TC_SEG5(Rgroup), 0, TC_SEG5(N[4]), 0, TC_SEG5(N[1]));
     tcModelNode(w, TCB_DL, TC_SEG5(Rdl), TC_SEG5(N[0]), TC_SEG5(N[2]), 0, 0);
-    tcModelNode(w, TCB_SWITCH, TC_SEG5(Rsw), TC_SEG5(N[0]), 0, TC_SEG5(N[1]), 0);
+    tcModelNode(w, TCB_SWITCH, TC_SEG5(Rsw), TC_SEG5(N[0]), 0, TC_SEG5(N[1]), TC_SEG5(N[3]));
     tcModelNode(w, TCB_DL, TC_SEG5(Rswdl), TC_SEG5(N[2]), 0, 0, 0);
     tcModelNode(w, TCB_LOD, TC_SEG5(Rlod), 0, 0, TC_SEG5(N[0]), 0);
     tcModelNode(w, TCB_DLPRIMARY, TC_SEG5(Rprim), TC_SEG5(N[4]), 0, 0, 0);

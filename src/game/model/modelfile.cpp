@@ -30,6 +30,15 @@ static int s_ModelTimeOn = -1, s_ColAuditOn = -1, s_ModelAuditOn = -1;
 
 // ---- small helpers ----
 
+bool modelPtrUsable(const void *p) {
+    const uintptr_t a = (uintptr_t)p;
+    return a >= PORT_HIGH_FLOOR && (a & 3) == 0;
+}
+
+// A node's record when its address is usable (a node reached only through
+// a link the file's walk never relocated still holds segment words).
+static ModelRoData *nodeData(const ModelNode *n) { return modelPtrUsable(n->Data) ? n->Data : nullptr; }
+
 static bool isSeg5(u32 v) { return v >> 24 == MODEL_SEGMENT_BASE >> 24; }
 
 // Relocates one 32-bit address field when it still holds a segment-5 word.
@@ -49,7 +58,7 @@ static void setBase(void *field, u32 load) { memcpy(field, &load, 4); }
 // climbs to stop (or past the top).
 static ModelNode *treeNext(ModelNode *n, ModelNode *stop, bool descend) {
     if (descend && n->Child) return n->Child;
-    while (n) {
+    while (modelPtrUsable(n)) {
         if (n->Next) return n->Next;
         n = n->Parent;
         if (n == stop) return nullptr;
@@ -128,7 +137,7 @@ static void relocCollisionLinks(ModelRoData_DisplayList_CollisionRecord *r, u32 
 
 static void relocRecord(ModelNode *n, u32 load) {
     const u32 kind = MODELNODE_KIND(n);
-    if (kind >= MODELNODE_OPCODE_MAX || !n->Data || portPtrLooksBad(n->Data)) return;
+    if (kind >= MODELNODE_OPCODE_MAX || !nodeData(n)) return;
     u8 *rec = (u8 *)n->Data;
     const ModelRelocKind &k = kRelocKinds[kind];
     u32 oldBase = 0;
@@ -149,7 +158,7 @@ static void relocRecord(ModelNode *n, u32 load) {
 void modelPromoteNodeOffsetsToPointers(ModelNode *node, u32, u32 load) {
     s32 steps = 0;
     for (ModelNode *n = node; n; n = treeNext(n, nullptr, true)) {
-        if (portPtrLooksBad(n) || !walkBudget(&steps, n, "modelPromote:node-cycle?")) return;
+        if (!modelPtrUsable(n) || !walkBudget(&steps, n, "modelPromote:node-cycle?")) return;
         relocWord(&n->Data, load);
         relocWord(&n->Parent, load);
         relocWord(&n->Next, load);
@@ -171,12 +180,15 @@ enum { SWAP_SERVED, SWAP_LINKED };
 static u32 bswap32(u32 v) { return __builtin_bswap32(v); }
 static u32 halves32(u32 v) { return v >> 16 | v << 16; }
 
-static void swapEmbeddedTextures(ModelFileHeader *header, u8 *load, int mode) {
+// limit: the file's size; texture rows and data past it are left alone.
+static void swapEmbeddedTextures(ModelFileHeader *header, u8 *load, int mode, u32 limit) {
     for (s32 i = 0; i < header->numtextures; i++) {
         const ModelFileTextures *t = &header->Textures[i];
+        if ((u64)((u8 *)(t + 1) - load) > limit) break;
         if (!isSeg5(t->TextureID)) continue;
         u8 *data = load + (t->TextureID & 0xFFFFFF);
-        const u32 bytes = ((((u32)t->Width * t->Height) << t->RenderDepth) / 2 + 3) & ~3u;
+        const u32 bytes = ((((u32)t->Width * t->Height) << (t->RenderDepth & 3)) / 2 + 3) & ~3u;
+        if ((u64)(t->TextureID & 0xFFFFFF) + bytes > limit) continue;
         for (u32 o = 0; o < bytes; o += 4) {
             u32 w;
             memcpy(&w, data + o, 4);
@@ -198,11 +210,11 @@ static void swapLinkedOnce(ModelFileHeader *header, u8 *load) {
         if (slot == load) return;
         if (!slot) {
             slot = load;
-            if (header->numtextures > 0) swapEmbeddedTextures(header, load, SWAP_LINKED);
+            if (header->numtextures > 0) swapEmbeddedTextures(header, load, SWAP_LINKED, UINT32_MAX);
             return;
         }
     }
-    swapEmbeddedTextures(header, load, SWAP_LINKED);
+    swapEmbeddedTextures(header, load, SWAP_LINKED, UINT32_MAX);
 }
 
 // ---- display-list copies ----
@@ -371,8 +383,8 @@ Gfx *modelIterateDisplayLists(ModelFileHeader *header, ModelNode **node, Gfx **d
     ModelNode *n = kept ? kept : header->RootNode;
     s32 steps = 0;
     for (; n; n = treeNext(n, nullptr, true)) {
-        if (portPtrLooksBad(n) || !walkBudget(&steps, n, "modelIterateDisplayLists:node-cycle?")) break;
-        ModelRoData *d = n->Data;
+        if (!modelPtrUsable(n) || !walkBudget(&steps, n, "modelIterateDisplayLists:node-cycle?")) break;
+        ModelRoData *d = nodeData(n);
         Gfx *offer = nullptr;
         switch (MODELNODE_KIND(n)) {
         case MODELNODE_OPCODE_DL:
@@ -409,7 +421,7 @@ Gfx *modelIterateDisplayLists(ModelFileHeader *header, ModelNode **node, Gfx **d
 }
 
 void modelNodeReplaceGdl(ModelFileHeader *, ModelNode *node, Gfx *oldGdl, Gfx *newGdl) {
-    ModelRoData *d = node->Data;
+    ModelRoData *d = nodeData(node);
     if (!d) return;
     switch (MODELNODE_KIND(node)) {
     case MODELNODE_OPCODE_DL:
@@ -436,13 +448,16 @@ void modelNodeReplaceGdl(ModelFileHeader *, ModelNode *node, Gfx *oldGdl, Gfx *n
 // The end of a sibling chain from n, stopping before stop.
 static ModelNode *chainEnd(ModelNode *n, ModelNode *stop) {
     s32 steps = 0;
-    while (n->Next && n->Next != stop && ++steps < MODEL_WALK_MAX_STEPS) n = n->Next;
+    while (modelPtrUsable(n->Next) && n->Next != stop && ++steps < MODEL_WALK_MAX_STEPS) n = n->Next;
     return n;
 }
 
 void modelApplyReorderRelationsByArg(ModelNode *node, s32 order) {
-    if (!node->Data) return;
-    ModelNode *first = node->Data->BSP.leftChild, *second = node->Data->BSP.rightChild;
+    const ModelRoData *d = nodeData(node);
+    if (!d) return;
+    ModelNode *first = d->BSP.leftChild, *second = d->BSP.rightChild;
+    if (!modelPtrUsable(first)) first = nullptr;
+    if (!modelPtrUsable(second)) second = nullptr;
     if (order) {
         ModelNode *t = first;
         first = second;
@@ -471,8 +486,8 @@ u16 modelCalculateRwDataIndexes(ModelNode *node) {
     u32 index = 0;
     s32 steps = 0;
     for (ModelNode *n = node; n;) {
-        if (portPtrLooksBad(n) || !walkBudget(&steps, n, "modelCalculateRwDataIndexes:node-cycle?")) break;
-        ModelRoData *d = n->Data;
+        if (!modelPtrUsable(n) || !walkBudget(&steps, n, "modelCalculateRwDataIndexes:node-cycle?")) break;
+        ModelRoData *d = nodeData(n);
         bool descend = true;
         if (d) {
             switch (MODELNODE_KIND(n)) {
@@ -548,13 +563,17 @@ void load_object_fill_header(ModelFileHeader *header, const char *name, void *ta
                     usToMs(portProfNow() - t1), n);
         }
         if (n != 0) fileSetSize(index, load, (n + 15) & ~15u, target ? 0 : 1);
-        if (ok) {
-            modelPromoteFileOffsetsToPointers(header, MODEL_SEGMENT_BASE, (u32)(uintptr_t)load);
-        } else {
+        if (!ok) {
+            // Its counts or links do not fit the file: nothing of it is used,
+            // so neither its texture rows nor its lists are touched.
             header->RootNode = &s_portEmptyModelNode;
             fprintf(stderr, "qv: romdata: model %s could not be converted - rendering nothing\n", name);
+            if (pool) portHwLoadSuppress(0);
+            portHitchNote(1, portProfNow() - t0);
+            return;
         }
-        swapEmbeddedTextures(header, load, SWAP_SERVED);
+        modelPromoteFileOffsetsToPointers(header, MODEL_SEGMENT_BASE, (u32)(uintptr_t)load);
+        swapEmbeddedTextures(header, load, SWAP_SERVED, n);
     } else {
         modelPromoteFileOffsetsToPointers(header, (u32)(uintptr_t)load, (u32)(uintptr_t)load);
         swapLinkedOnce(header, load);
@@ -609,9 +628,9 @@ void portModelAuditReport(const char *site, const void *bad, const void *ctx1, c
 
 static const char *colLinkProblem(const Vertex *v) {
     ModelNode *t = v->LinkedTo;
-    if (portPtrLooksBad(t)) return "unusable node pointer";
+    if (portPtrLooksBad(t) || !modelPtrUsable(t)) return "unusable node pointer";
     if (MODELNODE_KIND(t) != MODELNODE_OPCODE_DLCOLLISION) return "target is not a DLCOLLISION node";
-    if (!t->Data) return "target node has no rodata";
+    if (!nodeData(t)) return "target node has no rodata";
     if (v->CollisionRelatedIndex < 0 || v->CollisionRelatedIndex >= t->Data->DisplayListCollision.numCollisionVertices)
         return "related index out of range";
     return nullptr;
@@ -620,11 +639,11 @@ static const char *colLinkProblem(const Vertex *v) {
 void portModelCollisionAudit(ModelNode *root, const char *name) {
     if (!modelSwitch(&s_ColAuditOn, "QV_COLAUDIT")) return;
     s32 links = 0, bad = 0, steps = 0;
-    for (ModelNode *n = root; n && !portPtrLooksBad(n) && steps < COLAUDIT_MAX_STEPS;
+    for (ModelNode *n = root; n && modelPtrUsable(n) && steps < COLAUDIT_MAX_STEPS;
          n = treeNext(n, nullptr, true), steps++) {
-        if (MODELNODE_KIND(n) != MODELNODE_OPCODE_DLCOLLISION || !n->Data) continue;
+        if (MODELNODE_KIND(n) != MODELNODE_OPCODE_DLCOLLISION || !nodeData(n)) continue;
         const ModelRoData_DisplayList_CollisionRecord *r = &n->Data->DisplayListCollision;
-        if (r->numCollisionVertices <= 0 || portPtrLooksBad(r->CollisionVertices)) continue;
+        if (r->numCollisionVertices <= 0 || !modelPtrUsable(r->CollisionVertices)) continue;
         for (s32 i = 0; i < r->numCollisionVertices; i++) {
             const Vertex *v = &r->CollisionVertices[i];
             if (!v->LinkedTo) continue;

@@ -59,6 +59,9 @@ void portModelCollisionAudit(ModelNode *root, const char *name);
 void portModelAuditWalk(ModelFileHeader *header, ModelNode *root);
 void portModelAuditReport(const char *site, const void *bad, const void *ctx1, const void *ctx2);
 bool portPtrLooksBad(const void *p);
+// An address a walk may follow: at or above the program's floor (smaller
+// values are segment addresses) and word aligned.
+bool modelPtrUsable(const void *p);
 
 // The empty root of a file that could not be converted.
 extern ModelNode s_portEmptyModelNode;

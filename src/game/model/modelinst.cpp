@@ -132,7 +132,7 @@ void clear_aircraft_model_obj(Model *model) { model->obj = nullptr; }
 
 static s32 nodeRwIndex(const ModelNode *node) {
     const ModelRoData *d = node->Data;
-    if (!d) return 0;
+    if (!modelPtrUsable(d)) return 0;
     switch (MODELNODE_KIND(node)) {
     case MODELNODE_OPCODE_HEADER: return d->Header.RwDataIndex;
     case MODELNODE_OPCODE_OP07: return d->Op07.RwDataIndex;
@@ -149,7 +149,7 @@ static s32 nodeRwIndex(const ModelNode *node) {
 
 u32 *modelGetNodeRwData(Model *model, ModelNode *node) {
     const s32 index = nodeRwIndex(node);
-    for (ModelNode *p = node->Parent; p; p = p->Parent) {
+    for (ModelNode *p = node->Parent; modelPtrUsable(p); p = p->Parent) {
         if (MODELNODE_KIND(p) != MODELNODE_OPCODE_HEAD) continue;
         u32 *head = modelGetNodeRwData(model, p);
         if (!head || !head[1]) return nullptr;
@@ -169,8 +169,8 @@ void modelInitRwData(Model *model, ModelNode *node) {
     if (!node) return;
     ModelNode *stop = node->Parent;
     s32 steps = 0;
-    for (ModelNode *n = node; n && !portPtrLooksBad(n) && ++steps <= MODEL_WALK_MAX_STEPS;) {
-        ModelRoData *d = n->Data;
+    for (ModelNode *n = node; modelPtrUsable(n) && ++steps <= MODEL_WALK_MAX_STEPS;) {
+        ModelRoData *d = modelPtrUsable(n->Data) ? n->Data : nullptr;
         bool descend = true;
         u32 *w = nullptr;
         const u32 kind = MODELNODE_KIND(n);

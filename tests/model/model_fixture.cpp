@@ -1,0 +1,163 @@
+#include "model/model_fixture.h"
+
+#include "game/chr/chranim.h"
+#include "game/files/file.h"
+#include "game/model/animtable.h"
+#include "game/model/image.h"
+#include "romdata.h"
+#include "romfile_convert.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+
+Bytes sCart;
+Bytes sCdata;
+alignas(16) uint8_t sTable[ROMDATA_ANIM_DATA_BYTES];
+alignas(16) uint8_t sScratchBuffer[ANIM_FRAME_BUFFER_BYTES];
+AnimFrameScratch sScratch;
+
+const uint32_t kArenaBytes = 0x800000;
+
+Bytes readFile(const char *path) {
+    Bytes b;
+    FILE *f = fopen(path, "rb");
+    if (!f) return b;
+    uint8_t buf[1 << 16];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
+    fclose(f);
+    return b;
+}
+
+void resetTables(void) {
+    romdataTablesReset();
+    romfileBgForgetConverted();
+    memset(file_resource_table, 0, sizeof file_resource_table);
+    memset(resource_lookup_data_array, 0, sizeof resource_lookup_data_array);
+    file_entry_max = FILE_TABLE_ROWS_AT_START;
+    memset(g_Textures, 0, sizeof g_Textures);
+}
+
+} // namespace
+
+void ModelCart::SetUpTestSuite() {
+    sCart = readFile(QV_TESTCART_PATH);
+    if (sCart.size() < ROM_MIN_SIZE) return;
+    uint32_t n = 0;
+    testing::internal::CaptureStderr();
+    uint8_t *cd = romdataCdataInflate(sCart.data(), (uint32_t)sCart.size(), &n);
+    testing::internal::GetCapturedStderr();
+    if (cd) sCdata.assign(cd, cd + n);
+    free(cd);
+}
+
+void ModelCart::TearDownTestSuite() {
+    Bytes().swap(sCart);
+    Bytes().swap(sCdata);
+}
+
+void ModelCart::SetUp() {
+    ASSERT_GE(sCart.size(), ROM_MIN_SIZE) << QV_TESTCART_PATH;
+    ASSERT_FALSE(sCdata.empty());
+    const u32 pairs[] = {MEMPOOL_STAGE, 3, MEMPOOL_PERMANENT, 1, 0, 0};
+    ASSERT_NE(banks.splitPrivate(kArenaBytes, pairs), nullptr);
+    mempResetBank(MEMPOOL_PERMANENT);
+    mempResetBank(MEMPOOL_STAGE);
+    resetTables();
+    std::string log = logOf([] {
+        uint8_t *block = (uint8_t *)calloc(ROM_CDATA_BUFSIZE, 1);
+        memcpy(block, sCdata.data(), sCdata.size());
+        if (romdataFileTableParse(block, (uint32_t)sCdata.size(), sCart.data(), (uint32_t)sCart.size())) {
+            romdataApplyTablesTo(sCart.data(), (uint32_t)sCart.size());
+            obInit();
+            portAnimDataInit();
+        }
+    });
+    ASSERT_TRUE(romdataFileServed(fileGetIndex(TC_BODY_NAME))) << log;
+
+    // The test's own rebased table over the converted segment.
+    memcpy(sTable, _animation_dataSegmentRomStart, sizeof sTable);
+    u32 list1[ANIMTABLE_LIST1_ENTRIES + 1], list2[ANIMTABLE_LIST2_ENTRIES + 1];
+    memcpy(list1, kAnimTableList1, sizeof list1);
+    memcpy(list2, kAnimTableList2, sizeof list2);
+    u8 *savedTable = ptr_animation_table;
+    ptr_animation_table = sTable;
+    expand_ani_table_entries(list1);
+    expand_ani_table_entries(list2);
+    ptr_animation_table = savedTable;
+
+    savedScratch = g_AnimScratch;
+    sScratch.start = sScratch.next = sScratchBuffer;
+    sScratch.count = 0;
+    g_AnimScratch = &sScratch;
+    g_ModelAnimMergingEnabled = 0;
+    modelmgrResetSlotCounts();
+    modelmgrSetLevelResetting(0);
+}
+
+void ModelCart::TearDown() {
+    g_AnimScratch = savedScratch;
+    modelmgrResetSlotCounts();
+    modelmgrSetLevelResetting(0);
+    resetTables();
+}
+
+ModelFileHeader ModelCart::bodyHeader(void) {
+    ModelFileHeader h = {};
+    h.Skeleton = &skeleton_guard;
+    h.numSwitches = TC_BODY_SWITCHES;
+    h.numMatrices = 3;
+    h.BoundingVolumeRadius = 40.0f;
+    h.numtextures = TC_BODY_TEXTURES;
+    return h;
+}
+
+ModelFileHeader ModelCart::headHeader(void) {
+    ModelFileHeader h = {};
+    h.numSwitches = TC_HEAD_SWITCHES;
+    h.numMatrices = 1;
+    h.BoundingVolumeRadius = 12.0f;
+    h.numtextures = TC_HEAD_TEXTURES;
+    return h;
+}
+
+void ModelCart::newStage(void) {
+    mempResetBank(MEMPOOL_STAGE);
+    obBlankResourcesLoadedInBank(MEMPOOL_STAGE);
+}
+
+void ModelCart::load(ModelFileHeader *h, const char *name) {
+    logOf([&] {
+        fileLoad(h, name);
+        modelCalculateRwDataLen(h);
+    });
+}
+
+ModelAnimation *ModelCart::anim(uint32_t offset) { return (ModelAnimation *)(sTable + offset); }
+
+std::string ModelCart::logOf(const std::function<void()> &fn) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    fn();
+    std::string out = testing::internal::GetCapturedStdout();
+    return testing::internal::GetCapturedStderr() + out;
+}
+
+ModelNode *ModelCart::findKind(ModelFileHeader *h, int kind, int nth) {
+    int steps = 0;
+    for (ModelNode *n = h->RootNode; n && steps < 1000; steps++) {
+        if (MODELNODE_KIND(n) == kind && nth-- == 0) return n;
+        if (n->Child) {
+            n = n->Child;
+            continue;
+        }
+        while (n && !n->Next) n = n->Parent;
+        if (n) n = n->Next;
+    }
+    return nullptr;
+}
