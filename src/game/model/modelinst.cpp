@@ -22,7 +22,16 @@ void modelmgrResetSlotCounts(void) {
 
 void modelmgrSetLevelResetting(s32 flag) { g_ModelIsLvResetting = flag; }
 
-static u32 *blockFor(s32 words) { return (u32 *)mempAllocBytesInBank(((u32)words * 4 + 15) & ~15u, MEMPOOL_STAGE); }
+// Stage-bank memory for an instance or a block, or null when neither the
+// stage bank nor the permanent bank it spills into has the room (the bank
+// would otherwise stop the program).
+static void *stageAlloc(u32 bytes) {
+    if (mempGetBankSizeLeft(MEMPOOL_STAGE) < bytes && mempGetBankSizeLeft(MEMPOOL_PERMANENT) < bytes) return nullptr;
+    return mempAllocBytesInBank(bytes, MEMPOOL_STAGE);
+}
+
+static u32 blockBytes(s32 words) { return ((u32)words * 4 + 15) & ~15u; }
+static u32 *blockFor(s32 words) { return (u32 *)mempAllocBytesInBank(blockBytes(words), MEMPOOL_STAGE); }
 
 // A free slot: no file, no block, the given length.
 static void slotClear(Model *m, bool animated, s32 words) {
@@ -73,13 +82,15 @@ static Model *slotTake(ModelFileHeader *header, bool animated) {
             break;
         }
     }
+    u32 *block = nullptr;
+    if (need > 0 && !(block = (u32 *)stageAlloc(blockBytes(need)))) return nullptr;
     if (!m) {
-        m = (Model *)mempAllocBytesInBank(stride, MEMPOOL_STAGE);
+        m = (Model *)stageAlloc(stride);
         if (!m) return nullptr;
         memset(m, 0, stride);
     }
     m->rwdatalen = (s16)(need > 0 ? need : -1);
-    m->datas = need > 0 ? blockFor(need) : nullptr;
+    m->datas = block;
     return m;
 }
 
@@ -281,6 +292,15 @@ f32 getinstsize(Model *model) {
     return model->obj->BoundingVolumeRadius * model->scale;
 }
 
+// The two group halves were converted as 16-bit fields: the float they form
+// on the console has the first half on top.
+f32 modelHeaderGroupsAsF32(const ModelRoData_HeaderRecord *r) {
+    const u32 bits = (u32)r->Group1 << 16 | r->Group2;
+    f32 v;
+    memcpy(&v, &bits, 4);
+    return v;
+}
+
 f32 getjointsize(Model *model, ModelNode *node) {
     if (!model) {
         printf("getjointsize: no objinst!\n");
@@ -290,7 +310,7 @@ f32 getjointsize(Model *model, ModelNode *node) {
         const ModelRoData *d = n->Data;
         if (!d) continue;
         switch (MODELNODE_KIND(n)) {
-        case MODELNODE_OPCODE_HEADER: return d->Header.GroupsAsF32 * model->scale;
+        case MODELNODE_OPCODE_HEADER: return modelHeaderGroupsAsF32(&d->Header) * model->scale;
         case MODELNODE_OPCODE_GROUP:
         case MODELNODE_OPCODE_OP03: return d->Group.BoundingVolumeRadius * model->scale;
         case MODELNODE_OPCODE_SHADOW: return d->Shadow.Scale * model->scale;

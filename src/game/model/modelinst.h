@@ -49,6 +49,8 @@ void modelSetScale(Model *model, f32 scale);
 void modelSetAnimTranslationScale(Model *model, f32 scale);
 f32 getinstsize(Model *model);
 f32 getjointsize(Model *model, ModelNode *node);
+// The header record's two group halves read as the one float they also are.
+f32 modelHeaderGroupsAsF32(const ModelRoData_HeaderRecord *r);
 void getpartoffset(Model *model, ModelNode *node, coord3d *out);
 void setpartoffset(Model *model, ModelNode *node, const coord3d *pos);
 void getsuboffset(Model *model, coord3d *out);

@@ -87,12 +87,8 @@ typedef struct ModelRoData_HeaderRecord {
     u16 AnimPart;
     s16 MatrixIndex;
     ModelNode *FirstGroup;
-    union {
-        struct {
-            u16 Group1, Group2;
-        };
-        f32 GroupsAsF32;
-    };
+    // Also read as one float (modelHeaderGroupsAsF32).
+    u16 Group1, Group2;
     u16 RwDataIndex;
     u16 reserved;
 } ModelRoData_HeaderRecord;
