@@ -12,7 +12,7 @@
 enum TcAnimKind {
     TC_ANIM_WALK,  // 10 frames: x 0, y 50, z +10, no turn
     TC_ANIM_WRAP,  // 10 frames that wrap: x 4, y 50, z +10
-    TC_ANIM_TURN,  // 8 frames: y 50, turn 12288 (a quarter turn in four frames)
+    TC_ANIM_TURN,  // 8 frames: y 50, turn 12288 (three quarters of a turn in four frames)
     TC_ANIM_LOCO0, // 8 frames each: x -3, y 40, z 10 + 4k + 2f for the k-th locomotion record
 };
 #define TC_ANIM_LOCO_KINDS 8
