@@ -41,7 +41,7 @@ sanitized_tests() {
   cmake --build "$asan" --target qv_tests
   local suites=(RomdataCheck RomdataTables FileLoad RomdataSegments RomdataAnimation RomHostile RomInflate Rzip Rle
                 RomfileModelConvert RomfileBgConvert RomfileSetupConvert RomfileStanConvert
-                Eeprom EepromChecksum Savefile AtomicFile)
+                Eeprom EepromChecksum Savefile AtomicFile ModelFile ModelInstance Anim)
   # Reports go to files of their own: a test that captures standard error
   # would swallow them.
   local passed=0 failed=0 log="$asan/sanitized.log" report="$asan/sanitizer-report"
