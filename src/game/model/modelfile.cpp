@@ -327,9 +327,10 @@ static Gfx *gdlCopy(const char *name, const u8 *load, Gfx *list, texpool *pool) 
         portConLogf("qv: model: display-list copy table full (%u lists) - later copies are not shared\n", c->rows);
     }
 
-    Gfx *copy = (Gfx *)portAllocHigh((count + 24) * MODEL_DL_COPY_GROWTH);
+    const u32 room = (count + 24) * MODEL_DL_COPY_GROWTH;
+    Gfx *copy = (Gfx *)portAllocHigh(room);
     if (!copy) return nullptr;
-    texLoadFromGdl(list, (s32)bytes, copy, pool);
+    if (texLoadFromGdl(list, (s32)bytes, copy, (s32)room, pool) < 0) return nullptr;
     if (row) {
         *row = GdlCacheRow{nameHash, offset, srcHash, count, copy};
         c->rows++;
@@ -344,7 +345,7 @@ texpool *portModelTexPool(void) {
         if (!s_ModelArena) {
             portConLogf("qv: model: no high memory for the %u-byte model texture pool\n", MODEL_TEXPOOL_BYTES);
             static u8 none[16];
-            return texInitPool(&s_ModelPool, none, 0);
+            return texInitPool(&s_ModelPool, none, 0u);
         }
         texInitPool(&s_ModelPool, s_ModelArena, MODEL_TEXPOOL_BYTES);
     }

@@ -6,18 +6,19 @@
 
 #include <string.h>
 
-texpool *texInitPool(texpool *pool, void *block, s32 bytes) {
-    pool->start = pool->leftpos = (u8 *)block;
-    pool->end = pool->rightpos = (u8 *)block + bytes;
+texpool *texInitPool(texpool *pool, u8 *block, u32 len) {
+    pool->start = pool->leftpos = block;
+    pool->end = pool->rightpos = block + len;
     return pool;
 }
 
 void texLoadFromModelFileHeader(struct ModelFileHeader *, texpool *) { debStandinNote("texLoadFromModelFileHeader"); }
 
-s32 texLoadFromGdl(const Gfx *src, s32 srcBytes, Gfx *dst, texpool *) {
+s32 texLoadFromGdl(const Gfx *src, s32 srcBytes, Gfx *dst, s32 dstBytes, texpool *) {
     if (srcBytes < (s32)sizeof(Gfx)) return 0;
+    if (srcBytes > dstBytes) return -1;
     memcpy(dst, src, (size_t)srcBytes);
     return srcBytes;
 }
 
-u32 portTexRomBytes(s32) { return 0; }
+s32 portTexRomBytes(s32) { return 0; }

@@ -17,11 +17,12 @@ typedef struct texpool {
     u8 *rightpos;
 } texpool;
 
-texpool *texInitPool(texpool *pool, void *block, s32 bytes);
+texpool *texInitPool(texpool *pool, u8 *block, u32 len);
 // Loads every texture row of the header whose word is a texture number.
 void texLoadFromModelFileHeader(struct ModelFileHeader *header, texpool *pool);
-// Copies a display list read from the ROM, expanding its compact texture
-// commands; the copy's size in bytes (0 for a source under 8 bytes).
-s32 texLoadFromGdl(const Gfx *src, s32 srcBytes, Gfx *dst, texpool *pool);
+// Copies a display list read from the ROM into dst (dstBytes of room),
+// expanding its compact texture commands; the bytes written, 0 for a source
+// under 8 bytes, -1 when the expansion does not fit.
+s32 texLoadFromGdl(const Gfx *src, s32 srcBytes, Gfx *dst, s32 dstBytes, texpool *pool);
 // The compressed size of a texture, or 0.
-u32 portTexRomBytes(s32 texnum);
+s32 portTexRomBytes(s32 texturenum);
