@@ -3,18 +3,6 @@
 
 #include <string.h>
 
-enum {
-    TCB_HEADER = 1,
-    TCB_GROUP = 2,
-    TCB_DL = 4,
-    TCB_OP07 = 7,
-    TCB_LOD = 8,
-    TCB_BSP = 9,
-    TCB_SWITCH = 18,
-    TCB_DLPRIMARY = 22,
-    TCB_HEAD = 23,
-    TCB_DLCOLLISION = 24,
-};
 
 #define TCB_G_VTX 0x04000000u
 #define TCB_G_TRI1 0xBF000000u
@@ -66,6 +54,17 @@ static void texturedList(TcLevelWriter &w, uint32_t vtx, uint32_t texnum) {
 }
 #define TC_TEXTURED_LIST_BYTES (5 * 8)
 
+// A display-list record: primary, no secondary, base, four vertices, type 1.
+static void dlRecord(TcLevelWriter &w, uint32_t primary, uint32_t secondary, uint32_t vtx) {
+    w.u32(TC_SEG5(primary));
+    w.u32(secondary ? TC_SEG5(secondary) : 0);
+    w.u32(0);
+    w.u32(TC_SEG5(vtx));
+    w.u16(4);
+    w.u8(1);
+    w.u8(0);
+}
+
 static void quad(TcLevelWriter &w, int base) {
     for (int i = 0; i < 4; i++) tcModelVertex(w, base + i * 10, base, -i * 5, 0, i * 32, i * 16, 0xFF804000u + (uint32_t)i);
 }
@@ -102,23 +101,23 @@ TcLevelFile tcBodyModel(void) {
 
     w.mark("root");
     // Nodes: opcode, data, parent, next, prev, child.
-    tcModelNode(w, TCB_HEADER, TC_SEG5(Rhdr), 0, 0, 0, TC_SEG5(N[1]));
-    tcModelNode(w, TCB_GROUP, TC_SEG5(Rpelvis), TC_SEG5(N[0]), 0, 0, TC_SEG5(N[2]));
-    tcModelNode(w, TCB_DL, TC_SEG5(Rdl), TC_SEG5(N[1]), TC_SEG5(N[3]), 0, 0);
-    tcModelNode(w, TCB_LOD, TC_SEG5(Rlod), TC_SEG5(N[1]), TC_SEG5(N[5]), TC_SEG5(N[2]), 0);
-    tcModelNode(w, TCB_DLPRIMARY, TC_SEG5(Rprim), TC_SEG5(N[3]), 0, 0, 0);
+    tcModelNode(w, TCM_HEADER, TC_SEG5(Rhdr), 0, 0, 0, TC_SEG5(N[1]));
+    tcModelNode(w, TCM_GROUP, TC_SEG5(Rpelvis), TC_SEG5(N[0]), 0, 0, TC_SEG5(N[2]));
+    tcModelNode(w, TCM_DL, TC_SEG5(Rdl), TC_SEG5(N[1]), TC_SEG5(N[3]), 0, 0);
+    tcModelNode(w, TCM_LOD, TC_SEG5(Rlod), TC_SEG5(N[1]), TC_SEG5(N[5]), TC_SEG5(N[2]), 0);
+    tcModelNode(w, TCM_DLPRIMARY, TC_SEG5(Rprim), TC_SEG5(N[3]), 0, 0, 0);
     // A switch's Controls is also its Child, so the file's own walk reaches it.
-    tcModelNode(w, TCB_SWITCH, TC_SEG5(Rsw), TC_SEG5(N[1]), TC_SEG5(N[7]), TC_SEG5(N[3]), TC_SEG5(N[6]));
-    tcModelNode(w, TCB_DL, TC_SEG5(Rswdl), TC_SEG5(N[5]), 0, 0, 0);
+    tcModelNode(w, TCM_SWITCH, TC_SEG5(Rsw), TC_SEG5(N[1]), TC_SEG5(N[7]), TC_SEG5(N[3]), TC_SEG5(N[6]));
+    tcModelNode(w, TCM_DL, TC_SEG5(Rswdl), TC_SEG5(N[5]), 0, 0, 0);
     // A BSP's halves are also its children, left then right.
-    tcModelNode(w, TCB_BSP, TC_SEG5(Rbsp), TC_SEG5(N[1]), TC_SEG5(N[10]), TC_SEG5(N[5]), TC_SEG5(N[8]));
-    tcModelNode(w, TCB_DL, TC_SEG5(Rleft), TC_SEG5(N[7]), TC_SEG5(N[9]), 0, 0);
-    tcModelNode(w, TCB_DL, TC_SEG5(Rright), TC_SEG5(N[7]), 0, TC_SEG5(N[8]), 0);
-    tcModelNode(w, TCB_GROUP, TC_SEG5(Rneck), TC_SEG5(N[1]), TC_SEG5(N[12]), TC_SEG5(N[7]), TC_SEG5(N[11]));
-    tcModelNode(w, TCB_HEAD, TC_SEG5(Rhead), TC_SEG5(N[10]), 0, 0, 0);
+    tcModelNode(w, TCM_BSP, TC_SEG5(Rbsp), TC_SEG5(N[1]), TC_SEG5(N[10]), TC_SEG5(N[5]), TC_SEG5(N[8]));
+    tcModelNode(w, TCM_DL, TC_SEG5(Rleft), TC_SEG5(N[7]), TC_SEG5(N[9]), 0, 0);
+    tcModelNode(w, TCM_DL, TC_SEG5(Rright), TC_SEG5(N[7]), 0, TC_SEG5(N[8]), 0);
+    tcModelNode(w, TCM_GROUP, TC_SEG5(Rneck), TC_SEG5(N[1]), TC_SEG5(N[12]), TC_SEG5(N[7]), TC_SEG5(N[11]));
+    tcModelNode(w, TCM_HEAD, TC_SEG5(Rhead), TC_SEG5(N[10]), 0, 0, 0);
     w.mark("coll_node");
-    tcModelNode(w, TCB_DLCOLLISION, TC_SEG5(Rcoll), TC_SEG5(N[1]), TC_SEG5(N[13]), TC_SEG5(N[10]), 0);
-    tcModelNode(w, TCB_OP07, TC_SEG5(Rtube), TC_SEG5(N[1]), 0, TC_SEG5(N[12]), 0);
+    tcModelNode(w, TCM_DLCOLLISION, TC_SEG5(Rcoll), TC_SEG5(N[1]), TC_SEG5(N[13]), TC_SEG5(N[10]), 0);
+    tcModelNode(w, TCM_OP07, TC_SEG5(Rtube), TC_SEG5(N[1]), 0, TC_SEG5(N[12]), 0);
 
     // Header: anim part 0, matrix 0, first group, a radius of 30 as the
     // group halves, rw index, reserved.
@@ -138,14 +137,7 @@ TcLevelFile tcBodyModel(void) {
     w.u16(0xFFFF);
     w.u32(0);
     w.f32(20.0f);
-    // Display list: primary, secondary, base, vertices, count, type, pad.
-    w.u32(TC_SEG5(P1));
-    w.u32(TC_SEG5(S1));
-    w.u32(0);
-    w.u32(TC_SEG5(V1));
-    w.u16(4);
-    w.u8(1);
-    w.u8(0);
+    dlRecord(w, P1, S1, V1);
     // LOD: distances, Affects, rw index, reserved.
     w.f32(0.0f);
     w.f32(1000.0f);
@@ -173,13 +165,7 @@ TcLevelFile tcBodyModel(void) {
             w.u16(0);
             w.u16(0);
         }
-        w.u32(TC_SEG5(lists[i]));
-        w.u32(0);
-        w.u32(0);
-        w.u32(TC_SEG5(V1));
-        w.u16(4);
-        w.u8(1);
-        w.u8(0);
+        dlRecord(w, lists[i], 0, V1);
     }
     // Neck: origin, joint 4, matrix 1.
     w.f32(0.0f);
@@ -262,12 +248,12 @@ TcLevelFile tcHeadModel(void) {
 
     TcLevelWriter w;
     w.mark("root");
-    tcModelNode(w, TCB_GROUP, TC_SEG5(Rgroup), 0, TC_SEG5(N[4]), 0, TC_SEG5(N[1]));
-    tcModelNode(w, TCB_DL, TC_SEG5(Rdl), TC_SEG5(N[0]), TC_SEG5(N[2]), 0, 0);
-    tcModelNode(w, TCB_SWITCH, TC_SEG5(Rsw), TC_SEG5(N[0]), 0, TC_SEG5(N[1]), TC_SEG5(N[3]));
-    tcModelNode(w, TCB_DL, TC_SEG5(Rswdl), TC_SEG5(N[2]), 0, 0, 0);
-    tcModelNode(w, TCB_LOD, TC_SEG5(Rlod), 0, 0, TC_SEG5(N[0]), 0);
-    tcModelNode(w, TCB_DLPRIMARY, TC_SEG5(Rprim), TC_SEG5(N[4]), 0, 0, 0);
+    tcModelNode(w, TCM_GROUP, TC_SEG5(Rgroup), 0, TC_SEG5(N[4]), 0, TC_SEG5(N[1]));
+    tcModelNode(w, TCM_DL, TC_SEG5(Rdl), TC_SEG5(N[0]), TC_SEG5(N[2]), 0, 0);
+    tcModelNode(w, TCM_SWITCH, TC_SEG5(Rsw), TC_SEG5(N[0]), 0, TC_SEG5(N[1]), TC_SEG5(N[3]));
+    tcModelNode(w, TCM_DL, TC_SEG5(Rswdl), TC_SEG5(N[2]), 0, 0, 0);
+    tcModelNode(w, TCM_LOD, TC_SEG5(Rlod), 0, 0, TC_SEG5(N[0]), 0);
+    tcModelNode(w, TCM_DLPRIMARY, TC_SEG5(Rprim), TC_SEG5(N[4]), 0, 0, 0);
     // Group: origin, joint 4, matrix 2, radius 10.
     w.f32(0.0f);
     w.f32(20.0f);
@@ -285,13 +271,7 @@ TcLevelFile tcHeadModel(void) {
             w.u16(0);
             w.u16(0);
         }
-        w.u32(TC_SEG5(dls[i]));
-        w.u32(0);
-        w.u32(0);
-        w.u32(TC_SEG5(V));
-        w.u16(4);
-        w.u8(1);
-        w.u8(0);
+        dlRecord(w, dls[i], 0, V);
     }
     w.f32(0.0f); // LOD
     w.f32(500.0f);

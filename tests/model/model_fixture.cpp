@@ -5,6 +5,7 @@
 #include "game/model/animtable.h"
 #include "game/model/image.h"
 #include "romdata.h"
+#include "rom/rom_bytes.h"
 #include "romfile_convert.h"
 
 #include <stdio.h>
@@ -13,8 +14,6 @@
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
-
 Bytes sCart;
 Bytes sCdata;
 alignas(16) uint8_t sTable[ROMDATA_ANIM_DATA_BYTES];
@@ -22,17 +21,6 @@ alignas(16) uint8_t sScratchBuffer[ANIM_FRAME_BUFFER_BYTES];
 AnimFrameScratch sScratch;
 
 const uint32_t kArenaBytes = 0x800000;
-
-Bytes readFile(const char *path) {
-    Bytes b;
-    FILE *f = fopen(path, "rb");
-    if (!f) return b;
-    uint8_t buf[1 << 16];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
-    fclose(f);
-    return b;
-}
 
 void resetTables(void) {
     romdataTablesReset();
@@ -46,7 +34,7 @@ void resetTables(void) {
 } // namespace
 
 void ModelCart::SetUpTestSuite() {
-    sCart = readFile(QV_TESTCART_PATH);
+    sCart = readFileBytes(QV_TESTCART_PATH);
     if (sCart.size() < ROM_MIN_SIZE) return;
     uint32_t n = 0;
     testing::internal::CaptureStderr();
@@ -107,24 +95,21 @@ void ModelCart::TearDown() {
     resetTables();
 }
 
-ModelFileHeader ModelCart::bodyHeader(void) {
+static ModelFileHeader headerOf(ModelSkeleton *skel, s16 switches, s16 matrices, f32 radius, s16 textures) {
     ModelFileHeader h = {};
-    h.Skeleton = &skeleton_guard;
-    h.numSwitches = TC_BODY_SWITCHES;
-    h.numMatrices = 3;
-    h.BoundingVolumeRadius = 40.0f;
-    h.numtextures = TC_BODY_TEXTURES;
+    h.Skeleton = skel;
+    h.numSwitches = switches;
+    h.numMatrices = matrices;
+    h.BoundingVolumeRadius = radius;
+    h.numtextures = textures;
     return h;
 }
 
-ModelFileHeader ModelCart::headHeader(void) {
-    ModelFileHeader h = {};
-    h.numSwitches = TC_HEAD_SWITCHES;
-    h.numMatrices = 1;
-    h.BoundingVolumeRadius = 12.0f;
-    h.numtextures = TC_HEAD_TEXTURES;
-    return h;
+ModelFileHeader ModelCart::bodyHeader(void) {
+    return headerOf(&skeleton_guard, TC_BODY_SWITCHES, 3, 40.0f, TC_BODY_TEXTURES);
 }
+
+ModelFileHeader ModelCart::headHeader(void) { return headerOf(nullptr, TC_HEAD_SWITCHES, 1, 12.0f, TC_HEAD_TEXTURES); }
 
 void ModelCart::newStage(void) {
     mempResetBank(MEMPOOL_STAGE);

@@ -151,28 +151,22 @@ static void placeFrame(const ModelAnimation *anim, f32 speed, f32 endframe, f32 
     }
 }
 
+// An animation address and a frame fit to place; otherwise the audit line
+// of the failing check.
+static bool placeable(Model *model, const ModelAnimation *anim, f32 frame, const char *badAnim, const char *badFrame) {
+    const char *site = portPtrLooksBad(anim) ? badAnim : !frameUsable(frame) ? badFrame : nullptr;
+    if (site) portModelAuditReport(site, anim, model, model->obj);
+    return !site;
+}
+
 void modelSetAnimFrame(Model *model, f32 frame) {
-    if (portPtrLooksBad(model->anim)) {
-        portModelAuditReport("modelSetAnimFrame:anim", model->anim, model, model->obj);
-        return;
-    }
-    if (!frameUsable(frame)) {
-        portModelAuditReport("modelSetAnimFrame:frame(NaN/huge)", model->anim, model, model->obj);
-        return;
-    }
+    if (!placeable(model, model->anim, frame, "modelSetAnimFrame:anim", "modelSetAnimFrame:frame(NaN/huge)")) return;
     placeFrame(model->anim, model->speed, model->endframe, frame, &model->framea, &model->frameb, &model->unk2c,
                &model->animframe1);
 }
 
 static void placeAnim2(Model *model, f32 frame2) {
-    if (portPtrLooksBad(model->anim2)) {
-        portModelAuditReport("modelSetAnimFrame2:anim2", model->anim2, model, model->obj);
-        return;
-    }
-    if (!frameUsable(frame2)) {
-        portModelAuditReport("modelSetAnimFrame2:frame2(NaN/huge)", model->anim2, model, model->obj);
-        return;
-    }
+    if (!placeable(model, model->anim2, frame2, "modelSetAnimFrame2:anim2", "modelSetAnimFrame2:frame2(NaN/huge)")) return;
     placeFrame(model->anim2, model->speed2, model->unk6c, frame2, &model->frame2a, &model->frame2b, &model->unk5c,
                &model->animframe2);
 }
