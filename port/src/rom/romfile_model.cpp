@@ -15,7 +15,6 @@
 
 namespace {
 
-
 #define MODEL_RECORD_MAX_FIELDS 5
 
 // count fields of width bytes (4: 32-bit swap, 2: 16-bit swap) from off.

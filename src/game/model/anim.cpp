@@ -61,6 +61,13 @@ u16 modelAnimReadJointValues(s32 joint, s32 mirror, const ModelSkeleton *skel, c
     const ModelJoint *j = &skel->Joints[joint];
     const s32 i = mirror ? j->mtxB : j->mtxA;
     const s32 at = frame * anim->unk0C;
+    // The descriptors lie right before the root stream: a joint whose values
+    // lie past them reads nothing.
+    const intptr_t descs = ((intptr_t)anim->bitStream - (intptr_t)anim->bitDescriptors) / (intptr_t)sizeof(ModelAnimBitField);
+    if (i + 3 >= descs) {
+        out->x = out->y = out->z = 0;
+        return 0;
+    }
     out->x = (s16)modelAnimReadRootMotionValue(anim, i, at);
     out->y = (s16)modelAnimReadRootMotionValue(anim, i + 1, at);
     out->z = (s16)modelAnimReadRootMotionValue(anim, i + 2, at);
@@ -186,7 +193,7 @@ static f32 rootValues(Model *model, const ModelAnimation *anim, s32 mirror, s32 
     const ModelSkeleton *skel = model->obj->Skeleton;
     const ModelNode *root = model->obj->RootNode;
     pos->x = pos->y = pos->z = 0.0f;
-    if (!skel || !root->Data) return 0.0f;
+    if (!skel || !root->Data || root->Data->Header.AnimPart >= (u16)skel->numjoints) return 0.0f;
     coord16 v;
     const u16 turn = modelAnimReadJointValues(root->Data->Header.AnimPart, mirror, skel, anim, frame, &v);
     pos->x = v.x;

@@ -37,7 +37,3 @@ static constexpr uint32_t kAnimTableList2[ANIMTABLE_LIST2_ENTRIES + 1] = {0xE470
 #define ANIMTABLE_LOCOMOTION_COUNT 9
 static constexpr uint32_t kAnimLocomotionOffsets[ANIMTABLE_LOCOMOTION_COUNT] = {
     0x4018, 0x40D4, 0x4070, 0x8204, 0x777C, 0x77D4, 0x84C4, 0x8520, 0x77D4};
-
-// The list entries' places in list 1 that the character data's stand-in groups
-// use (see game/chr/chranim.cpp); the builder gives these records the root
-// streams the tests hand-work.

@@ -1,5 +1,5 @@
-// Models and animation (minimal: no model or animation is loaded yet, so the
-// set-up steps have nothing to prepare beyond the shared matrices).
+// The shared matrices of the title sequence and explosions, and stand-ins for
+// the model services still to come (vertex stores, hit entries).
 #include "game/model/model.h"
 
 #include "deb.h"

@@ -1,5 +1,6 @@
-// Models and animation (minimal: the one-time set-up steps of the game's
-// initialisation and the matrices the title sequence and explosions share).
+// Models and animation: the one-time set-up steps of the game's
+// initialisation, the matrices the title sequence and explosions share, and
+// (through the headers below) the animation table and the model instances.
 #pragma once
 
 #include "game/model/animtable.h"
