@@ -83,6 +83,13 @@ TEST_F(Anim, TicksRampsLoopsAndMerges) {
     modelTickAnim(m, 3, 0);
     EXPECT_FLOAT_EQ(m->animframe1, 1.5f);
     modelSetAnimPlaySpeed(m, 1.0f, 0.0f);
+    // A play-rate ramp from 1 to 0.5 over two ticks: 0.75, then 0.5.
+    modelSetAnimation(m, walk, 0, 0.0f, 1.0f, 0.0f);
+    modelSetAnimPlaySpeed(m, 0.5f, 2.0f);
+    modelTickAnim(m, 2, 0);
+    EXPECT_FLOAT_EQ(m->animframe1, 1.25f);
+    EXPECT_EQ(m->playspeed, 0.5f);
+    modelSetAnimPlaySpeed(m, 1.0f, 0.0f);
 
     // A speed that reaches a frame: the ramp's distance is the frames asked for.
     modelSetAnimation(m, walk, 0, 0.0f, 1.0f, 0.0f);

@@ -437,19 +437,8 @@ static void rampStep(f32 *value, f32 target, f32 start, f32 *duration, f32 *elap
 }
 
 static void tickStep(Model *model, f32 s, s32 rootMotion, f32 *f1, f32 *f2) {
-    f32 rate;
-    if (model->unkb0 > 0.0f) {
-        model->unkb4 += s;
-        if (model->unkb4 < model->unkb0) {
-            rate = model->unkac + (model->animrate - model->unkac) * model->unkb4 / model->unkb0;
-        } else {
-            model->unkb0 = 0.0f;
-            rate = model->animrate;
-        }
-        model->playspeed = rate;
-    } else {
-        rate = model->playspeed;
-    }
+    rampStep(&model->playspeed, model->animrate, model->unkac, &model->unkb0, &model->unkb4, s);
+    const f32 rate = model->playspeed;
     if (model->unk88 > 0.0f) {
         model->unk8c += s * rate;
         if (model->unk8c == 0.0f) {
@@ -533,16 +522,21 @@ void modelSetAnimEndFrame(Model *model, f32 frame) {
 
 void modelSetAnimFlipFunction(Model *model, ModelAnimFlipFunc func) { model->animflipfunc = func; }
 
-void modelSetAnimSpeed(Model *model, f32 speed, f32 ticks) {
+// Sets a value at once (ticks 0 or less) or ramps it there over the ticks.
+static void rampTo(f32 *value, f32 *target, f32 *start, f32 *duration, f32 *elapsed, f32 to, f32 ticks) {
     if (ticks <= 0.0f) {
-        model->speed = speed;
-        model->timespeed = 0.0f;
+        *value = to;
+        *duration = 0.0f;
         return;
     }
-    model->newspeed = speed;
-    model->oldspeed = model->speed;
-    model->timespeed = ticks;
-    model->elapsespeed = 0.0f;
+    *target = to;
+    *start = *value;
+    *duration = ticks;
+    *elapsed = 0.0f;
+}
+
+void modelSetAnimSpeed(Model *model, f32 speed, f32 ticks) {
+    rampTo(&model->speed, &model->newspeed, &model->oldspeed, &model->timespeed, &model->elapsespeed, speed, ticks);
 }
 
 // A ramp from v0 to v1 over T ticks covers (v0 + v1) T / 2 frames: the end
@@ -555,15 +549,7 @@ void modelSetAnimSpeedForFrame(Model *model, f32 frame, f32 ticks) {
 }
 
 void modelSetAnimPlaySpeed(Model *model, f32 rate, f32 ticks) {
-    if (ticks <= 0.0f) {
-        model->playspeed = rate;
-        model->unkb0 = 0.0f;
-        return;
-    }
-    model->animrate = rate;
-    model->unkac = model->playspeed;
-    model->unkb0 = ticks;
-    model->unkb4 = 0.0f;
+    rampTo(&model->playspeed, &model->animrate, &model->unkac, &model->unkb0, &model->unkb4, rate, ticks);
 }
 
 void modelSetRootPositionFunc(Model *model, ModelRootPosFunc func) { model->unka0 = func; }
