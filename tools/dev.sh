@@ -47,7 +47,8 @@ sanitized_tests() {
                 RomfileModelConvert RomfileBgConvert RomfileSetupConvert RomfileStanConvert
                 Eeprom EepromChecksum Savefile AtomicFile ShaderGenText Combiner Triangle
                 StanTest StanPackTest StanWalk StanWalkTest StanMath StageCollisionTiles BgHitTest
-                TextureLoad TextureHazard TexSelect TexGdl TexPackBmp TexPack)
+                TextureLoad TextureHazard TexSelect TexGdl TexPackBmp TexPack
+                ModelFile ModelInstance Anim)
   # Reports go to files of their own: a test that captures standard error
   # would swallow them.
   local passed=0 failed=0 log="$asan/sanitized.log" report="$asan/sanitizer-report"

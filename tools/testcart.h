@@ -78,10 +78,6 @@ struct TcSegment {
 extern const TcSegment kTcSegments[TC_SEG_COUNT];
 const TcSegment *tcSegment(const char *name);
 
-// Offsets of the animation headers the builder authors in "animation_data".
-extern const uint32_t kTcAnimHeaders[];
-extern const int kTcAnimHeaderCount;
-
 // ---- game files (testcart_files.cpp) ----
 enum TcStore {
     TC_STORE_RAW,  // stored as is

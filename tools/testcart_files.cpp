@@ -4,6 +4,7 @@
 #include "testcart.h"
 #include "testcart_textures.h"
 #include "testcart_levels.h"
+#include "testcart_models.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -115,6 +116,8 @@ const TcFile kTcFiles[] = {
     {"TbgxZ", TC_STORE_1172, tcLevelBgxStanBytes},
     {"UsetuptestZ", TC_STORE_1172, tcLevelSetupBytes},
     {"PtestmodelZ", TC_STORE_1172, tcLevelModelBytes},
+    {TC_BODY_NAME, TC_STORE_1172, tcBodyModelBytes},
+    {TC_HEAD_NAME, TC_STORE_1172, tcHeadModelBytes},
     {"ob/ob_end.seg", TC_STORE_RAW, tcObEnd}, // must stay last: the image bank follows it
 };
 const int kTcFileCount = (int)(sizeof kTcFiles / sizeof kTcFiles[0]);

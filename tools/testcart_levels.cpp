@@ -619,21 +619,6 @@ void tcModelDlCmd(TcLevelWriter &w, uint32_t w0, uint32_t w1) {
     w.u32(w1);
 }
 
-// Node opcodes used here.
-enum {
-    TCM_NULL = 0,
-    TCM_HEADER = 1,
-    TCM_GROUP = 2,
-    TCM_DL = 4,
-    TCM_LOD = 8,
-    TCM_BSP = 9,
-    TCM_BBOX = 10,
-    TCM_SWITCH = 18,
-    TCM_DLPRIMARY = 22,
-    TCM_HEAD = 23,
-    TCM_DLCOLLISION = 24,
-};
-
 // Display-list opcodes used here.
 #define TCM_G_VTX 0x04000000u
 #define TCM_G_DL 0x06000000u

@@ -102,6 +102,22 @@ void tcLevelModelBytes(std::vector<uint8_t> &out);
 
 // ---- model authoring helpers (also used by the converter tests) ----
 
+// Node opcodes the fixtures use.
+enum {
+    TCM_NULL = 0,
+    TCM_HEADER = 1,
+    TCM_GROUP = 2,
+    TCM_DL = 4,
+    TCM_OP07 = 7,
+    TCM_LOD = 8,
+    TCM_BSP = 9,
+    TCM_BBOX = 10,
+    TCM_SWITCH = 18,
+    TCM_DLPRIMARY = 22,
+    TCM_HEAD = 23,
+    TCM_DLCOLLISION = 24,
+};
+
 // A link into a model file: segment 5 plus the offset.
 #define TC_SEG5(off) (0x05000000u | (uint32_t)(off))
 

@@ -2,6 +2,7 @@
 // them. Segments whose format no test needs yet stay zero-filled; a later
 // asset is one function here.
 #include "testcart.h"
+#include "testcart_anims.h"
 
 #include <string.h>
 
@@ -56,57 +57,6 @@ static void tcBuildFontDl(uint8_t *out, uint32_t size) {
 // Japanese and extra glyph bitmaps (4 bits per texel): a fixed pattern.
 static void tcBuildGlyphBits(uint8_t *out, uint32_t size) {
     for (uint32_t i = 0; i < size; i++) out[i] = (uint8_t)((i & 8) ? 0x5A : 0xA5);
-}
-
-// ---- animation ----
-// Headers at the offsets the game's animation lists are known to hold. Each
-// gets four root-value descriptors and an 8-frame root stream in a shared
-// area, and 8 frames of joint data in "animation_entries".
-const uint32_t kTcAnimHeaders[] = {0x1C,   0x144,  0x214,  0x318,  0x3C4,  0x610,
-                                   0x814,  0x990,  0xE18C, 0xE470, 0xE5F4, 0xE7C0};
-const int kTcAnimHeaderCount = (int)(sizeof kTcAnimHeaders / sizeof kTcAnimHeaders[0]);
-
-#define TC_ANIM_HEADER_SIZE 20
-#define TC_ANIM_POOL 0x1000u /* descriptors and root streams */
-#define TC_ANIM_FRAMES 8
-#define TC_ANIM_DESCS 4
-#define TC_ANIM_ROOT_BITS 32 /* 4 values of 8 bits per frame */
-#define TC_ANIM_JOINT_BITS 64 /* 8 bytes of joint data per frame */
-#define TC_ANIM_ENTRY_STRIDE 0x100u
-
-static void tcBuildAnimData(uint8_t *out, uint32_t) {
-    uint32_t pool = TC_ANIM_POOL;
-    for (int a = 0; a < kTcAnimHeaderCount; a++) {
-        uint8_t *h = out + kTcAnimHeaders[a];
-        uint32_t desc = pool;
-        uint32_t stream = desc + TC_ANIM_DESCS * 6;
-        tcPut32(h + 0, (uint32_t)a * TC_ANIM_ENTRY_STRIDE); // joint data in animation_entries
-        tcPut16(h + 4, TC_ANIM_FRAMES);
-        h[6] = 8;                                           // bits per joint angle
-        h[7] = (uint8_t)(a & 1);                            // odd ones loop
-        tcPut32(h + 8, desc);
-        tcPut16(h + 12, TC_ANIM_ROOT_BITS);
-        tcPut16(h + 14, TC_ANIM_JOINT_BITS);
-        tcPut32(h + 16, stream);
-        for (int d = 0; d < TC_ANIM_DESCS; d++) {
-            uint8_t *p = out + desc + d * 6;
-            tcPut16(p + 0, (uint32_t)d * 8); // bitOffset
-            p[2] = 8;                        // bitCount
-            p[3] = 0;
-            tcPut16(p + 4, d == 0 ? 0 : 0x80); // valueOffset
-        }
-        for (int f = 0; f < TC_ANIM_FRAMES; f++) {
-            for (int v = 0; v < 4; v++) out[stream + f * 4 + v] = (uint8_t)(f * (v + 1));
-        }
-        pool = stream + TC_ANIM_FRAMES * TC_ANIM_ROOT_BITS / 8;
-    }
-}
-
-static void tcBuildAnimEntries(uint8_t *out, uint32_t) {
-    for (int a = 0; a < kTcAnimHeaderCount; a++) {
-        uint8_t *p = out + (uint32_t)a * TC_ANIM_ENTRY_STRIDE;
-        for (int i = 0; i < TC_ANIM_FRAMES * TC_ANIM_JOINT_BITS / 8; i++) p[i] = (uint8_t)(a * 16 + i);
-    }
 }
 
 // ---- the developer's logo model ----

@@ -14,6 +14,7 @@
 #include "game/level/stan.h"
 #include "game/menu/menu.h"
 #include "game/model/image.h"
+#include "game/model/modelinst.h"
 #include "game/player/cheat.h"
 #include "game/player/player.h"
 #include "romdata.h"
@@ -47,7 +48,7 @@ TEST_F(StageLoad, StepsComeInTheirOrder) {
     std::vector<std::string> t = trace();
     // The world before the setup file, guards and bodies before it too, the
     // players after it, and the load's own end last of all.
-    expectOrder(t, {"sndSetScalerApplyVolumeAllSfxSlot", "modelmgrSetLevelResetting", "load_font_tables",
+    expectOrder(t, {"sndSetScalerApplyVolumeAllSfxSlot", "load_font_tables",
                     "load_bg_file", "set_missionstate_for_stage", "something_with_stage_objectives",
                     "vtxstoreAllocate", "init_guards", "bodiesReset", "proplvreset2", "glassAllocShardPool",
                     "init_path_table_links", "jarnviewPlayerBeginLife", "portVehicleCarryReset"});
@@ -61,6 +62,7 @@ TEST_F(StageLoad, StepsComeInTheirOrder) {
     EXPECT_EQ(g_PortSpawnWepCountdown, 120);
     EXPECT_EQ(g_ClockTimer, 1);
     EXPECT_EQ(lvlGetDrawWorldFlag(), 1);
+    EXPECT_EQ(g_ModelIsLvResetting, 0); // the model manager is told the load has ended
 }
 
 TEST_F(StageLoad, FrontEndTakesTheShortPath) {

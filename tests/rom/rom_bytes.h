@@ -36,6 +36,18 @@ inline uint16_t native16(const uint8_t *p) {
     return v;
 }
 
+// A whole file, or nothing when it cannot be read.
+inline Bytes readFileBytes(const char *path) {
+    Bytes b;
+    FILE *f = fopen(path, "rb");
+    if (!f) return b;
+    uint8_t buf[1 << 16];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
+    fclose(f);
+    return b;
+}
+
 // printf into a string (expected log lines).
 inline std::string fmt(const char *f, ...) __attribute__((format(printf, 1, 2)));
 inline std::string fmt(const char *f, ...) {

@@ -127,17 +127,6 @@ static const uint32_t kArenaBytes = 0x400000;
 static TestBanks *sBanks;
 static uint8_t *sArena;
 
-static Bytes readFile(const char *path) {
-    Bytes b;
-    FILE *f = fopen(path, "rb");
-    if (!f) return b;
-    uint8_t buf[1 << 16];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
-    fclose(f);
-    return b;
-}
-
 static void resetTables(void) {
     romdataTablesReset();
     romfileBgForgetConverted();
@@ -180,7 +169,7 @@ static bool has(const std::string &log, const std::string &text) { return log.fi
 class RomHostile : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        sPristine = readFile(QV_TESTCART_PATH);
+        sPristine = readFileBytes(QV_TESTCART_PATH);
         if (sPristine.size() < ROM_MIN_SIZE) return;
         sWork = sPristine;
         // obInit registers with the debug registry, which takes bank 6: banks
@@ -446,6 +435,10 @@ TEST_F(RomHostile, DamagedSegmentsConvertOrEndTheStartCleanly) {
         if (pid == TEST_CHILD_ELSEWHERE) continue;
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            // A damaged animation table ends the start through exit(): its
+            // code is what the parent checks, ahead of the child helper's
+            // own exit check.
+            on_exit([](int code, void *) { _exit(code); }, nullptr);
             Rng cr(seed);
             for (const char *name : kSegs) {
                 uint32_t size = 0;

@@ -3,6 +3,7 @@
 // builder shows here rather than as a puzzling loader failure.
 #include <gtest/gtest.h>
 
+#include "game/model/animlists.h"
 #include "rom_identity.h"
 
 #include <spawn.h>
@@ -284,7 +285,15 @@ TEST_F(TestCart, AnimationHeadersHaveDisjointDescriptorRangesInsideTheSegment) {
     ASSERT_EQ(rom.size(), 12582912u);
     const uint32_t segSize = 59360, entriesSize = 1482432;
     const uint8_t *data = &rom[0x28E980];
-    const uint32_t known[] = {0x1C, 0x144, 0x214, 0x318, 0x3C4, 0x610, 0x814, 0x990, 0xE18C, 0xE470, 0xE5F4, 0xE7C0};
+    // Every record the game's lists name; records may share one descriptor
+    // range (converted once), but ranges never partly overlap.
+    std::vector<uint32_t> known;
+    for (const uint32_t *list : {kAnimTableList1, kAnimTableList2}) {
+        for (const uint32_t *e = list; *e; e++) {
+            if (*e != ANIMTABLE_NO_ANIMATION) known.push_back(*e);
+        }
+    }
+    EXPECT_EQ(known.size(), 172u);
     std::vector<std::pair<uint32_t, uint32_t>> used;
     for (uint32_t h : known) {
         ASSERT_LE(h + 20, segSize);
@@ -297,6 +306,7 @@ TEST_F(TestCart, AnimationHeadersHaveDisjointDescriptorRangesInsideTheSegment) {
         if (stream > desc) used.push_back({desc, stream});
     }
     std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
     for (size_t i = 1; i < used.size(); i++) EXPECT_LE(used[i - 1].second, used[i].first) << std::hex << used[i].first;
 }
 

@@ -5,7 +5,7 @@
 
 #include "port_console.h"
 
-#include "game/model/animtable.h"
+#include "game/model/animlists.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -307,7 +307,7 @@ void portAnimDataInit(void) {
     portConLogf("qv: romdata: seg animation_entries  -> ROM (%u bytes)\n", entriesSize);
     memcpy(_animation_dataSegmentRomStart, data, ROMDATA_ANIM_DATA_BYTES);
     memcpy(_animation_entriesSegmentRomStart, entries, ROMDATA_ANIM_ENTRIES_BYTES);
-    romdataAnimDataConvert(animation_table_ptrs1, animation_table_ptrs2);
+    romdataAnimDataConvert(kAnimTableList1, kAnimTableList2);
 }
 
 void romdataAnimDataConvert(const uint32_t *list1, const uint32_t *list2) {

@@ -5,6 +5,7 @@
 // file records what was converted and nothing is converted twice.
 #include "romfile_convert.h"
 
+#include "game/model/modeltypes.h"
 #include "port_console.h"
 #include "romfile_convert_internal.h"
 
@@ -13,34 +14,6 @@
 #include <stdlib.h>
 
 namespace {
-
-enum MODELNODE_OPCODE {
-    MODELNODE_OPCODE_NULL = 0,
-    MODELNODE_OPCODE_HEADER = 1,
-    MODELNODE_OPCODE_GROUP = 2,
-    MODELNODE_OPCODE_OP03 = 3,
-    MODELNODE_OPCODE_DL = 4,
-    MODELNODE_OPCODE_OP05 = 5,
-    MODELNODE_OPCODE_OP06 = 6,
-    MODELNODE_OPCODE_OP07 = 7,
-    MODELNODE_OPCODE_LOD = 8,
-    MODELNODE_OPCODE_BSP = 9,
-    MODELNODE_OPCODE_BBOX = 10,
-    MODELNODE_OPCODE_OP11 = 11,
-    MODELNODE_OPCODE_GUNFIRE = 12,
-    MODELNODE_OPCODE_SHADOW = 13,
-    MODELNODE_OPCODE_OP14 = 14,
-    MODELNODE_OPCODE_INTERLINK = 15,
-    MODELNODE_OPCODE_OP16 = 16,
-    MODELNODE_OPCODE_OP17 = 17,
-    MODELNODE_OPCODE_SWITCH = 18,
-    MODELNODE_OPCODE_OP19 = 19,
-    MODELNODE_OPCODE_OP20 = 20,
-    MODELNODE_OPCODE_GROUPSIMPLE = 21,
-    MODELNODE_OPCODE_DLPRIMARY = 22,
-    MODELNODE_OPCODE_HEAD = 23,
-    MODELNODE_OPCODE_DLCOLLISION = 24,
-};
 
 #define MODEL_RECORD_MAX_FIELDS 5
 

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 
 #include "game/model/image.h"
-#include "game/model/model.h"
+#include "game/model/modelfile.h"
 #include "gfx/gfx_pc.h"
 #include "port_console.h"
 #include "port_mem.h"

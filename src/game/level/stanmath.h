@@ -5,14 +5,7 @@
 
 #include "console/os.h"
 #include "game/level/coord.h"
-
-// A display-list vertex as rooms store it (16 bytes).
-typedef struct Vertex {
-    s16 coord[3];
-    s16 index;
-    s16 s, t;
-    u8 colour[4];
-} Vertex;
+#include "game/model/vertex.h"
 
 // Where a shot met the background.
 typedef struct HitThing {

@@ -9,6 +9,7 @@
 #include "game/files/rom.h"
 #include "game/model/image_internal.h"
 #include "game/model/model.h"
+#include "game/model/modeltypes.h"
 #include "memp.h"
 #include "port_console.h"
 #include "port_crash.h"
@@ -263,6 +264,16 @@ void texLoadFromTextureNum(s32 texturenum, texpool *pool) {
 void texLoadFromDisplayList(Gfx *list, texpool *pool) {
     for (Gfx *c = list; (c->w0 >> 24) != 0xB8; c++) {
         if ((c->w0 >> 24) == 0xFD && (c->w1 >> 16) == 0xABCD) texLoad(&c->w1, pool);
+    }
+}
+
+#define TEX_MODEL_ROW_LOADED_ABOVE 3000
+
+void texLoadFromModelFileHeader(ModelFileHeader *header, texpool *pool) {
+    if (!header || !header->Textures) return;
+    for (s32 i = 0; i < header->numtextures; i++) {
+        ModelFileTextures *row = &header->Textures[i];
+        if (row->TextureID <= TEX_MODEL_ROW_LOADED_ABOVE) texLoad(&row->TextureID, pool);
     }
 }
 

@@ -120,6 +120,9 @@ void texLoadFromTextureNum(s32 texturenum, texpool *pool);
 // Loads every marked texture-image command (0xFD with 0xABCD in the upper
 // half of w1) up to the end command, rewriting w1 with the data address.
 void texLoadFromDisplayList(Gfx *list, texpool *pool);
+// Loads every row of a model's texture table that holds a texture number
+// (3,000 or less); a larger word is an embedded texture or already loaded.
+void texLoadFromModelFileHeader(struct ModelFileHeader *header, texpool *pool);
 // The blank texture's data (what failed loads point at).
 u8 *texBlankData(void);
 

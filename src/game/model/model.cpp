@@ -1,5 +1,5 @@
-// Models and animation (minimal: no model or animation is loaded yet, so the
-// set-up steps have nothing to prepare beyond the shared matrices).
+// The shared matrices of the title sequence and explosions, and stand-ins for
+// the model services still to come (vertex stores, hit entries).
 #include "game/model/model.h"
 
 #include "deb.h"
@@ -17,9 +17,6 @@ Mtx *g_IntroGunbarrelMatrices[2];
 Mtx *g_IntroBackdropMatrices;
 Mtx *g_IntroHeroMatrices;
 
-void casingsInit(void) {}
-void alloc_load_expand_ani_table(void) {}
-void reset_counter_rand_body_head(void) {}
 void null_init_main_1(void) {}
 
 void set_gu_scale(void) { guScale(&g_GuScaleMtx, GU_SCALE_WORLD, GU_SCALE_WORLD, GU_SCALE_WORLD); }
@@ -39,10 +36,6 @@ void alloc_intro_matrices(void) {
 
 // --- Stand-ins: no model instance exists yet ------------------------------------------
 
-void modelmgrSetLevelResetting(s32) { debStandinNote("modelmgrSetLevelResetting"); }
-struct texpool *portModelTexPool(void) { return nullptr; }
-
 void vtxstoreAllocate(s32) { debStandinNote("vtxstoreAllocate"); }
 void vtxstoreTick(void) { debStandinNote("vtxstoreTick"); }
 void modelInitHitEntries(void) { debStandinNote("modelInitHitEntries"); }
-void modelmgrResetSlotCounts(void) { debStandinNote("modelmgrResetSlotCounts"); }

@@ -1,14 +1,13 @@
-// Models and animation (minimal: the one-time set-up steps of the game's
-// initialisation and the matrices the title sequence and explosions share).
+// Models and animation: the one-time set-up steps of the game's
+// initialisation, the matrices the title sequence and explosions share, and
+// (through the headers below) the animation table and the model instances.
 #pragma once
 
+#include "game/model/animtable.h"
+#include "game/model/modelinst.h"
 #include "libzorta/gu/gu.h"
 
-// Shell casings, the animation table, the random body/head counters and the
-// matrix scale; run once in this order among the game's initialisation steps.
-void casingsInit(void);
-void alloc_load_expand_ani_table(void);
-void reset_counter_rand_body_head(void);
+// The matrix scale; once among the game's initialisation steps.
 void set_gu_scale(void);
 void null_init_main_1(void);
 
@@ -27,13 +26,8 @@ extern Mtx *g_IntroHeroMatrices;
 void alloc_intro_matrices(void);
 
 // --- Stand-ins until the model issues exist -----------------------------------------
-// The model manager's stage-reset flag.
-void modelmgrSetLevelResetting(s32 flag);
 // Sizes and allocates the vertex stores for a player count; ages them per tick.
 void vtxstoreAllocate(s32 players);
 void vtxstoreTick(void);
-// Rebuilds the hit-entry free list; zeroes the model slot counts.
+// Rebuilds the hit-entry free list.
 void modelInitHitEntries(void);
-void modelmgrResetSlotCounts(void);
-// The model files' texture pool; none until model files load.
-struct texpool *portModelTexPool(void);

@@ -12,6 +12,7 @@
 #include "game/level/light.h"
 #include "game/level/lvl.h"
 #include "game/model/model.h"
+#include "game/model/modelfile.h"
 #include "game/model/texdl.h"
 #include "port_console.h"
 #include "port_crash.h"

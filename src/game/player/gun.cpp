@@ -4,5 +4,4 @@
 
 void portGunTexAudit(void) {}
 
-// No weapon animations are loaded yet, so there is nothing to group.
-void init_weapon_animation_groups_maybe(void) {}
+CasingRecord g_Casings[CASING_COUNT];

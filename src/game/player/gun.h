@@ -1,7 +1,19 @@
 // Weapons and the gun (minimal: the gun texture audit the pump runs once).
 #pragma once
 
+#include "game/model/gamemath.h"
+
 // Prints the gun texture audit (the QV_GUN_AUDIT frame).
 void portGunTexAudit(void);
-// Groups the weapon animations; once, in the game's initialisation.
-void init_weapon_animation_groups_maybe(void);
+// An ejected cartridge in flight (header null: none).
+typedef struct CasingRecord {
+    f32 floor_y_pos;
+    coord3d pos;
+    coord3d vel;
+    Mtxf rot_mtx;
+    Mtxf rot_velocity_mtx;
+    struct ModelFileHeader *header;
+} CasingRecord;
+
+#define CASING_COUNT 20
+extern CasingRecord g_Casings[CASING_COUNT];

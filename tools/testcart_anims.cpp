@@ -1,0 +1,105 @@
+// The animation segments of the test cartridge (see testcart_anims.h).
+#include "testcart_anims.h"
+
+#include "game/model/animlists.h"
+#include "testcart.h"
+
+// Room between the first list's records for the descriptors and root
+// streams: nothing of the lists lies from 0x9A4 up to 0x2000.
+#define TC_ANIM_POOL 0xA00u
+#define TC_ANIM_POOL_STRIDE 0x100u
+#define TC_ANIM_KINDS (TC_ANIM_LOCO0 + TC_ANIM_LOCO_KINDS)
+#define TC_ANIM_DESCS 4
+#define TC_ANIM_ROOT_BITS 44 /* x 12, z 16, turn 16 */
+#define TC_ANIM_ENTRY_STRIDE 0x400u
+
+struct TcAnimRoot {
+    int x, y, z, turn;
+};
+
+static int kindFrames(int kind) {
+    return kind == TC_ANIM_WALK || kind == TC_ANIM_WRAP ? TC_ANIM_WALK_FRAMES : TC_ANIM_TURN_FRAMES;
+}
+
+static TcAnimRoot kindRoot(int kind, int f) {
+    switch (kind) {
+    case TC_ANIM_WALK: return {0, TC_ANIM_WALK_Y, TC_ANIM_WALK_DZ, 0};
+    case TC_ANIM_WRAP: return {TC_ANIM_WRAP_DX, TC_ANIM_WALK_Y, TC_ANIM_WALK_DZ, 0};
+    case TC_ANIM_TURN: return {0, TC_ANIM_WALK_Y, 0, TC_ANIM_TURN_STEP};
+    default: return {TC_ANIM_LOCO_X, TC_ANIM_LOCO_Y, TC_ANIM_LOCO_Z(kind - TC_ANIM_LOCO0, f), 0};
+    }
+}
+
+int tcAnimKindAt(uint32_t offset) {
+    if (offset == TC_ANIM_WRAP_AT) return TC_ANIM_WRAP;
+    if (offset == TC_ANIM_TURN_AT) return TC_ANIM_TURN;
+    for (int k = 0; k < TC_ANIM_LOCO_KINDS; k++) {
+        if (kAnimLocomotionOffsets[k] == offset) return TC_ANIM_LOCO0 + k;
+    }
+    return TC_ANIM_WALK;
+}
+
+// Writes value's low bits most significant first at bit position at.
+static void putBits(uint8_t *p, uint32_t at, uint32_t bits, uint32_t value) {
+    for (uint32_t i = 0; i < bits; i++) {
+        const uint32_t b = at + i;
+        if (value >> (bits - 1 - i) & 1) p[b / 8] |= (uint8_t)(0x80 >> (b % 8));
+    }
+}
+
+static uint32_t kindEntries(int kind) { return (uint32_t)kind * TC_ANIM_ENTRY_STRIDE + (kind == TC_ANIM_WRAP ? 1 : 0); }
+
+static void tcAnimRecord(uint8_t *out, uint32_t at) {
+    const int kind = tcAnimKindAt(at);
+    const uint32_t desc = TC_ANIM_POOL + (uint32_t)kind * TC_ANIM_POOL_STRIDE;
+    uint8_t *h = out + at;
+    tcPut32(h + 0, kindEntries(kind));
+    tcPut16(h + 4, (uint32_t)kindFrames(kind));
+    h[6] = 8; // bits per joint angle
+    h[7] = kind == TC_ANIM_WRAP ? 1 : 0;
+    tcPut32(h + 8, desc);
+    tcPut16(h + 12, TC_ANIM_ROOT_BITS);
+    tcPut16(h + 14, TC_ANIM_JOINT_BYTES * 8);
+    tcPut32(h + 16, desc + TC_ANIM_DESCS * 6);
+}
+
+static void tcAnimKind(uint8_t *out, int kind) {
+    uint8_t *d = out + TC_ANIM_POOL + (uint32_t)kind * TC_ANIM_POOL_STRIDE;
+    const struct {
+        uint32_t bitOffset, bitCount, valueOffset;
+    } descs[TC_ANIM_DESCS] = {{0, 12, 0}, {12, 0, TC_ANIM_WALK_Y}, {12, 16, 5}, {28, 16, 0}};
+    for (int i = 0; i < TC_ANIM_DESCS; i++) {
+        tcPut16(d + i * 6, descs[i].bitOffset);
+        d[i * 6 + 2] = (uint8_t)descs[i].bitCount;
+        d[i * 6 + 3] = 0;
+        uint32_t off = descs[i].valueOffset;
+        if (i == 1) off = (uint32_t)kindRoot(kind, 0).y;
+        tcPut16(d + i * 6 + 4, off);
+    }
+    uint8_t *stream = d + TC_ANIM_DESCS * 6;
+    for (int f = 0; f < kindFrames(kind); f++) {
+        const TcAnimRoot r = kindRoot(kind, f);
+        const uint32_t at = (uint32_t)f * TC_ANIM_ROOT_BITS;
+        putBits(stream, at, 12, (uint32_t)r.x & 0xFFF);
+        putBits(stream, at + 12, 16, (uint32_t)(r.z - 5) & 0xFFFF);
+        putBits(stream, at + 28, 16, (uint32_t)r.turn & 0xFFFF);
+    }
+}
+
+void tcBuildAnimData(uint8_t *out, uint32_t) {
+    for (int k = 0; k < TC_ANIM_KINDS; k++) tcAnimKind(out, k);
+    for (const uint32_t *list : {kAnimTableList1, kAnimTableList2}) {
+        for (const uint32_t *e = list; *e; e++) {
+            if (*e != ANIMTABLE_NO_ANIMATION) tcAnimRecord(out, *e);
+        }
+    }
+}
+
+void tcBuildAnimEntries(uint8_t *out, uint32_t) {
+    for (int k = 0; k < TC_ANIM_KINDS; k++) {
+        uint8_t *p = out + kindEntries(k);
+        for (int f = 0; f < kindFrames(k); f++) {
+            for (int i = 0; i < TC_ANIM_JOINT_BYTES; i++) p[f * TC_ANIM_JOINT_BYTES + i] = TC_ANIM_JOINT_BYTE(f, i);
+        }
+    }
+}

@@ -1,0 +1,43 @@
+// The animation table of the test cartridge: a record at every offset of the
+// game's two animation lists (game/model/animlists.h), in a few kinds that
+// share their root streams and joint data. Tests hand-work values from the
+// numbers below.
+#pragma once
+
+#include <stdint.h>
+
+// Root values per frame f: x, y and z (signed 16-bit) and the turn (16-bit
+// angle). x is stored in 12 bits (sign-extended), y is a constant (a
+// descriptor of 0 bits), z is stored less 5 with a value offset of 5.
+enum TcAnimKind {
+    TC_ANIM_WALK,  // 10 frames: x 0, y 50, z +10, no turn
+    TC_ANIM_WRAP,  // 10 frames that wrap: x 4, y 50, z +10
+    TC_ANIM_TURN,  // 8 frames: y 50, turn 12288 (three quarters of a turn in four frames)
+    TC_ANIM_LOCO0, // 8 frames each: x -3, y 40, z 10 + 4k + 2f for the k-th locomotion record
+};
+#define TC_ANIM_LOCO_KINDS 8
+
+#define TC_ANIM_WALK_AT 0x1Cu /* the first record of list 1 */
+#define TC_ANIM_WRAP_AT 0x144u
+#define TC_ANIM_TURN_AT 0x214u
+#define TC_ANIM_WALK_FRAMES 10
+#define TC_ANIM_TURN_FRAMES 8
+#define TC_ANIM_LOCO_FRAMES 8
+#define TC_ANIM_WALK_Y 50
+#define TC_ANIM_WALK_DZ 10
+#define TC_ANIM_WRAP_DX 4
+#define TC_ANIM_TURN_STEP 12288
+#define TC_ANIM_LOCO_X (-3)
+#define TC_ANIM_LOCO_Y 40
+// z of frame f of the k-th distinct locomotion record.
+#define TC_ANIM_LOCO_Z(k, f) (10 + 4 * (k) + 2 * (f))
+// Joint data: 8 bits per angle, 15 values (5 joints) in 16 bytes per frame;
+// value i of frame f is the byte (f * 16 + i) & 0xFF. The wrapping kind's
+// joint data starts at an odd offset.
+#define TC_ANIM_JOINT_BYTES 16
+#define TC_ANIM_JOINT_BYTE(f, i) ((uint8_t)((f) * 16 + (i)))
+
+// The kind of the record at a table offset.
+int tcAnimKindAt(uint32_t offset);
+void tcBuildAnimData(uint8_t *out, uint32_t size);
+void tcBuildAnimEntries(uint8_t *out, uint32_t size);

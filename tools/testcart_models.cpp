@@ -1,0 +1,294 @@
+// The body and head models of the test cartridge (see testcart_models.h).
+#include "testcart_models.h"
+
+#include <string.h>
+
+
+#define TCB_G_VTX 0x04000000u
+#define TCB_G_TRI1 0xBF000000u
+#define TCB_G_TEXCOMPACT 0xC0000000u
+#define TCB_G_PIPESYNC 0xE7000000u
+#define TCB_G_ENDDL 0xB8000000u
+
+// Places laid out before anything is written, so that links point forward.
+struct TcLayout {
+    uint32_t next;
+    uint32_t take(uint32_t bytes) {
+        uint32_t at = next;
+        next += bytes;
+        return at;
+    }
+};
+
+uint32_t tcEmbedBytes(int depth) { return (((uint32_t)(TC_EMBED_W * TC_EMBED_H) << depth) / 2 + 3) & ~3u; }
+
+// Texel i of the embedded texture of the depth: 4- and 8-bit texels are
+// bytes (two 4-bit texels a byte), 16- and 32-bit ones integers.
+uint32_t tcEmbedTexel(int depth, int i) {
+    switch (depth) {
+    case 0: return (uint32_t)(0x10 + i * 0x11) & 0xFF; // a byte of two texels
+    case 1: return (uint32_t)(0x20 + i) & 0xFF;
+    case 2: return 0xA100u + (uint32_t)i * 0x0102u;
+    default: return 0xC0D0E000u + (uint32_t)i * 0x01020304u;
+    }
+}
+
+static void embedTexture(TcLevelWriter &w, int depth) {
+    const uint32_t bytes = tcEmbedBytes(depth);
+    const uint32_t unit = depth == 2 ? 2 : depth == 3 ? 4 : 1;
+    for (uint32_t i = 0; i < bytes / unit; i++) {
+        const uint32_t v = tcEmbedTexel(depth, (int)i);
+        if (unit == 1) w.u8(v);
+        if (unit == 2) w.u16(v);
+        if (unit == 4) w.u32(v);
+    }
+}
+
+// A display list: vertices, a compact texture command, two triangles.
+static void texturedList(TcLevelWriter &w, uint32_t vtx, uint32_t texnum) {
+    tcModelDlCmd(w, TCB_G_VTX | 0x3F0040, TC_SEG5(vtx));
+    tcModelDlCmd(w, TCB_G_TEXCOMPACT, texnum);
+    tcModelDlCmd(w, TCB_G_TRI1, 0x00000A14);
+    tcModelDlCmd(w, TCB_G_TRI1, 0x0000141E);
+    tcModelDlCmd(w, TCB_G_ENDDL, 0);
+}
+#define TC_TEXTURED_LIST_BYTES (5 * 8)
+
+// A display-list record: primary, no secondary, base, four vertices, type 1.
+static void dlRecord(TcLevelWriter &w, uint32_t primary, uint32_t secondary, uint32_t vtx) {
+    w.u32(TC_SEG5(primary));
+    w.u32(secondary ? TC_SEG5(secondary) : 0);
+    w.u32(0);
+    w.u32(TC_SEG5(vtx));
+    w.u16(4);
+    w.u8(1);
+    w.u8(0);
+}
+
+static void quad(TcLevelWriter &w, int base) {
+    for (int i = 0; i < 4; i++) tcModelVertex(w, base + i * 10, base, -i * 5, 0, i * 32, i * 16, 0xFF804000u + (uint32_t)i);
+}
+
+TcLevelFile tcBodyModel(void) {
+    TcLayout L{(TC_BODY_SWITCHES + 3 * TC_BODY_TEXTURES) * 4};
+    uint32_t N[14];
+    for (uint32_t &n : N) n = L.take(24);
+    const uint32_t Rhdr = L.take(16), Rpelvis = L.take(28), Rdl = L.take(20), Rlod = L.take(16), Rprim = L.take(16);
+    const uint32_t Rsw = L.take(8), Rswdl = L.take(20), Rbsp = L.take(36), Rleft = L.take(20), Rright = L.take(20);
+    const uint32_t Rneck = L.take(28), Rhead = L.take(4), Rcoll = L.take(32), Rtube = L.take(432);
+    const uint32_t P1 = L.take(TC_TEXTURED_LIST_BYTES), S1 = L.take(2 * 8), P2 = L.take(TC_TEXTURED_LIST_BYTES);
+    const uint32_t P3 = L.take(TC_TEXTURED_LIST_BYTES), P4 = L.take(TC_TEXTURED_LIST_BYTES);
+    const uint32_t P5 = L.take(TC_TEXTURED_LIST_BYTES), P6 = L.take(2 * 8);
+    const uint32_t V1 = L.take(4 * 16), V2 = L.take(4 * 16), VC = L.take(2 * 16), CV = L.take(TC_BODY_COLL_VERTICES * 16);
+    const uint32_t U = L.take(4);
+    uint32_t E[4];
+    for (int d = 0; d < 4; d++) E[d] = L.take(tcEmbedBytes(d));
+    static const uint32_t dlTex[2] = TC_BODY_DL_TEXNUMS;
+
+    TcLevelWriter w;
+    w.u32(TC_SEG5(N[5])); // switch 0: the switch node
+    // Texture rows: number or embedded link, width, height, levels, format,
+    // depth, S and T flags, pad.
+    w.u32(TC_BODY_TEXNUM);
+    const uint8_t cartRow[8] = {32, 32, 1, 0, 2, 0, 0, 0};
+    w.keepBytes(cartRow, 8);
+    for (int d = 0; d < 4; d++) {
+        w.mark(d == 0 ? "embed_row0" : d == 1 ? "embed_row1" : d == 2 ? "embed_row2" : "embed_row3");
+        w.u32(TC_SEG5(E[d]));
+        const uint8_t row[8] = {TC_EMBED_W, TC_EMBED_H, 1, 0, (uint8_t)d, 0, 0, 0};
+        w.keepBytes(row, 8);
+    }
+
+    w.mark("root");
+    // Nodes: opcode, data, parent, next, prev, child.
+    tcModelNode(w, TCM_HEADER, TC_SEG5(Rhdr), 0, 0, 0, TC_SEG5(N[1]));
+    tcModelNode(w, TCM_GROUP, TC_SEG5(Rpelvis), TC_SEG5(N[0]), 0, 0, TC_SEG5(N[2]));
+    tcModelNode(w, TCM_DL, TC_SEG5(Rdl), TC_SEG5(N[1]), TC_SEG5(N[3]), 0, 0);
+    tcModelNode(w, TCM_LOD, TC_SEG5(Rlod), TC_SEG5(N[1]), TC_SEG5(N[5]), TC_SEG5(N[2]), 0);
+    tcModelNode(w, TCM_DLPRIMARY, TC_SEG5(Rprim), TC_SEG5(N[3]), 0, 0, 0);
+    // A switch's Controls is also its Child, so the file's own walk reaches it.
+    tcModelNode(w, TCM_SWITCH, TC_SEG5(Rsw), TC_SEG5(N[1]), TC_SEG5(N[7]), TC_SEG5(N[3]), TC_SEG5(N[6]));
+    tcModelNode(w, TCM_DL, TC_SEG5(Rswdl), TC_SEG5(N[5]), 0, 0, 0);
+    // A BSP's halves are also its children, left then right.
+    tcModelNode(w, TCM_BSP, TC_SEG5(Rbsp), TC_SEG5(N[1]), TC_SEG5(N[10]), TC_SEG5(N[5]), TC_SEG5(N[8]));
+    tcModelNode(w, TCM_DL, TC_SEG5(Rleft), TC_SEG5(N[7]), TC_SEG5(N[9]), 0, 0);
+    tcModelNode(w, TCM_DL, TC_SEG5(Rright), TC_SEG5(N[7]), 0, TC_SEG5(N[8]), 0);
+    tcModelNode(w, TCM_GROUP, TC_SEG5(Rneck), TC_SEG5(N[1]), TC_SEG5(N[12]), TC_SEG5(N[7]), TC_SEG5(N[11]));
+    tcModelNode(w, TCM_HEAD, TC_SEG5(Rhead), TC_SEG5(N[10]), 0, 0, 0);
+    w.mark("coll_node");
+    tcModelNode(w, TCM_DLCOLLISION, TC_SEG5(Rcoll), TC_SEG5(N[1]), TC_SEG5(N[13]), TC_SEG5(N[10]), 0);
+    tcModelNode(w, TCM_OP07, TC_SEG5(Rtube), TC_SEG5(N[1]), 0, TC_SEG5(N[12]), 0);
+
+    // Header: anim part 0, matrix 0, first group, a radius of 30 as the
+    // group halves, rw index, reserved.
+    w.u16(0);
+    w.u16(0);
+    w.u32(TC_SEG5(N[1]));
+    w.f32(30.0f);
+    w.u16(0);
+    w.u16(0);
+    // Pelvis: origin, joint 1, matrices 0, -1, -1, no child group, radius 20.
+    w.f32(0.0f);
+    w.f32(100.0f);
+    w.f32(0.0f);
+    w.u16(1);
+    w.u16(0);
+    w.u16(0xFFFF);
+    w.u16(0xFFFF);
+    w.u32(0);
+    w.f32(20.0f);
+    dlRecord(w, P1, S1, V1);
+    // LOD: distances, Affects, rw index, reserved.
+    w.f32(0.0f);
+    w.f32(1000.0f);
+    w.u32(TC_SEG5(N[4]));
+    w.u16(0);
+    w.u16(0);
+    // Primary list: one group of four vertices, vertices, primary, base.
+    w.u32(1);
+    w.u32(TC_SEG5(V2));
+    w.u32(TC_SEG5(P2));
+    w.u32(0);
+    // Switch: Controls, rw index, reserved.
+    w.u32(TC_SEG5(N[6]));
+    w.u16(0);
+    w.u16(0);
+    // The switch's list, the BSP's two lists: shared vertices.
+    const uint32_t lists[3] = {P3, P4, P5};
+    for (int i = 0; i < 3; i++) {
+        if (i == 1) {
+            // BSP (between the switch's record and its halves' records):
+            // point, vector, left, right, mode, rw index.
+            for (int k = 0; k < 6; k++) w.f32(k == 4 ? 1.0f : 0.0f);
+            w.u32(TC_SEG5(N[8]));
+            w.u32(TC_SEG5(N[9]));
+            w.u16(0);
+            w.u16(0);
+        }
+        dlRecord(w, lists[i], 0, V1);
+    }
+    // Neck: origin, joint 4, matrix 1.
+    w.f32(0.0f);
+    w.f32(40.0f);
+    w.f32(0.0f);
+    w.u16(4);
+    w.u16(1);
+    w.u16(0xFFFF);
+    w.u16(0xFFFF);
+    w.u32(0);
+    w.f32(12.0f);
+    // Head placeholder: rw index, two bytes that stay.
+    w.u16(0);
+    w.u8(0);
+    w.u8(0);
+    // Collision list: primary, secondary, vertices, counts, collision
+    // vertices, point usage, type, rw index, base.
+    w.u32(TC_SEG5(P6));
+    w.u32(0);
+    w.u32(TC_SEG5(VC));
+    w.u16(2);
+    w.u16(TC_BODY_COLL_VERTICES);
+    w.u32(TC_SEG5(CV));
+    w.u32(TC_SEG5(U));
+    w.u16(2);
+    w.u16(0);
+    w.u32(0);
+    // Tube: its two end joints, no children, 400 bytes of data, rw index.
+    w.u32(TC_SEG5(N[1]));
+    w.u32(TC_SEG5(N[10]));
+    w.u32(0);
+    w.u32(0);
+    w.u32(0);
+    w.u32(0);
+    w.zeros(400);
+    w.u16(0);
+    w.u16(0);
+    w.u32(0);
+
+    w.mark("dl_p1");
+    texturedList(w, V1, dlTex[0]);
+    tcModelDlCmd(w, TCB_G_PIPESYNC, 0); // S1
+    tcModelDlCmd(w, TCB_G_ENDDL, 0);
+    texturedList(w, V2, dlTex[1]); // P2
+    texturedList(w, V1, dlTex[0]); // P3
+    texturedList(w, V1, dlTex[1]); // P4
+    texturedList(w, V1, dlTex[0]); // P5
+    tcModelDlCmd(w, TCB_G_VTX | 0x1F0020, TC_SEG5(VC)); // P6
+    tcModelDlCmd(w, TCB_G_ENDDL, 0);
+
+    quad(w, 0);
+    quad(w, 100);
+    for (int i = 0; i < 2; i++) tcModelVertex(w, i, i, i, 0, 0, 0, 0x10203040u);
+    // Collision vertices: each follows a vertex of this same list.
+    w.mark("coll_vertices");
+    for (int i = 0; i < TC_BODY_COLL_VERTICES; i++) {
+        w.u16((uint32_t)(uint16_t)(i * 7));
+        w.u16(0);
+        w.u16(0);
+        w.u16((uint32_t)i);
+        w.u32(TC_SEG5(N[12])); // the link, stored as the cartridge holds a word
+        w.u16((uint32_t)((i + 1) % TC_BODY_COLL_VERTICES)); // related vertex
+        w.u16(0);
+    }
+    w.u16(1); // point usage
+    w.u16(2);
+    for (int d = 0; d < 4; d++) embedTexture(w, d);
+    if (w.pos() != L.next) return TcLevelFile{}; // the layout above is out of step
+    return w.finish();
+}
+
+TcLevelFile tcHeadModel(void) {
+    TcLayout L{(TC_HEAD_SWITCHES + 3 * TC_HEAD_TEXTURES) * 4};
+    uint32_t N[6];
+    for (uint32_t &n : N) n = L.take(24);
+    const uint32_t Rgroup = L.take(28), Rdl = L.take(20), Rsw = L.take(8), Rswdl = L.take(20), Rlod = L.take(16);
+    const uint32_t Rprim = L.take(16);
+    const uint32_t P1 = L.take(TC_TEXTURED_LIST_BYTES), P2 = L.take(TC_TEXTURED_LIST_BYTES);
+    const uint32_t P3 = L.take(TC_TEXTURED_LIST_BYTES), V = L.take(4 * 16);
+
+    TcLevelWriter w;
+    w.mark("root");
+    tcModelNode(w, TCM_GROUP, TC_SEG5(Rgroup), 0, TC_SEG5(N[4]), 0, TC_SEG5(N[1]));
+    tcModelNode(w, TCM_DL, TC_SEG5(Rdl), TC_SEG5(N[0]), TC_SEG5(N[2]), 0, 0);
+    tcModelNode(w, TCM_SWITCH, TC_SEG5(Rsw), TC_SEG5(N[0]), 0, TC_SEG5(N[1]), TC_SEG5(N[3]));
+    tcModelNode(w, TCM_DL, TC_SEG5(Rswdl), TC_SEG5(N[2]), 0, 0, 0);
+    tcModelNode(w, TCM_LOD, TC_SEG5(Rlod), 0, 0, TC_SEG5(N[0]), 0);
+    tcModelNode(w, TCM_DLPRIMARY, TC_SEG5(Rprim), TC_SEG5(N[4]), 0, 0, 0);
+    // Group: origin, joint 4, matrix 2, radius 10.
+    w.f32(0.0f);
+    w.f32(20.0f);
+    w.f32(0.0f);
+    w.u16(4);
+    w.u16(2);
+    w.u16(0xFFFF);
+    w.u16(0xFFFF);
+    w.u32(0);
+    w.f32(10.0f);
+    const uint32_t dls[2] = {P1, P2};
+    for (int i = 0; i < 2; i++) {
+        if (i == 1) {
+            w.u32(TC_SEG5(N[3])); // switch
+            w.u16(0);
+            w.u16(0);
+        }
+        dlRecord(w, dls[i], 0, V);
+    }
+    w.f32(0.0f); // LOD
+    w.f32(500.0f);
+    w.u32(TC_SEG5(N[5]));
+    w.u16(0);
+    w.u16(0);
+    w.u32(1); // primary list
+    w.u32(TC_SEG5(V));
+    w.u32(TC_SEG5(P3));
+    w.u32(0);
+    texturedList(w, V, 8);
+    texturedList(w, V, 9);
+    texturedList(w, V, 8);
+    quad(w, 50);
+    if (w.pos() != L.next) return TcLevelFile{};
+    return w.finish();
+}
+
+void tcBodyModelBytes(std::vector<uint8_t> &out) { out = tcBodyModel().be; }
+void tcHeadModelBytes(std::vector<uint8_t> &out) { out = tcHeadModel().be; }
