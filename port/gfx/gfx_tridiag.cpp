@@ -35,6 +35,11 @@ struct ProbePair {
     uint32_t omode_l;
 };
 
+struct LightMode {
+    uint64_t cc;
+    uint32_t omode_l;
+};
+
 struct Box {
     float x0, x1, y0, y1;
 };
@@ -55,7 +60,7 @@ struct Diag {
     int farCount;
     ProbePair probeSeen[PROBE_PAIRS_MAX];
     int probeCount;
-    uint64_t lightSeen[LIGHT_MODES_MAX];
+    LightMode lightSeen[LIGHT_MODES_MAX];
     int lightCount, lightTris;
     int traceCount;
     Box decBoxes[DEC_BOXES_MAX];
@@ -201,11 +206,11 @@ static void modesAndColours(const GfxTriSel *s, const LoadedVertex *const v[3]) 
 
 static void lightLines(const GfxTriSel *s, const LoadedVertex *const v[3]) {
     if (rdp.other_mode_l & 0x2000u) {
-        uint64_t mode = (uint64_t)rdp.other_mode_l << 32 | (uint32_t)(rdp.combine_mode ^ (rdp.combine_mode >> 32));
         bool seen = false;
-        for (int i = 0; i < d.lightCount && !seen; i++) seen = d.lightSeen[i] == mode;
+        for (int i = 0; i < d.lightCount && !seen; i++)
+            seen = d.lightSeen[i].cc == rdp.combine_mode && d.lightSeen[i].omode_l == rdp.other_mode_l;
         if (!seen && d.lightCount < LIGHT_MODES_MAX) {
-            d.lightSeen[d.lightCount++] = mode;
+            d.lightSeen[d.lightCount++] = LightMode{rdp.combine_mode, rdp.other_mode_l};
             const TextureTile &tt = slot0Tile();
             int amux = s->comb ? s->comb->shader_input_mapping[1][0] : 0;
             fprintf(stderr,
