@@ -83,6 +83,7 @@ typedef struct GfxTriSel {
     GfxClipParameters clip;
     bool dec_pull;
     float dec_pull_b;
+    uint64_t options; // the combiner options (CC_OPT_...)
 } GfxTriSel;
 
 void gfx_sp_tri1(uint8_t a, uint8_t b, uint8_t c, bool is_rect);
@@ -105,6 +106,15 @@ void gfx_tri_reset_for_test(void);
 void gfx_tritex_forget_switches(void);
 extern float gfx_qv_dec_b, gfx_qv_dec_d;
 extern int qv_mip_active;
+// Diagnostic lines of the triangle stage (gfx_tridiag.cpp). The switches are
+// read once; gfx_tri_diag_on says whether any is set, and the stage calls the
+// two hooks only then: for every kept triangle, and once its state is
+// selected.
+extern bool gfx_tri_diag_on;
+void gfx_tri_diag_read(void);
+void gfx_tri_diag_forget(void);
+void gfx_tri_diag_kept(const LoadedVertex *const v[3]);
+void gfx_tri_diag_selected(const GfxTriSel *s, const LoadedVertex *const v[3]);
 // Triangles per statistics label, and those handed to the sorter.
 extern uint32_t roc_stat_tri_origin[16];
 extern uint32_t roc_stat_tri_dxlu;
@@ -139,6 +149,8 @@ bool gfx_dp_set_tile(uint8_t fmt, uint8_t siz, uint32_t line, uint32_t tmem, uin
 void import_texture(int slot, int tile);
 // Whether the tile's texels repeat by its masks rather than by its size.
 bool qv_maskwrap_tile(int tile, uint32_t width);
+// The number of the model texture that holds an address, or -1 (log lines).
+int qv_texnum_of(const void *addr);
 
 // --- Texture cache (gfx_texcache.cpp) --------------------------------------------------------------
 

@@ -49,3 +49,5 @@ void import_texture(int slot, int tile) {
 }
 
 bool qv_maskwrap_tile(int, uint32_t) { return false; }
+
+int qv_texnum_of(const void *) { return -1; }

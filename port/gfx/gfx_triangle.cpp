@@ -49,6 +49,7 @@ static void triSwitches(void) {
     const char *dp = portEnvGet("QV_DEC_PULL");
     sDecPull = dp ? (float)atof(dp) : 2.0f;
     if (!(sDecPull > 0.0f)) sDecPull = 0.0f;
+    gfx_tri_diag_read();
 }
 
 float gfx_tri_dec_pull(void) {
@@ -61,6 +62,7 @@ void gfx_tri_reset_for_test(void) {
     sFogSeenCount = 0;
     ts = GfxTriSel{};
     gfx_tritex_forget_switches();
+    gfx_tri_diag_forget();
 }
 
 static bool blenderFog(void) { return (rdp.other_mode_l >> 30) == 3 || (rdp.other_mode_l >> 26) == 1; }
@@ -207,6 +209,7 @@ static void selectState(GfxTriSel &s, uint32_t key) {
         opt |= CC_OPT_QV_FARCLIP;
     if (s.use_pixfog) opt |= CC_OPT_QV_PIXFOG;
 
+    s.options = opt;
     ColorCombinerKey ck{rdp.combine_mode, opt};
     ColorCombiner *comb = (prev_combiner && sPrevKey == ck) ? prev_combiner : nullptr;
     if (!comb) {
@@ -308,6 +311,7 @@ void gfx_sp_tri1(uint8_t vtx1_idx, uint8_t vtx2_idx, uint8_t vtx3_idx, bool is_r
     }
     qv_tris_drawn++;
     fillEstimate(v, is_rect);
+    if (gfx_tri_diag_on) gfx_tri_diag_kept(v);
     sendViewportAndScissor();
 
     uint32_t key = hoistKey(is_rect);
@@ -315,6 +319,7 @@ void gfx_sp_tri1(uint8_t vtx1_idx, uint8_t vtx2_idx, uint8_t vtx3_idx, bool is_r
                    !rdp.textures_changed[0] && !rdp.textures_changed[1];
     if (!hoisted) selectState(ts, key);
     const GfxTriSel &s = ts;
+    if (gfx_tri_diag_on) gfx_tri_diag_selected(&s, v);
 
     // The batch holds GFX_VBO_FLOATS: a wide layout fills it before the
     // triangle count does.

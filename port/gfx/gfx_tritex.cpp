@@ -12,6 +12,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 int qv_mip_active;
 
@@ -19,6 +20,14 @@ static float sByteToFloat[256];
 
 static int sNoMaskCrop = -1, sNoRectClamp, sDetailHack;
 static float sDetailF = -1.0f;
+// QV_XHAIRDBG: 0 off, 1 rectangles, 2 every triangle. QV_RECTCLAMPDBG.
+static int sXhairDbg;
+static bool sRectClampDbg;
+// What the two lines last reported, so that each is written on a change.
+static uint32_t sXhairModes[2];
+static bool sXhairModesValid;
+static uint32_t sRectClampLast[6];
+static bool sRectClampValid;
 
 static void ttSwitches(void) {
     if (sNoMaskCrop >= 0) return;
@@ -29,9 +38,41 @@ static void ttSwitches(void) {
     sDetailHack = (d == nullptr || d[0] == '0') ? 1 : 0;
     const char *f = portEnvGet("QV_DETAILF");
     sDetailF = (f && f[0]) ? (float)atof(f) : -1.0f;
+    const char *x = portEnvGet("QV_XHAIRDBG");
+    sXhairDbg = (x == nullptr || x[0] == '0') ? 0 : (strcmp(x, "2") == 0 ? 2 : 1);
+    sRectClampDbg = portEnvGet("QV_RECTCLAMPDBG") != nullptr;
+    sXhairModesValid = sRectClampValid = false;
 }
 
 void gfx_tritex_forget_switches(void) { sNoMaskCrop = -1; }
+
+static void rectClampLine(const TextureTile &tt, const GfxTexSize &sz, uint32_t cms, uint32_t cmt) {
+    uint32_t now[6] = {sz.width, sz.height, (uint32_t)s_RectUvS0, (uint32_t)s_RectUvS1, (uint32_t)s_RectUvT0,
+                       (uint32_t)s_RectUvT1};
+    if (sRectClampValid && memcmp(now, sRectClampLast, sizeof now) == 0) return;
+    memcpy(sRectClampLast, now, sizeof now);
+    sRectClampValid = true;
+    int32_t uls8 = (int32_t)tt.uls * 8, ult8 = (int32_t)tt.ult * 8;
+    fprintf(stderr,
+            "gfx: rectclamp tex=%ux%u span s=%d..%d t=%d..%d (texels s=%.2f..%.2f t=%.2f..%.2f) tile uls=%d ult=%d "
+            "cms=%u cmt=%u\n",
+            sz.width, sz.height, s_RectUvS0, s_RectUvS1, s_RectUvT0, s_RectUvT1, (s_RectUvS0 - uls8) / 32.0f,
+            (s_RectUvS1 - uls8) / 32.0f, (s_RectUvT0 - ult8) / 32.0f, (s_RectUvT1 - ult8) / 32.0f, (int)tt.uls,
+            (int)tt.ult, cms, cmt);
+}
+
+// The other modes a 32 x 32 rectangle texture in slot 0 is drawn with (a
+// crosshair is one), when they change.
+static void xhairModesLine(const GfxTriSel *sel, bool linear) {
+    if (sXhairModesValid && sXhairModes[0] == rdp.other_mode_h && sXhairModes[1] == rdp.other_mode_l) return;
+    sXhairModes[0] = rdp.other_mode_h;
+    sXhairModes[1] = rdp.other_mode_l;
+    sXhairModesValid = true;
+    uint32_t omh = rdp.other_mode_h, oml = rdp.other_mode_l;
+    printf("qv: xhairdbg: XHAIR omode_h=%08x omode_l=%08x depth=%d cc=%d tm=%d cyc=%d zmode=%d aa=%d linear=%d\n", omh,
+           oml, sel->depth_test ? 1 : 0, sel->comb ? sel->comb->used_textures[0] + 2 * sel->comb->used_textures[1] : 0,
+           (int)sel->tm, (int)((omh >> 20) & 3u), (int)((oml >> 10) & 3u), (int)((oml >> 3) & 1u), linear ? 1 : 0);
+}
 
 // The tile a texture slot reads.
 static uint32_t ttTile(int t) {
@@ -103,6 +144,7 @@ void gfx_tri_texture_step(GfxTriSel *sel, int t) {
             cms = cmt = 16;
             sel->tm &= ~(3u << (2 * t));
         }
+        if (sRectClampDbg && s_RectUvValid) rectClampLine(tt, sz, cms, cmt);
     }
 
     TextureCacheValue *entry = rendering_state.textures[t];
@@ -120,6 +162,15 @@ void gfx_tri_texture_step(GfxTriSel *sel, int t) {
         } else {
             mip = gfx_mipmaps != 1 && !(rdp.other_mode_l & 0x1000u);
         }
+    }
+    if (sXhairDbg && (s_DrawingRect || sXhairDbg == 2)) {
+        if (linear != entry->linear_filter || mip != entry->mip_filter)
+            printf("qv: xhairdbg: %s linear=%d mip=%d rdp_textfilt=%d G_TL_LOD=%d filter_2d=%d texid=%u cached_linear=%d "
+                   "%ux%u fmt=%u\n",
+                   s_DrawingRect ? "RECT" : "TRI ", linear ? 1 : 0, mip ? 1 : 0, (int)((rdp.other_mode_h >> 12) & 3u),
+                   rdp.tex_lod ? 1 : 0, gfx_filter_2d, entry->texture_id, entry->linear_filter ? 1 : 0, sz.width,
+                   sz.height, (unsigned)tt.fmt);
+        if (s_DrawingRect && t == 0 && sz.width == 32 && sz.height == 32) xhairModesLine(sel, linear);
     }
     if (linear != entry->linear_filter || mip != entry->mip_filter || cms != entry->cms || cmt != entry->cmt) {
         gfx_flush();
