@@ -3,6 +3,7 @@
 // they exist: no touch, nothing recorded, four slots present, no rumble
 // accessory, no second stick.
 #include "input_internal.h"
+#include "pad_internal.h"
 
 static u32 sVekMask;
 static u32 sPadMask = 0xF;
@@ -30,3 +31,6 @@ void portInputTestSetVekMask(u32 mask) {
 }
 int portInputTestLastRumble(int slot) { return slot >= 0 && slot < 4 ? sLastRumble[slot] : -1; }
 void portInputTestSetPadMask(u32 mask) { sPadMask = mask; }
+
+// Press-to-assign opens no probes yet.
+void inputAssignProbesClose(void) {}

@@ -29,6 +29,9 @@ void portKbmApplyContext(OSContPad *pad, const PortKbmKeys *keys);
 // code-512 of each button); the mask as last read; whether it moved.
 u32 portInputMouseUpdate(void);
 int portInputMouseOption(const char *key, const char *value);
+// A mouse option's current value (mouse, smart_mouse_lock, p1_hybrid,
+// show_input, mouse_sens_*); false for other keys.
+bool portInputMouseOptionGet(const char *key, float *out);
 void portInputMouseTestReset(void);
 // The recorder's per-tick step.
 void portInputRecTick(void);

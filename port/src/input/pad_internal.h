@@ -152,6 +152,10 @@ typedef struct {
     s16 calib[PAD_SLOTS][8][2];
     int calibSet[PAD_SLOTS];
     int inputMode[PAD_SLOTS];
+    int rumble, pads;
+    int slotRumble[PAD_SLOTS], lrClassic[PAD_SLOTS], gadgetSwitch[PAD_SLOTS];
+    int p1ViewPad, p1ViewKbm;  // p1_view is "pad" / "kbm"
+    char p1SettingsFor[PAD_PIN_MAX];
 } PadOptions;
 extern PadOptions g_PadOpt;
 // The [input] keys of the pads; 1 when the key is one of them.
@@ -162,6 +166,13 @@ void inputPadOptionsReset(void);
 // that is no file name); the first call moves records of the old Devices folder.
 const char *inputDevRecPath(const char *id);
 void inputDevRecEnsureDir(void);
+// Whether id is a device id ("kbm", "raphnet0", "raphnet1" or 32 hex
+// digits); out gets its file-name form (hex lower-cased).
+bool inputDevRecIdValid(const char *id, char out[33]);
+// Pins a device to a slot for this run (not saved) and rebuilds the slots.
+void inputAssignPin(int slot, const char *want);
+// Press-to-assign's probe joysticks closed and forgotten.
+void inputAssignProbesClose(void);
 
 // --- Evaluation (padeval) -----------------------------------------------------------
 s32 inputAxisScaleDz(s32 x, s32 dz);
