@@ -212,6 +212,7 @@ std::string iniValue(const std::string &dir, const std::string &key) {
 }
 
 TEST_F(PadOptions, BindingsOfARawJoystick) {
+    writeFile("qvmp.ini", "[input]\n");
     attach(kFlightStick);
     portInputInit();
     char text[64];

@@ -194,6 +194,16 @@ void inputChordReset(void);
 void inputChordForget(int slot);
 
 // --- Merge (padmerge) ------------------------------------------------------------------
+// Side values of each slot's last merge: digital move (x right, y up), the
+// second stick and whether the merge produced one, and the C-mute and
+// stick-swap latch deadlines the twin-stick read arms.
+extern s8 s_PadDigMove[PAD_SLOTS][2];
+extern s8 s_PadRightX[PAD_SLOTS], s_PadRightY[PAD_SLOTS];
+extern int s_PadHasRight[PAD_SLOTS];
+extern u32 s_PadRightCMute[PAD_SLOTS];
+extern u32 s_PadSwapSticks[PAD_SLOTS];
+// The console-mode chord records back to rest (padslot).
+void inputSlotChordsReset(void);
 int inputSlotAnyButtonDown(int slot);
 void inputTwinCommit(int idx, OSContPad *pad, s32 mx, s32 my, s32 lx, s32 ly, int stickWritten);
 void portInputPadMergeTestReset(void);
@@ -203,3 +213,4 @@ int portRaphnetAvailable(void);
 int portRaphnetPeek(int channel);
 int portRaphnetPoll(int channel, u16 *buttons, s8 *x, s8 *y);
 const char *portRaphnetName(void);
+void portRaphnetRumble(int channel, int on);

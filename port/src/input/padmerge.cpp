@@ -23,11 +23,11 @@
 #define PAD_BLANK_HOLD_MS 4999
 #define PAD_RECHECK_MS 1100
 
-static s8 s_PadDigMove[PAD_SLOTS][2];
-static s8 s_PadRightX[PAD_SLOTS], s_PadRightY[PAD_SLOTS];
-static int s_PadHasRight[PAD_SLOTS];
-static u32 s_PadRightCMute[PAD_SLOTS];
-static u32 s_PadSwapSticks[PAD_SLOTS];
+s8 s_PadDigMove[PAD_SLOTS][2];
+s8 s_PadRightX[PAD_SLOTS], s_PadRightY[PAD_SLOTS];
+int s_PadHasRight[PAD_SLOTS];
+u32 s_PadRightCMute[PAD_SLOTS];
+u32 s_PadSwapSticks[PAD_SLOTS];
 static int s_PadBlankHold[PAD_SLOTS];
 static u32 s_PadBlankSince[PAD_SLOTS];
 static u32 s_LastMerge[PAD_SLOTS];
@@ -588,4 +588,5 @@ void portInputPadMergeTestReset(void) {
     sDriveMode = -999;
     sMpDrive = sSkipIntro = -1;
     inputChordReset();
+    inputSlotChordsReset();
 }
