@@ -12,3 +12,4 @@ void portRaphnetRumble(int, int) {}
 
 // Press-to-assign opens no probes yet.
 void inputAssignProbesClose(void) {}
+const char *portRaphnetName(void) { return "raphnet"; }

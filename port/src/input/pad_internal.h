@@ -169,6 +169,13 @@ void inputDevRecEnsureDir(void);
 // Whether id is a device id ("kbm", "raphnet0", "raphnet1" or 32 hex
 // digits); out gets its file-name form (hex lower-cased).
 bool inputDevRecIdValid(const char *id, char out[33]);
+// Once per controller read: when slot 0's device is not the one whose
+// settings [input] holds, saves them to its record and loads the new
+// device's record. Its memory of slot 0 back to the start (tests).
+void inputP1DeviceSettingsCheck(void);
+void inputP1DeviceCheckTestReset(void);
+// Loads device id's record into player 1's settings; 1 when it existed.
+int inputDevRecLoad(int slot, const char *id, int isPad);
 // Pins a device to a slot for this run (not saved) and rebuilds the slots.
 void inputAssignPin(int slot, const char *want);
 // Press-to-assign's probe joysticks closed and forgotten.

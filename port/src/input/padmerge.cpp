@@ -78,7 +78,7 @@ void portInputPollTick(void) {
             }
         }
     }
-    // The player-1 device settings check comes with the device records.
+    inputP1DeviceSettingsCheck();
 }
 
 // --- Small per-slot pieces -------------------------------------------------------------------
@@ -589,4 +589,5 @@ void portInputPadMergeTestReset(void) {
     sMpDrive = sSkipIntro = -1;
     inputChordReset();
     inputSlotChordsReset();
+    inputP1DeviceCheckTestReset();
 }
