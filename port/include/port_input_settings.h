@@ -72,9 +72,17 @@ int portProfileIniKey(const char *key, const char *value);
 // Whether the watch pages are capturing a key or button for a binding.
 int portBindCaptureActive(void);
 
-// Player 1's device: 0 keyboard and mouse.
+// Player 1's device: 0 keyboard and mouse, 1 a pad (settled by the claim).
 int portInputP1Device(void);
+// p1_hybrid off, player 1 a pad and slot 0 holding a device.
 int portInputP1KbmMuted(void);
+// The front end opens the claim window for the intro (1) and closes it (0);
+// each call settles a pending claim.
+void portInputP1ClaimWindow(int open);
+// p1_view is "pad"; the overlay chord option (0-2); the window has focus.
+int portInputP1ViewPad(void);
+int portInputOverlayPadChord(void);
+int portInputWindowFocused(void);
 int portTouchIsPlayer(void);
 
 // --- Keyboard and mouse binds --------------------------------------------------

@@ -176,6 +176,13 @@ void inputP1DeviceSettingsCheck(void);
 void inputP1DeviceCheckTestReset(void);
 // Loads device id's record into player 1's settings; 1 when it existed.
 int inputDevRecLoad(int slot, const char *id, int isPad);
+// The claim: a slot's press noted while the window is open (the merge),
+// player 1's device set by press-to-assign, the window focus (the event
+// watch), and the claim back to its start (tests).
+void inputP1NotePress(int slot);
+void inputP1SetDevice(int pad);
+extern volatile int s_WindowFocused;
+void inputP1ClaimTestReset(void);
 // Pins a device to a slot for this run (not saved) and rebuilds the slots.
 void inputAssignPin(int slot, const char *want);
 // Press-to-assign's probe joysticks closed and forgotten.

@@ -493,6 +493,7 @@ void portInputPadMerge(int idx, OSContPad *pad) {
         }
     }
     s_PadHasRight[idx] = 0;
+    inputP1NotePress(idx);
     testDrivers(idx, pad);
     if (s_PadRaphnet[idx])
         readAdapter(idx, pad);
@@ -590,4 +591,5 @@ void portInputPadMergeTestReset(void) {
     inputChordReset();
     inputSlotChordsReset();
     inputP1DeviceCheckTestReset();
+    inputP1ClaimTestReset();
 }

@@ -29,8 +29,6 @@ int portProfileIniKey(const char *key, const char *) {
            strcasecmp(tail, "profile") == 0;
 }
 
-int portInputP1Device(void) { return 0; }
-int portInputP1KbmMuted(void) { return 0; }
 int portTouchIsPlayer(void) { return 0; }
 
 // --- Binds ---------------------------------------------------------------------------
