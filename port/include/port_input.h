@@ -76,6 +76,15 @@ int portMouseWheelSteps(void);
 int portMouseClickHeld(void);
 uint16_t portMouseBindMask(void);
 void portVideoKbdDigitalMove(int *dx, int *dy);
+// A slot's digital move (-1/0/+1, x right, y up): the net frame's in a net
+// match; player 1's pad direction per axis, else the keyboard's, through the
+// recorder. 1 when either is non-zero.
+int portInputDigitalMove(int slot, int *dx, int *dy);
+// Player 1's pad-else-keyboard move, without net frame or recorder.
+void portInputLocalDigitalMove(int *dx, int *dy);
+// Slot 0's pad direction from the last merge; its second-stick Y (0 without one).
+int portInputPadDigMoveP1(int *dx, int *dy);
+int portInputPadLookYP1(void);
 int portVideoKbdStickDown(void);
 int portVideoLookDigital(int *x, int *y);
 int portVideoMouseUnlockBound(void);

@@ -18,8 +18,11 @@ int portJoyPortOptionGet(const char *key, int *out);
 int portInputOptionSet(const char *key, int v);
 int portJoyPortOptionSet(const char *key, int v);
 // Before a pad%d_<entry> key is stored, writes out the rest of that pad's
-// built-in map, so the one key does not unbind the others.
-void portInputPadSeedForKey(const char *key);
+// built-in map, so the one key does not unbind the others (0 for other keys
+// or an empty slot).
+int portInputPadSeedForKey(const char *key);
+// A pad back to its built-in map (not for adapter channels); 1 when done.
+int portInputPadResetDefaults(int dev);
 // Devices: 0 keyboard and mouse, n the n-th slot that holds a pad.
 // Writes a pad's whole map out as settings keys (1 when it has a slot).
 int portInputPadSeedMap(int dev);
@@ -28,6 +31,31 @@ int portInputPadSeedMap(int dev);
 int portInputPadBindSet(int dev, const char *name, const char *token);
 // What a pad map entry of a device reads as ("unbound" when nothing).
 int portInputDeviceBindText(int dev, const char *name, char *buf, int len);
+// "pad%d_<name>" of the device's slot into buf; 0 without a slot.
+int portInputDeviceIniKey(int dev, const char *name, char *buf, int len);
+// 1 + the number of slots holding a device; a device's slot (-1 none); a
+// slot's device index (-1 empty).
+int portInputDeviceCount(void);
+int portInputDeviceSlot(int dev);
+int portInputSlotDevice(int slot);
+// A one-line label ending in a newline (one static buffer).
+const char *portInputDeviceLabel(int dev);
+int portInputDeviceIsRaphnet(int dev);
+// Console-class hardware; runs the console control styles now.
+int portInputDeviceIsP64(int dev);
+int portInputDeviceModeIsP64(int dev);
+// Stored input mode: 0 auto, 1 port, 2 console styles; set saves it.
+int portInputDeviceModeRaw(int dev);
+void portInputDeviceModeSet(int dev, int isP64);
+// Control styles: codes 0-11, -1 auto. Get filters second-pad styles out.
+int portInputStyleGet(int slot);
+int portInputStyleRaw(int slot);
+int portInputDeviceStyleGet(int dev);
+void portInputDeviceStyleSet(int dev, int style);
+const char *portInputStyleName(int code);
+int portInputStyleCode(const char *name);
+// The slot serving player playernum as the second pad of family fam (0-3).
+int portInputSecondPadIndex(int playernum, int fam);
 // The keyboard and mouse device record's full path (old records moved first).
 const char *portInputKbmRecPath(void);
 // Current values written into a new settings file (0 or 1).
@@ -44,9 +72,17 @@ int portProfileIniKey(const char *key, const char *value);
 // Whether the watch pages are capturing a key or button for a binding.
 int portBindCaptureActive(void);
 
-// Player 1's device: 0 keyboard and mouse.
+// Player 1's device: 0 keyboard and mouse, 1 a pad (settled by the claim).
 int portInputP1Device(void);
+// p1_hybrid off, player 1 a pad and slot 0 holding a device.
 int portInputP1KbmMuted(void);
+// The front end opens the claim window for the intro (1) and closes it (0);
+// each call settles a pending claim.
+void portInputP1ClaimWindow(int open);
+// p1_view is "pad"; the overlay chord option (0-2); the window has focus.
+int portInputP1ViewPad(void);
+int portInputOverlayPadChord(void);
+int portInputWindowFocused(void);
 int portTouchIsPlayer(void);
 
 // --- Keyboard and mouse binds --------------------------------------------------
@@ -128,8 +164,7 @@ void portInputDevRecHeader(FILE *f, const char *id);
 // through the settings setter (which stores and saves them).
 void portVideoBindsResetDefaults(void);
 
-// Test seam: a plain store that gives the [input] options live values (the
-// stand-in has none otherwise); switching it clears it.
-void portInputTestSetOptionStore(int on);
+// Test seam: every [input] option back to its initial value.
+void portInputTestResetOptions(void);
 // Test seam: the device file's path (null = the program folder's).
 void videoKbmTestSetPath(const char *path);

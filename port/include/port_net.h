@@ -7,6 +7,9 @@ int portNetMatchActive(void);
 // Minimal stand-in state until the match machinery exists: lets the core and
 // its tests enter and leave a match.
 void portNetSetMatchActive(int active);
+// A player's digital move (-1/0/+1 per axis) from the current synced net
+// frame; 0, 0 and 0 when there is none.
+int portNetFrameDigitalMove(int player, int *dx, int *dy);
 // This machine's player in a net match (0 until sessions exist).
 int portNetLocalPlayer(void);
 // Non-zero while a rollback re-simulates past ticks.

@@ -357,7 +357,7 @@ TEST_F(ConsoleCommands, OutputsWordForWord) {
         {"get", {"usage: get <key>"}},
         {"GET nosuch", {"unknown key \"nosuch\" - try: list"}},
         {"set nosuch 1", {"unknown key \"nosuch\" - try: list"}},
-        {"get mouse_sens_x", {"mouse_sens_x = (not available in this build)"}},
+        {"get mouse_sens_x", {"[input] mouse_sens_x = 2.5   0.5..10.0"}},
         {"get maxfps",
          {"[display] maxfps = 120   one of: -1 0 30 40 50 60 75 90 100 120 144 165 180 200 240 280 300 320 360"}},
         {"Get HFOV_WIDE", {"[display] hfov_wide = 90 (True 91.5)   70..140 step 5"}},

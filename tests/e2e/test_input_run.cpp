@@ -124,4 +124,35 @@ TEST_F(InputRun, AutostartAsksForAScreenshotEveryPeriod) {
 #endif
 }
 
+TEST_F(InputRun, PlayerOneWithoutItsPadSavesThePadsRecordAndSwitchesToTheKeyboard) {
+#ifdef QV_TESTCART_PATH
+    const std::string id = "030000005e0400008e02000010010000";
+    e2eWriteFile(dir + "/qvmp.ini", "[input]\np1_settings_for=" + id +
+                                        "\ndeadzone=1234\n[display]\nwindow_width=320\nwindow_height=240\n"
+                                        "fullscreen=windowed\n");
+    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH}, {{"QV_FRAMES", "60"}, {"QV_PADBIND", "z=b1"}});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::string rec = e2eReadFile(dir + "/Data/Devices/" + id + ".qvdevice");
+    EXPECT_EQ(rec.rfind("[device]\nid=" + id + "\nversion=4\n[shared]\n", 0), 0u) << rec;
+    EXPECT_NE(rec.find("deadzone=1234\n"), std::string::npos) << rec;
+    EXPECT_NE(rec.find("\n[pad]\nstyle=auto\n"), std::string::npos) << rec;
+    EXPECT_NE(run.output.find("qv: devices: saved player 1's settings as " + id + "\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("qv: devices: player 1 is now kbm ('keyboard and mouse')"), std::string::npos);
+    EXPECT_NE(e2eReadFile(dir + "/qvmp.ini").find("p1_settings_for=kbm\n"), std::string::npos);
+    EXPECT_NE(run.output.find("qv: input: QV_PADBIND refused (no pad in player 1)\n"), std::string::npos);
+
+    // An id that is no device name: nothing outside Data/Devices.
+    e2eWriteFile(dir + "/qvmp.ini", "[input]\np1_settings_for=../../escape\n[display]\nwindow_width=320\n"
+                                    "window_height=240\nfullscreen=windowed\n");
+    run = e2eRunProgram(dir, {QV_TESTCART_PATH}, {{"QV_FRAMES", "60"}});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("qv: devices: '../../escape' is not a device id - no record read or written\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(e2eFileExists(dir + "/../../escape.qvdevice"));
+    EXPECT_FALSE(e2eFileExists(dir + "/Data/escape.qvdevice"));
+#endif
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "pad_fixture.h"
 
 #include "port_input.h"
+#include "port_input_settings.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -23,7 +24,7 @@ void PadTest::SetUp() {
     portInputTestSetSdl(fakeSdlTable());
     setenv("SDL_JOYSTICK_DISABLE_UDEV", "1", 1);
     SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
-    inputPadOptionsReset();
+    portInputTestResetOptions();
     portInputPadTestReset();
     portInputPadMergeTestReset();
 }
@@ -33,7 +34,7 @@ void PadTest::TearDown() {
     opened_.clear();
     portInputPadTestReset();
     while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(SDL_NumJoysticks() - 1);
-    inputPadOptionsReset();
+    portInputTestResetOptions();
     portInputPadMergeTestReset();
     portInputTestSetSdl(nullptr);
     portRootTestSet(nullptr);

@@ -3,9 +3,12 @@
 #include "port_input.h"
 #include "port_console.h"
 #include "input/input_internal.h"
+#include "port_input_settings.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+
+#include <string>
 
 namespace {
 
@@ -24,9 +27,15 @@ protected:
         unsetenv("QV_NOINPUT");
         unsetenv("QV_DRIVE");
         for (int i = 0; i < 4; i++) portInputTestSetPad(i, 0, 0, 0);
-        portInputTestSetPadMask(0xF);
-        portInputTestSetVekMask(0);
+        setPads(4);
+        setVek(0);
         joyTestReset();
+    }
+    // Slots reported present without a device; slots offering rumble.
+    static void setPads(int n) { portInputSetOption("pads", std::to_string(n).c_str()); }
+    static void setVek(u32 mask) {
+        for (int s = 0; s < 4; s++)
+            portInputSetOption(("pad" + std::to_string(s + 1) + "_rumble").c_str(), (mask >> s & 1) ? "1" : "0");
     }
     static void pollWith(u16 button, s8 x = 0, s8 y = 0) {
         portInputTestSetPad(0, button, x, y);
@@ -62,7 +71,7 @@ TEST_F(JoyLayer, AFullRingOverwritesOnlyItsNewestSample) {
 }
 
 TEST_F(JoyLayer, AbsentSlotAnswersNeutralAndCountsBadReads) {
-    portInputTestSetPadMask(0x7);
+    setPads(3);
     joyTestReset();
     joyInit();
     joyCheckStatusThreadSafe();
@@ -126,7 +135,7 @@ TEST_F(JoyLayer, StickRangeUsesTruncatingIntegerMaths) {
 }
 
 TEST_F(JoyLayer, OpenConsoleGivesNeutralSamplesButKeepsAbsentSlots) {
-    portInputTestSetPadMask(0x3);
+    setPads(2);
     joyTestReset();
     joyInit();
     joyCheckStatusThreadSafe();
@@ -165,7 +174,7 @@ TEST_F(JoyLayer, NoInputStopsPadMergesUnlessADriveSwitchIsSet) {
 }
 
 TEST_F(JoyLayer, RumbleRunsForItsTimeAndIsIgnoredDuringPlayback) {
-    portInputTestSetVekMask(0x1);
+    setVek(0x1);
     joyTestReset();
     joyInit();
     joyCheckStatusThreadSafe();

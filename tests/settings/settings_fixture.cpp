@@ -129,7 +129,7 @@ void SettingsTest::SetUp() {
     videoIniTestSetMsgBox(countBox);
     videoIniTestSetGeometry(nullptr);
     videoKbmBindsReset();
-    portInputTestSetOptionStore(0);
+    portInputTestResetOptions();
     portTickSetHz(60);
     portTickSetHwPace(0);
     g_ramromPlayBackFlag = 0;
@@ -146,7 +146,7 @@ void SettingsTest::TearDown() {
     videoKbmTestSetPath(nullptr);
     videoIniTestSetMsgBox(nullptr);
     videoIniTestSetGeometry(nullptr);
-    portInputTestSetOptionStore(0);
+    portInputTestResetOptions();
     portTickSetHz(60);
     portTickSetHwPace(0);
     gfx_wapi = nullptr;

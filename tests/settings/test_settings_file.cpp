@@ -12,7 +12,7 @@ namespace {
 
 const char kDefaultFile[] =
     "[input]\n"
-    "detonate_use_reload=1\nshoot_next_prev=1\nno_aim_crouch=0\nbackground_input=0\nmouse=1\nsmart_mouse_lock=0\n"
+    "detonate_use_reload=1\nshoot_next_prev=1\nno_aim_crouch=0\nbackground_input=0\nmouse=1\nsmart_mouse_lock=1\n"
     "p1_hybrid=1\nmouse_sens_x=2.5\nmouse_sens_y=2.5\nmouse_sens_aim=1.0\ndeadzone=3277\ndeadzone_look=3277\n"
     "trigger_threshold=3276\nstick_scale=1.0\npads=4\nrumble=1\nrawinput=1\n"
     "pad1=auto\npad2=auto\npad3=auto\npad4=auto\ndinput=0\n"
@@ -275,7 +275,7 @@ TEST_F(SettingsStore, SetKeyNormalisesAndPicksTheSection) {
         EXPECT_EQ(portVideoIniSetKey("no_such_key", "1"), 0);
         EXPECT_EQ(portVideoIniSetKey(nullptr, "1"), 0);
     }).first;
-    EXPECT_EQ(readIni(), "[input]\n\nmouse=yes\n[display]\nvsync=0\nrender_thread=-1\ncomposite=on\n");
+    EXPECT_EQ(readIni(), "[input]\n\nmouse=1\n[display]\nvsync=0\nrender_thread=-1\ncomposite=on\n");
     EXPECT_NE(out.find("qv: qvmp.ini: saved 1 [display] option(s)\n"), std::string::npos);
     EXPECT_EQ(getOpt("vsync"), 0);
     EXPECT_EQ(getOpt("render_thread"), -1);

@@ -266,7 +266,6 @@ TEST_F(SettingGetters, MouseBlocksAutoAimForTheKeyboardPlayer) {
     portVideoOptionSet("mouse_auto_aim", 1);
     EXPECT_EQ(portMouseBlocksAutoAim(0), 0);
     portVideoOptionSet("mouse_auto_aim", 0);
-    portInputTestSetOptionStore(1);
     portInputOptionSet("mouse", 0);
     EXPECT_EQ(portMouseBlocksAutoAim(0), 0);
 }

@@ -31,7 +31,7 @@ class OptRegistryTest : public SettingsTest {
 protected:
     void SetUp() override {
         SettingsTest::SetUp();
-        portInputTestSetOptionStore(1);  // the input rows get live values
+        portInputTestResetOptions();
         writeIni("[input]\n\n[display]\n");
     }
 };
@@ -72,11 +72,7 @@ TEST_F(OptRegistry, RowsAndLookup) {
 TEST_F(OptRegistry, AvailabilityFollowsTheOwners) {
     EXPECT_TRUE(portOptAvailable(opt("vsync")));
     EXPECT_TRUE(portOptAvailable(opt("mouse_sens_x")));
-    portInputTestSetOptionStore(0);
-    EXPECT_FALSE(portOptAvailable(opt("mouse_sens_x")));
-    EXPECT_STREQ(portOptValueText(opt("mouse_sens_x")), "N/A\n");
-    EXPECT_EQ(portOptStep(opt("pads"), 1), 0);
-    EXPECT_EQ(portOptValueIndexNear(opt("pads"), 0), -1);
+    EXPECT_TRUE(portOptAvailable(opt("pads")));
 }
 
 TEST_F(OptRegistry, StepMovesAndWraps) {
@@ -272,7 +268,7 @@ TEST_F(OptRegistry, DefaultsAreCapturedAndRestored) {
     EXPECT_EQ(portOptGet(opt("maxfps")), 120);
     EXPECT_EQ(portOptGet(opt("vsync")), 1);
     EXPECT_EQ(portOptGet(opt("p64_aa")), 0);
-    EXPECT_EQ(portOptGet(opt("mouse_sens_x")), 0);
+    EXPECT_EQ(portOptGet(opt("mouse_sens_x")), 25);
 }
 
 TEST_F(OptRegistry, HelpTexts) {

@@ -1,32 +1,15 @@
 // The hooks that later input layers fill (touch, the input recorder, the
-// rumble device, the console-mode chords and the second-stick read). Until
-// they exist: no touch, nothing recorded, four slots present, no rumble
-// accessory, no second stick.
+// adapter's motor). Until they exist: no touch, nothing recorded, no adapter.
 #include "input_internal.h"
-
-static u32 sVekMask;
-static u32 sPadMask = 0xF;
-static int sLastRumble[4] = {-1, -1, -1, -1};
+#include "pad_internal.h"
 
 void portTouchMerge(OSContPad *) {}
-void portInputPadGadgetChord(int, OSContPad *) {}
 void portInputRecPad(OSContPad *) {}
 void portInputRecActions(u8 *, int) {}
 void portInputRecTick(void) {}
-u32 portInputPadMask(void) { return sPadMask; }
-int portInputVekPresent(int slot) { return slot >= 0 && slot < 4 && (sVekMask & (1u << slot)) != 0; }
-void portInputRumble(int slot, int on) {
-    if (slot >= 0 && slot < 4) sLastRumble[slot] = on;
-}
-int portInputTwinStickCapable(int) { return 0; }
-void portInputTwinStickSecond(int, s8 *x, s8 *y) {
-    *x = 0;
-    *y = 0;
-}
+void portInputRecDigMove(int *, int *) {}
+void portRaphnetRumble(int, int) {}
 
-void portInputTestSetVekMask(u32 mask) {
-    sVekMask = mask;
-    for (int &r : sLastRumble) r = -1;
-}
-int portInputTestLastRumble(int slot) { return slot >= 0 && slot < 4 ? sLastRumble[slot] : -1; }
-void portInputTestSetPadMask(u32 mask) { sPadMask = mask; }
+// Press-to-assign opens no probes yet.
+void inputAssignProbesClose(void) {}
+const char *portRaphnetName(void) { return "raphnet"; }

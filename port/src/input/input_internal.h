@@ -29,6 +29,9 @@ void portKbmApplyContext(OSContPad *pad, const PortKbmKeys *keys);
 // code-512 of each button); the mask as last read; whether it moved.
 u32 portInputMouseUpdate(void);
 int portInputMouseOption(const char *key, const char *value);
+// A mouse option's current value (mouse, smart_mouse_lock, p1_hybrid,
+// show_input, mouse_sens_*); false for other keys.
+bool portInputMouseOptionGet(const char *key, float *out);
 void portInputMouseTestReset(void);
 // The recorder's per-tick step.
 void portInputRecTick(void);
@@ -54,17 +57,19 @@ int portInputVekPresent(int slot);
 void portInputRumble(int slot, int on);
 int portInputPadIsP64(int slot);
 float portInputPadActionLevel(int pad, int act);
-// Whether a pad's device has a second stick, and that stick's values.
-int portInputTwinStickCapable(int pad);
-void portInputTwinStickSecond(int pad, s8 *x, s8 *y);
+// Whether a slot's last merge produced a second stick; that stick's values
+// (0 and nothing written when not), arming the C-mute latch with muteC and
+// the stick swap as well with lookOnPad1.
+int portInputPadTwinStickCapable(int idx);
+int portInputPadTwinStick(int idx, s8 *x, s8 *y, int muteC, int lookOnPad1);
+// The recorder's hook on player 1's digital move (records or replays it).
+void portInputRecDigMove(int *dx, int *dy);
 
-// Test seams of the stand-ins: slots offering rumble, and the last motor call.
-void portInputTestSetVekMask(u32 mask);
+// Test seam: the last motor request that reached a slot (-1 none).
 int portInputTestLastRumble(int slot);
 // A test's own sample ORed into a slot by the merge's test drivers, the
 // slots present, merges so far.
 void portInputTestSetPad(int slot, u16 button, s8 x, s8 y);
-void portInputTestSetPadMask(u32 mask);
 u32 portInputTestMerges(void);
 // Slots forced to the console control styles (even without a device).
 void portInputTestSetP64(u32 mask);

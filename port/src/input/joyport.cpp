@@ -709,7 +709,7 @@ static void twinAutoRead(void) {
 int portJoyTwinStickCapable(int pad) {
     twinAutoRead();
     if (sTwinAuto && pad >= 0 && pad < sTwinAutoPads) return 1;
-    return portInputTwinStickCapable(pad);
+    return portInputPadTwinStickCapable(pad);
 }
 
 void portJoyTwinStickRead(int pad, s8 *x, s8 *y, int muteC, int lookOnPad1) {
@@ -719,7 +719,7 @@ void portJoyTwinStickRead(int pad, s8 *x, s8 *y, int muteC, int lookOnPad1) {
         sx = (s8)sTwinAutoX;
         sy = (s8)sTwinAutoY;
     } else {
-        portInputTwinStickSecond(pad, &sx, &sy);
+        if (!portInputPadTwinStick(pad, &sx, &sy, muteC, lookOnPad1)) sx = sy = 0;
     }
     if (dbg() && ++sTwinReads % 60 == 0)
         portConLogf("qv: joyport: twin stick pad %d second=(%d,%d) muteC=%d lookOnPad1=%d\n", pad, sx, sy, muteC,

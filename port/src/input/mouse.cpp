@@ -49,6 +49,19 @@ int portInputMouseOption(const char *key, const char *value) {
     return 0;
 }
 
+bool portInputMouseOptionGet(const char *key, float *out) {
+    const struct {
+        const char *name;
+        float value;
+    } all[] = {{"mouse", (float)s_OptMouse},           {"smart_mouse_lock", (float)s_OptSmartLock},
+               {"p1_hybrid", (float)s_OptHybrid},      {"show_input", (float)s_OptShowInput},
+               {"mouse_sens_x", s_OptSensX},           {"mouse_sens_y", s_OptSensY},
+               {"mouse_sens_aim", s_OptSensAim}};
+    for (const auto &o : all)
+        if (strcmp(key, o.name) == 0) return *out = o.value, true;
+    return false;
+}
+
 static void mouseSetCursor(void) { g_PortInputSdl->showCursor(s_OptMouse == 0); }
 
 static void mouseCapture(const char *log) {

@@ -152,6 +152,10 @@ typedef struct {
     s16 calib[PAD_SLOTS][8][2];
     int calibSet[PAD_SLOTS];
     int inputMode[PAD_SLOTS];
+    int rumble, pads;
+    int slotRumble[PAD_SLOTS], lrClassic[PAD_SLOTS], gadgetSwitch[PAD_SLOTS];
+    int p1ViewPad, p1ViewKbm;  // p1_view is "pad" / "kbm"
+    char p1SettingsFor[PAD_PIN_MAX];
 } PadOptions;
 extern PadOptions g_PadOpt;
 // The [input] keys of the pads; 1 when the key is one of them.
@@ -162,6 +166,27 @@ void inputPadOptionsReset(void);
 // that is no file name); the first call moves records of the old Devices folder.
 const char *inputDevRecPath(const char *id);
 void inputDevRecEnsureDir(void);
+// Whether id is a device id ("kbm", "raphnet0", "raphnet1" or 32 hex
+// digits); out gets its file-name form (hex lower-cased).
+bool inputDevRecIdValid(const char *id, char out[33]);
+// Once per controller read: when slot 0's device is not the one whose
+// settings [input] holds, saves them to its record and loads the new
+// device's record. Its memory of slot 0 back to the start (tests).
+void inputP1DeviceSettingsCheck(void);
+void inputP1DeviceCheckTestReset(void);
+// Loads device id's record into player 1's settings; 1 when it existed.
+int inputDevRecLoad(int slot, const char *id, int isPad);
+// The claim: a slot's press noted while the window is open (the merge),
+// player 1's device set by press-to-assign, the window focus (the event
+// watch), and the claim back to its start (tests).
+void inputP1NotePress(int slot);
+void inputP1SetDevice(int pad);
+extern volatile int s_WindowFocused;
+void inputP1ClaimTestReset(void);
+// Pins a device to a slot for this run (not saved) and rebuilds the slots.
+void inputAssignPin(int slot, const char *want);
+// Press-to-assign's probe joysticks closed and forgotten.
+void inputAssignProbesClose(void);
 
 // --- Evaluation (padeval) -----------------------------------------------------------
 s32 inputAxisScaleDz(s32 x, s32 dz);
@@ -183,6 +208,16 @@ void inputChordReset(void);
 void inputChordForget(int slot);
 
 // --- Merge (padmerge) ------------------------------------------------------------------
+// Side values of each slot's last merge: digital move (x right, y up), the
+// second stick and whether the merge produced one, and the C-mute and
+// stick-swap latch deadlines the twin-stick read arms.
+extern s8 s_PadDigMove[PAD_SLOTS][2];
+extern s8 s_PadRightX[PAD_SLOTS], s_PadRightY[PAD_SLOTS];
+extern int s_PadHasRight[PAD_SLOTS];
+extern u32 s_PadRightCMute[PAD_SLOTS];
+extern u32 s_PadSwapSticks[PAD_SLOTS];
+// The console-mode chord records back to rest (padslot).
+void inputSlotChordsReset(void);
 int inputSlotAnyButtonDown(int slot);
 void inputTwinCommit(int idx, OSContPad *pad, s32 mx, s32 my, s32 lx, s32 ly, int stickWritten);
 void portInputPadMergeTestReset(void);
@@ -192,3 +227,4 @@ int portRaphnetAvailable(void);
 int portRaphnetPeek(int channel);
 int portRaphnetPoll(int channel, u16 *buttons, s8 *x, s8 *y);
 const char *portRaphnetName(void);
+void portRaphnetRumble(int channel, int on);

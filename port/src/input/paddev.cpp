@@ -434,6 +434,10 @@ int inputEventWatch(void *, SDL_Event *ev) {
         inputDeviceAdded(ev->jdevice.which);
     else if (ev->type == SDL_JOYDEVICEREMOVED)
         inputDeviceRemoved(ev->jdevice.which);
+    else if (ev->type == SDL_WINDOWEVENT && ev->window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+        s_WindowFocused = 1;
+    else if (ev->type == SDL_WINDOWEVENT && ev->window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        s_WindowFocused = 0;
     return 1;
 }
 

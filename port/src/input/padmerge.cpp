@@ -23,11 +23,11 @@
 #define PAD_BLANK_HOLD_MS 4999
 #define PAD_RECHECK_MS 1100
 
-static s8 s_PadDigMove[PAD_SLOTS][2];
-static s8 s_PadRightX[PAD_SLOTS], s_PadRightY[PAD_SLOTS];
-static int s_PadHasRight[PAD_SLOTS];
-static u32 s_PadRightCMute[PAD_SLOTS];
-static u32 s_PadSwapSticks[PAD_SLOTS];
+s8 s_PadDigMove[PAD_SLOTS][2];
+s8 s_PadRightX[PAD_SLOTS], s_PadRightY[PAD_SLOTS];
+int s_PadHasRight[PAD_SLOTS];
+u32 s_PadRightCMute[PAD_SLOTS];
+u32 s_PadSwapSticks[PAD_SLOTS];
 static int s_PadBlankHold[PAD_SLOTS];
 static u32 s_PadBlankSince[PAD_SLOTS];
 static u32 s_LastMerge[PAD_SLOTS];
@@ -78,7 +78,7 @@ void portInputPollTick(void) {
             }
         }
     }
-    // The player-1 device settings check comes with the device records.
+    inputP1DeviceSettingsCheck();
 }
 
 // --- Small per-slot pieces -------------------------------------------------------------------
@@ -493,6 +493,7 @@ void portInputPadMerge(int idx, OSContPad *pad) {
         }
     }
     s_PadHasRight[idx] = 0;
+    inputP1NotePress(idx);
     testDrivers(idx, pad);
     if (s_PadRaphnet[idx])
         readAdapter(idx, pad);
@@ -588,4 +589,7 @@ void portInputPadMergeTestReset(void) {
     sDriveMode = -999;
     sMpDrive = sSkipIntro = -1;
     inputChordReset();
+    inputSlotChordsReset();
+    inputP1DeviceCheckTestReset();
+    inputP1ClaimTestReset();
 }

@@ -13,3 +13,9 @@ void portNetStageEnd(void) {}
 
 bool portNetTickReady(void) { return sNetTickReady != 0; }
 void portNetSetTickReady(int ready) { sNetTickReady = ready != 0; }
+
+// No synced frames until the match machinery exists.
+int portNetFrameDigitalMove(int, int *dx, int *dy) {
+    *dx = *dy = 0;
+    return 0;
+}

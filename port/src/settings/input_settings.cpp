@@ -1,6 +1,5 @@
-// The input layer's settings side: the [input] options (pad devices are not
-// written yet, so most have no live value; the mouse keeps its own cells),
-// and the keyboard and mouse binds with their text form and device file.
+// The input layer's settings side: the profile seats of [input], and the
+// keyboard and mouse binds with their text form and device file.
 #include "port_file.h"
 #include "port_input_settings.h"
 #include "port_paths.h"
@@ -22,32 +21,6 @@
 
 // --- [input] options -----------------------------------------------------------
 
-static const char *const sInputKeys[] = {
-    "mouse", "smart_mouse_lock", "p1_hybrid", "mouse_sens_x", "mouse_sens_y", "mouse_sens_aim", "deadzone",
-    "deadzone_look", "trigger_threshold", "stick_scale", "pads", "rumble", "rawinput", "dinput", "overlay_pad",
-    "show_input", "background_input", "pad1", "pad2", "pad3", "pad4",
-};
-
-// pad%d_%s with a pad number 1 to 4 and a name.
-static bool inputIsPadKey(const char *key) {
-    return strncasecmp(key, "pad", 3) == 0 && key[3] >= '1' && key[3] <= '4' && key[4] == '_' && key[5];
-}
-
-static bool keyListed(const char *key, const char *const *list, size_t n) {
-    for (size_t i = 0; i < n; i++)
-        if (strcasecmp(key, list[i]) == 0) return true;
-    return false;
-}
-
-// Keys of other input parts (rumble, the mouse, ...) are taken here until
-// those parts read them.
-int portInputSetOption(const char *key, const char *value) {
-    if (!key || !value) return 0;
-    portInputMouseOption(key, value);
-    if (inputPadSetOption(key, value)) return 1;
-    return keyListed(key, sInputKeys, sizeof sInputKeys / sizeof sInputKeys[0]);
-}
-
 // The profile seats (player%d_profile) until player profiles exist.
 int portProfileIniKey(const char *key, const char *) {
     int seat = 0;
@@ -56,53 +29,6 @@ int portProfileIniKey(const char *key, const char *) {
            strcasecmp(tail, "profile") == 0;
 }
 
-// Live values exist only while a test switches the store on.
-#define INPUT_TEST_STORE_MAX 64
-static bool sTestStoreOn;
-static struct {
-    char key[32];
-    int value;
-} sTestStore[INPUT_TEST_STORE_MAX];
-static int sTestStoreCount;
-
-static int *testStoreSlot(const char *key, bool create) {
-    for (int i = 0; i < sTestStoreCount; i++)
-        if (strcasecmp(sTestStore[i].key, key) == 0) return &sTestStore[i].value;
-    if (!create || sTestStoreCount >= INPUT_TEST_STORE_MAX || strlen(key) >= sizeof sTestStore[0].key) return nullptr;
-    snprintf(sTestStore[sTestStoreCount].key, sizeof sTestStore[0].key, "%s", key);
-    sTestStore[sTestStoreCount].value = 0;
-    return &sTestStore[sTestStoreCount++].value;
-}
-
-static bool inputKnows(const char *key) {
-    return key && (keyListed(key, sInputKeys, sizeof sInputKeys / sizeof sInputKeys[0]) || inputIsPadKey(key));
-}
-
-static int testStoreGet(bool known, const char *key, int *out) {
-    if (!sTestStoreOn || !known || !out) return 0;
-    int *slot = testStoreSlot(key, true);
-    if (!slot) return 0;
-    *out = *slot;
-    return 1;
-}
-
-static int testStoreSet(bool known, const char *key, int v) {
-    if (!sTestStoreOn || !known) return 0;
-    int *slot = testStoreSlot(key, true);
-    if (!slot) return 0;
-    *slot = v;
-    return 1;
-}
-
-int portInputOptionGet(const char *key, int *out) { return testStoreGet(inputKnows(key), key, out); }
-int portInputOptionSet(const char *key, int v) { return testStoreSet(inputKnows(key), key, v); }
-
-void portInputTestSetOptionStore(int on) {
-    sTestStoreOn = on != 0;
-    sTestStoreCount = 0;
-}
-int portInputP1Device(void) { return 0; }
-int portInputP1KbmMuted(void) { return 0; }
 int portTouchIsPlayer(void) { return 0; }
 
 // --- Binds ---------------------------------------------------------------------------

@@ -37,6 +37,7 @@ s32 g_MpAwardsCalls;
 
 s32 get_currentmenu(void) { return current_menu; }
 s32 get_selected_num_players(void) { return selected_num_players; }
+s32 get_player_control_style(s32) { return 0; }
 bool portStageRunning(void) { return bossGetStageNum() != BOSS_TITLE_STAGE; }
 bool portGunbarrelClampPhase(void) { return false; }
 void initGameData(void) {}

@@ -32,6 +32,9 @@ s32 get_selected_num_players(void);
 bool portStageRunning(void);
 // The gun-barrel intro is in the phase whose ticks are held to field rate.
 bool portGunbarrelClampPhase(void);
+// The control style (0-7) the game's setup gives a player (1.1 until the
+// multiplayer menus exist).
+s32 get_player_control_style(s32 player);
 // One-time set-up of the game data.
 void initGameData(void);
 
