@@ -43,7 +43,7 @@ sanitized_tests() {
   local suites=(RomdataCheck RomdataTables FileLoad RomdataSegments RomdataAnimation RomHostile RomInflate Rzip Rle
                 RomfileModelConvert RomfileBgConvert RomfileSetupConvert RomfileStanConvert
                 Eeprom EepromChecksum Savefile AtomicFile
-                StanTest StanPackTest StanWalk StanWalkTest StanMath StageCollisionTiles BgHitTest)
+                StanTest StanPackTest StanWalk StanWalkTest StanMath StageCollisionTiles BgHitTest Ramrom)
   # Reports go to files of their own: a test that captures standard error
   # would swallow them.
   local passed=0 failed=0 log="$asan/sanitized.log" report="$asan/sanitizer-report"
