@@ -1,18 +1,13 @@
-// The hooks that later input layers fill (touch, the input recorder, the
-// rumble device, the console-mode chords and the second-stick read). Until
-// they exist: no touch, nothing recorded, four slots present, no rumble
-// accessory, no second stick.
+// The hooks that later input layers fill (the rumble device, the
+// console-mode chords and the second-stick read). Until they exist: four
+// slots present, no rumble accessory, no second stick.
 #include "input_internal.h"
 
 static u32 sVekMask;
 static u32 sPadMask = 0xF;
 static int sLastRumble[4] = {-1, -1, -1, -1};
 
-void portTouchMerge(OSContPad *) {}
 void portInputPadGadgetChord(int, OSContPad *) {}
-void portInputRecPad(OSContPad *) {}
-void portInputRecActions(u8 *, int) {}
-void portInputRecTick(void) {}
 u32 portInputPadMask(void) { return sPadMask; }
 int portInputVekPresent(int slot) { return slot >= 0 && slot < 4 && (sVekMask & (1u << slot)) != 0; }
 void portInputRumble(int slot, int on) {

@@ -103,7 +103,6 @@ void portInputTestSetOptionStore(int on) {
 }
 int portInputP1Device(void) { return 0; }
 int portInputP1KbmMuted(void) { return 0; }
-int portTouchIsPlayer(void) { return 0; }
 
 // --- Binds ---------------------------------------------------------------------------
 // Each game control and port action holds up to four input codes: an SDL
