@@ -65,7 +65,6 @@ static bool sBlockLive;
 static s32 is_ramrom_flag;
 static s32 ramrom_demo_related_3;
 static s32 recording_ramrom_flag;
-static s32 ramrom_demo_related_6;
 static s32 record_slot_num;
 static ramromfilestructure g_ramromfilestructure;
 
@@ -480,7 +479,6 @@ static void startRecording(s32 stage, s32 difficulty) {
     headerToFile(head, &sHeader);
     recordWrite(head, sizeof head, sizeof head);
     recording_ramrom_flag = 1;
-    ramrom_demo_related_6 = 1;
     g_ramromRecordFlag = 0;
     joySetRecordFunc(record_player_input_as_packet);
 }
@@ -494,7 +492,6 @@ static void finalize_ramrom_on_hw(void) {
     headerToFile(sRecordBuf, &sHeader);
     joySetRecordFunc(nullptr);
     recording_ramrom_flag = 0;
-    ramrom_demo_related_6 = 0;
 }
 
 void stop_recording_ramrom(void) {
