@@ -2,6 +2,7 @@
 // recorder round trip, through the pad layer's playback ring.
 #include "game/input/ramrom.h"
 #include "game/menu/menu.h"
+#include "game/level/lvl.h"
 #include "game/player/player.h"
 #include "input/input_internal.h"
 #include "port_input.h"
@@ -268,6 +269,38 @@ TEST_F(Ramrom, StageEndRestoresThePlayersSettings) {
     EXPECT_EQ(g_randomSeed, 0x1111u);
     EXPECT_EQ(get_is_ramrom_flag(), 0);
     EXPECT_EQ(joyGetContDataIndex(), 0);
+}
+
+// The demo ends 60 ticks before its recorded length, on the frame that
+// reaches that count.
+TEST_F(Ramrom, TheTimeLimitEndsTheDemo) {
+    Bytes d = demoHeader(1, 0);
+    put32(&d[124], 100); // the limit: 40 ticks
+    addBlock(d, 1, 1, 1, 0);
+    d.insert(d.end(), 4, 0);
+    struct Case {
+        s32 timer, frame;
+        bool ends;
+    } cases[] = {{41, 2, true}, {40, 1, true}, {39, 2, false}, {42, 2, false}};
+    for (const Case &c : cases) {
+        clear_ramrom_block_buffer_heading_ptrs();
+        jarnviewSetCameraMode(0);
+        testing::internal::CaptureStdout();
+        replay_recorded_ramrom_at_address(d.data(), (u32)d.size());
+        test_if_recording_demos_this_stage_load(33, 0);
+        g_GlobalTimer = c.timer;
+        g_ClockTimer = c.frame;
+        iterate_ramrom_entries_handle_camera_out();
+        std::string out = testing::internal::GetCapturedStdout();
+        char want[160];
+        snprintf(want, sizeof want,
+                 "qv: demo exit: totaltime end (timer/limit) at tick 1, gametime %d vsyncs (~0s), detail %x/28\n", c.timer,
+                 c.timer);
+        EXPECT_EQ(has(out, want), c.ends) << c.timer << out;
+        stop_demo_playback();
+    }
+    g_GlobalTimer = 0;
+    g_ClockTimer = 0;
 }
 
 TEST_F(Ramrom, AnEmptyTableRowPlaysTheCompiledInEmptyDemo) {
