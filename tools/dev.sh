@@ -48,7 +48,7 @@ sanitized_tests() {
                 Eeprom EepromChecksum Savefile AtomicFile ShaderGenText Combiner Triangle
                 StanTest StanPackTest StanWalk StanWalkTest StanMath StageCollisionTiles BgHitTest
                 TextureLoad TextureHazard TexSelect TexGdl TexPackBmp TexPack
-                ModelFile ModelInstance Anim)
+                ModelFile ModelInstance Anim Ramrom)
   # Reports go to files of their own: a test that captures standard error
   # would swallow them.
   local passed=0 failed=0 log="$asan/sanitized.log" report="$asan/sanitizer-report"

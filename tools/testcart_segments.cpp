@@ -161,6 +161,88 @@ static void tcBuildLogo(uint8_t *out, uint32_t) {
     }
 }
 
+// ---- demos ----
+// A demo: a 232-byte header (seeds, stage, difficulty, pads per sample, save
+// record, length in ticks, file size) and blocks {fields, samples, seed byte,
+// check} each followed by its samples {stick x, stick y, buttons low, high}.
+// Nothing draws from the generator on the test cartridge's stages, so every
+// block's seed byte is the header seed's low byte.
+#define TC_DEMO_HEADER 232
+#define TC_DEMO_SEED_LOW 0x42u
+
+enum TcDemoKind { TC_DEMO_VALID, TC_DEMO_BAD_CHECK, TC_DEMO_SEED_MISMATCH, TC_DEMO_HOSTILE, TC_DEMO_EMPTY };
+
+struct TcDemoBlock {
+    uint8_t fields, count;
+    int8_t x, y;
+    uint16_t buttons;
+};
+
+static uint32_t tcDemoBlock(uint8_t *p, const TcDemoBlock &b, uint32_t pads, uint8_t seed, int checkSkew) {
+    uint32_t sum = b.fields + b.count + seed;
+    uint8_t *s = p + 4;
+    for (uint32_t i = 0; i < b.count; i++) {
+        for (uint32_t pad = 0; pad < pads; pad++) {
+            uint8_t bytes[4] = {(uint8_t)(b.x + (int)i), (uint8_t)(b.y - (int)pad), (uint8_t)b.buttons,
+                                (uint8_t)(b.buttons >> 8)};
+            for (uint8_t v : bytes) {
+                *s++ = v;
+                sum += v;
+            }
+        }
+    }
+    p[0] = b.fields;
+    p[1] = b.count;
+    p[2] = seed;
+    p[3] = (uint8_t)(sum + (uint32_t)checkSkew);
+    return (uint32_t)(s - p);
+}
+
+static void tcBuildDemo(uint8_t *out, uint32_t size, TcDemoKind kind) {
+    uint32_t pads = kind == TC_DEMO_HOSTILE ? 7 : 2;
+    tcPut32(out + 0, 0x12345678u);
+    tcPut32(out + 4, TC_DEMO_SEED_LOW);
+    tcPut32(out + 8, 0x0BADCAFEu);
+    tcPut32(out + 12, 0x00000007u);
+    tcPut32(out + 16, 33);   // stage
+    tcPut32(out + 20, 0);    // difficulty
+    tcPut32(out + 24, pads); // pads per sample
+    out[40] = 0x01;          // options, big-endian
+    out[41] = 0x02;
+    tcPut32(out + 124, 600); // ticks recorded
+    tcPut32(out + 140, 1);   // players
+    uint32_t at = TC_DEMO_HEADER;
+    if (kind == TC_DEMO_HOSTILE) {
+        // Blocks of 40 samples until the segment ends, and no terminator.
+        while (at + 4 + 40 * pads * 4 <= size) at += tcDemoBlock(out + at, {1, 40, 5, 5, 0x8000}, pads, 0, 0);
+        tcPut32(out + 128, size);
+        return;
+    }
+    if (kind != TC_DEMO_EMPTY) {
+        static const TcDemoBlock blocks[] = {
+            {4, 0, 0, 0, 0},          // a tick without samples
+            {2, 3, 10, -20, 0x0000},  // three samples
+            {1, 1, 0, 0, 0x0000},
+            {1, 2, 30, 40, 0x0010},
+            {1, 1, 0, 0, 0x0000},
+        };
+        int n = 0;
+        for (const TcDemoBlock &b : blocks) {
+            n++;
+            uint8_t seed = kind == TC_DEMO_SEED_MISMATCH && n == 2 ? (uint8_t)(TC_DEMO_SEED_LOW ^ 0xFF) : TC_DEMO_SEED_LOW;
+            at += tcDemoBlock(out + at, b, pads, seed, kind == TC_DEMO_BAD_CHECK && n == 3 ? 1 : 0);
+        }
+    }
+    at += 4; // the terminator: four zero bytes
+    tcPut32(out + 128, at);
+}
+
+static void tcBuildDemoValid(uint8_t *out, uint32_t size) { tcBuildDemo(out, size, TC_DEMO_VALID); }
+static void tcBuildDemoBadCheck(uint8_t *out, uint32_t size) { tcBuildDemo(out, size, TC_DEMO_BAD_CHECK); }
+static void tcBuildDemoSeedMismatch(uint8_t *out, uint32_t size) { tcBuildDemo(out, size, TC_DEMO_SEED_MISMATCH); }
+static void tcBuildDemoHostile(uint8_t *out, uint32_t size) { tcBuildDemo(out, size, TC_DEMO_HOSTILE); }
+static void tcBuildDemoEmpty(uint8_t *out, uint32_t size) { tcBuildDemo(out, size, TC_DEMO_EMPTY); }
+
 const TcSegment kTcSegments[TC_SEG_COUNT] = {
     {"cdata", TC_CDATA_ROMOFS, TC_CDATA_SEGSIZE, nullptr}, // written by the code-data step
     {"fontdl", 0x117880, 192, tcBuildFontDl},
@@ -171,20 +253,20 @@ const TcSegment kTcSegments[TC_SEG_COUNT] = {
     {"Globalimagetable", 0x29D160, 2760, nullptr},
     {"vorlwarelogo", 0x29E560, 26608, tcBuildLogo},
     {"gunbarrel", 0x2A4D50, 107904, nullptr},
-    {"redevi_Did_1", 0x2BF2D0, 20992, nullptr},
-    {"ramrom_Dam_2", 0x2C44D0, 8144, nullptr},
-    {"ramrom_Facility_1", 0x2C64A0, 6832, nullptr},
-    {"ramrom_Facility_2", 0x2C7F50, 9184, nullptr},
-    {"ramrom_Facility_3", 0x2CA330, 7280, nullptr},
-    {"ramrom_Runway_1", 0x2CBFA0, 10064, nullptr},
-    {"ramrom_Runway_2", 0x2CE6F0, 10512, nullptr},
-    {"ramrom_BunkerI_1", 0x2D1000, 13200, nullptr},
-    {"ramrom_BunkerI_2", 0x2D4390, 21120, nullptr},
-    {"ramrom_Silo_1", 0x2D9610, 8592, nullptr},
-    {"ramrom_Silo_2", 0x2DB7A0, 8144, nullptr},
-    {"ramrom_Frigate_1", 0x2DD770, 6576, nullptr},
-    {"ramrom_Frigate_2", 0x2DF120, 13536, nullptr},
-    {"ramrom_Train", 0x2E2600, 15856, nullptr},
+    {"redevi_Did_1", 0x2BF2D0, 20992, tcBuildDemoValid},
+    {"ramrom_Dam_2", 0x2C44D0, 8144, tcBuildDemoBadCheck},
+    {"ramrom_Facility_1", 0x2C64A0, 6832, tcBuildDemoSeedMismatch},
+    {"ramrom_Facility_2", 0x2C7F50, 9184, tcBuildDemoHostile},
+    {"ramrom_Facility_3", 0x2CA330, 7280, tcBuildDemoEmpty},
+    {"ramrom_Runway_1", 0x2CBFA0, 10064, tcBuildDemoEmpty},
+    {"ramrom_Runway_2", 0x2CE6F0, 10512, tcBuildDemoEmpty},
+    {"ramrom_BunkerI_1", 0x2D1000, 13200, tcBuildDemoEmpty},
+    {"ramrom_BunkerI_2", 0x2D4390, 21120, tcBuildDemoEmpty},
+    {"ramrom_Silo_1", 0x2D9610, 8592, tcBuildDemoEmpty},
+    {"ramrom_Silo_2", 0x2DB7A0, 8144, tcBuildDemoEmpty},
+    {"ramrom_Frigate_1", 0x2DD770, 6576, tcBuildDemoEmpty},
+    {"ramrom_Frigate_2", 0x2DF120, 13536, tcBuildDemoEmpty},
+    {"ramrom_Train", 0x2E2600, 15856, tcBuildDemoEmpty},
     {"fontbankgothic", 0x2E63F0, 9392, tcBuildFontGothic},
     {"fontzurichbold", 0x2E88A0, 13632, tcBuildFontZurich},
     {"sfxctl", 0x2EBDE0, 23488, nullptr},

@@ -173,6 +173,27 @@ int portInputShowInput(void);
 // The grab latch: the built-in unlock key pressed (the event watch sets it).
 void portInputMouseGrabToggle(void);
 
+// --- Input recorder (QV_INPUTREC, QV_INPUTPLAY) -------------------------------------
+// Each hook records its values or, while replaying, replaces them with the
+// recorded ones: the mouse look of the player-input step, player 1's digital
+// move, and the player's facing (degrees) and position as a drift check.
+void portInputRecMouse(float *dx, float *dy, int *direct, float *yaw, float *pitch);
+void portInputRecDigMove(int *x, int *y);
+void portInputRecCheck(float angle, float x, float y, float z);
+// Test seam: the recorder back to uninitialised, its file closed.
+void portInputRecTestReset(void);
+
+// --- Touch (no touch front end calls the setters in this program) -----------------
+// Stores buttons, actions (bit i: the i-th touch action) and the stick,
+// clamped to -85..85; ends the touch; asks for the touch defaults at the next
+// merge; passes a look drag on; the context bits a touch overlay needs.
+void portTouchSet(u16 buttons, u32 acts, int x, int y);
+void portTouchEnd(void);
+void portTouchDefaults(void);
+void portTouchLook(int dx, int dy);
+int portTouchState(void);
+void portTouchTestReset(void);
+
 // Console-pad adapter polls since start (the window's statistics line shows
 // them per second).
 extern uint32_t g_PortRaphnetPolls;

@@ -168,6 +168,7 @@ protected:
         portNetSetTickReady(1);
         portRollbackSetHold(0);
         g_ramromPlayBackFlag = 0;
+        portRamromTestSetState(0, 0);
         g_ramromRecordFlag = 0;
         current_menu = 11;
         // A stage load takes its texture pool from the stage bank, which the
@@ -191,6 +192,7 @@ protected:
         portNetSetTickReady(1);
         portRollbackSetHold(0);
         g_ramromPlayBackFlag = 0;
+        portRamromTestSetState(0, 0);
         current_menu = MENU_LEGAL_SCREEN;
         g_StageNum = BOSS_TITLE_STAGE;
         g_MainStageNum = -1;
@@ -280,7 +282,7 @@ TEST_F(BossGate, AnAnimatingWatchRunsAtFieldRateToo) {
 TEST_F(BossGate, ADemoHoldsForItsFields) {
     portTickSetHz(120);
     EXPECT_TRUE(gateAt(300000)) << "120 Hz admits after half a tick";
-    g_ramromPlayBackFlag = 1;
+    portRamromTestSetState(1, 0);
     EXPECT_FALSE(gateAt(300000)) << "a demo frame of one field holds to half a field";
     EXPECT_TRUE(gateAt(387400));
 }

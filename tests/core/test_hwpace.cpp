@@ -23,6 +23,7 @@ protected:
         g_PortHwLoadLast = {};
         g_PortHwChrsLast = 0;
         g_ramromPlayBackFlag = 0;
+        portRamromTestSetState(0, 0);
         g_ramromRecordFlag = 0;
         portHwResetForTest();
         g_StageNum = 24; // a stage is running
@@ -34,6 +35,7 @@ protected:
         g_PortHwLoadLast = {};
         g_PortHwChrsLast = 0;
         g_ramromPlayBackFlag = 0;
+        portRamromTestSetState(0, 0);
         portHwResetForTest();
         g_StageNum = BOSS_TITLE_STAGE;
     }
@@ -145,8 +147,8 @@ TEST_F(HwPace, NothingIsChargedWhileThePaceIsNotEffective) {
     } cases[] = {
         {"flag off", [] { portTickSetHwPace(0); }},
         {"front end", [] { g_StageNum = BOSS_TITLE_STAGE; }},
-        {"demo playing", [] { g_ramromPlayBackFlag = 1; }},
-        {"demo recording", [] { g_ramromRecordFlag = 1; }},
+        {"demo playing", [] { portRamromTestSetState(1, 0); }},
+        {"demo recording", [] { portRamromTestSetState(0, 1); }},
     };
     for (const auto &c : cases) {
         SetUp();
@@ -159,8 +161,7 @@ TEST_F(HwPace, NothingIsChargedWhileThePaceIsNotEffective) {
         portHwLoadStageLoaded();
         EXPECT_EQ(portHwPendingLoadMs(), 0.0f) << c.what;
         EXPECT_EQ(portHwTakeStageLoadMs(), 0.0f) << c.what;
-        g_ramromPlayBackFlag = 0;
-        g_ramromRecordFlag = 0;
+        portRamromTestSetState(0, 0);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +91,45 @@ TEST_F(InputRun, PadFilesAreReadAndOldDeviceRecordsMove) {
         EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
     EXPECT_NE(e2eReadFile(dir + "/Data/Devices/kbm.qvdevice").find("\nc_left=Q\n"), std::string::npos);
     EXPECT_FALSE(e2eFileExists(dir + "/Devices/kbm.qvdevice"));
+#endif
+}
+
+// The second value of each "joywin" trace (player 1's raw buttons) before and
+// after a position in the output.
+static std::vector<std::string> joywinRaw(const std::string &out, size_t from, size_t to) {
+    std::vector<std::string> raw;
+    const std::string tag = "qv: joywin press/raw/cs/cl/nl/calls/reads/dis/cnt ";
+    for (size_t at = out.find(tag, from); at != std::string::npos && at < to; at = out.find(tag, at + 1)) {
+        std::string line = out.substr(at + tag.size(), out.find('\n', at) - at - tag.size());
+        size_t a = line.find(' ');
+        raw.push_back(line.substr(a + 1, line.find(' ', a + 1) - a - 1));
+    }
+    return raw;
+}
+
+TEST_F(InputRun, ARecordingOfPlayerOneReplaysUntilUsedUp) {
+#ifdef QV_TESTCART_PATH
+    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
+                               {{"QV_FRAMES", "200"}, {"QV_INPUTREC", "rec.txt"}, {"QV_AUTOBTN", "0x8000,1,100000"}});
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("qv: inputrec: recording player 1 to rec.txt\n"), std::string::npos) << run.output;
+    std::string rec = e2eReadFile(dir + "/rec.txt");
+    EXPECT_NE(rec.find("\nP "), std::string::npos) << rec.substr(0, 400);
+    EXPECT_NE(rec.find(" 8000 0 0\n"), std::string::npos) << rec.substr(0, 400);
+
+    run = e2eRunProgram(dir, {QV_TESTCART_PATH},
+                        {{"QV_FRAMES", "300"}, {"QV_INPUTPLAY", "rec.txt"}, {"QV_DUMP_JARN", "1"}});
+    ASSERT_FALSE(run.timedOut) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("qv: inputrec: replaying rec.txt ("), std::string::npos) << run.output;
+    size_t used = run.output.find("qv: inputrec: recording used up at tick ");
+    ASSERT_NE(used, std::string::npos) << run.output;
+    std::vector<std::string> before = joywinRaw(run.output, 0, used), after = joywinRaw(run.output, used, std::string::npos);
+    ASSERT_FALSE(before.empty()) << run.output;
+    ASSERT_FALSE(after.empty()) << run.output;
+    for (const std::string &v : before) EXPECT_EQ(v, "32768.00");
+    for (const std::string &v : after) EXPECT_EQ(v, "0.00");
 #endif
 }
 

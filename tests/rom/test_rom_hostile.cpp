@@ -134,7 +134,7 @@ static void resetTables(void) {
     memset(resource_lookup_data_array, 0, sizeof resource_lookup_data_array);
     file_entry_max = FILE_TABLE_ROWS_AT_START;
     memset(g_Textures, 0, sizeof g_Textures);
-    memset(ramrom_table, 0, sizeof ramrom_table);
+    portRamromTableReset();
 }
 
 // Parses a code data the way the image search does: in a malloc'd block of

@@ -155,7 +155,7 @@ protected:
         romdataTablesReset();
         resetFileTable();
         memset(g_Textures, 0, sizeof g_Textures);
-        memset(ramrom_table, 0, sizeof ramrom_table);
+        portRamromTableReset();
     }
     void TearDown() override {
         romdataTablesReset();

@@ -133,6 +133,7 @@ void SettingsTest::SetUp() {
     portTickSetHz(60);
     portTickSetHwPace(0);
     g_ramromPlayBackFlag = 0;
+    portRamromTestSetState(0, 0);
     gfx_wapi = nullptr;
     gFakeWindow = FakeWindow();
     gfx_texture_cache_clears = 0;
@@ -151,6 +152,7 @@ void SettingsTest::TearDown() {
     portTickSetHwPace(0);
     gfx_wapi = nullptr;
     g_ramromPlayBackFlag = 0;
+    portRamromTestSetState(0, 0);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }

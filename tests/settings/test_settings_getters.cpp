@@ -135,17 +135,17 @@ TEST_F(SettingGetters, PlayersAndReplayChooseTheSetting) {
     EXPECT_EQ(portMpNoArmorActive(), 0);
     EXPECT_EQ(portMpFriendlyFireOff(), 1);
     EXPECT_EQ(portFastPause(), 1);
-    g_ramromPlayBackFlag = 1;
+    portRamromTestSetState(1, 0);
     EXPECT_EQ(portExplosionCap(), 6);
     EXPECT_EQ(portMpFriendlyFireOff(), 0);
     EXPECT_EQ(portFastPause(), 0);
-    g_ramromPlayBackFlag = 0;
+    portRamromTestSetState(0, 0);
     init_player_data_ptrs_construct_viewports(3);
     EXPECT_EQ(portExplosionCap(), 6);
     EXPECT_EQ(portFixShootThrough(), 0);
     EXPECT_EQ(portMpHarrunHealthActive(), 1);
     EXPECT_EQ(portMpNoArmorActive(), 1);
-    g_ramromPlayBackFlag = 1;
+    portRamromTestSetState(1, 0);
     EXPECT_EQ(portMpHarrunHealthActive(), 0);
 }
 
@@ -260,9 +260,9 @@ TEST_F(SettingGetters, HudScaleJudgesTheRenderHeight) {
 TEST_F(SettingGetters, MouseBlocksAutoAimForTheKeyboardPlayer) {
     EXPECT_EQ(portMouseBlocksAutoAim(0), 1);
     EXPECT_EQ(portMouseBlocksAutoAim(1), 0);
-    g_ramromPlayBackFlag = 1;
+    portRamromTestSetState(1, 0);
     EXPECT_EQ(portMouseBlocksAutoAim(0), 0);
-    g_ramromPlayBackFlag = 0;
+    portRamromTestSetState(0, 0);
     portVideoOptionSet("mouse_auto_aim", 1);
     EXPECT_EQ(portMouseBlocksAutoAim(0), 0);
     portVideoOptionSet("mouse_auto_aim", 0);

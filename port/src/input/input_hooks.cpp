@@ -1,13 +1,8 @@
-// The hooks that later input layers fill (touch, the input recorder, the
-// adapter's motor). Until they exist: no touch, nothing recorded, no adapter.
+// The hooks that later input layers fill (the adapter's motor and name,
+// press-to-assign's probes). Until they exist: no adapter, no probes.
 #include "input_internal.h"
 #include "pad_internal.h"
 
-void portTouchMerge(OSContPad *) {}
-void portInputRecPad(OSContPad *) {}
-void portInputRecActions(u8 *, int) {}
-void portInputRecTick(void) {}
-void portInputRecDigMove(int *, int *) {}
 void portRaphnetRumble(int, int) {}
 
 // Press-to-assign opens no probes yet.

@@ -386,7 +386,7 @@ void portRomdataSegsApply(void) {
         }
         portConLogf("qv: romdata: seg %-18s -> ROM (%u bytes)\n", name, size);
         (void)portRamromFdata(demo);
-        portRamromRebase(demo, p);
+        portRamromRebase(demo, p, size);
     }
     portConLogf("qv: romdata: Phase B consumers on the ROM: images, music (5 segments), ramrom (14), gunbarrel%s\n",
                 missing ? " - SOME MISSING, see above" : "");

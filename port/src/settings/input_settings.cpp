@@ -29,8 +29,6 @@ int portProfileIniKey(const char *key, const char *) {
            strcasecmp(tail, "profile") == 0;
 }
 
-int portTouchIsPlayer(void) { return 0; }
-
 // --- Binds ---------------------------------------------------------------------------
 // Each game control and port action holds up to four input codes: an SDL
 // scancode (1-511), a mouse button (512-516) or a wheel direction (517 up,

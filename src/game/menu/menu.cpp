@@ -35,7 +35,27 @@ s32 g_MpPlayerPoints[4];
 s32 g_MpWatchStopPlay;
 s32 g_MpAwardsCalls;
 
+s32 MP_stage_selected;
+s32 game_length;
+s32 player_char[4];
+s32 player_handicap[4];
+s32 controlstyle_player[4];
+s32 aim_sight_adjustment;
+s32 prev_keypresses;
+static s32 sMpWeaponSet;
+static s32 sMpPlayerFlags[4];
+
 s32 get_currentmenu(void) { return current_menu; }
+void frontChangeMenu(s32 menu, s32) { current_menu = menu; }
+s32 getMPWeaponSet(void) { return sMpWeaponSet; }
+void setMPWeaponSet(s32 set) { sMpWeaponSet = set; }
+s32 get_players_team_or_scenario_item_flag(s32 player) {
+    return (player >= 0 && player < 4) ? sMpPlayerFlags[player] : 0;
+}
+void set_players_team_or_scenario_item_flag(s32 player, s32 flag) {
+    if (player >= 0 && player < 4) sMpPlayerFlags[player] = flag;
+}
+s32 portMpTeamScenario(void) { return scenario >= 5 && scenario <= 7; }
 s32 get_selected_num_players(void) { return selected_num_players; }
 s32 get_player_control_style(s32) { return 0; }
 bool portStageRunning(void) { return bossGetStageNum() != BOSS_TITLE_STAGE; }

@@ -65,7 +65,27 @@ void portMpWeaponRoll(void);
 // Ends the match and computes the awards.
 void mpCalculateAwards(s32 arg);
 
+// The multiplayer set-up a demo header captures and installs (stand-in
+// values until the multiplayer menus exist).
+extern s32 MP_stage_selected;
+extern s32 game_length;
+extern s32 player_char[4];
+extern s32 player_handicap[4];
+extern s32 controlstyle_player[4];
+extern s32 aim_sight_adjustment;
+s32 getMPWeaponSet(void);
+void setMPWeaponSet(s32 set);
+s32 get_players_team_or_scenario_item_flag(s32 player);
+void set_players_team_or_scenario_item_flag(s32 player, s32 flag);
+// Whether the scenario is one of the team scenarios (5 to 7).
+s32 portMpTeamScenario(void);
+
 // --- Front end and watch (stand-ins) ---------------------------------------------------
+#define MENU_RUN_STAGE 11
+// Requests a front-end menu (stand-in: the menu becomes current at once).
+void frontChangeMenu(s32 menu, s32 reload);
+// Set to 1 when a real press ends a demo; the front end reads it.
+extern s32 prev_keypresses;
 void init_menus_or_reset(void);
 void load_font_tables(void);
 void init_watch_at_start_of_stage(void);

@@ -25,6 +25,14 @@ static f32 sFrustumOffset[5];
 
 void jarnviewSetVisibilityScale(f32 scale) { sEyeScale = scale; }
 
+static s32 sCameraModeNoPlayer;
+
+s32 jarnviewGetCameraMode(void) { return g_CurrentPlayer ? g_CurrentPlayer->cameramode : sCameraModeNoPlayer; }
+void jarnviewSetCameraMode(s32 mode) {
+    if (g_CurrentPlayer) g_CurrentPlayer->cameramode = mode;
+    else sCameraModeNoPlayer = mode;
+}
+
 void currentPlayerSetCameraScale(void) {
     player *p = g_CurrentPlayer;
     // Until the view has a size there is nothing to scale.

@@ -84,6 +84,12 @@ typedef struct player_data {
 } player_data;
 
 extern player *g_CurrentPlayer;
+
+// Camera modes: a demo ends with a fade to the title.
+#define CAMERAMODE_FADE_TO_TITLE 10
+// The current player's camera mode (a mode of its own while no player exists).
+s32 jarnviewGetCameraMode(void);
+void jarnviewSetCameraMode(s32 mode);
 extern player_data g_PlayerData[MAX_PLAYER_COUNT];
 // High-resolution mode flag, read by the depth-buffer allocation.
 extern s32 resolution;

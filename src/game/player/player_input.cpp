@@ -17,6 +17,7 @@ int portJarnControlsLive(void) { return sTestControlsLive >= 0 ? sTestControlsLi
 int portKbmControlsLive(void) { return portStageRunning() ? 1 : 0; }
 int portKbmPlayerInMatch(void) { return portStageRunning() && getPlayerCount() > 1; }
 int portKbmPlayerMenuOpen(void) { return 0; }
+int portKbmPlayerHudState(void) { return 0; }
 
 // No crouching, tank, weapons or inventory exist yet: the player stands with
 // empty hands and an empty inventory.

@@ -9,6 +9,9 @@ int portJarnControlsLive(void);
 int portKbmControlsLive(void);
 int portKbmPlayerInMatch(void);
 int portKbmPlayerMenuOpen(void);
+// The keyboard player's HUD state bits: 0x04 watch shown, 0x10 aiming, 0x20
+// crouched, 0x40 dead.
+int portKbmPlayerHudState(void);
 // The watch's mouse mode is open: mouse codes on L and R are ignored.
 extern int g_portWatchMouseOpen;
 
