@@ -6,6 +6,7 @@
 #include "game/player/player.h"
 #include "input/input_internal.h"
 #include "port_input.h"
+#include "port_input_settings.h"
 #include "port_joy.h"
 #include "random.h"
 #include "romdata.h"
@@ -54,7 +55,7 @@ protected:
     void SetUp() override {
         unsetenv("QV_DEMOSTRICT");
         for (int i = 0; i < 4; i++) portInputTestSetPad(i, 0, 0, 0);
-        portInputTestSetPadMask(0xF);
+        portInputSetOption("pads", "4");
         joyTestReset();
         joyInit();
         joyCheckStatusThreadSafe();
