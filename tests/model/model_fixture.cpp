@@ -62,6 +62,7 @@ void ModelCart::SetUp() {
         memcpy(block, sCdata.data(), sCdata.size());
         if (romdataFileTableParse(block, (uint32_t)sCdata.size(), sCart.data(), (uint32_t)sCart.size())) {
             romdataApplyTablesTo(sCart.data(), (uint32_t)sCart.size());
+            image_entries_load(); // the texture table, for the models' textures
             obInit();
             portAnimDataInit();
         }
