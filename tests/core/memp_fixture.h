@@ -65,9 +65,8 @@ class TestBanks {
     // by pairs as mempSetBankStarts takes them; the block, or null.
     u8 *splitPrivate(uint32_t size, const u32 *pairs) {
         if (!block_) {
-            void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED) return nullptr;
-            block_ = (u8 *)p;
+            block_ = mapAboveImage(size);
+            if (!block_) return nullptr;
             blockSize_ = size;
         }
         g_mempPools[MEMPOOL_TOTAL].start = block_;
@@ -78,6 +77,20 @@ class TestBanks {
     }
 
   private:
+    // Game code tells addresses from segment words by their value, so every
+    // block lies above the image at 0x10000000 as in the program. A long test
+    // process can have the mapper hand out lower addresses: ask for higher
+    // ones until one is given.
+    static u8 *mapAboveImage(uint32_t size) {
+        for (uintptr_t hint = 0x40000000u; hint < 0xF0000000u; hint += 0x01000000u) {
+            void *p = mmap((void *)hint, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) continue;
+            if ((uintptr_t)p >= 0x10000000u) return (u8 *)p;
+            munmap(p, size);
+        }
+        return nullptr;
+    }
+
     MemoryPool pools_[MEMPOOL_COUNT];
     s32 spill_ = 0;
     MempMvals mvals_ = {};

@@ -24,6 +24,9 @@ void PadTest::SetUp() {
     portInputTestSetSdl(fakeSdlTable());
     setenv("SDL_JOYSTICK_DISABLE_UDEV", "1", 1);
     SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
+    // Another suite may have opened the shared window, which never has the
+    // focus here: pads must still report.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     portInputTestResetOptions();
     portInputPadTestReset();
     portInputPadMergeTestReset();

@@ -154,8 +154,10 @@ TEST_F(PadSlot, RumbleReachesTheDeviceAndFollowsTheViewRule) {
     v.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
     v.naxes = 6;
     v.nbuttons = 15;
-    v.vendor_id = 0x045e;
-    v.product_id = 0x028e;
+    // Ids of its own: SDL keeps a controller's name by its ids for the rest
+    // of the process, and other suites name pads with the common ones.
+    v.vendor_id = 0x1234;
+    v.product_id = 0x0079;
     v.name = "Rumble Pad";
     v.Rumble = fakeRumble;
     ASSERT_GE(SDL_JoystickAttachVirtualEx(&v), 0);

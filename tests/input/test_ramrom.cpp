@@ -56,6 +56,7 @@ protected:
         unsetenv("QV_DEMOSTRICT");
         for (int i = 0; i < 4; i++) portInputTestSetPad(i, 0, 0, 0);
         portInputSetOption("pads", "4");
+        portJoyPortTestReset(); // no port action held over from another suite
         joyTestReset();
         joyInit();
         joyCheckStatusThreadSafe();
