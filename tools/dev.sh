@@ -47,7 +47,7 @@ sanitized_tests() {
                 RomfileModelConvert RomfileBgConvert RomfileSetupConvert RomfileStanConvert
                 Eeprom EepromChecksum Savefile AtomicFile ShaderGenText Combiner Triangle
                 StanTest StanPackTest StanWalk StanWalkTest StanMath StageCollisionTiles BgHitTest
-                TextureLoad TextureHazard TexSelect TexGdl TexPackBmp TexPack
+                TextureLoad TextureHazard TexSelect TexGdl TexPackBmp TexPack TexConvert TexMemory TexCacheFill
                 ModelFile ModelInstance Anim Ramrom)
   # Reports go to files of their own: a test that captures standard error
   # would swallow them.

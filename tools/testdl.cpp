@@ -76,6 +76,61 @@ Cmd setTileSize(uint32_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_
 Cmd setTextureImage(uint32_t fmt, uint32_t siz, uint32_t width, uint32_t addr) {
     return op(0xFD, (fmt & 7u) << 21 | (siz & 3u) << 19 | ((width - 1u) & 0x3FFu), addr);
 }
+Cmd setTileModes(uint32_t fmt, uint32_t siz, uint32_t line, uint32_t tmem, uint32_t tile, uint32_t palette,
+                 const TileModes &m) {
+    Cmd c = setTile(fmt, siz, line, tmem, tile, palette);
+    c.w1 |= (m.cmt & 3u) << 18 | (m.maskt & 15u) << 14 | (m.shiftt & 15u) << 10 | (m.cms & 3u) << 8 |
+            (m.masks & 15u) << 4 | (m.shifts & 15u);
+    return c;
+}
+Cmd loadBlock(uint32_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t dxt) {
+    return op(0xF3, (uls & 0xFFFu) << 12 | (ult & 0xFFFu), (tile & 7u) << 24 | (lrs & 0xFFFu) << 12 | (dxt & 0xFFFu));
+}
+Cmd loadTile(uint32_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t lrt) {
+    return op(0xF4, (uls & 0xFFFu) << 12 | (ult & 0xFFFu), (tile & 7u) << 24 | (lrs & 0xFFFu) << 12 | (lrt & 0xFFFu));
+}
+Cmd loadTlut(uint32_t tile, uint32_t first, uint32_t ult, uint32_t last, uint32_t lrt) {
+    return op(0xF0, (first << 14 & 0xFFC000u) | (ult & 0xFFFu), (tile & 7u) << 24 | (last << 14 & 0xFFC000u) | (lrt & 0xFFFu));
+}
+Cmd loadSync(void) { return op(0xE6, 0, 0); }
+Cmd textureLut(uint32_t mode) { return setOtherModeH(14, 2, mode); }
+
+uint32_t maskFor(uint32_t size) {
+    uint32_t m = 0;
+    while (m < 8 && (1u << m) < size) m++;
+    return size < 2 ? 0 : m;
+}
+
+void appendTextureLoad(std::vector<Cmd> &out, const TextureLoad &t, uint32_t addr) {
+    // Words per row and the load step, by texel size.
+    static const uint32_t kPerWord[4] = {16, 8, 4, 4}, kStep[4] = {32768, 16384, 8192, 4096};
+    uint32_t per = kPerWord[t.siz & 3u];
+    uint32_t words = (t.width + per - 1u) / per;
+    uint32_t dxt = kStep[t.siz & 3u] / (words * per);
+    uint32_t n = words * t.height * 4u - 1u;
+    uint32_t loadSiz = t.siz == 3 ? 3u : 2u;
+    out.push_back(setTextureImage(t.fmt, loadSiz, 1, addr));
+    out.push_back(setTile(t.fmt, loadSiz, 0, 0, 7, 0));
+    out.push_back(loadSync());
+    out.push_back(loadBlock(7, 0, 0, n < 2047 ? n : 2047, dxt));
+    out.push_back(pipeSync());
+    if (t.colours == 0) {
+        out.push_back(textureLut(0));
+    } else {
+        // The palette follows the u 16-bit units just loaded.
+        uint32_t u = n + 1u, k = 1024u - t.colours, s = u, tt = 0;
+        if (u - 1u > 2046u || k < u) s = u - k, tt = 4u * k;
+        out.push_back(Cmd{0xF5000100u, 0x07000000u});
+        out.push_back(loadSync());
+        out.push_back(loadTlut(7, s, tt, s + t.colours - 1u, tt));
+        out.push_back(pipeSync());
+        out.push_back(textureLut(t.lut));
+    }
+    TileModes m = {t.cms, maskFor(t.width), 0, t.cmt, maskFor(t.height), 0};
+    out.push_back(setTileModes(t.fmt, t.siz, words, 0, 0, 0, m));
+    out.push_back(setTileSize(0, 0, 0, 4u * (t.width - 1u), 4u * (t.height - 1u)));
+}
+
 void texRect(Cmd out[3], uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry, uint32_t tile, int16_t s, int16_t t,
              int16_t dsdx, int16_t dtdy) {
     out[0] = op(0xE4, (lrx & 0xFFFu) << 12 | (lry & 0xFFFu), (tile & 7u) << 24 | (ulx & 0xFFFu) << 12 | (uly & 0xFFFu));

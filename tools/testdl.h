@@ -49,6 +49,34 @@ Cmd setFogColor(uint32_t rgba);
 Cmd setTile(uint32_t fmt, uint32_t siz, uint32_t line, uint32_t tmem, uint32_t tile, uint32_t palette);
 Cmd setTileSize(uint32_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t lrt);
 Cmd setTextureImage(uint32_t fmt, uint32_t siz, uint32_t width, uint32_t addr);
+// A tile with its wrap modes, masks and shifts.
+struct TileModes {
+    uint32_t cms, masks, shifts, cmt, maskt, shiftt;
+};
+Cmd setTileModes(uint32_t fmt, uint32_t siz, uint32_t line, uint32_t tmem, uint32_t tile, uint32_t palette,
+                 const TileModes &m);
+Cmd loadBlock(uint32_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t dxt);
+Cmd loadTile(uint32_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t lrt); // 10.2
+// Palette load: first and last entry, and the t corners in 10.2.
+Cmd loadTlut(uint32_t tile, uint32_t first, uint32_t ult, uint32_t last, uint32_t lrt);
+Cmd loadSync(void);
+// The texture look-up type: 0 none, 0x8000 RGBA16 entries, 0xC000 IA16 entries.
+Cmd textureLut(uint32_t mode);
+
+// One single-level texture as the game's texture writer loads it into tile
+// 0: the image (rows padded to 64-bit words) as one block, then for a
+// palette texture its entries, which lie right after the image.
+struct TextureLoad {
+    uint32_t fmt, siz;   // tile format and texel size
+    uint32_t width, height;
+    uint32_t colours;    // palette entries (CI); 0 without
+    uint32_t lut;        // 0x8000 or 0xC000 with a palette
+    uint32_t cms, cmt;   // wrap modes
+};
+// Appends the commands; addr is the image's (segment) address.
+void appendTextureLoad(std::vector<Cmd> &out, const TextureLoad &t, uint32_t addr);
+// The mask exponent the writer gives a texture of this width or height.
+uint32_t maskFor(uint32_t size);
 // Three slots.
 void texRect(Cmd out[3], uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry, uint32_t tile, int16_t s, int16_t t,
              int16_t dsdx, int16_t dtdy);

@@ -7,6 +7,7 @@
 #include "gfx/gfx_hwload.h"
 #include "gfx/gfx_stages.h"
 #include "gfx/gfx_state.h"
+#include "gfx/gfx_tex.h"
 
 #include "console/gbi.h"
 #include "game/core/dyn.h"
@@ -193,6 +194,9 @@ void gfx_dl_reset_for_test(void) {
     rsp.modelview_matrix_stack_size = 1;
     rsp.current_num_lights = 2;
     rsp.lights_changed = true;
+    gfx_texmem_reset_for_test();
+    gfx_texconv_reset_for_test();
+    gfx_texcache_reset_for_test();
 }
 
 // --- Small helpers ------------------------------------------------------------------------------
@@ -692,7 +696,7 @@ static uint32_t dispatch(const Gfx *cmd, const Gfx **next, const Gfx *listStart,
         uint32_t first = (w0 >> 14) & 0x3FFu, last = (w1 >> 14) & 0x3FFu;
         g_PortHwLoad.loads++;
         if (last >= first) g_PortHwLoad.lbytes += 2u * (last - first + 1u);
-        gfx_dp_load_tlut((uint8_t)((w1 >> 24) & 7u), first, last);
+        gfx_dp_load_tlut((uint8_t)((w1 >> 24) & 7u), first, (w0 & 0xFFFu) >> 2, last, (w1 & 0xFFFu) >> 2);
         return 1;
     }
     case G_SETTILESIZE:

@@ -58,3 +58,6 @@ void gfx_forget_programs(void);
 // A program just built: while prewarming is on, a new identity is remembered
 // and appended to Data/shaders.txt for the next run.
 void gfx_prewarm_record(uint64_t shader_id0, uint32_t shader_id1);
+// Starts the prewarm over from the first remembered identity (the programs
+// were all dropped).
+void gfx_prewarm_rewind(void);

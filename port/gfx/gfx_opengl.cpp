@@ -49,15 +49,6 @@ uint32_t g_GfxUpW, g_GfxUpH;
 static std::vector<uint8_t> gl_tex_has_mips;
 bool gl_depth_clamp_present;
 
-// --- Values owned by other parts of the renderer --------------------------------------
-// Stand-ins until the texture import defines them; its definitions replace
-// these.
-__attribute__((weak)) const void *qv_dbg_import_addr;
-__attribute__((weak)) int qv_dbg_import_fmt;
-__attribute__((weak)) int qv_dbg_import_siz;
-__attribute__((weak)) int qv_dbg_import_tile;
-__attribute__((weak)) int qv_dbg_import_tmem;
-__attribute__((weak)) uint32_t qv_dbg_import_palsum;
 
 // --- Helpers ---------------------------------------------------------------------------
 

@@ -365,7 +365,9 @@ void gfx_texture_cache_clear_c(void) {
         gfx_async_queue_texture_clear();
         return;
     }
-    if (gfx_rapi) gfx_texture_cache_clear();
+    if (!gfx_rapi) return;
+    qv_state_serial++;
+    gfx_texture_cache_clear();
 }
 
 void portRoomCacheSetMode(int mode) {

@@ -37,6 +37,8 @@ void portPartCacheRegister(const Gfx *list, uintptr_t vertices) {
     gfx_stage_note("portPartCacheRegister", 2, args);
 }
 
+void portRoomCacheClear(void) {}
+
 RocRecord *roc_room_find(const Gfx *) { return nullptr; }
 RocRecord *roc_part_find(const Gfx *, uintptr_t) { return nullptr; }
 bool roc_walk_filter(const Gfx *, uint32_t) { return false; }

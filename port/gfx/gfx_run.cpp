@@ -45,6 +45,8 @@ static int qv_prewarm_on = -1;
 static std::set<std::pair<uint64_t, uint32_t>> qv_prewarm_known;
 static std::vector<std::pair<uint64_t, uint32_t>> qv_prewarm_ids;
 static size_t qv_prewarm_next;
+
+void gfx_prewarm_rewind(void) { qv_prewarm_next = 0; }
 static bool sPrewarmDoneLogged;
 
 // Texture churn.

@@ -3,9 +3,8 @@
 // cache, the translucency sorter, the room and part cache, and the geometry
 // and aspect stages. Renderer-internal.
 //
-// Rectangles, texture memory, the sorter and the room cache are not written
-// yet: their entry points here record each call (see gfx_stage_calls) and
-// draw nothing.
+// Rectangles, the sorter and the room cache are not written yet: their entry
+// points here record each call (see gfx_stage_calls) and draw nothing.
 #pragma once
 
 #include <stdint.h>
@@ -135,17 +134,19 @@ extern int32_t s_RectUvS0, s_RectUvS1, s_RectUvT0, s_RectUvT1;
 extern int qv_sky_tri_active, qv_sky_persw_active, qv_sky_pixdiv_active;
 extern float qv_sky_q[3];
 
-// --- Texture memory (gfx_texmem.cpp) ----------------------------------------------------------
+// --- Texture memory (gfx_texmem.cpp, gfx_texconv.cpp) ---------------------------------------
 
 // The texture log of the frame is on.
 bool gfx_texlog_active(void);
-void gfx_dp_load_tlut(uint8_t tile, uint32_t first, uint32_t last);
+// Palette load; the corners are the integer parts of the command's fields.
+void gfx_dp_load_tlut(uint8_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t lrt);
 void gfx_dp_load_block(uint8_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t dxt);
 void gfx_dp_load_tile(uint8_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t lrt);
 // Describes a tile; false when every field restates the tile's.
 bool gfx_dp_set_tile(uint8_t fmt, uint8_t siz, uint32_t line, uint32_t tmem, uint8_t tile, uint8_t palette,
                      uint8_t cmt, uint8_t maskt, uint8_t shiftt, uint8_t cms, uint8_t masks, uint8_t shifts);
-// Makes texture slot 0 or 1 show the texels of a tile (binds nothing yet).
+// Makes texture slot 0 or 1 show the texels of a tile: binds the cached
+// texture, or converts and uploads a new one.
 void import_texture(int slot, int tile);
 // Whether the tile's texels repeat by its masks rather than by its size.
 bool qv_maskwrap_tile(int tile, uint32_t width);
@@ -154,12 +155,23 @@ int qv_texnum_of(const void *addr);
 
 // --- Texture cache (gfx_texcache.cpp) --------------------------------------------------------------
 
-// A cached texture: the device texture and the sampler state last applied.
+struct TextureCacheKey;
+// A cached texture: the device texture, the sampler state last applied, and
+// the number of room-cache entries that hold it. Entries never move while
+// they are cached, so slots and the room cache point at them.
 typedef struct TextureCacheValue {
     uint32_t texture_id;
+    uint32_t serial;
+    uint16_t pins;
     uint8_t cms, cmt;
     bool linear_filter, mip_filter;
+    const struct TextureCacheKey *key;
+    // The entry's place in the least-recently-used list.
+    struct TextureCacheValue *lru_prev, *lru_next;
 } TextureCacheValue;
+// Rises whenever an entry leaves the cache or the cache is cleared; the
+// second for each entry a delete request removes.
+extern uint32_t qv_texcache_gen, qv_texcache_delete_gen;
 // gfx_texture_cache_clear and gfx_texture_cache_delete_now: gfx_dl.h.
 
 // --- Translucency sorter (gfx_sorter.cpp) ------------------------------------------------------------
@@ -198,6 +210,8 @@ extern uint32_t roc_dbg_ops[256];
 extern uint32_t roc_stat_draw_origin[16];
 
 void portRoomCacheRegister(int room, const Gfx *list);
+// Drops every captured list (the textures they hold are about to go).
+void portRoomCacheClear(void);
 void portPartCacheRegister(const Gfx *list, uintptr_t vertices);
 // The record of a registered room list, or of a part list with its vertex
 // block; null when none.

@@ -88,8 +88,11 @@ typedef struct RSP {
 
 // --- Raster state ---------------------------------------------------------------------------
 
+// What a load knows of its image beyond the bytes. The scales stay 1.0: no
+// list changes them, so every size is unscaled.
 typedef struct RawTexMetadata {
-    uint16_t h_byte_scale, v_pixel_scale;
+    uint16_t width, height;
+    float h_byte_scale, v_pixel_scale;
 } RawTexMetadata;
 
 typedef struct TextureTile {
@@ -103,6 +106,8 @@ typedef struct LoadedTexture {
     const uint8_t *addr;
     uint32_t orig_size_bytes, full_size_bytes, size_bytes;
     uint32_t full_image_line_size_bytes, line_size_bytes;
+    uint32_t tex_flags;
+    RawTexMetadata raw_tex_metadata;
 } LoadedTexture;
 
 #define GFX_TILES 8

@@ -94,8 +94,9 @@ void gfx_tri_texture_step(GfxTriSel *sel, int t) {
                 rdp.palette_sum, rdp.tex_lod, rdp.tex_detail, rdp.palette_fmt >> 14);
     }
     if (rdp.textures_changed[t]) {
-        import_texture(t, (int)tile);
+        // Cleared first: an import whose upload failed marks the slot again.
         rdp.textures_changed[t] = false;
+        import_texture(t, (int)tile);
     }
 
     GfxTexSize &sz = sel->tex[t];

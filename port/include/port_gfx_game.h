@@ -13,3 +13,6 @@ void portPartCacheStageLoaded(int stage);
 // Drops every texture the renderer imported (queued to the render thread
 // while it runs), so pixels rewritten in place are imported again.
 void gfx_texture_cache_clear_c(void);
+// Drops every imported variant of one image, for an image the game rewrites
+// in place (queued to the render thread while it runs).
+void gfx_texture_cache_delete(const void *addr);

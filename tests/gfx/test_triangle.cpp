@@ -310,12 +310,12 @@ TEST_F(Triangle, TextureStepClampsAndSampler) {
         t.line_size_bytes = c.line;
         t.lrs = (uint16_t)c.lrs;
         t.lrt = 60;
+        t.height = 16;
         t.cms = (uint8_t)c.cms;
         rdp.loaded_texture[0].orig_size_bytes = c.line * 16;
         rdp.textures_changed[0] = true;
         gfx_stage_calls_reset();
         gfx_tri_texture_step(&sel, 0);
-        EXPECT_EQ(calls("import_texture").size(), 1u) << c.what;
         EXPECT_FALSE(rdp.textures_changed[0]);
         EXPECT_EQ(sel.tm, c.tm) << c.what;
         EXPECT_EQ(entry.cms, c.samplerCms) << c.what;

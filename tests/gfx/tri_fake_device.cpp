@@ -44,6 +44,22 @@ void clearShaders(void) {
     g_TriFake->programs.clear();
 }
 void setSampler(int, bool, uint32_t, uint32_t) { note("set_sampler_parameters"); }
+uint32_t newTexture(void) {
+    note("new_texture");
+    return g_TriFake->nextTexture++;
+}
+void selectTexture(int slot, uint32_t id, bool) {
+    note("select_texture");
+    g_TriFake->selected[slot & 1] = id;
+    g_TriFake->lastSlot = slot & 1;
+}
+void uploadTexture(const uint8_t *rgba, uint32_t w, uint32_t h) {
+    note("upload_texture");
+    TriFakeDevice::Upload u{g_TriFake->selected[g_TriFake->lastSlot], w, h, {}};
+    if (rgba) u.rgba.assign(rgba, rgba + (size_t)w * h * 4u);
+    g_TriFake->uploads.push_back(u);
+}
+void setTextureFilter(FilteringMode) { note("set_texture_filter"); }
 void setDepthMode(bool, bool, bool, bool, uint16_t) { note("set_depth_mode"); }
 void setViewport(int, int, int, int) { note("set_viewport"); }
 void setScissor(int, int, int, int) { note("set_scissor"); }
@@ -65,6 +81,10 @@ GfxRenderingAPI makeApi(void) {
     api.shader_get_info = shaderGetInfo;
     api.clear_shaders = clearShaders;
     api.set_sampler_parameters = setSampler;
+    api.new_texture = newTexture;
+    api.select_texture = selectTexture;
+    api.upload_texture = uploadTexture;
+    api.set_texture_filter = setTextureFilter;
     api.set_depth_mode = setDepthMode;
     api.set_viewport = setViewport;
     api.set_scissor = setScissor;

@@ -22,6 +22,16 @@ struct TriFakeDevice {
     GfxClipParameters clip = {false, false};
     std::map<std::pair<uint64_t, uint32_t>, ShaderProgram> programs;
     int created = 0;
+    // Textures: ids handed out from 1, the texture each slot has selected,
+    // and every upload with its texels.
+    struct Upload {
+        uint32_t texture, width, height;
+        std::vector<uint8_t> rgba;
+    };
+    std::vector<Upload> uploads;
+    uint32_t nextTexture = 1;
+    uint32_t selected[2] = {0, 0};
+    int lastSlot = 0;
 
     // Binds the fake as gfx_rapi.
     void install(void);
