@@ -49,7 +49,6 @@ uint32_t g_GfxUpW, g_GfxUpH;
 static std::vector<uint8_t> gl_tex_has_mips;
 bool gl_depth_clamp_present;
 
-
 // --- Helpers ---------------------------------------------------------------------------
 
 void *gl_load_proc(const char *name) {
