@@ -1,8 +1,10 @@
-// qv_scene <file>: runs a test scene written by qv_testdl through the game's
-// own video path (settings, window, GL device, frame start and submission on
-// the main thread or the render thread, the frame run and its statistics).
-// Each frame sets segment 1 to the scene's copy in high memory and calls
-// the list at its start. Honours the game's switches (QV_FRAMES, QV_SHOT,
+// qv_scene <file> [--mission]: runs a test scene written by qv_testdl through
+// the game's own video path (settings, window, GL device, frame start and
+// submission on the main thread or the render thread, the frame run and its
+// statistics). Each frame sets segment 1 to the scene's copy in high memory
+// and calls the list at its start. With --mission every frame is marked as a
+// stage's view, as the level code marks it, so the 3D resolution setting
+// applies. Honours the game's switches (QV_FRAMES, QV_SHOT,
 // QV_RENDERTHREAD, QV_TRACE_DL, QV_TRACE_DL_FRAME, QV_GFX_STATS) and exits
 // as the game does: 0 after QV_FRAMES frames, 1 through a fatal error.
 #include "console/gbi.h"
@@ -52,8 +54,9 @@ static uint8_t *loadScene(const char *path, uint32_t *size) {
 int main(int argc, char **argv) {
     portConInit();
     portRootInit();
-    if (argc != 2) {
-        fprintf(stderr, "usage: qv_scene <file>\n");
+    bool mission = argc == 3 && strcmp(argv[2], "--mission") == 0;
+    if (argc != 2 && !mission) {
+        fprintf(stderr, "usage: qv_scene <file> [--mission]\n");
         return 2;
     }
     portAllocHighReserve();
@@ -70,6 +73,7 @@ int main(int argc, char **argv) {
     const char *v = portEnvGet("QV_FRAMES");
     uint32_t limit = v ? (uint32_t)strtoul(v, nullptr, 0) : 0;
     for (uint32_t frames = 1;; frames++) {
+        if (mission) portSetSceneWide(0);
         if (portRenderAsyncActive()) {
             videoSubmitAsync(sFrameList);
             gfx_poll_events();

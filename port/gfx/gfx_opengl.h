@@ -118,8 +118,30 @@ void gfx_opengl_clear_shaders(void);
 // them under the current filter mode and dialect (tests).
 void gfx_opengl_shader_texts(uint64_t shader_id0, uint32_t shader_id1, std::string *vertex,
                              std::string *fragment, uint8_t *num_floats);
-// Framebuffers and resolve passes. The list holds the window as record 0.
+// Framebuffers and resolve passes. An id indexes the records; record 0 is
+// the window, whose storage belongs to the window manager.
+struct Framebuffer {
+    uint32_t width, height;
+    bool has_depth_buffer;
+    uint32_t msaa_level; // samples per pixel in force (1 = none)
+    bool invert_y;
+    GLuint fbo;          // 0 for the window
+    GLuint clrbuf;       // single-sample colour texture
+    GLuint clrbuf_msaa;  // multisample colour renderbuffer
+    GLuint rbo;          // depth-stencil renderbuffer
+    GLuint clrtex_msaa;  // multisample colour texture of the console-style resolve
+    bool msaa_is_texture;
+};
+// Makes sure the window's record exists.
 void gfx_opengl_framebuffers_reset(void);
+// The record of an id; null beyond the records.
+const Framebuffer *gfx_opengl_framebuffer(int id);
+// The largest sample count in use (-1 until first asked).
+int gfx_opengl_msaa_cap(void);
+// Asks the device again for its sample cap, allows multisample textures
+// again, reads the resolve's switches again and drops the video-filter kit
+// so the next console-style resolve builds it anew (tests).
+void gfx_opengl_framebuffers_forget_for_test(void);
 bool gfx_opengl_current_fb_invert_y(void);
 int gfx_opengl_create_framebuffer(void);
 void gfx_opengl_update_framebuffer_parameters(int fb_id, uint32_t width, uint32_t height, uint32_t msaa_level,

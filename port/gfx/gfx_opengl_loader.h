@@ -90,6 +90,7 @@
     X(GETUNIFORMIV, glGetUniformiv)                                                                                   \
     X(UNIFORM1I, glUniform1i)                                                                                         \
     X(UNIFORM1F, glUniform1f)                                                                                         \
+    X(UNIFORM2I, glUniform2i)                                                                                         \
     X(UNIFORM2F, glUniform2f)                                                                                         \
     X(UNIFORM3F, glUniform3f)                                                                                         \
     X(UNIFORM4F, glUniform4f)                                                                                         \
@@ -194,6 +195,7 @@ GFX_GL_FUNCS(GFX_GL_DECLARE)
 #define glGetUniformiv gfxgl_glGetUniformiv
 #define glUniform1i gfxgl_glUniform1i
 #define glUniform1f gfxgl_glUniform1f
+#define glUniform2i gfxgl_glUniform2i
 #define glUniform2f gfxgl_glUniform2f
 #define glUniform3f gfxgl_glUniform3f
 #define glUniform4f gfxgl_glUniform4f

@@ -1,44 +1,6 @@
-// Parts of the OpenGL device not written yet: framebuffers and resolve
-// passes, and retained mode. Until they exist everything draws into the
-// window and no retained draw is recorded.
+// The part of the OpenGL device not written yet: retained mode. Until it
+// exists no retained draw is recorded.
 #include "gfx/gfx_opengl.h"
-
-// --- Framebuffers ----------------------------------------------------------------------
-
-static int sFramebufferCount = 1;
-
-void gfx_opengl_framebuffers_reset(void) {
-    sFramebufferCount = 1;
-}
-bool gfx_opengl_current_fb_invert_y(void) {
-    return false;
-}
-int gfx_opengl_create_framebuffer(void) {
-    return sFramebufferCount++;
-}
-void gfx_opengl_update_framebuffer_parameters(int, uint32_t, uint32_t, uint32_t, bool, bool, bool, bool) {}
-bool gfx_opengl_start_draw_to_framebuffer(int, float noise_scale) {
-    current_noise_scale = noise_scale;
-    if (glBindFramebuffer) glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return true;
-}
-void gfx_opengl_copy_framebuffer(int, int, int, int, bool, bool) {}
-void gfx_opengl_clear_framebuffer(bool clear_color, bool clear_depth) {
-    GLbitfield bits = 0;
-    if (clear_color) bits |= GL_COLOR_BUFFER_BIT;
-    if (clear_depth) {
-        glDepthMask(GL_TRUE);
-        current_depth_mask = true;
-        bits |= GL_DEPTH_BUFFER_BIT;
-    }
-    if (bits) glClear(bits);
-}
-void gfx_opengl_resolve_msaa_color_buffer(int, int) {}
-void *gfx_opengl_get_framebuffer_texture_id(int) {
-    return nullptr;
-}
-void gfx_opengl_select_texture_fb(int) {}
-void gfx_opengl_resolve_p64_aa(int, int) {}
 
 // --- Retained mode ---------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // unknown opcode that ends the program, and hazards that must not.
 #include <gtest/gtest.h>
 
+#include "e2e/e2e_shot.h"
 #include "e2e/e2e_util.h"
 #include "testdl.h"
 
@@ -99,28 +100,6 @@ TEST_P(SceneRun, OverflowSceneRunsItsFrames) {
     EXPECT_GE(countOf(r.output, "gfx: G_MW_SEGMENT index 16 out of range (dropped)"), 1u) << r.output;
 }
 
-// A 24-bit screenshot, read at console coordinates (x -160..160, y -120..120,
-// y up) scaled to its size.
-struct Shot {
-    std::string bmp;
-    int w = 0, h = 0;
-    explicit Shot(const std::string &bytes) : bmp(bytes) {
-        if (bmp.size() < 54 || bmp.compare(0, 2, "BM") != 0) return;
-        memcpy(&w, bmp.data() + 18, 4);
-        memcpy(&h, bmp.data() + 22, 4);
-    }
-    bool ok(void) const { return w > 0 && h > 0 && bmp.size() >= 54u + (size_t)((3 * w + 3) & ~3) * h; }
-    // r, g, b
-    void at(float x, float y, int out[3]) const {
-        int px = (int)((x + 160.0f) * (float)w / 320.0f), py = (int)((120.0f - y) * (float)h / 240.0f);
-        size_t stride = (size_t)((3 * w + 3) & ~3);
-        const unsigned char *p = (const unsigned char *)bmp.data() + 54 + stride * (size_t)(h - 1 - py) + 3 * px;
-        out[0] = p[2];
-        out[1] = p[1];
-        out[2] = p[0];
-    }
-};
-
 std::vector<std::string> lines(const std::string &text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -133,7 +112,7 @@ TEST_P(SceneRun, ShadedQuadsThroughGeneratedPrograms) {
     ASSERT_FALSE(r.timedOut);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("gfx: task 3 tris sub=6 cliprej=0 culled=2 drawn=4 "), std::string::npos) << r.output;
-    Shot shot(e2eReadFile(dir + "/shot_00003.bmp"));
+    E2eShot shot(e2eReadFile(dir + "/shot_00003.bmp"));
     ASSERT_TRUE(shot.ok()) << r.output;
 
     const testdl::ShadedQuad &flat = testdl::kShadedQuads[0];

@@ -1,6 +1,7 @@
 // The OpenGL device's state operations read back from a real context
 // (llvmpipe under Xvfb), and its pure steps.
 #include "test_window_fixture.h"
+#include "test_env.h"
 
 #include <math.h>
 #include <stddef.h>
@@ -483,35 +484,6 @@ TEST(OpenGLTable, FortyTwoSlotsAllFilled) {
     for (int i = 0; i < 42; i++)
         EXPECT_NE(slot[i], nullptr) << "slot " << i + 1;
 }
-
-namespace {
-// Sets or clears an environment switch for one test and puts it back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char *name, const char *value) : name_(name) {
-        const char *old = getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-  private:
-    const char *name_;
-    bool had_;
-    std::string old_;
-};
-} // namespace
 
 TEST_F(OpenGLUpload, FakeFailuresHitEveryNthUpload) {
     QV_NEED_WINDOW();

@@ -1,0 +1,30 @@
+// A 24-bit screenshot of the program's window, read by pixel or at console
+// coordinates (x -160..160, y -120..120, y up) scaled to its size.
+#pragma once
+
+#include <stddef.h>
+#include <string.h>
+
+#include <string>
+
+struct E2eShot {
+    std::string bmp;
+    int w = 0, h = 0;
+    explicit E2eShot(const std::string &bytes) : bmp(bytes) {
+        if (bmp.size() < 54 || bmp.compare(0, 2, "BM") != 0) return;
+        memcpy(&w, bmp.data() + 18, 4);
+        memcpy(&h, bmp.data() + 22, 4);
+    }
+    bool ok(void) const { return w > 0 && h > 0 && bmp.size() >= 54u + (size_t)((3 * w + 3) & ~3) * h; }
+    // r, g, b of the pixel px, py (from the top left).
+    void pixel(int px, int py, int out[3]) const {
+        size_t stride = (size_t)((3 * w + 3) & ~3);
+        const unsigned char *p = (const unsigned char *)bmp.data() + 54 + stride * (size_t)(h - 1 - py) + 3 * px;
+        out[0] = p[2];
+        out[1] = p[1];
+        out[2] = p[0];
+    }
+    void at(float x, float y, int out[3]) const {
+        pixel((int)((x + 160.0f) * (float)w / 320.0f), (int)((120.0f - y) * (float)h / 240.0f), out);
+    }
+};

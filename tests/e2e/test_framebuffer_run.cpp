@@ -1,0 +1,126 @@
+// The shaded test scene drawn off-screen and brought to the window by the
+// resolves: with 4 samples, at 240 lines scaled into a larger window, and
+// with the console-style resolve; on the main thread and the render thread.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_shot.h"
+#include "e2e/e2e_util.h"
+#include "testdl.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class FramebufferRun : public ::testing::TestWithParam<const char *> {
+  protected:
+    void SetUp() override {
+        const char *display = getenv("DISPLAY");
+        if (!display || !display[0]) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
+        dir = e2eMakeProgramDirWith(QV_SCENE_PATH);
+        ASSERT_FALSE(dir.empty());
+        std::filesystem::copy_file(QV_TESTDL_PATH, dir + "/qv_testdl");
+        E2eRun w = e2eRunProgramNamed(dir, "qv_testdl", {"shaded", "scene.dl"});
+        ASSERT_EQ(w.exitCode, 0) << w.output;
+    }
+    void TearDown() override {
+        if (!dir.empty()) e2eRemoveDir(dir);
+    }
+    std::string dir;
+};
+
+TEST_P(FramebufferRun, ResolvedPicturesKeepTheSceneColours) {
+    struct {
+        const char *name;
+        const char *ini; // lines of [display] after the window's size
+        int width, height;
+        bool mission;
+        const char *log; // null: none of the console-style resolve's lines
+        bool doubled;    // drawn at half the window's size, scaled by pixel repetition
+    } cases[] = {
+        {"msaa", "msaa=4\n", 320, 240, false, nullptr, false},
+        {"low_res", "low_res=240\n", 640, 480, true, nullptr, true},
+        // The composite filter dims colours by design; its own tests cover it.
+        {"p64_aa", "p64_aa=1\n", 640, 480, true, "P64 AA: VI resolve ready", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir + "/shot_00003.bmp");
+        e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=" + std::to_string(c.width) +
+                                            "\nwindow_height=" + std::to_string(c.height) +
+                                            "\nfullscreen=windowed\n" + c.ini);
+        E2eEnv env = {{"QV_FRAMES", "5"}, {"QV_SHOT", "3"}, {"QV_RENDERTHREAD", GetParam()}};
+        if (c.log) env.push_back({"QV_NOCOMPOSITE", "1"});
+        std::vector<std::string> args = {"scene.dl"};
+        if (c.mission) args.push_back("--mission");
+        E2eRun r = e2eRunProgramNamed(dir, "qv_scene", args, env);
+        ASSERT_FALSE(r.timedOut);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        if (c.log) {
+            bool ready = r.output.find(c.log) != std::string::npos;
+            bool degraded = r.output.find("P64 AA: multisample textures / VAOs unavailable") != std::string::npos ||
+                            r.output.find("MSAA texture framebuffer rejected") != std::string::npos;
+            EXPECT_TRUE(ready || degraded) << r.output;
+        } else {
+            EXPECT_EQ(r.output.find("P64 AA"), std::string::npos) << r.output;
+        }
+        E2eShot shot(e2eReadFile(dir + "/shot_00003.bmp"));
+        ASSERT_TRUE(shot.ok()) << r.output;
+        EXPECT_EQ(shot.w, c.width);
+        EXPECT_EQ(shot.h, c.height);
+
+        const testdl::ShadedQuad &flat = testdl::kShadedQuads[0];
+        for (float fx : {0.2f, 0.5f, 0.8f}) {
+            for (float fy : {0.2f, 0.5f, 0.8f}) {
+                int px[3];
+                shot.at(flat.x0 + fx * (flat.x1 - flat.x0), flat.y0 + fy * (flat.y1 - flat.y0), px);
+                EXPECT_NEAR(px[0], 0, 8);
+                EXPECT_NEAR(px[1], 255, 8);
+                EXPECT_NEAR(px[2], 0, 8);
+            }
+        }
+        const testdl::ShadedQuad &grad = testdl::kShadedQuads[1];
+        int centre[3];
+        shot.at((grad.x0 + grad.x1) / 2.0f, (grad.y0 + grad.y1) / 2.0f, centre);
+        for (int k = 0; k < 3; k++) {
+            float mean = (grad.rgb[0][k] + grad.rgb[1][k] + grad.rgb[2][k] + grad.rgb[3][k]) / 4.0f;
+            EXPECT_NEAR(centre[k], mean, 8.0) << "channel " << k;
+        }
+        const testdl::ShadedQuad &back = testdl::kShadedQuads[2];
+        int culled[3];
+        shot.at((back.x0 + back.x1) / 2.0f, (back.y0 + back.y1) / 2.0f, culled);
+        EXPECT_EQ(culled[0] + culled[1] + culled[2], 0) << "culled";
+
+        if (c.doubled) {
+            // Across the gradient each pixel pair repeats one picture pixel,
+            // while neighbouring pairs differ.
+            int y = (int)((120.0f - (grad.y0 + grad.y1) / 2.0f) * (float)shot.h / 240.0f) & ~1;
+            int x0 = (int)((grad.x0 + 170.0f) * (float)shot.w / 320.0f) & ~1;
+            int x1 = (int)((grad.x1 + 150.0f) * (float)shot.w / 320.0f) & ~1;
+            int pairsDiffer = 0, steps = 0;
+            for (int x = x0; x < x1; x += 2) {
+                int a[3], b[3], below[3], next[3];
+                shot.pixel(x, y, a);
+                shot.pixel(x + 1, y, b);
+                shot.pixel(x, y + 1, below);
+                shot.pixel(x + 2, y, next);
+                ASSERT_EQ(memcmp(a, b, sizeof a), 0) << "x " << x;
+                ASSERT_EQ(memcmp(a, below, sizeof a), 0) << "x " << x;
+                if (memcmp(a, next, sizeof a) != 0) pairsDiffer++;
+                steps++;
+            }
+            EXPECT_GT(pairsDiffer, steps / 2);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadModes, FramebufferRun, ::testing::Values("0", "1"),
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                             return std::string(i.param[0] == '1' ? "RenderThread" : "MainThread");
+                         });
+
+} // namespace
