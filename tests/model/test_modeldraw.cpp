@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/model/modeldraw.h"
+#include "game/model/texdl.h"
 #include "model/node_fixture.h"
 
 #include <string>
@@ -244,4 +245,59 @@ TEST(ModelDraw, ShadowShrinksWithHeightAndFadesWithTheProp) {
     }
     set_vtxallocator(savedAlloc);
     g_ShadowAlpha = savedAlpha;
+}
+
+TEST(ModelDraw, TubeItemsJoinTheTwoJoints) {
+    NodeTree t;
+    ModelRoData_HeaderRecord hdr = headerRecord(0);
+    ModelRoData_GroupRecord joint = groupRecord({{0.0f, 10.0f, 0.0f}}, 1, 1, -1, 2);
+    static ModelRoData_Op07Record tube;
+    memset(&tube, 0, sizeof tube);
+    static Vertex vertices[4];
+    for (int i = 0; i < 4; i++) vertices[i].coord[0] = (s16)(100 + i);
+    // Entry 0: no image, four vertices from 0, one triangle.
+    static u8 items[] = {2, 255, 1, 4, 0, 0, 3, 0, 1, 2};
+    static ModelRoData_Child children[16];
+    for (ModelRoData_Child &c : children) c = {3, 0, 0, items};
+    tube.NumChildren = 16;
+    tube.Children = children;
+    tube.Vertices = vertices;
+    tube.BaseAddr = (void *)kBase;
+    ModelNode *root = t.add(MODELNODE_OPCODE_HEADER, &hdr, nullptr);
+    ModelNode *g = t.add(MODELNODE_OPCODE_GROUP | MODELGROUP_MTX_HAS_MATRIX2, &joint, root);
+    tube.unk04 = g;
+    t.add(MODELNODE_OPCODE_OP07, &tube, g);
+    t.instance(3);
+    instcalcmatrices(&t.ctx, &t.model);
+    Gfx buffer[64] = {};
+    t.ctx.gdl = buffer;
+    t.ctx.flags = MODEL_RENDER_OPAQUE;
+    ModelVtxAllocator savedAlloc = vtxallocator;
+    set_vtxallocator(frameVertices);
+    sFrameUsed = 0;
+    subdraw(&t.ctx, &t.model);
+    set_vtxallocator(savedAlloc);
+
+    Gfx plain[16] = {}, *end = plain;
+    texSelect(&end, nullptr, 1, 0, 2);
+    Stream expect = {SEG5()};
+    expect.insert(expect.end(), plain, end);
+    const Stream rest = {{0x01020040u, (u32)(uintptr_t)&t.matrices[2]},
+                         {0x04100020u, (u32)(uintptr_t)sFrameVertices},
+                         {0x01020040u, (u32)(uintptr_t)&t.matrices[1]},
+                         {0x04020000u | 1u << 20 | 2u * 16, (u32)(uintptr_t)&vertices[2]},
+                         {0xBF000000u, 0 << 16 | 10 << 8 | 20}};
+    expect.insert(expect.end(), rest.begin(), rest.end());
+    EXPECT_EQ(show(Stream(buffer + 1, t.ctx.gdl)), show(expect));
+    ASSERT_EQ(sFrameUsed, 2);
+    EXPECT_EQ(sFrameVertices[0].coord[0], 100); // the seam's edge from the tube's own first vertex item
+    EXPECT_EQ(sFrameVertices[1].coord[0], 101);
+
+    // Without an allocator the tube says so.
+    t.ctx.gdl = buffer;
+    set_vtxallocator(nullptr);
+    testing::internal::CaptureStdout();
+    subdraw(&t.ctx, &t.model);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "dotube: no vtx allocator!\n");
+    set_vtxallocator(savedAlloc);
 }

@@ -311,7 +311,9 @@ void dotube(ModelRenderData *ctx, Model *model, ModelNode *node) {
     const bool eIsTube = modelPtrUsable(E) && MODELNODE_KIND(E) == MODELNODE_OPCODE_OP07 && modelPtrUsable(E->Data);
     const u32 *ew = eIsTube ? modelGetNodeRwData(model, E) : nullptr;
     const s32 i = nw ? (s32)nw[0] : 0, j = ew ? (s32)ew[0] : 0;
-    const Mtxf *far = r->unk00 ? modelFindNodeMtx(model, node, 512) : eIsTube ? modelFindNodeMtx(model, E, 512) : nullptr;
+    const Mtxf *far = r->unk00                   ? modelFindNodeMtx(model, node, 512)
+                      : modelPtrUsable(r->unk04) ? modelFindNodeMtx(model, r->unk04, 512)
+                                                 : nullptr;
     const s32 s = r->unk00 ? i : j;
     s32 a = r->unk00 ? j : i;
     const Mtxf *near = modelFindNodeMtx(model, node, 0);
