@@ -168,7 +168,7 @@ void bossInitMainthreadData(void) {
     null_init_main_2();
     casingsInit();
     alloc_load_expand_ani_table();
-    initWeaponAnimGroups();
+    init_weapon_animation_groups_maybe();
     reset_counter_rand_body_head();
     null_init_main_3();
     init_player_gait_object();

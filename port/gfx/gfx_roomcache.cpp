@@ -1,6 +1,13 @@
 // The room and part cache (not written yet: registrations are recorded, no
 // list has a record, so every list is interpreted live).
 #include "gfx/gfx_stages.h"
+#include "port_gfx_game.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+// The port command that tags the next list call for the caches.
+#define PART_CACHE_MARK_OP 0x4Au
 
 RocRecord *roc_capturing;
 int roc_capturing_kind;
@@ -48,4 +55,32 @@ void roc_frame_stats(uint32_t) {}
 
 void gfx_roc_apply_op(const RocPendingOp *op) {
     if (op && op->op == 4) g_PortRoomCacheMode = (op->arg >= 0 && op->arg < 3) ? op->arg : 0;
+}
+
+// ---- model parts ----
+
+// Display-list nodes are cached only when QV_ROCGUN is "1", collision lists
+// unless QV_ROCMODEL is "0"; read once.
+static bool partKindEnabled(int kind) {
+    static int gun = -1, model = -1;
+    if (gun < 0) {
+        const char *g = getenv("QV_ROCGUN"), *m = getenv("QV_ROCMODEL");
+        gun = g && strcmp(g, "1") == 0;
+        model = !(m && strcmp(m, "0") == 0);
+    }
+    return kind == 5 ? gun != 0 : kind == 4 ? model != 0 : false;
+}
+
+Gfx *portPartCacheEmit(Gfx *gdl, int kind) {
+    if (g_PortRoomCacheMode != 2 || !partKindEnabled(kind)) return gdl;
+    gdl->w0 = PART_CACHE_MARK_OP << 24;
+    gdl->w1 = 0x00020000u | (uint32_t)kind;
+    return gdl + 1;
+}
+
+// No part is cached yet, so there is nothing to drop.
+void portPartCacheVerticesFreed(const void *vertices) {
+    if (g_PortRoomCacheMode != 2) return;
+    const int64_t args[1] = {(int64_t)(uintptr_t)vertices};
+    gfx_stage_note("portPartCacheVerticesFreed", 1, args);
 }

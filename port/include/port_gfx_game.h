@@ -10,6 +10,13 @@ extern Gfx dlZBufferGeometry[];
 // Tells the room cache that the stage's geometry is loaded.
 void portPartCacheStageLoaded(int stage);
 
+// The renderer's part marker before a model list call (kind 5 display
+// lists, 4 collision lists); writes it only in part-cache mode and for the
+// enabled kinds. Returns the next write position.
+Gfx *portPartCacheEmit(Gfx *gdl, int kind);
+// A vertex array is gone (part-cache mode only).
+void portPartCacheVerticesFreed(const void *vertices);
+
 // Drops every texture the renderer imported (queued to the render thread
 // while it runs), so pixels rewritten in place are imported again.
 void gfx_texture_cache_clear_c(void);

@@ -151,7 +151,7 @@ TEST_F(LevelTick, WorldUpdatesRunInOrder) {
     load(57, 1);
     debStandinTraceBegin();
     lvlTick();
-    expectOrder(trace(), {"sndFlushDeferredVolumes", "portSndPanTick", "vtxstoreTick", "updateRoomStatusFlags",
+    expectOrder(trace(), {"sndFlushDeferredVolumes", "portSndPanTick", "updateRoomStatusFlags",
                           "skyTick", "bullet_sparks_update_all", "update_bullet_casings",
                           "update_broken_windows", "explosionUpdateFlyingParticles", "chrpropTick",
                           "reset_all_music_slots", "langTick"});
@@ -162,7 +162,6 @@ TEST_F(LevelTick, WorldUpdatesRunInOrder) {
     debStandinTraceBegin();
     lvlTick();
     expectOrder(trace(), {"cheatButtonSampleInput", "menu_init", "langTick"});
-    EXPECT_EQ(at(trace(), "vtxstoreTick"), -1);
 }
 
 using LevelRender = LevelTest;

@@ -12,6 +12,7 @@
 #include "game/level/lvl.h"
 #include "game/level/lvl_internal.h"
 #include "game/level/stan.h"
+#include "game/model/vtxstore.h"
 #include "game/menu/menu.h"
 #include "game/model/image.h"
 #include "game/model/modelinst.h"
@@ -50,7 +51,7 @@ TEST_F(StageLoad, StepsComeInTheirOrder) {
     // players after it, and the load's own end last of all.
     expectOrder(t, {"sndSetScalerApplyVolumeAllSfxSlot", "load_font_tables",
                     "load_bg_file", "set_missionstate_for_stage", "something_with_stage_objectives",
-                    "vtxstoreAllocate", "init_guards", "bodiesReset", "proplvreset2", "glassAllocShardPool",
+                    "init_guards", "bodiesReset", "proplvreset2", "glassAllocShardPool",
                     "init_path_table_links", "jarnviewPlayerBeginLife", "portVehicleCarryReset"});
     // Each player is set up in turn; player 0 is current again at the end.
     EXPECT_EQ(debStandinCalls("jarnviewPlayerBeginLife"), 2);
@@ -63,6 +64,9 @@ TEST_F(StageLoad, StepsComeInTheirOrder) {
     EXPECT_EQ(g_ClockTimer, 1);
     EXPECT_EQ(lvlGetDrawWorldFlag(), 1);
     EXPECT_EQ(g_ModelIsLvResetting, 0); // the model manager is told the load has ended
+    // Two players: the smaller deformation store and the larger decal store.
+    EXPECT_EQ(g_VtxStores[VTXSTORE_DEFORM].numVertices, 1000);
+    EXPECT_EQ(g_VtxStores[VTXSTORE_DECAL].numVertices, 6000);
 }
 
 TEST_F(StageLoad, FrontEndTakesTheShortPath) {

@@ -3,6 +3,8 @@
 #include "game/chr/chr.h"
 
 #include "deb.h"
+#include "game/core/dyn.h"
+#include "game/model/vertex.h"
 
 u32 g_PortHwChrsTicked;
 
@@ -11,3 +13,7 @@ void bodiesReset(s32) { debStandinNote("bodiesReset"); }
 void init_path_table_links(void) { debStandinNote("init_path_table_links"); }
 void cleanupGuardData(void) { debStandinNote("cleanupGuardData"); }
 void setanimationdebugflag(s32) {}
+
+Vertex *get_ptr_allocated_block_for_vertices(s32 count) {
+    return (Vertex *)dynAllocate((u32)count * sizeof(Vertex));
+}

@@ -7,6 +7,11 @@
 // Characters ticked since the last frame; the tick model takes and clears it.
 extern u32 g_PortHwChrsTicked;
 
+struct Vertex;
+// The model code's per-frame vertex allocator: room for count 16-byte
+// vertices in the current frame's display-list memory.
+struct Vertex *get_ptr_allocated_block_for_vertices(s32 count);
+
 // --- Stand-ins until the character issues exist -------------------------------------
 void init_guards(void);
 void bodiesReset(s32 stage);

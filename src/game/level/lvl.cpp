@@ -299,7 +299,7 @@ void lvlStageLoad(s32 stage) {
     // 11. Objectives, stores, tables, the setup file and effect pools.
     something_with_stage_objectives();
     mpwatchUnpauseGame();
-    vtxstoreAllocate(getPlayerCount());
+    vtxstoreInit();
     modelInitHitEntries();
     modelmgrResetSlotCounts();
     init_load_objpos_table();

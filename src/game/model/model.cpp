@@ -1,5 +1,5 @@
 // The shared matrices of the title sequence and explosions, and stand-ins for
-// the model services still to come (vertex stores, hit entries).
+// the model services still to come (hit entries).
 #include "game/model/model.h"
 
 #include "deb.h"
@@ -36,6 +36,4 @@ void alloc_intro_matrices(void) {
 
 // --- Stand-ins: no model instance exists yet ------------------------------------------
 
-void vtxstoreAllocate(s32) { debStandinNote("vtxstoreAllocate"); }
-void vtxstoreTick(void) { debStandinNote("vtxstoreTick"); }
 void modelInitHitEntries(void) { debStandinNote("modelInitHitEntries"); }

@@ -25,9 +25,8 @@ extern Mtx *g_IntroHeroMatrices;
 // backdrop, hero.
 void alloc_intro_matrices(void);
 
+#include "game/model/vtxstore.h"
+
 // --- Stand-ins until the model issues exist -----------------------------------------
-// Sizes and allocates the vertex stores for a player count; ages them per tick.
-void vtxstoreAllocate(s32 players);
-void vtxstoreTick(void);
 // Rebuilds the hit-entry free list.
 void modelInitHitEntries(void);

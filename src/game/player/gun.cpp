@@ -2,6 +2,15 @@
 // has nothing to print).
 #include "game/player/gun.h"
 
+#include "game/chr/chr.h"
+#include "game/model/animtable.h"
+#include "game/model/modeldraw.h"
+
 void portGunTexAudit(void) {}
+
+void init_weapon_animation_groups_maybe(void) {
+    set_vtxallocator(get_ptr_allocated_block_for_vertices);
+    initWeaponAnimGroups();
+}
 
 CasingRecord g_Casings[CASING_COUNT];

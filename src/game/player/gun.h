@@ -5,6 +5,10 @@
 
 // Prints the gun texture audit (the QV_GUN_AUDIT frame).
 void portGunTexAudit(void);
+// At start-up: the model code's vertex allocator, then the weapon animation
+// groups.
+void init_weapon_animation_groups_maybe(void);
+
 // An ejected cartridge in flight (header null: none).
 typedef struct CasingRecord {
     f32 floor_y_pos;

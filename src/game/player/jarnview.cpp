@@ -57,6 +57,8 @@ void currentPlayerSetCameraScale(void) {
     p->c_cameraleftnorm = {{-1.0f / k, 0.0f, -v / k}};
 }
 
+f32 getPlayer_c_lodscalez(void) { return g_CurrentPlayer ? g_CurrentPlayer->c_lodscalez : 1.0f; }
+
 // n = a x r + b x u: a plane normal from two of the camera's axes.
 static coord3d jvCombine(f32 a, const f32 *r, f32 b, const f32 *u) {
     return {{a * r[0] + b * u[0], a * r[1] + b * u[1], a * r[2] + b * u[2]}};

@@ -128,6 +128,8 @@ s32 getMissiontimer(void);
 // --- Camera and screen transforms (the view module) ---------------------------------
 // Rebuilds the camera scale factors and frustum-plane normals from the view.
 void currentPlayerSetCameraScale(void);
+// The current player's level-of-detail distance factor (1 without a player).
+f32 getPlayer_c_lodscalez(void);
 // Stores the level's eye scale (the stage table's visibility).
 void jarnviewSetVisibilityScale(f32 scale);
 // Builds the current player's camera matrices for this frame.

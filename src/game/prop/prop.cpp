@@ -3,6 +3,8 @@
 #include "game/prop/prop.h"
 
 #include "deb.h"
+#include "game/model/modelinst.h"
+#include "game/model/vtxstore.h"
 
 void something_with_stage_objectives(void) { debStandinNote("something_with_stage_objectives"); }
 void init_load_objpos_table(void) { debStandinNote("init_load_objpos_table"); }
@@ -40,4 +42,49 @@ Gfx *weaponRenderTracers(Gfx *gdl) {
 Gfx *explosionRenderFlyingParticles(Gfx *gdl) {
     debStandinNote("explosionRenderFlyingParticles");
     return gdl;
+}
+
+// --- The active list: only what the vertex stores walk ---------------------------------
+
+static PropRecord *s_ActiveTail;
+
+PropRecord *chrpropGetActiveTail(void) { return s_ActiveTail; }
+
+void propStandinActivate(PropRecord *prop) {
+    prop->prev = s_ActiveTail;
+    s_ActiveTail = prop;
+}
+
+void propStandinActiveClear(void) { s_ActiveTail = nullptr; }
+
+// The current-vertices word of a deformed object: one whose first collision
+// list draws other vertices than its model's own; null otherwise.
+static u32 *deformedWord(PropRecord *p) {
+    if (p->type != PROP_TYPE_OBJ || !p->obj || !p->obj->model) return nullptr;
+    ModelNode *n = vtxstoreObjectNode(p->obj->model);
+    u32 *w = n ? modelGetNodeRwData(p->obj->model, n) : nullptr;
+    if (!w || w[0] == (u32)(uintptr_t)n->Data->DisplayListCollision.Vertices) return nullptr;
+    return w;
+}
+
+void objFreeOffscreenForVertices(void) {
+    debStandinNote("objFreeOffscreenForVertices");
+    // The oldest is the one farthest from the tail.
+    PropRecord *oldest = nullptr, *after = nullptr, *next = nullptr;
+    s32 steps = 0;
+    for (PropRecord *p = s_ActiveTail; p && ++steps <= PROP_ACTIVE_MAX; next = p, p = p->prev) {
+        if (!deformedWord(p)) continue;
+        oldest = p;
+        after = next;
+    }
+    if (!oldest) return;
+    u32 *w = deformedWord(oldest);
+    vtxstore_free((Vertex *)(uintptr_t)w[0]);
+    w[0] = (u32)(uintptr_t)vtxstoreObjectNode(oldest->obj->model)->Data->DisplayListCollision.Vertices;
+    if (after) {
+        after->prev = oldest->prev;
+    } else {
+        s_ActiveTail = oldest->prev;
+    }
+    oldest->prev = nullptr;
 }

@@ -6,14 +6,37 @@
 #include "console/os.h"
 #include "game/model/gamemath.h"
 
-// An entry of the prop pool (minimal: its type, position and floor tile).
+struct Model;
+
+#define PROP_TYPE_OBJ 1
+// Longest walk of the active list (a damaged link ends it there).
+#define PROP_ACTIVE_MAX 1024
+
+// An object behind a prop (minimal: its model instance).
+typedef struct ObjectRecord {
+    struct Model *model;
+} ObjectRecord;
+
+// An entry of the prop pool (minimal: its type, position and floor tile, its
+// object and its link in the active list).
 typedef struct PropRecord {
     u8 type;
     u8 flags;
     u16 pad;
     coord3d pos;
     struct StandTile *stan;
+    ObjectRecord *obj;
+    struct PropRecord *prev; // the prop before it in the active list
 } PropRecord;
+
+// The last prop of the active list, walked through prev.
+PropRecord *chrpropGetActiveTail(void);
+// Removes the oldest deformed object (its collision vertices differ from its
+// model's own), releasing its vertex-store block.
+void objFreeOffscreenForVertices(void);
+// The stand-in's active list: props appended at the tail, and emptied.
+void propStandinActivate(PropRecord *prop);
+void propStandinActiveClear(void);
 
 void something_with_stage_objectives(void);
 void init_load_objpos_table(void);
