@@ -7,6 +7,7 @@
 #include "gfx/gfx_dl.h"
 
 #include "port_console.h"
+#include "port_gfx_game.h"
 
 #include <math.h>
 
@@ -366,6 +367,14 @@ void gfx_texture_cache_clear_c(void) {
         return;
     }
     if (gfx_rapi) gfx_texture_cache_clear();
+}
+
+void gfx_texture_cache_delete(const void *addr) {
+    if (gfx_get_async_mode()) {
+        gfx_async_queue_texture_delete(addr);
+        return;
+    }
+    if (gfx_rapi) gfx_texture_cache_delete_now(addr);
 }
 
 void portRoomCacheSetMode(int mode) {

@@ -3,6 +3,8 @@
 
 #include "console/gbi.h"
 
+#include <stdint.h>
+
 // The pipeline and depth-buffer set-up lists every frame calls at its head.
 extern Gfx dlFastPipelineSetup[];
 extern Gfx dlZBufferGeometry[];
@@ -13,3 +15,10 @@ void portPartCacheStageLoaded(int stage);
 // Drops every texture the renderer imported (queued to the render thread
 // while it runs), so pixels rewritten in place are imported again.
 void gfx_texture_cache_clear_c(void);
+// Drops any texture the renderer imported from that address (queued to the
+// render thread while it runs), so new pixels written there are imported.
+void gfx_texture_cache_delete(const void *addr);
+
+// Statistics counters of the frame: joint-list entries drawn, joint-list
+// nodes visited, collision display lists drawn.
+extern uint32_t qv_dbg0, qv_dbg1, qv_dbg2;

@@ -1,5 +1,5 @@
 // The shared matrices of the title sequence and explosions, and stand-ins for
-// the model services still to come (vertex stores, hit entries).
+// the model services still to come (vertex stores).
 #include "game/model/model.h"
 
 #include "deb.h"
@@ -38,4 +38,3 @@ void alloc_intro_matrices(void) {
 
 void vtxstoreAllocate(s32) { debStandinNote("vtxstoreAllocate"); }
 void vtxstoreTick(void) { debStandinNote("vtxstoreTick"); }
-void modelInitHitEntries(void) { debStandinNote("modelInitHitEntries"); }

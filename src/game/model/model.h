@@ -29,5 +29,3 @@ void alloc_intro_matrices(void);
 // Sizes and allocates the vertex stores for a player count; ages them per tick.
 void vtxstoreAllocate(s32 players);
 void vtxstoreTick(void);
-// Rebuilds the hit-entry free list.
-void modelInitHitEntries(void);

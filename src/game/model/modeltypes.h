@@ -449,6 +449,33 @@ typedef struct ModelRwData_HeaderRecord {
 
 #define MODEL_HEADER_RW_WORDS 24
 
+// ---- drawing ----
+
+// The draw context callers fill before computing an instance's matrices and
+// drawing it. Colour words hold their first byte in bits 24-31.
+typedef struct ModelRenderData {
+    Mtxf *basemtx;       // the model's parent space (usually world to view)
+    u8 zbufferenabled;
+    u8 pad05[3];
+    u32 flags;           // bit 0 opaque pass, bit 1 translucent pass
+    Gfx *gdl;            // next command to write
+    Mtxf *mtxlist;       // next free matrix of the frame's list
+    u32 unk14;
+    u32 unk18;           // nonzero: display lists and textured quads are skipped
+    u32 unk1c, unk20, unk24, unk28, unk2c;
+    s32 PropType;
+    u32 envcolour;
+    u32 fogcolour;
+    u32 cullmode;
+} ModelRenderData;
+
+#define MODEL_RENDER_OPAQUE 0x1u
+#define MODEL_RENDER_TRANSLUCENT 0x2u
+
+// Node opcode flags of joints: the half-rotation and the bend matrix.
+#define MODELGROUP_MTX_HAS_MATRIX1 0x100
+#define MODELGROUP_MTX_HAS_MATRIX2 0x200
+
 #ifdef __cplusplus
 static_assert(sizeof(ModelNode) == 24, "node layout");
 static_assert(sizeof(Vertex) == 16, "vertex layout");
@@ -465,6 +492,7 @@ static_assert(sizeof(ModelRoData_ShadowRecord) == 32, "shadow record layout");
 static_assert(sizeof(ModelRoData_DisplayList_CollisionRecord) == 32, "collision record layout");
 static_assert(offsetof(ModelRoData_DisplayList_CollisionRecord, RwDataIndex) == 26, "collision record layout");
 static_assert(sizeof(ModelAnimBitField) == 6, "bit field layout");
+static_assert(offsetof(ModelRenderData, unk18) == 0x18 && sizeof(ModelRenderData) == 0x40, "draw context layout");
 static_assert(offsetof(ModelAnimation, bitStream) == 16, "animation layout");
 static_assert(sizeof(ModelSlot) == MODEL_PLAIN_BYTES, "plain slot layout");
 static_assert(sizeof(Model) == MODEL_ANIM_BYTES, "animated slot layout");
