@@ -60,7 +60,7 @@ TEST(BloodAnimation, FramesDecodeInTurnFromFirstDripsToFullCover) {
         if (f == 0) {
             EXPECT_EQ(covered, 41);
         }
-        EXPECT_GE(covered, before) << "frame " << f << ": the blood never runs back";
+        EXPECT_GT(covered, before) << "frame " << f << ": the blood runs on every frame";
         before = covered;
         p = d.after;
     }

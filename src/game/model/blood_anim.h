@@ -3,9 +3,10 @@
 // (screen rows, top down), each row a run of 255 from the top (how far the
 // blood has run down that column) and 0 below it.
 //
-// The picture: seven thin drips show first (41 values in all); then bands of
-// two to five columns start running, each band at a frame of its own between
-// 2 and 19, its length growing with the square of the frames since its start
+// The picture: seven thin drips show first (41 values in all) and run on by
+// one value a frame and more; then bands of two to five columns start
+// running, each band at a frame of its own between 2 and 19, its length
+// growing by one value a frame plus the square of the frames since its start
 // so the flow speeds up; a band's outer columns of three or more start one
 // frame later, which rounds its edges. Every length reaches 80 in the last
 // frame, so it is fully covered.
@@ -93,7 +94,7 @@ constexpr int columnLength(int frame, int column) {
     int run = 0;
     if (frame > col.start) {
         const int since = frame - col.start, span = kLastFrame - col.start;
-        run = kHeight * since * since / (span * span);
+        run = since + (kHeight - span) * since * since / (span * span);
     }
     const int len = col.lead + run;
     return len < kHeight ? len : kHeight;
