@@ -1,7 +1,7 @@
-// The joint-list sort (a selection sort on the linked list) over a full pool
-// of 600 entries, against std::stable_sort of the same depths, farthest
-// first, in alternation. Depths repeat (a quarter of them are ties) as the
-// joints of one body often lie at one depth.
+// The joint-list sort (a selection sort on the linked list) against
+// std::stable_sort of the same depths, farthest first, in alternation: over
+// a full pool of 600 entries, and over the 30 or so joints of one body.
+// Depths repeat, as joints of one body often lie at one depth.
 #include "bench_paired.h"
 
 #include "game/model/modelhit.h"
@@ -12,8 +12,8 @@
 
 namespace {
 
-std::vector<f32> depths(void) {
-    std::vector<f32> d(MODEL_HIT_ENTRY_COUNT);
+std::vector<f32> depths(size_t n) {
+    std::vector<f32> d(n);
     u64 s = RANDOM_INITIAL_STATE;
     for (f32 &v : d) v = (f32)(randomGetNextFrom(&s) % 450) * 2.0f;
     return d;
@@ -42,8 +42,8 @@ void stableSort(const std::vector<f32> &d, std::vector<ModelHitEntry *> &out) {
                      [](const ModelHitEntry *a, const ModelHitEntry *b) { return a->sortvalue > b->sortvalue; });
 }
 
-void BM_SortSixHundredJoints(benchmark::State &state) {
-    const std::vector<f32> d = depths();
+void BM_SortJoints(benchmark::State &state) {
+    const std::vector<f32> d = depths((size_t)state.range(0));
     std::vector<ModelHitEntry *> ref;
     ref.reserve(d.size());
     // Both give the same order, ties included.
@@ -65,4 +65,4 @@ void BM_SortSixHundredJoints(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_SortSixHundredJoints)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_SortJoints)->Arg(MODEL_HIT_ENTRY_COUNT)->Arg(30)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
