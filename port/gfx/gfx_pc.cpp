@@ -7,6 +7,7 @@
 #include "gfx/gfx_dl.h"
 
 #include "port_console.h"
+#include "port_gfx_game.h"
 
 #include <math.h>
 
@@ -368,6 +369,14 @@ void gfx_texture_cache_clear_c(void) {
     if (!gfx_rapi) return;
     qv_state_serial++;
     gfx_texture_cache_clear();
+}
+
+void gfx_texture_cache_delete(const void *addr) {
+    if (gfx_get_async_mode()) {
+        gfx_async_queue_texture_delete(addr);
+        return;
+    }
+    if (gfx_rapi) gfx_texture_cache_delete_now(addr);
 }
 
 void portRoomCacheSetMode(int mode) {

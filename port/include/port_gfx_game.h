@@ -3,6 +3,8 @@
 
 #include "console/gbi.h"
 
+#include <stdint.h>
+
 // The pipeline and depth-buffer set-up lists every frame calls at its head.
 extern Gfx dlFastPipelineSetup[];
 extern Gfx dlZBufferGeometry[];
@@ -20,6 +22,10 @@ void portPartCacheVerticesFreed(const void *vertices);
 // Drops every texture the renderer imported (queued to the render thread
 // while it runs), so pixels rewritten in place are imported again.
 void gfx_texture_cache_clear_c(void);
-// Drops every imported variant of one image, for an image the game rewrites
-// in place (queued to the render thread while it runs).
+// Drops any texture the renderer imported from that address (queued to the
+// render thread while it runs), so new pixels written there are imported.
 void gfx_texture_cache_delete(const void *addr);
+
+// Statistics counters of the frame: joint-list entries drawn, joint-list
+// nodes visited, collision display lists drawn.
+extern uint32_t qv_dbg0, qv_dbg1, qv_dbg2;

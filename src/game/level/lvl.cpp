@@ -13,6 +13,7 @@
 #include "game/menu/menu.h"
 #include "game/model/image.h"
 #include "game/model/model.h"
+#include "game/model/modelhit.h"
 #include "game/player/cheat.h"
 #include "game/player/player.h"
 #include "game/prop/prop.h"
@@ -300,7 +301,7 @@ void lvlStageLoad(s32 stage) {
     something_with_stage_objectives();
     mpwatchUnpauseGame();
     vtxstoreInit();
-    modelInitHitEntries();
+    initModelHitEntryFreeList();
     modelmgrResetSlotCounts();
     init_load_objpos_table();
     reinit_between_menus();

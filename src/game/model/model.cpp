@@ -1,8 +1,6 @@
-// The shared matrices of the title sequence and explosions, and stand-ins for
-// the model services still to come (hit entries).
+// The shared matrices of the title sequence and explosions.
 #include "game/model/model.h"
 
-#include "deb.h"
 #include "memp.h"
 
 // Two matrices (one per frame buffer) or one, as the title code uses them.
@@ -33,7 +31,3 @@ void alloc_intro_matrices(void) {
     g_IntroBackdropMatrices = introTake(INTRO_PAIR_BYTES);
     g_IntroHeroMatrices = introTake(INTRO_PAIR_BYTES);
 }
-
-// --- Stand-ins: no model instance exists yet ------------------------------------------
-
-void modelInitHitEntries(void) { debStandinNote("modelInitHitEntries"); }

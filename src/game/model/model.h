@@ -26,7 +26,3 @@ extern Mtx *g_IntroHeroMatrices;
 void alloc_intro_matrices(void);
 
 #include "game/model/vtxstore.h"
-
-// --- Stand-ins until the model issues exist -----------------------------------------
-// Rebuilds the hit-entry free list.
-void modelInitHitEntries(void);

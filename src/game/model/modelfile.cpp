@@ -53,10 +53,7 @@ static void relocWord(void *field, u32 load) {
 
 static void setBase(void *field, u32 load) { memcpy(field, &load, 4); }
 
-// Pre-order successor: the child when descending, else the next sibling, else
-// the next sibling of the nearest ancestor that has one; null once the walk
-// climbs to stop (or past the top).
-static ModelNode *treeNext(ModelNode *n, ModelNode *stop, bool descend) {
+ModelNode *modelTreeNext(ModelNode *n, ModelNode *stop, bool descend) {
     if (descend && n->Child) return n->Child;
     while (modelPtrUsable(n)) {
         if (n->Next) return n->Next;
@@ -66,8 +63,7 @@ static ModelNode *treeNext(ModelNode *n, ModelNode *stop, bool descend) {
     return nullptr;
 }
 
-// A walk that outran MODEL_WALK_MAX_STEPS: the tree links back on itself.
-static bool walkBudget(s32 *steps, ModelNode *n, const char *site) {
+bool modelWalkBudget(s32 *steps, ModelNode *n, const char *site) {
     if (++*steps <= MODEL_WALK_MAX_STEPS) return true;
     portModelAuditReport(site, n, nullptr, nullptr);
     return false;
@@ -157,8 +153,8 @@ static void relocRecord(ModelNode *n, u32 load) {
 
 void modelPromoteNodeOffsetsToPointers(ModelNode *node, u32, u32 load) {
     s32 steps = 0;
-    for (ModelNode *n = node; n; n = treeNext(n, nullptr, true)) {
-        if (!modelPtrUsable(n) || !walkBudget(&steps, n, "modelPromote:node-cycle?")) return;
+    for (ModelNode *n = node; n; n = modelTreeNext(n, nullptr, true)) {
+        if (!modelPtrUsable(n) || !modelWalkBudget(&steps, n, "modelPromote:node-cycle?")) return;
         relocWord(&n->Data, load);
         relocWord(&n->Parent, load);
         relocWord(&n->Next, load);
@@ -383,8 +379,8 @@ Gfx *modelIterateDisplayLists(ModelFileHeader *header, ModelNode **node, Gfx **d
     Gfx *keptList = *dl;
     ModelNode *n = kept ? kept : header->RootNode;
     s32 steps = 0;
-    for (; n; n = treeNext(n, nullptr, true)) {
-        if (!modelPtrUsable(n) || !walkBudget(&steps, n, "modelIterateDisplayLists:node-cycle?")) break;
+    for (; n; n = modelTreeNext(n, nullptr, true)) {
+        if (!modelPtrUsable(n) || !modelWalkBudget(&steps, n, "modelIterateDisplayLists:node-cycle?")) break;
         ModelRoData *d = nodeData(n);
         Gfx *offer = nullptr;
         switch (MODELNODE_KIND(n)) {
@@ -487,7 +483,7 @@ u16 modelCalculateRwDataIndexes(ModelNode *node) {
     u32 index = 0;
     s32 steps = 0;
     for (ModelNode *n = node; n;) {
-        if (!modelPtrUsable(n) || !walkBudget(&steps, n, "modelCalculateRwDataIndexes:node-cycle?")) break;
+        if (!modelPtrUsable(n) || !modelWalkBudget(&steps, n, "modelCalculateRwDataIndexes:node-cycle?")) break;
         ModelRoData *d = nodeData(n);
         bool descend = true;
         if (d) {
@@ -521,7 +517,7 @@ u16 modelCalculateRwDataIndexes(ModelNode *node) {
             default: break;
             }
         }
-        n = treeNext(n, stop, descend);
+        n = modelTreeNext(n, stop, descend);
     }
     return (u16)index;
 }
@@ -641,7 +637,7 @@ void portModelCollisionAudit(ModelNode *root, const char *name) {
     if (!modelSwitch(&s_ColAuditOn, "QV_COLAUDIT")) return;
     s32 links = 0, bad = 0, steps = 0;
     for (ModelNode *n = root; n && modelPtrUsable(n) && steps < COLAUDIT_MAX_STEPS;
-         n = treeNext(n, nullptr, true), steps++) {
+         n = modelTreeNext(n, nullptr, true), steps++) {
         if (MODELNODE_KIND(n) != MODELNODE_OPCODE_DLCOLLISION || !nodeData(n)) continue;
         const ModelRoData_DisplayList_CollisionRecord *r = &n->Data->DisplayListCollision;
         if (r->numCollisionVertices <= 0 || !modelPtrUsable(r->CollisionVertices)) continue;

@@ -63,6 +63,13 @@ bool portPtrLooksBad(const void *p);
 // An address a walk may follow: at or above the program's floor (smaller
 // values are segment addresses) and word aligned.
 bool modelPtrUsable(const void *p);
+// Pre-order successor: the child when descending, else the next sibling, else
+// the next sibling of the nearest ancestor that has one; null once the walk
+// climbs to stop (or past the top).
+ModelNode *modelTreeNext(ModelNode *n, ModelNode *stop, bool descend);
+// Counts one step of a walk; false (with an audit line naming site) once the
+// walk has outrun MODEL_WALK_MAX_STEPS, i.e. the tree links back on itself.
+bool modelWalkBudget(s32 *steps, ModelNode *n, const char *site);
 
 // The empty root of a file that could not be converted.
 extern ModelNode s_portEmptyModelNode;

@@ -63,6 +63,13 @@ typedef struct player {
     Mtxf *prevworldtocamf, *prevviewtoworldmtxf;
     Mtx *projworldtocam;  // projection x camera, each element within +-32000
     LookAt *reflectlookat;
+
+    // The blood running down the view: the next frame of the animation, the
+    // position after the frame last decoded, the two latest textures (in
+    // frame memory) and which of them is current.
+    const u8 *bloodImgCur, *bloodImgNxt;
+    u8 *bloodImgBufPtrArray[2];
+    s32 bloodImgIdx;
 } player;
 
 // The per-player persistent record (four, present players or not).
