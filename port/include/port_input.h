@@ -102,6 +102,48 @@ int portVideoBindCaptureTake(char *out, int len);
 void portBindCooldownStart(void);
 int portBindCooldownActive(void);
 
+// --- Pad capture, layouts and press-to-assign ---------------------------------------
+// Devices by index: 0 keyboard and mouse, n the n-th slot holding a pad.
+// Capture: the next control pressed on a pad (game controller or raw
+// joystick) as a binding token. Tick: 1 once finished (a token, or none
+// after 10 s or when the pad went); Take copies the token (empty for none)
+// and ends it, 1 when there was one; HoldLong: a button held 2 s (the
+// gesture that clears a binding).
+int portInputPadCaptureBegin(int dev);
+int portInputPadCaptureTick(void);
+int portInputPadCaptureTake(char *buf, int len);
+int portInputPadCaptureHoldLong(void);
+int portInputPadCaptureActive(void);
+void portInputPadCaptureCancel(void);
+// Layouts of the two layout files (loaded on first use); names are empty
+// text out of range; InUse and the index answers are -1 for none.
+int portInputLayoutCount(void);
+const char *portInputLayoutName(int i);
+int portInputLayoutIsUser(int i);
+int portInputLayoutApply(int dev, int i);
+int portInputLayoutFitsSlot(int slot, int i);
+const char *portInputLayoutActive(int dev);
+int portInputLayoutInUse(int dev);
+const char *portInputLayoutShown(int dev);
+void portInputLayoutReconcileMode(int dev);
+int portInputLayoutDelete(int i);
+int portInputLayoutSaveCurrent(int dev, const char *name);
+// Press-to-assign: the first device pressed takes player slot `slot`. Take
+// answers the device now in the slot (0 keyboard and mouse), -2 refused,
+// -1 no result. The Ex form seats: slots in seatedMask are refused.
+int portInputAssignBegin(int slot);
+int portInputAssignBeginEx(int slot, int seatedMask);
+int portInputAssignTick(void);
+int portInputAssignTake(void);
+int portInputAssignActive(void);
+void portInputAssignCancel(void);
+// Anything pressed on a slot's device; on any pad, key or mouse button
+// (never under QV_NOINPUT).
+int portInputSlotAnyButtonDown(int slot);
+int portInputAnyHeld(void);
+// The Escape latch of the event watch (reading clears it).
+int portEscPressed(void);
+
 // --- Port actions --------------------------------------------------------------------
 // Raises one action on a pad; takes one latched press of a local pad.
 void portJoyPortPadDown(int pad, int act);

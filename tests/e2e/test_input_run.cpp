@@ -5,6 +5,7 @@
 
 #include "e2e/e2e_util.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -65,6 +66,20 @@ TEST_F(InputRun, FirstRunWritesTheBindsFileAndANewBindYieldsToAnOldOne) {
               std::string::npos)
         << run.output;
     EXPECT_NE(e2eReadFile(dir + "/Data/Devices/kbm.qvdevice").find("\nnext_inventory=\n"), std::string::npos);
+#endif
+}
+
+TEST_F(InputRun, AFreshInstallWithoutAPadStartsPlayerOneOnTheKeyboard) {
+#ifdef QV_TESTCART_PATH
+    remove((dir + "/qvmp.ini").c_str());
+    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH}, {{"QV_FRAMES", "60"}, {"QV_PADLAYOUT", "save=Mine"}});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("qv: devices: fresh install, player 1 starts as kbm ('keyboard and mouse')\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(e2eReadFile(dir + "/qvmp.ini").find("p1_settings_for=kbm\n"), std::string::npos);
+    EXPECT_NE(run.output.find("qv: input: QV_PADLAYOUT save refused (no pad in player 1)\n"), std::string::npos);
+    EXPECT_FALSE(e2eFileExists(dir + "/gamecontrolleruser.txt"));
 #endif
 }
 

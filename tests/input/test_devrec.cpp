@@ -5,6 +5,10 @@
 #include "port_input_settings.h"
 #include "port_settings.h"
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -100,6 +104,75 @@ TEST_F(DevRec, AnIdThatIsNoDeviceReadsAndWritesNothing) {
         for (auto &e : std::filesystem::recursive_directory_iterator(dir_)) files += e.is_regular_file();
         EXPECT_EQ(files, 1u);  // qvmp.ini only
     }
+}
+
+TEST_F(DevRec, PadsSwappedBetweenSlotsZeroAndOneKeepTheirOwnSettings) {
+    attach(kXboxPad);
+    attach(kPsPad);
+    std::string a = guid(0), b = guid(1);
+    writeFile("qvmp.ini", "[input]\np1_settings_for=" + a + "\n");
+    portInputSetOption("p1_settings_for", a.c_str());
+    testing::internal::CaptureStderr();
+    portInputInit();
+    testing::internal::GetCapturedStderr();
+    check();
+    portVideoIniSetKey("deadzone", "1111");
+    portVideoIniSetKey("pad1_swap_sticks", "1");
+
+    auto swapTo = [&](const std::string &first) {
+        testing::internal::CaptureStderr();
+        inputAssignPin(0, first.c_str());
+        testing::internal::GetCapturedStderr();
+        return check();
+    };
+    std::string log = swapTo(b);
+    ASSERT_EQ(s_PadInstance[0], SDL_JoystickGetDeviceInstanceID(1));
+    EXPECT_NE(log.find("qv: devices: saved player 1's settings as " + a + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("first time seen, defaults"), std::string::npos) << log;
+    EXPECT_EQ(g_PadOpt.swapSticks[0], 0);
+    portVideoIniSetKey("deadzone", "2222");
+
+    log = swapTo(a);
+    ASSERT_EQ(s_PadInstance[0], SDL_JoystickGetDeviceInstanceID(0));
+    EXPECT_NE(log.find("qv: devices: saved player 1's settings as " + b + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("its saved settings loaded"), std::string::npos) << log;
+    EXPECT_EQ(g_PadOpt.deadzone, 1111);
+    EXPECT_EQ(g_PadOpt.swapSticks[0], 1);
+    EXPECT_NE(read("Data/Devices/" + b + ".qvdevice").find("deadzone=2222\n"), std::string::npos);
+
+    log = swapTo(b);
+    EXPECT_EQ(g_PadOpt.deadzone, 2222);
+    EXPECT_EQ(g_PadOpt.swapSticks[0], 0);
+}
+
+TEST_F(DevRec, SteadyPollsOpenNoFiles) {
+    attach(kXboxPad);
+    attach(kPsPad);
+    writeFile("qvmp.ini", "[input]\np1_settings_for=" + guid(0) + "\n");
+    portInputSetOption("p1_settings_for", guid(0).c_str());
+    testing::internal::CaptureStderr();
+    portInputInit();
+    auto poll = [&] {
+        fakeSdl().ticks += 16;
+        portInputPollTick();
+        for (int s = 0; s < PAD_SLOTS; s++) {
+            OSContPad pad = {};
+            portInputPadMerge(s, &pad);
+            portInputPadGadgetChord(s, &pad);
+        }
+    };
+    for (int i = 0; i < 50; i++) poll();  // past the harnesses' first polls
+    int fd = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    for (auto &e : std::filesystem::recursive_directory_iterator(dir_))
+        if (e.is_directory()) inotify_add_watch(fd, e.path().c_str(), IN_OPEN | IN_CREATE);
+    ASSERT_GE(inotify_add_watch(fd, dir_.c_str(), IN_OPEN | IN_CREATE), 0);
+    for (int i = 0; i < 1000; i++) poll();
+    testing::internal::GetCapturedStderr();
+    char buf[4096];
+    ssize_t got = ::read(fd, buf, sizeof buf);
+    close(fd);
+    EXPECT_LE(got, 0) << "a steady poll touched the program folder";
 }
 
 }  // namespace

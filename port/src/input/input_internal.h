@@ -36,6 +36,9 @@ void portInputMouseTestReset(void);
 // The recorder's per-tick step.
 void portInputRecTick(void);
 u32 portInputMouseButtons(void);
+// The mouse layer's touch flags: the last click and the last pointer event
+// came from touch emulation.
+void inputMouseTouchNote(int isClick, int isTouch);
 int portInputMouseMoved(void);
 
 // Test seams: keyboard and port-action state back to the start.

@@ -269,6 +269,11 @@ int portInputMouseLocked(void) { return s_MouseLocked; }
 int portInputShowInput(void) { return s_OptShowInput; }
 void portInputMouseGrabToggle(void) { sGrabToggleLatched = 1; }
 
+void inputMouseTouchNote(int isClick, int isTouch) {
+    if (isClick) s_ClickIsTouch = isTouch != 0;
+    s_PointerIsTouch = isTouch != 0;
+}
+
 // Moves the system pointer to (x, y) when the window has both focusses and,
 // for axes non-zero, the last motion on that axis heads toward the target.
 static void mouseWarpFree(int x, int y, int axes) {

@@ -92,6 +92,8 @@ const char *inputPadButtonName(int style, int button);
 const char *inputPadAxisName(int style, int axis, int dir);
 int inputMapEntryFriendly(int slot, int entry, char *buf);
 int inputMapEntrySdlName(int slot, int entry, char *buf);
+// The SDL mapping name of one binding on a controller slot ("a", "leftx+").
+int inputBindingSdlName(int slot, const PadMapEntry *e, char *buf);
 int inputAxisInverted(SDL_GameController *gc, SDL_GameControllerAxis axis);
 int inputAxisTriggerByMapping(int slot, int rawAxis);
 int inputCapIsControl(int entry, const PadMapEntry *binding);
@@ -131,8 +133,10 @@ int inputSlotOpenToAuto(int slot, const u8 *used, int count);
 void inputNoteFallback(int slot);
 void inputLogSlots(const char *event);
 void inputSwapLog(int slot);
-// The event watch's device handlers (the full watch comes with the claim).
+// The SDL event watch (eventwatch), its device handlers, and whether the
+// pad start-up has run (device events are ignored before).
 int inputEventWatch(void *userdata, SDL_Event *ev);
+bool inputPadsStarted(void);
 void inputDeviceAdded(int index);
 void inputDeviceRemoved(SDL_JoystickID instance);
 // The slot's joystick: its own, or its controller's.
@@ -182,11 +186,37 @@ int inputDevRecLoad(int slot, const char *id, int isPad);
 void inputP1NotePress(int slot);
 void inputP1SetDevice(int pad);
 extern volatile int s_WindowFocused;
+// Test seam: the watch's latches and swallow state back to the start.
+void inputEventWatchTestReset(void);
 void inputP1ClaimTestReset(void);
 // Pins a device to a slot for this run (not saved) and rebuilds the slots.
 void inputAssignPin(int slot, const char *want);
 // Press-to-assign's probe joysticks closed and forgotten.
 void inputAssignProbesClose(void);
+
+// --- Capture, layouts and press-to-assign (padcap, padlayout, padassign) ------------
+// The control just captured or pressed for an assignment: the merge keeps
+// its slot silent until it is released (slot -1 none).
+typedef struct {
+    int slot;
+    PadMapEntry entry;
+} PadCapHold;
+extern PadCapHold s_PadCapHold;
+void inputPadCapHoldSet(int slot, const PadMapEntry &e);
+// The slot a running, unfinished capture watches (-1 none); whether an
+// unfinished assignment runs (every slot is then silent).
+int inputPadCaptureSlot(void);
+int inputAssignRunning(void);
+// A slot whose layout carries the console tag leaves port mode for auto.
+void inputLayoutReconcileMode(int slot);
+// A name as it stands in a layout line: control characters dropped, the
+// separators of the line's fields (a device name's `|`, `,`, `;`; a layout
+// name's `|`) turned into `/`, surrounding blanks trimmed, cut to fit cap.
+void inputLayoutCleanDeviceName(const char *in, char *out, size_t cap);
+void inputLayoutCleanName(const char *in, char *out, size_t cap);
+// Test seams: capture, hold and assignment back to idle.
+void inputPadCaptureTestReset(void);
+void inputAssignTestReset(void);
 
 // --- Evaluation (padeval) -----------------------------------------------------------
 s32 inputAxisScaleDz(s32 x, s32 dz);

@@ -426,20 +426,7 @@ void inputDeviceRemoved(SDL_JoystickID instance) {
     inputLogSlots("REMOVED");
 }
 
-// Device arrival and removal; the player-1 claim and the other events join
-// this watch later.
-int inputEventWatch(void *, SDL_Event *ev) {
-    if (!s_InputInitDone || !ev) return 1;
-    if (ev->type == SDL_JOYDEVICEADDED)
-        inputDeviceAdded(ev->jdevice.which);
-    else if (ev->type == SDL_JOYDEVICEREMOVED)
-        inputDeviceRemoved(ev->jdevice.which);
-    else if (ev->type == SDL_WINDOWEVENT && ev->window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-        s_WindowFocused = 1;
-    else if (ev->type == SDL_WINDOWEVENT && ev->window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-        s_WindowFocused = 0;
-    return 1;
-}
+bool inputPadsStarted(void) { return s_InputInitDone; }
 
 // --- Log lines --------------------------------------------------------------------------------
 
@@ -522,6 +509,9 @@ void portInputPadTestReset(void) {
         inputClearMap(s);
         sP64Reason[s] = -1;
     }
+    inputPadCaptureTestReset();
+    inputAssignTestReset();
+    inputEventWatchTestReset();
     if (s_InputInitDone) SDL_DelEventWatch(inputEventWatch, nullptr);
     s_InputInitDone = false;
     s_P1Instance = -1;

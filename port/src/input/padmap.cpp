@@ -332,8 +332,10 @@ static int buttonBound(SDL_GameController *gc, SDL_GameControllerButton b) {
 
 int inputLayoutMatches(const PadLayout *l, SDL_GameController *gc) {
     if (!l || !gc) return 0;
-    const char *name = SDL_GameControllerName(gc);
-    if (!name) name = "";
+    // The name as a saved layout line holds it.
+    char name[PAD_LAYOUT_NAME_MAX];
+    const char *sdlName = SDL_GameControllerName(gc);
+    inputLayoutCleanDeviceName(sdlName ? sdlName : "", name, sizeof name);
     if (l->mname[0] && strcasecmp(name, l->mname) != 0) return 0;
     if (l->msub[0] && !strstr(name, l->msub)) return 0;
     if (l->noxy && (buttonBound(gc, SDL_CONTROLLER_BUTTON_X) || buttonBound(gc, SDL_CONTROLLER_BUTTON_Y))) return 0;
@@ -766,9 +768,10 @@ int inputMapEntryFriendly(int slot, int entry, char *buf) {
     return 1;
 }
 
-int inputMapEntrySdlName(int slot, int entry, char *buf) {
-    const PadMapEntry *e = slotBinding(slot, entry);
-    if (!e || !buf) return 0;
+int inputMapEntrySdlName(int slot, int entry, char *buf) { return inputBindingSdlName(slot, slotBinding(slot, entry), buf); }
+
+int inputBindingSdlName(int slot, const PadMapEntry *e, char *buf) {
+    if (slot < 0 || slot >= PAD_SLOTS || !s_Pads[slot] || !e || !e->kind || !buf) return 0;
     if (e->kind == 'h') {
         for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++)
             if (bindIsRaw(SDL_GameControllerGetBindForButton(s_Pads[slot], (SDL_GameControllerButton)b), e)) {

@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 #include <initializer_list>
 
@@ -220,6 +221,30 @@ static void testDrivers(int idx, OSContPad *pad) {
     if (sTestPads[idx].stick_y) pad->stick_y = sTestPads[idx].stick_y;
 }
 
+static void layoutHarness(const char *op, const char *value) {
+    char arg[64];
+    snprintf(arg, sizeof arg, "%s", value);
+    bool save = strcmp(op, "save") == 0, apply = strcmp(op, "apply") == 0;
+    if ((save || apply) && !inputSlotJoystick(0) && !s_PadRaphnet[0]) {
+        portConLogf("qv: input: QV_PADLAYOUT %s refused (no pad in player 1)\n", op);
+        return;
+    }
+    int dev = portInputSlotDevice(0);
+    if (save) {
+        portInputLayoutSaveCurrent(dev, arg);
+        return;
+    }
+    if (!apply && strcmp(op, "delete") != 0) return;
+    // Only a saved layout can be deleted: look for that one first.
+    int found = -1;
+    for (int pass = apply ? 1 : 0; found < 0 && pass < 2; pass++)
+        for (int i = 0; found < 0 && i < portInputLayoutCount(); i++)
+            if ((pass || portInputLayoutIsUser(i)) && strcasecmp(portInputLayoutName(i), arg) == 0) found = i;
+    if (apply && found < 0) portConLogf("qv: input: QV_PADLAYOUT: no layout called '%s'\n", arg);
+    else if (apply) portInputLayoutApply(dev, found);
+    else if (found >= 0) portInputLayoutDelete(found);
+}
+
 static void harnesses(void) {
     u32 n = ++sSlot0Merges;
     if (n == 30) {
@@ -251,7 +276,7 @@ static void harnesses(void) {
                     portConLogf("qv: input: layout %d '%s'%s\n", i, s_Layouts[i].name,
                                 s_LayoutIsUser[i] ? " (saved)" : "");
             } else {
-                portConLogf("qv: input: QV_PADLAYOUT %s is not available in this build\n", op);
+                layoutHarness(op, eq ? eq + 1 : "");
             }
         }
     }
@@ -461,7 +486,7 @@ void portInputPadMerge(int idx, OSContPad *pad) {
     s_LastMerge[idx] = now;
     sMergedBefore[idx] = true;
     if (idx == 0) harnesses();
-    if (portBindCooldownActive()) {
+    if (inputPadCaptureSlot() == idx || inputAssignRunning() || portBindCooldownActive()) {
         s_PadBlankHold[idx] = 1;
         s_PadBlankSince[idx] = now;
         secondStickZero(idx);
@@ -480,6 +505,14 @@ void portInputPadMerge(int idx, OSContPad *pad) {
             return;
         }
         s_PadBlankHold[idx] = 0;
+    }
+    if (s_PadCapHold.slot == idx) {
+        // The control just captured or pressed to assign stays out of the game.
+        if (joy && inputEntryDown(joy, idx, &s_PadCapHold.entry)) {
+            secondStickZero(idx);
+            return;
+        }
+        s_PadCapHold.slot = -1;
     }
     if (joy) {
         if (!SDL_JoystickGetAttached(joy)) {
