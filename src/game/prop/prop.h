@@ -13,7 +13,26 @@ typedef struct PropRecord {
     u16 pad;
     coord3d pos;
     struct StandTile *stan;
+    struct ObjectRecord *obj;  // the object behind the prop, or null
+    u8 rooms[8];               // the rooms the prop is in, ended by 0xFF
 } PropRecord;
+
+// An object behind a prop (minimal: its prop, flags and what it shows).
+#define PROPFLAG_UNCOLLECTABLE 0x100000
+typedef struct ObjectRecord {
+    PropRecord *prop;
+    u32 flags;
+    s32 model, item;
+    struct Model *modelinst;  // its model instance, or null
+    s32 timetoregen;
+} ObjectRecord;
+
+// The fraction of fog visibility of a prop of a size.
+f32 chrobjFogVisRangeRelated(PropRecord *prop, f32 size);
+
+// A new weapon object of a model holding an item, or null when the pool is
+// full (the stand-in keeps a small pool of its own).
+ObjectRecord *create_new_item_instance_of_model(s32 model, s32 item);
 
 void something_with_stage_objectives(void);
 void init_load_objpos_table(void);
@@ -32,6 +51,8 @@ void cleanupObjectives(void);
 // Per tick.
 void portSndPanTick(void);
 void explosionUpdateFlyingParticles(void);
+// Flying explosion particles in the world.
+s32 explosionGetParticleCount(void);
 void chrpropTick(void);
 // Per player view, in the render pass.
 void propsTick(void);
