@@ -2,9 +2,11 @@
 // loss and recovery, the controller reads, the Rumble Vek and the poller.
 #include "input/pad_internal.h"
 #include "input/fake_raphnet.h"
+#include "input/pad_fixture.h"
 #include "input/raphnet_internal.h"
 
 #include "port_input.h"
+#include "port_input_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +258,77 @@ TEST_F(Raphnet, DebugSwitchLogsEveryFailedExchange) {
     unsetenv("QV_RAPHDBG");
     EXPECT_EQ(log, "qv: raphnet: exchange failed (cmd 80, 1 consecutive)\n"
                    "qv: raphnet: exchange failed (cmd 80, 2 consecutive)\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The adapter's channels in the player slots, beside SDL's devices.
+class RaphnetSlots : public PadTest {
+protected:
+    void SetUp() override {
+        PadTest::SetUp();
+        gFake = &fake;
+        setenv("QV_RAPHNET_SYNC", "1", 1);
+        ops_ = fakeRaphnetOps();
+        raphnetTestReset(&ops_);
+    }
+    void TearDown() override {
+        raphnetTestReset(nullptr);
+        unsetenv("QV_RAPHNET_SYNC");
+        gFake = nullptr;
+        PadTest::TearDown();
+    }
+    std::string assign() {
+        testing::internal::CaptureStderr();
+        inputAssignSlotsEx(1);
+        return testing::internal::GetCapturedStderr();
+    }
+    FakeAdapter fake;
+    RaphnetHidOps ops_;
+};
+
+TEST_F(RaphnetSlots, ChannelsTakeSlotsByPinOrInOrder) {
+    struct Case {
+        const char *pin1;
+        bool pad0, pad1;
+        std::vector<const char *> log;
+        int slot0, slot1;  // the channel + 1 in slots 0 and 1
+    } cases[] = {
+        {"raphnet1",
+         true,
+         true,
+         {"qv: input: raphnet RAW ch1 -> player 1\nqv: input: player 1 stick mode = raw 1:1 (raphnet-class adapter)\n",
+          "qv: input: raphnet RAW ch0 -> player 2 (auto, 'raphnet adapter')\n"},
+         2,
+         1},
+        {"auto", false, true, {"qv: input: raphnet RAW ch1 -> player 1 (auto, 'raphnet adapter')\n"}, 2, 0},
+    };
+    for (const Case &c : cases) {
+        raphnetTestReset(&ops_);
+        fake.pad[0] = c.pad0;
+        fake.pad[1] = c.pad1;
+        portInputSetOption("pad1", c.pin1);
+        std::string log = assign();
+        for (const char *line : c.log) EXPECT_NE(log.find(line), std::string::npos) << c.pin1 << "\n" << log;
+        EXPECT_EQ(s_PadRaphnet[0], c.slot0) << c.pin1;
+        EXPECT_EQ(s_PadRaphnet[1], c.slot1) << c.pin1;
+        portInputPadTestReset();
+    }
+}
+
+TEST_F(RaphnetSlots, TheAdaptersSdlFaceIsNotUsedAndItsPadReachesTheSample) {
+    attach(kAdapterPad);
+    int pad = attach(kXboxPad);
+    fake.buttons[0] = 0x9000;
+    fake.x[0] = 40;
+    std::string log = assign();
+    EXPECT_EQ(s_PadRaphnet[0], 1) << log;
+    EXPECT_EQ(s_PadInstance[1], SDL_JoystickGetDeviceInstanceID(pad)) << "the adapter's joystick face is skipped";
+    OSContPad p = merge(0);
+    EXPECT_EQ(p.button, 0x9000);
+    EXPECT_EQ(p.stick_x, 40);
 }
 
 }  // namespace

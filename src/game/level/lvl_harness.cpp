@@ -51,6 +51,18 @@ static s32 sGotoPasses;
 static s32 sInvis = -1;
 static s32 sTracePasses;
 
+// A countdown of passes: it reaches 0 on one pass and is due (and spent,
+// -1) on the next.
+static bool lvCountdownDue(s32 *countdown) {
+    if (*countdown > 0) {
+        (*countdown)--;
+        return false;
+    }
+    if (*countdown != 0) return false;
+    *countdown = -1;
+    return true;
+}
+
 // --- QV_CHEATS ---------------------------------------------------------------------------
 
 bool lvlTextHasWord(const char *text, const char *word) {
@@ -91,12 +103,7 @@ static bool lvCheatsFromSwitch(void) {
 }
 
 static void lvDualZmg(void) {
-    if (g_PortDualZmgCountdown > 0) {
-        g_PortDualZmgCountdown--;
-        return;
-    }
-    if (g_PortDualZmgCountdown != 0) return;
-    g_PortDualZmgCountdown = -1;
+    if (!lvCountdownDue(&g_PortDualZmgCountdown)) return;
     jarninvAddInvItem(ITEM_UZI);
     jarninvAddDoublesInvItem(ITEM_UZI, ITEM_UZI);
     set_max_ammo_for_cur_player();
@@ -157,12 +164,7 @@ static void lvSpawnOne(player *pl, s32 model, s32 item) {
 }
 
 static void lvSpawnWeapons(void) {
-    if (g_PortSpawnWepCountdown > 0) {
-        g_PortSpawnWepCountdown--;
-        return;
-    }
-    if (g_PortSpawnWepCountdown != 0) return;
-    g_PortSpawnWepCountdown = -1;
+    if (!lvCountdownDue(&g_PortSpawnWepCountdown)) return;
     const char *v = portEnvGet("QV_SPAWNWEAPON");
     if (!v || !v[0]) return;
     player *pl = g_CurrentPlayer;
@@ -253,14 +255,7 @@ Gfx *lvlStanShowTiles(Gfx *gdl) {
 // --- Entry points --------------------------------------------------------------------------------
 
 void lvlRenderHarnesses(void) {
-    bool armed = false;
-    // Each countdown reaches 0 on one pass and acts on the next.
-    if (g_PortCheatCountdown > 0) {
-        g_PortCheatCountdown--;
-    } else if (g_PortCheatCountdown == 0) {
-        g_PortCheatCountdown = -1;
-        armed = lvCheatsFromSwitch();
-    }
+    bool armed = lvCountdownDue(&g_PortCheatCountdown) && lvCheatsFromSwitch();
     if (!armed) lvDualZmg();
     lvSpawnWeapons();
     lvTraceWeapons();
