@@ -848,7 +848,7 @@ static void wmStatSnapshot(uint32_t nowMs) {
     sStat.frames = 0;
     sStat.ticks = wmLoad32(&g_GlobalTickCount);
     sStat.pumped = wmLoad32(&g_PortFramesPumped);
-    sStat.rnPolls = wmLoad32(&g_PortRaphnetPolls);
+    sStat.rnPolls = g_PortRaphnetPolls.load(std::memory_order_relaxed);
     sStat.sleepUs = wmLoad64(&g_PortPumpSleepUs);
     sStat.limitUs = stat_limit_us;
     sStat.swapUs = stat_swap_us;
@@ -890,7 +890,7 @@ static void wmTitleStats(void) {
     int fps = wmPerSecond((uint64_t)frames, dt);
     int tps = wmPerSecond((uint64_t)(uint32_t)(wmLoad32(&g_GlobalTickCount) - sStat.ticks), dt);
     int pump = wmPerSecond(wmLoad32(&g_PortFramesPumped) - sStat.pumped, dt);
-    int rn = wmPerSecond(wmLoad32(&g_PortRaphnetPolls) - sStat.rnPolls, dt);
+    int rn = wmPerSecond(g_PortRaphnetPolls.load(std::memory_order_relaxed) - sStat.rnPolls, dt);
     int idle = (int)((wmLoad64(&g_PortPumpSleepUs) - sStat.sleepUs) * 100 / ((uint64_t)dt * 1000));
     uint64_t limUs = stat_limit_us - sStat.limitUs, swpUs = stat_swap_us - sStat.swapUs;
     uint64_t runUs = g_PortGfxRunUs - sStat.gfxUs;

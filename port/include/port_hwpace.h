@@ -78,6 +78,9 @@ float portHwTakeStageLoadMs(void);
 // since the last frame included. The same frame number returns the same
 // count without recomputing.
 int portHwPaceFields(void);
+// The QV_HWCAL line of a demo tick on standard output: the last frame's load
+// counters and fields, with the active characters and particles.
+void portHwCalLine(int tick, unsigned chrs, int parts);
 // The frame formula on a given record and character count, unscaled and
 // unclamped.
 float portHwPredictMs(const PortHwLoad *load, uint32_t chrs);

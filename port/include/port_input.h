@@ -237,5 +237,6 @@ int portTouchState(void);
 void portTouchTestReset(void);
 
 // Console-pad adapter polls since start (the window's statistics line shows
-// them per second).
-extern uint32_t g_PortRaphnetPolls;
+// them per second); the adapter's poller thread counts them.
+#include <atomic>
+extern std::atomic<uint32_t> g_PortRaphnetPolls;

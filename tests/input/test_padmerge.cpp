@@ -1,6 +1,7 @@
 // The per-poll merge of a pad into its slot's console sample.
 #include "pad_fixture.h"
 
+#include "game/level/lvl.h"
 #include "port_input.h"
 #include "port_input_settings.h"
 #include "port_net.h"
@@ -185,6 +186,26 @@ TEST_F(PadMerge, ActionLevelOfATriggerBinding) {
     EXPECT_FLOAT_EQ(portInputPadActionLevel(0, PORTACT_ZOOM_IN), 1.0f);
     EXPECT_FLOAT_EQ(portInputPadActionLevel(4, PORTACT_ZOOM_IN), 0.0f);
     EXPECT_FLOAT_EQ(portInputPadActionLevel(1, PORTACT_ZOOM_IN), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The level's walk-to-point harness writes player 1's stick while it steers.
+TEST_F(PadMerge, GotoHarnessSteersPlayerOne) {
+    g_PortGotoActive = 1;
+    g_PortGotoStickX = -60;
+    g_PortGotoStickY = 70;
+    OSContPad p1 = merge(0), p2 = merge(1);
+    g_PortGotoActive = 0;
+    OSContPad after = merge(0);
+    g_PortGotoStickX = g_PortGotoStickY = 0;
+    EXPECT_EQ(p1.stick_x, -60);
+    EXPECT_EQ(p1.stick_y, 70);
+    EXPECT_EQ(p2.stick_x, 0);
+    EXPECT_EQ(after.stick_x, 0);
+    EXPECT_EQ(after.stick_y, 0);
 }
 
 }  // namespace

@@ -180,6 +180,21 @@ TEST_F(Ramrom, SamplesEnterThePlaybackRingAndTheFieldsPaceTheTicks) {
     EXPECT_EQ(prev_keypresses, 0);
 }
 
+// With QV_HWCAL every demo tick prints the last frame's load counters.
+TEST_F(Ramrom, HwcalLineEveryTick) {
+    Bytes image;
+    if (!loadCartridge(image)) GTEST_SKIP() << "no test cartridge at " << QV_TESTCART_PATH;
+    setenv("QV_HWCAL", "1", 1);
+    testing::internal::CaptureStdout();
+    portPlayRamromDemo(0);
+    testing::internal::GetCapturedStdout();
+    std::string out = play(2);
+    unsetenv("QV_HWCAL");
+    EXPECT_TRUE(has(out, "qv: hwcal: t=1 fields=")) << out;
+    EXPECT_TRUE(has(out, "qv: hwcal: t=2 fields=")) << out;
+    EXPECT_TRUE(has(out, " chrs=0 parts=0 frame=")) << out;
+}
+
 TEST_F(Ramrom, ARealPressEndsTheDemoAsAKeyPress) {
     Bytes image;
     if (!loadCartridge(image)) GTEST_SKIP() << "no test cartridge at " << QV_TESTCART_PATH;

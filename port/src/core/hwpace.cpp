@@ -14,6 +14,7 @@
 #include "romdata.h"
 
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 // The settings getter of the classic-hitches part; until the settings
@@ -385,4 +386,12 @@ void portHwResetForTest(void) {
     sHwLastFields = HW_PACE_MIN_FIELDS;
     sHwSumFrames = 0;
     sHwSumFields = 0;
+}
+
+void portHwCalLine(int tick, unsigned chrs, int parts) {
+    const PortHwLoad *l = &g_PortHwLoadLast;
+    printf("qv: hwcal: t=%d fields=%d f1=%u f2=%u fx=%u fr=%u tris=%u loads=%u lbytes=%u draws=%u cmds=%u chrs=%u "
+           "parts=%d frame=%u\n",
+           tick, portHwPaceFields(), l->fill1, l->fill2, l->fillx, l->fillr, l->tris, l->loads, l->lbytes, l->draws,
+           l->cmds, chrs, parts, l->frame);
 }

@@ -1,4 +1,4 @@
-// The pad tools. They are not written yet: each only says so and ends the
+// The capture tool. It is not written yet: it only says so and ends the
 // process, as every pad tool does.
 #include "port_input.h"
 #include "port_console.h"
@@ -12,18 +12,6 @@
     exit(0);
 }
 
-void portInputListPadsAndExit(void) {
-    portInputToolUnavailable("QV_LISTPADS");
-}
 void portInputCapturePadAndExit(const char *) {
     portInputToolUnavailable("QV_CAPTUREPAD");
 }
-void portInputCalibratePadAndExit(const char *) {
-    portInputToolUnavailable("QV_CALIBRATE");
-}
-void portInputRumbleTestAndExit(const char *) {
-    portInputToolUnavailable("QV_RUMBLETEST");
-}
-
-// Console-pad adapter polls since start (no adapter is read yet).
-uint32_t g_PortRaphnetPolls;

@@ -252,9 +252,15 @@ int inputSlotAnyButtonDown(int slot);
 void inputTwinCommit(int idx, OSContPad *pad, s32 mx, s32 my, s32 lx, s32 ly, int stickWritten);
 void portInputPadMergeTestReset(void);
 
-// --- Console-pad adapter (its device code comes later: no adapter here) ----------
-int portRaphnetAvailable(void);
-int portRaphnetPeek(int channel);
+// --- Console-pad adapter (raphnet) -----------------------------------------------
+// A channel's latest sample (each output optional): 1 pad, 0 no pad, -1
+// error or bad channel; the same status without the values.
 int portRaphnetPoll(int channel, u16 *buttons, s8 *x, s8 *y);
+int portRaphnetPeek(int channel);
+// Motor on or off: 0 accepted, -1 bad channel or a failed inline write.
+int portRaphnetRumble(int channel, int on);
+// The adapter is open, or being reconnected after it was lost.
+int portRaphnetAvailable(void);
 const char *portRaphnetName(void);
-void portRaphnetRumble(int channel, int on);
+// The adapter's own polling is never suspended from now on (the pad tools).
+void portRaphnetProbeMode(void);

@@ -209,6 +209,12 @@ static void stickModeSet(int slot, bool raphnetClass) {
                 reason);
 }
 
+// An adapter channel takes a slot.
+static void raphnetInto(int slot, int chan) {
+    s_PadRaphnet[slot] = chan + 1;
+    stickModeSet(slot, true);
+}
+
 static int inputOpenController(int slot, int index) {
     SDL_GameController *gc = SDL_GameControllerOpen(index);
     if (!gc) return 0;
@@ -329,9 +335,13 @@ void inputAssignSlotsEx(int rebuild) {
     int count = n < PAD_MAX_DEVICES ? (n < 0 ? 0 : n) : PAD_MAX_DEVICES;
     u8 used[PAD_MAX_DEVICES] = {};
     SDL_JoystickID prev[PAD_SLOTS] = {-1, -1, -1, -1};
+    int prevChanSlot[2] = {-1, -1};
     if (rebuild) {
-        for (int s = 0; s < PAD_SLOTS; s++)
-            if (s != s_PinFreshSlot && (s_Pads[s] || s_Joys[s])) prev[s] = s_PadInstance[s];
+        for (int s = 0; s < PAD_SLOTS; s++) {
+            if (s == s_PinFreshSlot) continue;
+            if (s_Pads[s] || s_Joys[s]) prev[s] = s_PadInstance[s];
+            if (s_PadRaphnet[s]) prevChanSlot[s_PadRaphnet[s] - 1] = s;
+        }
         for (int s = 0; s < PAD_SLOTS; s++) {
             inputCloseController(s);
             s_PadPinFallback[s] = 0;
@@ -365,7 +375,13 @@ void inputAssignSlotsEx(int rebuild) {
         s_PadPinFallback[s] = 0;
         const char *pin = g_PadOpt.pin[s];
         if (pinIsAuto(pin) || pinIsNone(pin)) continue;
-        if (pinRaphnet(pin) >= 0) continue;  // the adapter never answers here
+        if (int chan = pinRaphnet(pin); chan >= 0) {
+            if (portRaphnetAvailable()) {
+                portConLogf("qv: input: raphnet RAW ch%d -> player %d\n", chan, s + 1);
+                raphnetInto(s, chan);
+            }
+            continue;
+        }
         servePin(s, rebuild, prev[s], used, count);
     }
     // Previous positions.
@@ -375,12 +391,33 @@ void inputAssignSlotsEx(int rebuild) {
         int i = deviceByInstance(prev[s], count);
         if (i >= 0 && !used[i] && !inputDeviceIsRaphnetClass(i)) openInto(s, i, used);
     }
-    // Adapter channels: its raw interface is not reached here, so an
-    // adapter's SDL face is assigned like any other device.
-    if (adapterListed(count) && !portRaphnetAvailable())
+    // Adapter channels. No DirectInput or WGI here: whenever the adapter's raw
+    // interface answers, its channels serve and its SDL face is not used.
+    if (portRaphnetAvailable()) {
+        for (int i = 0; i < count; i++)
+            if (inputDeviceIsRaphnetClass(i)) used[i] = 1;
+        int first = s_RaphnetClaimChan >= 0 ? s_RaphnetClaimChan : 0;
+        for (int k = 0; k < 2; k++) {
+            int c = k == 0 ? first : 1 - first;
+            bool claimed = c == s_RaphnetClaimChan, held = false;
+            for (int s = 0; s < PAD_SLOTS; s++) held = held || s_PadRaphnet[s] == c + 1;
+            if (k == 0) s_RaphnetClaimChan = -1;
+            if (held || portRaphnetPeek(c) != 1) continue;
+            int back = claimed ? -1 : prevChanSlot[c];
+            if (back >= 0 && slotEmpty(back) && inputSlotOpenToAuto(back, used, count)) {
+                portConLogf("qv: input: raphnet RAW ch%d -> player %d (auto, kept, '%s')\n", c, back + 1,
+                            portRaphnetName());
+                raphnetInto(back, c);
+            } else if (int s = firstOpenEmptySlot(used, count); s >= 0) {
+                portConLogf("qv: input: raphnet RAW ch%d -> player %d (auto, '%s')\n", c, s + 1, portRaphnetName());
+                raphnetInto(s, c);
+            }
+        }
+    } else if (adapterListed(count)) {
         portConLogf("qv: input: a raphnet-class adapter is on the bus but its RAW vendor interface did not answer - "
                     "it cannot be used as an P64 pad. See the 'qv: raphnet:' lines above for the interfaces that were "
                     "tried.\n");
+    }
     // Free devices in SDL's order.
     for (int pass = 1; pass <= 2; pass++) {
         if (pass == 2 && !allowAnyPad()) break;

@@ -5,6 +5,7 @@
 // runs once per slot per read and allocates nothing.
 #include "pad_internal.h"
 #include "input_internal.h"
+#include "game/level/lvl.h"
 #include "port_console.h"
 #include "port_input.h"
 #include "port_input_settings.h"
@@ -215,6 +216,11 @@ static void testDrivers(int idx, OSContPad *pad) {
     }
     if (idx == 0 && envOnCached("QV_SKIPINTRO", &sSkipIntro) && k >= 61 && k <= 899 && (k % 40 == 0 || k % 40 == 1))
         pad->button |= A_BUTTON;
+    // The level's walk-to-point harness steers player 1.
+    if (idx == 0 && g_PortGotoActive) {
+        pad->stick_x = (s8)g_PortGotoStickX;
+        pad->stick_y = (s8)g_PortGotoStickY;
+    }
     // A test's own sample for the slot.
     pad->button |= sTestPads[idx].button;
     if (sTestPads[idx].stick_x) pad->stick_x = sTestPads[idx].stick_x;

@@ -9,6 +9,7 @@
 u32 g_PortHwChrsTicked;
 
 void init_guards(void) { debStandinNote("init_guards"); }
+u32 chrGetNumActive(void) { return 0; }
 void bodiesReset(s32) { debStandinNote("bodiesReset"); }
 void init_path_table_links(void) { debStandinNote("init_path_table_links"); }
 void cleanupGuardData(void) { debStandinNote("cleanupGuardData"); }

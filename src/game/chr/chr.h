@@ -14,6 +14,8 @@ struct Vertex *get_ptr_allocated_block_for_vertices(s32 count);
 
 // --- Stand-ins until the character issues exist -------------------------------------
 void init_guards(void);
+// Characters that are active (alive and ticking) in the stage.
+u32 chrGetNumActive(void);
 void bodiesReset(s32 stage);
 void init_path_table_links(void);
 void cleanupGuardData(void);

@@ -7,7 +7,10 @@
 #include "game/level/lvl.h"
 #include "game/menu/menu.h"
 #include "game/menu/menu_frontend.h"
+#include "game/chr/chr.h"
 #include "game/player/player.h"
+#include "game/prop/prop.h"
+#include "port_hwpace.h"
 #include "port_env.h"
 #include "port_input.h"
 #include "port_joy.h"
@@ -82,6 +85,7 @@ static bool sRecordFull;
 static s32 sStrict = -1;
 static s32 sDiag = -1;
 static s32 sPosTrace = -1;
+static s32 sHwCal = -1;
 static s32 sRngTraceTick = -2;
 
 static s32 switchSet(s32 *cache, const char *name) {
@@ -381,6 +385,7 @@ static bool readBlock(void) {
 }
 
 static void demoTickDiagnostics(void) {
+    if (switchSet(&sHwCal, "QV_HWCAL")) portHwCalLine(port_demo_ticks, chrGetNumActive(), explosionGetParticleCount());
     if (switchSet(&sPosTrace, "QV_DEMOPOS") && g_CurrentPlayer) {
         const coord3d &pos = g_CurrentPlayer->current_model_pos;
         printf("qv: demo pos: %d %.3f %.3f %.3f\n", port_demo_ticks, pos.x, pos.y, pos.z);
@@ -545,7 +550,7 @@ void clear_ramrom_block_buffer_heading_ptrs(void) {
     ramrom_blkbuf_3 = nullptr;
     sBlockLive = false;
     is_ramrom_flag = ramrom_demo_related_3 = 0;
-    sStrict = sDiag = sPosTrace = -1;
+    sStrict = sDiag = sPosTrace = sHwCal = -1;
     sRngTraceTick = -2;
 }
 

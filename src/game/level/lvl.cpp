@@ -175,18 +175,6 @@ void lvlSetMultipliersForDifficulty(void) {
     difficulty = r.weight;
 }
 
-// The word "rockets" anywhere in QV_CHEATS, any case.
-static bool lvlCheatsAskForRockets(const char *text) {
-    static const char word[] = "rockets";
-    size_t n = strlen(text), w = sizeof word - 1;
-    for (size_t i = 0; i + w <= n; i++) {
-        size_t k = 0;
-        while (k < w && (char)(text[i + k] | 0x20) == word[k]) k++;
-        if (k == w) return true;
-    }
-    return false;
-}
-
 static void lvlResetPlayerData(s32 players) {
     for (s32 i = 0; i < MAX_PLAYER_COUNT; i++) {
         player_data *pd = &g_PlayerData[i];
@@ -245,7 +233,7 @@ void lvlStageLoad(s32 stage) {
 
     // 3. Enemy rockets from QV_CHEATS (its other words are read later).
     const char *cheats = portEnvGet("QV_CHEATS");
-    if (cheats && cheats[0] && lvlCheatsAskForRockets(cheats)) {
+    if (cheats && cheats[0] && lvlTextHasWord(cheats, "rockets")) {
         g_CheatActivated[CHEAT_ENEMY_ROCKETS] = 1;
         g_AppendCheatSinglePlayer = 1;
         cheatButtonHandleCheatsTurnedOn(CHEAT_ENEMY_ROCKETS);

@@ -41,6 +41,9 @@ extern s32 g_MpPoint;
 // Passes left before the render-pass test drivers read their switches.
 extern s32 g_PortCheatCountdown;
 extern s32 g_PortSpawnWepCountdown;
+// While the walk-to-point harness steers, the pad merge puts these into
+// player 1's stick.
+extern s32 g_PortGotoActive, g_PortGotoStickX, g_PortGotoStickY;
 // The difficulty factors (their consumers read them).
 extern f32 g_AiHealthModifier, g_AiDamageModifier, g_AiAccuracyModifier, g_AiReactionSpeed;
 extern f32 g_SpExplosionDamageMult, g_AutogunDamageScalar, g_AutogunPendingDamageTick, g_SoloAmmoMultiplier;

@@ -259,6 +259,7 @@ void lvlTick(void) {
         portOverlaySetSoloMission(!portNetMatchActive());
         portOverlayMenuTick(1, 0);
     }
+    lvlTickHarnesses();
     waterTexScrollTick();
     skyTick();
     bullet_sparks_update_all();
@@ -347,11 +348,13 @@ static Gfx *lvRenderPlayer(Gfx *gdl) {
     propsTickPlayer();
 
     gdl = bgLevelRender(gdl);
+    gdl = lvlStanShowTiles(gdl);
     setanimationdebugflag(getDebugMode() == LV_DEBUG_MODE_ANIMVIEW);
     gdl = weaponRenderTracers(gdl);
     gdl = bullet_sparks_render_all(gdl, 1);
     gdl = glassRenderShards(gdl);
     gdl = explosionRenderFlyingParticles(gdl);
+    lvlRenderHarnesses();
     if (cheatIsActive(CHEAT_INFINITE_AMMO)) set_max_ammo_for_cur_player();
 
     // The renderer sorts and draws the deferred translucent triangles here.

@@ -2,6 +2,7 @@
 // module and its tests).
 #pragma once
 
+#include "console/gbi.h"
 #include "console/os.h"
 #include "snd.h"
 
@@ -12,5 +13,28 @@ extern s32 g_LvlMatchTicks;
 extern s32 g_LvlMatchTickTotal;
 extern f32 g_CurrentMultiPlayerSec;
 extern f32 g_CurrentMultiPlayerMin;
+// The test harnesses of the render pass and the tick (QV_CHEATS, dual ZMG,
+// QV_SPAWNWEAPON, QV_GOTO; QV_INVIS), and their state back to the start.
+#define LV_SPAWNWEP_TRACED 8
+extern s32 g_PortDualZmgCountdown;
+extern s32 g_PortSpawnWepCount;
+extern struct PropRecord *g_PortSpawnWepProps[LV_SPAWNWEP_TRACED];
+void lvlRenderHarnesses(void);
+void lvlTickHarnesses(void);
+void lvlHarnessTestReset(void);
+// The "-stanshow_" tiles of players 1 to 3.
+Gfx *lvlStanShowTiles(Gfx *gdl);
+// Whether a (lower-case) word occurs anywhere in text, each character of text
+// lower-cased by setting bit 0x20.
+bool lvlTextHasWord(const char *text, const char *word);
+// One weapon a QV_SPAWNWEAPON value names; the entries of a value (at most max).
+typedef struct {
+    s32 model, item;
+} LvlSpawnWeapon;
+s32 lvlSpawnWeaponParse(const char *value, LvlSpawnWeapon *out, s32 max);
+// The walk's steering toward a point dx, dz away for a heading in degrees:
+// the heading error (-180, 180] and the stick it gives.
+f32 lvlGotoSteer(f32 dx, f32 dz, f32 heading, s32 *stickX, s32 *stickY);
+
 // The final-countdown sound while it exists.
 extern SndState *g_MpSoundStateRelated;

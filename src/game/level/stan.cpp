@@ -450,3 +450,5 @@ StandTile *stanMatchTileName(const char *text) {
     }
     return nullptr;
 }
+
+Gfx *stanDrawDebugTile(Gfx *gdl, StandTile *, u32) { return gdl; }

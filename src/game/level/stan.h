@@ -4,6 +4,7 @@
 // diagnostics are module globals that a caller reads right after its test.
 #pragma once
 
+#include "console/gbi.h"
 #include "console/os.h"
 #include "game/level/coord.h"
 
@@ -128,6 +129,8 @@ void copy_tile_RGB_as_24bit(const StandTile *tile, f32 x, f32 z, u8 *rgb);
 bool stanTileHasZeroArea(const StandTile *tile);
 s32 stanPackId(const char *text, u16 *idHigh, u8 *idLow);
 StandTile *stanMatchTileName(const char *text);
+// Debug drawing of one tile in a colour (RGBA): writes nothing here.
+Gfx *stanDrawDebugTile(Gfx *gdl, StandTile *tile, u32 rgba);
 // Signed distances of (x, z) from a tile edge or a triple edge, file units.
 f32 getShortest2dDispToInfTileEdge(const StandTile *tile, s32 k, f32 x, f32 z);
 f32 getShortest2dDispToInfTripleEdge(const StandTile *tile, s32 i, f32 x, f32 z);

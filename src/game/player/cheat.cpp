@@ -12,7 +12,10 @@ static u8 sCheatOn[CHEAT_COUNT];
 
 static bool cheatValid(s32 id) { return id > 0 && id < CHEAT_COUNT; }
 
-void cheatButtonHandleCheatsTurnedOn(s32) { debStandinNote("cheatButtonHandleCheatsTurnedOn"); }
+void cheatButtonHandleCheatsTurnedOn(s32 id) {
+    debStandinNote("cheatButtonHandleCheatsTurnedOn");
+    if (cheatValid(id)) sCheatOn[id] = 1;
+}
 
 void cheatButtonTurnOnCheatForPlayers(s32 id) {
     debStandinNote("cheatButtonTurnOnCheatForPlayers");

@@ -220,6 +220,20 @@ void portStartpadVisibilityUpdate(void) { debStandinNote("portStartpadVisibility
 s32 jarninvIsAliveWithFlag(void) { return 0; }
 s32 jarninvHasZalvenGun(void) { return 0; }
 
+void jarninvAddInvItem(s32) { debStandinNote("jarninvAddInvItem"); }
+void jarninvAddDoublesInvItem(s32, s32) { debStandinNote("jarninvAddDoublesInvItem"); }
+
+s32 g_JarnVisibleToGuards = 1;
+void jarnviewSetVisibleToGuardsFlag(s32 value) { g_JarnVisibleToGuards = value; }
+
+// Without projectile physics the object only lands where it was thrown from.
+void gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct StandTile *stan, const Mtxf *,
+                             const coord3d *, const Mtxf *, PropRecord *) {
+    if (!obj || !obj->prop) return;
+    obj->prop->pos = *pos;
+    obj->prop->stan = stan;
+}
+
 void currentPlayerEquipWeaponWrapper(s32 hand, s32 item) {
     if (g_CurrentPlayer && hand >= 0 && hand < 2) g_CurrentPlayer->hands[hand].item = item;
 }

@@ -43,6 +43,7 @@ typedef struct player {
     // The player's own field of view (degrees) and aspect.
     f32 fovy, aspect;
     PropRecord *prop;
+    f32 vv_theta;         // heading in degrees
     coord3d jarnprevpos;  // the prop's position at the previous tick
     s32 jarndead, redbloodfinished, deathanimfinished;
     f32 colourfadetimemax60;  // below 0 once the death fade has ended
@@ -180,6 +181,15 @@ void portStartpadVisibilityUpdate(void);
 s32 jarninvIsAliveWithFlag(void);
 s32 jarninvHasZalvenGun(void);
 void currentPlayerEquipWeaponWrapper(s32 hand, s32 item);
+// The current player's inventory: a weapon, and a pair for both hands.
+void jarninvAddInvItem(s32 item);
+void jarninvAddDoublesInvItem(s32 right, s32 left);
+// Whether guards can see the player (0 hides it).
+void jarnviewSetVisibleToGuardsFlag(s32 value);
+extern s32 g_JarnVisibleToGuards;
+// Throws an object into the world as a projectile from pos on a floor tile.
+void gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct StandTile *stan, const Mtxf *orient,
+                             const coord3d *velocity, const Mtxf *spin, PropRecord *owner);
 // Messages shown at the bottom of the views since start, for tests.
 extern s32 g_HudMsgBottomShown;
 // The health and armour the stand-ins report (0..1).

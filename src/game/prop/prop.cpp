@@ -10,7 +10,6 @@ void something_with_stage_objectives(void) { debStandinNote("something_with_stag
 void init_load_objpos_table(void) { debStandinNote("init_load_objpos_table"); }
 void reinit_between_menus(void) { debStandinNote("reinit_between_menus"); }
 void init_sound_effects_registers(void) { debStandinNote("init_sound_effects_registers"); }
-void proplvreset2(s32) { debStandinNote("proplvreset2"); }
 void alloc_explosion_smoke_casing_scorch_impact_buffers(void) { debStandinNote("alloc_explosion_buffers"); }
 void init_ejected_cartridges(void) { debStandinNote("init_ejected_cartridges"); }
 void portVehicleCarryReset(void) { debStandinNote("portVehicleCarryReset"); }
@@ -21,6 +20,7 @@ void cleanupObjects(s32) { debStandinNote("cleanupObjects"); }
 void cleanupObjectives(void) { debStandinNote("cleanupObjectives"); }
 void portSndPanTick(void) { debStandinNote("portSndPanTick"); }
 void explosionUpdateFlyingParticles(void) { debStandinNote("explosionUpdateFlyingParticles"); }
+s32 explosionGetParticleCount(void) { return 0; }
 void chrpropTick(void) { debStandinNote("chrpropTick"); }
 void propsTick(void) { debStandinNote("propsTick"); }
 void chraiUpdateOnscreenPropCount(void) { debStandinNote("chraiUpdateOnscreenPropCount"); }
@@ -88,3 +88,27 @@ void objFreeOffscreenForVertices(void) {
     }
     oldest->prev = nullptr;
 }
+
+// Weapon objects for the level's test harnesses until the prop pool exists.
+#define PROP_STANDIN_WEAPONS 16
+static ObjectRecord sStandinWeapons[PROP_STANDIN_WEAPONS];
+static PropRecord sStandinWeaponProps[PROP_STANDIN_WEAPONS];
+static s32 sStandinWeaponCount;
+
+void proplvreset2(s32) {
+    debStandinNote("proplvreset2");
+    sStandinWeaponCount = 0;
+}
+
+ObjectRecord *create_new_item_instance_of_model(s32 model, s32 item) {
+    if (sStandinWeaponCount >= PROP_STANDIN_WEAPONS) return nullptr;
+    s32 i = sStandinWeaponCount++;
+    sStandinWeaponProps[i] = {};
+    sStandinWeaponProps[i].rooms[0] = 0xFF;
+    sStandinWeapons[i] = {(s16)model, (s16)item, 0, &sStandinWeaponProps[i], nullptr, 0};
+    sStandinWeaponProps[i].obj = &sStandinWeapons[i];
+    return &sStandinWeapons[i];
+}
+
+// Without fog ranges every prop is fully visible.
+f32 chrobjFogVisRangeRelated(PropRecord *, f32) { return 1.0f; }

@@ -12,11 +12,6 @@ struct Model;
 // Longest walk of the active list (a damaged link ends it there).
 #define PROP_ACTIVE_MAX 1024
 
-// An object behind a prop (minimal: its model instance).
-typedef struct ObjectRecord {
-    struct Model *model;
-} ObjectRecord;
-
 // An entry of the prop pool (minimal: its type, position and floor tile, its
 // object and its link in the active list).
 typedef struct PropRecord {
@@ -25,9 +20,22 @@ typedef struct PropRecord {
     u16 pad;
     coord3d pos;
     struct StandTile *stan;
-    ObjectRecord *obj;
-    struct PropRecord *prev; // the prop before it in the active list
+    struct ObjectRecord *obj;  // the object behind the prop, or null
+    u8 rooms[8];               // the rooms the prop is in, ended by 0xFF
+    struct PropRecord *prev;   // the prop before it in the active list
 } PropRecord;
+
+// An object behind a prop (minimal: the fields the callers so far use, under
+// the setup record's names).
+#define PROPFLAG_UNCOLLECTABLE 0x100000
+typedef struct ObjectRecord {
+    s16 obj;              // model number
+    s16 item;             // the item a weapon object holds
+    u32 flags;
+    PropRecord *prop;
+    struct Model *model;  // its model instance, or null
+    s32 timetoregen;
+} ObjectRecord;
 
 // The last prop of the active list, walked through prev.
 PropRecord *chrpropGetActiveTail(void);
@@ -37,6 +45,13 @@ void objFreeOffscreenForVertices(void);
 // The stand-in's active list: props appended at the tail, and emptied.
 void propStandinActivate(PropRecord *prop);
 void propStandinActiveClear(void);
+
+// The fraction of fog visibility of a prop of a size.
+f32 chrobjFogVisRangeRelated(PropRecord *prop, f32 size);
+
+// A new weapon object of a model holding an item, or null when the pool is
+// full (the stand-in keeps a small pool of its own).
+ObjectRecord *create_new_item_instance_of_model(s32 model, s32 item);
 
 void something_with_stage_objectives(void);
 void init_load_objpos_table(void);
@@ -55,6 +70,8 @@ void cleanupObjectives(void);
 // Per tick.
 void portSndPanTick(void);
 void explosionUpdateFlyingParticles(void);
+// Flying explosion particles in the world.
+s32 explosionGetParticleCount(void);
 void chrpropTick(void);
 // Per player view, in the render pass.
 void propsTick(void);

@@ -1,0 +1,177 @@
+// The pad tools in-process: the list on virtual pads and a fake adapter, the
+// calibration walk with a scripted player, the rumble pulses.
+#include "input/fake_raphnet.h"
+#include "input/pad_fixture.h"
+#include "input/padtools_internal.h"
+#include "input/raphnet_internal.h"
+
+#include <stdlib.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// The player's hands: called at every wait of a tool.
+std::function<void(u32)> gOnWait;
+
+class PadTools : public PadTest {
+protected:
+    void SetUp() override {
+        PadTest::SetUp();
+        gFake = &fake;
+        fake.plugged = false;
+        setenv("QV_RAPHNET_SYNC", "1", 1);
+        ops_ = fakeRaphnetOps();
+        raphnetTestReset(&ops_);
+        inputToolsTestSetWait([](u32 ms) {
+            if (gOnWait) gOnWait(ms);
+        });
+    }
+    void TearDown() override {
+        inputToolsTestSetWait(nullptr);
+        gOnWait = nullptr;
+        raphnetTestReset(nullptr);
+        unsetenv("QV_RAPHNET_SYNC");
+        gFake = nullptr;
+        PadTest::TearDown();
+    }
+    template <typename F> std::string out(F run) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        run();
+        log_ = testing::internal::GetCapturedStderr();
+        return testing::internal::GetCapturedStdout();
+    }
+    static std::string line(const std::string &text, const std::string &prefix) {
+        size_t at = text.find(prefix);
+        return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+    }
+    FakeAdapter fake;
+    RaphnetHidOps ops_;
+    std::string log_;
+};
+
+TEST_F(PadTools, ListWithoutDevices) {
+    EXPECT_EQ(out(inputListPads), "qv: pads 0\n");
+    fake.plugged = true;
+    fake.pad[0] = true;
+    raphnetTestReset(&ops_);
+    EXPECT_EQ(out(inputListPads),
+              "qv: pads 0\nqv: rpad 0 present name=raphnet adapter\nqv: rpad 1 empty name=raphnet adapter\n");
+    EXPECT_EQ(log_.find("suspended"), std::string::npos) << "the tools never suspend the adapter's own polling";
+}
+
+TEST_F(PadTools, ListRawJoystickAndController) {
+    int raw = attach(kFlightStick);
+    int pad = attach(kXboxPad);
+    std::string text = out(inputListPads);
+    EXPECT_EQ(text.rfind("qv: pads 2\n", 0), 0u) << text;
+    EXPECT_EQ(line(text, "qv: pad " + std::to_string(raw) + " "),
+              "qv: pad " + std::to_string(raw) + " guid=" + guid(raw) + " raw name=Test Flight Stick");
+    // The raw fallback rows even for controls the stick lacks (it has no
+    // fourth axis), the rest unbound, and no layout or name lines.
+    std::string map = line(text, "qv: padmap " + std::to_string(raw));
+    EXPECT_NE(map.find(" a=b0 b=b1 "), std::string::npos) << map;
+    EXPECT_NE(map.find(" look_y=a3- move_up=- "), std::string::npos) << map;
+    EXPECT_NE(map.find(" watch_down=-"), std::string::npos) << map;
+    for (const char *kind : {"qv: padlayout ", "qv: padnames ", "qv: padsdl "})
+        EXPECT_EQ(line(text, kind + std::to_string(raw)), "") << kind;
+
+    std::string p = std::to_string(pad);
+    EXPECT_NE(line(text, "qv: pad " + p + " ").find(" mapped name="), std::string::npos);
+    EXPECT_EQ(line(text, "qv: padlayout " + p), "qv: padlayout " + p + " built-in Xbox layout");
+    std::string names = line(text, "qv: padnames " + p);
+    EXPECT_NE(names.find("|b0=A|"), std::string::npos) << names;
+    EXPECT_NE(names.find("=L stick Left|"), std::string::npos) << names;
+    EXPECT_NE(names.find("=RT"), std::string::npos) << names;
+    std::string sdl = line(text, "qv: padsdl " + p);
+    EXPECT_NE(sdl.find(" a=b0 "), std::string::npos) << sdl;
+    EXPECT_NE(sdl.find(" leftx-=a0- leftx+=a0+ "), std::string::npos) << sdl;
+    EXPECT_NE(sdl.find(" righttrigger=a5+"), std::string::npos) << sdl;
+}
+
+TEST_F(PadTools, CalibrateJoystickWalksEightSteps) {
+    int i = attach(kFlightStick);
+    const Sint16 targets[8][2] = {{30000, 0},      {20000, -20000}, {0, -30000}, {-20000, -20000},
+                                  {-30000, 0},     {-20000, 20000}, {0, 30000},  {20000, 20000}};
+    // The player holds button 0 from the start, and a press with the stick
+    // near centre does not count.
+    setButton(i, 0, true);
+    int waits = 0, step = 0;
+    gOnWait = [&](u32) {
+        int phase = waits++ % 3;
+        if (phase == 0) {
+            setButton(i, 0, false);
+            setAxis(i, 0, 100);
+            setAxis(i, 1, -100);
+        } else if (phase == 1) {
+            setButton(i, 0, true);
+        } else {
+            setAxis(i, 0, targets[step][0]);
+            setAxis(i, 1, targets[step][1]);
+            step++;
+        }
+    };
+    std::string text = out([&] { inputCalibratePad(std::to_string(i).c_str()); });
+    EXPECT_EQ(line(text, "qv: calibrate step 0"), "qv: calibrate step 0 RIGHT");
+    EXPECT_EQ(line(text, "qv: calibrate step 7"), "qv: calibrate step 7 DOWN-RIGHT");
+    EXPECT_EQ(line(text, "qv: calibrate got 3"), "qv: calibrate got 3 -20000 -20000");
+    EXPECT_EQ(line(text, "qv: calibrate done"),
+              "qv: calibrate done 30000,0,20000,-20000,0,-30000,-20000,-20000,-30000,0,-20000,20000,0,30000,20000,20000");
+}
+
+TEST_F(PadTools, CalibrateAdapterIgnoresAPressHeldFromBefore) {
+    fake.plugged = true;
+    fake.buttons[0] = 0x8000;
+    fake.x[0] = 80;
+    int waits = 0;
+    gOnWait = [&](u32) {
+        // Released after three polls; pressed again with the stick up-right.
+        if (++waits == 3) fake.buttons[0] = 0;
+        if (waits == 5) {
+            fake.buttons[0] = 0x4000;
+            fake.x[0] = 50;
+            fake.y[0] = -40;
+        }
+        if (waits == 7) fake.plugged = false;
+    };
+    std::string text = out([] { inputCalibratePad("r0"); });
+    EXPECT_EQ(text.rfind("qv: calibrate step 0 RIGHT\nqv: calibrate got 0 12800 -10240\n"
+                         "qv: calibrate step 1 UP-RIGHT\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_EQ(log_.find("suspended"), std::string::npos);
+}
+
+TEST_F(PadTools, NothingToCalibrate) {
+    EXPECT_EQ(out([] { inputCalibratePad("r0"); }), "qv: calibrate none\n");
+    EXPECT_EQ(out([] { inputCalibratePad("7"); }), "qv: calibrate none\n");
+}
+
+TEST_F(PadTools, RumbleTest) {
+    EXPECT_EQ(out([] { inputRumbleTest("r1"); }), "qv: rumbletest: no raphnet adapter\n");
+
+    fake.plugged = true;
+    fake.vek[0] = true;
+    raphnetTestReset(&ops_);
+    u32 waited = 0;
+    gOnWait = [&](u32 ms) { waited += ms; };
+    EXPECT_EQ(out([] { inputRumbleTest("r0"); }),
+              "qv: rumbletest: ON  -> 0\nqv: rumbletest: OFF -> 0\nqv: rumbletest: ON  -> 0\n"
+              "qv: rumbletest: OFF -> 0\n"
+              "qv: rumbletest: done (0 = sent, or queued for the poller; -1 = no vek/error)\n");
+    EXPECT_EQ(waited, 2800u);
+    ASSERT_EQ(fake.writes.size(), 5u);
+    EXPECT_EQ(fake.writes[4].fill, 0);
+
+    int i = attach(kXboxPad);
+    std::string text = out([&] { inputRumbleTest(std::to_string(i).c_str()); });
+    std::string pad = "qv: rumbletest: pad " + std::to_string(i);
+    EXPECT_EQ(line(text, pad), pad + " (vid 045e pid 028e) keeps its index");
+    EXPECT_NE(text.find(pad + " 'Test Xbox Pad' guid=" + guid(i) + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 41), "qv: rumbletest: OFF\nqv: rumbletest: done\n");
+}
+
+}  // namespace
