@@ -112,7 +112,10 @@ struct Shot {
     bool ok(void) const { return w > 0 && h > 0 && bmp.size() >= 54u + (size_t)((3 * w + 3) & ~3) * h; }
     // r, g, b
     void at(float x, float y, int out[3]) const {
-        int px = (int)((x + 160.0f) * (float)w / 320.0f), py = (int)((120.0f - y) * (float)h / 240.0f);
+        pixel((int)((x + 160.0f) * (float)w / 320.0f), (int)((120.0f - y) * (float)h / 240.0f), out);
+    }
+    // r, g, b of pixel (px, py), counted from the top left.
+    void pixel(int px, int py, int out[3]) const {
         size_t stride = (size_t)((3 * w + 3) & ~3);
         const unsigned char *p = (const unsigned char *)bmp.data() + 54 + stride * (size_t)(h - 1 - py) + 3 * px;
         out[0] = p[2];
@@ -187,6 +190,40 @@ TEST_P(SceneRun, ShadedQuadsThroughGeneratedPrograms) {
     E2eRun based = runScene("shaded", "3");
     ASSERT_EQ(based.exitCode, 0) << based.output;
     EXPECT_FALSE(e2eFileExists(dir + "/Data/shaders.txt")) << e2eReadFile(dir + "/Data/shaders.txt");
+}
+
+TEST_P(SceneRun, ScreenFillCoversThePictureAtAnyAspect) {
+    const int want[3] = {(int)(testdl::kRectsFillRgb >> 16), (int)(testdl::kRectsFillRgb >> 8) & 0xFF,
+                         (int)testdl::kRectsFillRgb & 0xFF};
+    struct Case {
+        const char *what;
+        int width, height;
+    } cases[] = {{"4:3", 320, 240}, {"16:9", 640, 360}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        char ini[128];
+        snprintf(ini, sizeof ini, "[display]\nwindow_width=%d\nwindow_height=%d\nfullscreen=windowed\n", c.width,
+                 c.height);
+        e2eWriteFile(dir + "/qvmp.ini", ini);
+        E2eRun r = runScene("rects", "5", {{"QV_SHOT", "3"}});
+        ASSERT_FALSE(r.timedOut);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        Shot shot(e2eReadFile(dir + "/shot_00003.bmp"));
+        ASSERT_TRUE(shot.ok()) << r.output;
+        EXPECT_EQ(shot.w, c.width);
+        EXPECT_EQ(shot.h, c.height);
+        int wrong = 0;
+        for (int y = 0; y < shot.h; y++) {
+            for (int x = 0; x < shot.w; x++) {
+                int p[3];
+                shot.pixel(x, y, p);
+                if (p[0] == want[0] && p[1] == want[1] && p[2] == want[2]) continue;
+                if (wrong++ == 0)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << p[0] << "," << p[1] << "," << p[2];
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadModes, SceneRun, ::testing::Values("0", "1"),
