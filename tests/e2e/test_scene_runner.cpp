@@ -1,6 +1,7 @@
 // Test scenes through the game's own video path under the X server, on the
 // main thread and on the render thread: the list trace of one frame, an
-// unknown opcode that ends the program, and hazards that must not.
+// unknown opcode that ends the program, hazards that must not, generated
+// programs, and a screen clear that covers the picture at any aspect.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_util.h"

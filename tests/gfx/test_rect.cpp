@@ -381,6 +381,35 @@ TEST_F(Rect, MirroredPillarsBesideAFullWidthOverlay) {
     }
 }
 
+TEST_F(Rect, PillarOverlayFillsThePillarsOfAWideScene) {
+    // The pillar overlay's stream for a 16:9 frame at full strength: black
+    // fills anchored to the left and right edges, 213 quarter pixels wide.
+    widePicture(1);
+    const int d = 213;
+    run({{0xE7000000u, 0},
+         {0xED000000u, 1280u << 12 | 960u},
+         kFillCycle,
+         {0xB900031Du, 0},
+         {0xF7000000u, 0x00010001u},
+         {0x3AFFFF8Fu, 0x10},
+         fillRect(0, 0, d - 4, 956),
+         {0x3AFFFF8Fu, 0x20},
+         fillRect(1280 - d, 0, 1276, 956),
+         {0x3AFFFF8Fu, 0},
+         {0xE7000000u, 0},
+         kOneCycle});
+    std::vector<V> v = drawn();
+    ASSERT_EQ(v.size(), 12u);
+    // Each lies beyond the centred 4:3 picture (x within +-0.75).
+    Box left = boxOf(v, 0, 6), right = boxOf(v, 6, 6);
+    EXPECT_NEAR(left.x0, -1.0f, 1e-3f);
+    EXPECT_NEAR(left.x1, -0.75f, 1e-3f);
+    EXPECT_NEAR(right.x0, 0.75f, 1e-3f);
+    EXPECT_NEAR(right.x1, 1.0f, 1e-3f);
+    EXPECT_NEAR(left.y0, -1.0f, 1e-3f);
+    EXPECT_NEAR(left.y1, 1.0f, 1e-3f);
+}
+
 // --- Pre-rasterised triangles ---------------------------------------------------------------
 
 // The rasteriser's edge words: y in pixels (11.2), x and slopes in 15.16.
