@@ -289,11 +289,34 @@ static std::vector<uint8_t> shadedScene(void) {
     return s.bytes();
 }
 
+const uint32_t kRectsFillRgb = 0x336699u;
+
+// Rectangles as the game draws its screens: a colour and a depth image, a
+// clear of the whole console screen in fill mode to an exact colour, then
+// one-cycle drawing for whatever goes on top.
+static std::vector<uint8_t> rectsScene(void) {
+    Scene s;
+    const uint8_t image[8] = {};
+    uint32_t depth = s.data(image, sizeof image), colour = s.data(image, sizeof image);
+    s.add(pipeSync());
+    s.add(raw(0xFE000000u, depth));
+    s.add(raw(0xFF10013Fu, colour)); // 16-bit, 320 wide
+    s.add(setOtherModeH(20, 2, 0x00300000u)); // fill
+    s.add(noop(0x46000000u | kRectsFillRgb));
+    s.add(setFillColor(0x00010001u)); // its own value gives way to the hint's
+    s.add(fillRect(0, 0, 1276, 956));
+    s.add(pipeSync());
+    s.add(setOtherModeH(20, 2, 0)); // one cycle
+    s.add(endList());
+    return s.bytes();
+}
+
 std::vector<uint8_t> buildScene(const std::string &name) {
     if (name == "basic") return basicScene();
     if (name == "shaded") return shadedScene();
     if (name == "badop") return badOpcodeScene();
     if (name == "overflow") return overflowScene();
+    if (name == "rects") return rectsScene();
     return {};
 }
 

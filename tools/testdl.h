@@ -121,7 +121,7 @@ class Scene {
 };
 
 // The scenes the scene runner's tests use, by name: "basic", "badop",
-// "overflow", "shaded". Empty when the name is unknown.
+// "overflow", "shaded", "rects". Empty when the name is unknown.
 std::vector<uint8_t> buildScene(const std::string &name);
 // The vertices the basic scene loads (slot 0 onwards).
 extern const Vtx kBasicVertices[4];
@@ -133,5 +133,8 @@ struct ShadedQuad {
     bool back; // named clockwise, drawn under back culling
 };
 extern const ShadedQuad kShadedQuads[3];
+// The rectangles scene clears the screen to this exact colour (0xRRGGBB)
+// through the "F" hint and a fill of the console screen.
+extern const uint32_t kRectsFillRgb;
 
 } // namespace testdl

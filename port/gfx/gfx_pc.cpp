@@ -371,14 +371,6 @@ void gfx_texture_cache_clear_c(void) {
     gfx_texture_cache_clear();
 }
 
-void gfx_texture_cache_delete(const void *addr) {
-    if (gfx_get_async_mode()) {
-        gfx_async_queue_texture_delete(addr);
-        return;
-    }
-    if (gfx_rapi) gfx_texture_cache_delete_now(addr);
-}
-
 void portRoomCacheSetMode(int mode) {
     if (mode < 0 || mode >= 3) mode = 0;
     g_PortRoomCacheMode = mode;

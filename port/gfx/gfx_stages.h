@@ -3,8 +3,8 @@
 // cache, the translucency sorter, the room and part cache, and the geometry
 // and aspect stages. Renderer-internal.
 //
-// Rectangles, the sorter and the room cache are not written yet: their entry
-// points here record each call (see gfx_stage_calls) and draw nothing.
+// The sorter and the room cache are not written yet: their entry points here
+// record each call (see gfx_stage_calls) and draw nothing.
 #pragma once
 
 #include <stdint.h>
@@ -123,8 +123,21 @@ extern uint32_t roc_stat_tri_dxlu;
 void gfx_dp_texture_rectangle(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t s,
                               int16_t t, int16_t dsdx, int16_t dtdy, bool flip);
 void gfx_dp_fill_rectangle(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry);
+// The pre-rasterised triangle collected in words (gfx_sky.cpp).
 void gfx_rdp_triangle(const uint32_t *words, int count);
-void gfx_qv_draw_rect_pinned(int16_t x0, int16_t y0, int16_t x1, int16_t y1);
+void gfx_qv_draw_rect_pinned(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry);
+// Shared by rectangles and pre-rasterised triangles: a combine mode or first
+// tile set for the duration of a draw (raising the state serial, or marking
+// the texture slots for lookup, when it changes), and the viewport over the
+// whole console picture.
+void gfx_rect_force_combine(uint64_t mode);
+void gfx_rect_set_first_tile(uint8_t tile);
+void gfx_rect_full_viewport(void);
+// Forget the switches and line budgets (tests): of rectangles and of the
+// pre-rasterised triangles (which qv_sky_reset forgets too), or of the
+// triangles alone.
+void gfx_rect_reset_for_test(void);
+void gfx_rdp_tri_reset_for_test(void);
 // What the rectangle and sky drawing tell the triangle stage about the
 // triangles it is being handed: a rectangle (with its texel span in 10.5
 // units and the glyph margin), or a sky triangle (per-vertex divide, pixel

@@ -1,6 +1,7 @@
 // Test scenes through the game's own video path under the X server, on the
 // main thread and on the render thread: the list trace of one frame, an
-// unknown opcode that ends the program, and hazards that must not.
+// unknown opcode that ends the program, hazards that must not, generated
+// programs, and a screen clear that covers the picture at any aspect.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_shot.h"
@@ -166,6 +167,40 @@ TEST_P(SceneRun, ShadedQuadsThroughGeneratedPrograms) {
     E2eRun based = runScene("shaded", "3");
     ASSERT_EQ(based.exitCode, 0) << based.output;
     EXPECT_FALSE(e2eFileExists(dir + "/Data/shaders.txt")) << e2eReadFile(dir + "/Data/shaders.txt");
+}
+
+TEST_P(SceneRun, ScreenFillCoversThePictureAtAnyAspect) {
+    const int want[3] = {(int)(testdl::kRectsFillRgb >> 16), (int)(testdl::kRectsFillRgb >> 8) & 0xFF,
+                         (int)testdl::kRectsFillRgb & 0xFF};
+    struct Case {
+        const char *what;
+        int width, height;
+    } cases[] = {{"4:3", 320, 240}, {"16:9", 640, 360}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        char ini[128];
+        snprintf(ini, sizeof ini, "[display]\nwindow_width=%d\nwindow_height=%d\nfullscreen=windowed\n", c.width,
+                 c.height);
+        e2eWriteFile(dir + "/qvmp.ini", ini);
+        E2eRun r = runScene("rects", "5", {{"QV_SHOT", "3"}});
+        ASSERT_FALSE(r.timedOut);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        E2eShot shot(e2eReadFile(dir + "/shot_00003.bmp"));
+        ASSERT_TRUE(shot.ok()) << r.output;
+        EXPECT_EQ(shot.w, c.width);
+        EXPECT_EQ(shot.h, c.height);
+        int wrong = 0;
+        for (int y = 0; y < shot.h; y++) {
+            for (int x = 0; x < shot.w; x++) {
+                int p[3];
+                shot.pixel(x, y, p);
+                if (p[0] == want[0] && p[1] == want[1] && p[2] == want[2]) continue;
+                if (wrong++ == 0)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << p[0] << "," << p[1] << "," << p[2];
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadModes, SceneRun, ::testing::Values("0", "1"),

@@ -255,20 +255,32 @@ TEST_F(Dl, CallsAreRecordedAndNestingIsBounded) {
 }
 
 TEST_F(Dl, RectanglesAndPortCommandsReachTheirStages) {
+    // With no device the rectangles only set their corner slots: upper-left
+    // (128) and lower-right (130), read back in quarter pixels.
+    const LoadedVertex *c = &rsp.loaded_vertices[GFX_RECT_SLOT];
+    auto expectCorners = [&](float ulx, float uly, float lrx, float lry, const char *what) {
+        EXPECT_NEAR((c[0].x + 1.0f) * 640.0f, ulx, 1e-3f) << what;
+        EXPECT_NEAR((1.0f - c[0].y) * 480.0f, uly, 1e-3f) << what;
+        EXPECT_NEAR((c[2].x + 1.0f) * 640.0f, lrx, 1e-3f) << what;
+        EXPECT_NEAR((1.0f - c[2].y) * 480.0f, lry, 1e-3f) << what;
+    };
     testdl::Cmd tr[3];
     testdl::texRect(tr, 40, 44, 400, 300, 2, 16, -32, 1024, -1024);
-    run({{tr[0].w0, tr[0].w1},
-         {tr[1].w0, tr[1].w1},
-         {tr[2].w0, tr[2].w1},
-         {0xF6190130u, 0x00028028u},
-         {0x38FFFFF0u, 0x00000200u},
-         {0x00000010u, 0xFFFFFFFCu},
-         {0x49000000u, 1},
-         {0x03000000u | 0x8Cu << 16, 0x30000000u}});
-    EXPECT_EQ(calls("gfx_dp_texture_rectangle"),
-              (std::vector<std::vector<int64_t>>{{40, 44, 400, 300, 2, 16, -32, 1024, -1024, 0}}));
-    EXPECT_EQ(calls("gfx_dp_fill_rectangle"),
-              (std::vector<std::vector<int64_t>>{{40, 40, 400, 304}, {16, -4, -16, 512}}));
+    run({{tr[0].w0, tr[0].w1}, {tr[1].w0, tr[1].w1}, {tr[2].w0, tr[2].w1}});
+    expectCorners(40, 44, 400, 300, "texture rectangle");
+    EXPECT_FLOAT_EQ(c[0].u, 16.0f);
+    EXPECT_FLOAT_EQ(c[0].v, -32.0f);
+    EXPECT_FLOAT_EQ(c[2].u, 16.0f + 1024.0f * 360.0f / 128.0f);
+    EXPECT_FLOAT_EQ(c[2].v, -32.0f - 1024.0f * 256.0f / 128.0f);
+    EXPECT_EQ(rdp.first_tile_index, 0) << "the rectangle's tile is first only while it draws";
+
+    uint8_t colour[8];
+    run({{0xFF000000u, addr(colour)}, {0xF6190130u, 0x00028028u}});
+    expectCorners(40, 40, 400, 304, "fill");
+    run({{0x38000010u, 0x00000200u}, {0xFFFFFFF0u, 0xFFFFFFFCu}});
+    expectCorners(-16, -4, 16, 512, "wide fill, signed corners");
+
+    run({{0x49000000u, 1}, {0x03000000u | 0x8Cu << 16, 0x30000000u}});
     EXPECT_EQ(calls("gfx_dxlu_group"), (std::vector<std::vector<int64_t>>{{1}}));
 }
 

@@ -69,6 +69,9 @@ void drawTriangles(float buf[], size_t len, size_t tris) {
     g_TriFake->drawLens.push_back(len);
     g_TriFake->drawTris.push_back(tris);
     g_TriFake->lastDraw.assign(buf, buf + len);
+    size_t stride = tris ? len / (3 * tris) : 0;
+    for (size_t at = 0; stride && at + stride <= len; at += stride)
+        g_TriFake->vertices.emplace_back(buf + at, buf + at + stride);
 }
 
 GfxRenderingAPI makeApi(void) {

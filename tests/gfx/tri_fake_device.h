@@ -19,6 +19,7 @@ struct TriFakeDevice {
     std::vector<size_t> drawLens;   // floats handed over by each draw
     std::vector<size_t> drawTris;
     std::vector<float> lastDraw;    // the floats of the last draw
+    std::vector<std::vector<float>> vertices; // the floats of every vertex drawn, in order
     GfxClipParameters clip = {false, false};
     std::map<std::pair<uint64_t, uint32_t>, ShaderProgram> programs;
     int created = 0;
