@@ -3,7 +3,7 @@
 // unknown opcode that ends the program, and hazards that must not.
 #include <gtest/gtest.h>
 
-#include "e2e/e2e_shot.h"
+#include "e2e/e2e_scene.h"
 #include "e2e/e2e_util.h"
 #include "testdl.h"
 
@@ -29,9 +29,8 @@ class SceneRun : public ::testing::TestWithParam<const char *> {
     void SetUp() override {
         const char *display = getenv("DISPLAY");
         if (!display || !display[0]) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
-        dir = e2eMakeProgramDirWith(QV_SCENE_PATH);
+        dir = e2eMakeSceneDir();
         ASSERT_FALSE(dir.empty());
-        std::filesystem::copy_file(QV_TESTDL_PATH, dir + "/qv_testdl");
         e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n");
     }
     void TearDown() override {

@@ -1,12 +1,25 @@
-// A 24-bit screenshot of the program's window, read by pixel or at console
-// coordinates (x -160..160, y -120..120, y up) scaled to its size.
+// Test scenes run by the scene runner: its program folder, and the 24-bit
+// screenshots of its window.
 #pragma once
+
+#include "e2e/e2e_util.h"
 
 #include <stddef.h>
 #include <string.h>
 
+#include <filesystem>
 #include <string>
 
+// A program folder holding the scene runner and the scene writer; empty when
+// it cannot be made.
+inline std::string e2eMakeSceneDir(void) {
+    std::string dir = e2eMakeProgramDirWith(QV_SCENE_PATH);
+    if (!dir.empty()) std::filesystem::copy_file(QV_TESTDL_PATH, dir + "/qv_testdl");
+    return dir;
+}
+
+// A screenshot, read by pixel or at console coordinates (x -160..160,
+// y -120..120, y up) scaled to its size.
 struct E2eShot {
     std::string bmp;
     int w = 0, h = 0;
