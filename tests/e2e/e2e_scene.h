@@ -4,6 +4,9 @@
 
 #include "e2e/e2e_util.h"
 
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
 #include <stddef.h>
 #include <string.h>
 
@@ -17,6 +20,22 @@ inline std::string e2eMakeSceneDir(void) {
     if (!dir.empty()) std::filesystem::copy_file(QV_TESTDL_PATH, dir + "/qv_testdl");
     return dir;
 }
+
+// Scene runs parameterised by the render-thread switch ("0" or "1"), each in
+// a scene folder of its own; skipped without an X server.
+class E2eSceneTest : public ::testing::TestWithParam<const char *> {
+  protected:
+    void SetUp() override {
+        const char *display = getenv("DISPLAY");
+        if (!display || !display[0]) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
+        dir = e2eMakeSceneDir();
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override {
+        if (!dir.empty()) e2eRemoveDir(dir);
+    }
+    std::string dir;
+};
 
 // A screenshot, read by pixel or at console coordinates (x -160..160,
 // y -120..120, y up) scaled to its size.

@@ -16,20 +16,14 @@
 
 namespace {
 
-class FramebufferRun : public ::testing::TestWithParam<const char *> {
+class FramebufferRun : public E2eSceneTest {
   protected:
     void SetUp() override {
-        const char *display = getenv("DISPLAY");
-        if (!display || !display[0]) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
-        dir = e2eMakeSceneDir();
-        ASSERT_FALSE(dir.empty());
+        E2eSceneTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         E2eRun w = e2eRunProgramNamed(dir, "qv_testdl", {"shaded", "scene.dl"});
         ASSERT_EQ(w.exitCode, 0) << w.output;
     }
-    void TearDown() override {
-        if (!dir.empty()) e2eRemoveDir(dir);
-    }
-    std::string dir;
 };
 
 TEST_P(FramebufferRun, ResolvedPicturesKeepTheSceneColours) {

@@ -24,17 +24,12 @@ size_t countOf(const std::string &text, const std::string &what) {
     return n;
 }
 
-class SceneRun : public ::testing::TestWithParam<const char *> {
+class SceneRun : public E2eSceneTest {
   protected:
     void SetUp() override {
-        const char *display = getenv("DISPLAY");
-        if (!display || !display[0]) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
-        dir = e2eMakeSceneDir();
-        ASSERT_FALSE(dir.empty());
+        E2eSceneTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n");
-    }
-    void TearDown() override {
-        if (!dir.empty()) e2eRemoveDir(dir);
     }
 
     // Writes the scene with qv_testdl and runs it for the given frames.
@@ -45,8 +40,6 @@ class SceneRun : public ::testing::TestWithParam<const char *> {
         env.push_back({"QV_RENDERTHREAD", GetParam()});
         return e2eRunProgramNamed(dir, "qv_scene", {"scene.dl"}, env);
     }
-
-    std::string dir;
 };
 
 TEST_P(SceneRun, TracesTheChosenFrameWithTheScenesVertices) {
