@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
