@@ -136,7 +136,7 @@ struct Framebuffer {
 void gfx_opengl_framebuffers_reset(void);
 // The record of an id; null beyond the records.
 const Framebuffer *gfx_opengl_framebuffer(int id);
-// The largest sample count in use (-1 until first asked).
+// The largest sample count the device takes (-1 until first asked).
 int gfx_opengl_msaa_cap(void);
 // Asks the device again for its sample cap, allows multisample textures
 // again, reads the resolve's switches again and drops the video-filter kit

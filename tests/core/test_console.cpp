@@ -12,6 +12,7 @@
 #include "core/port_console_internal.h"
 #include "port_crash.h"
 #include "port_settings.h"
+#include "test_env.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -434,32 +435,12 @@ TEST_F(ConsoleCommands, MessageFlagFollowsTheCommand) {
     }
 }
 
-// Sets or clears one environment variable for a test and puts it back.
-class EnvGuard {
-public:
-    EnvGuard(const char *name, const char *value) : name_(name) {
-        const char *old = getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~EnvGuard() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    bool had_;
-    std::string old_;
-};
 
 TEST_F(ConsoleCommands, HarnessListsSwitchesInTableOrder) {
     EXPECT_STREQ(sPortConEnvNames[0], "QV_ULVO");
     EXPECT_STREQ(sPortConEnvNames[CON_ENV_NAME_COUNT - 1], "QV_RANDOMBLOOD");
-    EnvGuard zbias("QV_XLU_ZBIAS", "3");
-    EnvGuard nopin("QV_XLU_NOPIN", nullptr);
+    ScopedEnv zbias("QV_XLU_ZBIAS", "3");
+    ScopedEnv nopin("QV_XLU_NOPIN", nullptr);
 
     std::vector<std::string> out = run("harness");
     ASSERT_FALSE(out.empty());
@@ -489,8 +470,8 @@ TEST_F(ConsoleCommands, ClearEmptiesTheScrollbackOnly) {
 }
 
 TEST_F(ConsoleCommands, StartupSwitchesRunOnFirstRenderOnly) {
-    EnvGuard concmd("QV_CONCMD", "list zzz;;  ;cl_hitchms 0");
-    EnvGuard console("QV_CONSOLE", "1");
+    ScopedEnv concmd("QV_CONCMD", "list zzz;;  ;cl_hitchms 0");
+    ScopedEnv console("QV_CONSOLE", "1");
     portConTestRearmFirstRender();
     Gfx dl[4];
     EXPECT_EQ(portConRender(dl), dl);  // no font: nothing drawn

@@ -3,7 +3,7 @@
 // with the console-style resolve; on the main thread and the render thread.
 #include <gtest/gtest.h>
 
-#include "e2e/e2e_shot.h"
+#include "e2e/e2e_scene.h"
 #include "e2e/e2e_util.h"
 #include "testdl.h"
 
@@ -16,21 +16,14 @@
 
 namespace {
 
-class FramebufferRun : public ::testing::TestWithParam<const char *> {
+class FramebufferRun : public E2eSceneTest {
   protected:
     void SetUp() override {
-        const char *display = getenv("DISPLAY");
-        if (!display || !display[0]) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
-        dir = e2eMakeProgramDirWith(QV_SCENE_PATH);
-        ASSERT_FALSE(dir.empty());
-        std::filesystem::copy_file(QV_TESTDL_PATH, dir + "/qv_testdl");
+        E2eSceneTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         E2eRun w = e2eRunProgramNamed(dir, "qv_testdl", {"shaded", "scene.dl"});
         ASSERT_EQ(w.exitCode, 0) << w.output;
     }
-    void TearDown() override {
-        if (!dir.empty()) e2eRemoveDir(dir);
-    }
-    std::string dir;
 };
 
 TEST_P(FramebufferRun, ResolvedPicturesKeepTheSceneColours) {

@@ -4,7 +4,7 @@
 // programs, and a screen clear that covers the picture at any aspect.
 #include <gtest/gtest.h>
 
-#include "e2e/e2e_shot.h"
+#include "e2e/e2e_scene.h"
 #include "e2e/e2e_util.h"
 #include "testdl.h"
 
@@ -25,18 +25,12 @@ size_t countOf(const std::string &text, const std::string &what) {
     return n;
 }
 
-class SceneRun : public ::testing::TestWithParam<const char *> {
+class SceneRun : public E2eSceneTest {
   protected:
     void SetUp() override {
-        const char *display = getenv("DISPLAY");
-        if (!display || !display[0]) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
-        dir = e2eMakeProgramDirWith(QV_SCENE_PATH);
-        ASSERT_FALSE(dir.empty());
-        std::filesystem::copy_file(QV_TESTDL_PATH, dir + "/qv_testdl");
+        E2eSceneTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n");
-    }
-    void TearDown() override {
-        if (!dir.empty()) e2eRemoveDir(dir);
     }
 
     // Writes the scene with qv_testdl and runs it for the given frames.
@@ -47,8 +41,6 @@ class SceneRun : public ::testing::TestWithParam<const char *> {
         env.push_back({"QV_RENDERTHREAD", GetParam()});
         return e2eRunProgramNamed(dir, "qv_scene", {"scene.dl"}, env);
     }
-
-    std::string dir;
 };
 
 TEST_P(SceneRun, TracesTheChosenFrameWithTheScenesVertices) {

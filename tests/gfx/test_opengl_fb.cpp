@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -51,6 +50,20 @@ void expectRgb(Rgb got, Rgb want, int tol, const char *where) {
     EXPECT_NEAR(got.r, want.r, tol) << where;
     EXPECT_NEAR(got.g, want.g, tol) << where;
     EXPECT_NEAR(got.b, want.b, tol) << where;
+}
+
+// Checks a row of the 160-pixel window after a resolve: the picture's colour
+// inside the present span (the whole width without one), white in the bars.
+// Returns "" or what is wrong.
+std::string spanProblem(int presentX, int presentW, Rgb picture, int tol) {
+    const int x0 = presentW ? presentX : 0, x1 = presentW ? presentX + presentW : 160;
+    for (int x : {0, 39, 40, 79, 100, 119, 120, 159}) {
+        Rgb p = readPixel(0, x, 60), want = x >= x0 && x < x1 ? picture : Rgb{255, 255, 255};
+        if (abs(p.r - want.r) > tol || abs(p.g - want.g) > tol || abs(p.b - want.b) > tol)
+            return "x " + std::to_string(x) + ": " + std::to_string(p.r) + " " + std::to_string(p.g) + " " +
+                   std::to_string(p.b);
+    }
+    return "";
 }
 
 size_t countOf(const std::string &text, const std::string &what) {
@@ -294,6 +307,7 @@ TEST_F(OpenGLFramebuffer, DrawingSwitchesTargetAndNoiseScale) {
 TEST_F(OpenGLFramebuffer, ClearRestoresDepthWritesAndScissor) {
     int id = make(8, 8, 1);
     gfx_opengl_api.start_draw_to_framebuffer(id, 1.0f);
+    const bool maskBefore = current_depth_mask;
     struct {
         bool colour, depth, mask;
     } cases[] = {{true, true, false}, {true, false, true}, {false, true, true}, {true, true, true}};
@@ -315,8 +329,8 @@ TEST_F(OpenGLFramebuffer, ClearRestoresDepthWritesAndScissor) {
             EXPECT_FLOAT_EQ(depth, 1.0f);
         }
     }
-    glDepthMask(GL_TRUE);
-    current_depth_mask = true;
+    current_depth_mask = maskBefore;
+    glDepthMask(maskBefore ? GL_TRUE : GL_FALSE);
 }
 
 TEST_F(OpenGLFramebuffer, CopyTakesTheWholeSourceOrAWindowOfIt) {
@@ -420,12 +434,7 @@ TEST_F(OpenGLFramebuffer, PlainResolveLandsInThePresentSpan) {
         g_GfxPresentW = c.presentW;
         gfx_opengl_api.start_draw_to_framebuffer(0, 1.0f);
         gfx_opengl_api.resolve_msaa_color_buffer(0, src);
-        const int x0 = c.presentW ? c.presentX : 0, x1 = c.presentW ? c.presentX + c.presentW : 160;
-        for (int x : {0, 39, 40, 79, 119, 120, 159}) {
-            bool inside = x >= x0 && x < x1;
-            std::string where = "x " + std::to_string(x);
-            expectRgb(readPixel(0, x, 60), inside ? Rgb{0, 255, 0} : Rgb{255, 255, 255}, 0, where.c_str());
-        }
+        EXPECT_EQ(spanProblem(c.presentX, c.presentW, Rgb{0, 255, 0}, 0), "");
         EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
     }
     // Into a framebuffer of another size: the whole of it.
@@ -470,12 +479,7 @@ TEST_F(OpenGLFramebuffer, ConsoleStyleResolveOfFlatColours) {
         glEnable(GL_SCISSOR_TEST);
         glDisable(GL_DEPTH_TEST);
         gfx_opengl_api.resolve_p64_aa(0, src);
-        const int x0 = c.presentW ? c.presentX : 0, x1 = c.presentW ? c.presentX + c.presentW : 160;
-        for (int x : {0, 39, 40, 79, 119, 120, 159}) {
-            bool inside = x >= x0 && x < x1;
-            std::string where = "x " + std::to_string(x);
-            expectRgb(readPixel(0, x, 60), inside ? Rgb{51, 102, 153} : Rgb{255, 255, 255}, 1, where.c_str());
-        }
+        EXPECT_EQ(spanProblem(c.presentX, c.presentW, Rgb{51, 102, 153}, 1), "");
         // The states it changes come back.
         GLint vp[4];
         glGetIntegerv(GL_VIEWPORT, vp);
@@ -660,16 +664,11 @@ enum { MSWIN_OK = 0, MSWIN_NO_VISUAL = 77, MSWIN_BAD_PIXEL = 10, MSWIN_GL_ERROR 
         g_GfxPresentW = s.presentW;
         gfx_opengl_api.start_draw_to_framebuffer(0, 1.0f);
         gfx_opengl_api.resolve_msaa_color_buffer(0, src);
-        const int x0 = s.presentW ? s.presentX : 0, x1 = s.presentW ? s.presentX + s.presentW : 160;
-        for (int x : {0, 39, 40, 100, 119, 120, 159}) {
-            Rgb p = readPixel(0, x, 60);
-            bool inside = x >= x0 && x < x1;
-            Rgb want = inside ? Rgb{0, 255, 0} : Rgb{255, 255, 255};
-            if (p.r != want.r || p.g != want.g || p.b != want.b) {
-                printf("pixel %d: %d %d %d\n", x, p.r, p.g, p.b);
-                fflush(stdout);
-                _exit(MSWIN_BAD_PIXEL);
-            }
+        std::string problem = spanProblem(s.presentX, s.presentW, Rgb{0, 255, 0}, 0);
+        if (!problem.empty()) {
+            printf("%s\n", problem.c_str());
+            fflush(stdout);
+            _exit(MSWIN_BAD_PIXEL);
         }
     }
     GLenum err = glGetError();

@@ -1,0 +1,62 @@
+// Test scenes run by the scene runner: its program folder, and the 24-bit
+// screenshots of its window.
+#pragma once
+
+#include "e2e/e2e_util.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <stddef.h>
+#include <string.h>
+
+#include <filesystem>
+#include <string>
+
+// A program folder holding the scene runner and the scene writer; empty when
+// it cannot be made.
+inline std::string e2eMakeSceneDir(void) {
+    std::string dir = e2eMakeProgramDirWith(QV_SCENE_PATH);
+    if (!dir.empty()) std::filesystem::copy_file(QV_TESTDL_PATH, dir + "/qv_testdl");
+    return dir;
+}
+
+// Scene runs parameterised by the render-thread switch ("0" or "1"), each in
+// a scene folder of its own; skipped without an X server.
+class E2eSceneTest : public ::testing::TestWithParam<const char *> {
+  protected:
+    void SetUp() override {
+        const char *display = getenv("DISPLAY");
+        if (!display || !display[0]) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
+        dir = e2eMakeSceneDir();
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override {
+        if (!dir.empty()) e2eRemoveDir(dir);
+    }
+    std::string dir;
+};
+
+// A screenshot, read by pixel or at console coordinates (x -160..160,
+// y -120..120, y up) scaled to its size.
+struct E2eShot {
+    std::string bmp;
+    int w = 0, h = 0;
+    explicit E2eShot(const std::string &bytes) : bmp(bytes) {
+        if (bmp.size() < 54 || bmp.compare(0, 2, "BM") != 0) return;
+        memcpy(&w, bmp.data() + 18, 4);
+        memcpy(&h, bmp.data() + 22, 4);
+    }
+    bool ok(void) const { return w > 0 && h > 0 && bmp.size() >= 54u + (size_t)((3 * w + 3) & ~3) * h; }
+    // r, g, b of the pixel px, py (from the top left).
+    void pixel(int px, int py, int out[3]) const {
+        size_t stride = (size_t)((3 * w + 3) & ~3);
+        const unsigned char *p = (const unsigned char *)bmp.data() + 54 + stride * (size_t)(h - 1 - py) + 3 * px;
+        out[0] = p[2];
+        out[1] = p[1];
+        out[2] = p[0];
+    }
+    void at(float x, float y, int out[3]) const {
+        pixel((int)((x + 160.0f) * (float)w / 320.0f), (int)((120.0f - y) * (float)h / 240.0f), out);
+    }
+};
