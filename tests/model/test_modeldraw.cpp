@@ -301,3 +301,52 @@ TEST(ModelDraw, TubeItemsJoinTheTwoJoints) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "dotube: no vtx allocator!\n");
     set_vtxallocator(savedAlloc);
 }
+
+TEST(ModelDraw, GunfireOnlyWhileVisibleAndQuadsFlickerAroundTheirCentre) {
+    NodeTree t;
+    ModelRoData_HeaderRecord hdr = headerRecord(0);
+    ModelRoData_GunfireRecord flash = {};
+    flash.Size = {{20.0f, 20.0f, 20.0f}};
+    flash.BaseAddr = (void *)kBase;
+    static Vertex quad[4];
+    const s16 corners[4][2] = {{-100, -100}, {-100, 100}, {100, 100}, {100, -100}};
+    for (int i = 0; i < 4; i++) {
+        quad[i].coord[0] = corners[i][0];
+        quad[i].coord[2] = corners[i][1];
+    }
+    static Gfx quadList[1] = {{0xB8000000u, 0}};
+    ModelRoData_DisplayListPrimaryRecord rot = {1, quad, quadList, (void *)kBase};
+    ModelNode *root = t.add(MODELNODE_OPCODE_HEADER, &hdr, nullptr);
+    ModelNode *gun = t.add(MODELNODE_OPCODE_GUNFIRE, &flash, root);
+    t.add(MODELNODE_OPCODE_DLPRIMARY, &rot, root);
+    t.instance(1);
+    t.viewFrom(0.0f, 0.0f, 200.0f);
+    instcalcmatrices(&t.ctx, &t.model);
+    ModelVtxAllocator savedAlloc = vtxallocator;
+    set_vtxallocator(frameVertices);
+    for (s16 visible : {0, 1}) {
+        Gfx buffer[64] = {};
+        t.ctx.gdl = buffer;
+        t.ctx.flags = MODEL_RENDER_TRANSLUCENT;
+        memcpy(t.rw(gun), &visible, 2);
+        sFrameUsed = 0;
+        subdraw(&t.ctx, &t.model);
+        // The quads come after the flash: four vertices more.
+        ASSERT_EQ(sFrameUsed, visible ? 8 : 4) << visible;
+        const Vertex *q = &sFrameVertices[visible ? 4 : 0];
+        EXPECT_EQ(q[0].s + q[2].s, 1024);
+        EXPECT_EQ(q[1].t + q[3].t, 1024);
+        for (int i = 0; i < 4; i++) {
+            EXPECT_LE(abs(q[i].coord[0]), 100);
+            EXPECT_GE(abs(q[i].coord[0]), 74); // shrunk by at most a quarter
+        }
+        if (visible) {
+            const Stream tail(t.ctx.gdl - 8, t.ctx.gdl - 4); // before the quads' four commands
+            EXPECT_EQ(show(tail), show({{0xB7000000u, 0x2000}, {0x01020040u, (u32)(uintptr_t)&t.matrices[0]},
+                                        {0x04300040u, (u32)(uintptr_t)sFrameVertices}, {0xB1000002u, 0x3210}}));
+        }
+        const Stream quads(t.ctx.gdl - 4, t.ctx.gdl);
+        EXPECT_EQ(show(quads), show({SEG4((u32)(uintptr_t)q), SEG5(), F(0), CALL((u32)(uintptr_t)quadList)}));
+    }
+    set_vtxallocator(savedAlloc);
+}
