@@ -8,6 +8,7 @@
 #include "game/player/player.h"
 #include "game/core/viewport.h"
 #include "core/memp_fixture.h"
+#include "gfx/gfx_words.h"
 #include "memp.h"
 #include "port_mem.h"
 #include "port_net.h"
@@ -20,24 +21,6 @@
 #include <vector>
 
 namespace {
-
-struct Cmd {
-    u32 w0, w1;
-};
-
-std::vector<Cmd> cmds(const Gfx *from, const Gfx *to) {
-    std::vector<Cmd> out;
-    for (const Gfx *g = from; g < to; g++) out.push_back({g->w0, g->w1});
-    return out;
-}
-
-void expectCmds(const std::vector<Cmd> &got, const std::vector<Cmd> &want) {
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < want.size(); i++) {
-        EXPECT_EQ(got[i].w0, want[i].w0) << "command " << i << " w0";
-        EXPECT_EQ(got[i].w1, want[i].w1) << "command " << i << " w1";
-    }
-}
 
 u32 addr(const void *p) { return (u32)(uintptr_t)p; }
 
@@ -219,10 +202,10 @@ TEST_F(ViCommands, PlayerViewLoadsViewportProjectionAndColourImage) {
     u8 *matrixAt = g_GfxMemPos;
     Gfx *end = viSetupCurrentPlayerView(list);
     Vp *vp = &g_CurrentPlayer->viewports[g_ViBackIndex];
-    expectCmds(cmds(list, end), {{0x03800010, addr(vp)},
-                                 {0x01030040, addr(matrixAt)},
-                                 {0xBC00000E, g_viPerspNorm},
-                                 {0xFF10013F, addr(cfb_16[1])}});
+    expectGfxWords(gfxWords(list, end), {{0x03800010, addr(vp)},
+                                         {0x01030040, addr(matrixAt)},
+                                         {0xBC00000E, g_viPerspNorm},
+                                         {0xFF10013F, addr(cfb_16[1])}});
     EXPECT_EQ(vp->vp.vscale[0], 640);
     EXPECT_EQ(vp->vp.vscale[1], 400);
     EXPECT_EQ(vp->vp.vtrans[0], 640);
@@ -267,17 +250,17 @@ TEST_F(ViCommands, FarPlaneMultiplierNeverShortensTheView) {
 }
 
 TEST_F(ViCommands, SplitScreenBandsAndDividers) {
-    const Cmd fillCycle = {0xBA001402, 0x00300000};
-    const Cmd scissor = {0xED000000, 0x005003C0};
-    const Cmd black = {0xF7000000, 0x00010001};
-    const Cmd sync = {0xE7000000, 0};
+    const GfxWords fillCycle = {0xBA001402, 0x00300000};
+    const GfxWords scissor = {0xED000000, 0x005003C0};
+    const GfxWords black = {0xF7000000, 0x00010001};
+    const GfxWords sync = {0xE7000000, 0};
     struct Case {
         const char *name;
         s32 players;
         bool netMatch;
         s32 player;
         int w, h, left, top;
-        std::vector<Cmd> fills;  // each followed by a pipe sync
+        std::vector<GfxWords> fills; // each followed by a pipe sync
     };
     const Case cases[] = {
         {"one view 320x200 at top 20", 1, false, 0, 320, 200, 0, 20,
@@ -299,21 +282,21 @@ TEST_F(ViCommands, SplitScreenBandsAndDividers) {
         stage(c.players);
         portNetSetMatchActive(c.netMatch);
         view(c.player, c.w, c.h, c.left, c.top);
-        std::vector<Cmd> want = {fillCycle, scissor, black};
-        for (const Cmd &f : c.fills) {
+        std::vector<GfxWords> want = {fillCycle, scissor, black};
+        for (const GfxWords &f : c.fills) {
             want.push_back(f);
             want.push_back(sync);
         }
         Gfx list[32];
-        expectCmds(cmds(list, viSetupScreensForNumPlayers(list)), want);
+        expectGfxWords(gfxWords(list, viSetupScreensForNumPlayers(list)), want);
         portNetSetMatchActive(0);
     }
 }
 
 TEST_F(ViCommands, FillScreenAndFillColour) {
     Gfx list[8];
-    expectCmds(cmds(list, viFillScreen(list)),
-               {{0xBA001402, 0x00300000}, {0xF64FC3BC, 0x00000000}, {0xE7000000, 0}});
+    expectGfxWords(gfxWords(list, viFillScreen(list)),
+                   {{0xBA001402, 0x00300000}, {0xF64FC3BC, 0x00000000}, {0xE7000000, 0}});
 
     struct Case {
         int r, g, b;
@@ -326,9 +309,11 @@ TEST_F(ViCommands, FillScreenAndFillColour) {
     };
     for (const Case &c : cases) {
         viSetColorMode16Bit();
-        expectCmds(cmds(list, viSetFillColor(list, c.r, c.g, c.b)), {{0xC0000000, c.hint}, {0xF7000000, c.fill16}});
+        expectGfxWords(gfxWords(list, viSetFillColor(list, c.r, c.g, c.b)),
+                       {{0xC0000000, c.hint}, {0xF7000000, c.fill16}});
         viSetColorMode32Bit();
-        expectCmds(cmds(list, viSetFillColor(list, c.r, c.g, c.b)), {{0xC0000000, c.hint}, {0xF7000000, c.fill32}});
+        expectGfxWords(gfxWords(list, viSetFillColor(list, c.r, c.g, c.b)),
+                       {{0xC0000000, c.hint}, {0xF7000000, c.fill32}});
     }
 }
 
@@ -387,7 +372,7 @@ TEST_F(ZBuf, LowerViewsPointTheDepthImageOneHalfEarly) {
         Gfx list[2];
         Gfx *end = zbufInit(list);
         ASSERT_NE(z_buffer, 0u);
-        expectCmds(cmds(list, end), {{0xE7000000, 0}, {0xFE000000, z_buffer - c.offset}});
+        expectGfxWords(gfxWords(list, end), {{0xE7000000, 0}, {0xFE000000, z_buffer - c.offset}});
     }
 }
 
@@ -409,14 +394,14 @@ TEST_F(ZBuf, ClearFillsTheCurrentViewsColumns) {
         set_cur_player(c.player);
         zbufSetBuffer(depth, 320, 120);
         Gfx list[8];
-        expectCmds(cmds(list, zbufClearCurrentPlayer(list)), {{0xE7000000, 0},
-                                                              {0xB900031D, 0},
-                                                              {0xFF10013F, addr(depth)},
-                                                              {0xBA001402, 0x00300000},
-                                                              {0xF7000000, 0xFFFCFFFC},
-                                                              {0xED000000, 0x005003C0},
-                                                              {c.fillW0, c.fillW1},
-                                                              {0xE7000000, 0}});
+        expectGfxWords(gfxWords(list, zbufClearCurrentPlayer(list)), {{0xE7000000, 0},
+                                                                      {0xB900031D, 0},
+                                                                      {0xFF10013F, addr(depth)},
+                                                                      {0xBA001402, 0x00300000},
+                                                                      {0xF7000000, 0xFFFCFFFC},
+                                                                      {0xED000000, 0x005003C0},
+                                                                      {c.fillW0, c.fillW1},
+                                                                      {0xE7000000, 0}});
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/memp_fixture.h"
 #include "core/view_fixture.h"
+#include "gfx/gfx_words.h"
 #include "game/core/dyn.h"
 #include "game/core/frametiming.h"
 #include "game/core/viewport.h"
@@ -240,25 +241,6 @@ TEST_F(BloodStep, BorderTexelsKeepTheirDecodedValues) {
 
 namespace {
 
-struct W {
-    u32 w0, w1;
-    bool operator==(const W &o) const { return w0 == o.w0 && w1 == o.w1; }
-};
-
-std::vector<W> words(const Gfx *from, const Gfx *to) {
-    std::vector<W> v;
-    for (const Gfx *c = from; c < to; c++) v.push_back({c->w0, c->w1});
-    return v;
-}
-
-void expectStream(const std::vector<W> &got, const std::vector<W> &want) {
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); i++) {
-        EXPECT_EQ(got[i].w0, want[i].w0) << "command " << i;
-        EXPECT_EQ(got[i].w1, want[i].w1) << "command " << i;
-    }
-}
-
 u32 addr(const void *p) { return (u32)(uintptr_t)p; }
 
 }  // namespace
@@ -278,49 +260,57 @@ TEST_F(BloodStep, OverlayListsForA320x240Screen) {
 
     step(0);
     const u32 tex = addr(texture());
-    const std::vector<W> setup = {{0x01030040, addr(&projection)}, {0x01020040, addr(&logo[1])}, {0xE7000000, 0},
-                                  {0xBA001402, 0}, {0xB900031D, 0x00552048}, {0xB7000000, 0x00000204}};
-    expectStream(words(buf, introMatrixSetupDL(buf)), setup);
+    const std::vector<GfxWords> setup = {
+        {0x01030040, addr(&projection)}, {0x01020040, addr(&logo[1])}, {0xE7000000, 0}, {0xBA001402, 0},
+        {0xB900031D, 0x00552048},        {0xB7000000, 0x00000204}};
+    expectGfxWords(gfxWords(buf, introMatrixSetupDL(buf)), setup);
 
     // The texture's load and the rectangle over a view (lower right, upper
     // left and texel steps given per case).
-    auto draw = [&](W rect, u32 steps) {
-        return std::vector<W>{{0xBB000001, 0x80008000}, {0xB900031D, 0x00504340}, {0xFC119623, 0xFF2FFFFF},
-                              {0xBA000602, 0},          {0xFA000000, 0x960000B4}, {0xBA001301, 0},
-                              {0xFD900000, tex},        {0xF5900000, 0x07080200}, {0xE6000000, 0},
-                              {0xF3000000, 0x0777F156}, {0xE7000000, 0},          {0xF5800C00, 0x00080200},
-                              {0xF2000000, 0x0017C13C}, {0x48000000, 1},          rect,
-                              {0xB4000000, 0},          {0xB3000000, steps},      {0x48000000, 0}};
+    auto draw = [&](GfxWords rect, u32 steps) {
+        return std::vector<GfxWords>{
+            {0xBB000001, 0x80008000}, {0xB900031D, 0x00504340}, {0xFC119623, 0xFF2FFFFF},
+            {0xBA000602, 0},          {0xFA000000, 0x960000B4}, {0xBA001301, 0},
+            {0xFD900000, tex},        {0xF5900000, 0x07080200}, {0xE6000000, 0},
+            {0xF3000000, 0x0777F156}, {0xE7000000, 0},          {0xF5800C00, 0x00080200},
+            {0xF2000000, 0x0017C13C}, {0x48000000, 1},          rect,
+            {0xB4000000, 0},          {0xB3000000, steps},      {0x48000000, 0}};
     };
-    const std::vector<W> head = {{0xBA000E02, 0}, {0xBA000C02, 0x00002000}};
-    const std::vector<W> tail = {{0xE7000000, 0}, {0xBA000602, 0x00000040}, {0xBA001301, 0x00080000}};
-    auto join = [](std::initializer_list<std::vector<W>> parts) {
-        std::vector<W> v;
-        for (const auto &p : parts) v.insert(v.end(), p.begin(), p.end());
+    const std::vector<GfxWords> head = {{0xBA000E02, 0}, {0xBA000C02, 0x00002000}};
+    const std::vector<GfxWords> tail = {{0xE7000000, 0}, {0xBA000602, 0x00000040}, {0xBA001301, 0x00080000}};
+    auto join = [](std::initializer_list<std::vector<GfxWords>> parts) {
+        std::vector<GfxWords> v;
+        for (const auto &p : parts)
+            v.insert(v.end(), p.begin(), p.end());
         return v;
     };
-    const std::vector<W> oneCycle = {{0xBA001402, 0}, {0xB7000000, 0x00000204}};
+    const std::vector<GfxWords> oneCycle = {{0xBA001402, 0}, {0xB7000000, 0x00000204}};
 
     // 1279 = 4 x 320 - 1, 959 = 4 x 240 - 1; steps 98,304 / 320 = 307 and
     // 81,920 / 240 = 341.
-    expectStream(words(buf, gameplayBloodOverlayDL(buf)),
-                 join({head, oneCycle, draw({0xE44FF3BF, 0}, 0x01330155), tail}));
+    expectGfxWords(gfxWords(buf, gameplayBloodOverlayDL(buf)),
+                   join({head, oneCycle, draw({0xE44FF3BF, 0}, 0x01330155), tail}));
     // The lower view of a two-player split: 320 x 120 from row 120.
     viSetViewPosition(0, 120);
     viSetViewSize(320, 120);
-    expectStream(words(buf, gameplayBloodOverlayDL(buf)),
-                 join({head, oneCycle, draw({0xE44FF3BF, 0x000001E0}, 0x013302AA), tail}));
+    expectGfxWords(gfxWords(buf, gameplayBloodOverlayDL(buf)),
+                   join({head, oneCycle, draw({0xE44FF3BF, 0x000001E0}, 0x013302AA), tail}));
     // The title sequence's overlay covers the screen whatever the view.
-    expectStream(words(buf, gunbarrelBloodOverlayDL(buf)), join({head, setup, draw({0xE44FF3BF, 0}, 0x01330155)}));
+    expectGfxWords(gfxWords(buf, gunbarrelBloodOverlayDL(buf)),
+                   join({head, setup, draw({0xE44FF3BF, 0}, 0x01330155)}));
 
-    expectStream(words(buf, gunbarrelRedFillDL(buf)),
-                 join({setup,
-                       {{0xB900031D, 0x00504340}, {0xFCFFFFFF, 0xFFFDF6FB}, {0xFA000000, 0x960000B4},
-                        {0xBA000602, 0}, {0x48000000, 1}, {0xF65003C0, 0}, {0x48000000, 0}}}));
-    expectStream(words(buf, clear_framebuffer_black(buf)), {{0xBA001402, 0x00300000},
-                                                            {0xFF10013F, addr(viGetFrameBuf2())},
-                                                            {0xF7000000, 0x00010001},
-                                                            {0xF64FC3BC, 0}});
+    expectGfxWords(gfxWords(buf, gunbarrelRedFillDL(buf)), join({setup,
+                                                                 {{0xB900031D, 0x00504340},
+                                                                  {0xFCFFFFFF, 0xFFFDF6FB},
+                                                                  {0xFA000000, 0x960000B4},
+                                                                  {0xBA000602, 0},
+                                                                  {0x48000000, 1},
+                                                                  {0xF65003C0, 0},
+                                                                  {0x48000000, 0}}}));
+    expectGfxWords(gfxWords(buf, clear_framebuffer_black(buf)), {{0xBA001402, 0x00300000},
+                                                                 {0xFF10013F, addr(viGetFrameBuf2())},
+                                                                 {0xF7000000, 0x00010001},
+                                                                 {0xF64FC3BC, 0}});
 
     g_IntroGunbarrelMatrices[0] = savedProj;
     g_IntroLogoMatrices[2] = savedLogo;

@@ -1,6 +1,7 @@
 // Display-list texture commands as word streams: texSelect for image table
 // entries, the expansion of compact texture commands with its tile filter,
 // and the water lists' tick.
+#include "gfx/gfx_words.h"
 #include "model/texture_fixture.h"
 
 #include "game/level/lvl.h"
@@ -9,29 +10,7 @@
 
 #include <math.h>
 
-#include <initializer_list>
-
 namespace {
-
-struct W {
-    u32 w0, w1;
-};
-
-std::vector<W> words(const Gfx *from, const Gfx *to) {
-    std::vector<W> v;
-    for (const Gfx *c = from; c < to; c++) v.push_back({c->w0, c->w1});
-    return v;
-}
-
-void expectStream(const std::vector<W> &got, std::initializer_list<W> want) {
-    ASSERT_EQ(got.size(), want.size());
-    size_t i = 0;
-    for (const W &w : want) {
-        EXPECT_EQ(got[i].w0, w.w0) << "command " << i;
-        EXPECT_EQ(got[i].w1, w.w1) << "command " << i;
-        i++;
-    }
-}
 
 sImageTableEntry entry(u32 num, u8 w, u8 h, u8 level, u8 fmt, u8 depth) {
     sImageTableEntry e;
@@ -55,11 +34,20 @@ TEST_F(TexSelect, ASingleLevelRgba16Entry) {
     texSelect(&p, &e, TEX_KIND_OPAQUE, 1, 0);
     const u32 data = e.texturenum;
     ASSERT_GT(data, TEX_NUMBER_MAX_WORD) << "the entry's word became the data address";
-    expectStream(words(buf, p), {{0xE7000000, 0},          {0xBA001402, 0},          {0xB900031D, 0x00552078},
-                                 {0xBB000001, 0xFFFFFFFF}, {0xBA001001, 0},          {0xFC121824, 0xFF33FFFF},
-                                 {0xFD100000, data},       {0xF5100000, 0x07000000}, {0xE6000000, 0},
-                                 {0xF3000000, 0x073FF100}, {0xE7000000, 0},          {0xBA000E02, 0},
-                                 {0xF5101000, 0x00014050}, {0xF2000000, 0x0007C07C}});
+    expectGfxWords(gfxWords(buf, p), {{0xE7000000, 0},
+                                      {0xBA001402, 0},
+                                      {0xB900031D, 0x00552078},
+                                      {0xBB000001, 0xFFFFFFFF},
+                                      {0xBA001001, 0},
+                                      {0xFC121824, 0xFF33FFFF},
+                                      {0xFD100000, data},
+                                      {0xF5100000, 0x07000000},
+                                      {0xE6000000, 0},
+                                      {0xF3000000, 0x073FF100},
+                                      {0xE7000000, 0},
+                                      {0xBA000E02, 0},
+                                      {0xF5101000, 0x00014050},
+                                      {0xF2000000, 0x0007C07C}});
     // Already an address: not loaded again, the number read in front of it.
     u8 *left = g_PortGlobalTexPool.leftpos;
     p = buf;
@@ -74,12 +62,24 @@ TEST_F(TexSelect, A256ColourCi8EntryLoadsItsPalette) {
     texSelect(&p, &e, TEX_KIND_OPAQUE, 1, 0);
     const u32 data = e.texturenum;
     // 512 units loaded; k = 768 is not less than 512: S 512, T 0.
-    expectStream(words(buf, p), {{0xE7000000, 0},          {0xBA001402, 0},          {0xB900031D, 0x00552078},
-                                 {0xBB000001, 0xFFFFFFFF}, {0xBA001001, 0},          {0xFC121824, 0xFF33FFFF},
-                                 {0xFD500000, data},       {0xF5500000, 0x07000000}, {0xE6000000, 0},
-                                 {0xF3000000, 0x071FF200}, {0xE7000000, 0},          {0xF5000100, 0x07000000},
-                                 {0xE6000000, 0},          {0xF0800000, 0x07BFC000}, {0xE7000000, 0},
-                                 {0xBA000E02, 0x8000},     {0xF5480800, 0x00014050}, {0xF2000000, 0x0007C07C}});
+    expectGfxWords(gfxWords(buf, p), {{0xE7000000, 0},
+                                      {0xBA001402, 0},
+                                      {0xB900031D, 0x00552078},
+                                      {0xBB000001, 0xFFFFFFFF},
+                                      {0xBA001001, 0},
+                                      {0xFC121824, 0xFF33FFFF},
+                                      {0xFD500000, data},
+                                      {0xF5500000, 0x07000000},
+                                      {0xE6000000, 0},
+                                      {0xF3000000, 0x071FF200},
+                                      {0xE7000000, 0},
+                                      {0xF5000100, 0x07000000},
+                                      {0xE6000000, 0},
+                                      {0xF0800000, 0x07BFC000},
+                                      {0xE7000000, 0},
+                                      {0xBA000E02, 0x8000},
+                                      {0xF5480800, 0x00014050},
+                                      {0xF2000000, 0x0007C07C}});
 }
 
 TEST_F(TexSelect, AMultiLevelEntryTilesEachLevel) {
@@ -88,22 +88,34 @@ TEST_F(TexSelect, AMultiLevelEntryTilesEachLevel) {
     texSelect(&p, &e, TEX_KIND_OPAQUE, 1, 0);
     const u32 data = e.texturenum;
     // 1,024 + 256 + 64 units; levels at 0, 256 and 320 words.
-    expectStream(words(buf, p),
-                 {{0xE7000000, 0},          {0xBA001402, 0x00100000}, {0xB900031D, 0x0C192078}, {0xBB001001, 0xFFFFFFFF},
-                  {0xBA001001, 0x00010000}, {0xFC26A004, 0x1F1093FF}, {0xFD100000, data},       {0xF5100000, 0x07000000},
-                  {0xE6000000, 0},          {0xF3000000, 0x0753F000}, {0xE7000000, 0},          {0xBA000E02, 0},
-                  {0xF5101000, 0x00014050}, {0xF2000000, 0x0007C07C}, {0xF5100900, 0x01010441}, {0xF2000000, 0x0103C03C},
-                  {0xF5100540, 0x0200C832}, {0xF2000000, 0x0201C01C}});
+    expectGfxWords(gfxWords(buf, p), {{0xE7000000, 0},
+                                      {0xBA001402, 0x00100000},
+                                      {0xB900031D, 0x0C192078},
+                                      {0xBB001001, 0xFFFFFFFF},
+                                      {0xBA001001, 0x00010000},
+                                      {0xFC26A004, 0x1F1093FF},
+                                      {0xFD100000, data},
+                                      {0xF5100000, 0x07000000},
+                                      {0xE6000000, 0},
+                                      {0xF3000000, 0x0753F000},
+                                      {0xE7000000, 0},
+                                      {0xBA000E02, 0},
+                                      {0xF5101000, 0x00014050},
+                                      {0xF2000000, 0x0007C07C},
+                                      {0xF5100900, 0x01010441},
+                                      {0xF2000000, 0x0103C03C},
+                                      {0xF5100540, 0x0200C832},
+                                      {0xF2000000, 0x0201C01C}});
 }
 
 TEST_F(TexSelect, NoEntryIsAnUntexturedSetup) {
     Gfx buf[8], *p = buf;
     texSelect(&p, nullptr, TEX_KIND_TRANSLUCENT, 2, 0);
-    expectStream(words(buf, p), {{0xE7000000, 0},
-                                 {0xBA001402, 0},
-                                 {0xB900031D, 0x00504DD8},
-                                 {0xBB020001, 0xFFFFFFFF},
-                                 {0xFCFFFFFF, 0xFFFE793C}});
+    expectGfxWords(gfxWords(buf, p), {{0xE7000000, 0},
+                                      {0xBA001402, 0},
+                                      {0xB900031D, 0x00504DD8},
+                                      {0xBB020001, 0xFFFFFFFF},
+                                      {0xFCFFFFFF, 0xFFFE793C}});
 }
 
 using TexGdl = TextureTest;
@@ -115,11 +127,21 @@ TEST_F(TexGdl, TwoCompactCommandsInARowShareTheTextureCommandAndTheTiles) {
     const u32 data = (u32)(uintptr_t)texFindInPool(50, nullptr)->data;
     // An 11 x 6 IA16 texture: rows of 3 words, 72 units, load step 683.
     ASSERT_EQ(n, 15 * 8);
-    expectStream(words(dst, dst + 15),
-                 {{0xE7000000, 0}, {0xBB000001, 0xFFFFFFFF}, {0xFD700000, data},       {0xF5700000, 0x07000000},
-                  {0xE6000000, 0}, {0xF3000000, 0x070472AB}, {0xE7000000, 0},          {0xBA000E02, 0},
-                  {0xF5700600, 0x0000C040}, {0xF2000000, 0x00028014}, {0xFD700000, data}, {0xE6000000, 0},
-                  {0xF3000000, 0x070472AB}, {0xE7000000, 0},          {0xB8000000, 0}});
+    expectGfxWords(gfxWords(dst, dst + 15), {{0xE7000000, 0},
+                                             {0xBB000001, 0xFFFFFFFF},
+                                             {0xFD700000, data},
+                                             {0xF5700000, 0x07000000},
+                                             {0xE6000000, 0},
+                                             {0xF3000000, 0x070472AB},
+                                             {0xE7000000, 0},
+                                             {0xBA000E02, 0},
+                                             {0xF5700600, 0x0000C040},
+                                             {0xF2000000, 0x00028014},
+                                             {0xFD700000, data},
+                                             {0xE6000000, 0},
+                                             {0xF3000000, 0x070472AB},
+                                             {0xE7000000, 0},
+                                             {0xB8000000, 0}});
 }
 
 TEST_F(TexGdl, AMissingSecondTextureLeavesOnlyTheTextureCommand) {
@@ -128,7 +150,7 @@ TEST_F(TexGdl, AMissingSecondTextureLeavesOnlyTheTextureCommand) {
     Gfx dst[32];
     const s32 n = texLoadFromGdl(src, sizeof src, dst, sizeof dst, nullptr);
     testing::internal::GetCapturedStderr();
-    expectStream(words(dst, dst + n / 8), {{0xE7000000, 0}, {0xBB000001, 0xFFFFFFFF}, {0xB8000000, 0}});
+    expectGfxWords(gfxWords(dst, dst + n / 8), {{0xE7000000, 0}, {0xBB000001, 0xFFFFFFFF}, {0xB8000000, 0}});
 }
 
 TEST_F(TexGdl, WaterTexturesCallTheirListAndClearTheFilter) {
