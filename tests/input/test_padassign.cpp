@@ -128,3 +128,34 @@ TEST_F(PadAssign, EverySlotIsSilentWhileItRunsAndTheBackOutButtonIsHeldBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PadAssign, AnythingHeldOnAPadAKeyOrAMouseButton) {
+    start();
+    const struct {
+        const char *name;
+        int device, button, key;
+        Uint32 mouse;
+        int slot1Down, any;
+    } cases[] = {
+        {"nothing", -1, 0, 0, 0, 0, 0},
+        {"a button on the pad in slot 1", 1, 2, 0, 0, 1, 1},
+        {"a button on the pad in slot 0", 0, 2, 0, 0, 0, 1},
+        {"a key", -1, 0, SDL_SCANCODE_SPACE, 0, 0, 1},
+        {"a mouse button", -1, 0, 0, SDL_BUTTON_LMASK, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.device >= 0) setButton(c.device, c.button, true);
+        if (c.key) fakeSdl().keys[c.key] = 1;
+        fakeSdl().buttons = c.mouse;
+        EXPECT_EQ(portInputSlotAnyButtonDown(1), c.slot1Down);
+        EXPECT_EQ(portInputAnyHeld(), c.any);
+        if (c.device >= 0) setButton(c.device, c.button, false);
+        if (c.key) fakeSdl().keys[c.key] = 0;
+        fakeSdl().buttons = 0;
+    }
+}
+
+}  // namespace

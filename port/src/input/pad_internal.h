@@ -203,10 +203,8 @@ typedef struct {
 } PadCapHold;
 extern PadCapHold s_PadCapHold;
 void inputPadCapHoldSet(int slot, const PadMapEntry &e);
-// The slot a running, unfinished capture watches (-1 none); whether an
-// unfinished assignment runs (every slot is then silent).
+// The slot a running, unfinished capture watches (-1 none).
 int inputPadCaptureSlot(void);
-int inputAssignRunning(void);
 // A slot whose layout carries the console tag leaves port mode for auto.
 void inputLayoutReconcileMode(int slot);
 // A name as it stands in a layout line: control characters dropped, the

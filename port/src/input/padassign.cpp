@@ -315,8 +315,6 @@ void portInputAssignCancel(void) {
     s_Assign.done = 0;
 }
 
-int inputAssignRunning(void) { return portInputAssignActive(); }
-
 void inputAssignTestReset(void) {
     portInputAssignCancel();
     sAdapterSeen = 0;

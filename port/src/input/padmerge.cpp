@@ -492,7 +492,7 @@ void portInputPadMerge(int idx, OSContPad *pad) {
     s_LastMerge[idx] = now;
     sMergedBefore[idx] = true;
     if (idx == 0) harnesses();
-    if (inputPadCaptureSlot() == idx || inputAssignRunning() || portBindCooldownActive()) {
+    if (inputPadCaptureSlot() == idx || portInputAssignActive() || portBindCooldownActive()) {
         s_PadBlankHold[idx] = 1;
         s_PadBlankSince[idx] = now;
         secondStickZero(idx);
