@@ -4,6 +4,7 @@
 
 #include "input/raphnet_internal.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <mutex>
@@ -102,3 +103,20 @@ inline void fakeSleep(u32 ms) { gFake->ticks += ms; }
 inline RaphnetHidOps fakeRaphnetOps() {
     return {fakeEnumerate, fakeOpen, fakeClose, fakeSet, fakeGet, fakeTicks, fakeMicros, fakeSleep};
 }
+
+// A fake adapter in place of the real transport for one test, polled inline
+// (no poller thread) unless the test asks for the thread.
+struct FakeRaphnetInstall {
+    FakeAdapter fake;
+    RaphnetHidOps ops = fakeRaphnetOps();
+    void install() {
+        gFake = &fake;
+        setenv("QV_RAPHNET_SYNC", "1", 1);
+        raphnetTestReset(&ops);
+    }
+    void remove() {
+        raphnetTestReset(nullptr);
+        unsetenv("QV_RAPHNET_SYNC");
+        gFake = nullptr;
+    }
+};

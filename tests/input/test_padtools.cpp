@@ -15,15 +15,12 @@ namespace {
 // The player's hands: called at every wait of a tool.
 std::function<void(u32)> gOnWait;
 
-class PadTools : public PadTest {
+class PadTools : public PadTest, public FakeRaphnetInstall {
 protected:
     void SetUp() override {
         PadTest::SetUp();
-        gFake = &fake;
         fake.plugged = false;
-        setenv("QV_RAPHNET_SYNC", "1", 1);
-        ops_ = fakeRaphnetOps();
-        raphnetTestReset(&ops_);
+        install();
         inputToolsTestSetWait([](u32 ms) {
             if (gOnWait) gOnWait(ms);
         });
@@ -31,9 +28,7 @@ protected:
     void TearDown() override {
         inputToolsTestSetWait(nullptr);
         gOnWait = nullptr;
-        raphnetTestReset(nullptr);
-        unsetenv("QV_RAPHNET_SYNC");
-        gFake = nullptr;
+        remove();
         PadTest::TearDown();
     }
     template <typename F> std::string out(F run) {
@@ -47,8 +42,6 @@ protected:
         size_t at = text.find(prefix);
         return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
     }
-    FakeAdapter fake;
-    RaphnetHidOps ops_;
     std::string log_;
 };
 
@@ -56,7 +49,7 @@ TEST_F(PadTools, ListWithoutDevices) {
     EXPECT_EQ(out(inputListPads), "qv: pads 0\n");
     fake.plugged = true;
     fake.pad[0] = true;
-    raphnetTestReset(&ops_);
+    raphnetTestReset(&ops);
     EXPECT_EQ(out(inputListPads),
               "qv: pads 0\nqv: rpad 0 present name=raphnet adapter\nqv: rpad 1 empty name=raphnet adapter\n");
     EXPECT_EQ(log_.find("suspended"), std::string::npos) << "the tools never suspend the adapter's own polling";
@@ -155,7 +148,7 @@ TEST_F(PadTools, RumbleTest) {
 
     fake.plugged = true;
     fake.vek[0] = true;
-    raphnetTestReset(&ops_);
+    raphnetTestReset(&ops);
     u32 waited = 0;
     gOnWait = [&](u32 ms) { waited += ms; };
     EXPECT_EQ(out([] { inputRumbleTest("r0"); }),

@@ -19,25 +19,14 @@
 
 namespace {
 
-class Raphnet : public ::testing::Test {
+class Raphnet : public ::testing::Test, public FakeRaphnetInstall {
 protected:
-    void SetUp() override {
-        gFake = &fake;
-        setenv("QV_RAPHNET_SYNC", "1", 1);
-        ops_ = fakeRaphnetOps();
-        raphnetTestReset(&ops_);
-    }
-    void TearDown() override {
-        raphnetTestReset(nullptr);
-        unsetenv("QV_RAPHNET_SYNC");
-        gFake = nullptr;
-    }
+    void SetUp() override { install(); }
+    void TearDown() override { remove(); }
     int poll(int chan, u16 *btn = nullptr) {
         s8 x, y;
         return portRaphnetPoll(chan, btn, &x, &y);
     }
-    FakeAdapter fake;
-    RaphnetHidOps ops_;
 };
 
 TEST_F(Raphnet, FirmwareIsFoundByItsReportSize) {
@@ -52,7 +41,7 @@ TEST_F(Raphnet, FirmwareIsFoundByItsReportSize) {
         {20, false, "qv: raphnet: no protocol answer from /dev/hidraw-test\n"},
     };
     for (const Case &c : cases) {
-        raphnetTestReset(&ops_);
+        raphnetTestReset(&ops);
         fake.reportSize = c.reportSize;
         testing::internal::CaptureStderr();
         EXPECT_EQ(portRaphnetAvailable(), c.available) << c.reportSize;
@@ -112,7 +101,7 @@ TEST_F(Raphnet, ControllerReads) {
         {"a reply too short for the sample it claims is an error", 0x1000, 6, 0, false, -1, 0},
     };
     for (const Case &c : cases) {
-        raphnetTestReset(&ops_);
+        raphnetTestReset(&ops);
         fake = {};
         fake.buttons[0] = c.buttons;
         fake.x[0] = -12;
@@ -140,7 +129,7 @@ TEST_F(Raphnet, BadChannelsAndAnAbsentAdapter) {
     EXPECT_EQ(portRaphnetPoll(-1, nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(portRaphnetRumble(2, 1), -1);
     fake.plugged = false;
-    raphnetTestReset(&ops_);
+    raphnetTestReset(&ops);
     EXPECT_FALSE(portRaphnetAvailable());
     EXPECT_EQ(poll(0), -1);
     EXPECT_EQ(poll(1), -1);
@@ -210,10 +199,10 @@ TEST_F(Raphnet, PollerPacesChannelsAndReportsItsRate) {
 TEST_F(Raphnet, PollerThreadServesTheCache) {
     unsetenv("QV_RAPHNET_SYNC");
     const RaphnetHidOps *real = raphnetHidapiOps();
-    ops_.ticks = real->ticks;
-    ops_.micros = real->micros;
-    ops_.sleepMs = real->sleepMs;
-    raphnetTestReset(&ops_);
+    ops.ticks = real->ticks;
+    ops.micros = real->micros;
+    ops.sleepMs = real->sleepMs;
+    raphnetTestReset(&ops);
     {
         std::lock_guard<std::mutex> l(gFakeLock);
         fake.buttons[0] = 0x2000;
@@ -242,7 +231,7 @@ TEST_F(Raphnet, PollerThreadServesTheCache) {
     EXPECT_TRUE(portRaphnetAvailable());
     EXPECT_GT(g_PortRaphnetPolls.load(), 1u);
     // Stopping the poller gives the adapter its own polling back.
-    raphnetTestReset(&ops_);
+    raphnetTestReset(&ops);
     std::lock_guard<std::mutex> l(gFakeLock);
     EXPECT_EQ(fake.suspends, (std::vector<int>{1, 0}));
 }
@@ -265,19 +254,14 @@ TEST_F(Raphnet, DebugSwitchLogsEveryFailedExchange) {
 namespace {
 
 // The adapter's channels in the player slots, beside SDL's devices.
-class RaphnetSlots : public PadTest {
+class RaphnetSlots : public PadTest, public FakeRaphnetInstall {
 protected:
     void SetUp() override {
         PadTest::SetUp();
-        gFake = &fake;
-        setenv("QV_RAPHNET_SYNC", "1", 1);
-        ops_ = fakeRaphnetOps();
-        raphnetTestReset(&ops_);
+        install();
     }
     void TearDown() override {
-        raphnetTestReset(nullptr);
-        unsetenv("QV_RAPHNET_SYNC");
-        gFake = nullptr;
+        remove();
         PadTest::TearDown();
     }
     std::string assign() {
@@ -285,8 +269,6 @@ protected:
         inputAssignSlotsEx(1);
         return testing::internal::GetCapturedStderr();
     }
-    FakeAdapter fake;
-    RaphnetHidOps ops_;
 };
 
 TEST_F(RaphnetSlots, ChannelsTakeSlotsByPinOrInOrder) {
@@ -306,7 +288,7 @@ TEST_F(RaphnetSlots, ChannelsTakeSlotsByPinOrInOrder) {
         {"auto", false, true, {"qv: input: raphnet RAW ch1 -> player 1 (auto, 'raphnet adapter')\n"}, 2, 0},
     };
     for (const Case &c : cases) {
-        raphnetTestReset(&ops_);
+        raphnetTestReset(&ops);
         fake.pad[0] = c.pad0;
         fake.pad[1] = c.pad1;
         portInputSetOption("pad1", c.pin1);
