@@ -54,6 +54,7 @@ struct Rig {
         memset(&model, 0, sizeof model);
         for (Mtxf &m : mtx) matrix_4x4_set_identity(&m);
         header.isLoaded = 1;
+        header.numMatrices = 8;
         model.obj = &header;
         model.render_pos = mtx;
         model.datas = words;
