@@ -1,6 +1,7 @@
 // The room and part cache (not written yet: registrations are recorded, no
 // list has a record, so every list is interpreted live).
 #include "gfx/gfx_stages.h"
+#include "port_gfx_game.h"
 
 RocRecord *roc_capturing;
 int roc_capturing_kind;
@@ -47,3 +48,8 @@ void roc_frame_stats(uint32_t) {}
 void gfx_roc_apply_op(const RocPendingOp *op) {
     if (op && op->op == 4) g_PortRoomCacheMode = (op->arg >= 0 && op->arg < 3) ? op->arg : 0;
 }
+
+// Until the room cache exists no list is tagged and no room has cached
+// draws to drop.
+Gfx *portRoomCacheEmit(Gfx *gdl, int) { return gdl; }
+void portRoomCacheRoomFreed(int) {}
