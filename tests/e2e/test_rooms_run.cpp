@@ -65,6 +65,7 @@ TEST_F(RoomsRun, SpawnSeesRoomTwoThroughThePortal) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string list = lastRoomList(r.output);
     EXPECT_EQ(list.rfind("roomlist: n=2: 1(b0 ", 0), 0u) << r.output;
+    for (int room : kTcBgxDrawnAtSpawn) EXPECT_NE(list.find(" " + std::to_string(room) + "(b"), std::string::npos) << list;
     EXPECT_NE(list.find(" 2(b1 "), std::string::npos) << list;
     EXPECT_EQ(r.output.find("roomaudit: ***"), std::string::npos) << r.output;
 }
@@ -105,6 +106,8 @@ TEST_F(RoomsRun, ForcedRoomJoinsTheList) {
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string list = lastRoomList(r.output);
+    for (int room : kTcBgxDrawnForced3)
+        EXPECT_NE(list.find(" " + std::to_string(room) + "(b"), std::string::npos) << r.output;
     EXPECT_NE(list.find(" 3(b0 "), std::string::npos) << r.output;
 }
 

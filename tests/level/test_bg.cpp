@@ -311,3 +311,33 @@ TEST_F(BgTest, ZeroLengthCommandInTheFileEndsTheScript) {
 }
 
 } // namespace
+
+namespace {
+
+// A 32-point portal with slack whose plane crosses the camera's eye plane:
+// both offset copies get their crossing points, and the box is the whole
+// view because some points lie behind the camera.
+TEST_F(BgTest, SlackPortalOfThirtyTwoPointsAcrossTheEyePlane) {
+    loadBgx(TC_BGX_SLACK_32);
+    ASSERT_EQ(g_BgPortals[0].offset_portal->numPoints, 32);
+    EXPECT_EQ(bgGetPortalSlack(0), 5 * 0.25f * 8);
+    // Camera z = world x: the ring (x from -100 to 100) straddles z = 0.
+    Mtxf cam = {{{0, 0, 1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}}};
+    g_CurrentPlayer->worldtocamf = &cam;
+    g_BgCurrentRoom = -1;
+    bgDetermineVisibleRooms();
+    coord3d pts[2 * (BG_PORTAL_POINTS_MAX + BG_PORTAL_POINTS_MAX)];
+    s32 n = bgGetPortalViewPoints(0, bgGetPortalSlack(0), pts);
+    EXPECT_EQ(n, 32 + 2);
+    EXPECT_EQ(pts[32].z, 0.0f);
+    EXPECT_EQ(pts[33].z, 0.0f);
+    bbox2d box;
+    s32 front = bgGetPortalScreenBox(0, &box);
+    EXPECT_GT(front, 0);
+    EXPECT_LT(front, 2 * (32 + 2));
+    const bbox2d *view = bgViewBox();
+    EXPECT_EQ(box.x0, view->x0);
+    EXPECT_EQ(box.y1, view->y1);
+}
+
+} // namespace

@@ -338,8 +338,6 @@ static void bgLoadRoom(s32 r) {
             if (!ri->vtx_batch_bounds && ri->vertices && ri->ptr_expanded_mapping_info) bgBuildRoomVtxBounds(r);
             if (portRoomAuditEnabled()) portRoomAuditOnLoad(r, block, (u32)size, was);
         } else {
-            portHitchNote(0, portProfNow() - t0);
-            t0 = 0;
             memaFree(block, (u32)size);
             ri->vertices = nullptr;
             ri->ptr_expanded_mapping_info = ri->ptr_secondary_expanded_mapping_info = nullptr;
@@ -347,7 +345,7 @@ static void bgLoadRoom(s32 r) {
             ri->cur_room_totalsize = 0;
         }
     }
-    if (t0) portHitchNote(0, portProfNow() - t0);
+    portHitchNote(0, portProfNow() - t0);
 }
 
 void bgLoadRoomModelData(s32 room) {
