@@ -184,7 +184,7 @@ struct ShotRoom {
             batches.push_back(box);
         }
         gdl.push_back({0xB8000000u, 0});
-        BgRoomQueryRecord &r = g_BgRoomQuery[1];
+        s_room_info &r = g_BgRoomInfo[1];
         r.vertices = verts.data();
         r.usize_point_index_binary = (s32)(verts.size() * 16);
         r.ptr_expanded_mapping_info = gdl.data();

@@ -3,6 +3,7 @@
 // is also their order in the image.
 #include "testcart.h"
 #include "testcart_textures.h"
+#include "testcart_bgx.h"
 #include "testcart_levels.h"
 #include "testcart_models.h"
 
@@ -114,6 +115,7 @@ const TcFile kTcFiles[] = {
     {"bg/bg_test_all_p.seg", TC_STORE_RAW, tcLevelBgBytes},
     {"Tbg_test_all_p_stanZ", TC_STORE_1172, tcLevelStanBytes},
     {"TbgxZ", TC_STORE_1172, tcLevelBgxStanBytes},
+    {"bg/bgx.seg", TC_STORE_RAW, tcLevelBgxBytes},
     {"UsetuptestZ", TC_STORE_1172, tcLevelSetupBytes},
     {"PtestmodelZ", TC_STORE_1172, tcLevelModelBytes},
     {TC_BODY_NAME, TC_STORE_1172, tcBodyModelBytes},

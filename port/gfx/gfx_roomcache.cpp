@@ -84,3 +84,8 @@ void portPartCacheVerticesFreed(const void *vertices) {
     const int64_t args[1] = {(int64_t)(uintptr_t)vertices};
     gfx_stage_note("portPartCacheVerticesFreed", 1, args);
 }
+
+// Until the room cache exists no list is tagged and no room has cached
+// draws to drop.
+Gfx *portRoomCacheEmit(Gfx *gdl, int) { return gdl; }
+void portRoomCacheRoomFreed(int) {}

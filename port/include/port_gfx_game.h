@@ -9,6 +9,12 @@
 extern Gfx dlFastPipelineSetup[];
 extern Gfx dlZBufferGeometry[];
 
+// Tags the next list call for the room cache (a room's translucent list as
+// room + 512); returns the advanced list. Writes nothing yet.
+Gfx *portRoomCacheEmit(Gfx *gdl, int room);
+// A room's lists are about to be freed: drop its cached draws.
+void portRoomCacheRoomFreed(int room);
+
 // Tells the room cache that the stage's geometry is loaded.
 void portPartCacheStageLoaded(int stage);
 

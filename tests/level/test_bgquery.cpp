@@ -42,17 +42,17 @@ protected:
         table[0] = {(bg_portal_entry *)&polys[0], 4, 5, 0, 0};
         table[1] = {(bg_portal_entry *)&polys[1], 5, 6, 0, 0};
         g_BgPortals = table;
-        memset(g_BgRoomQuery, 0, sizeof g_BgRoomQuery);
-        g_BgQueryRoomCount = 7;
+        memset(g_BgRoomInfo, 0, sizeof g_BgRoomInfo);
+        g_MaxNumRooms = 7;
         for (int r = 4; r <= 6; r++) {
-            g_BgRoomQuery[r].minbounds = {{(f32)(r - 4) * 100, 0, 0}};
-            g_BgRoomQuery[r].maxbounds = {{(f32)(r - 3) * 100, 100, 100}};
+            g_BgRoomInfo[r].minbounds = {{(f32)(r - 4) * 100, 0, 0}};
+            g_BgRoomInfo[r].maxbounds = {{(f32)(r - 3) * 100, 100, 100}};
         }
     }
     void TearDown() override {
         g_BgPortals = nullptr;
-        g_BgQueryRoomCount = 0;
-        memset(g_BgRoomQuery, 0, sizeof g_BgRoomQuery);
+        g_MaxNumRooms = 0;
+        memset(g_BgRoomInfo, 0, sizeof g_BgRoomInfo);
     }
 };
 
@@ -253,7 +253,7 @@ protected:
     coord3d from = {{0, 20, 20}}, to = {{300, 20, 20}}, dir = {{300, 0, 0}};
 
     void useRoom(std::vector<Gfx> &gdl, int nbatches) {
-        BgRoomQueryRecord &r = g_BgRoomQuery[5];
+        s_room_info &r = g_BgRoomInfo[5];
         r.vertices = verts;
         r.usize_point_index_binary = sizeof verts;
         r.ptr_expanded_mapping_info = gdl.data();
@@ -262,7 +262,7 @@ protected:
         for (auto &b : batches) b = {b.gdlindex, 0, 0, 0, 0, 300, 100, 100};
     }
     void SetUp() override { bgSetLevelScale(1.0f); }
-    void TearDown() override { memset(&g_BgRoomQuery[5], 0, sizeof g_BgRoomQuery[5]); }
+    void TearDown() override { memset(&g_BgRoomInfo[5], 0, sizeof g_BgRoomInfo[5]); }
 };
 
 TEST_F(BgHitTest, TiesTexturesAndTheLightBonus) {
@@ -332,7 +332,7 @@ TEST_F(BgHitTest, BatchesOfARoom) {
     ASSERT_TRUE(bgTestBulletHitBackground(&wfrom, &wto, 5, &hit));
     EXPECT_EQ(hit.tricmd, (void *)&gdl[4]);
     // A room without batch boxes (not loaded) is never hit.
-    g_BgRoomQuery[5].num_vtx_batch_bounds = 0;
+    g_BgRoomInfo[5].num_vtx_batch_bounds = 0;
     EXPECT_FALSE(bgTestBulletHitBackground(&wfrom, &wto, 5, &hit));
     EXPECT_FALSE(bgTestBulletHitBackground(&wfrom, &wto, 0, &hit));
 }

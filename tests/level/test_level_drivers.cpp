@@ -151,8 +151,8 @@ TEST_F(LevelTick, WorldUpdatesRunInOrder) {
     load(57, 1);
     debStandinTraceBegin();
     lvlTick();
-    expectOrder(trace(), {"sndFlushDeferredVolumes", "portSndPanTick", "updateRoomStatusFlags",
-                          "skyTick", "bullet_sparks_update_all", "update_bullet_casings",
+    expectOrder(trace(), {"sndFlushDeferredVolumes", "portSndPanTick", "skyTick", "bullet_sparks_update_all",
+                          "update_bullet_casings",
                           "update_broken_windows", "explosionUpdateFlyingParticles", "chrpropTick",
                           "reset_all_music_slots", "langTick"});
     EXPECT_EQ(at(trace(), "menu_init"), -1);
@@ -205,9 +205,9 @@ TEST_F(LevelRender, ViewStepsRunInOrder) {
     load(57, 1);
     debStandinTraceBegin();
     render();
-    expectOrder(trace(), {"skyRender", "bgRoomVisibilityRelated", "portStartpadVisibilityUpdate", "propsTick",
+    expectOrder(trace(), {"skyRender", "portStartpadVisibilityUpdate", "propsTick",
                           "chraiUpdateOnscreenPropCount", "chrpropUpdateAutoaimTarget", "chraiCheckUseHeldItems",
-                          "propsTickPlayer", "bgLevelRender", "weaponRenderTracers", "bullet_sparks_render_all",
+                          "propsTickPlayer", "weaponRenderTracers", "bullet_sparks_render_all",
                           "glassRenderShards", "explosionRenderFlyingParticles", "maybe_mp_interface"});
 }
 

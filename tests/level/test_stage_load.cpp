@@ -50,7 +50,7 @@ TEST_F(StageLoad, StepsComeInTheirOrder) {
     // The world before the setup file, guards and bodies before it too, the
     // players after it, and the load's own end last of all.
     expectOrder(t, {"sndSetScalerApplyVolumeAllSfxSlot", "load_font_tables",
-                    "load_bg_file", "set_missionstate_for_stage", "something_with_stage_objectives",
+                    "lightFixtureInitTables", "set_missionstate_for_stage", "something_with_stage_objectives",
                     "init_guards", "bodiesReset", "proplvreset2", "glassAllocShardPool",
                     "init_path_table_links", "jarnviewPlayerBeginLife", "portVehicleCarryReset"});
     // Each player is set up in turn; player 0 is current again at the end.
@@ -74,7 +74,7 @@ TEST_F(StageLoad, FrontEndTakesTheShortPath) {
     load(LEVEL_FRONT_END, 1);
     std::vector<std::string> t = trace();
     EXPECT_GE(at(t, "init_menus_or_reset"), 0);
-    for (const char *absent : {"load_bg_file", "jarnviewPlayerBeginLife", "init_path_table_links",
+    for (const char *absent : {"lightFixtureInitTables", "jarnviewPlayerBeginLife", "init_path_table_links",
                                "set_missionstate_for_stage"})
         EXPECT_EQ(at(t, absent), -1) << absent;
     EXPECT_GT(at(t, "disableOnscreenCheatText"), at(t, "proplvreset2"));
@@ -175,7 +175,6 @@ TEST_F(StageLoad, UnloadLogsTheKilledSounds) {
     EXPECT_NE(out.find("qv: snd: stage unload - 0 live sfx state(s) killed (0 with a voice)\n"), std::string::npos)
         << out;
     std::vector<std::string> t = trace();
-    EXPECT_GT(at(t, "cleanup_rooms"), at(t, "cheatDisableAllCheats"));
     EXPECT_GE(at(t, "langClearBank"), 0);
 }
 

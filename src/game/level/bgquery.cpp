@@ -22,9 +22,6 @@
 #define G_TRI1 0xBF
 #define G_SETTIMG 0xFD
 
-bg_portal_data_entry *g_BgPortals;
-BgRoomQueryRecord g_BgRoomQuery[BG_MAX_ROOMS];
-s32 g_BgQueryRoomCount;
 
 static f32 sLastCrossingDistance;
 static char bgDebRoomOutBuffer[BG_DEB_NAMES][BG_DEB_NAME_BYTES];
@@ -34,12 +31,6 @@ static s32 bgDebPortalOutLineNum;
 
 // Room units are world units times the stage's level scale.
 static f32 bgLevelScale(void) { return get_room_data_float1(); }
-
-static s32 bgPortalCount(void) {
-    s32 n = 0;
-    while (g_BgPortals && n < BG_MAX_PORTALS && g_BgPortals[n].offset_portal) n++;
-    return n;
-}
 
 static f32 bgDot(const coord3d *a, const coord3d *b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
 
@@ -160,7 +151,7 @@ static s64 bgSq(s64 v) { return v * v; }
 bool bgTestRayIntersectionInRoom(const coord3d *from, const coord3d *to, const coord3d *dir,
                                  const RoomVtxBatchBounds *batch, s32 room, HitThing *hit) {
     if (room <= 0 || room >= BG_MAX_ROOMS) return false;
-    const BgRoomQueryRecord *r = &g_BgRoomQuery[room];
+    const s_room_info *r = &g_BgRoomInfo[room];
     const Gfx *gdl = r->ptr_expanded_mapping_info;
     if (!gdl || !r->vertices || batch->gdlindex < 0) return false;
     const Gfx *load = &gdl[batch->gdlindex];
@@ -231,7 +222,7 @@ bool bgTestRayIntersectionInRoom(const coord3d *from, const coord3d *to, const c
 
 bool bgTestBulletHitBackground(const coord3d *from, const coord3d *to, s32 room, HitThing *hit) {
     if (room <= 0 || room >= BG_MAX_ROOMS) return false;
-    const BgRoomQueryRecord *r = &g_BgRoomQuery[room];
+    const s_room_info *r = &g_BgRoomInfo[room];
     if (!r->vtx_batch_bounds || r->num_vtx_batch_bounds <= 0) return false;
     f32 ls = bgLevelScale();
     coord3d f = {{from->x * ls, from->y * ls, from->z * ls}};
@@ -336,8 +327,8 @@ void bgFindRoomsAlongSegment(const coord3d *fromPos, const coord3d *toPos, const
     coord3d segMin = {{fminf(a.x, e.x), fminf(a.y, e.y), fminf(a.z, e.z)}};
     coord3d segMax = {{fmaxf(a.x, e.x), fmaxf(a.y, e.y), fmaxf(a.z, e.z)}};
     u8 swept[BG_ROOMSET_BYTES] = {0xFF}, here[BG_ROOMSET_BYTES] = {0xFF};
-    for (s32 room = 1; room < g_BgQueryRoomCount && room < 255 && room < BG_MAX_ROOMS; room++) {
-        const BgRoomQueryRecord *r = &g_BgRoomQuery[room];
+    for (s32 room = 1; room < g_MaxNumRooms && room < 255 && room < BG_MAX_ROOMS; room++) {
+        const s_room_info *r = &g_BgRoomInfo[room];
         if (!bgIsBboxOverlapping(&r->minbounds, &r->maxbounds, &segMin, &segMax)) continue;
         addToByteSetMaxSize15(swept, room);
         if (bgIsBboxOverlapping(&r->minbounds, &r->maxbounds, &e, &e)) addToByteSetMaxSize15(here, room);

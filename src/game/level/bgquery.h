@@ -5,62 +5,13 @@
 
 #include "console/gbi.h"
 #include "console/os.h"
+#include "game/level/bg.h"
 #include "game/level/coord.h"
 #include "game/level/stanmath.h"
 
-#define BG_MAX_PORTALS 200
-#define BG_MAX_ROOMS 150
-#define PORTALFLAG_DISABLED 0x01
-#define PORTALFLAG_SPECIAL 0x02
 // Texture of triangles that shots pass through.
 #define BG_SHOT_THROUGH_TEXTURE 1277
 
-// A portal polygon: numPoints points in room units.
-typedef struct bg_portal_entry {
-    u8 numPoints;
-    u8 pad[3];
-    coord3d points[1];
-} bg_portal_entry;
-
-// A portal table row; the table ends at the first row whose polygon is null.
-typedef struct bg_portal_data_entry {
-    bg_portal_entry *offset_portal;
-    u8 connectedRoom1;
-    u8 connectedRoom2;
-    u8 controlbytes1;
-    u8 controlbytes2;
-} bg_portal_data_entry;
-
-typedef struct RoomVtxBatchBounds {
-    s16 gdlindex;
-    s16 pad02;
-    s32 xmin, ymin, zmin, xmax, ymax, zmax;
-} RoomVtxBatchBounds;
-
-// What the queries read of a loaded room.
-typedef struct BgRoomQueryRecord {
-    Vertex *vertices;
-    s32 usize_point_index_binary; // bytes of vertices
-    Gfx *ptr_expanded_mapping_info;
-    RoomVtxBatchBounds *vtx_batch_bounds;
-    s16 num_vtx_batch_bounds;
-    coord3d pos;
-    coord3d minbounds, maxbounds;
-} BgRoomQueryRecord;
-
-// The plane of a portal: unit normal and the range of normal . point.
-typedef struct PortalMetric {
-    coord3d normal;
-    f32 min, max;
-} PortalMetric;
-
-// Stand-in for the background loader's tables: the portal table, the room
-// records and the room count N (rooms 1 to N-1). Tests fill them directly.
-extern bg_portal_data_entry *g_BgPortals;
-extern BgRoomQueryRecord g_BgRoomQuery[BG_MAX_ROOMS];
-extern s32 g_BgQueryRoomCount;
-
-void bgCalcPortalMetric(s32 portal, PortalMetric *out);
 // 0 when the segment a-b (world units) misses the portal; 1 when it passes
 // from its low side (connectedRoom1), 2 the reverse.
 s32 bgSegmentCrossesPortal(s32 portal, const coord3d *a, const coord3d *b);

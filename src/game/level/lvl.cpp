@@ -106,10 +106,6 @@ static s32 sStageToLoad = -1;
 static s32 sSelectedDifficulty;
 static s32 sDrawWorld = 1;
 
-// No room keeps a shadow copy yet, so there is nothing to check even with
-// QV_ROOM_AUDIT set.
-void portRoomAuditTick(void) {}
-
 const levelentry *lvlGetLevelEntry(s32 stage) {
     for (const levelentry &row : levelinfotable) {
         if (row.levelID == stage) return &row;

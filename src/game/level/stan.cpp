@@ -210,6 +210,15 @@ StandTile *stanFirstTileInRoom(s32 room) {
     return room >= 0 && room < STAN_ROOMS ? firststaninroom[room] : nullptr;
 }
 
+bool stanGetRoomBounds(s32 room, s16 *lo, s16 *hi) {
+    if (room < 0 || room >= sRoomCount || room >= STAN_ROOMS || !firststaninroom[room]) return false;
+    for (s32 a = 0; a < 3; a++) {
+        lo[a] = g_StanRoomBounds[room][a];
+        hi[a] = g_StanRoomBounds[room][3 + a];
+    }
+    return true;
+}
+
 s32 getTileRoom(const StandTile *tile) { return tile->room; }
 
 // --- Floor height and edge geometry -------------------------------------------------------

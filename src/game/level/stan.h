@@ -116,6 +116,9 @@ extern s32 stanlinelog_flag;
 // link that addresses no tile of the bound file.
 StandTile *stanGetLinkedTile(const StandTile *tile, s32 k);
 s32 getTileRoom(const StandTile *tile);
+// The box of a room's tiles (file units); false when the index does not
+// know the room or it has no tiles.
+bool stanGetRoomBounds(s32 room, s16 *lo, s16 *hi);
 // Tile bytes for a point count (0 for an invalid count).
 s32 stanTileSize(s32 pointCount);
 // The tile after this one in file order, or null at the end.

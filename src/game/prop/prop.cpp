@@ -39,6 +39,11 @@ Gfx *weaponRenderTracers(Gfx *gdl) {
     return gdl;
 }
 
+// No prop, scorch mark or impact is drawn yet.
+Gfx *chrpropsRenderPass(Gfx *gdl, s32, s32) { return gdl; }
+Gfx *explosionRenderScorchBuffer(Gfx *gdl) { return gdl; }
+Gfx *explosionCallRenderBulletImpactOnProp(Gfx *gdl) { return gdl; }
+
 Gfx *explosionRenderFlyingParticles(Gfx *gdl) {
     debStandinNote("explosionRenderFlyingParticles");
     return gdl;

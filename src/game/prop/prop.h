@@ -83,3 +83,9 @@ s32 jarn_interact_object(void);
 void propsTickPlayer(void);
 Gfx *weaponRenderTracers(Gfx *gdl);
 Gfx *explosionRenderFlyingParticles(Gfx *gdl);
+// The props of a room for a drawing pass (0 before the room's opaque list,
+// 2 after it, 1 in the translucent pass); the scorch marks and the bullet
+// impacts of the current view.
+Gfx *chrpropsRenderPass(Gfx *gdl, s32 room, s32 pass);
+Gfx *explosionRenderScorchBuffer(Gfx *gdl);
+Gfx *explosionCallRenderBulletImpactOnProp(Gfx *gdl);

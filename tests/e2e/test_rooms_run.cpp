@@ -1,0 +1,114 @@
+// The rooms of stage 57 on screen: the real program in a window, spawned in
+// room 1 facing portal 0, lists the rooms it draws and shows red floor below,
+// green room 2 through the portal and nothing of room 3 behind it.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_util.h"
+
+#include "../../tools/testcart_bgx.h"
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <array>
+#include <string>
+
+namespace {
+
+class RoomsRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+#ifndef QV_TESTCART_PATH
+        GTEST_SKIP() << "no test cartridge in this build";
+#else
+        if (!e2eFileExists(QV_TESTCART_PATH)) GTEST_SKIP() << "the test cartridge was not built";
+        const char *display = getenv("DISPLAY");
+        if (!display || !display[0]) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
+        dir = e2eMakeProgramDir();
+        ASSERT_FALSE(dir.empty());
+        e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n"
+                                        "tickhz=60\nmaxfps=60\n");
+#endif
+    }
+    void TearDown() override {
+        if (!dir.empty()) e2eRemoveDir(dir);
+    }
+
+    E2eRun run(const char *forced) {
+        char spawn[96];
+        snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,0", TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z);
+        E2eEnv env = {{"QV_STAGE", "57"},   {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn}, {"QV_FRAMES", "150"},
+                      {"QV_SHOT", "130"}, {"QV_ROOMLIST", "1"},    {"QV_ROOM_AUDIT", "1"},  {"GALLIUM_NOSSE", "1"}};
+        if (forced) env.push_back({"QV_FORCEROOM", forced});
+#ifdef QV_TESTCART_PATH
+        return e2eRunProgram(dir, {QV_TESTCART_PATH}, env);
+#else
+        return E2eRun{-1, false, ""};
+#endif
+    }
+
+    // The rooms of the last "roomlist:" line.
+    static std::string lastRoomList(const std::string &out) {
+        size_t at = out.rfind("roomlist: n=");
+        if (at == std::string::npos) return "";
+        return out.substr(at, out.find('\n', at) - at);
+    }
+
+    std::string dir;
+};
+
+TEST_F(RoomsRun, SpawnSeesRoomTwoThroughThePortal) {
+    E2eRun r = run(nullptr);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string list = lastRoomList(r.output);
+    EXPECT_EQ(list.rfind("roomlist: n=2: 1(b0 ", 0), 0u) << r.output;
+    for (int room : kTcBgxDrawnAtSpawn) EXPECT_NE(list.find(" " + std::to_string(room) + "(b"), std::string::npos) << list;
+    EXPECT_NE(list.find(" 2(b1 "), std::string::npos) << list;
+    EXPECT_EQ(r.output.find("roomaudit: ***"), std::string::npos) << r.output;
+}
+
+// The picture needs the display-list interpreter's matrix, segment and
+// triangle stages; enable it once they draw room lists.
+TEST_F(RoomsRun, DISABLED_ScreenshotShowsRedFloorAndGreenBeyond) {
+    E2eRun r = run(nullptr);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    // The picture: 24-bit rows from the bottom up.
+    std::string bmp = e2eReadFile(dir + "/shot_00130.bmp");
+    ASSERT_GE(bmp.size(), 54u) << r.output;
+    int32_t w, h;
+    memcpy(&w, bmp.data() + 18, 4);
+    memcpy(&h, bmp.data() + 22, 4);
+    uint32_t stride = (3u * (uint32_t)w + 3u) & ~3u;
+    auto px = [&](int x, int yFromTop) {
+        size_t o = 54 + (size_t)(h - 1 - yFromTop) * stride + 3 * (size_t)x;
+        return std::array<int, 3>{(uint8_t)bmp[o + 2], (uint8_t)bmp[o + 1], (uint8_t)bmp[o]};
+    };
+    auto bottom = px(w / 2, h - 3);
+    EXPECT_GT(bottom[0], 200) << "red floor at the bottom";
+    EXPECT_LT(bottom[1], 60);
+    bool green = false, blue = false;
+    for (int y = 0; y < h; y += 4) {
+        for (int x = 0; x < w; x += 4) {
+            auto c = px(x, y);
+            green |= c[1] > 200 && c[0] < 60 && c[2] < 60;
+            blue |= c[2] > 200 && c[0] < 60 && c[1] < 60;
+        }
+    }
+    EXPECT_TRUE(green) << "room 2 through the portal";
+    EXPECT_FALSE(blue) << "room 3 lies behind the spawn";
+}
+
+TEST_F(RoomsRun, ForcedRoomJoinsTheList) {
+    E2eRun r = run("3");
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string list = lastRoomList(r.output);
+    for (int room : kTcBgxDrawnForced3)
+        EXPECT_NE(list.find(" " + std::to_string(room) + "(b"), std::string::npos) << r.output;
+    EXPECT_NE(list.find(" 3(b0 "), std::string::npos) << r.output;
+}
+
+} // namespace

@@ -1,0 +1,343 @@
+// Stage backgrounds: the bg file of stage 57 and its variants, rooms loaded
+// into the stage heap and aged out, the visibility script and the view's
+// drawn-room list.
+#include "level/level_fixture.h"
+
+#include "game/core/dyn.h"
+#include "game/files/file.h"
+#include "game/level/bg.h"
+#include "game/level/lvl.h"
+#include "game/menu/menu.h"
+#include "game/player/player.h"
+#include "mema.h"
+#include "memp.h"
+#include "romfile_convert.h"
+
+#include "../../tools/testcart_bgx.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+#define BGT_HEAP_BYTES (256 * 1024)
+
+class BgTest : public LevelTest {
+protected:
+    // The unit tests run without a loaded image: the stage's bg file gets a
+    // row of its own holding the file as the converter leaves it.
+    void SetUp() override {
+        LevelTest::SetUp();
+        savedMax = file_entry_max;
+        index = file_entry_max++;
+        savedRow = file_resource_table[index];
+        savedLookup = resource_lookup_data_array[index];
+    }
+    void TearDown() override {
+        cleanup_rooms();
+        file_resource_table[index] = savedRow;
+        resource_lookup_data_array[index] = savedLookup;
+        file_entry_max = savedMax;
+        LevelTest::TearDown();
+    }
+    void setFile(TcBgxVariant v) {
+        file_resource_table[index] = {index, "bg/bgx.seg", variantFile(v)};
+        resource_lookup_data_array[index] = {};
+    }
+    // A variant's converted bytes, once per run in memory of its own (a load
+    // resolves its offsets in place).
+    static u8 *variantFile(TcBgxVariant v) {
+        static std::map<int, std::vector<uint8_t>> files;
+        auto it = files.find(v);
+        if (it == files.end()) it = files.emplace(v, tcLevelBgx(v).native).first;
+        return it->second.data();
+    }
+    // Loads stage 57 with a fresh stage heap.
+    void loadBgx(TcBgxVariant v = TC_BGX_LEVEL) {
+        setFile(v);
+        selected_num_players = 1;
+        prepareStage(1);
+        heap = (u8 *)mempAllocBytesInBank(BGT_HEAP_BYTES, MEMPOOL_STAGE);
+        memaReset(heap, BGT_HEAP_BYTES);
+        lvlStageLoad(57);
+    }
+    s32 index = 0, savedMax = 0;
+    fileentry savedRow = {};
+    resource_lookup_data_entry savedLookup = {};
+    u8 *heap = nullptr;
+};
+
+TEST_F(BgTest, StageFileTablesAndBoxes) {
+    loadBgx();
+    EXPECT_EQ(g_BgFileForm, 2);
+    EXPECT_EQ(getMaxNumRooms(), TC_BGX_ROOMS);
+    EXPECT_EQ(bgPortalCount(), TC_BGX_PORTALS);
+    // Blob sizes: each blob runs to the next offset of its run; the last
+    // room's blobs end at the end record.
+    const bg_room_data *t = g_BgRoomTable;
+    for (s32 r = 1; r < TC_BGX_ROOMS; r++) {
+        const s_room_info *ri = &g_BgRoomInfo[r];
+        EXPECT_EQ((u32)ri->csize_point_index_binary, t[r + 1].pPointTableBin - t[r].pPointTableBin) << r;
+        u32 after = t[r].pSecMappingBin ? t[r].pSecMappingBin : t[r + 1].pPriMappingBin;
+        EXPECT_EQ((u32)ri->csize_primary_DL_binary, after - t[r].pPriMappingBin) << r;
+        EXPECT_EQ(ri->csize_secondary_DL_binary != 0, r == TC_BGX_TRANSLUCENT_ROOM) << r;
+        EXPECT_EQ(ri->cur_room_totalsize > 0, true) << r; // loaded once for its box
+        EXPECT_EQ(ri->model_bin_loaded, 0) << r;
+    }
+    EXPECT_EQ((u32)g_BgRoomInfo[2].csize_secondary_DL_binary, t[3].pPriMappingBin - t[2].pSecMappingBin);
+    // Room 1's box: its floor quad, raised by the portals it touches.
+    EXPECT_EQ(g_BgRoomInfo[1].minbounds.x, -200.0f);
+    EXPECT_EQ(g_BgRoomInfo[1].minbounds.y, -60.0f);
+    EXPECT_EQ(g_BgRoomInfo[1].maxbounds.y, 100.0f);
+    EXPECT_EQ(g_BgRoomInfo[2].minbounds.z, 200.0f);
+    EXPECT_EQ(g_BgRoomInfo[2].maxbounds.z, 600.0f);
+    EXPECT_EQ(bgGetLevelFloorY(), -60.0f);
+    // The portal command given by polygon offset names portal 0.
+    const GlobalVisCommand *c = g_BgGlobalVisCommands;
+    while (c->type != 0 && c->type != 100) c += c->length;
+    EXPECT_EQ(c->type, 100);
+    EXPECT_EQ(c->arg, 0);
+    // Ordered: connectedRoom1 lies on the low side of each plane.
+    for (s32 p = 0; p < TC_BGX_PORTALS; p++) {
+        PortalMetric m;
+        bgCalcPortalMetric(p, &m);
+        coord3d c1;
+        bgGetRoomCenter(g_BgPortals[p].connectedRoom1, &c1);
+        EXPECT_LE(m.normal.x * c1.x + m.normal.y * c1.y + m.normal.z * c1.z, m.max) << p;
+        EXPECT_EQ(g_BgPortals[p].controlbytes1 & (PORTALFLAG_DISABLED | PORTALFLAG_SPECIAL), 0) << p;
+    }
+    EXPECT_EQ(g_RoomLoadBudget, BG_ROOM_LOAD_BUDGET);
+}
+
+TEST_F(BgTest, SecondLoadResolvesNothing) {
+    loadBgx();
+    bg_portal_data_entry *portals = g_BgPortals;
+    bg_portal_entry *poly0 = g_BgPortals[0].offset_portal;
+    GlobalVisCommand *vis = g_BgGlobalVisCommands;
+    cleanup_rooms();
+    loadBgx();
+    EXPECT_EQ(g_BgPortals, portals);
+    EXPECT_EQ(g_BgPortals[0].offset_portal, poly0);
+    EXPECT_EQ(g_BgGlobalVisCommands, vis);
+    EXPECT_EQ(getMaxNumRooms(), TC_BGX_ROOMS);
+}
+
+TEST_F(BgTest, RefusedAndWholeLevelFilesSeeNoRooms) {
+    struct Case {
+        TcBgxVariant v;
+        s32 form;
+        const char *log; // part of the standard error text, or null
+    };
+    const Case cases[] = {
+        {TC_BGX_WHOLE_LEVEL, 1, nullptr},
+        {TC_BGX_ROOMS_151, 2, "more than 149 room records"},
+        {TC_BGX_BAD_PORTAL, 2, "portal 2 joins rooms 1 and 9 of 5"},
+    };
+    for (const Case &c : cases) {
+        // A loaded stage first, so a refused file must forget its rooms.
+        loadBgx();
+        cleanup_rooms();
+        std::string err = captured(2, [&] { loadBgx(c.v); });
+        EXPECT_EQ(g_BgFileForm, c.form) << c.v;
+        EXPECT_EQ(getMaxNumRooms(), 0) << c.v;
+        EXPECT_EQ(bgPortalCount(), 0) << c.v;
+        EXPECT_EQ(g_RoomLoadBudget, BG_ROOM_LOAD_BUDGET) << c.v;
+        if (c.log) EXPECT_NE(err.find(c.log), std::string::npos) << err;
+        // The ageing step and the walk find nothing to touch.
+        bgRoomsTickUnload();
+        bgRoomVisibilityRelated();
+        EXPECT_EQ(g_BgNumberOfRoomsDrawn, 0) << c.v;
+    }
+}
+
+TEST_F(BgTest, RoomBlocksLoadAgeAndFree) {
+    loadBgx();
+    s_room_info *r1 = &g_BgRoomInfo[1];
+    const s32 remembered = r1->cur_room_totalsize;
+    u32 freeBefore = memaGetLongestFree();
+    bgLoadRoomModelData(1);
+    ASSERT_EQ(r1->model_bin_loaded, 1);
+    // The block is exactly the remembered size: the loaded bytes plus 32,
+    // down to a multiple of 16.
+    EXPECT_EQ(r1->cur_room_totalsize, remembered);
+    s32 used = r1->usize_point_index_binary + r1->usize_primary_DL_binary + r1->usize_secondary_DL_binary;
+    EXPECT_EQ(remembered, (used + 32) & ~15);
+    EXPECT_EQ(r1->usize_point_index_binary, kTcBgxRoomVertices[1] * 16);
+    EXPECT_EQ(r1->vertices[2].coord[0], 200);
+    EXPECT_EQ(r1->vertices[2].coord[1], -60);
+    EXPECT_EQ(r1->vertices[0].rgba[0], kTcBgxRoomRgb[1][0]);
+    ASSERT_NE(r1->ptr_expanded_mapping_info, nullptr);
+    // One box per vertex load, in room units with the origin added.
+    ASSERT_EQ(r1->num_vtx_batch_bounds, 1);
+    EXPECT_EQ(r1->vtx_batch_bounds[0].ymin, -60);
+    EXPECT_EQ(r1->vtx_batch_bounds[0].ymax, -59);
+    // Drawn in frame F, freed by the fourth ageing step after it.
+    for (s32 step = 1; step <= 3; step++) {
+        bgRoomsTickUnload();
+        EXPECT_EQ(r1->model_bin_loaded, 1 + step);
+    }
+    bgRoomsTickUnload();
+    EXPECT_EQ(r1->model_bin_loaded, 0);
+    EXPECT_EQ(r1->vertices, nullptr);
+    EXPECT_EQ(r1->cur_room_totalsize, remembered);
+    EXPECT_EQ(memaGetLongestFree(), freeBefore);
+    // A pinned room is never aged out.
+    EXPECT_EQ(bgCheckIfRoomModelNeedsLoad(3), 1);
+    for (s32 step = 0; step < 8; step++) bgRoomsTickUnload();
+    EXPECT_NE(g_BgRoomInfo[3].model_bin_loaded, 0);
+    EXPECT_EQ(bgCheckIfRoomModelNeedsLoad(3), 0);
+}
+
+TEST_F(BgTest, FailedLoadsLeaveTheRoomUnloaded) {
+    loadBgx();
+    s_room_info *r2 = &g_BgRoomInfo[2];
+    // A block too small for the lists: the inflater and the rewriter stop at
+    // its end, and the load is undone; the next one takes the longest block.
+    r2->cur_room_totalsize = 256;
+    u32 freeBefore = memaGetLongestFree();
+    bgLoadRoomModelData(2);
+    EXPECT_EQ(r2->model_bin_loaded, 0);
+    EXPECT_EQ(r2->cur_room_totalsize, 0);
+    EXPECT_EQ(r2->vertices, nullptr);
+    EXPECT_EQ(memaGetLongestFree(), freeBefore);
+    bgLoadRoomModelData(2);
+    EXPECT_EQ(r2->model_bin_loaded, 1);
+    EXPECT_GT(r2->cur_room_totalsize, 256);
+    delete_room_data(2);
+    // An exhausted heap: nothing is allocated and the room is untouched.
+    s32 remembered = r2->cur_room_totalsize;
+    u32 all = memaGetLongestFree();
+    void *taken = memaAlloc(all);
+    ASSERT_NE(taken, nullptr);
+    bgLoadRoomModelData(2);
+    EXPECT_EQ(r2->model_bin_loaded, 0);
+    EXPECT_EQ(r2->cur_room_totalsize, remembered);
+    memaFree(taken, all);
+}
+
+// --- The visibility script ----------------------------------------------------------
+
+struct Cmd {
+    u8 type, length;
+    s32 args[3];
+};
+
+std::vector<GlobalVisCommand> script(std::initializer_list<Cmd> cmds) {
+    std::vector<GlobalVisCommand> out;
+    for (const Cmd &c : cmds) {
+        s32 n = c.length ? c.length : 1;
+        for (s32 s = 0; s < n; s++) out.push_back({(u8)(s ? 0 : c.type), (u8)(s ? 0 : c.length), {0, 0}, c.args[s]});
+    }
+    return out;
+}
+
+TEST_F(BgTest, ScriptOpcodesAndBounds) {
+    loadBgx();
+    bgUpdateCurrentPlayerScreenMinMax();
+    struct Case {
+        const char *what;
+        std::vector<GlobalVisCommand> list;
+        std::vector<s32> stackTop;    // values from the top down after the run
+        std::vector<s32> disabled;    // rooms kept off the list
+        std::vector<s32> loaded;      // rooms loaded by the run
+        std::vector<s32> scriptRooms; // rooms the script added
+    };
+    const Case cases[] = {
+        {"stack arithmetic", script({{1, 2, {6, 0}}, {1, 2, {3, 0}}, {3, 1, {}}, {1, 2, {0, 0}}, {5, 1, {}}, {0, 1, {}}}),
+         {1, 2}, {}, {}, {}},
+        {"pull of 2 reads its block without effect",
+         script({{1, 2, {2, 0}}, {90, 1, {}}, {1, 2, {7, 0}}, {92, 1, {}}, {1, 2, {9, 0}}, {0, 1, {}}}), {9}, {}, {}, {}},
+        {"else turns execution on",
+         script({{1, 2, {0, 0}}, {90, 1, {}}, {1, 2, {7, 0}}, {91, 1, {}}, {1, 2, {8, 0}}, {92, 1, {}}, {0, 1, {}}}),
+         {8}, {}, {}, {}},
+        {"rooms outside 1..N-1 are ignored", script({{36, 2, {0, 0}}, {37, 3, {0, 3, 9}}, {36, 2, {0, -2}}, {0, 1, {}}}),
+         {}, {3, 4}, {}, {}},
+        {"one preload per block and view", script({{38, 2, {0, 3}}, {38, 2, {0, 4}}, {0, 1, {}}}), {}, {}, {3}, {}},
+        {"preload range stops at the first load", script({{39, 3, {0, 0, 4}}, {0, 1, {}}}), {}, {}, {1}, {}},
+        {"nothing added while not visible", script({{33, 1, {}}, {32, 2, {0, 1}}, {0, 1, {}}}), {}, {}, {}, {}},
+        {"portals outside the table make nothing visible", script({{31, 2, {0, 250}}, {32, 2, {0, 1}}, {0, 1, {}}}), {},
+         {}, {}, {}},
+        {"length 0 ends the block", script({{1, 2, {5, 0}}, {1, 0, {}}, {1, 2, {6, 0}}, {0, 1, {}}}), {5}, {}, {}, {}},
+        {"unknown types end the block", script({{1, 2, {4, 0}}, {100, 1, {}}, {1, 2, {6, 0}}, {0, 1, {}}}), {4}, {}, {},
+         {}},
+    };
+    for (const Case &c : cases) {
+        cleanup_rooms();
+        for (s32 r = 1; r < TC_BGX_ROOMS; r++) {
+            g_BgRoomInfo[r].room_loaded_mask = 0;
+            g_BgRoomInfo[r].field_35 = 0;
+        }
+        memset(g_BgStack, 0, sizeof g_BgStack);
+        g_BgStackCount = 0;
+        num_visible_rooms_in_cur_global_vis_packet = 0;
+        g_BgNumberOfRoomsDrawn = 0;
+        std::vector<GlobalVisCommand> list = c.list;
+        bgRunGlobalVisScript(list.data());
+        for (size_t i = 0; i < c.stackTop.size(); i++) EXPECT_EQ(bgStackGetNthValueFromEnd((s32)i), c.stackTop[i]) << c.what;
+        for (s32 r = 1; r < TC_BGX_ROOMS; r++) {
+            bool off = std::find(c.disabled.begin(), c.disabled.end(), r) != c.disabled.end();
+            bool in = std::find(c.loaded.begin(), c.loaded.end(), r) != c.loaded.end();
+            EXPECT_EQ(g_BgRoomInfo[r].room_loaded_mask, off) << c.what << " room " << r;
+            EXPECT_EQ(g_BgRoomInfo[r].model_bin_loaded != 0, in) << c.what << " room " << r;
+        }
+        s32 added[BG_SCRIPT_ROOMS_MAX];
+        s32 n = bgCopyVisibleRoomsToList(added, BG_SCRIPT_ROOMS_MAX);
+        EXPECT_EQ(std::vector<s32>(added, added + n), c.scriptRooms) << c.what;
+    }
+}
+
+TEST_F(BgTest, StackIsARingOfTwenty) {
+    g_BgStackCount = 0;
+    for (s32 i = 0; i < BG_STACK_SIZE + 3; i++) bgStackPush(i);
+    EXPECT_EQ(g_BgStackCount, 3);
+    EXPECT_EQ(bgStackGetNthValueFromEnd(0), BG_STACK_SIZE + 2);
+    EXPECT_EQ(bgStackPop(), BG_STACK_SIZE + 2);
+    for (s32 i = 0; i < 3; i++) bgStackPop();
+    EXPECT_EQ(g_BgStackCount, BG_STACK_SIZE - 1);
+}
+
+TEST_F(BgTest, ZeroLengthCommandInTheFileEndsTheScript) {
+    loadBgx(TC_BGX_ZERO_LENGTH);
+    ASSERT_EQ(getMaxNumRooms(), TC_BGX_ROOMS);
+    g_BgStackCount = 0;
+    bgRunGlobalVisScript(g_BgGlobalVisCommands);
+    // The first command pushed; the second (length 0) ended the list.
+    EXPECT_EQ(g_BgStackCount, 1);
+    EXPECT_EQ(g_BgRoomInfo[2].field_35, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A 32-point portal with slack whose plane crosses the camera's eye plane:
+// both offset copies get their crossing points, and the box is the whole
+// view because some points lie behind the camera.
+TEST_F(BgTest, SlackPortalOfThirtyTwoPointsAcrossTheEyePlane) {
+    loadBgx(TC_BGX_SLACK_32);
+    ASSERT_EQ(g_BgPortals[0].offset_portal->numPoints, 32);
+    EXPECT_EQ(bgGetPortalSlack(0), 5 * 0.25f * 8);
+    // Camera z = world x: the ring (x from -100 to 100) straddles z = 0.
+    Mtxf cam = {{{0, 0, 1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}}};
+    g_CurrentPlayer->worldtocamf = &cam;
+    g_BgCurrentRoom = -1;
+    bgDetermineVisibleRooms();
+    coord3d pts[2 * (BG_PORTAL_POINTS_MAX + BG_PORTAL_POINTS_MAX)];
+    s32 n = bgGetPortalViewPoints(0, bgGetPortalSlack(0), pts);
+    EXPECT_EQ(n, 32 + 2);
+    EXPECT_EQ(pts[32].z, 0.0f);
+    EXPECT_EQ(pts[33].z, 0.0f);
+    bbox2d box;
+    s32 front = bgGetPortalScreenBox(0, &box);
+    EXPECT_GT(front, 0);
+    EXPECT_LT(front, 2 * (32 + 2));
+    const bbox2d *view = bgViewBox();
+    EXPECT_EQ(box.x0, view->x0);
+    EXPECT_EQ(box.y1, view->y1);
+}
+
+} // namespace

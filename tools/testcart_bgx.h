@@ -1,0 +1,49 @@
+// The drawable bg file of stage 57 ("bg/bgx.seg"), authored field by field
+// from the bg file format, with the unit variants the room tests need.
+//
+// Four rooms on vertex colours (shade combiner; each list also carries one
+// compact texture command): room 1 red around the world origin; room 2 green
+// straight ahead at heading 0, seen through portal 0 (with slack) and
+// holding a translucent pane in its secondary list; room 3 blue behind the
+// spawn, through portal 1; room 4 a grey courtyard to the side, through
+// portal 2. The visibility script holds an IF block that adds room 4 from
+// room 3, a preload of room 2 and a portal command by polygon offset.
+//
+// Self-contained (zlib only), so the unit tests link it on its own.
+#pragma once
+
+#include "testcart_levels.h"
+
+enum TcBgxVariant {
+    TC_BGX_LEVEL,        // the drawable level
+    TC_BGX_WHOLE_LEVEL,  // header word 0 set: one display list, no rooms
+    TC_BGX_ROOMS_151,    // 151 room records (more than the runtime tables hold)
+    TC_BGX_SLACK_32,     // portal 0 has 32 points and a large slack
+    TC_BGX_ZERO_LENGTH,  // the script's second command has length 0
+    TC_BGX_BAD_PORTAL,   // portal 2 names room 9 of a four-room file
+    TC_BGX_BIG_ROOM,     // room 1 holds TC_BGX_BIG_ROOM_VERTICES vertices
+};
+#define TC_BGX_BIG_ROOM_VERTICES 2000
+
+TcLevelFile tcLevelBgx(TcBgxVariant variant = TC_BGX_LEVEL);
+// Builder row: the stored bytes of the drawable level.
+void tcLevelBgxBytes(std::vector<uint8_t> &out);
+
+// Room colours (r, g, b) by room number; row 0 unused.
+extern const uint8_t kTcBgxRoomRgb[5][3];
+#define TC_BGX_ROOMS 5 // N: rooms 1 to 4 and the end record
+#define TC_BGX_PORTALS 3
+// The spawn facing portal 0 (world units, heading 0): on room 1's tile
+// "p6a" of the collision file, portals 1 and 2 behind it.
+#define TC_BGX_VIEW_X (20.0f / TC_BGX_LEVELSCALE)
+#define TC_BGX_VIEW_Y 0.0f
+#define TC_BGX_VIEW_Z (-150.0f / TC_BGX_LEVELSCALE)
+// The rooms drawn from that spawn, in list order, and with QV_FORCEROOM=3.
+extern const int kTcBgxDrawnAtSpawn[2];
+extern const int kTcBgxDrawnForced3[3];
+// Vertices per room (one floor quad; rooms 2 and 3 add a wall quad).
+extern const int kTcBgxRoomVertices[5];
+// Room 2's secondary list draws the translucent pane.
+#define TC_BGX_TRANSLUCENT_ROOM 2
+// The compact texture command's texture number.
+#define TC_BGX_TEXNUM 1
