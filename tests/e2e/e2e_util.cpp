@@ -83,12 +83,17 @@ E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name, const
     for (char **e = environ; *e; e++) {
         if (strncmp(*e, "QV_", 3) != 0) envText.push_back(*e);
     }
-    bool msgBoxChosen = false;
+    bool msgBoxChosen = false, stallChosen = false;
     for (const auto &kv : env) {
         envText.push_back(kv.first + "=" + kv.second);
         msgBoxChosen |= kv.first == "QV_NOMSGBOX";
+        stallChosen |= kv.first == "QV_STALL_PERIOD_MS";
     }
     if (!msgBoxChosen) envText.push_back("QV_NOMSGBOX=1");
+    // The software GL driver compiles each new shader on first use; under the
+    // i386 emulator on a loaded machine that alone can hold one frame for many
+    // seconds, which the watchdog's two-second period would take for a stall.
+    if (!stallChosen) envText.push_back("QV_STALL_PERIOD_MS=60000");
     std::vector<char *> envp;
     for (std::string &s : envText) envp.push_back(s.data());
     envp.push_back(nullptr);
