@@ -366,6 +366,8 @@ TEST_P(CrashReport, WritesTheLogAndExitsWith139) {
     TempDir dir;
     ChildResult r = runChild(dir.path(), [&] {
         setenv("QV_NOSTALLDUMP", "1", 1);
+        // The report names the menu the game was in; give it one of its own.
+        current_menu = 7;
         portCrashInstall();
         c.fault();
     });
@@ -375,8 +377,7 @@ TEST_P(CrashReport, WritesTheLogAndExitsWith139) {
     ASSERT_FALSE(log.empty()) << r.err;
     EXPECT_NE(r.err.find(log), std::string::npos) << "standard error holds the same report";
 
-    std::string head = std::string("\nqv: EXCEPTION ") + c.code + " (menu=" + std::to_string(current_menu) +
-                       " stage=-1 frame=";
+    std::string head = std::string("\nqv: EXCEPTION ") + c.code + " (menu=7 stage=-1 frame=";
     EXPECT_NE(log.find(head), std::string::npos) << log;
     if (c.access) {
         EXPECT_NE(log.find(std::string("  ") + c.access), std::string::npos) << log;
