@@ -136,14 +136,8 @@ std::string ModelCart::logOf(const std::function<void()> &fn) {
 
 ModelNode *ModelCart::findKind(ModelFileHeader *h, int kind, int nth) {
     int steps = 0;
-    for (ModelNode *n = h->RootNode; n && steps < 1000; steps++) {
+    for (ModelNode *n = h->RootNode; n && steps < 1000; steps++, n = modelTreeNext(n, nullptr, true)) {
         if (MODELNODE_KIND(n) == kind && nth-- == 0) return n;
-        if (n->Child) {
-            n = n->Child;
-            continue;
-        }
-        while (n && !n->Next) n = n->Parent;
-        if (n) n = n->Next;
     }
     return nullptr;
 }

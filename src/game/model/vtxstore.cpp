@@ -186,14 +186,9 @@ void vtxstoreTick(void) {
 ModelNode *vtxstoreObjectNode(Model *model) {
     if (!model || !model->obj) return nullptr;
     s32 steps = 0;
-    for (ModelNode *n = model->obj->RootNode; modelPtrUsable(n) && ++steps <= MODEL_WALK_MAX_STEPS;) {
+    for (ModelNode *n = model->obj->RootNode; modelPtrUsable(n) && ++steps <= MODEL_WALK_MAX_STEPS;
+         n = modelTreeNext(n, nullptr, true)) {
         if (MODELNODE_KIND(n) == MODELNODE_OPCODE_DLCOLLISION && modelPtrUsable(n->Data)) return n;
-        if (n->Child) {
-            n = n->Child;
-            continue;
-        }
-        while (n && !n->Next) n = n->Parent;
-        if (n) n = n->Next;
     }
     return nullptr;
 }
