@@ -291,9 +291,62 @@ static std::vector<uint8_t> shadedScene(void) {
 
 const uint32_t kRectsFillRgb = 0x336699u;
 
+const RectsTexture kRectsTextures[2] = {
+    {0, 2, 4, 4, 32, 32, 8},
+    {2, 0, 16, 4, 96, 32, 4},
+};
+
+static uint16_t rgba5551(uint32_t r, uint32_t g, uint32_t b) { return (uint16_t)(r << 11 | g << 6 | b << 1 | 1u); }
+
+// Sixteen palette entries, each with a red of its own.
+static uint16_t rectsPaletteEntry(uint32_t i) { return rgba5551(2u * i, 31u - 2u * i, (5u * i) & 31u); }
+
+// Texels are native 16-bit values, as the game's decoders leave them.
+static void append16(std::vector<uint8_t> &out, uint16_t v) {
+    out.insert(out.end(), (const uint8_t *)&v, (const uint8_t *)&v + 2);
+}
+
+static uint32_t rectsIndex(uint32_t s, uint32_t t) { return (s + 5u * t) & 15u; }
+
+uint16_t rectsTexel(int which, uint32_t s, uint32_t t) {
+    static const uint32_t kRed[4] = {0, 10, 21, 31}, kGreen[4] = {31, 16, 5, 0};
+    if (which == 0) return rgba5551(kRed[s & 3u], kGreen[t & 3u], (s + t) & 1u ? 24u : 8u);
+    return rectsPaletteEntry(rectsIndex(s, t));
+}
+
+// One texture of the rectangles scene: its image (and palette) as data, the
+// load sequence, and the copy rectangle that magnifies it.
+static void rectsTexture(Scene &s, int which) {
+    const RectsTexture &r = kRectsTextures[which];
+    std::vector<uint8_t> bytes;
+    uint32_t colours = 0;
+    if (r.siz == 2) {
+        for (uint32_t t = 0; t < r.height; t++)
+            for (uint32_t u = 0; u < r.width; u++) append16(bytes, rectsTexel(which, u, t));
+    } else {
+        // Two texels a byte, the first in the high nibble; the palette
+        // right after the image.
+        for (uint32_t t = 0; t < r.height; t++)
+            for (uint32_t u = 0; u < r.width; u += 2)
+                bytes.push_back((uint8_t)(rectsIndex(u, t) << 4 | rectsIndex(u + 1, t)));
+        for (colours = 0; colours < 16; colours++) append16(bytes, rectsPaletteEntry(colours));
+    }
+    std::vector<Cmd> load;
+    appendTextureLoad(load, TextureLoad{r.fmt, r.siz, r.width, r.height, colours, colours ? 0x8000u : 0u, 2, 2},
+                      s.data(bytes.data(), bytes.size()));
+    for (const Cmd &c : load) s.add(c);
+    // Copy mode moves four texels a clock, so dsdx 4096 is one texel a
+    // pixel; a copy rectangle includes its lower-right pixel.
+    uint32_t lrx = (uint32_t)(r.x + (int)r.width * r.scale - 1), lry = (uint32_t)(r.y + (int)r.height * r.scale - 1);
+    Cmd rect[3];
+    texRect(rect, 4u * (uint32_t)r.x, 4u * (uint32_t)r.y, 4u * lrx, 4u * lry, 0, 0, 0, (int16_t)(4096 / r.scale),
+            (int16_t)(1024 / r.scale));
+    for (const Cmd &c : rect) s.add(c);
+}
+
 // Rectangles as the game draws its screens: a colour and a depth image, a
 // clear of the whole console screen in fill mode to an exact colour, then
-// one-cycle drawing for whatever goes on top.
+// textures copied on top, and one-cycle drawing again.
 static std::vector<uint8_t> rectsScene(void) {
     Scene s;
     const uint8_t image[8] = {};
@@ -305,6 +358,10 @@ static std::vector<uint8_t> rectsScene(void) {
     s.add(noop(0x46000000u | kRectsFillRgb));
     s.add(setFillColor(0x00010001u)); // its own value gives way to the hint's
     s.add(fillRect(0, 0, 1276, 956));
+    s.add(pipeSync());
+    s.add(setOtherModeH(20, 2, 0x00200000u)); // copy
+    rectsTexture(s, 0);
+    rectsTexture(s, 1);
     s.add(pipeSync());
     s.add(setOtherModeH(20, 2, 0)); // one cycle
     s.add(endList());

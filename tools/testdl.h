@@ -136,5 +136,17 @@ extern const ShadedQuad kShadedQuads[3];
 // The rectangles scene clears the screen to this exact colour (0xRRGGBB)
 // through the "F" hint and a fill of the console screen.
 extern const uint32_t kRectsFillRgb;
+// Then it draws two textures magnified by copy-mode texture rectangles: an
+// RGBA16 4x4 one and a CI4 16x4 one read through an RGBA16 palette.
+struct RectsTexture {
+    uint32_t fmt, siz;
+    uint32_t width, height;
+    int x, y;  // upper-left console pixel
+    int scale; // console pixels per texel, both ways
+};
+extern const RectsTexture kRectsTextures[2];
+// The RGBA5551 colour texel (s, t) of texture `which` shows (for the CI4
+// texture, its palette entry).
+uint16_t rectsTexel(int which, uint32_t s, uint32_t t);
 
 } // namespace testdl

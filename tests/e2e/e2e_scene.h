@@ -60,3 +60,10 @@ struct E2eShot {
         pixel((int)((x + 160.0f) * (float)w / 320.0f), (int)((120.0f - y) * (float)h / 240.0f), out);
     }
 };
+
+// The console-style resolve came up, or logged why it falls back.
+inline bool e2eP64AaReadyOrDegraded(const std::string &log) {
+    return log.find("P64 AA: VI resolve ready") != std::string::npos ||
+           log.find("P64 AA: multisample textures / VAOs unavailable") != std::string::npos ||
+           log.find("MSAA texture framebuffer rejected") != std::string::npos;
+}

@@ -32,13 +32,13 @@ TEST_P(FramebufferRun, ResolvedPicturesKeepTheSceneColours) {
         const char *ini; // lines of [display] after the window's size
         int width, height;
         bool mission;
-        const char *log; // null: none of the console-style resolve's lines
+        bool p64;        // the console-style resolve
         bool doubled;    // drawn at half the window's size, scaled by pixel repetition
     } cases[] = {
-        {"msaa", "msaa=4\n", 320, 240, false, nullptr, false},
-        {"low_res", "low_res=240\n", 640, 480, true, nullptr, true},
+        {"msaa", "msaa=4\n", 320, 240, false, false, false},
+        {"low_res", "low_res=240\n", 640, 480, true, false, true},
         // The composite filter dims colours by design; its own tests cover it.
-        {"p64_aa", "p64_aa=1\n", 640, 480, true, "P64 AA: VI resolve ready", false},
+        {"p64_aa", "p64_aa=1\n", 640, 480, true, true, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,17 +47,14 @@ TEST_P(FramebufferRun, ResolvedPicturesKeepTheSceneColours) {
                                             "\nwindow_height=" + std::to_string(c.height) +
                                             "\nfullscreen=windowed\n" + c.ini);
         E2eEnv env = {{"QV_FRAMES", "5"}, {"QV_SHOT", "3"}, {"QV_RENDERTHREAD", GetParam()}};
-        if (c.log) env.push_back({"QV_NOCOMPOSITE", "1"});
+        if (c.p64) env.push_back({"QV_NOCOMPOSITE", "1"});
         std::vector<std::string> args = {"scene.dl"};
         if (c.mission) args.push_back("--mission");
         E2eRun r = e2eRunProgramNamed(dir, "qv_scene", args, env);
         ASSERT_FALSE(r.timedOut);
         ASSERT_EQ(r.exitCode, 0) << r.output;
-        if (c.log) {
-            bool ready = r.output.find(c.log) != std::string::npos;
-            bool degraded = r.output.find("P64 AA: multisample textures / VAOs unavailable") != std::string::npos ||
-                            r.output.find("MSAA texture framebuffer rejected") != std::string::npos;
-            EXPECT_TRUE(ready || degraded) << r.output;
+        if (c.p64) {
+            EXPECT_TRUE(e2eP64AaReadyOrDegraded(r.output)) << r.output;
         } else {
             EXPECT_EQ(r.output.find("P64 AA"), std::string::npos) << r.output;
         }

@@ -13,6 +13,7 @@ TEST(PadToolsRun, ToolsAnswerWithoutPadsAndExitZero) {
         const char *name, *value, *line;
     } cases[] = {
         {"QV_LISTPADS", "1", "qv: pads 0\n"},
+        {"QV_CAPTUREPAD", "0", "qv: capture none\n"},
         {"QV_CALIBRATE", "r0", "qv: calibrate none\n"},
         {"QV_RUMBLETEST", "r1", "qv: rumbletest: no raphnet adapter\n"},
     };

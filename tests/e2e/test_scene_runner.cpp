@@ -1,7 +1,8 @@
 // Test scenes through the game's own video path under the X server, on the
 // main thread and on the render thread: the list trace of one frame, an
 // unknown opcode that ends the program, hazards that must not, generated
-// programs, and a screen clear that covers the picture at any aspect.
+// programs, a screen clear that covers the picture at any aspect with
+// textures copied on top, and those textures through the resolves.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -161,9 +162,46 @@ TEST_P(SceneRun, ShadedQuadsThroughGeneratedPrograms) {
     EXPECT_FALSE(e2eFileExists(dir + "/Data/shaders.txt")) << e2eReadFile(dir + "/Data/shaders.txt");
 }
 
-TEST_P(SceneRun, ScreenFillCoversThePictureAtAnyAspect) {
-    const int want[3] = {(int)(testdl::kRectsFillRgb >> 16), (int)(testdl::kRectsFillRgb >> 8) & 0xFF,
-                         (int)testdl::kRectsFillRgb & 0xFF};
+// The rectangles scene's picture: the texture areas of its copy rectangles
+// and the colours their texels show.
+struct RectsPicture {
+    const E2eShot &shot;
+    static bool fill(const int p[3]) {
+        return p[0] == (int)(testdl::kRectsFillRgb >> 16) && p[1] == (int)(testdl::kRectsFillRgb >> 8 & 0xFF) &&
+               p[2] == (int)(testdl::kRectsFillRgb & 0xFF);
+    }
+    // Console pixel (x, y) lies in a texture's area.
+    static bool textured(int x, int y) {
+        for (const testdl::RectsTexture &r : testdl::kRectsTextures)
+            if (x >= r.x && x < r.x + (int)r.width * r.scale && y >= r.y && y < r.y + (int)r.height * r.scale)
+                return true;
+        return false;
+    }
+    // Checks the four pixels about the centre of every texel's area against
+    // its colour, 5-bit channels widened as c * 255 / 31.
+    void texels(int tolerance) const {
+        for (int k = 0; k < 2; k++) {
+            const testdl::RectsTexture &r = testdl::kRectsTextures[k];
+            for (uint32_t t = 0; t < r.height; t++) {
+                for (uint32_t u = 0; u < r.width; u++) {
+                    uint16_t v = testdl::rectsTexel(k, u, t);
+                    const int want[3] = {(v >> 11 & 31) * 255 / 31, (v >> 6 & 31) * 255 / 31, (v >> 1 & 31) * 255 / 31};
+                    int cx = (int)((r.x + ((int)u * 2 + 1) * r.scale / 2) * shot.w / 320);
+                    int cy = (int)((r.y + ((int)t * 2 + 1) * r.scale / 2) * shot.h / 240);
+                    for (int d = 0; d < 4; d++) {
+                        int p[3];
+                        shot.pixel(cx - 1 + (d & 1), cy - 1 + (d >> 1), p);
+                        for (int c = 0; c < 3; c++)
+                            ASSERT_NEAR(p[c], want[c], tolerance)
+                                << "texture " << k << " texel (" << u << ", " << t << ") channel " << c;
+                    }
+                }
+            }
+        }
+    }
+};
+
+TEST_P(SceneRun, ScreenFillAndCopiedTextures) {
     struct Case {
         const char *what;
         int width, height;
@@ -179,19 +217,61 @@ TEST_P(SceneRun, ScreenFillCoversThePictureAtAnyAspect) {
         ASSERT_EQ(r.exitCode, 0) << r.output;
         E2eShot shot(e2eReadFile(dir + "/shot_00003.bmp"));
         ASSERT_TRUE(shot.ok()) << r.output;
-        EXPECT_EQ(shot.w, c.width);
-        EXPECT_EQ(shot.h, c.height);
+        ASSERT_EQ(shot.w, c.width);
+        ASSERT_EQ(shot.h, c.height);
+        RectsPicture pic{shot};
+        bool native = c.width == 320;
+        if (native) pic.texels(0);
+        // Natively every pixel outside the texture areas is the fill; on the
+        // wide picture, everything but a box that holds the textures however
+        // the picture is placed.
         int wrong = 0;
         for (int y = 0; y < shot.h; y++) {
             for (int x = 0; x < shot.w; x++) {
+                if (native ? RectsPicture::textured(x, y)
+                           : x >= shot.w * 8 / 100 && x < shot.w * 55 / 100 && y >= shot.h * 32 / 240 - 1 &&
+                                 y <= shot.h * 64 / 240 + 1)
+                    continue;
                 int p[3];
                 shot.pixel(x, y, p);
-                if (p[0] == want[0] && p[1] == want[1] && p[2] == want[2]) continue;
+                if (RectsPicture::fill(p)) continue;
                 if (wrong++ == 0)
                     ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << p[0] << "," << p[1] << "," << p[2];
             }
         }
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_P(SceneRun, CopiedTexturesThroughTheResolves) {
+    struct {
+        const char *name;
+        const char *ini; // lines of [display] after the window's size
+        int width, height;
+        bool mission;
+    } cases[] = {
+        {"msaa", "msaa=4\n", 320, 240, false},
+        {"low_res", "low_res=240\n", 640, 480, true},
+    };
+    E2eRun w = e2eRunProgramNamed(dir, "qv_testdl", {"rects", "scene.dl"});
+    ASSERT_EQ(w.exitCode, 0) << w.output;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir + "/shot_00003.bmp");
+        e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=" + std::to_string(c.width) +
+                                            "\nwindow_height=" + std::to_string(c.height) +
+                                            "\nfullscreen=windowed\n" + c.ini);
+        E2eEnv env = {{"QV_FRAMES", "5"}, {"QV_SHOT", "3"}, {"QV_RENDERTHREAD", GetParam()}};
+        std::vector<std::string> args = {"scene.dl"};
+        if (c.mission) args.push_back("--mission");
+        E2eRun r = e2eRunProgramNamed(dir, "qv_scene", args, env);
+        ASSERT_FALSE(r.timedOut);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        E2eShot shot(e2eReadFile(dir + "/shot_00003.bmp"));
+        ASSERT_TRUE(shot.ok()) << r.output;
+        ASSERT_EQ(shot.w, c.width);
+        ASSERT_EQ(shot.h, c.height);
+        RectsPicture{shot}.texels(8);
     }
 }
 

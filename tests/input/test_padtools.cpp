@@ -1,5 +1,5 @@
 // The pad tools in-process: the list on virtual pads and a fake adapter, the
-// calibration walk with a scripted player, the rumble pulses.
+// capture and calibration with a scripted player, the rumble pulses.
 #include "input/fake_raphnet.h"
 #include "input/pad_fixture.h"
 #include "input/padtools_internal.h"
@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +83,79 @@ TEST_F(PadTools, ListRawJoystickAndController) {
     EXPECT_NE(sdl.find(" a=b0 "), std::string::npos) << sdl;
     EXPECT_NE(sdl.find(" leftx-=a0- leftx+=a0+ "), std::string::npos) << sdl;
     EXPECT_NE(sdl.find(" righttrigger=a5+"), std::string::npos) << sdl;
+}
+
+TEST_F(PadTools, CaptureOneControl) {
+    // The tool settles for ten waits and then takes its baseline, so what
+    // the player does at wait 5 is held from before; wait 15 and on is a
+    // fresh move.
+    struct Case {
+        const char *what;
+        const VirtualPadDesc *pad;
+        std::function<void(int dev, int wait)> hands;
+        const char *result;
+        std::vector<const char *> logs, notLogged;
+    } cases[] = {
+        {"a held button is not captured", &kFlightStick,
+         [this](int d, int w) {
+             if (w == 5) setButton(d, 0, true);
+             if (w == 15) setButton(d, 2, true);
+         },
+         "qv: capture b2\n",
+         {"qv: capture: device Test Flight Stick: 8 buttons 3 axes 1 hats, waiting\n",
+          "qv: capture: button 2 down\n"},
+         {"button 0 down"}},
+        {"two axes together re-baseline", &kFlightStick,
+         [this](int d, int w) {
+             if (w == 15) {
+                 setAxis(d, 0, 30000);
+                 setAxis(d, 1, -30000);
+             }
+             if (w == 20) setAxis(d, 2, -20000);
+         },
+         "qv: capture a2-\n",
+         {"qv: capture: axis 0 0 -> 30000\n", "qv: capture: 2 axes settled - re-baselining, keep waiting\n",
+          "qv: capture: axis 2 0 -> -20000\n"},
+         {"axis 0 30000"}},
+        {"an axis jumping from 0 to its end re-baselines", &kFlightStick,
+         [this](int d, int w) {
+             if (w == 15) setAxis(d, 2, 32767);
+             if (w == 20) setAxis(d, 1, 20000);
+         },
+         "qv: capture a1+\n", {"qv: capture: 1 axes settled - re-baselining, keep waiting\n"}, {}},
+        {"a hat", &kFlightStick, [this](int d, int w) { if (w == 15) setHat(d, 0, SDL_HAT_LEFT); },
+         "qv: capture h0l\n", {"qv: capture: hat 0 = 8\n"}, {}},
+        {"a controller axis through its mapping", &kXboxPad,
+         [this](int d, int w) { if (w == 15) setAxis(d, 0, -30000); }, "qv: capture a0-\n",
+         {" (mapped: axes via GameController), waiting\n", "qv: capture: sdl axis leftx 0 -> -30000\n"}, {}},
+        {"a button beats an axis in the same pass", &kXboxPad,
+         [this](int d, int w) {
+             if (w == 15) {
+                 setAxis(d, 1, 30000);
+                 setButton(d, 1, true);
+             }
+         },
+         "qv: capture b1\n", {}, {}},
+        {"nothing in ten seconds", &kFlightStick, [](int, int) {}, "qv: capture none\n", {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int dev = attach(*c.pad);
+        int waits = 0;
+        u32 waited = 0;
+        gOnWait = [&](u32 ms) {
+            waited += ms;
+            c.hands(dev, ++waits);
+        };
+        EXPECT_EQ(out([&] { inputCapturePad(std::to_string(dev).c_str()); }), c.result);
+        for (const char *l : c.logs) EXPECT_NE(log_.find(l), std::string::npos) << l << "\n" << log_;
+        for (const char *l : c.notLogged) EXPECT_EQ(log_.find(l), std::string::npos) << l << "\n" << log_;
+        if (std::string(c.result) == "qv: capture none\n") EXPECT_EQ(waited, 10100u) << "settling and ten seconds";
+        gOnWait = nullptr;
+        detach(dev);
+    }
+    EXPECT_EQ(out([] { inputCapturePad("3"); }), "qv: capture none\n");
+    EXPECT_EQ(out([] { inputCapturePad("x"); }), "qv: capture none\n") << "no number is index 0, and none is there";
 }
 
 TEST_F(PadTools, CalibrateJoystickWalksEightSteps) {

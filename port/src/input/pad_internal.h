@@ -84,6 +84,8 @@ void inputDefaultTokensBuiltin(SDL_GameController *gc, PadTokens tokens);
 void inputLayoutResolve(SDL_GameController *gc, const char *value, char *out, int layout, int entry);
 void inputAxisToken(SDL_GameController *gc, SDL_GameControllerAxis axis, int dir, char *out);
 void inputBindToken(char *out, SDL_GameControllerButtonBind bind, int dir);
+// The direction letter of a hat value in tokens: u, else d, else l, else r.
+char inputHatLetter(int mask);
 int inputIsP64Pad(SDL_GameController *gc);
 void inputRawFallbackTokens(int slot, PadTokens tokens);
 int inputRawFallbackLacks(int slot, SDL_Joystick *joy, int row);

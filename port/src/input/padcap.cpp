@@ -80,8 +80,6 @@ static void takeBaseline(SDL_Joystick *joy, SDL_GameController *gc) {
     for (int a = 0; gc && a < CAP_GC_AXES; a++) s_PadCap.gcBase[a] = SDL_GameControllerGetAxis(gc, (SDL_GameControllerAxis)a);
 }
 
-static char hatLetter(int v) { return (v & SDL_HAT_UP) ? 'u' : (v & SDL_HAT_DOWN) ? 'd' : (v & SDL_HAT_LEFT) ? 'l' : 'r'; }
-
 // A controller axis half that moved far from its baseline, as a token.
 static bool gcAxisToken(SDL_GameController *gc, char *out) {
     for (int a = 0; a < CAP_GC_AXES; a++) {
@@ -169,7 +167,7 @@ int portInputPadCaptureTick(void) {
     for (int h = 0; h < s_PadCap.nh; h++) {
         int v = SDL_JoystickGetHat(joy, h);
         if (v == s_PadCap.baseHat[h] || v == SDL_HAT_CENTERED) continue;
-        snprintf(token, sizeof token, "h%d%c", h, hatLetter(v));
+        snprintf(token, sizeof token, "h%d%c", h, inputHatLetter(v));
         finish(token);
         return 1;
     }

@@ -67,7 +67,9 @@ static s16 tokenIndex(const char *digits) {
     return (s16)(n > 32767 ? 32767 : n);
 }
 
-static char hatLetter(int mask) { return (mask & 1) ? 'u' : (mask & 4) ? 'd' : (mask & 8) ? 'l' : 'r'; }
+char inputHatLetter(int mask) {
+    return (mask & SDL_HAT_UP) ? 'u' : (mask & SDL_HAT_DOWN) ? 'd' : (mask & SDL_HAT_LEFT) ? 'l' : 'r';
+}
 
 int inputParseMapToken(const char *text, PadMapEntry *e) {
     e->kind = 0;
@@ -106,7 +108,7 @@ void inputMapTokenText(const PadMapEntry *e, char *buf, int len) {
         snprintf(buf, (size_t)len, "a%d%c", e->idx, e->dir < 0 ? '-' : '+');
         break;
     case 'h':
-        snprintf(buf, (size_t)len, "h%d%c", e->idx, hatLetter(e->dir));
+        snprintf(buf, (size_t)len, "h%d%c", e->idx, inputHatLetter(e->dir));
         break;
     default:
         snprintf(buf, (size_t)len, "-");
@@ -372,7 +374,7 @@ void inputBindToken(char *out, SDL_GameControllerButtonBind bind, int dir) {
         snprintf(out, PAD_TOKEN_MAX, "a%d%c", bind.value.axis, dir < 0 ? '-' : '+');
         break;
     case SDL_CONTROLLER_BINDTYPE_HAT:
-        snprintf(out, PAD_TOKEN_MAX, "h%d%c", bind.value.hat.hat, hatLetter(bind.value.hat.hat_mask));
+        snprintf(out, PAD_TOKEN_MAX, "h%d%c", bind.value.hat.hat, inputHatLetter(bind.value.hat.hat_mask));
         break;
     default:
         snprintf(out, PAD_TOKEN_MAX, "-");
@@ -400,7 +402,7 @@ void inputAxisToken(SDL_GameController *gc, SDL_GameControllerAxis axis, int dir
                 const char *dot = v + 1;
                 while (isdigit((unsigned char)*dot)) dot++;
                 if (*dot == '.') {
-                    snprintf(out, PAD_TOKEN_MAX, "h%d%c", tokenIndex(v + 1), hatLetter(atoi(dot + 1)));
+                    snprintf(out, PAD_TOKEN_MAX, "h%d%c", tokenIndex(v + 1), inputHatLetter(atoi(dot + 1)));
                     done = true;
                 }
             }

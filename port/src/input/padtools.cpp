@@ -1,14 +1,17 @@
 // The pad tools that run instead of the game: list the pads with their
-// default maps, calibrate a stick, pulse rumble. Their results go to
+// default maps, capture one control as a token, calibrate a stick, pulse
+// rumble. Their results go to
 // standard output in the forms the settings and layout files take; every
 // tool ends the process with exit code 0, also after a failure.
 #include "pad_internal.h"
 #include "padtools_internal.h"
 
+#include "port_console.h"
 #include "port_input.h"
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #define TOOL_WAIT_MS 10
 #define CAL_STEPS 8
@@ -22,6 +25,12 @@
 #define RUMBLE_OFF_MS 400
 #define RUMBLE_STRENGTH 0xC000
 #define RUMBLE_SDL_MS 1100
+#define CAP_SETTLE_PASSES 10
+#define CAP_PASSES 1000
+#define CAP_MOVE 16000
+#define CAP_BUTTONS 64
+#define CAP_AXES 32
+#define CAP_HATS 8
 
 static void toolSleep(u32 ms) { SDL_Delay(ms); }
 static void (*sToolWait)(u32 ms) = toolSleep;
@@ -129,6 +138,139 @@ void inputListPads(void) {
         for (int c = 0; c < 2; c++)
             printf("qv: rpad %d %s name=%s\n", c, portRaphnetPeek(c) == 1 ? "present" : "empty", portRaphnetName());
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+// --- Capture --------------------------------------------------------------------------------
+
+namespace {
+
+struct CapBase {
+    int nb, na, nh;
+    u8 btn[CAP_BUTTONS];
+    s16 axis[CAP_AXES];
+    u8 hat[CAP_HATS];
+    s16 gcAxis[SDL_CONTROLLER_AXIS_MAX];
+};
+
+}  // namespace
+
+static int capCount(int n, int max) { return n < 0 ? 0 : n > max ? max : n; }
+
+static void capBaseline(SDL_Joystick *joy, SDL_GameController *gc, CapBase &b) {
+    b.nb = capCount(SDL_JoystickNumButtons(joy), CAP_BUTTONS);
+    b.na = capCount(SDL_JoystickNumAxes(joy), CAP_AXES);
+    b.nh = capCount(SDL_JoystickNumHats(joy), CAP_HATS);
+    for (int i = 0; i < b.nb; i++) b.btn[i] = SDL_JoystickGetButton(joy, i) != 0;
+    for (int i = 0; i < b.na; i++) b.axis[i] = SDL_JoystickGetAxis(joy, i);
+    for (int i = 0; i < b.nh; i++) b.hat[i] = SDL_JoystickGetHat(joy, i);
+    for (int i = 0; gc && i < SDL_CONTROLLER_AXIS_MAX; i++)
+        b.gcAxis[i] = SDL_GameControllerGetAxis(gc, (SDL_GameControllerAxis)i);
+}
+
+static void capPump(void) {
+    SDL_PumpEvents();
+    SDL_JoystickUpdate();
+}
+
+// One pass over the device: true with the result printed, or false to keep
+// waiting (re-baselined when several raw axes moved at once, or one jumped
+// from 0 to a full end as an untouched trigger does).
+static bool capPass(SDL_Joystick *joy, SDL_GameController *gc, CapBase &b) {
+    int button = -1, hat = -1;
+    for (int i = 0; i < b.nb; i++) {
+        if (!SDL_JoystickGetButton(joy, i) || b.btn[i]) continue;
+        portConLogf("qv: capture: button %d down\n", i);
+        if (button < 0) button = i;
+    }
+    for (int i = 0; i < b.nh; i++) {
+        int v = SDL_JoystickGetHat(joy, i);
+        if (v == b.hat[i] || v == SDL_HAT_CENTERED) continue;
+        portConLogf("qv: capture: hat %d = %d\n", i, v);
+        if (hat < 0) hat = i;
+    }
+    if (gc) {
+        for (int i = 0; i < SDL_CONTROLLER_AXIS_MAX; i++) {
+            int v = SDL_GameControllerGetAxis(gc, (SDL_GameControllerAxis)i), base = b.gcAxis[i];
+            if (abs(v - base) <= CAP_MOVE) continue;
+            const char *name = SDL_GameControllerGetStringForAxis((SDL_GameControllerAxis)i);
+            portConLogf("qv: capture: sdl axis %s %d -> %d\n", name ? name : "?", base, v);
+            char tok[PAD_TOKEN_MAX];
+            inputAxisToken(gc, (SDL_GameControllerAxis)i, v > base ? 1 : -1, tok);
+            if (strcmp(tok, "-") != 0 && button < 0 && hat < 0) {
+                printf("qv: capture %s\n", tok);
+                return true;
+            }
+        }
+    }
+    int moved = 0, jumped = 0, first = -1;
+    bool rise = false;
+    for (int i = 0; !gc && i < b.na; i++) {
+        int v = SDL_JoystickGetAxis(joy, i), base = b.axis[i];
+        if (abs(v - base) <= CAP_MOVE) continue;
+        portConLogf("qv: capture: axis %d %d -> %d\n", i, base, v);
+        moved++;
+        if (base == 0 && (v == -32768 || v == 32767)) jumped++;
+        if (first < 0) {
+            first = i;
+            rise = v > base;
+        }
+    }
+    if (button >= 0) {
+        printf("qv: capture b%d\n", button);
+        return true;
+    }
+    if (hat >= 0) {
+        printf("qv: capture h%d%c\n", hat, inputHatLetter(SDL_JoystickGetHat(joy, hat)));
+        return true;
+    }
+    if (moved == 1 && !jumped) {
+        printf("qv: capture a%d%c\n", first, rise ? '+' : '-');
+        return true;
+    }
+    if (moved) {
+        portConLogf("qv: capture: %d axes settled - re-baselining, keep waiting\n", moved);
+        capBaseline(joy, nullptr, b);
+    }
+    return false;
+}
+
+void inputCapturePad(const char *arg) {
+    inputBackendHints();
+    Uint32 sdl = SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK | SDL_INIT_VIDEO;
+    if (SDL_InitSubSystem(sdl) != 0) {
+        sdl = SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK;
+        if (SDL_InitSubSystem(sdl) != 0) {
+            printf("qv: capture none\n");
+            return;
+        }
+    }
+    inputLoadMappingDb();
+    capPump();
+    int index = atoi(arg);
+    SDL_Joystick *joy = SDL_JoystickOpen(index);
+    SDL_GameController *gc = joy && SDL_IsGameController(index) ? SDL_GameControllerOpen(index) : nullptr;
+    bool got = false;
+    if (joy) {
+        for (int i = 0; i < CAP_SETTLE_PASSES; i++) {
+            capPump();
+            sToolWait(TOOL_WAIT_MS);
+        }
+        capPump();
+        CapBase base;
+        capBaseline(joy, gc, base);
+        const char *name = SDL_JoystickName(joy);
+        portConLogf("qv: capture: device %s: %d buttons %d axes %d hats%s, waiting\n", name ? name : "?", base.nb,
+                    base.na, base.nh, gc ? " (mapped: axes via GameController)" : "");
+        for (int pass = 0; pass < CAP_PASSES && !got; pass++) {
+            sToolWait(TOOL_WAIT_MS);
+            capPump();
+            got = capPass(joy, gc, base);
+        }
+    }
+    if (!got) printf("qv: capture none\n");
+    if (gc) SDL_GameControllerClose(gc);
+    if (joy) SDL_JoystickClose(joy);
+    SDL_QuitSubSystem(sdl);
 }
 
 // --- Calibrate ------------------------------------------------------------------------------
@@ -308,6 +450,10 @@ void inputRumbleTest(const char *arg) {
 
 void portInputListPadsAndExit(void) {
     inputListPads();
+    toolExit();
+}
+void portInputCapturePadAndExit(const char *value) {
+    inputCapturePad(value);
     toolExit();
 }
 void portInputCalibratePadAndExit(const char *value) {

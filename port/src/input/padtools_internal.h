@@ -6,6 +6,7 @@
 
 // Each prints its results to standard output and returns.
 void inputListPads(void);
+void inputCapturePad(const char *arg);
 void inputCalibratePad(const char *arg);
 void inputRumbleTest(const char *arg);
 // Prints the default map of SDL device index (the list tool's map lines).
