@@ -69,17 +69,65 @@ static void quad(TcLevelWriter &w, int base) {
     for (int i = 0; i < 4; i++) tcModelVertex(w, base + i * 10, base, -i * 5, 0, i * 32, i * 16, 0xFF804000u + (uint32_t)i);
 }
 
+// Fields the conversion leaves alone or rearranges, written so that the
+// converted file holds the intended values in this platform's order.
+static void keptLe32(TcLevelWriter &w, uint32_t v) {
+    const uint8_t b[4] = {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)};
+    w.keepBytes(b, 4);
+}
+static void keptF32(TcLevelWriter &w, float v) {
+    uint32_t bits;
+    memcpy(&bits, &v, 4);
+    keptLe32(w, bits);
+}
+// A float in a place the conversion swaps as two 16-bit halves.
+static void halvesF32(TcLevelWriter &w, float v) {
+    uint32_t bits;
+    memcpy(&bits, &v, 4);
+    w.pair32(bits << 16 | bits >> 16, bits);
+}
+static void keptVertex(TcLevelWriter &w, int x, int y, int z, int s, int t) {
+    keptLe32(w, (uint32_t)(uint16_t)x | (uint32_t)(uint16_t)y << 16);
+    keptLe32(w, (uint32_t)(uint16_t)z);
+    keptLe32(w, (uint32_t)(uint16_t)s | (uint32_t)(uint16_t)t << 16);
+    keptLe32(w, 0xFFFFFFFFu);
+}
+
+// A sphere record (the conversion treats it like a group record: the second
+// and third position floats as 16-bit halves, the last float not at all).
+static void sphereRecord(TcLevelWriter &w, const TcSphere &s, uint32_t other) {
+    w.s32(s.part);
+    w.f32(s.radius * s.radius);
+    w.f32(s.x);
+    halvesF32(w, s.y);
+    halvesF32(w, s.z);
+    w.u32(other);
+    w.f32(s.scale1);
+    keptF32(w, s.scale2);
+}
+
+// The tube's item strings: entry 0 an image, a vertex run and two triangles;
+// entry 1 no image, a shorter run and one triangle.
+static const uint8_t kTubeItems0[] = {2, 0, 1, 4, 0, 0, 3, 0, 1, 2, 3, 1, 2, 3};
+static const uint8_t kTubeItems1[] = {2, 255, 1, 3, 4, 0, 3, 0, 1, 2};
+
 TcLevelFile tcBodyModel(void) {
     TcLayout L{(TC_BODY_SWITCHES + 3 * TC_BODY_TEXTURES) * 4};
-    uint32_t N[14];
+    uint32_t N[21];
     for (uint32_t &n : N) n = L.take(24);
     const uint32_t Rhdr = L.take(16), Rpelvis = L.take(28), Rdl = L.take(20), Rlod = L.take(16), Rprim = L.take(16);
     const uint32_t Rsw = L.take(8), Rswdl = L.take(20), Rbsp = L.take(36), Rleft = L.take(20), Rright = L.take(20);
     const uint32_t Rneck = L.take(28), Rhead = L.take(4), Rcoll = L.take(32), Rtube = L.take(432);
+    const uint32_t Rbox = L.take(28), Rflash = L.take(40), Rshadow = L.take(32);
+    uint32_t Rsphere[TC_BODY_SPHERES];
+    for (uint32_t &r : Rsphere) r = L.take(32);
+    const uint32_t TubeKids = L.take(TC_BODY_TUBE_ENTRIES * 8), TubeV = L.take(TC_BODY_TUBE_VERTICES * 16);
+    const uint32_t Items0 = L.take(sizeof kTubeItems0), Items1 = L.take(sizeof kTubeItems1);
+    const uint32_t Row0 = TC_BODY_SWITCHES * 4;
     const uint32_t P1 = L.take(TC_TEXTURED_LIST_BYTES), S1 = L.take(2 * 8), P2 = L.take(TC_TEXTURED_LIST_BYTES);
     const uint32_t P3 = L.take(TC_TEXTURED_LIST_BYTES), P4 = L.take(TC_TEXTURED_LIST_BYTES);
     const uint32_t P5 = L.take(TC_TEXTURED_LIST_BYTES), P6 = L.take(2 * 8);
-    const uint32_t V1 = L.take(4 * 16), V2 = L.take(4 * 16), VC = L.take(2 * 16), CV = L.take(TC_BODY_COLL_VERTICES * 16);
+    const uint32_t V1 = L.take(4 * 16), V2 = L.take(TC_BODY_QUADS * 4 * 16), VC = L.take(2 * 16), CV = L.take(TC_BODY_COLL_VERTICES * 16);
     const uint32_t U = L.take(4);
     uint32_t E[4];
     for (int d = 0; d < 4; d++) E[d] = L.take(tcEmbedBytes(d));
@@ -117,10 +165,20 @@ TcLevelFile tcBodyModel(void) {
     tcModelNode(w, TCM_HEAD, TC_SEG5(Rhead), TC_SEG5(N[10]), 0, 0, 0);
     w.mark("coll_node");
     tcModelNode(w, TCM_DLCOLLISION, TC_SEG5(Rcoll), TC_SEG5(N[1]), TC_SEG5(N[13]), TC_SEG5(N[10]), 0);
-    tcModelNode(w, TCM_OP07, TC_SEG5(Rtube), TC_SEG5(N[1]), 0, TC_SEG5(N[12]), 0);
+    tcModelNode(w, TCM_OP07, TC_SEG5(Rtube), TC_SEG5(N[1]), TC_SEG5(N[14]), TC_SEG5(N[12]), 0);
+    // The hit volumes, the flash and the shadow: more children of the pelvis.
+    tcModelNode(w, TCM_BBOX, TC_SEG5(Rbox), TC_SEG5(N[1]), TC_SEG5(N[15]), TC_SEG5(N[13]), 0);
+    static const TcSphere spheres[TC_BODY_SPHERES] = TC_BODY_SPHERE_ROWS;
+    for (int k = 0; k < TC_BODY_SPHERES; k++) {
+        tcModelNode(w, TCM_OP17 | spheres[k].flags, TC_SEG5(Rsphere[k]), TC_SEG5(N[1]), TC_SEG5(N[16 + k]),
+                    TC_SEG5(N[14 + k]), 0);
+    }
+    tcModelNode(w, TCM_GUNFIRE, TC_SEG5(Rflash), TC_SEG5(N[1]), TC_SEG5(N[20]), TC_SEG5(N[18]), 0);
+    tcModelNode(w, TCM_SHADOW, TC_SEG5(Rshadow), TC_SEG5(N[1]), 0, TC_SEG5(N[19]), 0);
 
     // Header: anim part 0, matrix 0, first group, a radius of 30 as the
     // group halves, rw index, reserved.
+    w.mark("header_record");
     w.u16(0);
     w.u16(0);
     w.u32(TC_SEG5(N[1]));
@@ -144,8 +202,8 @@ TcLevelFile tcBodyModel(void) {
     w.u32(TC_SEG5(N[4]));
     w.u16(0);
     w.u16(0);
-    // Primary list: one group of four vertices, vertices, primary, base.
-    w.u32(1);
+    // Primary list: quads (groups of four vertices), vertices, primary, base.
+    w.u32(TC_BODY_QUADS);
     w.u32(TC_SEG5(V2));
     w.u32(TC_SEG5(P2));
     w.u32(0);
@@ -193,17 +251,56 @@ TcLevelFile tcBodyModel(void) {
     w.u16(2);
     w.u16(0);
     w.u32(0);
-    // Tube: its two end joints, no children, 400 bytes of data, rw index.
+    // Tube: its two end joints, child entries, vertices, images (the texture
+    // table), the view table naming entries 0 and 1 in turn, rw index, base.
     w.u32(TC_SEG5(N[1]));
     w.u32(TC_SEG5(N[10]));
-    w.u32(0);
-    w.u32(0);
-    w.u32(0);
-    w.u32(0);
-    w.zeros(400);
+    w.u32(TC_BODY_TUBE_ENTRIES);
+    w.u32(TC_SEG5(TubeKids));
+    w.u32(TC_SEG5(TubeV));
+    w.u32(TC_SEG5(Row0));
+    for (int k = 0; k < 100; k++) w.u32(0x01000100u);
     w.u16(0);
     w.u16(0);
     w.u32(0);
+    // Box: part, then x, y and z bounds around the pelvis.
+    w.u32(TC_BODY_BOX_PART);
+    const float bounds[6] = TC_BODY_BOX_BOUNDS;
+    for (float b : bounds) w.f32(b);
+    // Flash: offset, size, image (texture row 0), scale, rw index, base.
+    w.f32(0.0f);
+    w.f32(10.0f);
+    w.f32(20.0f);
+    for (int k = 0; k < 3; k++) w.f32(8.0f);
+    w.u32(TC_SEG5(Row0));
+    w.f32(1.0f);
+    w.u16(0);
+    w.u16(0);
+    w.u32(0);
+    // Shadow: position, half sizes, image (texture row 0), the header node,
+    // scale, base.
+    w.f32(0.0f);
+    w.f32(0.0f);
+    w.f32(TC_BODY_SHADOW_HALF_X);
+    w.f32(TC_BODY_SHADOW_HALF_Z);
+    w.u32(TC_SEG5(Row0));
+    w.u32(TC_SEG5(N[0]));
+    w.f32(1.0f);
+    w.u32(0);
+    for (int k = 0; k < TC_BODY_SPHERES; k++)
+        sphereRecord(w, spheres[k], spheres[k].flags == TC_SPHERE_MIDPOINT ? TC_SEG5(N[10]) : 0);
+    // The tube's entries, vertices and item strings: the conversion leaves
+    // them as stored, so they are stored in this platform's order.
+    w.mark("tube_entries");
+    const uint32_t items[TC_BODY_TUBE_ENTRIES] = {Items0, Items1};
+    const uint8_t counts[TC_BODY_TUBE_ENTRIES] = {4, 3};
+    for (int k = 0; k < TC_BODY_TUBE_ENTRIES; k++) {
+        keptLe32(w, counts[k]);
+        keptLe32(w, TC_SEG5(items[k]));
+    }
+    for (int k = 0; k < TC_BODY_TUBE_VERTICES; k++) keptVertex(w, 10 * k, 5 * k, -k, 16 * k, 8 * k);
+    w.keepBytes(kTubeItems0, sizeof kTubeItems0);
+    w.keepBytes(kTubeItems1, sizeof kTubeItems1);
 
     w.mark("dl_p1");
     texturedList(w, V1, dlTex[0]);
@@ -217,7 +314,7 @@ TcLevelFile tcBodyModel(void) {
     tcModelDlCmd(w, TCB_G_ENDDL, 0);
 
     quad(w, 0);
-    quad(w, 100);
+    for (int q = 0; q < TC_BODY_QUADS; q++) quad(w, 100 + 100 * q);
     for (int i = 0; i < 2; i++) tcModelVertex(w, i, i, i, 0, 0, 0, 0x10203040u);
     // Collision vertices: each follows a vertex of this same list.
     w.mark("coll_vertices");
@@ -232,6 +329,7 @@ TcLevelFile tcBodyModel(void) {
     }
     w.u16(1); // point usage
     w.u16(2);
+    w.mark("embedded");
     for (int d = 0; d < 4; d++) embedTexture(w, d);
     if (w.pos() != L.next) return TcLevelFile{}; // the layout above is out of step
     return w.finish();

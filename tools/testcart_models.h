@@ -5,7 +5,9 @@
 // The body: a header node over a pelvis group with a display list using
 // compact texture commands on cartridge textures, a LOD, a switch, a BSP, a
 // neck group holding the head placeholder, a collision list whose links
-// point at itself, and a tube; five texture rows (one cartridge texture,
+// point at itself, a tube whose two child entries carry image, vertex and
+// triangle items, a bounding box, four spheres (one per centre and squash
+// flag), a gunfire flash and a drop shadow; five texture rows (one cartridge texture,
 // then one embedded texture of each texel depth). The head: a group with a
 // display list and a switch, and a LOD beside it at the top level.
 //
@@ -22,9 +24,9 @@
 #define TC_BODY_TEXTURES 5
 #define TC_HEAD_SWITCHES 0
 #define TC_HEAD_TEXTURES 0
-// Rw-data words: header 24, LOD, switch, BSP and tube 1 each, the head
-// placeholder and the collision list 2 each.
-#define TC_BODY_RWDATA 32
+// Rw-data words: header 24, LOD, switch, BSP, tube and flash 1 each, the
+// head placeholder and the collision list 2 each.
+#define TC_BODY_RWDATA 33
 #define TC_HEAD_RWDATA 2
 // The cartridge texture the body's first row names; the compact commands of
 // its lists name these.
@@ -35,6 +37,38 @@
 #define TC_EMBED_H 2
 // The collision list's three vertices link to it with these vertex indices.
 #define TC_BODY_COLL_VERTICES 3
+// Quads of the primary display-list node.
+#define TC_BODY_QUADS 2
+// The tube: child entries (its view table names 0 and 1 in turn) and
+// vertices.
+#define TC_BODY_TUBE_ENTRIES 2
+#define TC_BODY_TUBE_VERTICES 8
+// The pelvis's box: its part and x, y, z bounds in the pelvis's space.
+#define TC_BODY_BOX_PART 11
+#define TC_BODY_BOX_BOUNDS {-15.0f, 15.0f, -10.0f, 25.0f, -10.0f, 10.0f}
+// The shadow's half sizes.
+#define TC_BODY_SHADOW_HALF_X 12.0f
+#define TC_BODY_SHADOW_HALF_Z 18.0f
+
+// A sphere node of the body: its node flags, part, radius, position (read
+// with the position flag) and the two squash scales.
+struct TcSphere {
+    uint32_t flags;
+    int32_t part;
+    float radius, x, y, z, scale1, scale2;
+};
+#define TC_SPHERE_AT_POS 0x100u
+#define TC_SPHERE_MIDPOINT 0x200u // centred between the pelvis and the neck
+#define TC_SPHERE_SQUASH2 0x400u
+#define TC_SPHERE_SQUASH_X 0x800u
+#define TC_BODY_SPHERES 4
+#define TC_BODY_SPHERE_ROWS                                                                                            \
+    {                                                                                                                  \
+        {TC_SPHERE_AT_POS, 21, 6.0f, 0.0f, 30.0f, 0.0f, 0.0f, 0.0f},                                                   \
+            {TC_SPHERE_MIDPOINT, 22, 5.0f, 1.5f, -2.5f, 3.5f, 0.0f, 0.0f},                                             \
+            {TC_SPHERE_SQUASH2, 23, 4.0f, 7.0f, 8.0f, 9.0f, 0.0f, -0.9f},                                              \
+            {TC_SPHERE_SQUASH_X, 24, 3.0f, -1.0f, -2.0f, -3.0f, -0.75f, 0.5f},                                         \
+    }
 
 TcLevelFile tcBodyModel(void);
 TcLevelFile tcHeadModel(void);

@@ -29,7 +29,7 @@ TEST_F(ModelInstance, SlotPolicyInAndOutsideAStageLoad) {
     } const cases[] = {
         {"outside a load: the first spare whose block fits", 2, false, false, &head, -1, false, SLOT, 2},
         {"outside a load: a block one word short is passed over", 2, false, false, &head, 2, false, SLOT, 3},
-        {"outside a load: nothing fits 32 words in 20-word spares", 2, false, false, &body, -1, false, NONE, 0},
+        {"outside a load: nothing fits 33 words in 20-word spares", 2, false, false, &body, -1, false, NONE, 0},
         {"outside a load: no words, any free slot", 2, false, false, &none, -1, false, SLOT, 0},
         {"outside a load: a 140-word animated spare takes the body", 3, false, true, &body, -1, false, SLOT, 3},
         {"during a load: the first free slot before the spares", 2, true, false, &body, -1, false, SLOT, 0},

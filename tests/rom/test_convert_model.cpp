@@ -8,6 +8,7 @@
 #include "romfile_convert.h"
 
 #include "../../tools/testcart_levels.h"
+#include "../../tools/testcart_models.h"
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -75,6 +76,24 @@ TEST(RomfileModelConvert, FixtureConvertsToTheGameLayout) {
     EXPECT_TRUE(sameRange(c.d, tcLevelExpected(f, c.d.data()), 0, (uint32_t)c.d.size()));
     // 12 nodes; the shared vertex array and the shared nested list count once.
     EXPECT_EQ(c.log, summary(12, 13, 7, false));
+}
+
+// The cartridge body's nodes include flagged ones (spheres with centre and
+// squash flags in the opcode's high byte): their records convert by the
+// kind in the low byte. Embedded textures and the collision vertices' links
+// are the loader's to repair.
+TEST(RomfileModelConvert, BodyConvertsToTheGameLayout) {
+    TcLevelFile f = tcBodyModel();
+    ASSERT_FALSE(f.be.empty());
+    Converted c = convert(f.be, TC_BODY_SWITCHES, TC_BODY_TEXTURES);
+    EXPECT_EQ(c.result, 1) << c.log;
+    // The header's radius is stored as one float and converted as the two
+    // 16-bit group numbers it also is; the collision vertices' links are
+    // repaired by the loader.
+    const uint32_t header = f.at["header_record"], links = f.at["coll_vertices"];
+    EXPECT_TRUE(sameRange(c.d, f.native, 0, header + 8));
+    EXPECT_TRUE(sameRange(c.d, f.native, header + 12, links));
+    EXPECT_TRUE(sameRange(c.d, f.native, links + TC_BODY_COLL_VERTICES * 16, f.at["embedded"]));
 }
 
 TEST(RomfileModelConvert, SelfCallingListStopsOnItsOwnBytes) {

@@ -249,7 +249,10 @@ static void walk(mconv *c, uint32_t root) {
             continue;
         }
         uint8_t *n = c->d + off;
-        uint32_t op = rfBe16(n);
+        // The kind is the low byte; the high byte holds flags (a sphere's
+        // centre and squash, a joint's extra matrices) and leaves the
+        // record's layout as it is.
+        uint32_t op = rfBe16(n) & 0xFF;
         uint32_t data = rfBe32(n + 4);
         uint32_t next = rfBe32(n + 12);
         uint32_t follow = rfBe32(n + 20); // Child

@@ -456,12 +456,28 @@ f32 modelShadowSizeScale(f32 height) {
     return 0.0f;
 }
 
+// The image row of the first shadows and, once its texture is loaded, the
+// pool that holds its record: a shadow drawn with the wrong texels is
+// usually a texture found in the wrong pool.
 static void shadowDump(const sImageTableEntry *img) {
     static s32 dumped;
     if (dumped >= SHADOW_DUMP_MAX || !getenv("QV_DUMP_JARN")) return;
     dumped++;
-    const f32 row[6] = {0.0f, (f32)img->width, (f32)img->height, (f32)img->format, (f32)img->depth, (f32)img->level};
+    const bool loaded = img->texturenum > TEX_NUMBER_MAX_WORD;
+    const u8 *data = loaded ? (const u8 *)(uintptr_t)img->texturenum : nullptr;
+    // A loaded texture's number sits 8 bytes before its texels.
+    const s32 num = loaded ? (s32)(data[-8] | data[-7] << 8) : (s32)img->texturenum;
+    const f32 row[6] = {(f32)num, (f32)img->width, (f32)img->height, (f32)img->format, (f32)img->depth, (f32)img->level};
     qv_dbg_vec("shadowimg idx/w/h/fmt/depth/lvl", row, 6);
+    if (!loaded) return;
+    texpool *modelPool = portModelTexPool();
+    const tex *global = texFindInPool(num, nullptr);
+    const tex *model = modelPool ? texFindInPool(num, modelPool) : nullptr;
+    const f32 pools[3] = {(f32)num, global ? 1.0f : 0.0f, model ? 1.0f : 0.0f};
+    qv_dbg_vec("shadowpool num/global/model", pools, 3);
+    static_assert(sizeof(tex) == 2 * sizeof(Gfx), "a texture record dumps as two commands");
+    if (global) qv_dbg_gfxdump("shadowrec-global", (const Gfx *)global, 2);
+    if (model) qv_dbg_gfxdump("shadowrec-model", (const Gfx *)model, 2);
 }
 
 void doshadow(ModelRenderData *ctx, Model *model, ModelNode *node) {
