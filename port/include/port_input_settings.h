@@ -66,8 +66,6 @@ int portJoyPortNoAimCrouch(void);
 // 3 look_ahead, 4 auto_aim); set writes the settings key pad%d_<name>.
 int portJoyPortPadOptGet(int pad, int which);
 void portJoyPortPadOptSet(int pad, int which, int v);
-// [input] keys the action options do not know (profile seats).
-int portProfileIniKey(const char *key, const char *value);
 
 // Whether the watch pages are capturing a key or button for a binding.
 int portBindCaptureActive(void);

@@ -241,6 +241,6 @@ void portNetLockClear(void);
 // The match-settings cheat rows of portMpCheatSetting: 0 invisibility, 1 Grob
 // mode, 2 tiny players, 3 paintball, 4 no radar, 5 turbo, 6 unlimited ammo.
 #define PORT_MP_CHEAT_ROWS 7
-// Clears the per-match statistics counters at a stage load (a stand-in until
-// the statistics store exists).
+// Clears the per-match statistics sums at each stage load (the rest of the
+// statistics store is in port_profiles.h).
 void portMpStatsStageStart(void);

@@ -3,6 +3,7 @@
 // 250 ms on the console clock and are taken once by the code that acts.
 #include "port_input.h"
 #include "port_input_settings.h"
+#include "port_profiles.h"
 #include "port_settings.h"
 #include "input_internal.h"
 #include "port_console.h"

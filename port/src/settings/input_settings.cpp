@@ -1,5 +1,5 @@
-// The input layer's settings side: the profile seats of [input], and the
-// keyboard and mouse binds with their text form and device file.
+// The input layer's settings side: the keyboard and mouse binds with their
+// text form and device file.
 #include "port_file.h"
 #include "port_input_settings.h"
 #include "port_paths.h"
@@ -18,16 +18,6 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
-
-// --- [input] options -----------------------------------------------------------
-
-// The profile seats (player%d_profile) until player profiles exist.
-int portProfileIniKey(const char *key, const char *) {
-    int seat = 0;
-    char tail[16];
-    return key && sscanf(key, "player%d_%15s", &seat, tail) == 2 && seat >= 1 && seat <= 4 &&
-           strcasecmp(tail, "profile") == 0;
-}
 
 // --- Binds ---------------------------------------------------------------------------
 // Each game control and port action holds up to four input codes: an SDL

@@ -10,6 +10,8 @@
 #include "game/level/lvl.h"
 #include "port_console.h"
 #include "port_env.h"
+#include "port_input_settings.h"
+#include "port_profiles.h"
 
 #include <ctype.h>
 #include <stdlib.h>
@@ -176,11 +178,39 @@ static void menuStageSwitchTick(void) {
 
 void menu_init(void) {
     debStandinNote("menu_init");
+    portProfileAutoSave(0);
     if (sStageSwitch == MENU_SWITCH_UNREAD) {
         menuStageSwitchRead();
     } else if (sStageSwitch == MENU_SWITCH_ARMED) {
         menuStageSwitchTick();
     }
+}
+
+// As many as the character-select image table holds.
+#define MENU_MP_CHAR_STANDIN_COUNT 64
+
+s32 portMpCharCount(void) {
+    debStandinNote("portMpCharCount");
+    return MENU_MP_CHAR_STANDIN_COUNT;
+}
+
+// The pad options 2-4 (look up/down, look ahead, auto-aim) of the seat, off
+// while unset.
+static s32 menuSeatSwitch(s32 seat, int which) { return portJoyPortPadOptGet(seat, which) > 0; }
+
+s32 portPlayerLookUpright(s32 seat) {
+    debStandinNote("portPlayerLookUpright");
+    return menuSeatSwitch(seat, 2);
+}
+
+s32 portPlayerLookAhead(s32 seat) {
+    debStandinNote("portPlayerLookAhead");
+    return menuSeatSwitch(seat, 3);
+}
+
+s32 portPlayerAutoAim(s32 seat) {
+    debStandinNote("portPlayerAutoAim");
+    return menuSeatSwitch(seat, 4);
 }
 
 void portMenuLaunchResetForTest(void) {

@@ -79,6 +79,15 @@ s32 get_players_team_or_scenario_item_flag(s32 player);
 void set_players_team_or_scenario_item_flag(s32 player, s32 flag);
 // Whether the scenario is one of the team scenarios (5 to 7).
 s32 portMpTeamScenario(void);
+// The number of multiplayer characters (stand-in count until the character
+// select exists); a profile's character lies below it.
+s32 portMpCharCount(void);
+// A seat's look up/down inversion, auto-aim and look-ahead switches, 0 or 1
+// (stand-ins: the seat's pad options until the player options are the
+// game's own).
+s32 portPlayerLookUpright(s32 seat);
+s32 portPlayerAutoAim(s32 seat);
+s32 portPlayerLookAhead(s32 seat);
 
 // --- Front end and watch (stand-ins) ---------------------------------------------------
 #define MENU_RUN_STAGE 11

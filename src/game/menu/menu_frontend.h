@@ -8,6 +8,7 @@
 #include "console/os.h"
 
 #define GAMEMODE_SOLO 0
+#define GAMEMODE_MULTI 1
 
 #define SOLO_STAGE_COUNT 20
 #define SOLO_TARGET_DIFFICULTIES 3  // Agent, Secret Agent, 00 Agent

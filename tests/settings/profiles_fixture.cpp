@@ -1,0 +1,48 @@
+#include "settings/profiles_fixture.h"
+
+#include "game/menu/menu.h"
+#include "game/menu/menu_frontend.h"
+#include "port_paths.h"
+
+#include <filesystem>
+
+uint64_t ProfilesTest::sNowUs;
+
+void ProfilesTest::SetUp() {
+    SettingsTest::SetUp();
+    portRootTestSet((dir_ + "/").c_str());
+    portProfileTestReset();
+    sNowUs = 1000000;
+    portProfileTestSetClock(fakeNow);
+    for (s32 &c : player_char) c = -1;
+    gamemode = GAMEMODE_MULTI;
+}
+
+void ProfilesTest::TearDown() {
+    portProfileTestReset();
+    portProfileTestSetClock(nullptr);
+    for (s32 &c : player_char) c = 0;
+    gamemode = GAMEMODE_SOLO;
+    portRootTestSet(nullptr);
+    SettingsTest::TearDown();
+}
+
+void ProfilesTest::put(const std::string &rel, const std::string &text) const {
+    std::filesystem::path p = dir_ + "/" + rel;
+    std::filesystem::create_directories(p.parent_path());
+    writeFile(p.string(), text);
+}
+
+std::vector<std::string> ProfilesTest::allFiles() const {
+    std::vector<std::string> out;
+    for (auto &e : std::filesystem::recursive_directory_iterator(dir_))
+        if (e.is_regular_file()) out.push_back(std::filesystem::relative(e.path(), dir_).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+int textCount(const std::string &text, const std::string &what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
