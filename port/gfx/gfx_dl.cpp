@@ -525,23 +525,23 @@ static void callList(const Gfx *target) {
     if (roc_next_kind != 0) {
         int kind = roc_next_kind, arg = roc_next_arg;
         roc_next_kind = 0;
-        if (g_PortRoomCacheMode != 0) {
+        if (gfx_room_cache != 0) {
             if (kind == 1)
                 portRoomCacheRegister(arg, target);
-            else if (kind == 2 && g_PortRoomCacheMode == 2 && arg >= 0 && arg <= 15)
+            else if (kind == 2 && gfx_room_cache == 2 && arg >= 0 && arg <= 15)
                 portPartCacheRegister(target, segmentPointers[arg]);
         }
     }
     uint32_t origin = qv_tri_origin;
-    RocRecord *record = nullptr;
-    if (g_PortRoomCacheMode != 0) {
-        bool dynVertices = g_PortRoomCacheMode == 2 && qv_tri_origin == 0 &&
+    RocRoom *record = nullptr;
+    if (gfx_room_cache != 0) {
+        bool dynVertices = gfx_room_cache == 2 && qv_tri_origin == 0 &&
                            portIsDynVertexPointer((const void *)segmentPointers[4]);
         if (roc_capturing || roc_walk) {
             if (dynVertices) qv_tri_origin = 7;
         } else {
             record = roc_room_find(target);
-            if (!record && g_PortRoomCacheMode == 2) {
+            if (!record && gfx_room_cache == 2) {
                 record = roc_part_find(target, segmentPointers[4]);
                 if (!record) record = roc_part_find(target, segmentPointers[5]);
                 if (!record && dynVertices) qv_tri_origin = 7;
@@ -549,7 +549,7 @@ static void callList(const Gfx *target) {
         }
     }
     if (record)
-        roc_draw_record(record, target, record->kind == 1 ? renderSignature() : 0);
+        roc_draw_record(record, target, renderSignature());
     else
         gfx_run_dl((Gfx *)target);
     qv_tri_origin = origin;

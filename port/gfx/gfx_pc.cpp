@@ -371,7 +371,4 @@ void gfx_texture_cache_clear_c(void) {
     gfx_texture_cache_clear();
 }
 
-void portRoomCacheSetMode(int mode) {
-    if (mode < 0 || mode >= 3) mode = 0;
-    g_PortRoomCacheMode = mode;
-}
+

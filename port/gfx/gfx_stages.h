@@ -3,8 +3,8 @@
 // cache, the translucency sorter, the room and part cache, and the geometry
 // and aspect stages. Renderer-internal.
 //
-// The sorter and the room cache are not written yet: their entry points here
-// record each call (see gfx_stage_calls) and draw nothing.
+// The sorter is not written yet: its entry points here record each call (see
+// gfx_stage_calls) and draw nothing.
 #pragma once
 
 #include <stdint.h>
@@ -200,17 +200,15 @@ bool gfx_dxlu_capture(const GfxTriSel *sel, size_t vstart, size_t nf);
 
 // --- Room and part cache (gfx_roomcache.cpp) ---------------------------------------------------------
 
-// A cached room or part list.
-typedef struct RocRecord {
-    int kind;  // 0 room, 1 part
-    int state; // 1 capture next, 2 captured, 3 drawn live
-    uint64_t sig;
-    bool passthrough;
-} RocRecord;
+// A cached room or part list (gfx_roomcache.h).
+struct RocRoom;
 
-extern RocRecord *roc_capturing;
+// The cache mode the renderer draws under (0 off, 1 rooms, 2 rooms and
+// parts); it follows the game's mode when the queued set-mode is applied.
+extern uint32_t gfx_room_cache;
+extern RocRoom *roc_capturing;
 extern int roc_capturing_kind;
-extern RocRecord *roc_walk;
+extern RocRoom *roc_walk;
 extern uint32_t roc_capture_gen0;
 extern bool roc_capture_bad;
 extern const char *roc_capture_bad_why;
@@ -228,8 +226,8 @@ void portRoomCacheClear(void);
 void portPartCacheRegister(const Gfx *list, uintptr_t vertices);
 // The record of a registered room list, or of a part list with its vertex
 // block; null when none.
-RocRecord *roc_room_find(const Gfx *list);
-RocRecord *roc_part_find(const Gfx *list, uintptr_t vertices);
+RocRoom *roc_room_find(const Gfx *list);
+RocRoom *roc_part_find(const Gfx *list, uintptr_t vertices);
 // During a cached walk: true when the command is drawn from the cache or
 // passed over (the interpreter then goes on with the next command).
 bool roc_walk_filter(const Gfx *cmd, uint32_t opcode);
@@ -240,4 +238,5 @@ void roc_record_tri(const GfxTriSel *sel, size_t vstart, int fog_ofs, int pixfog
 void roc_capture_passthrough(const Gfx *cmd);
 // Draws a list that has a cache record: captures, walks or replays it, or
 // interprets it live.
-void roc_draw_record(RocRecord *record, const Gfx *list, uint64_t sig);
+// sig is the render-state signature of the moment (parts only).
+void roc_draw_record(RocRoom *record, const Gfx *list, uint64_t sig);

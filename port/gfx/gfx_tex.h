@@ -95,6 +95,8 @@ extern uint32_t qv_texnode_serial;
 size_t gfx_texcache_free_ids(void);
 // The cached entry of a key, or null.
 const TextureCacheValue *gfx_texcache_find(const TextureCacheKey *key);
+// Marks a cached entry as the most recently used.
+void gfx_texcache_touch(TextureCacheValue *v);
 
 // --- Tests ---------------------------------------------------------------------------------
 

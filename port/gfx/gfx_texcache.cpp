@@ -368,6 +368,12 @@ size_t gfx_texcache_free_ids(void) {
     return sCache.freeIds.size();
 }
 
+void gfx_texcache_touch(TextureCacheValue *v) {
+    if (!v) return;
+    lruUnlink(v);
+    lruPushBack(v);
+}
+
 const TextureCacheValue *gfx_texcache_find(const TextureCacheKey *key) {
     auto it = sCache.map.find(*key);
     return it == sCache.map.end() ? nullptr : &it->second;

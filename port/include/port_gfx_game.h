@@ -9,21 +9,18 @@
 extern Gfx dlFastPipelineSetup[];
 extern Gfx dlZBufferGeometry[];
 
-// Tags the next list call for the room cache (a room's translucent list as
-// room + 512); returns the advanced list. Writes nothing yet.
+// Room and part cache hooks. The room marker goes before the call of a
+// room's primary list (the room number) and of its secondary list (the
+// number + 512); the part marker before a model list call (segment 5 the
+// gun's lists, 4 other models). Both return the next write position and
+// write nothing when the cache mode does not mark them.
 Gfx *portRoomCacheEmit(Gfx *gdl, int room);
-// A room's lists are about to be freed: drop its cached draws.
-void portRoomCacheRoomFreed(int room);
-
-// Tells the room cache that the stage's geometry is loaded.
-void portPartCacheStageLoaded(int stage);
-
-// The renderer's part marker before a model list call (kind 5 display
-// lists, 4 collision lists); writes it only in part-cache mode and for the
-// enabled kinds. Returns the next write position.
-Gfx *portPartCacheEmit(Gfx *gdl, int kind);
-// A vertex array is gone (part-cache mode only).
+Gfx *portPartCacheEmit(Gfx *gdl, int segment);
+// Requests to the cache: a vertex buffer freed or replaced, a room unloaded
+// (its recordings are dropped), a stage loaded (every part is dropped).
 void portPartCacheVerticesFreed(const void *vertices);
+void portRoomCacheRoomFreed(int room);
+void portPartCacheStageLoaded(int stage);
 
 // Drops every texture the renderer imported (queued to the render thread
 // while it runs), so pixels rewritten in place are imported again.

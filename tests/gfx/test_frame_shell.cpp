@@ -8,6 +8,7 @@
 #include "console/gbi.h"
 #include "gfx/gfx_dl.h"
 #include "gfx/gfx_pc.h"
+#include "gfx/gfx_stages.h"
 #include "gfx/gfx_sdl2.h"
 #include "gfx/gfx_hwload.h"
 #include "settings/settings_internal.h"
@@ -186,10 +187,11 @@ TEST_F(GfxFrame, QueuedClearAfterForgetsDropsTheCacheOnce) {
     gfx_async_apply_pending();
     EXPECT_EQ(qv_state_serial, before + 1) << "the queue was emptied";
     gfx_async_queue_roc_op(4, 2, nullptr);
-    EXPECT_NE(g_PortRoomCacheMode, 2);
+    EXPECT_NE(gfx_room_cache, 2u);
     gfx_async_apply_pending();
-    EXPECT_EQ(g_PortRoomCacheMode, 2);
+    EXPECT_EQ(gfx_room_cache, 2u);
     portRoomCacheSetMode(0);
+    gfx_async_apply_pending();
 }
 
 TEST_F(GfxFrame, AutoresizedFramebuffersFollowThePictureHeight) {

@@ -1,0 +1,109 @@
+// The room and part cache's records and tables: what the capture keeps of a
+// list and how it is found again. Renderer-internal (gfx_roomcache.cpp and
+// its tests).
+#pragma once
+
+#include "gfx/gfx_pc.h"
+#include "gfx/gfx_stages.h"
+#include "gfx/gfx_tex.h"
+
+#include <stdint.h>
+
+#include <vector>
+
+// The device state a run of recorded triangles shares. Compared as a whole:
+// always built from a zeroed record.
+typedef struct RocState {
+    struct ShaderProgram *prg;
+    bool use_alpha, use_modulate, depth_test, depth_update, depth_compare, depth_source_prim;
+    uint16_t zmode;
+    uint8_t depth_mode_enc;
+    XYWidthHeight viewport, scissor;
+    bool tex_used[2];
+    uint32_t tex_id[2];
+    bool tex_linear[2], tex_mip[2];
+    uint32_t tex_cms[2], tex_cmt[2];
+} RocState;
+
+// A run of recorded triangles under one state.
+typedef struct RocDraw {
+    RocState state;
+    TextureCacheKey tex_key[2];
+    bool tex_key_valid[2];
+    uint32_t tex_serial[2];
+    TextureCacheValue *tex_node[2];
+    int gpu_desc;
+    uint32_t gpu_first;
+    const Gfx *first_cmd, *last_cmd;
+    bool lit;
+    uint8_t num_lights;
+    uint8_t input_kind[8];
+    int8_t shade_slot;
+    uint32_t mtx_gen;
+    uint8_t mtx_rel;
+    uint16_t gen_mask;
+    uint32_t first_float, first_model, num_tris, stride;
+    int fog_ofs, pixfog_ofs;
+    bool fog_on, invert_y, z01, dec_pull;
+    float dec_pull_b, dec_pull_k;
+    uint32_t cull_mode;
+    bool no_clip, blender_fog, xlu;
+} RocDraw;
+
+// One cache entry: a room list or a model part.
+struct RocRoom {
+    const Gfx *dl;
+    int room;  // room number, or the part's own slot
+    int state; // 0 empty, 1 registered, 2 captured, 3 drawn live
+    std::vector<float> floats; // the batch floats of every recorded vertex
+    std::vector<float> model;  // model x, y, z and matrix generation per vertex
+    std::vector<RocDraw> draws;
+    std::vector<float> nrm; // normal per vertex
+    uint32_t tris;
+    int gpu_buffer;
+    int kind; // 0 room, 1 part
+    const void *vtx;
+    uint32_t tex_gen;
+    bool pinned;
+    uint32_t del_gen;
+    uint64_t sig;
+    uint64_t key; // the part's 64-bit key, for log lines
+    bool variant; // a part recorded under another render state than its first
+    bool passthrough;
+    std::vector<const Gfx *> pass_cmds;
+};
+
+#define ROC_ROOMS 1024
+#define ROC_PARTS 2048
+#define ROC_FLOAT_BUDGET 0x400000u
+#define ROC_LOG_BUDGET 120
+
+extern RocRoom roc_rooms[ROC_ROOMS];
+extern RocRoom roc_parts[ROC_PARTS];
+extern uint32_t roc_total_floats;
+extern int roc_log_budget;
+extern int roc_stage;
+extern uint32_t gfx_room_cache;
+extern uint32_t roc_stat_captured, roc_stat_foreign_slots, roc_stat_replayed, roc_stat_tris, roc_stat_culled,
+    roc_stat_fallback;
+
+// The 64-bit key a part is logged under (two parts may share it).
+uint64_t roc_part_key(const Gfx *dl, const void *vtx);
+RocRoom *roc_part_alloc(const Gfx *dl, const void *vtx, uint64_t key);
+// The entry registered for a room list, or null.
+RocRoom *roc_room_by_dl(const Gfx *dl);
+void roc_capture_end(RocRoom &r);
+void roc_release_data(RocRoom &r);
+void roc_pin(RocRoom &r, bool pin);
+// Draws a captured room from its recording on the CPU; false when its
+// textures are gone (the entry is then dropped and the list is interpreted).
+bool roc_replay(RocRoom &r);
+void portRoomCacheForgetRoom(int room);
+void portPartCacheForgetVertices(const void *vtx);
+void portPartCacheStage(int stage);
+// Applies a room-cache operation at once, or queues it for the render thread.
+void gfx_roc_queue_op(int op, int arg, const void *ptr);
+// Forgets the marker switches read once (tests).
+void roc_hooks_reset_for_test(void);
+// Empties every table and forgets the switches and the log budget (tests).
+void gfx_roc_reset_for_test(void);
