@@ -69,7 +69,7 @@ void portJoyPortPadOptSet(int pad, int which, int v);
 // [input] keys the action options do not know (profile seats).
 int portProfileIniKey(const char *key, const char *value);
 
-// Whether the watch pages are capturing a key or button for a binding.
+// Whether the overlay's bind sheet is capturing a key or button for a binding.
 int portBindCaptureActive(void);
 
 // Player 1's device: 0 keyboard and mouse, 1 a pad (settled by the claim).
