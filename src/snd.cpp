@@ -20,6 +20,7 @@ void musicSeqPlayerInit(void) {}
 void *g_sfxBankPtr;
 s32 g_SndStandinStarted;
 s32 g_SndStandinStopped;
+s32 g_SndStandinLastSound = -1;
 
 static SndState sStates[SND_STANDIN_STATES];
 static s32 sMissionState;
@@ -42,6 +43,7 @@ void set_missionstate(s32 state) { sMissionState = state; }
 void portMusicKillAll(void) { debStandinNote("portMusicKillAll"); }
 
 SndState *sndPlaySfx(void *, s32 sound, SndState **cell) {
+    g_SndStandinLastSound = sound;
     for (SndState &s : sStates) {
         if (s.playing) continue;
         s.playing = 1;

@@ -47,3 +47,5 @@ s32 portSndKillAllSfx(s32 *withVoice);
 // Calls made to the stand-ins, for tests: sounds started and stopped.
 extern s32 g_SndStandinStarted;
 extern s32 g_SndStandinStopped;
+// The id of the last sound asked for (-1 none).
+extern s32 g_SndStandinLastSound;

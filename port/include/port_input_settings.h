@@ -67,7 +67,7 @@ int portJoyPortNoAimCrouch(void);
 int portJoyPortPadOptGet(int pad, int which);
 void portJoyPortPadOptSet(int pad, int which, int v);
 
-// Whether the watch pages are capturing a key or button for a binding.
+// Whether the overlay's bind sheet is capturing a key or button for a binding.
 int portBindCaptureActive(void);
 
 // Player 1's device: 0 keyboard and mouse, 1 a pad (settled by the claim).

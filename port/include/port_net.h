@@ -12,6 +12,9 @@ void portNetSetMatchActive(int active);
 int portNetFrameDigitalMove(int player, int *dx, int *dy);
 // This machine's player in a net match (0 until sessions exist).
 int portNetLocalPlayer(void);
+// This machine's player slot in a net match; stand-in state a test sets.
+int portNetLocalSlot(void);
+void portNetSetLocalSlot(int slot);
 // Non-zero while a rollback re-simulates past ticks.
 int portRollbackResimulating(void);
 

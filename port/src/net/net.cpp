@@ -8,6 +8,10 @@ int portNetMatchActive(void) { return sNetMatchActive; }
 void portNetSetMatchActive(int active) { sNetMatchActive = active != 0; }
 int portNetLocalPlayer(void) { return 0; }
 
+static int sNetLocalSlot;
+int portNetLocalSlot(void) { return sNetLocalSlot; }
+void portNetSetLocalSlot(int slot) { sNetLocalSlot = slot; }
+
 void portNetStageBegin(int) {}
 void portNetStageEnd(void) {}
 

@@ -374,5 +374,3 @@ void portVideoBindsResetDefaults(void) {
     for (int i = 0; i < VIDEO_CONTROL_COUNT; i++) portVideoIniSetKey(sBindInfo[i].name, sBindInfo[i].defaults);
 }
 
-// The watch pages capture no key yet.
-int portBindCaptureActive(void) { return 0; }

@@ -100,6 +100,19 @@ void mpwatchMenuTick(void) { debStandinNote("mpwatchMenuTick"); }
 
 Gfx *mp_watch_menu_display(Gfx *gdl) { return gdl; }
 
+static const char *const kXhairNames[] = {"Default", "Red", "Green", "Blue", "Yellow",
+                                          "Cyan", "Magenta", "White", "Orange", "Black"};
+#define XHAIR_CHOICES ((s32)(sizeof(kXhairNames) / sizeof(kXhairNames[0])))
+static s32 sXhairChoice = -1;
+
+s32 portXhairCount(void) { return XHAIR_CHOICES; }
+const char *portXhairName(s32 i) { return (i >= 0 && i < XHAIR_CHOICES) ? kXhairNames[i] : ""; }
+s32 portXhairIndex(void) { return sXhairChoice; }
+void portXhairApply(s32 i) {
+    debStandinNote("portXhairApply");
+    if (i >= 0 && i < XHAIR_CHOICES) sXhairChoice = i;
+}
+
 s32 checkGamePaused(void) { return 0; }
 
 // --- The stage launch switch -----------------------------------------------------------

@@ -106,6 +106,14 @@ void mpwatchUnpauseGame(void);
 void mpwatchSetStopPlayFlag(void);
 void mpwatchMenuTick(void);
 Gfx *mp_watch_menu_display(Gfx *gdl);
+
+// Crosshair colour choices of the HUD options (stand-in list of ten until the
+// HUD menus exist): the count, a choice's name, the current choice (-1 when
+// the colour is not listed) and storing a choice.
+s32 portXhairCount(void);
+const char *portXhairName(s32 i);
+s32 portXhairIndex(void);
+void portXhairApply(s32 i);
 s32 checkGamePaused(void);
 // The watch's stop-play flag (set while the match winds down).
 extern s32 g_MpWatchStopPlay;

@@ -23,5 +23,16 @@ Gfx *textRender(Gfx *dl, s32 *x, s32 *y, const char *text, TextGlyph *glyphs, Te
                 s32 clipH, s32 yOffset, s32 lineHeight);
 // The text's height and width in pixels.
 void textMeasure(s32 *height, s32 *width, const char *text, TextGlyph *glyphs, TextFont *font, s32 lineHeight);
+// The stand-ins' record of what was drawn, for tests: rectangles ('R') and
+// texts ('T') with their position (a text's x2, y2 are 0) and colour.
+typedef struct TextDrawCall {
+    char kind;
+    s32 x, y, x2, y2;
+    u32 rgba;
+    char text[64];
+} TextDrawCall;
+void textDrawLogClear(void);
+s32 textDrawLogCount(void);
+const TextDrawCall *textDrawLogAt(s32 i);
 // One-time set-up of the text system.
 void textInit(void);

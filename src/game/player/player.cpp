@@ -127,6 +127,18 @@ void init_player_gait_object(void) {}
 // The watch menu is not written yet, so it is never up.
 bool portWatchMenuUp(void) { return false; }
 
+static s32 sWatchMenuField;
+s32 portWatchMenuField(void) {
+    debStandinNote("portWatchMenuField");
+    return sWatchMenuField;
+}
+void portWatchMenuFieldSet(s32 field) { sWatchMenuField = field; }
+
+f32 getPlayer_c_screenleft(void) { return g_CurrentPlayer ? g_CurrentPlayer->screenleft : 0.0f; }
+f32 getPlayer_c_screentop(void) { return g_CurrentPlayer ? g_CurrentPlayer->screentop : 0.0f; }
+f32 getPlayer_c_screenwidth(void) { return g_CurrentPlayer ? g_CurrentPlayer->screenwidth : 0.0f; }
+f32 getPlayer_c_screenheight(void) { return g_CurrentPlayer ? g_CurrentPlayer->screenheight : 0.0f; }
+
 // --- Mission timer (read by the save folders at mission end) ---------------------
 // Minimal: no player movement adds to it yet.
 s32 mission_timer;

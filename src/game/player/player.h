@@ -127,6 +127,15 @@ void default_player_perspective_and_height(void);
 void init_player_gait_object(void);
 // Whether the watch (pause) menu is up.
 bool portWatchMenuUp(void);
+// Non-zero on frames on which the pause box has completed a console video
+// field. Stand-in until the watch menu exists: a value tests set.
+s32 portWatchMenuField(void);
+void portWatchMenuFieldSet(s32 field);
+// The current player's screen rectangle (0 without a current player).
+f32 getPlayer_c_screenleft(void);
+f32 getPlayer_c_screentop(void);
+f32 getPlayer_c_screenwidth(void);
+f32 getPlayer_c_screenheight(void);
 
 // --- Mission timer (read by the save folders at mission end) ---------------------
 // Ticks of the running mission.

@@ -1,0 +1,59 @@
+// The watch's Binds page drawn once: the label and value text of each of its
+// 36 rows for a pad in port mode (each value the pad map entry's readable
+// text), and the 35 rows of keyboard and mouse (each value the bind's key
+// names). 1% of a 60 Hz frame is 166.7 microseconds.
+#include <benchmark/benchmark.h>
+
+#include "../tests/input/fake_sdl.h"
+#include "input/pad_internal.h"
+#include "port_input.h"
+#include "port_input_settings.h"
+#include "port_watch.h"
+
+namespace {
+
+void attachPad(void) {
+    fakeSdlReset();
+    portInputTestSetSdl(fakeSdlTable());
+    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    portInputPadTestReset();
+    while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(SDL_NumJoysticks() - 1);
+    SDL_VirtualJoystickDesc v;
+    SDL_zero(v);
+    v.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    v.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    v.naxes = 6;
+    v.nbuttons = 15;
+    v.nhats = 1;
+    v.vendor_id = 0x1234;
+    v.product_id = 0x100;
+    v.name = "Bench Pad";
+    SDL_JoystickAttachVirtualEx(&v);
+    inputAssignSlotsEx(1);
+}
+
+void bindsPage(benchmark::State &state, int dev) {
+    attachPad();
+    portWatchTestReset();
+    portWatchDeviceSet(dev);
+    int rows = portWatchPageRows(PORTWATCH_BINDS);
+    for (auto _ : state) {
+        for (int r = 0; r < rows; r++) {
+            benchmark::DoNotOptimize(portWatchRowLabel(PORTWATCH_BINDS, r));
+            benchmark::DoNotOptimize(portWatchRowValueText(PORTWATCH_BINDS, r));
+        }
+    }
+    state.counters["rows"] = rows;
+    portWatchTestReset();
+    portInputPadTestReset();
+    portInputTestSetSdl(nullptr);
+}
+
+void BM_BindsPagePad(benchmark::State &state) { bindsPage(state, 1); }
+BENCHMARK(BM_BindsPagePad);
+
+void BM_BindsPageKeyboard(benchmark::State &state) { bindsPage(state, 0); }
+BENCHMARK(BM_BindsPageKeyboard);
+
+}  // namespace

@@ -1,0 +1,191 @@
+// Changing watch rows: deferred rows, drop-down scrolling and animation on
+// the field flag, the two-press bind reset and key capture with the test
+// switches (adding keys, the fifth key, the Move-stick mirror).
+#include "settings_fixture.h"
+
+#include "port_settings.h"
+#include "port_watch.h"
+#include "game/player/player.h"
+
+#include <string>
+
+namespace {
+
+class WatchEdit : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        portWatchTestReset();
+        portWatchMenuFieldSet(1);
+    }
+    void TearDown() override {
+        portWatchBindCaptureCancel();
+        portBindCaptureCancel();
+        portWatchTestReset();
+        portWatchMenuFieldSet(0);
+        SettingsTest::TearDown();
+    }
+    static int rowOf(int page, const char *key) {
+        for (int r = 0; r < portWatchPageRows(page); r++) {
+            int o = portWatchRowOpt(page, r);
+            if (o >= 0 && std::string(portOptKey(o)) == key) return r;
+        }
+        return -1;
+    }
+    static int bindRow(const char *label) {
+        for (int r = 0; r < portWatchPageRows(PORTWATCH_BINDS); r++)
+            if (portWatchRowKind(PORTWATCH_BINDS, r) == PWROW_BIND &&
+                std::string(portWatchRowLabel(PORTWATCH_BINDS, r)) == label)
+                return r;
+        return -1;
+    }
+    static std::string keys(const char *key) {
+        char buf[96] = "";
+        portVideoIniGetKey(key, buf, sizeof buf);
+        return buf;
+    }
+};
+
+TEST_F(WatchEdit, DeferredRowShowsItsCandidateAndAppliesOnCommit) {
+    const int page = PORTWATCH_VIDEO, row = 0;
+    ASSERT_EQ(portWatchRowDeferred(page, row), 1);
+    int opt = portWatchRowOpt(page, row);
+    int live = portOptValueIndex(opt);
+    int n = portOptValueCount(opt);
+    ASSERT_GE(n, 3);
+    portWatchRowStep(page, row, 1);
+    portWatchRowStep(page, row, 1);
+    EXPECT_EQ(portOptValueIndex(opt), live);
+    EXPECT_EQ(portWatchRowValueIndex(page, row), (live + 2) % n);
+    EXPECT_STREQ(portWatchRowValueText(page, row), portWatchRowValueTextAt(page, row, (live + 2) % n));
+    capture([] { portWatchDeferCommit(); });
+    EXPECT_EQ(portOptValueIndex(opt), (live + 2) % n);
+    EXPECT_EQ(portWatchRowValueIndex(page, row), (live + 2) % n);
+    // A cancelled edit leaves the live value.
+    portWatchRowStep(page, row, -1);
+    portWatchDeferCancel();
+    EXPECT_EQ(portWatchRowValueIndex(page, row), (live + 2) % n);
+}
+
+TEST_F(WatchEdit, DropDownFollowsTheHighlightWithTwoEntriesOfMargin) {
+    const int page = PORTWATCH_VIDEO;
+    int row = rowOf(page, "hfov_wide");
+    ASSERT_GE(row, 0);
+    portWatchDropOpen(page, row);
+    ASSERT_TRUE(portWatchDropIsOpen());
+    const int count = portWatchDropCount();
+    ASSERT_GE(count, 12);
+    struct Case {
+        int highlight, scroll;
+    } cases[] = {{count - 1, count - 5}, {0, 0}, {7, 5}, {6, 4}, {2, 0}, {count - 2, count - 5}};
+    for (const Case &c : cases) {
+        portWatchDropSetIndex(c.highlight);
+        portWatchDropScrollFollow(5);
+        EXPECT_EQ(portWatchDropScroll(), c.scroll) << c.highlight;
+    }
+    portWatchDropScrollBy(100, 5);
+    EXPECT_EQ(portWatchDropScroll(), count - 5);
+    portWatchDropScrollBy(-100, 5);
+    EXPECT_EQ(portWatchDropScroll(), 0);
+    portWatchDropSetIndex(0);
+    portWatchDropMove(-1);
+    EXPECT_EQ(portWatchDropIndex(), count - 1);
+}
+
+TEST_F(WatchEdit, DropDownAnimatesOnlyOnFieldFrames) {
+    const int page = PORTWATCH_VIDEO;
+    int row = rowOf(page, "vsync");
+    portWatchDropOpen(page, row);
+    portWatchMenuFieldSet(0);
+    for (int i = 0; i < 5; i++) portWatchDropAnimTick();
+    EXPECT_FLOAT_EQ(portWatchDropAnimW(), 0.0f);
+    portWatchMenuFieldSet(1);
+    int frames = 0;
+    while (!portWatchDropAnimDone() && frames < 50) {
+        portWatchDropAnimTick();
+        frames++;
+        if (frames == 4) {
+            EXPECT_FLOAT_EQ(portWatchDropAnimW(), 1.0f);
+            EXPECT_NEAR(portWatchDropAnimH(), 0.2f, 1e-5);
+        }
+    }
+    EXPECT_EQ(frames, 8);  // 0.3 steps to 1, then 0.22 steps to 2
+    portWatchDropClose();
+    EXPECT_FALSE(portWatchDropIsOpen());
+    EXPECT_TRUE(portWatchDropIsVisible());
+    frames = 0;
+    while (portWatchDropIsVisible() && frames < 50) {
+        portWatchDropAnimTick();
+        frames++;
+    }
+    EXPECT_EQ(frames, 8);
+    EXPECT_EQ(portWatchDropRow(), -1);
+}
+
+TEST_F(WatchEdit, ResetTakesTwoPresses) {
+    ASSERT_EQ(portWatchRowKind(PORTWATCH_BINDS, 0), PWROW_ACTION);
+    std::string def = keys("walk");
+    ASSERT_EQ(portVideoIniSetKey("walk", "K"), 1);
+    EXPECT_STREQ(portWatchRowLabel(PORTWATCH_BINDS, 0), "reset to default\n");
+    EXPECT_EQ(portWatchRowAction(PORTWATCH_BINDS, 0), 1);
+    EXPECT_EQ(keys("walk"), "K");
+    EXPECT_STREQ(portWatchRowLabel(PORTWATCH_BINDS, 0), "confirm reset\n");
+    EXPECT_EQ(portWatchRowAction(PORTWATCH_BINDS, 0), 1);
+    EXPECT_EQ(keys("walk"), def);
+    EXPECT_STREQ(portWatchRowLabel(PORTWATCH_BINDS, 0), "reset to default\n");
+    EXPECT_EQ(portWatchRowAction(PORTWATCH_BINDS, 1), 0);
+}
+
+TEST_F(WatchEdit, CapturedKeysJoinTheListAndTheMoveStickMirrorFollows) {
+    struct Case {
+        const char *what;
+        const char *row, *key;
+        const char *before, *typed, *after;
+        const char *mirrorKey;
+    } cases[] = {
+        {"empty list", "walk\n", "walk", "", "K", "K", nullptr},
+        {"appended", "walk\n", "walk", "K", "L", "K,L", nullptr},
+        {"already there", "walk\n", "walk", "K,L", "L", "K,L", nullptr},
+        {"fifth key drops the first", "strafe left\n", "analog_left", "A,B,C,D", "E", "B,C,D,E", "c_left"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        portWatchTestReset();
+        ASSERT_GE(portVideoIniSetKey(c.key, c.before), 0);
+        int row = bindRow(c.row);
+        ASSERT_GE(row, 0);
+        SettingsEnv key("QV_WATCHBINDKEY", c.typed);
+        ASSERT_EQ(portWatchBindCaptureBegin(PORTWATCH_BINDS, row), 1);
+        EXPECT_STREQ(portWatchRowValueText(PORTWATCH_BINDS, row), "press a key");
+        EXPECT_EQ(portWatchBindCaptureTick(), 1);
+        EXPECT_FALSE(portWatchBindCaptureActive());
+        EXPECT_EQ(keys(c.key), c.after);
+        if (c.mirrorKey) {
+            EXPECT_EQ(keys(c.mirrorKey), c.after);
+        }
+        // The switch gives its key once per run.
+        ASSERT_EQ(portWatchBindCaptureBegin(PORTWATCH_BINDS, row), 1);
+        EXPECT_EQ(portWatchBindCaptureTick(), 0);
+        portWatchBindCaptureCancel();
+    }
+    int row = bindRow("strafe left\n");
+    EXPECT_EQ(portWatchBindUnbind(PORTWATCH_BINDS, row), 1);
+    EXPECT_EQ(keys("c_left"), keys("analog_left"));
+    EXPECT_EQ(keys("analog_left"), "(unbound)");
+}
+
+TEST_F(WatchEdit, SheetCaptureUsesItsOwnSwitch) {
+    SettingsEnv watchKey("QV_WATCHBINDKEY", "J");
+    SettingsEnv sheetKey("QV_BINDKEY", "M");
+    portVideoIniSetKey("reload", "");
+    ASSERT_EQ(portBindCaptureBegin(0, 11), 1);
+    EXPECT_TRUE(portBindCaptureActive());
+    EXPECT_TRUE(portBindCapturingRow(11));
+    EXPECT_FALSE(portWatchBindCaptureActive());
+    EXPECT_EQ(portBindCaptureTick(), 1);
+    EXPECT_EQ(keys("reload"), "M");
+    EXPECT_FALSE(portBindCaptureActive());
+    EXPECT_EQ(portBindCaptureBegin(0, 99), 0);
+}
+
+}  // namespace
