@@ -289,7 +289,9 @@ TEST_F(Sorter, BatchingJoinsRunsOfOneStateWhereNothingOverlaps) {
     for (const Case &c : cases) {
         fresh();
         gfx_kvex_xlu_batch = c.batch;
-        for (int i = 0; i < 4; i++)
+        // Recorded state by state (a state is shared only with the one
+        // recorded just before), drawn alternating.
+        for (int i : {0, 2, 1, 3})
             submit(tri(i + 1, 40.0f - 10.0f * (float)i, c.spacing * (float)i * (40.0f - 10.0f * (float)i) / 10.0f),
                    i % 2 ? prim : 0);
         gfx_dxlu_draw();
@@ -334,11 +336,13 @@ TEST_F(Sorter, FullTablesLeaveTrianglesInTheBatch) {
     submit(tri(2, 9), 0x4u);
     EXPECT_EQ(dxlu_num_tris, 1u);
     EXPECT_EQ(buf_vbo_num_tris, 1u);
+    // No room for its floats (the depth mode changes back, flushing the batch).
     dxlu_num_states = 1;
     dxlu_vbo_len = DXLU_VBO_FLOATS - 3;
     submit(tri(3, 9));
     EXPECT_EQ(dxlu_num_tris, 1u);
-    EXPECT_EQ(buf_vbo_num_tris, 2u);
+    EXPECT_EQ(buf_vbo_num_tris, 1u);
+    EXPECT_EQ(buf_vbo[2], 3.0f) << "the third triangle is in the batch";
 }
 
 } // namespace
