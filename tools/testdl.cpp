@@ -188,9 +188,10 @@ const Vtx kBasicVertices[4] = {
 
 // A full-screen console viewport and a projection that maps +-160 x +-120
 // onto the picture, with fractions in its fixed-point form.
-static void viewAndMatrices(Scene &s) {
+static const float kFlatProjection[4][4] = {{1.0f / 160, 0, 0, 0}, {0, 1.0f / 120, 0, 0}, {0, 0, 0.01f, 0}, {0, 0, 0, 1}};
+
+static void viewAndMatrices(Scene &s, const float (&proj)[4][4] = kFlatProjection) {
     const int16_t vp[8] = {640, 480, 511, 0, 640, 480, 511, 0};
-    const float proj[4][4] = {{1.0f / 160, 0, 0, 0}, {0, 1.0f / 120, 0, 0}, {0, 0, 0.01f, 0}, {0, 0, 0, 1}};
     const float ident[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     uint32_t p[16], m[16];
     matrix(proj, p);
@@ -368,12 +369,46 @@ static std::vector<uint8_t> rectsScene(void) {
     return s.bytes();
 }
 
+const XluTri kXluTris[2] = {
+    {-100, -60, 20, -60, -40, 60, 100, {0, 0, 255}},
+    {-20, -60, 100, -60, 40, 60, 200, {255, 0, 0}},
+};
+
+// Two half-transparent triangles that overlap, the nearer one submitted
+// first, into an open translucency sorter. A perspective projection puts a
+// vertex at depth z on the screen at (x, y) * 100 / z in console units.
+static std::vector<uint8_t> xluScene(void) {
+    Scene s;
+    s.add(pipeSync());
+    const float perspective[4][4] = {
+        {1.0f / 160, 0, 0, 0}, {0, 1.0f / 120, 0, 0}, {0, 0, 0.005f, 0.01f}, {0, 0, 0, 0}};
+    viewAndMatrices(s, perspective);
+    s.add(raw(0xFCFFFFFFu, 0xFFFE793Cu)); // colour and alpha = shade
+    s.add(clearGeometryMode(0xFFFFFFFFu));
+    s.add(setGeometryMode(0x00000001u));              // depth buffer
+    s.add(setOtherModeL(0, 32, 0x00100000u | 0x10u | 0x800u)); // blend, compare, no update, translucent
+    s.add(raw(0x46000000u, 0));                      // open the sorter
+    for (const XluTri &t : kXluTris) {
+        const int16_t xy[3][2] = {{t.x0, t.y0}, {t.x1, t.y1}, {t.x2, t.y2}};
+        Vtx v[3];
+        for (int i = 0; i < 3; i++) {
+            int16_t x = (int16_t)(xy[i][0] * t.z / 100), y = (int16_t)(xy[i][1] * t.z / 100);
+            v[i] = Vtx{x, y, t.z, 0, 0, 0, t.rgb[0], t.rgb[1], t.rgb[2], 128};
+        }
+        s.add(vtx(3, 0, s.data(v, sizeof v)));
+        s.add(tri1(0, 1, 2));
+    }
+    s.add(endList());
+    return s.bytes();
+}
+
 std::vector<uint8_t> buildScene(const std::string &name) {
     if (name == "basic") return basicScene();
     if (name == "shaded") return shadedScene();
     if (name == "badop") return badOpcodeScene();
     if (name == "overflow") return overflowScene();
     if (name == "rects") return rectsScene();
+    if (name == "xlu") return xluScene();
     return {};
 }
 

@@ -121,7 +121,7 @@ class Scene {
 };
 
 // The scenes the scene runner's tests use, by name: "basic", "badop",
-// "overflow", "shaded", "rects". Empty when the name is unknown.
+// "overflow", "shaded", "rects", "xlu". Empty when the name is unknown.
 std::vector<uint8_t> buildScene(const std::string &name);
 // The vertices the basic scene loads (slot 0 onwards).
 extern const Vtx kBasicVertices[4];
@@ -148,5 +148,13 @@ extern const RectsTexture kRectsTextures[2];
 // The RGBA5551 colour texel (s, t) of texture `which` shows (for the CI4
 // texture, its palette entry).
 uint16_t rectsTexel(int which, uint32_t s, uint32_t t);
+// The translucent scene's two triangles, half transparent, in submission
+// order: corners on the screen in console units, their depth and colour.
+struct XluTri {
+    int16_t x0, y0, x1, y1, x2, y2;
+    int16_t z;
+    uint8_t rgb[3];
+};
+extern const XluTri kXluTris[2];
 
 } // namespace testdl

@@ -3,8 +3,7 @@
 // cache, the translucency sorter, the room and part cache, and the geometry
 // and aspect stages. Renderer-internal.
 //
-// The sorter is not written yet: its entry points here record each call (see
-// gfx_stage_calls) and draw nothing.
+// The room cache's retained mode is not written yet.
 #pragma once
 
 #include <stdint.h>
@@ -189,14 +188,24 @@ extern uint32_t qv_texcache_gen, qv_texcache_delete_gen;
 
 // --- Translucency sorter (gfx_sorter.cpp) ------------------------------------------------------------
 
-extern bool dxlu_closed;
+// Records and sorting: gfx_sorter.h. What the triangle stage and the
+// interpreter use:
+extern bool dxlu_closed; // nothing is recorded
 extern uint32_t dxlu_num_tris, dxlu_num_states;
+// Groups (modes 1, 2, 3, 4 and 7 open one, 0 closes) and scopes (5 opens
+// one, 6 closes it).
 void gfx_dxlu_group(uint32_t mode);
-// The sorter is on (QV_NOXLUSORT unset).
+// The sorter is on (QV_NOXLUSORT unset, whatever its value).
 bool gfx_dxlu_enabled(void);
+// Decals are pinned ahead of every other translucent unit (QV_XLU_NOPIN off).
+bool gfx_dxlu_pin_enabled(void);
 // Offers a translucent triangle, nf floats at buf_vbo[vstart], to the
 // sorter; true when it took the triangle (the batch then drops its floats).
 bool gfx_dxlu_capture(const GfxTriSel *sel, size_t vstart, size_t nf);
+// A vertex's distance from the eye from its clip-space x, y, z, w; writes its
+// eye-space position and clears eye_ok (never sets it) when the projection
+// cannot be undone.
+float gfx_dxlu_vertex_dist(const float clip[4], float eye[3], bool *eye_ok);
 
 // --- Room and part cache (gfx_roomcache.cpp) ---------------------------------------------------------
 

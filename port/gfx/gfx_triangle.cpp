@@ -7,6 +7,7 @@
 #include "gfx/gfx_cc.h"
 #include "gfx/gfx_dl.h"
 #include "gfx/gfx_hwload.h"
+#include "gfx/gfx_sorter.h"
 
 #include "port_env.h"
 
@@ -17,9 +18,6 @@
 float gfx_qv_dec_b, gfx_qv_dec_d;
 
 #define TRI_BATCH_MAX 256
-#define TRI_SORTER_FLOATS_MAX 96
-#define TRI_SORTER_TRIS_MAX 16383
-#define TRI_SORTER_STATES_MAX 1023
 #define TRI_FOG_COMBOS_MAX 16
 
 // The hoisted selection: reused while the state serial and the key hold.
@@ -327,7 +325,7 @@ void gfx_sp_tri1(uint8_t vtx1_idx, uint8_t vtx2_idx, uint8_t vtx3_idx, bool is_r
     if (buf_vbo_len + nf > GFX_VBO_FLOATS) gfx_flush();
     size_t vstart = buf_vbo_len;
     bool xlu = gfx_dxlu_enabled() && !dxlu_closed && s.depth_test && s.use_alpha && !s.depth_update &&
-               s.depth_compare && dxlu_num_tris <= TRI_SORTER_TRIS_MAX && dxlu_num_states <= TRI_SORTER_STATES_MAX;
+               s.depth_compare && dxlu_num_tris < DXLU_MAX_TRIS && dxlu_num_states < DXLU_MAX_STATES;
     int fogOfs, pixfogOfs;
     gfx_tri_write_vertices(&s, v, is_rect, &fogOfs, &pixfogOfs);
 
@@ -345,7 +343,7 @@ void gfx_sp_tri1(uint8_t vtx1_idx, uint8_t vtx2_idx, uint8_t vtx3_idx, bool is_r
         buf_vbo_len = vstart;
         return;
     }
-    if (xlu && nf <= TRI_SORTER_FLOATS_MAX && gfx_dxlu_capture(&s, vstart, nf)) {
+    if (xlu && nf <= DXLU_TRI_FLOATS_MAX && gfx_dxlu_capture(&s, vstart, nf)) {
         roc_stat_tri_dxlu++;
         buf_vbo_len = vstart;
         return;

@@ -9,6 +9,7 @@
 #include "gfx/gfx_cc.h"
 #include "gfx/gfx_dl.h"
 #include "gfx/gfx_pc.h"
+#include "gfx/gfx_sorter.h"
 #include "gfx/gfx_stages.h"
 #include "gfx/gfx_state.h"
 
@@ -25,6 +26,7 @@ class DlFixture : public ::testing::Test {
         gfx_dl_reset_for_test();
         gfx_viewport_reset_for_test();
         gfx_tri_reset_for_test();
+        gfx_dxlu_reset_for_test();
         gfx_cc_pool_clear();
         gfx_stage_calls_reset();
         g_PortRoomCacheMode = 0;
@@ -41,6 +43,7 @@ class DlFixture : public ::testing::Test {
         gfx_rapi = nullptr;
         gfx_cc_pool_clear();
         gfx_tri_reset_for_test();
+        gfx_dxlu_reset_for_test();
         gfx_dl_reset_for_test();
         gfx_viewport_reset_for_test();
         gfx_current_native_viewport = XYWidthHeight{0, 0, 320, 240};

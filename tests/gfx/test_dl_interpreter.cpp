@@ -281,7 +281,8 @@ TEST_F(Dl, RectanglesAndPortCommandsReachTheirStages) {
     expectCorners(-16, -4, 16, 512, "wide fill, signed corners");
 
     run({{0x49000000u, 1}, {0x03000000u | 0x8Cu << 16, 0x30000000u}});
-    EXPECT_EQ(calls("gfx_dxlu_group"), (std::vector<std::vector<int64_t>>{{1}}));
+    EXPECT_TRUE(dxlu_group_open);
+    EXPECT_EQ(dxlu_group_mode, 1u);
 }
 
 TEST_F(Dl, LightCountIsKeptToTheLightsThereAre) {

@@ -341,16 +341,31 @@ TEST_F(Triangle, TextureStepClampsAndSampler) {
     }
 }
 
-TEST_F(Triangle, TranslucentTrianglesAreOfferedToTheSorterAndStillDrawn) {
+TEST_F(Triangle, TranslucentTrianglesGoToTheOpenSorter) {
+    struct Case {
+        const char *what;
+        bool open;
+        uint32_t oml;
+        bool recorded;
+    } cases[] = {
+        {"translucent, sorter open", true, 0x00100000u | 0x10u | 0x800u, true},
+        {"sorter closed", false, 0x00100000u | 0x10u | 0x800u, false},
+        {"writes depth", true, 0x00100000u | 0x30u | 0x800u, false},
+        {"no depth compare", true, 0x00100000u | 0x800u, false},
+        {"no blending", true, 0x10u | 0x800u, false},
+    };
     rsp.geometry_mode = G_ZBUFFER;
-    rdp.other_mode_l = 0x00100000u | 0x10u | 0x800u; // blend, compare, no update, translucent
-    gfx_sp_tri1(0, 1, 2, false);
-    EXPECT_EQ(calls("gfx_dxlu_capture").size(), 1u);
-    EXPECT_EQ(buf_vbo_num_tris, 1u);
-    rdp.other_mode_l |= 0x20u; // depth update: not for the sorter
-    qv_state_serial++;
-    gfx_sp_tri1(0, 1, 2, false);
-    EXPECT_EQ(calls("gfx_dxlu_capture").size(), 1u);
+    for (const Case &c : cases) {
+        gfx_dxlu_reset_for_test();
+        dxlu_closed = !c.open;
+        buf_vbo_len = buf_vbo_num_tris = 0;
+        rdp.other_mode_l = c.oml;
+        qv_state_serial++;
+        gfx_sp_tri1(0, 1, 2, false);
+        EXPECT_EQ(dxlu_num_tris, c.recorded ? 1u : 0u) << c.what;
+        EXPECT_EQ(buf_vbo_num_tris, c.recorded ? 0u : 1u) << c.what;
+        EXPECT_EQ(buf_vbo_len == 0, c.recorded) << c.what;
+    }
 }
 
 } // namespace
