@@ -420,26 +420,7 @@ void roc_record_tri(const GfxTriSel *sel, size_t vstart, int fog_ofs, int pixfog
 
     RocDraw n;
     memset(&n, 0, sizeof n);
-    RocState &s = n.state;
-    s.prg = sel->prg;
-    s.use_alpha = sel->use_alpha;
-    s.use_modulate = sel->use_modulate;
-    s.depth_test = sel->depth_test;
-    s.depth_update = sel->depth_update;
-    s.depth_compare = sel->depth_compare;
-    s.depth_source_prim = sel->depth_source_prim;
-    s.zmode = sel->zmode;
-    s.depth_mode_enc = sel->depth_mode;
-    for (int t = 0; t < 2; t++) {
-        const TextureCacheValue *e = rendering_state.textures[t];
-        if (!sel->used_textures[t] || !e) continue;
-        s.tex_used[t] = true;
-        s.tex_id[t] = e->texture_id;
-        s.tex_linear[t] = e->linear_filter;
-        s.tex_mip[t] = e->mip_filter;
-        s.tex_cms[t] = e->cms;
-        s.tex_cmt[t] = e->cmt;
-    }
+    gfx_tri_state_of(sel, &n.state);
     n.lit = (rsp.geometry_mode & G_LIGHTING) != 0;
     n.fog_on = (rsp.geometry_mode & G_FOG) != 0;
     n.cull_mode = rsp.geometry_mode & 0x3000u;
@@ -471,7 +452,7 @@ void roc_record_tri(const GfxTriSel *sel, size_t vstart, int fog_ofs, int pixfog
         n.first_model = (uint32_t)r.model.size();
         for (int t = 0; t < 2; t++) {
             const TextureCacheValue *e = rendering_state.textures[t];
-            if (!s.tex_used[t] || !e || !e->key) continue;
+            if (!n.state.tex_used[t] || !e || !e->key) continue;
             n.tex_key[t] = *e->key;
             n.tex_key_valid[t] = true;
             n.tex_serial[t] = e->serial;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gfx/gfx_pc.h"
+#include "gfx/gfx_sorter.h"
 #include "gfx/gfx_stages.h"
 #include "gfx/gfx_tex.h"
 
@@ -11,19 +12,9 @@
 
 #include <vector>
 
-// The device state a run of recorded triangles shares. Compared as a whole:
-// always built from a zeroed record.
-typedef struct RocState {
-    struct ShaderProgram *prg;
-    bool use_alpha, use_modulate, depth_test, depth_update, depth_compare, depth_source_prim;
-    uint16_t zmode;
-    uint8_t depth_mode_enc;
-    XYWidthHeight viewport, scissor;
-    bool tex_used[2];
-    uint32_t tex_id[2];
-    bool tex_linear[2], tex_mip[2];
-    uint32_t tex_cms[2], tex_cmt[2];
-} RocState;
+// The device state a run of recorded triangles shares: the sorter's record
+// (the cache leaves its viewport and scissor zero).
+typedef DXluState RocState;
 
 // A run of recorded triangles under one state.
 typedef struct RocDraw {

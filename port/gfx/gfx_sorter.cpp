@@ -222,6 +222,31 @@ static void traceCapture(uint32_t i, const DXluTri &t, const float *const clip[3
             t.state, grp, t.scope, texAddr);
 }
 
+// The device state a triangle is drawn under, as the sorter and the room
+// cache record it (all but the viewport and scissor, which only the sorter
+// keeps); st starts zeroed, so records compare as a whole.
+void gfx_tri_state_of(const GfxTriSel *sel, DXluState *st) {
+    st->prg = sel->prg;
+    st->use_alpha = sel->use_alpha;
+    st->use_modulate = sel->use_modulate;
+    st->depth_test = sel->depth_test;
+    st->depth_update = sel->depth_update;
+    st->depth_compare = sel->depth_compare;
+    st->depth_source_prim = sel->depth_source_prim;
+    st->zmode = sel->zmode;
+    st->depth_mode_enc = sel->depth_mode;
+    for (int t = 0; t < 2; t++) {
+        const TextureCacheValue *entry = rendering_state.textures[t];
+        if (!sel->used_textures[t] || !entry) continue;
+        st->tex_used[t] = true;
+        st->tex_id[t] = entry->texture_id;
+        st->tex_linear[t] = entry->linear_filter;
+        st->tex_mip[t] = entry->mip_filter;
+        st->tex_cms[t] = entry->cms;
+        st->tex_cmt[t] = entry->cmt;
+    }
+}
+
 bool gfx_dxlu_capture(const GfxTriSel *sel, size_t vstart, size_t nf) {
     const DXluSwitches &sw = gfx_dxlu_switches();
     if (sw.off || dxlu_closed || nf > DXLU_TRI_FLOATS_MAX || nf % 3 != 0 || dxlu_num_tris >= DXLU_MAX_TRIS ||
@@ -229,27 +254,9 @@ bool gfx_dxlu_capture(const GfxTriSel *sel, size_t vstart, size_t nf) {
         return false;
 
     DXluState st{};
-    st.prg = sel->prg;
-    st.use_alpha = sel->use_alpha;
-    st.use_modulate = sel->use_modulate;
-    st.depth_test = sel->depth_test;
-    st.depth_update = sel->depth_update;
-    st.depth_compare = sel->depth_compare;
-    st.depth_source_prim = sel->depth_source_prim;
-    st.zmode = sel->zmode;
-    st.depth_mode_enc = sel->depth_mode;
+    gfx_tri_state_of(sel, &st);
     st.viewport = rendering_state.viewport;
     st.scissor = rendering_state.scissor;
-    for (int s = 0; s < 2; s++) {
-        const TextureCacheValue *entry = rendering_state.textures[s];
-        if (!sel->used_textures[s] || !entry) continue;
-        st.tex_used[s] = true;
-        st.tex_id[s] = entry->texture_id;
-        st.tex_linear[s] = entry->linear_filter;
-        st.tex_mip[s] = entry->mip_filter;
-        st.tex_cms[s] = entry->cms;
-        st.tex_cmt[s] = entry->cmt;
-    }
 
     uint32_t i = dxlu_num_tris;
     DXluTri &t = dxlu_tris[i];

@@ -46,6 +46,10 @@ typedef struct DXluState {
     uint32_t tex_cms[2], tex_cmt[2];
 } DXluState;
 
+// Fills a zeroed record with the state a triangle is drawn under, all but
+// the viewport and scissor.
+void gfx_tri_state_of(const GfxTriSel *sel, DXluState *st);
+
 typedef struct DXluTri {
     float key;        // largest vertex distance; 0 in a closed group of any mode but 3
     float gkey;       // what its unit sorts by
