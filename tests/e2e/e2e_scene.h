@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // A program folder holding the scene runner and the scene writer; empty when
 // it cannot be made.
@@ -66,4 +67,28 @@ inline bool e2eP64AaReadyOrDegraded(const std::string &log) {
     return log.find("P64 AA: VI resolve ready") != std::string::npos ||
            log.find("P64 AA: multisample textures / VAOs unavailable") != std::string::npos ||
            log.find("MSAA texture framebuffer rejected") != std::string::npos;
+}
+
+// One resolve case for a scene already written to dir/scene.dl: a window of
+// the case's size with its [display] lines, a stage view or not, the
+// console-style resolve's composite filter off (it dims colours by design and
+// has its own tests), and a screenshot of frame 3 in dir/shot_00003.bmp.
+struct E2eResolveCase {
+    const char *name;
+    const char *ini; // lines of [display] after the window's size
+    int width, height;
+    bool mission;
+    bool p64;
+};
+
+inline E2eRun e2eRunSceneResolve(const std::string &dir, const E2eResolveCase &c, const char *renderThread) {
+    std::filesystem::remove(dir + "/shot_00003.bmp");
+    e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=" + std::to_string(c.width) +
+                                        "\nwindow_height=" + std::to_string(c.height) +
+                                        "\nfullscreen=windowed\n" + c.ini);
+    E2eEnv env = {{"QV_FRAMES", "5"}, {"QV_SHOT", "3"}, {"QV_RENDERTHREAD", renderThread}};
+    if (c.p64) env.push_back({"QV_NOCOMPOSITE", "1"});
+    std::vector<std::string> args = {"scene.dl"};
+    if (c.mission) args.push_back("--mission");
+    return e2eRunProgramNamed(dir, "qv_scene", args, env);
 }

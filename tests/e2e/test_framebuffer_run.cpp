@@ -27,30 +27,18 @@ class FramebufferRun : public E2eSceneTest {
 };
 
 TEST_P(FramebufferRun, ResolvedPicturesKeepTheSceneColours) {
-    struct {
-        const char *name;
-        const char *ini; // lines of [display] after the window's size
-        int width, height;
-        bool mission;
-        bool p64;        // the console-style resolve
-        bool doubled;    // drawn at half the window's size, scaled by pixel repetition
+    struct Case {
+        E2eResolveCase run;
+        bool doubled; // drawn at half the window's size, scaled by pixel repetition
     } cases[] = {
-        {"msaa", "msaa=4\n", 320, 240, false, false, false},
-        {"low_res", "low_res=240\n", 640, 480, true, false, true},
-        // The composite filter dims colours by design; its own tests cover it.
-        {"p64_aa", "p64_aa=1\n", 640, 480, true, true, false},
+        {{"msaa", "msaa=4\n", 320, 240, false, false}, false},
+        {{"low_res", "low_res=240\n", 640, 480, true, false}, true},
+        {{"p64_aa", "p64_aa=1\n", 640, 480, true, true}, false},
     };
-    for (const auto &c : cases) {
+    for (const Case &k : cases) {
+        const E2eResolveCase &c = k.run;
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(dir + "/shot_00003.bmp");
-        e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=" + std::to_string(c.width) +
-                                            "\nwindow_height=" + std::to_string(c.height) +
-                                            "\nfullscreen=windowed\n" + c.ini);
-        E2eEnv env = {{"QV_FRAMES", "5"}, {"QV_SHOT", "3"}, {"QV_RENDERTHREAD", GetParam()}};
-        if (c.p64) env.push_back({"QV_NOCOMPOSITE", "1"});
-        std::vector<std::string> args = {"scene.dl"};
-        if (c.mission) args.push_back("--mission");
-        E2eRun r = e2eRunProgramNamed(dir, "qv_scene", args, env);
+        E2eRun r = e2eRunSceneResolve(dir, c, GetParam());
         ASSERT_FALSE(r.timedOut);
         ASSERT_EQ(r.exitCode, 0) << r.output;
         if (c.p64) {
@@ -85,7 +73,7 @@ TEST_P(FramebufferRun, ResolvedPicturesKeepTheSceneColours) {
         shot.at((back.x0 + back.x1) / 2.0f, (back.y0 + back.y1) / 2.0f, culled);
         EXPECT_EQ(culled[0] + culled[1] + culled[2], 0) << "culled";
 
-        if (c.doubled) {
+        if (k.doubled) {
             // Across the gradient each pixel pair repeats one picture pixel,
             // while neighbouring pairs differ.
             int y = (int)((120.0f - (grad.y0 + grad.y1) / 2.0f) * (float)shot.h / 240.0f) & ~1;

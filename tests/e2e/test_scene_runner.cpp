@@ -244,13 +244,7 @@ TEST_P(SceneRun, ScreenFillAndCopiedTextures) {
 }
 
 TEST_P(SceneRun, CopiedTexturesThroughTheResolves) {
-    struct {
-        const char *name;
-        const char *ini; // lines of [display] after the window's size
-        int width, height;
-        bool mission;
-        bool p64; // the console-style resolve, its composite filter off (it dims colours by design)
-    } cases[] = {
+    const E2eResolveCase cases[] = {
         {"msaa", "msaa=4\n", 320, 240, false, false},
         {"low_res", "low_res=240\n", 640, 480, true, false},
         {"p64_aa", "p64_aa=1\n", 640, 480, true, true},
@@ -259,15 +253,7 @@ TEST_P(SceneRun, CopiedTexturesThroughTheResolves) {
     ASSERT_EQ(w.exitCode, 0) << w.output;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(dir + "/shot_00003.bmp");
-        e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=" + std::to_string(c.width) +
-                                            "\nwindow_height=" + std::to_string(c.height) +
-                                            "\nfullscreen=windowed\n" + c.ini);
-        E2eEnv env = {{"QV_FRAMES", "5"}, {"QV_SHOT", "3"}, {"QV_RENDERTHREAD", GetParam()}};
-        if (c.p64) env.push_back({"QV_NOCOMPOSITE", "1"});
-        std::vector<std::string> args = {"scene.dl"};
-        if (c.mission) args.push_back("--mission");
-        E2eRun r = e2eRunProgramNamed(dir, "qv_scene", args, env);
+        E2eRun r = e2eRunSceneResolve(dir, c, GetParam());
         ASSERT_FALSE(r.timedOut);
         ASSERT_EQ(r.exitCode, 0) << r.output;
         if (c.p64) EXPECT_TRUE(e2eP64AaReadyOrDegraded(r.output)) << r.output;
