@@ -2,6 +2,7 @@
 
 #include "port_input.h"
 #include "port_input_settings.h"
+#include "input/raphnet_internal.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -39,6 +40,8 @@ void PadTest::TearDown() {
     while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(SDL_NumJoysticks() - 1);
     portInputTestResetOptions();
     portInputPadMergeTestReset();
+    // The merge may have started the adapter's poller on the real transport.
+    raphnetTestReset(nullptr);
     portInputTestSetSdl(nullptr);
     portRootTestSet(nullptr);
     std::error_code ec;
