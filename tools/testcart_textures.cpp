@@ -11,6 +11,7 @@
 
 #include <zlib.h>
 
+#include "game/model/image_huffman.h"
 #include "game/model/image_static_data.h"
 
 namespace {
@@ -142,59 +143,20 @@ void huffman(BitWriter &bw, const std::vector<int> &values, int symbols) {
     for (int v : values) freq[(size_t)v]++;
     long total = 0;
     for (long f : freq) total += f;
-    std::vector<int> weight(2048, 9999);
-    for (int k = 0; k < symbols; k++) {
-        int w = freq[(size_t)k] ? (int)std::max<long>(1, std::min<long>(255, freq[(size_t)k] * 4000 / total)) : 0;
-        weight[(size_t)k] = w;
-        bw.put((uint32_t)w, 8);
+    uint16_t weight[HUFF_SLOTS], l0[HUFF_SLOTS], l1[HUFF_SLOTS];
+    for (int k = 0; k < HUFF_SLOTS; k++) {
+        if (k >= symbols) {
+            weight[k] = HUFF_USED;
+            continue;
+        }
+        const long f = freq[(size_t)k];
+        weight[k] = (uint16_t)(f ? std::max<long>(1, std::min<long>(255, f * 4000 / total)) : 0);
+        bw.put(weight[k], 8);
     }
-    const int NONE = 0xFFFF;
-    std::vector<int> l0(2048, NONE), l1(2048, NONE);
-    int root = -1;
-    for (;;) {
-        int wa = 9999, wb = 9999, a = -1, b = -1;
-        for (int k = 0; k < 2048; k++) {
-            const int w = weight[(size_t)k];
-            if (w < wa) {
-                if (wb >= wa) {
-                    wb = w;
-                    b = k;
-                } else {
-                    wa = w;
-                    a = k;
-                }
-            } else if (w < wb) {
-                wb = w;
-                b = k;
-            }
-        }
-        if (wa >= 9999 || wb >= 9999) break;
-        int merged = (wa + wb) & 0xFFFF;
-        if (merged == 0) merged = 1;
-        weight[(size_t)a] = weight[(size_t)b] = 9999;
-        int p;
-        if (l0[(size_t)a] == NONE) {
-            p = a;
-            l0[(size_t)a] = a + 10000;
-            l1[(size_t)a] = l0[(size_t)b] == NONE ? b + 10000 : b;
-        } else if (l0[(size_t)b] == NONE) {
-            p = b;
-            l0[(size_t)b] = b + 10000;
-            l1[(size_t)b] = a;
-        } else {
-            p = -1;
-            for (int k = 0; k < 2048 && p < 0; k++) {
-                if (l0[(size_t)k] == NONE && weight[(size_t)k] >= 9999) p = k;
-            }
-            if (p < 0) {
-                fprintf(stderr, "qv_testcart: Huffman tree without a free slot\n");
-                exit(1);
-            }
-            l0[(size_t)p] = a;
-            l1[(size_t)p] = b;
-        }
-        weight[(size_t)p] = merged;
-        root = p;
+    const int root = texHuffmanTree(weight, l0, l1, symbols);
+    if (root == -2) {
+        fprintf(stderr, "qv_testcart: Huffman tree without a free slot\n");
+        exit(1);
     }
     if (root < 0) return; // one symbol: no bits
     std::vector<std::string> code((size_t)symbols);
@@ -205,9 +167,9 @@ void huffman(BitWriter &bw, const std::vector<int> &values, int symbols) {
         const int links[2] = {l0[(size_t)node], l1[(size_t)node]};
         for (int bit = 0; bit < 2; bit++) {
             const int l = links[bit];
-            if (l >= 10000 && l != NONE) {
-                code[(size_t)(l - 10000)] = path + (char)('0' + bit);
-            } else if (l != NONE) {
+            if (l >= HUFF_LEAF && l != HUFF_NONE) {
+                code[(size_t)(l - HUFF_LEAF)] = path + (char)('0' + bit);
+            } else if (l != HUFF_NONE) {
                 stack.push_back({l, path + (char)('0' + bit)});
             }
         }

@@ -139,6 +139,10 @@ class OpenGLFramebuffer : public QvWindowTest {
         gfx_opengl_api.update_framebuffer_parameters(0, 160, 120, 1, false, true, true, true);
     }
     void TearDown() override {
+        if (IsSkipped()) {
+            QvWindowTest::TearDown();
+            return;
+        }
         gfx_p64_aa = 0;
         gfx_line_mode = 0;
         g_GfxPresentX = g_GfxPresentW = 0;

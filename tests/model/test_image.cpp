@@ -31,7 +31,9 @@ TEST_F(TextureLoad, EveryRecordKindDecodesToTheExpectedBytes) {
         EXPECT_EQ(t->hasExplicitLods, (u32)kind.explicitLods);
         EXPECT_EQ(t->depth, g_TexFormatDepths[kind.format]);
         EXPECT_EQ(t->gbiformat, g_TexFormatGbiMappings[kind.format]);
-        if (kind.zlib) EXPECT_EQ(t->unk0a + 1, kind.colours);
+        if (kind.zlib) {
+            EXPECT_EQ(t->unk0a + 1, kind.colours);
+        }
     }
 }
 

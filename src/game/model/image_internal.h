@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/model/image.h"
+#include "game/model/image_huffman.h"
 
 // ---- the bit reader ----
 // Bits are read most significant first across byte boundaries. The reader is
@@ -31,7 +32,7 @@ void texSkipToNextByte(void);
 #define TEX_INDEX_BYTES (2 * TEX_MAX_TEXELS)
 // Colour lookup table: an 11-bit count of entries of up to 32 bits.
 #define TEX_LUT_ENTRIES 2047
-#define TEX_HUFF_SLOTS 2048
+#define TEX_HUFF_SLOTS HUFF_SLOTS
 // Scratch of one compressed record, and one inflated DEFLATE level.
 #define TEX_RECORD_BYTES 4000
 #define TEX_INFLATE_BYTES 4160

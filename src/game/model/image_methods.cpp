@@ -4,6 +4,7 @@
 // checked against the buffer it fills: a malformed record fails its texture.
 #include <string.h>
 
+#include "game/model/image_huffman.h"
 #include "game/model/image_internal.h"
 
 // ---- bit reader ----
@@ -58,68 +59,14 @@ void texReadAlphaBits(u8 *out, s32 n) {
 
 // ---- Huffman ----
 
-#define HUFF_USED 9999
-#define HUFF_LEAF 10000
-#define HUFF_NONE 0xFFFF
-
 s32 texInflateHuffman(u8 *out, u32 outCap, s32 count, s32 symbols) {
     if (symbols < 1 || symbols > TEX_HUFF_SLOTS || count < 0) return 0;
     const u32 valueBytes = symbols <= 256 ? 1 : 2;
     if ((u64)count * valueBytes > outCap) return 0;
     u16 weight[TEX_HUFF_SLOTS], link0[TEX_HUFF_SLOTS], link1[TEX_HUFF_SLOTS];
-    for (s32 k = 0; k < TEX_HUFF_SLOTS; k++) {
-        weight[k] = k < symbols ? (u16)texReadBits(8) : (u16)HUFF_USED;
-        link0[k] = link1[k] = HUFF_NONE;
-    }
-    s32 used = symbols; // slots at or above never hold a live weight
-    s32 root = -1;
-    for (;;) {
-        u32 wa = HUFF_USED, wb = HUFF_USED;
-        s32 a = -1, b = -1;
-        for (s32 k = 0; k < used; k++) {
-            const u32 w = weight[k];
-            if (w < wa) {
-                if (wb >= wa) {
-                    wb = w;
-                    b = k;
-                } else {
-                    wa = w;
-                    a = k;
-                }
-            } else if (w < wb) {
-                wb = w;
-                b = k;
-            }
-        }
-        if (wa >= HUFF_USED || wb >= HUFF_USED) break;
-        u16 merged = (u16)(wa + wb);
-        if (merged == 0) merged = 1;
-        weight[a] = weight[b] = HUFF_USED;
-        s32 parent;
-        if (link0[a] == HUFF_NONE) {
-            parent = a;
-            link0[a] = (u16)(a + HUFF_LEAF);
-            link1[a] = link0[b] == HUFF_NONE ? (u16)(b + HUFF_LEAF) : (u16)b;
-        } else if (link0[b] == HUFF_NONE) {
-            parent = b;
-            link0[b] = (u16)(b + HUFF_LEAF);
-            link1[b] = (u16)a;
-        } else {
-            parent = -1;
-            for (s32 k = 0; k < TEX_HUFF_SLOTS; k++) {
-                if (link0[k] == HUFF_NONE && weight[k] >= HUFF_USED) {
-                    parent = k;
-                    break;
-                }
-            }
-            if (parent < 0) return 0; // no free slot: malformed
-            link0[parent] = (u16)a;
-            link1[parent] = (u16)b;
-            if (parent >= used) used = parent + 1;
-        }
-        weight[parent] = merged;
-        root = parent;
-    }
+    for (s32 k = 0; k < TEX_HUFF_SLOTS; k++) weight[k] = k < symbols ? (u16)texReadBits(8) : (u16)HUFF_USED;
+    const s32 root = texHuffmanTree(weight, link0, link1, symbols);
+    if (root == -2) return 0; // no free slot: malformed
     if (root < 0) {
         // A single symbol needs no bits.
         memset(out, 0, (size_t)count * valueBytes);
