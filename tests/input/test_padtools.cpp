@@ -150,7 +150,9 @@ TEST_F(PadTools, CaptureOneControl) {
         EXPECT_EQ(out([&] { inputCapturePad(std::to_string(dev).c_str()); }), c.result);
         for (const char *l : c.logs) EXPECT_NE(log_.find(l), std::string::npos) << l << "\n" << log_;
         for (const char *l : c.notLogged) EXPECT_EQ(log_.find(l), std::string::npos) << l << "\n" << log_;
-        if (std::string(c.result) == "qv: capture none\n") EXPECT_EQ(waited, 10100u) << "settling and ten seconds";
+        if (std::string(c.result) == "qv: capture none\n") {
+            EXPECT_EQ(waited, 10100u) << "settling and ten seconds";
+        }
         gOnWait = nullptr;
         detach(dev);
     }

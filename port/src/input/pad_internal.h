@@ -237,6 +237,21 @@ int inputMapEntryHeld(SDL_Joystick *joy, int slot, int entry, int skipAxes);
 void inputChordReset(void);
 void inputChordForget(int slot);
 
+// --- Capture baseline (padcap) ---------------------------------------------------------
+// A device's state when a capture starts: what is already held or off
+// centre then is not the player's answer.
+#define PAD_BASE_BUTTONS 64
+#define PAD_BASE_AXES 32
+#define PAD_BASE_HATS 8
+struct PadBaseline {
+    int nb, na, nh;  // inputs read, at most the array sizes
+    u8 btn[PAD_BASE_BUTTONS];
+    s16 axis[PAD_BASE_AXES];
+    u8 hat[PAD_BASE_HATS];
+    s16 gcAxis[SDL_CONTROLLER_AXIS_MAX];  // left as they were when taken without a controller
+};
+void padBaselineTake(SDL_Joystick *joy, SDL_GameController *gc, PadBaseline *b);
+
 // --- Merge (padmerge) ------------------------------------------------------------------
 // Side values of each slot's last merge: digital move (x right, y up), the
 // second stick and whether the merge produced one, and the C-mute and

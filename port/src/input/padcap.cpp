@@ -17,10 +17,6 @@
 #define CAP_LIMIT_MS 10000
 #define CAP_HOLD_MS 2000
 #define CAP_AXIS_MOVE 16000
-#define CAP_BUTTONS 64
-#define CAP_AXES 32
-#define CAP_HATS 8
-#define CAP_GC_AXES 6
 
 static struct {
     int slot;  // -1 idle
@@ -28,16 +24,12 @@ static struct {
     Uint32 armedAt;
     int done;
     char token[PAD_TOKEN_MAX];
-    s16 baseAxis[CAP_AXES];
-    s16 gcBase[CAP_GC_AXES];
-    u8 baseBtn[CAP_BUTTONS];
-    u8 baseHat[CAP_HATS];
-    int nb, na, nh;
+    PadBaseline base;
     int anyBaseDown;
     Uint32 holdSince;
     int pendBtn;  // -1 none
     Uint32 pendSince;
-} s_PadCap = {-1, 0, 0, 0, "", {}, {}, {}, {}, 0, 0, 0, 0, 0, -1, 0};
+} s_PadCap = {-1, 0, 0, 0, "", {}, 0, 0, -1, 0};
 
 PadCapHold s_PadCapHold = {-1, {0, 0, 0}};
 
@@ -69,24 +61,25 @@ static void finish(const char *token) {
     if (token) portConLogf("qv: input: captured %s on player %d\n", token, s_PadCap.slot + 1);
 }
 
-static void takeBaseline(SDL_Joystick *joy, SDL_GameController *gc) {
+void padBaselineTake(SDL_Joystick *joy, SDL_GameController *gc, PadBaseline *b) {
     auto clampCount = [](int n, int max) { return n < 0 ? 0 : n > max ? max : n; };
-    s_PadCap.nb = clampCount(SDL_JoystickNumButtons(joy), CAP_BUTTONS);
-    s_PadCap.na = clampCount(SDL_JoystickNumAxes(joy), CAP_AXES);
-    s_PadCap.nh = clampCount(SDL_JoystickNumHats(joy), CAP_HATS);
-    for (int b = 0; b < s_PadCap.nb; b++) s_PadCap.baseBtn[b] = SDL_JoystickGetButton(joy, b) != 0;
-    for (int a = 0; a < s_PadCap.na; a++) s_PadCap.baseAxis[a] = SDL_JoystickGetAxis(joy, a);
-    for (int h = 0; h < s_PadCap.nh; h++) s_PadCap.baseHat[h] = SDL_JoystickGetHat(joy, h);
-    for (int a = 0; gc && a < CAP_GC_AXES; a++) s_PadCap.gcBase[a] = SDL_GameControllerGetAxis(gc, (SDL_GameControllerAxis)a);
+    b->nb = clampCount(SDL_JoystickNumButtons(joy), PAD_BASE_BUTTONS);
+    b->na = clampCount(SDL_JoystickNumAxes(joy), PAD_BASE_AXES);
+    b->nh = clampCount(SDL_JoystickNumHats(joy), PAD_BASE_HATS);
+    for (int i = 0; i < b->nb; i++) b->btn[i] = SDL_JoystickGetButton(joy, i) != 0;
+    for (int i = 0; i < b->na; i++) b->axis[i] = SDL_JoystickGetAxis(joy, i);
+    for (int i = 0; i < b->nh; i++) b->hat[i] = SDL_JoystickGetHat(joy, i);
+    for (int i = 0; gc && i < SDL_CONTROLLER_AXIS_MAX; i++)
+        b->gcAxis[i] = SDL_GameControllerGetAxis(gc, (SDL_GameControllerAxis)i);
 }
 
 // A controller axis half that moved far from its baseline, as a token.
 static bool gcAxisToken(SDL_GameController *gc, char *out) {
-    for (int a = 0; a < CAP_GC_AXES; a++) {
-        s32 v = SDL_GameControllerGetAxis(gc, (SDL_GameControllerAxis)a), base = s_PadCap.gcBase[a];
+    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; a++) {
+        s32 v = SDL_GameControllerGetAxis(gc, (SDL_GameControllerAxis)a), base = s_PadCap.base.gcAxis[a];
         if (abs(v) < abs(base)) {
             // Heading back to rest: that is the new baseline.
-            s_PadCap.gcBase[a] = (s16)v;
+            s_PadCap.base.gcAxis[a] = (s16)v;
             continue;
         }
         if (abs(v - base) <= CAP_AXIS_MOVE) continue;
@@ -97,17 +90,17 @@ static bool gcAxisToken(SDL_GameController *gc, char *out) {
 }
 
 static bool rawAxisToken(SDL_Joystick *joy, int slot, char *out) {
-    for (int a = 0; a < s_PadCap.na; a++) {
-        s32 v = SDL_JoystickGetAxis(joy, a), base = s_PadCap.baseAxis[a];
+    for (int a = 0; a < s_PadCap.base.na; a++) {
+        s32 v = SDL_JoystickGetAxis(joy, a), base = s_PadCap.base.axis[a];
         // A trigger that reads 0 until first touched, then its true rest.
         if (base == 0 && (v == -32768 || v == 32767)) {
-            s_PadCap.baseAxis[a] = (s16)v;
+            s_PadCap.base.axis[a] = (s16)v;
             continue;
         }
         if (a < PAD_AXES_LEARNT && (s_PadAxisRestSeen[slot] >> a & 1)) {
             s32 rest = inputAxisRest(slot, a, v);
             if (abs(v - rest) < abs(base - rest)) {
-                s_PadCap.baseAxis[a] = (s16)v;
+                s_PadCap.base.axis[a] = (s16)v;
                 continue;
             }
         }
@@ -130,7 +123,7 @@ int portInputPadCaptureTick(void) {
     SDL_GameController *gc = s_Pads[slot];
     if (s_PadCap.settle) {
         if (since(s_PadCap.armedAt) >= CAP_SETTLE_MS) {
-            takeBaseline(joy, gc);
+            padBaselineTake(joy, gc, &s_PadCap.base);
             s_PadCap.settle = 0;
         }
         return 0;
@@ -140,13 +133,13 @@ int portInputPadCaptureTick(void) {
         return 1;
     }
     int anyBase = 0;
-    for (int b = 0; b < s_PadCap.nb; b++) {
-        if (s_PadCap.baseBtn[b] && !SDL_JoystickGetButton(joy, b)) s_PadCap.baseBtn[b] = 0;
-        anyBase |= s_PadCap.baseBtn[b];
+    for (int b = 0; b < s_PadCap.base.nb; b++) {
+        if (s_PadCap.base.btn[b] && !SDL_JoystickGetButton(joy, b)) s_PadCap.base.btn[b] = 0;
+        anyBase |= s_PadCap.base.btn[b];
     }
-    for (int h = 0; h < s_PadCap.nh; h++)
-        if (s_PadCap.baseHat[h] != SDL_HAT_CENTERED && SDL_JoystickGetHat(joy, h) == SDL_HAT_CENTERED)
-            s_PadCap.baseHat[h] = SDL_HAT_CENTERED;
+    for (int h = 0; h < s_PadCap.base.nh; h++)
+        if (s_PadCap.base.hat[h] != SDL_HAT_CENTERED && SDL_JoystickGetHat(joy, h) == SDL_HAT_CENTERED)
+            s_PadCap.base.hat[h] = SDL_HAT_CENTERED;
     s_PadCap.anyBaseDown = anyBase;
     if (!anyBase) s_PadCap.holdSince = 0;
     else if (!s_PadCap.holdSince) s_PadCap.holdSince = nowMs() | 1;
@@ -158,15 +151,15 @@ int portInputPadCaptureTick(void) {
         finish(token);
         return 1;
     }
-    for (int b = 0; b < s_PadCap.nb; b++) {
-        if (s_PadCap.baseBtn[b] || !SDL_JoystickGetButton(joy, b)) continue;
+    for (int b = 0; b < s_PadCap.base.nb; b++) {
+        if (s_PadCap.base.btn[b] || !SDL_JoystickGetButton(joy, b)) continue;
         s_PadCap.pendBtn = b;
         s_PadCap.pendSince = nowMs();
         return 0;
     }
-    for (int h = 0; h < s_PadCap.nh; h++) {
+    for (int h = 0; h < s_PadCap.base.nh; h++) {
         int v = SDL_JoystickGetHat(joy, h);
-        if (v == s_PadCap.baseHat[h] || v == SDL_HAT_CENTERED) continue;
+        if (v == s_PadCap.base.hat[h] || v == SDL_HAT_CENTERED) continue;
         snprintf(token, sizeof token, "h%d%c", h, inputHatLetter(v));
         finish(token);
         return 1;
@@ -185,7 +178,7 @@ int portInputPadCaptureHoldLong(void) {
         e.idx = (s16)s_PadCap.pendBtn;
     } else if (s_PadCap.anyBaseDown && s_PadCap.holdSince && since(s_PadCap.holdSince) >= CAP_HOLD_MS) {
         int b = 0;
-        while (b < s_PadCap.nb && !s_PadCap.baseBtn[b]) b++;
+        while (b < s_PadCap.base.nb && !s_PadCap.base.btn[b]) b++;
         e.idx = (s16)b;
     } else {
         return 0;

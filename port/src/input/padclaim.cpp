@@ -52,7 +52,7 @@ void portInputP1ClaimWindow(int open) {
         if (slot == 0) {
             s_P1Device = 1;
         } else if (slot > 0 && inst == -2) {
-            char own[16];
+            char own[24];
             snprintf(own, sizeof own, "raphnet%d", chan);
             if (!slot0Open()) {
                 logPinsPad1(slot);

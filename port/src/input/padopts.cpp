@@ -286,9 +286,9 @@ const char *portInputDeviceLabel(int dev) {
         return label;
     }
     const char *name = s_Pads[slot] ? SDL_GameControllerName(s_Pads[slot]) : SDL_JoystickName(s_Joys[slot]);
-    char text[sizeof label];
-    labelAscii(name ? name : "", text, sizeof label - 1);
-    snprintf(label, sizeof label, "%s\n", text);
+    // At most 62 characters, leaving room for the line end.
+    labelAscii(name ? name : "", label, sizeof label - 1);
+    strcat(label, "\n");
     return label;
 }
 

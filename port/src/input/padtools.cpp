@@ -28,9 +28,6 @@
 #define CAP_SETTLE_PASSES 10
 #define CAP_PASSES 1000
 #define CAP_MOVE 16000
-#define CAP_BUTTONS 64
-#define CAP_AXES 32
-#define CAP_HATS 8
 
 static void toolSleep(u32 ms) { SDL_Delay(ms); }
 static void (*sToolWait)(u32 ms) = toolSleep;
@@ -142,31 +139,6 @@ void inputListPads(void) {
 
 // --- Capture --------------------------------------------------------------------------------
 
-namespace {
-
-struct CapBase {
-    int nb, na, nh;
-    u8 btn[CAP_BUTTONS];
-    s16 axis[CAP_AXES];
-    u8 hat[CAP_HATS];
-    s16 gcAxis[SDL_CONTROLLER_AXIS_MAX];
-};
-
-}  // namespace
-
-static int capCount(int n, int max) { return n < 0 ? 0 : n > max ? max : n; }
-
-static void capBaseline(SDL_Joystick *joy, SDL_GameController *gc, CapBase &b) {
-    b.nb = capCount(SDL_JoystickNumButtons(joy), CAP_BUTTONS);
-    b.na = capCount(SDL_JoystickNumAxes(joy), CAP_AXES);
-    b.nh = capCount(SDL_JoystickNumHats(joy), CAP_HATS);
-    for (int i = 0; i < b.nb; i++) b.btn[i] = SDL_JoystickGetButton(joy, i) != 0;
-    for (int i = 0; i < b.na; i++) b.axis[i] = SDL_JoystickGetAxis(joy, i);
-    for (int i = 0; i < b.nh; i++) b.hat[i] = SDL_JoystickGetHat(joy, i);
-    for (int i = 0; gc && i < SDL_CONTROLLER_AXIS_MAX; i++)
-        b.gcAxis[i] = SDL_GameControllerGetAxis(gc, (SDL_GameControllerAxis)i);
-}
-
 static void capPump(void) {
     SDL_PumpEvents();
     SDL_JoystickUpdate();
@@ -175,7 +147,7 @@ static void capPump(void) {
 // One pass over the device: true with the result printed, or false to keep
 // waiting (re-baselined when several raw axes moved at once, or one jumped
 // from 0 to a full end as an untouched trigger does).
-static bool capPass(SDL_Joystick *joy, SDL_GameController *gc, CapBase &b) {
+static bool capPass(SDL_Joystick *joy, SDL_GameController *gc, PadBaseline &b) {
     int button = -1, hat = -1;
     for (int i = 0; i < b.nb; i++) {
         if (!SDL_JoystickGetButton(joy, i) || b.btn[i]) continue;
@@ -229,7 +201,7 @@ static bool capPass(SDL_Joystick *joy, SDL_GameController *gc, CapBase &b) {
     }
     if (moved) {
         portConLogf("qv: capture: %d axes settled - re-baselining, keep waiting\n", moved);
-        capBaseline(joy, nullptr, b);
+        padBaselineTake(joy, nullptr, &b);
     }
     return false;
 }
@@ -256,8 +228,8 @@ void inputCapturePad(const char *arg) {
             sToolWait(TOOL_WAIT_MS);
         }
         capPump();
-        CapBase base;
-        capBaseline(joy, gc, base);
+        PadBaseline base;
+        padBaselineTake(joy, gc, &base);
         const char *name = SDL_JoystickName(joy);
         portConLogf("qv: capture: device %s: %d buttons %d axes %d hats%s, waiting\n", name ? name : "?", base.nb,
                     base.na, base.nh, gc ? " (mapped: axes via GameController)" : "");
