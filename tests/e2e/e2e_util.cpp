@@ -154,3 +154,35 @@ E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name, const
     }
     return run;
 }
+
+bool e2eHaveDisplay(void) {
+    const char *display = getenv("DISPLAY");
+    return display && display[0];
+}
+
+void E2eCartTest::cartSetUp(bool needsDisplay, const char *ini) {
+#ifndef QV_TESTCART_PATH
+    (void)needsDisplay;
+    (void)ini;
+    GTEST_SKIP() << "no test cartridge in this build";
+#else
+    if (!e2eFileExists(QV_TESTCART_PATH)) GTEST_SKIP() << "the test cartridge was not built";
+    if (needsDisplay && !e2eHaveDisplay()) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
+    dir = e2eMakeProgramDir();
+    ASSERT_FALSE(dir.empty());
+    if (ini) e2eWriteFile(dir + "/qvmp.ini", ini);
+#endif
+}
+
+void E2eCartTest::TearDown() {
+    if (!dir.empty()) e2eRemoveDir(dir);
+}
+
+E2eRun E2eCartTest::runCart(const E2eEnv &env) {
+#ifdef QV_TESTCART_PATH
+    return e2eRunProgram(dir, {QV_TESTCART_PATH}, env);
+#else
+    (void)env;
+    return E2eRun{-1, false, ""};
+#endif
+}

@@ -3,6 +3,8 @@
 // lies), started with chosen arguments and environment.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,3 +44,24 @@ E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name, const
 std::string e2eReadFile(const std::string &path);
 void e2eWriteFile(const std::string &path, const std::string &text);
 bool e2eFileExists(const std::string &path);
+
+// An X server to open windows on.
+bool e2eHaveDisplay(void);
+
+// The small window most cartridge runs open, and the console's rate.
+#define E2E_SMALL_WINDOW_INI "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n"
+#define E2E_CONSOLE_RATE_INI "tickhz=60\nmaxfps=60\n"
+
+// Runs of the real program on the test cartridge, each test in a fresh
+// program folder that is removed afterwards. Skipped when the build has no
+// cartridge, and for a windowed fixture also without an X server.
+class E2eCartTest : public ::testing::Test {
+  protected:
+    void SetUp() override { cartSetUp(false, nullptr); }
+    void TearDown() override;
+    // The checks and the folder; ini, when given, becomes its qvmp.ini.
+    void cartSetUp(bool needsDisplay, const char *ini);
+    // The program on the cartridge, with env.
+    E2eRun runCart(const E2eEnv &env);
+    std::string dir;
+};

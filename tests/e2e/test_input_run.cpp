@@ -14,22 +14,9 @@
 
 namespace {
 
-class InputRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-#ifndef QV_TESTCART_PATH
-        GTEST_SKIP() << "no test cartridge in this build";
-#else
-        if (!e2eFileExists(QV_TESTCART_PATH)) GTEST_SKIP() << "the test cartridge was not built";
-        dir = e2eMakeProgramDir();
-        ASSERT_FALSE(dir.empty());
-        e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n");
-#endif
-    }
-    void TearDown() override {
-        if (!dir.empty()) e2eRemoveDir(dir);
-    }
-    std::string dir;
+class InputRun : public E2eCartTest {
+  protected:
+    void SetUp() override { cartSetUp(false, E2E_SMALL_WINDOW_INI); }
 };
 
 TEST_F(InputRun, ScriptedButtonsReachTheSamplesAndActionsFireAtTheirPoll) {

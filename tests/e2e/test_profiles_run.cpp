@@ -11,23 +11,11 @@
 
 namespace {
 
-class ProfilesRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-#ifndef QV_TESTCART_PATH
-        GTEST_SKIP() << "no test cartridge in this build";
-#else
-        if (!e2eFileExists(QV_TESTCART_PATH)) GTEST_SKIP() << "the test cartridge was not built";
-        dir = e2eMakeProgramDir();
-        ASSERT_FALSE(dir.empty());
-#endif
-    }
-    void TearDown() override {
-        if (!dir.empty()) e2eRemoveDir(dir);
-    }
+class ProfilesRun : public E2eCartTest {
+  protected:
     void writeIni(const std::string &input) {
         e2eWriteFile(dir + "/qvmp.ini",
-                     "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n[input]\n" + input);
+                     E2E_SMALL_WINDOW_INI "[input]\n" + input);
     }
     // Every file below the folder that holds the program folder.
     std::vector<std::string> filesAround() const {
@@ -37,7 +25,6 @@ protected:
             if (!e.is_directory()) out.push_back(std::filesystem::relative(e.path(), top).string());
         return out;
     }
-    std::string dir;
 };
 
 TEST_F(ProfilesRun, OneProfileForTwoSeatsAndTheOldFolderMoved) {

@@ -17,24 +17,9 @@
 
 namespace {
 
-class RoomsRun : public ::testing::Test {
+class RoomsRun : public E2eCartTest {
   protected:
-    void SetUp() override {
-#ifndef QV_TESTCART_PATH
-        GTEST_SKIP() << "no test cartridge in this build";
-#else
-        if (!e2eFileExists(QV_TESTCART_PATH)) GTEST_SKIP() << "the test cartridge was not built";
-        const char *display = getenv("DISPLAY");
-        if (!display || !display[0]) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
-        dir = e2eMakeProgramDir();
-        ASSERT_FALSE(dir.empty());
-        e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n"
-                                        "tickhz=60\nmaxfps=60\n");
-#endif
-    }
-    void TearDown() override {
-        if (!dir.empty()) e2eRemoveDir(dir);
-    }
+    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 
     E2eRun run(const char *forced) {
         char spawn[96];
@@ -42,11 +27,7 @@ class RoomsRun : public ::testing::Test {
         E2eEnv env = {{"QV_STAGE", "57"},   {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn}, {"QV_FRAMES", "150"},
                       {"QV_SHOT", "130"}, {"QV_ROOMLIST", "1"},    {"QV_ROOM_AUDIT", "1"},  {"GALLIUM_NOSSE", "1"}};
         if (forced) env.push_back({"QV_FORCEROOM", forced});
-#ifdef QV_TESTCART_PATH
-        return e2eRunProgram(dir, {QV_TESTCART_PATH}, env);
-#else
-        return E2eRun{-1, false, ""};
-#endif
+        return runCart(env);
     }
 
     // The rooms of the last "roomlist:" line.
@@ -55,8 +36,6 @@ class RoomsRun : public ::testing::Test {
         if (at == std::string::npos) return "";
         return out.substr(at, out.find('\n', at) - at);
     }
-
-    std::string dir;
 };
 
 TEST_F(RoomsRun, SpawnSeesRoomTwoThroughThePortal) {

@@ -13,21 +13,8 @@
 
 namespace {
 
-class RunFrames : public ::testing::Test {
+class RunFrames : public E2eCartTest {
   protected:
-    void SetUp() override {
-#ifndef QV_TESTCART_PATH
-        GTEST_SKIP() << "no test cartridge in this build";
-#else
-        if (!e2eFileExists(QV_TESTCART_PATH)) GTEST_SKIP() << "the test cartridge was not built";
-        dir = e2eMakeProgramDir();
-        ASSERT_FALSE(dir.empty());
-#endif
-    }
-    void TearDown() override {
-        if (!dir.empty()) e2eRemoveDir(dir);
-    }
-    std::string dir;
 };
 
 // The numbers of the frame-limit line, or false when it is missing.
@@ -40,8 +27,7 @@ bool frameLimitLine(const std::string &out, unsigned *frames, unsigned *tasks) {
 TEST_F(RunFrames, SixHundredFramesOnTheTestCartridge) {
 #ifdef QV_TESTCART_PATH
     // The console's rate: a tick at every retrace.
-    e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n"
-                                    "tickhz=60\nmaxfps=60\n");
+    e2eWriteFile(dir + "/qvmp.ini", E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI);
     E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH}, {{"QV_FRAMES", "600"}, {"QV_DUMP_JARN", "1"}});
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;

@@ -31,7 +31,7 @@ class SceneRun : public E2eSceneTest {
     void SetUp() override {
         E2eSceneTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n");
+        e2eWriteFile(dir + "/qvmp.ini", E2E_SMALL_WINDOW_INI);
     }
 
     // Writes the scene with qv_testdl and runs it for the given frames.
@@ -256,7 +256,9 @@ TEST_P(SceneRun, CopiedTexturesThroughTheResolves) {
         E2eRun r = e2eRunSceneResolve(dir, c, GetParam());
         ASSERT_FALSE(r.timedOut);
         ASSERT_EQ(r.exitCode, 0) << r.output;
-        if (c.p64) EXPECT_TRUE(e2eP64AaReadyOrDegraded(r.output)) << r.output;
+        if (c.p64) {
+            EXPECT_TRUE(e2eP64AaReadyOrDegraded(r.output)) << r.output;
+        }
         E2eShot shot(e2eReadFile(dir + "/shot_00003.bmp"));
         ASSERT_TRUE(shot.ok()) << r.output;
         ASSERT_EQ(shot.w, c.width);

@@ -49,7 +49,7 @@ TEST(TextureRun, TheDumpMatchesTheBuilderAndPacksApply) {
     if (!e2eFileExists(QV_TESTCART_PATH)) GTEST_SKIP() << "the test cartridge was not built";
     const std::string dir = e2eMakeProgramDir();
     ASSERT_FALSE(dir.empty());
-    e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n");
+    e2eWriteFile(dir + "/qvmp.ini", E2E_SMALL_WINDOW_INI);
     for (const char *d : {"/Data", "/Data/Textures", "/Data/Textures/Base"}) mkdir((dir + d).c_str(), 0755);
     const int generic = kImgStaticRuns[IMGS_GENERIC].first, smoke = kImgStaticRuns[IMGS_SMOKE].first;
     char name[160];

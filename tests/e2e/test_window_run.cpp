@@ -17,34 +17,14 @@
 
 namespace {
 
-class WindowRun : public ::testing::Test {
+class WindowRun : public E2eCartTest {
   protected:
-    void SetUp() override {
-#ifndef QV_TESTCART_PATH
-        GTEST_SKIP() << "no test cartridge in this build";
-#else
-        if (!e2eFileExists(QV_TESTCART_PATH)) GTEST_SKIP() << "the test cartridge was not built";
-        const char *display = getenv("DISPLAY");
-        if (!display || !display[0]) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
-        dir = e2eMakeProgramDir();
-        ASSERT_FALSE(dir.empty());
-        // A small window at the console's rate.
-        e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n"
-                                        "tickhz=60\nmaxfps=60\n");
-#endif
-    }
-    void TearDown() override {
-        if (!dir.empty()) e2eRemoveDir(dir);
-    }
+    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 
     E2eRun run(const char *renderThread) {
         E2eEnv env = {{"QV_FRAMES", "120"}, {"QV_SHOT", "50"}};
         if (renderThread) env.push_back({"QV_RENDERTHREAD", renderThread});
-#ifdef QV_TESTCART_PATH
-        return e2eRunProgram(dir, {QV_TESTCART_PATH}, env);
-#else
-        return E2eRun{-1, false, ""};
-#endif
+        return runCart(env);
     }
 
     // The screenshot's header agrees with the drawable the window manager logged.
@@ -94,7 +74,6 @@ class WindowRun : public ::testing::Test {
         EXPECT_EQ(out.find("qv: FATAL"), std::string::npos) << out;
     }
 
-    std::string dir;
 };
 
 TEST_F(WindowRun, FramesOnTheMainThread) {
