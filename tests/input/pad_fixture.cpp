@@ -16,11 +16,7 @@ const VirtualPadDesc kFlightStick = {"Test Flight Stick", SDL_JOYSTICK_TYPE_UNKN
 const VirtualPadDesc kAdapterPad = {"Test Adapter Pad", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0x289b, 0x0001, 6, 15, 0};
 const VirtualPadDesc kP64Pad = {"P64", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0x1234, 0x0064, 6, 15, 0};
 
-void PadTest::SetUp() {
-    char tmpl[] = "/tmp/qvpadXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = std::string(tmpl) + "/";
-    portRootTestSet(dir_.c_str());
+void padTestUp(void) {
     fakeSdlReset();
     portInputTestSetSdl(fakeSdlTable());
     setenv("SDL_JOYSTICK_DISABLE_UDEV", "1", 1);
@@ -33,9 +29,7 @@ void PadTest::SetUp() {
     portInputPadMergeTestReset();
 }
 
-void PadTest::TearDown() {
-    for (SDL_Joystick *j : opened_) SDL_JoystickClose(j);
-    opened_.clear();
+void padTestDown(void) {
     portInputPadTestReset();
     while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(SDL_NumJoysticks() - 1);
     portInputTestResetOptions();
@@ -43,12 +37,28 @@ void PadTest::TearDown() {
     // The merge may have started the adapter's poller on the real transport.
     raphnetTestReset(nullptr);
     portInputTestSetSdl(nullptr);
+}
+
+void PadTest::SetUp() {
+    char tmpl[] = "/tmp/qvpadXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = std::string(tmpl) + "/";
+    portRootTestSet(dir_.c_str());
+    padTestUp();
+}
+
+void PadTest::TearDown() {
+    for (SDL_Joystick *j : opened_) SDL_JoystickClose(j);
+    opened_.clear();
+    padTestDown();
     portRootTestSet(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
 
-int PadTest::attach(const VirtualPadDesc &d) {
+int PadTest::attach(const VirtualPadDesc &d) { return padTestAttach(d); }
+
+int padTestAttach(const VirtualPadDesc &d) {
     if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_VirtualJoystickDesc v;
     SDL_zero(v);

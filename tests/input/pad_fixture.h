@@ -24,6 +24,14 @@ struct VirtualPadDesc {
 // pad and a console-class name.
 extern const VirtualPadDesc kXboxPad, kPsPad, kFlightStick, kAdapterPad, kP64Pad;
 
+// The pad layer on SDL's virtual joysticks and the fake clock, every pad
+// record at its start; and everything back down (devices detached), for
+// fixtures that keep their own program folder.
+void padTestUp(void);
+void padTestDown(void);
+// Attaches a device; returns its SDL device index.
+int padTestAttach(const VirtualPadDesc &d);
+
 class PadTest : public ::testing::Test {
 protected:
     void SetUp() override;

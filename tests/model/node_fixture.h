@@ -3,14 +3,51 @@
 // drawing steps without a model file.
 #pragma once
 
+#include "game/model/modeldraw.h"
 #include "game/model/modelfile.h"
 #include "game/model/modelinst.h"
 #include "game/model/modelmatrix.h"
 
+#include <gtest/gtest.h>
 #include <string.h>
 
+// The character code's per-frame vertex memory as the drawing's allocator
+// while an instance lives: vertices handed out in order from one frame's
+// array, the frame empty at the start (clear starts the next one).
+class FrameVertices {
+  public:
+    static const s32 kCapacity = 64;
+    FrameVertices() : saved(vtxallocator) {
+        set_vtxallocator(take);
+        clear();
+    }
+    ~FrameVertices() { set_vtxallocator(saved); }
+    FrameVertices(const FrameVertices &) = delete;
+    FrameVertices &operator=(const FrameVertices &) = delete;
+
+    void clear() { sUsed = 0; }
+    s32 used() const { return sUsed; }
+    const Vertex &operator[](int i) const { return sVertices[i]; }
+    const Vertex *data() const { return sVertices; }
+
+  private:
+    static Vertex *take(s32 count) {
+        if (count < 0 || sUsed + count > kCapacity) {
+            ADD_FAILURE() << "a frame of " << kCapacity << " vertices cannot hand out " << count << " more after "
+                          << sUsed;
+            return sVertices;
+        }
+        Vertex *v = &sVertices[sUsed];
+        sUsed += count;
+        return v;
+    }
+    static inline Vertex sVertices[kCapacity] = {};
+    static inline s32 sUsed = 0;
+    ModelVtxAllocator saved;
+};
+
 struct NodeTree {
-    static const int kNodes = 24;
+    static const int kNodes = 32;
     static const int kMatrices = 16;
     ModelNode nodes[kNodes] = {};
     int count = 0;

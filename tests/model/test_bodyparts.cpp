@@ -3,6 +3,7 @@
 // drawing steps of its tube, flash, shadow and flickering quads reading
 // their records, child entries and texture rows from the file.
 #include "model/model_fixture.h"
+#include "model/node_fixture.h"
 
 #include "game/model/modeldraw.h"
 #include "game/model/modelhit.h"
@@ -16,15 +17,6 @@
 #include <vector>
 
 namespace {
-
-Vertex sFrame[64];
-s32 sFrameUsed;
-
-Vertex *frameVertices(s32 count) {
-    Vertex *v = &sFrame[sFrameUsed];
-    sFrameUsed += count;
-    return v;
-}
 
 // An instance of the cartridge body with its matrices for a view from
 // 500 units in front of the root, looking down -z.
@@ -43,13 +35,6 @@ class BodyParts : public ModelCart {
         ctx.mtxlist = mtx;
         instcalcmatrices(&ctx, &model);
         ASSERT_EQ(model.render_pos, mtx);
-        savedAlloc = vtxallocator;
-        set_vtxallocator(frameVertices);
-        sFrameUsed = 0;
-    }
-    void TearDown() override {
-        set_vtxallocator(savedAlloc);
-        ModelCart::TearDown();
     }
 
     // The parts a ray hits, in the order the resumable walk names them.
@@ -70,7 +55,7 @@ class BodyParts : public ModelCart {
         memset(buffer, 0, sizeof buffer);
         ctx.gdl = buffer;
         ctx.flags = flags;
-        sFrameUsed = 0;
+        frame.clear();
         modelRenderNode(&ctx, &model, node);
         return std::vector<Gfx>(buffer, ctx.gdl);
     }
@@ -89,7 +74,7 @@ class BodyParts : public ModelCart {
     Mtxf base, mtx[3];
     ModelRenderData ctx = {};
     Gfx buffer[96];
-    ModelVtxAllocator savedAlloc = nullptr;
+    FrameVertices frame;
 };
 
 } // namespace
@@ -149,12 +134,12 @@ TEST_F(BodyParts, TubeEntriesDrawTheirItemsFromTheFile) {
         ASSERT_FALSE(s.empty());
         EXPECT_EQ(s[0].w1, (u32)(uintptr_t)r.BaseAddr); // segment 5: the loaded file
         EXPECT_EQ(loadsRow0(s), c.image);
-        ASSERT_EQ(sFrameUsed, 2);
-        EXPECT_EQ(sFrame[0].s, r.Vertices[c.first].s);
-        EXPECT_EQ(sFrame[1].t, r.Vertices[c.first + 1].t);
+        ASSERT_EQ(frame.used(), 2);
+        EXPECT_EQ(frame[0].s, r.Vertices[c.first].s);
+        EXPECT_EQ(frame[1].t, r.Vertices[c.first + 1].t);
         // The seam's far edge comes from entry 0's first vertex item.
-        EXPECT_EQ(sFrame[0].coord[0], r.Vertices[0].coord[0]);
-        EXPECT_EQ(sFrame[1].coord[1], r.Vertices[1].coord[1]);
+        EXPECT_EQ(frame[0].coord[0], r.Vertices[0].coord[0]);
+        EXPECT_EQ(frame[1].coord[1], r.Vertices[1].coord[1]);
         int rest = 0, triangles = 0;
         for (const Gfx &g : s) {
             if ((g.w0 & 0xFF0F0000u) == 0x04020000u) {
@@ -177,9 +162,9 @@ TEST_F(BodyParts, FlashShadowAndQuadsUseTheirFileRecords) {
     modelGetNodeRwData(&model, flash)[0] = 1; // visible
     std::vector<Gfx> s = drawn(flash, MODEL_RENDER_TRANSLUCENT);
     EXPECT_TRUE(loadsRow0(s));
-    ASSERT_EQ(sFrameUsed, 4);
-    EXPECT_EQ(sFrame[0].s + sFrame[2].s, 32 * W); // turned about the image's centre
-    EXPECT_EQ(sFrame[1].t + sFrame[3].t, 32 * W);
+    ASSERT_EQ(frame.used(), 4);
+    EXPECT_EQ(frame[0].s + frame[2].s, 32 * W); // turned about the image's centre
+    EXPECT_EQ(frame[1].t + frame[3].t, 32 * W);
 
     ModelNode *shadow = findKind(&body, MODELNODE_OPCODE_SHADOW);
     EXPECT_EQ(shadow->Data->Shadow.Header, body.RootNode);
@@ -190,28 +175,28 @@ TEST_F(BodyParts, FlashShadowAndQuadsUseTheirFileRecords) {
     s = drawn(shadow, MODEL_RENDER_TRANSLUCENT);
     g_ShadowAlpha = savedAlpha;
     EXPECT_TRUE(loadsRow0(s));
-    ASSERT_EQ(sFrameUsed, 4);
+    ASSERT_EQ(frame.used(), 4);
     const s16 st[4][2] = {{0, 0}, {(s16)(32 * W - 1), 0}, {(s16)(32 * W - 1), (s16)(32 * H - 1)}, {0, (s16)(32 * H - 1)}};
     const s16 xz[4][2] = {{-12, -18}, {-12, 18}, {12, 18}, {12, -18}};
     for (int k = 0; k < 4; k++) {
-        EXPECT_EQ(sFrame[k].s, st[k][0]) << k;
-        EXPECT_EQ(sFrame[k].t, st[k][1]) << k;
-        EXPECT_EQ(sFrame[k].coord[0], xz[k][0]) << k;
-        EXPECT_EQ(sFrame[k].coord[2], xz[k][1]) << k;
-        EXPECT_EQ(sFrame[k].coord[1], -100) << k;
+        EXPECT_EQ(frame[k].s, st[k][0]) << k;
+        EXPECT_EQ(frame[k].t, st[k][1]) << k;
+        EXPECT_EQ(frame[k].coord[0], xz[k][0]) << k;
+        EXPECT_EQ(frame[k].coord[2], xz[k][1]) << k;
+        EXPECT_EQ(frame[k].coord[1], -100) << k;
     }
 
     ModelNode *quads = findKind(&body, MODELNODE_OPCODE_DLPRIMARY);
     const ModelRoData_DisplayListPrimaryRecord &q = quads->Data->DisplayListPrimary;
     ASSERT_EQ(q.numVertices, TC_BODY_QUADS);
     s = drawn(quads, MODEL_RENDER_TRANSLUCENT);
-    ASSERT_EQ(sFrameUsed, 4 * TC_BODY_QUADS);
+    ASSERT_EQ(frame.used(), 4 * TC_BODY_QUADS);
     for (int k = 0; k < 4 * TC_BODY_QUADS; k++) {
         // A quad's corners share their height in the file; drawn, they are
         // pulled towards the origin by at most a quarter.
         const s16 fileY = q.Vertices[k].coord[1];
-        EXPECT_LE(sFrame[k].coord[1], fileY) << k;
-        EXPECT_GT(sFrame[k].coord[1], fileY * 3 / 4) << k;
+        EXPECT_LE(frame[k].coord[1], fileY) << k;
+        EXPECT_GT(frame[k].coord[1], fileY * 3 / 4) << k;
     }
 }
 

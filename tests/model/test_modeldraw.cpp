@@ -181,18 +181,6 @@ TEST(ModelDraw, UnloadedModelAndMissingListAreReported) {
     EXPECT_EQ(t.buffer[0].w0, 0u); // nothing written
 }
 
-namespace {
-
-Vertex sFrameVertices[64];
-s32 sFrameUsed;
-Vertex *frameVertices(s32 count) {
-    Vertex *v = &sFrameVertices[sFrameUsed];
-    sFrameUsed += count;
-    return v;
-}
-
-} // namespace
-
 TEST(ModelDraw, ShadowShrinksWithHeightAndFadesWithTheProp) {
     struct Case {
         f32 height;
@@ -206,9 +194,8 @@ TEST(ModelDraw, ShadowShrinksWithHeightAndFadesWithTheProp) {
         {301.0f, false, 0, 0, 0, 0, -301, 200},   {100.0f, true, 3, 0x80000000u, 40, 80, -98, 100},
         {100.0f, false, 8, 0xFF000000u, 40, 80, -100, 200},
     };
-    ModelVtxAllocator savedAlloc = vtxallocator;
+    FrameVertices frame;
     const s32 savedAlpha = g_ShadowAlpha;
-    set_vtxallocator(frameVertices);
     for (const Case &c : cases) {
         NodeTree t;
         ModelRoData_HeaderRecord hdr = headerRecord(0);
@@ -229,21 +216,20 @@ TEST(ModelDraw, ShadowShrinksWithHeightAndFadesWithTheProp) {
         t.ctx.PropType = c.propType;
         t.ctx.envcolour = c.env;
         g_ShadowAlpha = 200;
-        sFrameUsed = 0;
+        frame.clear();
         subdraw(&t.ctx, &t.model);
-        ASSERT_EQ(sFrameUsed, 4);
+        ASSERT_EQ(frame.used(), 4);
         const s16 corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
         for (int k = 0; k < 4; k++) {
-            EXPECT_EQ(sFrameVertices[k].coord[0], corners[k][0] * c.halfX) << c.height << " vertex " << k;
-            EXPECT_EQ(sFrameVertices[k].coord[1], c.y) << c.height;
-            EXPECT_EQ(sFrameVertices[k].coord[2], corners[k][1] * c.halfZ) << c.height;
-            EXPECT_EQ(sFrameVertices[k].rgba[3], c.alpha) << c.height;
+            EXPECT_EQ(frame[k].coord[0], corners[k][0] * c.halfX) << c.height << " vertex " << k;
+            EXPECT_EQ(frame[k].coord[1], c.y) << c.height;
+            EXPECT_EQ(frame[k].coord[2], corners[k][1] * c.halfZ) << c.height;
+            EXPECT_EQ(frame[k].rgba[3], c.alpha) << c.height;
         }
         const Stream tail(t.ctx.gdl - 4, t.ctx.gdl);
         EXPECT_EQ(show(tail), show({{0xB7000000u, 0x2000}, {0x01020040u, (u32)(uintptr_t)&t.matrices[0]},
-                                    {0x04300040u, (u32)(uintptr_t)sFrameVertices}, {0xB1000002u, 0x3210}}));
+                                    {0x04300040u, (u32)(uintptr_t)frame.data()}, {0xB1000002u, 0x3210}}));
     }
-    set_vtxallocator(savedAlloc);
     g_ShadowAlpha = savedAlpha;
 }
 
@@ -272,26 +258,23 @@ TEST(ModelDraw, TubeItemsJoinTheTwoJoints) {
     Gfx buffer[64] = {};
     t.ctx.gdl = buffer;
     t.ctx.flags = MODEL_RENDER_OPAQUE;
-    ModelVtxAllocator savedAlloc = vtxallocator;
-    set_vtxallocator(frameVertices);
-    sFrameUsed = 0;
+    FrameVertices frame;
     subdraw(&t.ctx, &t.model);
-    set_vtxallocator(savedAlloc);
 
     Gfx plain[16] = {}, *end = plain;
     texSelect(&end, nullptr, 1, 0, 2);
     Stream expect = {SEG5()};
     expect.insert(expect.end(), plain, end);
     const Stream rest = {{0x01020040u, (u32)(uintptr_t)&t.matrices[2]},
-                         {0x04100020u, (u32)(uintptr_t)sFrameVertices},
+                         {0x04100020u, (u32)(uintptr_t)frame.data()},
                          {0x01020040u, (u32)(uintptr_t)&t.matrices[1]},
                          {0x04020000u | 1u << 20 | 2u * 16, (u32)(uintptr_t)&vertices[2]},
                          {0xBF000000u, 0 << 16 | 10 << 8 | 20}};
     expect.insert(expect.end(), rest.begin(), rest.end());
     EXPECT_EQ(show(Stream(buffer + 1, t.ctx.gdl)), show(expect));
-    ASSERT_EQ(sFrameUsed, 2);
-    EXPECT_EQ(sFrameVertices[0].coord[0], 100); // the seam's edge from the tube's own first vertex item
-    EXPECT_EQ(sFrameVertices[1].coord[0], 101);
+    ASSERT_EQ(frame.used(), 2);
+    EXPECT_EQ(frame[0].coord[0], 100); // the seam's edge from the tube's own first vertex item
+    EXPECT_EQ(frame[1].coord[0], 101);
 
     // Without an allocator the tube says so.
     t.ctx.gdl = buffer;
@@ -299,7 +282,6 @@ TEST(ModelDraw, TubeItemsJoinTheTwoJoints) {
     testing::internal::CaptureStdout();
     subdraw(&t.ctx, &t.model);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "dotube: no vtx allocator!\n");
-    set_vtxallocator(savedAlloc);
 }
 
 TEST(ModelDraw, GunfireOnlyWhileVisibleAndQuadsFlickerAroundTheirCentre) {
@@ -322,18 +304,17 @@ TEST(ModelDraw, GunfireOnlyWhileVisibleAndQuadsFlickerAroundTheirCentre) {
     t.instance(1);
     t.viewFrom(0.0f, 0.0f, 200.0f);
     instcalcmatrices(&t.ctx, &t.model);
-    ModelVtxAllocator savedAlloc = vtxallocator;
-    set_vtxallocator(frameVertices);
+    FrameVertices frame;
     for (s16 visible : {0, 1}) {
         Gfx buffer[64] = {};
         t.ctx.gdl = buffer;
         t.ctx.flags = MODEL_RENDER_TRANSLUCENT;
         memcpy(t.rw(gun), &visible, 2);
-        sFrameUsed = 0;
+        frame.clear();
         subdraw(&t.ctx, &t.model);
         // The quads come after the flash: four vertices more.
-        ASSERT_EQ(sFrameUsed, visible ? 8 : 4) << visible;
-        const Vertex *q = &sFrameVertices[visible ? 4 : 0];
+        ASSERT_EQ(frame.used(), visible ? 8 : 4) << visible;
+        const Vertex *q = &frame[visible ? 4 : 0];
         EXPECT_EQ(q[0].s + q[2].s, 1024);
         EXPECT_EQ(q[1].t + q[3].t, 1024);
         for (int i = 0; i < 4; i++) {
@@ -343,10 +324,9 @@ TEST(ModelDraw, GunfireOnlyWhileVisibleAndQuadsFlickerAroundTheirCentre) {
         if (visible) {
             const Stream tail(t.ctx.gdl - 8, t.ctx.gdl - 4); // before the quads' four commands
             EXPECT_EQ(show(tail), show({{0xB7000000u, 0x2000}, {0x01020040u, (u32)(uintptr_t)&t.matrices[0]},
-                                        {0x04300040u, (u32)(uintptr_t)sFrameVertices}, {0xB1000002u, 0x3210}}));
+                                        {0x04300040u, (u32)(uintptr_t)frame.data()}, {0xB1000002u, 0x3210}}));
         }
         const Stream quads(t.ctx.gdl - 4, t.ctx.gdl);
         EXPECT_EQ(show(quads), show({SEG4((u32)(uintptr_t)q), SEG5(), F(0), CALL((u32)(uintptr_t)quadList)}));
     }
-    set_vtxallocator(savedAlloc);
 }

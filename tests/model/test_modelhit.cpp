@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/model/modelhit.h"
+#include "model/node_fixture.h"
 #include "port_gfx_game.h"
 
 #include <math.h>
@@ -34,49 +35,26 @@ coord3d vec(f32 x, f32 y, f32 z) {
     return v;
 }
 
-// One instance of a model whose tree is built node by node; the matrices
-// stand for what the frame's matrix walk wrote.
-struct Rig {
-    static constexpr int kNodes = 32;
-    ModelNode nodes[kNodes];
-    ModelRoData data[kNodes];
-    int count = 0;
-    ModelFileHeader header;
-    Mtxf mtx[8];
-    u32 words[32];
-    Model model;
+// One instance of a model whose tree is built node by node, each node with a
+// record of its own; the matrices stand for what the frame's matrix walk
+// wrote (identities until a test sets them).
+struct Rig : NodeTree {
+    ModelRoData data[kNodes] = {};
 
     Rig() {
-        memset(nodes, 0, sizeof nodes);
-        memset(data, 0, sizeof data);
-        memset(&header, 0, sizeof header);
-        memset(words, 0, sizeof words);
-        memset(&model, 0, sizeof model);
-        for (Mtxf &m : mtx) matrix_4x4_set_identity(&m);
+        for (Mtxf &m : matrices) matrix_4x4_set_identity(&m);
         header.isLoaded = 1;
         header.numMatrices = 8;
         model.obj = &header;
-        model.render_pos = mtx;
+        model.render_pos = matrices;
         model.datas = words;
         model.scale = 1.0f;
     }
 
     // A node appended as the last child of parent (the root without one).
     ModelNode *add(u16 opcode, ModelNode *parent) {
-        ModelNode *n = &nodes[count];
-        n->Opcode = opcode;
-        n->Data = &data[count++];
-        n->Parent = parent;
-        if (!parent) {
-            header.RootNode = n;
-        } else if (!parent->Child) {
-            parent->Child = n;
-        } else {
-            ModelNode *c = parent->Child;
-            while (c->Next) c = c->Next;
-            c->Next = n;
-            n->Prev = c;
-        }
+        ModelNode *n = NodeTree::add(opcode, &data[count], parent);
+        if (!parent) header.RootNode = n;
         return n;
     }
     ModelNode *root(s16 slot) {
@@ -206,8 +184,8 @@ TEST(ModelHitRay, SphereNodesByTheirFlags) {
         ModelNode *a = rig->joint(root, 1);
         ModelNode *b = rig->joint(root, 2);
         ModelNode *s = rig->add(MODELNODE_OPCODE_OP17 | c.flags, a);
-        rig->mtx[1] = translation(c.at.x, c.at.y, c.at.z);
-        rig->mtx[2] = translation(4, 0, -10);
+        rig->matrices[1] = translation(c.at.x, c.at.y, c.at.z);
+        rig->matrices[2] = translation(4, 0, -10);
         ModelRoData_Op17Record &r = s->Data->Op17;
         r.radiusSq = 1.0f;
         r.pos = c.pos;
@@ -316,10 +294,10 @@ TEST_F(ModelHit, DepthsByJointKind) {
     ModelNode *link = rig->add(MODELNODE_OPCODE_INTERLINK, b);
     ModelNode *simple = rig->add(MODELNODE_OPCODE_GROUPSIMPLE, root);
     simple->Data->GroupSimple.Group1 = 3;
-    rig->mtx[0] = translation(0, 0, -10);
-    rig->mtx[1] = translation(0, 0, -30);
-    rig->mtx[2] = translation(5, 0, -40);
-    rig->mtx[3] = translation(0, 0, -7);
+    rig->matrices[0] = translation(0, 0, -10);
+    rig->matrices[1] = translation(0, 0, -30);
+    rig->matrices[2] = translation(5, 0, -40);
+    rig->matrices[3] = translation(0, 0, -7);
     root->Data->Header.FirstGroup = a;  // midway between -10 and -30
     op11->Data->Op11.pos = vec(0, 0, 4);
     link->Data->Interlink.pos = vec(0, 0, -6);
@@ -331,7 +309,7 @@ TEST_F(ModelHit, DepthsByJointKind) {
     rootWords->pos.y = 1;
     shadow->Data->Shadow.Header = root;
     shadow->Data->Shadow.pos = {1, 2};
-    rig->mtx[0].m[1][1] = 0, rig->mtx[0].m[1][2] = -1;
+    rig->matrices[0].m[1][1] = 0, rig->matrices[0].m[1][2] = -1;
 
     ModelHitEntry *list = modelHitEntriesAppend(nullptr, &rig->model);
     modelHitEntriesCalcDepths(list);
@@ -387,10 +365,10 @@ TEST_F(ModelHit, AnAttachedItemIsNudgedAroundItsHoldersJoints) {
         auto holder = std::make_unique<Rig>();
         ModelNode *hroot = holder->root(0);
         ModelNode *j1 = holder->joint(hroot, 1), *j2 = holder->joint(hroot, 2), *j3 = holder->joint(hroot, 3);
-        holder->mtx[0] = translation(0, 0, -5);
-        holder->mtx[1] = translation(0, 0, -c.d1);
-        holder->mtx[2] = translation(0, 0, -30);
-        holder->mtx[3] = translation(0, 0, -20);
+        holder->matrices[0] = translation(0, 0, -5);
+        holder->matrices[1] = translation(0, 0, -c.d1);
+        holder->matrices[2] = translation(0, 0, -30);
+        holder->matrices[3] = translation(0, 0, -20);
         ModelNode *switches[3] = {j3, j1, j2};
         holder->header.Switches = switches;
         holder->header.numSwitches = 3;
@@ -403,7 +381,7 @@ TEST_F(ModelHit, AnAttachedItemIsNudgedAroundItsHoldersJoints) {
         op16->Data->Op16.nodeindex10 = 0;
         // Row 2 along -z: the point 25 in front, t = 25.
         op16->Data->Op16.pos = vec(0, c.itemY, c.row2Faces ? 25 : -25);
-        if (c.row2Faces) item->mtx[0].m[2][2] = -1;
+        if (c.row2Faces) item->matrices[0].m[2][2] = -1;
         item->model.attachedto = &holder->model;
 
         ModelHitEntry *list = modelHitEntriesAppend(nullptr, &holder->model);
@@ -443,7 +421,7 @@ TEST_F(ModelHit, DrawingAListWalksEachEntrysOwnNodes) {
     ASSERT_EQ(ctx.gdl - buf, 3);
     for (int i = 0; i < 3; i++) {
         EXPECT_EQ(buf[i].w0, 0xBC000C06u);
-        EXPECT_EQ(buf[i].w1, (u32)(uintptr_t)rig->mtx);
+        EXPECT_EQ(buf[i].w1, (u32)(uintptr_t)rig->matrices);
     }
     EXPECT_EQ(qv_dbg0, 3u);
     EXPECT_EQ(qv_dbg1, 6u) << "root alone, a with its list and box, b with its list";
@@ -485,7 +463,7 @@ TEST(ModelHitWalk, OneInstancePartAfterPart) {
     auto rig = std::make_unique<Rig>();
     ModelNode *root = rig->root(0);
     ModelNode *a = rig->joint(root, 1);
-    rig->mtx[1] = translation(0, 0, -10);
+    rig->matrices[1] = translation(0, 0, -10);
     ModelNode *b5 = rig->box(a, 5);
     rig->box(b5, 8);
     ModelNode *b4 = rig->box(a, 4);
@@ -532,9 +510,9 @@ TEST_F(ModelHit, AJointListIsSearchedNearestFirst) {
     ModelNode *boxA = rig->box(a, 1);
     ModelNode *b = rig->joint(a, 2);
     ModelNode *boxB = rig->box(b, 2);
-    rig->mtx[0] = translation(0, 0, -30);
-    rig->mtx[1] = translation(0, 0, -20);
-    rig->mtx[2] = translation(0, 0, -10);
+    rig->matrices[0] = translation(0, 0, -30);
+    rig->matrices[1] = translation(0, 0, -20);
+    rig->matrices[2] = translation(0, 0, -10);
     ModelHitEntry *list = modelHitEntriesAppend(nullptr, &rig->model);
     modelHitEntriesCalcDepths(list);
     list = modelHitEntriesSort(list);

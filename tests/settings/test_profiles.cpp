@@ -4,7 +4,9 @@
 // the old profile folder.
 #include "settings/profiles_fixture.h"
 
+#include "input/pad_fixture.h"
 #include "game/menu/menu.h"
+#include "port_input.h"
 #include "port_input_settings.h"
 #include "port_paths.h"
 
@@ -149,6 +151,51 @@ TEST_F(ProfilesTest, ASeatWithoutADeviceKeepsTheValuesItCarries) {
     EXPECT_EQ(readFile(profilePath("Cy")),
               "[profile]\nname=Cy\nversion=4\n[controls]\ninputmode=p64\nstyle=B2\nlayout=Arcade pad\n"
               "look_updown=1\nlook_ahead=0\nauto_aim=1\ncrosshair_color=-\ndetonate_use_reload=1\n"
+              "[multiplayer]\ncharacter=12\n");
+}
+
+// Player 1's seat holding a controller (a virtual pad in slot 1).
+class ProfileOnAPad : public ProfilesTest {
+protected:
+    void SetUp() override {
+        ProfilesTest::SetUp();
+        padTestUp();
+        padTestAttach(kXboxPad);
+        capture([] { portInputInit(); });
+        ASSERT_EQ(portInputSlotDevice(0), 1);
+    }
+    void TearDown() override {
+        padTestDown();
+        ProfilesTest::TearDown();
+    }
+};
+
+TEST_F(ProfileOnAPad, LoadingSetsTheSeatsPadAndAutosaveReadsThePadBack) {
+    put("Data/Profiles/Cy.qvprofile",
+        "[profile]\nname=Cy\nversion=4\n[controls]\ninputmode=p64\nstyle=2.2\nlayout=Arcade pad\n"
+        "look_updown=0\nlook_ahead=0\nauto_aim=1\ndetonate_use_reload=1\n[multiplayer]\ncharacter=12\n");
+    std::string err = capture([] { EXPECT_EQ(portProfileLoad(0, 0), 1); }).second;
+    EXPECT_NE(err.find("qv: profiles: Cy wants bind config \"Arcade pad\", which is not installed or does not fit "
+                       "player 1's pad - left as it is\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("qv: profiles: player 1 loaded Cy\n"), std::string::npos) << err;
+    EXPECT_EQ(portInputDeviceModeIsP64(1), 1);
+    EXPECT_STREQ(portInputStyleName(portInputStyleRaw(0)), "2.2");
+    EXPECT_EQ(portPlayerAutoAim(0), 1);
+    std::string ini = readIni();
+    EXPECT_NE(ini.find("pad1_inputmode=p64\n"), std::string::npos) << ini;
+
+    // The pad's own values are what the profile keeps: switched back to port
+    // mode, the autosave writes no style and the pad's (empty) layout.
+    capture([] { portInputDeviceModeSet(1, 0); });
+    sNowUs += 600000;
+    capture([] { portProfileAutoSave(0); });
+    sNowUs += 600000;
+    capture([] { portProfileAutoSave(0); });
+    EXPECT_EQ(readFile(profilePath("Cy")),
+              "[profile]\nname=Cy\nversion=4\n[controls]\ninputmode=port\nlayout=\n"
+              "look_updown=0\nlook_ahead=0\nauto_aim=1\ncrosshair_color=-\ndetonate_use_reload=1\n"
               "[multiplayer]\ncharacter=12\n");
 }
 

@@ -3,6 +3,8 @@
 // switches (adding keys, the fifth key, the Move-stick mirror).
 #include "settings_fixture.h"
 
+#include "input/fake_sdl.h"
+#include "port_input.h"
 #include "port_settings.h"
 #include "port_watch.h"
 #include "game/player/player.h"
@@ -92,6 +94,41 @@ TEST_F(WatchEdit, DropDownFollowsTheHighlightWithTwoEntriesOfMargin) {
     EXPECT_EQ(portWatchDropIndex(), count - 1);
 }
 
+TEST_F(WatchEdit, DropDownOfTwelveEntriesKeepsTheHighlightAmongTheFiveShown) {
+    // Eleven display modes and the window's own size: twelve resolutions.
+    fakeWindowBind();
+    s_CfgFullscreen = 0;
+    for (int i = 0; i < 11; i++) gFakeWindow.modes.push_back({800 + 40 * i, 600});
+    const int page = PORTWATCH_VIDEO, row = 1;
+    ASSERT_EQ(portWatchRowKind(page, row), PWROW_RESOLUTION);
+    portWatchDropOpen(page, row);
+    ASSERT_TRUE(portWatchDropIsOpen());
+    ASSERT_EQ(portWatchDropCount(), 12);
+    portWatchDropSetIndex(11);
+    portWatchDropScrollFollow(5);
+    EXPECT_EQ(portWatchDropScroll(), 7);  // entries 7 to 11
+    portWatchDropSetIndex(0);
+    portWatchDropScrollFollow(5);
+    EXPECT_EQ(portWatchDropScroll(), 0);  // entries 0 to 4
+    // Walking down and back up one entry at a time never leaves the
+    // highlight outside the window, which never passes entry 7.
+    for (int step = 0; step < 22; step++) {
+        portWatchDropMove(step < 11 ? 1 : -1);
+        portWatchDropScrollFollow(5);
+        const int hl = portWatchDropIndex(), first = portWatchDropScroll();
+        EXPECT_LE(first, hl) << "step " << step;
+        EXPECT_LT(hl, first + 5) << "step " << step;
+        EXPECT_LE(first, 7) << "step " << step;
+    }
+    portWatchDropScrollBy(100, 5);
+    EXPECT_EQ(portWatchDropScroll(), 7);
+    // All twelve visible: no scrolling.
+    portWatchDropSetIndex(11);
+    portWatchDropScrollFollow(12);
+    EXPECT_EQ(portWatchDropScroll(), 0);
+    portWatchDropCloseNow();
+}
+
 TEST_F(WatchEdit, DropDownAnimatesOnlyOnFieldFrames) {
     const int page = PORTWATCH_VIDEO;
     int row = rowOf(page, "vsync");
@@ -172,6 +209,28 @@ TEST_F(WatchEdit, CapturedKeysJoinTheListAndTheMoveStickMirrorFollows) {
     EXPECT_EQ(portWatchBindUnbind(PORTWATCH_BINDS, row), 1);
     EXPECT_EQ(keys("c_left"), keys("analog_left"));
     EXPECT_EQ(keys("analog_left"), "(unbound)");
+}
+
+TEST_F(WatchEdit, EscapeEndsAKeyboardCaptureAndKeepsTheKeys) {
+    fakeSdlReset();
+    portInputTestSetSdl(fakeSdlTable());
+    portKbmTestReset();
+    ASSERT_EQ(portVideoIniSetKey("reload", "R"), 1);
+    const int row = bindRow("reload\n");
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(portWatchBindCaptureBegin(PORTWATCH_BINDS, row), 1);
+    OSContPad pad = {};
+    videoGetPad(&pad);
+    EXPECT_EQ(portWatchBindCaptureTick(), 0);  // nothing pressed yet
+    fakeSdl().keys[SDL_SCANCODE_ESCAPE] = 1;
+    videoGetPad(&pad);
+    EXPECT_EQ(portWatchBindCaptureTick(), 1);
+    EXPECT_FALSE(portWatchBindCaptureActive());
+    EXPECT_EQ(portBindCooldownActive(), 1);  // the Escape press is not game input
+    EXPECT_EQ(keys("reload"), "R");
+    EXPECT_STREQ(portWatchRowValueText(PORTWATCH_BINDS, row), "R\n");
+    portKbmTestReset();
+    portInputTestSetSdl(nullptr);
 }
 
 TEST_F(WatchEdit, SheetCaptureUsesItsOwnSwitch) {

@@ -31,6 +31,11 @@ protected:
         portInputInit();
         testing::internal::GetCapturedStderr();
     }
+    // A key's value as the settings file holds it ("" when absent).
+    static std::string readIniKey(const char *key) {
+        char buf[96] = "";
+        return portVideoIniGetKey(key, buf, sizeof buf) ? buf : "";
+    }
     static std::vector<int> kinds(int page) {
         std::vector<int> k;
         for (int r = 0; r < portWatchPageRows(page); r++) k.push_back(portWatchRowKind(page, r));
@@ -110,6 +115,57 @@ TEST_F(WatchPages, PadRowsReadThePadsOwnSlotKey) {
     // Port mode drops the two rows again (the shape changed, the page is rebuilt).
     portInputDeviceModeSet(1, 0);
     EXPECT_EQ(portWatchPageRows(page), 7);
+}
+
+// A pad bind row through captures on the watch: a pressed button binds the
+// row, a button held for two seconds clears it, and the row's text follows
+// each change at once.
+TEST_F(WatchPages, PadCaptureBindsAPressAndAHeldButtonUnbinds) {
+    constexpr int kStart = 7;  // Start on the test Xbox pad
+    startWith(1);
+    portWatchDeviceSet(1);
+    int row = -1;
+    for (int r = 0; r < portWatchPageRows(PORTWATCH_BINDS); r++)
+        if (portWatchRowKind(PORTWATCH_BINDS, r) == PWROW_BIND &&
+            std::string(portWatchRowLabel(PORTWATCH_BINDS, r)) == "reload\n")
+            row = r;
+    ASSERT_GE(row, 0);
+    setAxis(0, 2, -32768);  // virtual triggers start half pulled
+    setAxis(0, 5, -32768);
+    auto tickAt = [](Uint32 at) {
+        fakeSdl().ticks = 1000 + at;
+        SDL_JoystickUpdate();
+        testing::internal::CaptureStderr();
+        int ended = portWatchBindCaptureTick();
+        testing::internal::GetCapturedStderr();
+        return ended;
+    };
+
+    fakeSdl().ticks = 1000;
+    ASSERT_EQ(portWatchBindCaptureBegin(PORTWATCH_BINDS, row), 1);
+    EXPECT_STREQ(portWatchRowValueText(PORTWATCH_BINDS, row), "press a key");
+    EXPECT_EQ(tickAt(150), 0);
+    setButton(0, 3, true);
+    EXPECT_EQ(tickAt(200), 0);
+    setButton(0, 3, false);
+    EXPECT_EQ(tickAt(250), 1);
+    EXPECT_NE(readIniKey("pad2_reload"), "");
+    const std::string bound = portWatchRowValueText(PORTWATCH_BINDS, row);
+    EXPECT_NE(bound, "unbound\n");
+
+    setButton(0, kStart, true);  // down when the capture begins, and kept down
+    fakeSdl().ticks = 2000;
+    ASSERT_EQ(portWatchBindCaptureBegin(PORTWATCH_BINDS, row), 1);
+    EXPECT_EQ(tickAt(1150), 0);
+    EXPECT_EQ(tickAt(2000), 0);
+    int ended = tickAt(4001);
+    if (!ended) ended = tickAt(4017);
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(portWatchBindCaptureActive());
+    EXPECT_EQ(portBindCooldownActive(), 1);
+    EXPECT_EQ(readIniKey("pad2_reload"), "-");
+    EXPECT_STREQ(portWatchRowValueText(PORTWATCH_BINDS, row), "unbound\n");
+    setButton(0, kStart, false);
 }
 
 TEST_F(WatchPages, DeviceStepWraps) {

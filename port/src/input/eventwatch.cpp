@@ -99,6 +99,9 @@ int inputEventWatch(void *, SDL_Event *ev) {
     case SDL_JOYDEVICEREMOVED:
         if (inputPadsStarted()) inputDeviceRemoved(ev->jdevice.which);
         break;
+    case SDL_CONTROLLERDEVICEREMAPPED:
+        inputBindsChanged();
+        break;
     case SDL_WINDOWEVENT:
         if (ev->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s_WindowFocused = 1;
         else if (ev->window.event == SDL_WINDOWEVENT_FOCUS_LOST) s_WindowFocused = 0;

@@ -93,6 +93,9 @@ int inputPadStyle(SDL_GameController *gc);
 const char *inputPadButtonName(int style, int button);
 const char *inputPadAxisName(int style, int axis, int dir);
 int inputMapEntryFriendly(int slot, int entry, char *buf);
+// Something a bind text reads changed (a map entry, a controller mapping):
+// the kept bind texts are built again when next asked for.
+void inputBindsChanged(void);
 int inputMapEntrySdlName(int slot, int entry, char *buf);
 // The SDL mapping name of one binding on a controller slot ("a", "leftx+").
 int inputBindingSdlName(int slot, const PadMapEntry *e, char *buf);

@@ -161,6 +161,7 @@ static const char *copyWholeItems(const char *src, char *dst, size_t cap, size_t
 // than 63 characters keeps its whole items and leaves the rest out.
 void inputSetMapList(int slot, int entry, const char *list, int markCustom) {
     if (slot < 0 || slot >= PAD_SLOTS || entry < 0 || entry >= PAD_MAP_ENTRIES) return;
+    inputBindsChanged();
     s_PadMap[slot][entry].kind = 0;
     for (auto &alt : s_PadMapAlt[slot][entry]) alt.kind = 0;
     if (!list) return;
@@ -188,6 +189,7 @@ void inputSetMapList(int slot, int entry, const char *list, int markCustom) {
 
 void inputClearMap(int slot) {
     if (slot < 0 || slot >= PAD_SLOTS) return;
+    inputBindsChanged();
     memset(s_PadMap[slot], 0, sizeof s_PadMap[slot]);
     memset(s_PadMapAlt[slot], 0, sizeof s_PadMapAlt[slot]);
 }
@@ -884,5 +886,6 @@ int inputLoadMappingDb(void) {
     }
     int added = SDL_GameControllerAddMappingsFromRW(SDL_RWFromConstMem(data ? data : "", (int)len), 1);
     free(data);
+    inputBindsChanged(); // an open controller may have a new mapping
     return added < 0 ? -1 : added;
 }

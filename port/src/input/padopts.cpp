@@ -514,10 +514,9 @@ static size_t bindListText(int slot, int e, const PadMapEntry *all, bool friendl
     return used;
 }
 
-int portInputDeviceBindText(int dev, const char *name, char *buf, int len) {
-    int slot = portInputDeviceSlot(dev);
-    int e = inputMapEntryIndex(name);
-    if (slot < 0 || e < 0 || !buf || len < 1) return 0;
+// The text of map entry e of a slot, as portInputDeviceBindText gives it
+// (cut to len - 1 characters).
+static void bindTextBuild(int slot, int e, char *buf, int len) {
     buf[0] = '\0';
     // A raw joystick on its built-in map reads the fallback rows.
     PadMapEntry fallback[18][4] = {};
@@ -543,6 +542,52 @@ int portInputDeviceBindText(int dev, const char *name, char *buf, int len) {
         snprintf(buf + used, (size_t)len - used, "%s%s", used ? " " : "", text);
     }
     if (!buf[0]) snprintf(buf, (size_t)len, "unbound");
+}
+
+// Bind texts are asked for every row of a bind page on every frame it is
+// shown, and each one walks the controller's mapping: they are kept per
+// slot and entry until the map store changes or the slot's device, its
+// custom flag, stick mode or calibration does. A text is kept whole (the
+// callers' cuts are prefixes of it).
+#define BIND_TEXT_MAX 160
+namespace {
+struct BindTextCache {
+    unsigned serial;
+    SDL_JoystickID instance;
+    int raphnet, custom, stickMode, calib;
+    uint64_t have; // one bit per map entry
+    char text[PAD_MAP_ENTRIES][BIND_TEXT_MAX];
+};
+BindTextCache sBindTexts[PAD_SLOTS];
+unsigned sBindSerial = 1;
+} // namespace
+
+void inputBindsChanged(void) { sBindSerial++; }
+
+static const char *bindTextCached(int slot, int e) {
+    BindTextCache &c = sBindTexts[slot];
+    if (c.serial != sBindSerial || c.instance != s_PadInstance[slot] || c.raphnet != s_PadRaphnet[slot] ||
+        c.custom != s_PadMapCustom[slot] || c.stickMode != s_PadStickMode[slot] || c.calib != g_PadOpt.calibSet[slot]) {
+        c.serial = sBindSerial;
+        c.instance = s_PadInstance[slot];
+        c.raphnet = s_PadRaphnet[slot];
+        c.custom = s_PadMapCustom[slot];
+        c.stickMode = s_PadStickMode[slot];
+        c.calib = g_PadOpt.calibSet[slot];
+        c.have = 0;
+    }
+    if (!(c.have >> e & 1)) {
+        bindTextBuild(slot, e, c.text[e], BIND_TEXT_MAX);
+        c.have |= (uint64_t)1 << e;
+    }
+    return c.text[e];
+}
+
+int portInputDeviceBindText(int dev, const char *name, char *buf, int len) {
+    int slot = portInputDeviceSlot(dev);
+    int e = inputMapEntryIndex(name);
+    if (slot < 0 || e < 0 || !buf || len < 1) return 0;
+    snprintf(buf, (size_t)len, "%s", bindTextCached(slot, e));
     return 1;
 }
 
