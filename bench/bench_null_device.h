@@ -4,6 +4,9 @@
 #pragma once
 
 #include "gfx/gfx_cc.h"
+#include "gfx/gfx_dl.h"
+#include "gfx/gfx_pc.h"
+#include "gfx/gfx_stages.h"
 #include "gfx/gfx_opengl.h"
 #include "gfx/gfx_rendering_api.h"
 
@@ -54,6 +57,19 @@ inline GfxRenderingAPI api(void) {
     a.set_use_alpha = alpha;
     a.draw_triangles = draw;
     return a;
+}
+
+// A renderer freshly reset, drawing a 1280 x 720 picture of a 320 x 240
+// console view through the given device.
+inline void install(GfxRenderingAPI *device) {
+    gfx_wapi = nullptr;
+    gfx_dl_reset_for_test();
+    gfx_tri_reset_for_test();
+    gfx_cc_pool_clear();
+    programs.clear();
+    gfx_rapi = device;
+    gfx_current_dimensions = GfxDimensions{1.0f, 1280, 720, 1280.0f / 720.0f};
+    gfx_current_native_viewport = XYWidthHeight{0, 0, 320, 240};
 }
 
 } // namespace bench_null

@@ -94,16 +94,9 @@ void build(uint32_t marker, bool textured) {
 }
 
 void setUp(uint32_t cacheMode, uint32_t marker, bool textured = false) {
-    gfx_wapi = nullptr;
-    gfx_dl_reset_for_test();
-    gfx_tri_reset_for_test();
+    bench_null::install(&sApi);
     gfx_dxlu_reset_for_test();
-    gfx_cc_pool_clear();
     gfx_roc_reset_for_test();
-    bench_null::programs.clear();
-    gfx_rapi = &sApi;
-    gfx_current_dimensions = GfxDimensions{1.0f, 1280, 720, 1280.0f / 720.0f};
-    gfx_current_native_viewport = XYWidthHeight{0, 0, 320, 240};
     // Shade alone, or texel 0 times shade.
     rdp.combine_mode = textured ? 1 | 15 << 4 | 4 << 8 | 7 << 13 | 1u << 16 | 7u << 19 | 4u << 22 | 7u << 25
                                 : 15 | 15 << 4 | 31 << 8 | 4 << 13 | 7u << 16 | 7u << 19 | 7u << 22 | 4u << 25;

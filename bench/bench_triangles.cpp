@@ -21,14 +21,7 @@ GfxRenderingAPI sApi = bench_null::api();
 uint64_t sModes[2];
 
 void setUp(void) {
-    gfx_wapi = nullptr;
-    gfx_dl_reset_for_test();
-    gfx_tri_reset_for_test();
-    gfx_cc_pool_clear();
-    bench_null::programs.clear();
-    gfx_rapi = &sApi;
-    gfx_current_dimensions = GfxDimensions{1.0f, 1280, 720, 1280.0f / 720.0f};
-    gfx_current_native_viewport = XYWidthHeight{0, 0, 320, 240};
+    bench_null::install(&sApi);
     // (texel 0 - 0) * shade + 0 in both channels, fogged by the blender;
     // then shade alone.
     sModes[0] = 1 | 15 << 4 | 4 << 8 | 7 << 13 | 1u << 16 | 7u << 19 | 4u << 22 | 7u << 25;

@@ -728,6 +728,8 @@ void roc_draw_record(RocRoom *record, const Gfx *list, uint64_t sig) {
         switch (r.state) {
         case 1: capture(r, list, 0); return;
         case 2:
+            // A room with a retained buffer is walked: its draws come from the
+            // buffer under the matrix of the moment, as a retained replay's do.
             if (r.passthrough || r.gpu_buffer >= 0) {
                 roc_walk_list(r, list);
             } else if (!roc_replay(r)) {
