@@ -646,6 +646,9 @@ bool roc_replay(RocRoom &r) {
     const float fogA = rdp.fog_color.a / 255.0f;
     const float fogMul = rsp.fog_mul, fogOffset = rsp.fog_offset;
     const float(*M)[4] = rsp.MP_matrix;
+    // The aspect correction's factor, taken once: x' = (x + w * ofs) * k.
+    const bool aspect = !fbActive;
+    const float aspectK = aspect ? gfx_adjust_x_for_aspect_ratio(1.0f, 0.0f) : 1.0f, aspectOfs = rsp.aspect_ofs;
     for (const RocDraw &d : r.draws) {
         roc_apply_state(d);
         const uint32_t nf = 3 * d.stride;
@@ -659,7 +662,7 @@ bool roc_replay(RocRoom &r) {
                 float y = X * M[0][1] + Y * M[1][1] + Z * M[2][1] + M[3][1];
                 float z = X * M[0][2] + Y * M[1][2] + Z * M[2][2] + M[3][2];
                 float w = X * M[0][3] + Y * M[1][3] + Z * M[2][3] + M[3][3];
-                if (!fbActive) x = gfx_adjust_x_for_aspect_ratio(x, w);
+                if (aspect) x = (x + w * aspectOfs) * aspectK;
                 c[k][0] = x, c[k][1] = y, c[k][2] = z, c[k][3] = w;
                 code[k] = (uint8_t)((x < -w ? 1 : 0) | (x > w ? 2 : 0) | (y < -w ? 4 : 0) | (y > w ? 8 : 0) |
                                     (z > w ? 0x20 : 0));
