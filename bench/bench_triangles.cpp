@@ -3,6 +3,7 @@
 // selection on and off; and the time to write the texts of a program.
 #include <benchmark/benchmark.h>
 
+#include "bench_null_device.h"
 #include "gfx/gfx_cc.h"
 #include "gfx/gfx_dl.h"
 #include "gfx/gfx_opengl.h"
@@ -10,68 +11,17 @@
 #include "gfx/gfx_stages.h"
 #include "gfx/gfx_state.h"
 
-#include <map>
 #include <string>
-#include <utility>
 
 namespace {
 
-std::map<std::pair<uint64_t, uint32_t>, ShaderProgram> sPrograms;
-
-GfxClipParameters clipParameters(void) { return GfxClipParameters{false, false}; }
-void noShader(ShaderProgram *) {}
-ShaderProgram *create(uint64_t id0, uint32_t id1) {
-    ShaderProgram &p = sPrograms[std::make_pair(id0, id1)];
-    CCFeatures cc;
-    gfx_cc_get_features(id0, id1, &cc);
-    p.num_inputs = (uint8_t)cc.num_inputs;
-    p.used_textures[0] = cc.used_textures[0];
-    p.used_textures[1] = cc.used_textures[1];
-    return &p;
-}
-ShaderProgram *lookup(uint64_t id0, uint32_t id1) {
-    auto it = sPrograms.find(std::make_pair(id0, id1));
-    return it == sPrograms.end() ? nullptr : &it->second;
-}
-void info(ShaderProgram *p, uint8_t *n, bool used[2]) {
-    *n = p->num_inputs;
-    used[0] = p->used_textures[0];
-    used[1] = p->used_textures[1];
-}
-void depth(bool, bool, bool, bool, uint16_t) {}
-void rect(int, int, int, int) {}
-void alpha(bool, bool) {}
-void draw(float *, size_t, size_t) {}
-
-GfxRenderingAPI makeApi(void) {
-    GfxRenderingAPI a = {};
-    a.get_clip_parameters = clipParameters;
-    a.unload_shader = noShader;
-    a.load_shader = noShader;
-    a.create_and_load_new_shader = create;
-    a.lookup_shader = lookup;
-    a.shader_get_info = info;
-    a.set_depth_mode = depth;
-    a.set_viewport = rect;
-    a.set_scissor = rect;
-    a.set_use_alpha = alpha;
-    a.draw_triangles = draw;
-    return a;
-}
-GfxRenderingAPI sApi = makeApi();
+GfxRenderingAPI sApi = bench_null::api();
 
 // The two combine modes the changing state alternates between.
 uint64_t sModes[2];
 
 void setUp(void) {
-    gfx_wapi = nullptr;
-    gfx_dl_reset_for_test();
-    gfx_tri_reset_for_test();
-    gfx_cc_pool_clear();
-    sPrograms.clear();
-    gfx_rapi = &sApi;
-    gfx_current_dimensions = GfxDimensions{1.0f, 1280, 720, 1280.0f / 720.0f};
-    gfx_current_native_viewport = XYWidthHeight{0, 0, 320, 240};
+    bench_null::install(&sApi);
     // (texel 0 - 0) * shade + 0 in both channels, fogged by the blender;
     // then shade alone.
     sModes[0] = 1 | 15 << 4 | 4 << 8 | 7 << 13 | 1u << 16 | 7u << 19 | 4u << 22 | 7u << 25;

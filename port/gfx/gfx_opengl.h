@@ -172,3 +172,6 @@ void gfx_opengl_retained_draw_indexed(int desc, const uint16_t *idx, uint32_t n,
                                       const float *fixup, const float *fogp, const float *fogsel,
                                       const float *fog_rgb, uint32_t cull_mode, const float *lights,
                                       const float *prim_env, const float *decal);
+// Retained draws and triangles since the last call (then zeroed), and the
+// buffers and draw records in use; any pointer may be null.
+void gfx_opengl_retained_stats(uint32_t *draws, uint32_t *tris, uint32_t *buffers, uint32_t *descs);

@@ -22,3 +22,7 @@ void gfx_opengl_retained_matrices(int, int, const float *) {}
 void gfx_opengl_retained_draw_indexed(int, const uint16_t *, uint32_t, const float *, const float *,
                                       const float *, const float *, const float *, uint32_t, const float *,
                                       const float *, const float *) {}
+void gfx_opengl_retained_stats(uint32_t *draws, uint32_t *tris, uint32_t *buffers, uint32_t *descs) {
+    for (uint32_t *p : {draws, tris, buffers, descs})
+        if (p) *p = 0;
+}

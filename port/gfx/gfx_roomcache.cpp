@@ -220,18 +220,15 @@ void drawLive(const Gfx *list, uint32_t label) {
     gfx_run_dl((Gfx *)list);
 }
 
-// An entry the interpreter would walk: walks draw only retained draws,
-// which this build does not hold unless the device made a buffer; such an
-// entry never reaches state 2 without one.
-void walkOrLive(RocRoom &, const Gfx *list) { drawLive(list, 0); }
-
 // ---- CPU replay ----------------------------------------------------------------------------
 
 bool sameRect(const XYWidthHeight &a, const XYWidthHeight &b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
-void applyState(const RocDraw &d) {
+} // namespace
+
+void roc_apply_state(const RocDraw &d) {
     const RocState &s = d.state;
     bool vp = !sameRect(rdp.viewport, rendering_state.viewport);
     bool sc = !sameRect(rdp.scissor, rendering_state.scissor);
@@ -292,15 +289,17 @@ void applyState(const RocDraw &d) {
     }
 }
 
-void dropForTextures(RocRoom &r) {
+void roc_drop_for_textures(RocRoom &r, bool logLine) {
     roc_release_data(r);
     roc_stat_fallback++;
     r.state = 1;
-    if (roc_log_budget > 0) {
+    if (logLine && roc_log_budget > 0) {
         roc_log_budget--;
         fprintf(stderr, "qv: roc: room %d texture evicted - recapturing\n", r.room);
     }
 }
+
+namespace {
 
 int farClipMode(void) {
     if (sFarClip < 0) {
@@ -636,7 +635,7 @@ bool roc_replay(RocRoom &r) {
             if (!d.tex_key_valid[t]) continue;
             TextureCacheValue *e = const_cast<TextureCacheValue *>(gfx_texcache_find(&d.tex_key[t]));
             if (!e || e->texture_id != d.state.tex_id[t]) {
-                dropForTextures(r);
+                roc_drop_for_textures(r, true);
                 return false;
             }
             d.tex_node[t] = e;
@@ -647,8 +646,11 @@ bool roc_replay(RocRoom &r) {
     const float fogA = rdp.fog_color.a / 255.0f;
     const float fogMul = rsp.fog_mul, fogOffset = rsp.fog_offset;
     const float(*M)[4] = rsp.MP_matrix;
+    // The aspect correction's factor, taken once: x' = (x + w * ofs) * k.
+    const bool aspect = !fbActive;
+    const float aspectK = aspect ? gfx_adjust_x_for_aspect_ratio(1.0f, 0.0f) : 1.0f, aspectOfs = rsp.aspect_ofs;
     for (const RocDraw &d : r.draws) {
-        applyState(d);
+        roc_apply_state(d);
         const uint32_t nf = 3 * d.stride;
         for (uint32_t i = 0; i < d.num_tris; i++) {
             const float *model = r.model.data() + d.first_model + 12 * i;
@@ -660,7 +662,7 @@ bool roc_replay(RocRoom &r) {
                 float y = X * M[0][1] + Y * M[1][1] + Z * M[2][1] + M[3][1];
                 float z = X * M[0][2] + Y * M[1][2] + Z * M[2][2] + M[3][2];
                 float w = X * M[0][3] + Y * M[1][3] + Z * M[2][3] + M[3][3];
-                if (!fbActive) x = gfx_adjust_x_for_aspect_ratio(x, w);
+                if (aspect) x = (x + w * aspectOfs) * aspectK;
                 c[k][0] = x, c[k][1] = y, c[k][2] = z, c[k][3] = w;
                 code[k] = (uint8_t)((x < -w ? 1 : 0) | (x > w ? 2 : 0) | (y < -w ? 4 : 0) | (y > w ? 8 : 0) |
                                     (z > w ? 0x20 : 0));
@@ -729,8 +731,10 @@ void roc_draw_record(RocRoom *record, const Gfx *list, uint64_t sig) {
         switch (r.state) {
         case 1: capture(r, list, 0); return;
         case 2:
+            // A room with a retained buffer is walked: its draws come from the
+            // buffer under the matrix of the moment, as a retained replay's do.
             if (r.passthrough || r.gpu_buffer >= 0) {
-                walkOrLive(r, list);
+                roc_walk_list(r, list);
             } else if (!roc_replay(r)) {
                 drawLive(list, 0);
             }
@@ -740,7 +744,7 @@ void roc_draw_record(RocRoom *record, const Gfx *list, uint64_t sig) {
         }
     }
     if (r.state == 1) return capture(r, list, sig);
-    if (r.state == 2 && sig == r.sig) return walkOrLive(r, list);
+    if (r.state == 2 && sig == r.sig) return roc_walk_list(r, list);
     if (r.state == 3 && sig == r.sig) return drawLive(list, 3);
     if (r.state != 2 && r.state != 3) return drawLive(list, 0);
     // Another render state: the variant recorded under it.
@@ -755,7 +759,8 @@ void roc_draw_record(RocRoom *record, const Gfx *list, uint64_t sig) {
     switch (v->state) {
     case 1: capture(*v, list, sig); return;
     case 2:
-        if (sig == v->sig) return walkOrLive(*v, list);
+        if (sig == v->sig) return roc_walk_list(*v, list);
+        roc_stat_part_sigmiss++;
         drawLive(list, 4);
         return;
     case 3:
@@ -765,10 +770,6 @@ void roc_draw_record(RocRoom *record, const Gfx *list, uint64_t sig) {
     default: drawLive(list, 0); return;
     }
 }
-
-bool roc_walk_filter(const Gfx *, uint32_t) { return false; }
-
-void roc_frame_stats(uint32_t) {}
 
 void gfx_roc_reset_for_test(void) {
     roc_capturing = nullptr;
@@ -782,6 +783,5 @@ void gfx_roc_reset_for_test(void) {
     sLogAllRead = sFullLogged = false;
     sFarClip = -1;
     gfx_room_cache = 0;
-    roc_stat_captured = roc_stat_foreign_slots = roc_stat_replayed = roc_stat_tris = roc_stat_culled =
-        roc_stat_fallback = 0;
+    roc_stats_reset_for_test();
 }

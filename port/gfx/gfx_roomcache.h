@@ -8,6 +8,7 @@
 #include "gfx/gfx_stages.h"
 #include "gfx/gfx_tex.h"
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <vector>
@@ -77,6 +78,27 @@ extern int roc_stage;
 extern uint32_t gfx_room_cache;
 extern uint32_t roc_stat_captured, roc_stat_foreign_slots, roc_stat_replayed, roc_stat_tris, roc_stat_culled,
     roc_stat_fallback;
+// Walks and texture checks (gfx_roomcache_walk.cpp); per-label and
+// translucency counters (gfx_roomcache_stats.cpp).
+extern uint32_t roc_stat_parts_replayed, roc_stat_part_draws, roc_stat_part_misses, roc_stat_part_sigmiss,
+    roc_stat_rebinds, roc_stat_fb_missing, roc_stat_fb_deleted, roc_stat_fb_id, roc_stat_tri_xluret,
+    roc_stat_xlu_planar_units;
+
+// The walk of the current entry: the next recorded draw to issue and, per
+// matrix generation met since the walk began, the projection-times-modelview
+// and modelview matrices at its first vertex load.
+extern size_t roc_walk_next;
+extern uint32_t roc_walk_gen0;
+extern uint8_t roc_walk_gen_valid[16];
+extern float roc_walk_mp[16][4][4];
+extern float roc_walk_mv[16][4][4];
+extern uint16_t roc_walk_gen_uploaded;
+
+// The uniform values every retained draw of an entry receives.
+struct RocUniforms {
+    float mvp[16], fixup[4], fogp[4], fogsel[4], fog_rgb[3], lights[20], prim_env[12], decal[4];
+    bool has_lights;
+};
 
 // The 64-bit key a part is logged under (two parts may share it).
 uint64_t roc_part_key(const Gfx *dl, const void *vtx);
@@ -89,6 +111,33 @@ void roc_pin(RocRoom &r, bool pin);
 // Draws a captured room from its recording on the CPU; false when its
 // textures are gone (the entry is then dropped and the list is interpreted).
 bool roc_replay(RocRoom &r);
+// Sends the draw's program, blending, depth mode, textures and samplers, and
+// the viewport and scissor of the moment, where they differ from the device's.
+void roc_apply_state(const RocDraw &d);
+// Checks one texture slot of a recorded draw against the texture cache,
+// rebinding it to a re-made entry when no delete request came between.
+bool roc_validate_draw_tex(RocRoom &r, RocDraw &d, int slot);
+// Refreshes the LRU places of the entry's textures; always true.
+bool roc_textures_still_live(RocRoom &r);
+// The texture check before a walk or retained replay; false when the entry
+// was dropped back to registered (replay: with the evicted line).
+bool roc_check_textures(RocRoom &r, bool replay);
+// Drops an entry whose textures are gone back to registered, to be captured
+// again; a replay says so within the log budget.
+void roc_drop_for_textures(RocRoom &r, bool logLine);
+// Starts a walk of a captured entry and interprets its list under it; the
+// list is drawn live when the entry's textures are gone.
+void roc_walk_list(RocRoom &r, const Gfx *list);
+// Fills the uniforms of a recorded draw: the walk's matrices for the walked
+// entry, the current ones otherwise.
+void roc_draw_uniforms(const RocRoom &r, const RocDraw &d, RocUniforms *u);
+void roc_issue_gpu_draw(RocRoom &r, const RocDraw &d);
+void roc_walk_end(RocRoom &r);
+// The report line printer: "qv: " and the line under QV_ROCSTATS.
+void roc_trace(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// Zeroes the statistics, the worst frame and the switches read once (tests).
+void roc_stats_reset_for_test(void);
+void roc_walk_reset_for_test(void);
 void portRoomCacheForgetRoom(int room);
 void portPartCacheForgetVertices(const void *vtx);
 void portPartCacheStage(int stage);

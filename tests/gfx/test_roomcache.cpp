@@ -1,11 +1,7 @@
 // The room and part cache: the game's hooks, registration, the refusals and
 // log budgets of a capture, invalidation, and the CPU replay against live
 // interpretation on a recording device.
-#include "gfx/dl_fixture.h"
-
-#include "gfx/gfx_roomcache.h"
-#include "port_gfx_game.h"
-#include "tri_fake_device.h"
+#include "gfx/roomcache_fixture.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -14,72 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kVtx = 0x04000000u, kTri1 = 0xBF000000u, kEnd = 0xB8000000u, kMtx = 0x01000000u;
-constexpr uint32_t kSetGeo = 0xB7000000u, kMark = 0x4A000000u, kDl = 0x06000000u, kMoveWord = 0xBC000000u;
-
-int countOf(const std::string &text, const std::string &what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
-
-class RoomCache : public DlFixture {
-  protected:
-    void SetUp() override {
-        DlFixture::SetUp();
-        for (const char *e : {"QV_ROCGUN", "QV_ROCMODEL", "QV_ROCLOGALL", "QV_FARCLIP"}) unsetenv(e);
-        dev.install();
-        gfx_set_async_mode(0);
-        gfx_roc_reset_for_test();
-        roc_hooks_reset_for_test();
-        identity(rsp.MP_matrix);
-        rsp.geometry_mode = 0;
-        rsp.current_num_lights = 2;
-        for (int i = 0; i < 8; i++) {
-            int16_t x = (int16_t)(i % 2 ? 40 : -40), y = (int16_t)(i / 2 % 2 ? 30 : -30);
-            verts[i] = GfxVtx{{x, y, (int16_t)(-i)}, 0, {(int16_t)(i * 32), 0}, {200, 100, (uint8_t)(i * 20), 255}};
-        }
-    }
-    void TearDown() override {
-        gfx_roc_reset_for_test();
-        g_PortRoomCacheMode = 0;
-        DlFixture::TearDown();
-    }
-    static void identity(float m[4][4]) {
-        for (int r = 0; r < 4; r++)
-            for (int c = 0; c < 4; c++) m[r][c] = r == c ? 1.0f : 0.0f;
-    }
-    static void mode(int m) { portRoomCacheSetMode(m); }
-
-    Gfx vtx(int count, int first = 0) const {
-        return Gfx{kVtx | (uint32_t)first << 16 | (uint32_t)count << 4, addr(verts)};
-    }
-    static Gfx tri(int a, int b, int c) { return Gfx{kTri1, (uint32_t)(a * 10) << 16 | (uint32_t)(b * 10) << 8 | (uint32_t)(c * 10)}; }
-    // A room list: the vertices, then two triangles.
-    std::vector<Gfx> roomList(std::vector<Gfx> head = {}) const {
-        std::vector<Gfx> l = std::move(head);
-        l.push_back(vtx(4));
-        l.push_back(tri(0, 1, 2));
-        l.push_back(tri(1, 3, 2));
-        l.push_back(Gfx{kEnd, 0});
-        return l;
-    }
-    // Calls the list behind a room or part marker; the whole is interpreted
-    // and the batch handed to the device.
-    void callMarked(const std::vector<Gfx> &inner, uint32_t marker) {
-        run({Gfx{kMark, marker}, Gfx{kDl, addr(inner.data())}});
-        gfx_flush();
-    }
-    void callRoom(const std::vector<Gfx> &inner, int room = 7) { callMarked(inner, (uint32_t)room | 0x10000u); }
-    // A part list's vertices through segment 4.
-    void callPart(const std::vector<Gfx> &inner, const void *vertices) {
-        segmentPointers[4] = (uintptr_t)vertices;
-        callMarked(inner, 0x20004u);
-    }
-
-    TriFakeDevice dev;
-    GfxVtx verts[8];
-};
+using namespace roomcache_test;
 
 TEST_F(RoomCache, MarkersAreWrittenOnlyWhereTheModeAndSwitchesAllowThem) {
     struct RoomCase {
