@@ -29,6 +29,13 @@ void gfx_texture_cache_clear_c(void);
 // render thread while it runs), so new pixels written there are imported.
 void gfx_texture_cache_delete(const void *addr);
 
+// Stores a sky polygon of n (3 or 4) corners in the renderer's ring of
+// float-precise sky polygons: screen x and y in pixels, s, t, inverse w and
+// colour (0 to 255) per corner. Returns the low 16 bits of the entry's
+// sequence number, which the list's sky hint carries (0: nothing stored).
+uint32_t qv_sky_push(int n, const float *x, const float *y, const float *s, const float *t, const float *iw,
+                     const float *r, const float *g, const float *b, const float *a, float texMul);
+
 // Statistics counters of the frame: joint-list entries drawn, joint-list
 // nodes visited, collision display lists drawn.
 extern uint32_t qv_dbg0, qv_dbg1, qv_dbg2;

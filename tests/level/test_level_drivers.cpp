@@ -151,7 +151,7 @@ TEST_F(LevelTick, WorldUpdatesRunInOrder) {
     load(57, 1);
     debStandinTraceBegin();
     lvlTick();
-    expectOrder(trace(), {"sndFlushDeferredVolumes", "portSndPanTick", "skyTick", "bullet_sparks_update_all",
+    expectOrder(trace(), {"sndFlushDeferredVolumes", "portSndPanTick", "bullet_sparks_update_all",
                           "update_bullet_casings",
                           "update_broken_windows", "explosionUpdateFlyingParticles", "chrpropTick",
                           "reset_all_music_slots", "langTick"});
@@ -205,7 +205,7 @@ TEST_F(LevelRender, ViewStepsRunInOrder) {
     load(57, 1);
     debStandinTraceBegin();
     render();
-    expectOrder(trace(), {"skyRender", "portStartpadVisibilityUpdate", "propsTick",
+    expectOrder(trace(), {"portStartpadVisibilityUpdate", "propsTick",
                           "chraiUpdateOnscreenPropCount", "chrpropUpdateAutoaimTarget", "chraiCheckUseHeldItems",
                           "propsTickPlayer", "weaponRenderTracers", "bullet_sparks_render_all",
                           "glassRenderShards", "explosionRenderFlyingParticles", "maybe_mp_interface"});

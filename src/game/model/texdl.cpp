@@ -621,6 +621,7 @@ Gfx MipMap2C_Something2_Setup[WATER_LIST_CMDS] = {
 };
 
 f32 g_WaterScrollA, g_WaterScrollB, g_WaterWaveAngle;
+f32 g_SkyCloudOffset;
 
 #define WATER_WRAP 256.0f
 #define WATER_TURN 6.28318f

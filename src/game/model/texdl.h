@@ -41,6 +41,9 @@ void texResetTileCache(void);
 extern Gfx MipMap2C_Something_Setup[WATER_LIST_CMDS];
 extern Gfx MipMap2C_Something2_Setup[WATER_LIST_CMDS];
 extern f32 g_WaterScrollA, g_WaterScrollB, g_WaterWaveAngle;
+// The cloud and water planes' texture scroll (0 up to 4096), advanced by the
+// sky's tick.
+extern f32 g_SkyCloudOffset;
 // Appends a call of the list (call set) or its commands inline.
 Gfx *waterTexSetupDL(Gfx *gdl, s32 call);
 Gfx *waterTexSetupDL2(Gfx *gdl, s32 call);

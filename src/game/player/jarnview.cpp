@@ -185,5 +185,6 @@ void transformAndNormalizeByLength2Dto3D(const coord2d *in, coord3d *out, f32 le
 
 Mtxf *camGetWorldToScreenMtxf(void) { return g_CurrentPlayer->worldtocamf; }
 Mtxf *currentPlayerGetViewToWorldMtxf(void) { return g_CurrentPlayer->viewtoworldmtxf; }
+Mtxf *currentPlayerGetProjectionMatrixF(void) { return (Mtxf *)g_CurrentPlayer->projectionmtxf; }
 Mtx *currentPlayerGetMatrix10C8(void) { return g_CurrentPlayer->mtxworldtocam; }
 Mtx *get_JARNdata_field_10E0(void) { return g_CurrentPlayer->projworldtocam; }

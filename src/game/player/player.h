@@ -160,6 +160,8 @@ void transform3Dto2DWithZScaling(const coord3d *in, coord2d *out);
 void transformAndNormalizeByLength2Dto3D(const coord2d *in, coord3d *out, f32 length);
 Mtxf *camGetWorldToScreenMtxf(void);
 Mtxf *currentPlayerGetViewToWorldMtxf(void);
+// The current player's float projection matrix (null before its first view).
+Mtxf *currentPlayerGetProjectionMatrixF(void);
 Mtx *currentPlayerGetMatrix10C8(void);
 Mtx *get_JARNdata_field_10E0(void);
 

@@ -1,0 +1,72 @@
+// The sky of stage 57 on screen: the real program in a window, spawned
+// looking steeply up, prints the sky probe and shows the cloud tint in the
+// upper rows instead of black.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_util.h"
+
+#include "../../tools/testcart_bgx.h"
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+namespace {
+
+class SkyRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+#ifndef QV_TESTCART_PATH
+        GTEST_SKIP() << "no test cartridge in this build";
+#else
+        if (!e2eFileExists(QV_TESTCART_PATH)) GTEST_SKIP() << "the test cartridge was not built";
+        const char *display = getenv("DISPLAY");
+        if (!display || !display[0]) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
+        dir = e2eMakeProgramDir();
+        ASSERT_FALSE(dir.empty());
+        e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n"
+                                        "tickhz=60\nmaxfps=60\n");
+#endif
+    }
+    void TearDown() override {
+        if (!dir.empty()) e2eRemoveDir(dir);
+    }
+    std::string dir;
+};
+
+// Stage 57 draws clouds once its environment comes from the served
+// sky-only default record, and the picture needs the rooms drawn around
+// it; enable this when both are in.
+TEST_F(SkyRun, DISABLED_LookingUpShowsTheClouds) {
+#ifdef QV_TESTCART_PATH
+    char spawn[96];
+    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,0,70", TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z);
+    E2eEnv env = {{"QV_STAGE", "57"}, {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},  {"QV_FRAMES", "120"},
+                  {"QV_SHOT", "100"}, {"QV_SKY_PROBE", "1"},   {"GALLIUM_NOSSE", "1"}};
+    E2eRun r = e2eRunProgram(dir, {QV_TESTCART_PATH}, env);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("skyprobe: fovy="), std::string::npos) << r.output;
+    std::string bmp = e2eReadFile(dir + "/shot_00100.bmp");
+    ASSERT_GE(bmp.size(), 54u) << r.output;
+    int32_t w, h;
+    memcpy(&w, bmp.data() + 18, 4);
+    memcpy(&h, bmp.data() + 22, 4);
+    const uint32_t stride = (3u * (uint32_t)w + 3u) & ~3u;
+    // The upper quarter of the picture (rows stored bottom up) is not black.
+    int lit = 0, seen = 0;
+    for (int y = 0; y < h / 4; y += 2) {
+        for (int x = 0; x < w; x += 4) {
+            size_t o = 54 + (size_t)(h - 1 - y) * stride + 3 * (size_t)x;
+            lit += (uint8_t)bmp[o] + (uint8_t)bmp[o + 1] + (uint8_t)bmp[o + 2] > 60;
+            seen++;
+        }
+    }
+    EXPECT_GT(lit, seen / 2) << "cloud tint in the upper rows";
+#endif
+}
+
+} // namespace
