@@ -75,10 +75,10 @@ void drawQuads(std::vector<uint32_t> &dl, int first, int quads) {
 }
 
 // Set-up of every list: the compact texture command, then the shade
-// combiner (vertex colours alone) with no culling.
+// combiner (vertex colours alone) with no culling; the frame's depth test stays.
 void listHead(std::vector<uint32_t> &dl) {
     dl.insert(dl.end(), {0xE7000000u, 0, 0xC0000000u, TC_BGX_TEXNUM, 0xE7000000u, 0, 0xFCFFFFFFu, 0xFFFE793Cu,
-                         0xB6000000u, 0xFFFFFFFFu});
+                         0xB6000000u, 0x00003000u});
 }
 
 // Room 1 as a floor of many small quads, four to a vertex load.

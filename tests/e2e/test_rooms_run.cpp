@@ -49,9 +49,9 @@ TEST_F(RoomsRun, SpawnSeesRoomTwoThroughThePortal) {
     EXPECT_EQ(r.output.find("roomaudit: ***"), std::string::npos) << r.output;
 }
 
-// The picture needs the display-list interpreter's matrix, segment and
-// triangle stages; enable it once they draw room lists.
-TEST_F(RoomsRun, DISABLED_ScreenshotShowsRedFloorAndGreenBeyond) {
+// The picture: room 1's floor below, room 2 through the portal's scissor,
+// nothing of room 3 behind the eye.
+TEST_F(RoomsRun, ScreenshotShowsRedFloorAndGreenBeyond) {
     E2eRun r = run(nullptr);
     ASSERT_FALSE(r.timedOut) << r.output;
     // The picture: 24-bit rows from the bottom up.

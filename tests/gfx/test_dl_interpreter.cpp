@@ -4,6 +4,7 @@
 #include "gfx/dl_fixture.h"
 
 #include "gfx/gfx_hwload.h"
+#include "port_gfx_game.h"
 #include "testdl.h"
 #include "tri_fake_device.h"
 
@@ -212,6 +213,22 @@ TEST_F(Dl, OtherModeFields) {
     EXPECT_EQ(rdp.other_mode_h, 0x000FFFFFu);
     EXPECT_EQ(rdp.other_mode_l, 0x12345678u);
     EXPECT_FALSE(rdp.tex_lod);
+}
+
+// The frame's two set-up lists put back what a previous frame's lists left:
+// one cycle, bilinear texels without a palette, opaque depth-tested surfaces
+// of the shaded colour, and the depth test, shading and back-face culling of
+// the world's geometry.
+TEST_F(Dl, FrameSetUpListsRestoreTheWorldState) {
+    run({{0xBA001402u, 0x00100000u}, {0xBA000E02u, 0xC000u}, {0xBA000C02u, 0}, {0xB900031Du, 0x0C192078u},
+         {0xB9000002u, 3}, {0xB7000000u, 0x00031000u}});
+    run({{0x06000000u, addr(dlFastPipelineSetup)}, {0x06000000u, addr(dlZBufferGeometry)}});
+    EXPECT_EQ(rdp.other_mode_h & 0x00300000u, 0u);
+    EXPECT_EQ(rdp.other_mode_h & 0xC000u, 0u);
+    EXPECT_EQ(rdp.other_mode_h & 0x3000u, 0x2000u);
+    EXPECT_EQ(rdp.other_mode_l, 0x00552078u);
+    EXPECT_EQ(rsp.geometry_mode, G_ZBUFFER | 0x4u | 0x200u | 0x2000u);
+    EXPECT_EQ(rsp.geometry_mode & (G_FOG | G_LIGHTING), 0u);
 }
 
 TEST_F(Dl, StateSerialAndWorkCounters) {

@@ -4,10 +4,12 @@
 #include "level/level_fixture.h"
 
 #include "game/core/dyn.h"
+#include "game/core/viewport.h"
 #include "game/files/file.h"
 #include "game/level/bg.h"
 #include "game/level/lvl.h"
 #include "game/menu/menu.h"
+#include "game/model/gamemath.h"
 #include "game/player/player.h"
 #include "mema.h"
 #include "memp.h"
@@ -15,6 +17,7 @@
 
 #include "../../tools/testcart_bgx.h"
 
+#include <math.h>
 #include <string.h>
 
 #include <algorithm>
@@ -338,6 +341,75 @@ TEST_F(BgTest, SlackPortalOfThirtyTwoPointsAcrossTheEyePlane) {
     const bbox2d *view = bgViewBox();
     EXPECT_EQ(box.x0, view->x0);
     EXPECT_EQ(box.y1, view->y1);
+}
+
+} // namespace
+
+namespace {
+
+// A row vector (x, y, z, 1) through a row-major 4 x 4 matrix.
+void transformPoint(const f32 (*m)[4], const f32 in[4], f32 out[4]) {
+    for (int c = 0; c < 4; c++) out[c] = in[0] * m[0][c] + in[1] * m[1][c] + in[2] * m[2][c] + in[3] * m[3][c];
+}
+
+// A fixed-point matrix as the renderer reads it: sixteen s15.16 values.
+Mtxf fixedToFloat(const Mtx *m) {
+    s32 words[16];
+    matrix_4x4_unpack_s32(m, words);
+    Mtxf f;
+    for (int i = 0; i < 16; i++) f.m[i / 4][i % 4] = (f32)words[i] / 65536.0f;
+    return f;
+}
+
+// A room vertex goes through the room's matrix and the view's combined
+// projection-and-camera matrix, both in fixed point, and must land where the
+// float camera puts the same world point: in front of the spawn camera and
+// on screen for rooms 1 and 2, behind it for room 3.
+TEST_F(BgTest, RoomVerticesProjectLikeTheirWorldPoints) {
+    loadBgx();
+    player *p = g_CurrentPlayer;
+    viSetViewSize(p->viewx, p->viewy);
+    viSetViewPosition(p->viewleft, p->viewtop);
+    viSetFovY(p->fovy);
+    viSetAspect(p->aspect);
+    Gfx view[32];
+    viSetupCurrentPlayerView(view);
+    const coord3d eye = {{TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z}}, look = {{0, 0, 1}}, up = {{0, 1, 0}};
+    jarnviewUpdateCameraMatrices(&eye, &look, &up);
+    const Mtxf combined = fixedToFloat(p->projworldtocam);
+    const struct {
+        s32 room;
+        f32 vertex[3]; // room units, relative to the room's origin
+        bool onScreen;
+    } cases[] = {
+        {1, {0, -60, 0}, true},    // room 1's floor ahead of the eye
+        {2, {0, 40, 200}, true},   // room 2's far wall, through the portal
+        {2, {-50, -20, 0}, true},  // a corner of room 2's pane
+        {3, {0, 40, -200}, false}, // room 3's back wall, behind the eye
+    };
+    for (const auto &c : cases) {
+        Gfx cmd;
+        applyRoomMatrixToDisplayList(&cmd, c.room);
+        const Mtxf room = fixedToFloat((const Mtx *)(uintptr_t)cmd.w1);
+        const f32 v[4] = {c.vertex[0], c.vertex[1], c.vertex[2], 1.0f};
+        f32 inWorld[4], clip[4];
+        transformPoint(room.m, v, inWorld);
+        transformPoint(combined.m, inWorld, clip);
+        // The same point in world units through the float camera.
+        const coord3d *origin = getRoomPositionByIndex(c.room);
+        f32 world[4], cam[4], expect[4];
+        for (int a = 0; a < 3; a++) world[a] = (c.vertex[a] + origin->f[a]) / TC_BGX_LEVELSCALE;
+        world[3] = 1.0f;
+        transformPoint(p->worldtocamf->m, world, cam);
+        transformPoint(p->projectionmtxf, cam, expect);
+        ASSERT_EQ(expect[3] > 0.0f, c.onScreen) << c.room;
+        EXPECT_EQ(clip[3] > 0.0f, c.onScreen) << c.room << " w=" << clip[3];
+        if (!c.onScreen) continue;
+        for (int a = 0; a < 2; a++) {
+            EXPECT_LE(fabsf(clip[a]), clip[3]) << c.room << " axis " << a;
+            EXPECT_NEAR(clip[a] / clip[3], expect[a] / expect[3], 2e-3f) << c.room << " axis " << a;
+        }
+    }
 }
 
 } // namespace

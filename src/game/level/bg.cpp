@@ -582,7 +582,7 @@ void load_bg_file(s32 stage) {
     setDebugCameraScale(row->levelscale);
     sVisibilityScale = row->visibility;
     jarnviewSetVisibilityScale(row->visibility);
-    matrix_4x4_set_fixed_scale(65536.0f * row->visibility);
+    matrix_4x4_set_fixed_scale(row->visibility);
     g_RoomLoadBudget = BG_ROOM_LOAD_BUDGET;
     if (!g_BgFileData || (sBgFileSize && sBgFileSize < 20)) {
         fprintf(stderr, "qv: bg: %s: no bg file - the stage has no rooms\n", sBgFileName ? sBgFileName : "(null)");
