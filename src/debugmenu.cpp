@@ -4,6 +4,8 @@
 // readout.
 #include "debugmenu.h"
 
+#include "deb.h"
+
 #include <string.h>
 
 // Free camera speed in level units per stick unit and tick, before scaling.
@@ -11,18 +13,25 @@
 #define DEBUG_CAMERA_BUTTON_UP 0x0008   /* C-up */
 #define DEBUG_CAMERA_BUTTON_DOWN 0x0004 /* C-down */
 
-static s32 s_DebugRenderRaster = DEBUG_RENDER_RASTER_PLAYER;
-static s32 s_DebugFreezeProcessing = DEBUG_FREEZE_NORMAL;
-static s32 s_DebugMode = DEBUG_MODE_DEFAULT;
+static const DebugSettings kDebugDefaults = {.renderRaster = DEBUG_RENDER_RASTER_PLAYER,
+                                             .freezeProcessing = DEBUG_FREEZE_NORMAL,
+                                             .mode = DEBUG_MODE_DEFAULT,
+                                             .portal = 0,
+                                             .stanProblems = 0,
+                                             .stanHit = 0,
+                                             .stanRegion = 0,
+                                             .detailEdit = 0,
+                                             .cameraSecond = -1};
+static DebugSettings s_Debug = kDebugDefaults;
 static s32 s_DebugDoDrawBg = 1;
 static s32 s_DebugDoDrawObj = 1;
 static s32 s_DebugTestingManPos;
 static s32 s_DebugVisCVG;
 static s32 s_DebugFastJarn;
 
-s32 get_debug_render_raster(void) { return s_DebugRenderRaster; }
-s32 get_debug_freeze_processing(void) { return s_DebugFreezeProcessing; }
-s32 getDebugMode(void) { return s_DebugMode; }
+s32 get_debug_render_raster(void) { return s_Debug.renderRaster; }
+s32 get_debug_freeze_processing(void) { return s_Debug.freezeProcessing; }
+s32 getDebugMode(void) { return s_Debug.mode; }
 s32 get_debug_do_draw_bg(void) { return s_DebugDoDrawBg; }
 s32 get_debug_do_draw_obj(void) { return s_DebugDoDrawObj; }
 
@@ -33,22 +42,27 @@ void set_debug_VisCVG_flag(s32 value) { s_DebugVisCVG = value; }
 s32 get_debug_fast_jarn_flag(void) { return s_DebugFastJarn; }
 void set_debug_fast_jarn_flag(s32 value) { s_DebugFastJarn = value; }
 
+s32 get_debug_portal_flag(void) { return s_Debug.portal; }
+s32 get_debug_stan_problems_flag(void) { return s_Debug.stanProblems; }
+s32 get_debug_stanhit_flag(void) { return s_Debug.stanHit; }
+s32 get_debug_stanregion_flag(void) { return s_Debug.stanRegion; }
+s32 get_debug_joy2detailedit_flag(void) { return s_Debug.detailEdit; }
+s32 getDebugCameraSecondSetting(void) { return s_Debug.cameraSecond; }
+
+void debugSettingsSetForTest(const DebugSettings *settings) { s_Debug = settings ? *settings : kDebugDefaults; }
+DebugSettings debugSettingsDefaults(void) { return kDebugDefaults; }
+
 // Flags only the menu would set.
 s32 get_memusage_display_flag(void) { return 0; }
-s32 get_debug_stanhit_flag(void) { return 0; }
-s32 get_debug_stanregion_flag(void) { return 0; }
-s32 get_debug_stan_problems_flag(void) { return 0; }
 s32 get_debug_man_pos_flag(void) { return 0; }
 s32 get_debug_joy2skyedit_flag(void) { return 0; }
 s32 get_debug_joy2hitsedit_flag(void) { return 0; }
-s32 get_debug_joy2detailedit_flag(void) { return 0; }
 s32 get_debug_explosioninfo_flag(void) { return 0; }
 s32 debugIsRoomStateDebugEnabled(void) { return 0; }
 s32 get_debug_k42_unlock_flag(void) { return 0; }
 s32 get_debug_enable_agent_levels_flag(void) { return 0; }
 s32 get_debug_enable_all_levels_flag(void) { return 0; }
 s32 get_debug_all_obj_complete_flag(void) { return 0; }
-s32 get_debug_portal_flag(void) { return 0; }
 s32 get_debug_chrnum_flag(void) { return 0; }
 s32 get_debug_gunwatchpos_flag(void) { return 0; }
 s32 get_debug_profile_flag(void) { return 0; }
@@ -97,6 +111,14 @@ void setDebugCameraScale(f32 scale) {
     for (int i = 0; i < 3; i++) s_DebugCameraPos[i] *= ratio;
     s_DebugCameraScale = scale;
     s_DebugCameraInvScale = 1.0f / scale;
+}
+
+const f32 *debugCameraPos(void) { return s_DebugCameraPos; }
+
+// The free camera never runs in play: its view is the current camera.
+Gfx *applyDebugCameraMatrices(Gfx *gdl) {
+    debStandinNote("applyDebugCameraMatrices");
+    return gdl;
 }
 
 void debugFreeCamera(s8 stickx, s8 sticky, u16 buttons) {

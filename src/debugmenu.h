@@ -15,6 +15,18 @@
 #define DEBMENU_ROWS 35
 #define DEBMENU_COLOUR_SLOTS 32
 
+// The settings the level's debug views and controls read: what the menu
+// would choose. Nothing in play changes them; tests set them.
+typedef struct DebugSettings {
+    s32 renderRaster, freezeProcessing, mode;
+    s32 portal, stanProblems, stanHit, stanRegion, detailEdit;
+    s32 cameraSecond;  // the debug camera's second setting
+} DebugSettings;
+DebugSettings debugSettingsDefaults(void);
+// Tests only: installs the settings (null: the defaults again).
+void debugSettingsSetForTest(const DebugSettings *settings);
+s32 getDebugCameraSecondSetting(void);
+
 s32 get_debug_render_raster(void);
 s32 get_debug_freeze_processing(void);
 s32 getDebugMode(void);
@@ -65,5 +77,9 @@ Gfx *debmenuDraw(Gfx *gdl);
 void setDebugCameraScale(f32 scale);
 // Moves the free camera; only while the freeze mode is 0 (never in play).
 void debugFreeCamera(s8 stickx, s8 sticky, u16 buttons);
+// The free camera's position (x, y, z).
+const f32 *debugCameraPos(void);
+// The camera of render raster 0, in place of the player's.
+Gfx *applyDebugCameraMatrices(Gfx *gdl);
 
 const char *get_compile_time(void);

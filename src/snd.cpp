@@ -21,6 +21,7 @@ void *g_sfxBankPtr;
 s32 g_SndStandinStarted;
 s32 g_SndStandinStopped;
 s32 g_SndStandinLastSound = -1;
+s32 g_SndStandinLastSequence = -1;
 
 static SndState sStates[SND_STANDIN_STATES];
 static s32 sMissionState;
@@ -41,6 +42,13 @@ void set_missionstate_for_stage(s32) {
 s32 get_mission_state(void) { return sMissionState; }
 void set_missionstate(s32 state) { sMissionState = state; }
 void portMusicKillAll(void) { debStandinNote("portMusicKillAll"); }
+void musicTrack1Play(s32 sequence) {
+    debStandinNote("musicTrack1Play");
+    g_SndStandinLastSequence = sequence;
+}
+void musicTrack1Stop(void) { debStandinNote("musicTrack1Stop"); }
+void musicTrack1SaveCurrentVolumeAsTrackDefault(void) { debStandinNote("musicTrack1SaveCurrentVolumeAsTrackDefault"); }
+void sndDeactivateAllSfxByFlag_1(void) { debStandinNote("sndDeactivateAllSfxByFlag_1"); }
 
 SndState *sndPlaySfx(void *, s32 sound, SndState **cell) {
     g_SndStandinLastSound = sound;

@@ -36,6 +36,13 @@ void set_missionstate_for_stage(s32 stage);
 s32 get_mission_state(void);
 void set_missionstate(s32 state);
 void portMusicKillAll(void);
+// Music track 1: start a sequence, stop, keep the current volume as the
+// track's default.
+void musicTrack1Play(s32 sequence);
+void musicTrack1Stop(void);
+void musicTrack1SaveCurrentVolumeAsTrackDefault(void);
+// Stops the sound effects of the flagged group.
+void sndDeactivateAllSfxByFlag_1(void);
 // Starts sound id from the bank and stores its state in *cell when given.
 SndState *sndPlaySfx(void *bank, s32 sound, SndState **cell);
 s32 sndGetPlayingState(SndState *state);
@@ -47,5 +54,7 @@ s32 portSndKillAllSfx(s32 *withVoice);
 // Calls made to the stand-ins, for tests: sounds started and stopped.
 extern s32 g_SndStandinStarted;
 extern s32 g_SndStandinStopped;
-// The id of the last sound asked for (-1 none).
+// The id of the last sound asked for, the last sequence started on music
+// track 1 (-1 none).
 extern s32 g_SndStandinLastSound;
+extern s32 g_SndStandinLastSequence;

@@ -15,6 +15,12 @@ void init_path_table_links(void) { debStandinNote("init_path_table_links"); }
 void cleanupGuardData(void) { debStandinNote("cleanupGuardData"); }
 void setanimationdebugflag(s32) {}
 
+s32 g_ChrStandinAnimStepFlag;
+void chrDecrementAnimationTablePointerCount(void) { debStandinNote("chrDecrementAnimationTablePointerCount"); }
+void chrIncrementAnimationTablePointerCount(void) { debStandinNote("chrIncrementAnimationTablePointerCount"); }
+void chrToggleAnimDebugStepMode(void) { debStandinNote("chrToggleAnimDebugStepMode"); }
+void chrSetAnimDebugStepFlag(s32 flag) { g_ChrStandinAnimStepFlag = flag; }
+
 Vertex *get_ptr_allocated_block_for_vertices(s32 count) {
     return (Vertex *)dynAllocate((u32)count * sizeof(Vertex));
 }

@@ -21,3 +21,10 @@ void init_path_table_links(void);
 void cleanupGuardData(void);
 // The animation viewer's flag (debug mode 8).
 void setanimationdebugflag(s32 flag);
+// Its controls: previous and next animation, the step mode, the step flag
+// (kept in g_ChrStandinAnimStepFlag for tests).
+void chrDecrementAnimationTablePointerCount(void);
+void chrIncrementAnimationTablePointerCount(void);
+void chrToggleAnimDebugStepMode(void);
+void chrSetAnimDebugStepFlag(s32 flag);
+extern s32 g_ChrStandinAnimStepFlag;

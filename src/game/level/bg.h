@@ -175,6 +175,23 @@ void bgCalcPortalMetric(s32 portal, PortalMetric *out);
 void bgOrderPortal(s32 portal);
 s32 bgIsPortalVertical(s32 portal);
 f32 bgGetPortalSlack(s32 portal);
+// One portal's record (a number outside the stage's table reads 0 and
+// changes nothing): bit 0 (disabled) and bit 1 (special) of the first control
+// byte, the tuning byte stepped one step up or down (bgSlackStepUp/Down on a
+// byte: 0x0F <-> 0x18, 255 and 0 stay), and the two rooms exchanged (returns
+// the old first room).
+s32 bgGetDataPortalsControlBytes1Bit1(s32 portal);
+s32 bgGetDataPortalsControlBytes1Bit2(s32 portal);
+void bgSetDataPortalsControlBytes1Bit2(s32 portal);
+void bgClearDataPortalsControlBytes1Low2Bits(s32 portal);
+u8 bgSlackStepUp(u8 b);
+u8 bgSlackStepDown(u8 b);
+void bgPortalSlackStepUp(s32 portal);
+void bgPortalSlackStepDown(s32 portal);
+s32 bgSwapConnectedRooms(s32 portal);
+// The portal debug view's draw (writes nothing) and its hook (keeps nothing).
+Gfx *bgDebugRemovedPassThrough(Gfx *gdl);
+void bgRemovedHookA(s32 portal);
 void bgUpdateCurrentPlayerScreenMinMax(void);
 s32 bgGet2dBboxByRoomId(s32 room, bbox2d *out);
 s32 getROOMID_isRendered(s32 room);

@@ -237,6 +237,7 @@ void lvlStageLoad(s32 stage) {
 
     // 4. Module state; the never-reset match tick total keeps its value.
     sDrawWorld = 1;
+    lvlDebugStageReset();
     g_LvlControlsLocked = 0;
     g_ClockTimer = 1;
     g_GlobalTimerDelta = 1.0f;

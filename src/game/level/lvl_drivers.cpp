@@ -9,6 +9,7 @@
 #include "game/level/lvl.h"
 #include "game/level/lvl_internal.h"
 #include "game/level/sky.h"
+#include "game/level/stan.h"
 #include "game/menu/lang.h"
 #include "game/menu/menu.h"
 #include "game/model/image.h"
@@ -34,10 +35,14 @@
 #define LV_MISSION_STATE_DEATH 6
 #define LV_MISSION_STATE_NORMAL 1
 #define LV_RAW_BUTTONS 0xffff
+#define LV_DEBUG_MODE_CAMERA 0
 #define LV_DEBUG_MODE_NORMAL 2
+#define LV_DEBUG_MODE_CAMERA_ALT 59
+#define LV_FREEZE_FREE_CAMERA 0
 #define LV_FREEZE_NORMAL 2
+#define LV_RASTER_FREE_CAMERA 0
+#define LV_RASTER_COLLISION 1
 #define LV_RASTER_PLAYER 2
-#define LV_DEBUG_MODE_ANIMVIEW 8
 // The field of view widens for views taller than this many rows.
 #define LV_FOV_ROWS_ONE_VIEW 220
 #define LV_FOV_ROWS_SPLIT 109
@@ -249,6 +254,7 @@ void lvlTick(void) {
         cheatButtonSampleInput();
         menu_init();
         langTick();
+        lvlDebugTick(true);
         return;
     }
     // 8. The world's per-tick updates, in order.
@@ -269,6 +275,7 @@ void lvlTick(void) {
     chrpropTick();
     reset_all_music_slots();
     langTick();
+    lvlDebugTick(false);
 }
 
 void lvlViewMoveTick(void) {
@@ -276,10 +283,18 @@ void lvlViewMoveTick(void) {
     if (!p) return;
     s32 pad = get_cur_playernum();
     cheatButtonSampleInput();
-    if (get_debug_freeze_processing() == LV_FREEZE_NORMAL) {
-        u16 buttons = getDebugMode() == LV_DEBUG_MODE_NORMAL ? joyGetButtons(pad, LV_RAW_BUTTONS) : 0;
+    s32 freeze = get_debug_freeze_processing(), mode = getDebugMode();
+    if (freeze == LV_FREEZE_NORMAL) {
+        u16 buttons = mode == LV_DEBUG_MODE_NORMAL ? joyGetButtons(pad, LV_RAW_BUTTONS) : 0;
         jarnviewMovePlayerUpdateViewport(joyGetStickX(pad), joyGetStickY(pad), buttons);
         mpwatchMenuTick();
+    } else if (freeze == LV_FREEZE_FREE_CAMERA) {
+        // The free camera takes the stick, and the buttons in its own modes;
+        // the player stands still. (The collision view of freeze mode 1 has
+        // nothing to steer here.)
+        bool buttons = mode == LV_DEBUG_MODE_CAMERA ||
+                       (mode == LV_DEBUG_MODE_CAMERA_ALT && getDebugCameraSecondSetting() < 0);
+        debugFreeCamera(joyGetStickX(pad), joyGetStickY(pad), buttons ? joyGetButtons(pad, LV_RAW_BUTTONS) : 0);
     }
     player_data *pd = &g_PlayerData[pad];
     if (p->prop) {
@@ -327,7 +342,14 @@ static Gfx *lvRenderPlayer(Gfx *gdl) {
     viSetAspect(p->aspect);
     gdl = viClearZBufCurrentPlayer(gdl);
     gdl = viSetupCurrentPlayerView(gdl);
-    if (get_debug_render_raster() == LV_RASTER_PLAYER) gdl = jarnviewRenderDebugJarnView(gdl);
+    s32 raster = get_debug_render_raster();
+    if (raster == LV_RASTER_PLAYER) {
+        gdl = jarnviewRenderDebugJarnView(gdl);
+    } else if (raster == LV_RASTER_FREE_CAMERA) {
+        gdl = applyDebugCameraMatrices(gdl);
+    } else if (raster == LV_RASTER_COLLISION) {
+        gdl = stanRenderDebugStanView(gdl);
+    }
     gdl = viSetupScreensForNumPlayers(gdl);
     gdl = skyRender(gdl);
 
@@ -348,6 +370,7 @@ static Gfx *lvRenderPlayer(Gfx *gdl) {
     propsTickPlayer();
 
     gdl = bgLevelRender(gdl);
+    gdl = lvlDebugOverlays(gdl);
     gdl = lvlStanShowTiles(gdl);
     setanimationdebugflag(getDebugMode() == LV_DEBUG_MODE_ANIMVIEW);
     gdl = weaponRenderTracers(gdl);

@@ -36,5 +36,26 @@ s32 lvlSpawnWeaponParse(const char *value, LvlSpawnWeapon *out, s32 max);
 // the heading error (-180, 180] and the stick it gives.
 f32 lvlGotoSteer(f32 dx, f32 dz, f32 heading, s32 *stickX, s32 *stickY);
 
+// The debug views and controls the debug settings select (none in play).
+// Debug mode 8 is the animation viewer's.
+#define LV_DEBUG_MODE_ANIMVIEW 8
+// Render pass, after the rooms: the portal view and the collision overlays.
+Gfx *lvlDebugOverlays(Gfx *gdl);
+Gfx *lvlPortalDebug(Gfx *gdl);
+// Tick: the detail-edit buffer, the portal controls and debug modes 4 and 8
+// (not on the front end), then modes 13, 56 and 12.
+void lvlDebugTick(bool frontEnd);
+// Stage load: the detail-edit buffer goes with the stage bank.
+void lvlDebugStageReset(void);
+void lvlDebugTestReset(void);
+// The music test's next sequence from n: step -1 back, +1 forward, over 1-62.
+s32 lvlMusicTestStep(s32 n, s32 step);
+// The portal the controls act on; the view's last five A states.
+#define LV_PORTAL_HISTORY 5
+s32 lvlPortalDebugIndex(void);
+extern s16 g_DebugMpGameSoundFxIndex;
+extern s32 musictrack1_playing;
+extern u8 *g_LvlDetailEditBuf;
+
 // The final-countdown sound while it exists.
 extern SndState *g_MpSoundStateRelated;

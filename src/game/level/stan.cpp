@@ -461,3 +461,9 @@ StandTile *stanMatchTileName(const char *text) {
 }
 
 Gfx *stanDrawDebugTile(Gfx *gdl, StandTile *, u32) { return gdl; }
+
+// The collision debug views draw nothing here and have no tile to step.
+Gfx *stanRenderDebugStanView(Gfx *gdl) { return gdl; }
+Gfx *stanDrawDebugProblems(Gfx *gdl) { return gdl; }
+Gfx *stanDrawDebugRegions(Gfx *gdl) { return gdl; }
+void stanDebugStepTile(s32) {}

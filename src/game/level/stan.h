@@ -134,6 +134,12 @@ s32 stanPackId(const char *text, u16 *idHigh, u8 *idLow);
 StandTile *stanMatchTileName(const char *text);
 // Debug drawing of one tile in a colour (RGBA): writes nothing here.
 Gfx *stanDrawDebugTile(Gfx *gdl, StandTile *tile, u32 rgba);
+// The collision debug views (render raster 1, the problem and region
+// overlays) and debug mode 4's tile step: write and change nothing here.
+Gfx *stanRenderDebugStanView(Gfx *gdl);
+Gfx *stanDrawDebugProblems(Gfx *gdl);
+Gfx *stanDrawDebugRegions(Gfx *gdl);
+void stanDebugStepTile(s32 step);
 // Signed distances of (x, z) from a tile edge or a triple edge, file units.
 f32 getShortest2dDispToInfTileEdge(const StandTile *tile, s32 k, f32 x, f32 z);
 f32 getShortest2dDispToInfTripleEdge(const StandTile *tile, s32 i, f32 x, f32 z);

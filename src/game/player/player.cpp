@@ -218,6 +218,11 @@ Gfx *maybe_mp_interface(Gfx *gdl) {
 
 Gfx *jarnviewRenderEmptyPass(Gfx *gdl) { return gdl; }
 
+Gfx *write_stan_tiles_in_yellow(Gfx *gdl) {
+    debStandinNote("write_stan_tiles_in_yellow");
+    return gdl;
+}
+
 void hudmsgBottomShow(const char *) { g_HudMsgBottomShown++; }
 f32 currentPlayerGetHealth(void) { return g_PlayerStandinHealth; }
 f32 currentPlayerGetArmor(void) { return g_PlayerStandinArmor; }

@@ -178,6 +178,8 @@ void sets_a_bunch_of_JARNdata_values_to_default(void);
 void jarnviewMovePlayerUpdateViewport(s32 stickX, s32 stickY, u16 buttons);
 Gfx *maybe_mp_interface(Gfx *gdl);
 Gfx *jarnviewRenderEmptyPass(Gfx *gdl);
+// Debug drawing of the collision tiles under the player (collision hit flag).
+Gfx *write_stan_tiles_in_yellow(Gfx *gdl);
 void hudmsgBottomShow(const char *text);
 f32 currentPlayerGetHealth(void);
 f32 currentPlayerGetArmor(void);
