@@ -48,6 +48,17 @@ typedef std::vector<uint8_t> TcBytes;
 // Where the builder keeps the file names inside the code data: below the
 // file table, clear of it and of the texture table.
 #define TC_CDATA_NAMEPOOL 0x1C000u
+// The environment tables (testcart_env.cpp): 47 fog environments, then 3
+// sky-only ones; the file names must end below them.
+#define TC_CDATA_ENV_TABLE 0x24080u
+#define TC_ENV_RECORD 92
+#define TC_ENV_COUNT 47
+#define TC_CDATA_SKY_TABLE 0x251C0u
+#define TC_SKY_RECORD 56
+#define TC_SKY_COUNT 3
+// Stage 33's far clip distance, which the program's built-in table does not share.
+#define TC_ENV_33_FAR 4000.0f
+void tcWriteEnvironments(uint8_t *cdata, size_t size);
 #define TC_FILE_ROW_SIZE 12
 #define TC_TEX_ROW_SIZE 8
 #define TC_TEX_END 0xFFFFu /* size field of the row that ends the texture table */

@@ -76,7 +76,7 @@ static TcBytes tcCodeData(const std::vector<uint32_t> &fileOfs, const std::vecto
     for (int i = 0; i < kTcFileCount; i++) {
         const char *name = kTcFiles[i].name;
         size_t len = strlen(name) + 1;
-        if (pool + len > TC_CDATA_FILETABLE) tcFail("file names overflow their pool");
+        if (pool + len > TC_CDATA_ENV_TABLE) tcFail("file names overflow their pool");
         memcpy(&cd[pool], name, len);
         row = &cd[TC_CDATA_FILETABLE + (size_t)(i + 1) * TC_FILE_ROW_SIZE];
         if (row + TC_FILE_ROW_SIZE > &cd[TC_CDATA_TEXTABLE]) tcFail("file table runs into the texture table");
@@ -99,6 +99,7 @@ static TcBytes tcCodeData(const std::vector<uint32_t> &fileOfs, const std::vecto
         tcPut32(t + 4, (uint32_t)x.flag3 << 28 | (uint32_t)x.flag4 << 24 | (uint32_t)x.flag5 << 20 |
                            (uint32_t)x.flag6 << 16);
     }
+    tcWriteEnvironments(cd.data(), cd.size());
     cd.resize(size);
     return cd;
 }

@@ -4,6 +4,7 @@
 #include "game/core/dyn.h"
 #include "game/core/frametiming.h"
 #include "game/core/viewport.h"
+#include "game/level/bg.h"
 #include "game/level/lvl.h"
 #include "game/level/lvl_internal.h"
 #include "game/menu/menu.h"
@@ -113,4 +114,15 @@ std::string LevelTest::captured(int fd, const std::function<void()> &fn) {
     while ((n = fread(buf, 1, sizeof buf, tmp)) > 0) out.append(buf, n);
     fclose(tmp);
     return out;
+}
+
+ScopedRoomTable::ScopedRoomTable(int count)
+    : rooms((size_t)count * sizeof(bg_room_data), 0), savedTable(g_BgRoomTable), savedMax(g_MaxNumRooms) {
+    g_BgRoomTable = (bg_room_data *)rooms.data();
+    g_MaxNumRooms = count;
+}
+
+ScopedRoomTable::~ScopedRoomTable() {
+    g_BgRoomTable = savedTable;
+    g_MaxNumRooms = savedMax;
 }

@@ -14,6 +14,23 @@
 #include <string>
 #include <vector>
 
+struct bg_room_data;
+
+// A room table of count rooms at the origin put in place of the stage's (the
+// unit tests' stage 57 has no bg file), then the stage's put back.
+class ScopedRoomTable {
+public:
+    explicit ScopedRoomTable(int count);
+    ~ScopedRoomTable();
+    ScopedRoomTable(const ScopedRoomTable &) = delete;
+    ScopedRoomTable &operator=(const ScopedRoomTable &) = delete;
+
+private:
+    std::vector<uint8_t> rooms;
+    bg_room_data *savedTable;
+    int savedMax;
+};
+
 class LevelTest : public ::testing::Test {
 protected:
     void SetUp() override;

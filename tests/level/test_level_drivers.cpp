@@ -151,9 +151,8 @@ TEST_F(LevelTick, WorldUpdatesRunInOrder) {
     load(57, 1);
     debStandinTraceBegin();
     lvlTick();
-    expectOrder(trace(), {"sndFlushDeferredVolumes", "portSndPanTick", "bullet_sparks_update_all",
-                          "update_bullet_casings",
-                          "update_broken_windows", "explosionUpdateFlyingParticles", "chrpropTick",
+    expectOrder(trace(), {"sndFlushDeferredVolumes", "portSndPanTick", "update_bullet_casings",
+                          "explosionUpdateFlyingParticles", "chrpropTick",
                           "reset_all_music_slots", "langTick"});
     EXPECT_EQ(at(trace(), "menu_init"), -1);
 
@@ -207,8 +206,8 @@ TEST_F(LevelRender, ViewStepsRunInOrder) {
     render();
     expectOrder(trace(), {"portStartpadVisibilityUpdate", "propsTick",
                           "chraiUpdateOnscreenPropCount", "chrpropUpdateAutoaimTarget", "chraiCheckUseHeldItems",
-                          "propsTickPlayer", "weaponRenderTracers", "bullet_sparks_render_all",
-                          "glassRenderShards", "explosionRenderFlyingParticles", "maybe_mp_interface"});
+                          "propsTickPlayer", "weaponRenderTracers", "explosionRenderFlyingParticles",
+                          "maybe_mp_interface"});
 }
 
 TEST_F(LevelRender, FrontEndDrawsTheMenusBetweenFullScissors) {

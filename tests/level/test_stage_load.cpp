@@ -2,6 +2,10 @@
 // front end's short path, the load switches, the players' records, the
 // difficulty factors, and the stage's collision tiles with the spawn on them.
 #include "level/level_fixture.h"
+
+#include "game/level/fog.h"
+#include "game/level/glass.h"
+#include "game/level/light.h"
 #include "level/stan_fixture.h"
 
 #include "deb.h"
@@ -45,13 +49,13 @@ TEST(StageTable, RowsAndTheUnknownStage) {
 using StageLoad = LevelTest;
 
 TEST_F(StageLoad, StepsComeInTheirOrder) {
+    light_fixture_table[7].room_index = 3; // a fixture of an earlier stage
     load(57, 2);
     std::vector<std::string> t = trace();
     // The world before the setup file, guards and bodies before it too, the
     // players after it, and the load's own end last of all.
-    expectOrder(t, {"sndSetScalerApplyVolumeAllSfxSlot", "load_font_tables",
-                    "lightFixtureInitTables", "set_missionstate_for_stage", "something_with_stage_objectives",
-                    "init_guards", "bodiesReset", "proplvreset2", "glassAllocShardPool",
+    expectOrder(t, {"sndSetScalerApplyVolumeAllSfxSlot", "load_font_tables", "set_missionstate_for_stage",
+                    "something_with_stage_objectives", "init_guards", "bodiesReset", "proplvreset2",
                     "init_path_table_links", "jarnviewPlayerBeginLife", "portVehicleCarryReset"});
     // Each player is set up in turn; player 0 is current again at the end.
     EXPECT_EQ(debStandinCalls("jarnviewPlayerBeginLife"), 2);
@@ -67,15 +71,23 @@ TEST_F(StageLoad, StepsComeInTheirOrder) {
     // Two players: the smaller deformation store and the larger decal store.
     EXPECT_EQ(g_VtxStores[VTXSTORE_DEFORM].numVertices, 1000);
     EXPECT_EQ(g_VtxStores[VTXSTORE_DECAL].numVertices, 6000);
+    // The world's effect tables: fixtures emptied, the shard pool of two
+    // players, and the generic two-player environment once play starts.
+    EXPECT_EQ(light_fixture_table[7].room_index, 0);
+    EXPECT_EQ(glassShardPoolSize(), 100);
+    ASSERT_NE(g_EnvironmentMainp, nullptr);
+    EXPECT_EQ(g_EnvironmentMainp->Id, 200u);
 }
 
 TEST_F(StageLoad, FrontEndTakesTheShortPath) {
     g_PortCheatCountdown = 0;
+    light_fixture_table[7].room_index = 3;
     load(LEVEL_FRONT_END, 1);
+    EXPECT_EQ(light_fixture_table[7].room_index, 3) << "the front end loads no world";
+    light_fixture_table[7].room_index = 0;
     std::vector<std::string> t = trace();
     EXPECT_GE(at(t, "init_menus_or_reset"), 0);
-    for (const char *absent : {"lightFixtureInitTables", "jarnviewPlayerBeginLife", "init_path_table_links",
-                               "set_missionstate_for_stage"})
+    for (const char *absent : {"jarnviewPlayerBeginLife", "init_path_table_links", "set_missionstate_for_stage"})
         EXPECT_EQ(at(t, absent), -1) << absent;
     EXPECT_GT(at(t, "disableOnscreenCheatText"), at(t, "proplvreset2"));
     EXPECT_EQ(g_PortCheatCountdown, 60);

@@ -215,8 +215,11 @@ static s32 bgLoadRoomGdl(s32 r, u32 blob, s32 csize, u8 *dst, s32 room, bool pri
     texCopyGdls((const Gfx *)dst, copy, n);
     if (primary) clear_light_fixturetable_in_room(r);
     g_LightDbgRoomLoad = 1;
+    g_LightDbgListBase = (Gfx *)dst;
+    g_LightDbgListPrimary = primary;
     s32 out = texLoadFromGdl(copy, n, (Gfx *)dst, room, nullptr);
     g_LightDbgRoomLoad = 0;
+    g_LightDbgListBase = nullptr;
     if (out < 0) return -1;
     return out > n ? out : n;
 }
@@ -280,6 +283,9 @@ static void bgBuildRoomVtxBounds(s32 r) {
 
 static u32 bgBatchBytes(s32 count) { return (u32)bgRound16(count * BG_BATCH_BYTES); }
 
+// The command after a list's loaded bytes (null for no list).
+static Gfx *bgListEnd(Gfx *list, s32 bytes) { return list ? list + bytes / (s32)sizeof(Gfx) : nullptr; }
+
 // Loads a room that is below N and not loaded.
 static void bgLoadRoom(s32 r) {
     s_room_info *ri = &g_BgRoomInfo[r];
@@ -331,9 +337,11 @@ static void bgLoadRoom(s32 r) {
             ri->cur_room_totalsize = total;
             ri->model_bin_loaded = 1;
             if (total != size) memaRealloc(block, (u32)size, (u32)total);
-            bgApplyDynamicCCRMLUT(ri->ptr_expanded_mapping_info, ri->usize_primary_DL_binary,
+            bgApplyDynamicCCRMLUT(ri->ptr_expanded_mapping_info, bgListEnd(ri->ptr_expanded_mapping_info,
+                                                                            ri->usize_primary_DL_binary),
                                   g_FogSkyIsEnabled ? CCRMLUT_PRIMARY_ADDFOG : CCRMLUT_PRIMARY);
-            bgApplyDynamicCCRMLUT(ri->ptr_secondary_expanded_mapping_info, ri->usize_secondary_DL_binary,
+            bgApplyDynamicCCRMLUT(ri->ptr_secondary_expanded_mapping_info,
+                                  bgListEnd(ri->ptr_secondary_expanded_mapping_info, ri->usize_secondary_DL_binary),
                                   g_FogSkyIsEnabled ? CCRMLUT_SECONDARY_ADDFOG : CCRMLUT_SECONDARY);
             if (!ri->vtx_batch_bounds && ri->vertices && ri->ptr_expanded_mapping_info) bgBuildRoomVtxBounds(r);
             if (portRoomAuditEnabled()) portRoomAuditOnLoad(r, block, (u32)size, was);

@@ -2,6 +2,7 @@
 #include "game/level/bgquery.h"
 
 #include "game/level/bg.h"
+#include "game/level/light.h"
 #include "game/level/stan.h"
 
 #include <math.h>
@@ -39,13 +40,6 @@ static coord3d bgCross(const coord3d *a, const coord3d *b) {
 }
 
 static coord3d bgSub(const coord3d *a, const coord3d *b) { return {{a->x - b->x, a->y - b->y, a->z - b->z}}; }
-
-bool check_if_imageID_is_light(s32 imageId) {
-    static const s32 kLights[] = {201, 203, 205, 252, 253, 254, 255, 256, 428, 982, 1383};
-    for (s32 id : kLights)
-        if (id == imageId) return true;
-    return false;
-}
 
 // --- Portal planes -----------------------------------------------------------------------------
 

@@ -36,4 +36,3 @@ const char *bgDebPrintROOMID(s32 room);
 const char *bgDebPrintPORTALID(s32 portal);
 // Adds room to a 16-byte room set ended by 0xFF (at most 15 rooms).
 void addToByteSetMaxSize15(u8 *set, s32 room);
-bool check_if_imageID_is_light(s32 imageId);

@@ -258,7 +258,7 @@ void lvlStageLoad(s32 stage) {
     modelmgrSetLevelResetting(1);
     set_mt_tex_alloc();
     texReset();
-    bullet_sparks_reset();
+    bullet_sparks_reset_all();
     load_font_tables();
 
     if (stage == LEVEL_FRONT_END) {
@@ -295,7 +295,7 @@ void lvlStageLoad(s32 stage) {
     bodiesReset(stage);
     proplvreset2(stage);
     alloc_explosion_smoke_casing_scorch_impact_buffers();
-    glassAllocShardPool();
+    alloc_shattered_window_pieces();
     texScrollReset();
     initCheatTextBuffer();
 
@@ -329,7 +329,7 @@ void lvlUnloadStageTextData(void) {
     cleanupGuardData();
     cleanupObjectSounds();
     cleanupExplosions();
-    glassCleanupShardPool();
+    cleanup_window_pieces();
     cleanupAlarms();
     cleanupObjects(sStageToLoad);
     cleanupObjectives();

@@ -184,6 +184,7 @@ void transformAndNormalizeByLength2Dto3D(const coord2d *in, coord3d *out, f32 le
 }
 
 Mtxf *camGetWorldToScreenMtxf(void) { return g_CurrentPlayer->worldtocamf; }
+coord3d *jarnviewGetCurrentPlayersPosition(void) { return &g_CurrentPlayer->collision_info.pos; }
 Mtxf *currentPlayerGetViewToWorldMtxf(void) { return g_CurrentPlayer->viewtoworldmtxf; }
 Mtxf *currentPlayerGetProjectionMatrixF(void) { return (Mtxf *)g_CurrentPlayer->projectionmtxf; }
 Mtx *currentPlayerGetMatrix10C8(void) { return g_CurrentPlayer->mtxworldtocam; }

@@ -4,6 +4,8 @@
 #include "game/player/player.h"
 
 #include "deb.h"
+#include "game/level/fog.h"
+#include "game/level/lvl.h"
 #include "game/level/stan.h"
 #include "port_console.h"
 #include "port_env.h"
@@ -205,6 +207,8 @@ void jarnviewPlayerBeginLife(void) {
     p->collision_info.pos = pos;
     p->collision_info.applied_view = {{sinf(heading) * cosf(pitchRad), sinf(pitchRad), cosf(heading) * cosf(pitchRad)}};
     p->collision_info.applied_view2 = {{0.0f, 1.0f, 0.0f}};
+    // Play starts: the camera mode's environment (no intro camera yet).
+    fogLoadLevelEnvironment(lvlGetCurrentStageToLoad(), 0);
 }
 
 void sets_a_bunch_of_JARNdata_values_to_default(void) { debStandinNote("sets_a_bunch_of_JARNdata_values_to_default"); }

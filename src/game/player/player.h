@@ -159,6 +159,8 @@ void transform3Dto2DCoords(const coord3d *in, coord2d *out);
 void transform3Dto2DWithZScaling(const coord3d *in, coord2d *out);
 void transformAndNormalizeByLength2Dto3D(const coord2d *in, coord3d *out, f32 length);
 Mtxf *camGetWorldToScreenMtxf(void);
+// The current player's view position (the collision record's), world units.
+coord3d *jarnviewGetCurrentPlayersPosition(void);
 Mtxf *currentPlayerGetViewToWorldMtxf(void);
 // The current player's float projection matrix (null before its first view).
 Mtxf *currentPlayerGetProjectionMatrixF(void);

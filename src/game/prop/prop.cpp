@@ -3,6 +3,7 @@
 #include "game/prop/prop.h"
 
 #include "deb.h"
+#include "snd.h"
 #include "game/model/modelinst.h"
 #include "game/model/vtxstore.h"
 
@@ -117,3 +118,5 @@ ObjectRecord *create_new_item_instance_of_model(s32 model, s32 item) {
 
 // Without fog ranges every prop is fully visible.
 f32 chrobjFogVisRangeRelated(PropRecord *, f32) { return 1.0f; }
+
+void chrobjSndCreatePostEventDefault(SndState *, const coord3d *) { debStandinNote("chrobjSndCreatePostEventDefault"); }

@@ -23,6 +23,7 @@ typedef struct PropRecord {
     struct ObjectRecord *obj;  // the object behind the prop, or null
     u8 rooms[8];               // the rooms the prop is in, ended by 0xFF
     struct PropRecord *prev;   // the prop before it in the active list
+    f32 zDepth;                // depth in front of the current view, negative behind it
 } PropRecord;
 
 // An object behind a prop (minimal: the fields the callers so far use, under
@@ -89,3 +90,7 @@ Gfx *explosionRenderFlyingParticles(Gfx *gdl);
 Gfx *chrpropsRenderPass(Gfx *gdl, s32 room, s32 pass);
 Gfx *explosionRenderScorchBuffer(Gfx *gdl);
 Gfx *explosionCallRenderBulletImpactOnProp(Gfx *gdl);
+// Attaches a sound state as a positional sound at a position (a breaking
+// window's).
+struct SndState;
+void chrobjSndCreatePostEventDefault(struct SndState *state, const coord3d *pos);
