@@ -16,37 +16,19 @@
 
 namespace {
 
-class SkyRun : public ::testing::Test {
+class SkyRun : public E2eCartTest {
   protected:
-    void SetUp() override {
-#ifndef QV_TESTCART_PATH
-        GTEST_SKIP() << "no test cartridge in this build";
-#else
-        if (!e2eFileExists(QV_TESTCART_PATH)) GTEST_SKIP() << "the test cartridge was not built";
-        const char *display = getenv("DISPLAY");
-        if (!display || !display[0]) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
-        dir = e2eMakeProgramDir();
-        ASSERT_FALSE(dir.empty());
-        e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n"
-                                        "tickhz=60\nmaxfps=60\n");
-#endif
-    }
-    void TearDown() override {
-        if (!dir.empty()) e2eRemoveDir(dir);
-    }
-    std::string dir;
+    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
-// Stage 57 draws clouds once its environment comes from the served
-// sky-only default record, and the picture needs the rooms drawn around
-// it; enable this when both are in.
-TEST_F(SkyRun, DISABLED_LookingUpShowsTheClouds) {
+// Stage 57 takes the served sky-only default record, which has clouds.
+TEST_F(SkyRun, LookingUpShowsTheClouds) {
 #ifdef QV_TESTCART_PATH
     char spawn[96];
     snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,0,70", TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z);
     E2eEnv env = {{"QV_STAGE", "57"}, {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},  {"QV_FRAMES", "120"},
                   {"QV_SHOT", "100"}, {"QV_SKY_PROBE", "1"},   {"GALLIUM_NOSSE", "1"}};
-    E2eRun r = e2eRunProgram(dir, {QV_TESTCART_PATH}, env);
+    E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("skyprobe: fovy="), std::string::npos) << r.output;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/core/dyn.h"
-#include "game/level/fog_env.h"
+#include "game/level/fog.h"
 #include "game/level/lvl.h"
 #include "game/level/sky.h"
 #include "game/model/texdl.h"

@@ -7,7 +7,7 @@
 
 #include "game/core/viewport.h"
 #include "game/level/bg.h"
-#include "game/level/fog_env.h"
+#include "game/level/fog.h"
 #include "game/level/lvl.h"
 #include "game/level/roomaudit.h"
 #include "game/model/image_static_data.h"
