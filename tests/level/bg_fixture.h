@@ -14,10 +14,13 @@
 
 #include "../../tools/testcart_bgx.h"
 
+#include <string.h>
+
 #include <map>
 #include <vector>
 
 #define BGT_HEAP_BYTES (256 * 1024)
+#define BGT_FILE_NAME "bg/bgx.seg"
 
 class BgTest : public LevelTest {
   protected:
@@ -26,7 +29,14 @@ class BgTest : public LevelTest {
     void SetUp() override {
         LevelTest::SetUp();
         savedMax = file_entry_max;
-        index = file_entry_max++;
+        // A cartridge an earlier test loaded may already name the file: its
+        // row is borrowed, so the load finds the file given here.
+        index = 0;
+        for (s32 i = 1; i < file_entry_max && i < FILE_TABLE_ROWS && !index; i++) {
+            const char *name = file_resource_table[i].filename;
+            if (name && strcmp(name, BGT_FILE_NAME) == 0) index = i;
+        }
+        if (!index) index = file_entry_max++;
         savedRow = file_resource_table[index];
         savedLookup = resource_lookup_data_array[index];
     }
@@ -42,7 +52,7 @@ class BgTest : public LevelTest {
         portRoomAuditResetForTest();
     }
     void setFile(TcBgxVariant v) {
-        file_resource_table[index] = {index, "bg/bgx.seg", variantFile(v)};
+        file_resource_table[index] = {index, BGT_FILE_NAME, variantFile(v)};
         resource_lookup_data_array[index] = {};
     }
     // A variant's converted bytes, once per run in memory of its own (a load

@@ -21,8 +21,8 @@ namespace {
 TEST_F(BgTest, StageFileTablesAndBoxes) {
     loadBgx();
     EXPECT_EQ(g_BgFileForm, 2);
-    EXPECT_EQ(getMaxNumRooms(), TC_BGX_ROOMS);
-    EXPECT_EQ(bgPortalCount(), TC_BGX_PORTALS);
+    ASSERT_EQ(getMaxNumRooms(), TC_BGX_ROOMS);
+    ASSERT_EQ(bgPortalCount(), TC_BGX_PORTALS);
     // Blob sizes: each blob runs to the next offset of its run; the last
     // room's blobs end at the end record.
     const bg_room_data *t = g_BgRoomTable;
