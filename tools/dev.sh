@@ -31,7 +31,7 @@ fi
 cmake --build "$build"
 
 # The loaders, converters, texture decoders and packs, saves, collision tiles,
-# the combiner, the triangle stage and the shader texts again under the address
+# rooms, the combiner, the triangle stage and the shader texts again under the address
 # and undefined-behaviour sanitizers, in a build of their own (the sanitizer
 # runtime stops inside the graphics driver's start-up under the emulator, so
 # the suites that open a window stay out). Under the emulator
@@ -46,7 +46,7 @@ sanitized_tests() {
   local suites=(RomdataCheck RomdataTables FileLoad RomdataSegments RomdataAnimation RomHostile RomInflate Rzip Rle
                 RomfileModelConvert RomfileBgConvert RomfileSetupConvert RomfileStanConvert
                 Eeprom EepromChecksum Savefile AtomicFile ShaderGenText Combiner Triangle
-                StanTest StanPackTest StanWalk StanWalkTest StanMath StageCollisionTiles BgHitTest
+                StanTest StanPackTest StanWalk StanWalkTest StanMath StageCollisionTiles BgHitTest BgTest BgDrawTest
                 TextureLoad TextureHazard TexSelect TexGdl TexPackBmp TexPack TexConvert TexMemory TexCacheFill
                 ModelFile ModelInstance Anim Ramrom)
   # Reports go to files of their own: a test that captures standard error

@@ -1,7 +1,7 @@
 // Stage backgrounds: the bg file of stage 57 and its variants, rooms loaded
 // into the stage heap and aged out, the visibility script and the view's
 // drawn-room list.
-#include "level/level_fixture.h"
+#include "level/bg_fixture.h"
 
 #include "game/core/dyn.h"
 #include "game/core/viewport.h"
@@ -12,8 +12,6 @@
 #include "game/model/gamemath.h"
 #include "game/player/player.h"
 #include "mema.h"
-#include "memp.h"
-#include "romfile_convert.h"
 
 #include "../../tools/testcart_bgx.h"
 
@@ -27,58 +25,11 @@
 
 namespace {
 
-#define BGT_HEAP_BYTES (256 * 1024)
-
-class BgTest : public LevelTest {
-protected:
-    // The unit tests run without a loaded image: the stage's bg file gets a
-    // row of its own holding the file as the converter leaves it.
-    void SetUp() override {
-        LevelTest::SetUp();
-        savedMax = file_entry_max;
-        index = file_entry_max++;
-        savedRow = file_resource_table[index];
-        savedLookup = resource_lookup_data_array[index];
-    }
-    void TearDown() override {
-        cleanup_rooms();
-        file_resource_table[index] = savedRow;
-        resource_lookup_data_array[index] = savedLookup;
-        file_entry_max = savedMax;
-        LevelTest::TearDown();
-    }
-    void setFile(TcBgxVariant v) {
-        file_resource_table[index] = {index, "bg/bgx.seg", variantFile(v)};
-        resource_lookup_data_array[index] = {};
-    }
-    // A variant's converted bytes, once per run in memory of its own (a load
-    // resolves its offsets in place).
-    static u8 *variantFile(TcBgxVariant v) {
-        static std::map<int, std::vector<uint8_t>> files;
-        auto it = files.find(v);
-        if (it == files.end()) it = files.emplace(v, tcLevelBgx(v).native).first;
-        return it->second.data();
-    }
-    // Loads stage 57 with a fresh stage heap.
-    void loadBgx(TcBgxVariant v = TC_BGX_LEVEL) {
-        setFile(v);
-        selected_num_players = 1;
-        prepareStage(1);
-        heap = (u8 *)mempAllocBytesInBank(BGT_HEAP_BYTES, MEMPOOL_STAGE);
-        memaReset(heap, BGT_HEAP_BYTES);
-        lvlStageLoad(57);
-    }
-    s32 index = 0, savedMax = 0;
-    fileentry savedRow = {};
-    resource_lookup_data_entry savedLookup = {};
-    u8 *heap = nullptr;
-};
-
 TEST_F(BgTest, StageFileTablesAndBoxes) {
     loadBgx();
     EXPECT_EQ(g_BgFileForm, 2);
-    EXPECT_EQ(getMaxNumRooms(), TC_BGX_ROOMS);
-    EXPECT_EQ(bgPortalCount(), TC_BGX_PORTALS);
+    ASSERT_EQ(getMaxNumRooms(), TC_BGX_ROOMS);
+    ASSERT_EQ(bgPortalCount(), TC_BGX_PORTALS);
     // Blob sizes: each blob runs to the next offset of its run; the last
     // room's blobs end at the end record.
     const bg_room_data *t = g_BgRoomTable;
@@ -149,7 +100,9 @@ TEST_F(BgTest, RefusedAndWholeLevelFilesSeeNoRooms) {
         EXPECT_EQ(getMaxNumRooms(), 0) << c.v;
         EXPECT_EQ(bgPortalCount(), 0) << c.v;
         EXPECT_EQ(g_RoomLoadBudget, BG_ROOM_LOAD_BUDGET) << c.v;
-        if (c.log) EXPECT_NE(err.find(c.log), std::string::npos) << err;
+        if (c.log) {
+            EXPECT_NE(err.find(c.log), std::string::npos) << err;
+        }
         // The ageing step and the walk find nothing to touch.
         bgRoomsTickUnload();
         bgRoomVisibilityRelated();
@@ -220,6 +173,38 @@ TEST_F(BgTest, FailedLoadsLeaveTheRoomUnloaded) {
     EXPECT_EQ(r2->model_bin_loaded, 0);
     EXPECT_EQ(r2->cur_room_totalsize, remembered);
     memaFree(taken, all);
+}
+
+// Every block size up to the one a room needs: a load either fits in its
+// block or is undone, and nothing is written outside the block (the guards
+// show it here; the sanitizer build also sees a write past the guards).
+TEST_F(BgTest, LoadsIntoShortBlocksWriteNothingOutside) {
+    loadBgx();
+    const u32 guard = 64;
+    for (s32 room : {1, TC_BGX_TRANSLUCENT_ROOM}) {
+        s_room_info *ri = &g_BgRoomInfo[room];
+        const s32 needed = ri->cur_room_totalsize;
+        ASSERT_GT(needed, 0) << room;
+        for (s32 size = 16; size <= needed; size += 16) {
+            std::vector<u8> mem((size_t)size + 2 * guard, 0xA5);
+            memaReset(mem.data() + guard, (u32)size);
+            ri->cur_room_totalsize = size;
+            captured(2, [&] { bgLoadRoomModelData(room); });
+            if (ri->model_bin_loaded) {
+                EXPECT_LE(ri->cur_room_totalsize, size) << room;
+                delete_room_data(room);
+            } else {
+                EXPECT_EQ(ri->cur_room_totalsize, 0) << room << " size " << size;
+                EXPECT_EQ(ri->vertices, nullptr) << room;
+            }
+            const std::vector<u8> before(mem.begin(), mem.begin() + guard),
+                after(mem.end() - guard, mem.end());
+            EXPECT_EQ(before, std::vector<u8>(guard, 0xA5)) << room << " size " << size;
+            EXPECT_EQ(after, std::vector<u8>(guard, 0xA5)) << room << " size " << size;
+            memaReset(heap, BGT_HEAP_BYTES);
+        }
+        ri->cur_room_totalsize = needed;
+    }
 }
 
 // --- The visibility script ----------------------------------------------------------

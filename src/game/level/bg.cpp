@@ -38,6 +38,9 @@
 #define BG_VTXBOUNDS_REPORTS 24
 #define BG_FLOOR_NONE 3e38f
 #define BG_DETAIL_EDIT_EXTRA 1024
+#define BG_DUMP_BLOBS 2
+#define BG_DUMP_VTX_ENTRIES 16
+#define BG_DUMP_GDL_ENTRIES 24
 
 bg_portal_data_entry *g_BgPortals;
 s_room_info g_BgRoomInfo[BG_MAX_ROOMS];
@@ -165,6 +168,22 @@ static void bgSetBlobSizes(s32 r) {
 
 static s32 bgRound16(s32 v) { return (v + 15) & ~15; }
 
+// QV_DUMP_JARN: the first blobs of each kind loaded in the run, as commands
+// (never more than the blob holds).
+static s32 sDumpOn = -1, sVtxDumps, sGdlDumps;
+
+void bgLoadSwitchesResetForTest(void) {
+    sDumpOn = -1, sVtxDumps = sGdlDumps = 0;
+}
+
+static void bgDumpBlob(const char *tag, const void *blob, s32 bytes, s32 entries, s32 *dumped) {
+    if (sDumpOn < 0) sDumpOn = portEnvGet("QV_DUMP_JARN") != nullptr;
+    if (!sDumpOn || *dumped >= BG_DUMP_BLOBS) return;
+    (*dumped)++;
+    s32 n = bytes / (s32)sizeof(Gfx);
+    qv_dbg_gfxdump(tag, (const Gfx *)blob, n < entries ? n : entries);
+}
+
 // Reads a blob into the end of the room left and inflates it to dst; the
 // inflated size, or -1 when it does not fit or does not inflate.
 static s32 bgReadAndInflate(u32 blob, s32 csize, u8 *dst, s32 room) {
@@ -203,6 +222,7 @@ static s32 bgLoadRoomVtxData(s32 r, u8 *dst, s32 room) {
     }
     ri->vertices = v;
     ri->usize_point_index_binary = n;
+    bgDumpBlob("roomvtx", v, n, BG_DUMP_VTX_ENTRIES, &sVtxDumps);
     return n;
 }
 
@@ -221,7 +241,9 @@ static s32 bgLoadRoomGdl(s32 r, u32 blob, s32 csize, u8 *dst, s32 room, bool pri
     g_LightDbgRoomLoad = 0;
     g_LightDbgListBase = nullptr;
     if (out < 0) return -1;
-    return out > n ? out : n;
+    out = out > n ? out : n;
+    if (primary) bgDumpBlob("roomgdl", dst, out, BG_DUMP_GDL_ENTRIES, &sGdlDumps);
+    return out;
 }
 
 // The boxes of the vertices each vertex-load command of the primary list
@@ -332,8 +354,15 @@ static void bgLoadRoom(s32 r) {
             ri->ptr_secondary_expanded_mapping_info = nullptr;
             ri->usize_secondary_DL_binary = 0;
         }
+        // The room keeps 32 bytes past its data; a block that has not got
+        // them cannot hold the room.
+        const s32 total = (used + BG_BLOB_SLACK) & ~15;
+        if (ok && total > size) {
+            fprintf(stderr, "qv: bg: room %d needs %d bytes but its block holds %d - load undone\n", r, total,
+                    size);
+            ok = false;
+        }
         if (ok) {
-            s32 total = (used + BG_BLOB_SLACK) & ~15;
             ri->cur_room_totalsize = total;
             ri->model_bin_loaded = 1;
             if (total != size) memaRealloc(block, (u32)size, (u32)total);

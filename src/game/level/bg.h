@@ -150,6 +150,8 @@ s32 roomsHandleStateDebugging(void);
 bool bgInBgFile(const void *p, u32 bytes);
 // The end of the loaded bg file, or null when its size is not known.
 const u8 *bgBgFileEnd(void);
+// QV_DUMP_JARN is read again at its next use, with its dumps counted anew.
+void bgLoadSwitchesResetForTest(void);
 // The number of portals of the loaded stage.
 s32 bgPortalCount(void);
 // The room scales and the collision tiles' scale.
@@ -204,6 +206,8 @@ void bbox2dCopy(const bbox2d *from, bbox2d *to);
 void bgGetRoomCenter(s32 room, coord3d *out);
 // The current view's screen box.
 const bbox2d *bgViewBox(void);
+// The visibility pass's switches are read again at their next use.
+void bgVisSwitchesResetForTest(void);
 
 // --- Visibility script -------------------------------------------------------------
 #define BG_STACK_SIZE 20
@@ -236,6 +240,10 @@ Gfx *applyRoomMatrixToDisplayList(Gfx *gdl, s32 room);
 s32 setupRoomTransformationMatrix(s32 room);
 // Stores the current player's anchor room index.
 void setPlayerRoomField(s32 anchor);
+// The matrix slot bound to the room for a player slot (0 to 3), or -1.
+s32 bgRoomMtxSlot(s32 playerSlot, s32 room);
+// A slot's matrix (the address the modelview loads name).
+const Mtx *bgRoomMtxAt(s32 slot);
 coord3d *getRoomPositionByIndex(s32 room);
 void getRoomPositionScaledByIndex(s32 room, coord3d *out);
 Gfx *bgScissorCurrentPlayerViewDefault(Gfx *gdl);

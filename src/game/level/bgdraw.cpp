@@ -86,6 +86,15 @@ void getRoomPositionScaledByIndex(s32 room, coord3d *out) {
     for (s32 a = 0; a < 3; a++) out->f[a] = g_BgRoomTable[room].pos.f[a] * inv;
 }
 
+s32 bgRoomMtxSlot(s32 playerSlot, s32 room) {
+    if (playerSlot < 0 || playerSlot >= MAX_PLAYER_COUNT || room < 0 || room >= ROOM_MTX_ROOMS) return -1;
+    return s_RoomMtxIdByPlayer[playerSlot][room];
+}
+
+const Mtx *bgRoomMtxAt(s32 slot) {
+    return slot >= 0 && slot < ROOM_MTX_SLOTS ? &roomMatrices[slot] : nullptr;
+}
+
 void initializeRoomData(void) {
     for (s32 i = 0; i < MAX_PLAYER_COUNT; i++) {
         player *p = playerGetRecord(i);
@@ -236,12 +245,10 @@ Gfx *bgRenderRoomPrimary(Gfx *gdl, s32 room) {
             bgLoadRoomModelData(room);
         }
         if (!ri->model_bin_loaded) {
-            static u32 lastReport = 0xFFFFFFFFu;
-            u32 f = portRoomAuditGetFrame();
-            if (portRoomAuditEnabled() && (lastReport == 0xFFFFFFFFu || f - lastReport >= ROOMAUDIT_UNLOADED_PERIOD)) {
-                lastReport = f;
-                fprintf(stderr, "roomaudit: *** DRAW UNLOADED room=%d p%d budget=%d f=%u\n", room, get_cur_playernum(),
-                        g_RoomLoadBudget, f);
+            static u32 lastReport;
+            if (portRoomAuditEnabled() && portRoomAuditDue(&lastReport, ROOMAUDIT_UNLOADED_PERIOD)) {
+                fprintf(stderr, "roomaudit: *** DRAW UNLOADED room=%d p%d budget=%d f=%u\n", room,
+                        get_cur_playernum(), g_RoomLoadBudget, portRoomAuditGetFrame());
                 fflush(stderr);
             }
             return gdl;
@@ -441,5 +448,19 @@ void portRoomMtxAuditScan(u32 frame) {
     }
     if (frame % ROOMAUDIT_MTX_PERIOD == 0)
         fprintf(stderr, "roomaudit: mtx slots in use: %d/%d f=%u\n", inUse, ROOM_MTX_SLOTS, frame);
+    // The first player's anchor, whose moves rebuild the room matrices.
+    static s32 prevAnchor = -1;
+    static coord3d prevPos;
+    if (const player *p0 = playerGetRecord(0)) {
+        const coord3d &pos = p0->current_model_pos;
+        if (p0->curRoomIndex != prevAnchor || pos.x != prevPos.x || pos.y != prevPos.y ||
+            pos.z != prevPos.z) {
+            fprintf(stderr, "roomaudit: anchor room %d->%d pos (%.1f %.1f %.1f)->(%.1f %.1f %.1f) f=%u\n",
+                    prevAnchor, p0->curRoomIndex, prevPos.x, prevPos.y, prevPos.z, pos.x, pos.y, pos.z,
+                    frame);
+            prevAnchor = p0->curRoomIndex;
+            prevPos = pos;
+        }
+    }
     fflush(stderr);
 }

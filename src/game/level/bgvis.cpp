@@ -5,12 +5,14 @@
 #include "game/core/viewport.h"
 #include "game/input/ramrom.h"
 #include "game/level/bgquery.h"
+#include "game/level/lvl.h"
 #include "game/level/roomaudit.h"
 #include "game/level/stan.h"
 #include "game/player/player.h"
 #include "port_env.h"
 
 #include <float.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -52,6 +54,13 @@ static bbox2d sViewBox;
 
 // --- Switches ---------------------------------------------------------------------
 
+#define BG_TRACE_PERIOD 60
+#define BG_AUDIT_SIDE_PERIOD 30
+#define BG_AUDIT_MISS_PERIOD 30
+#define BG_AUDIT_SUMMARY_PERIOD 120
+#define BG_ROOMCULL_QUERY_PERIOD 60
+#define BG_NO_PORTAL -1
+
 static f32 bgEnvFloat(const char *name, f32 fallback, bool positiveOnly) {
     const char *t = portEnvGet(name);
     if (!t) return fallback;
@@ -60,19 +69,31 @@ static f32 bgEnvFloat(const char *name, f32 fallback, bool positiveOnly) {
     return v;
 }
 
+// The cached switches; -1 (or a negative float) = not read yet.
+static f32 sPad = -1.0f, sFar = -1.0f;
+static s32 sNoScript = -1, sAllRooms = -1, sWallFixOff = -1, sEdgeInset = -1;
+static s32 sPortalDbg = -1, sRoomCullDbg = -1;
+static s32 sPortalPts = -2; // -2 not read, -1 none
+static s32 sForcedRooms[BG_FORCED_MAX];
+static s32 sForcedCount = -1;
+
+void bgVisSwitchesResetForTest(void) {
+    sPad = sFar = -1.0f;
+    sNoScript = sAllRooms = sWallFixOff = sEdgeInset = sPortalDbg = sRoomCullDbg = sForcedCount = -1;
+    sPortalPts = -2;
+}
+
 static f32 bgPortalPad(void) {
-    static f32 pad = -1.0f;
-    if (pad < 0.0f) {
-        pad = bgEnvFloat("QV_PORTALPAD", BG_PAD_DEFAULT, false);
-        if (!(pad > 0.0f)) pad = 0.0f;
+    if (sPad < 0.0f) {
+        sPad = bgEnvFloat("QV_PORTALPAD", BG_PAD_DEFAULT, false);
+        if (!(sPad > 0.0f)) sPad = 0.0f;
     }
-    return pad;
+    return sPad;
 }
 
 static f32 bgPortalFar(void) {
-    static f32 f = -1.0f;
-    if (f < 0.0f) f = bgEnvFloat("QV_PORTALFAR", 1.0f, true);
-    return f;
+    if (sFar < 0.0f) sFar = bgEnvFloat("QV_PORTALFAR", 1.0f, true);
+    return sFar;
 }
 
 static s32 bgSwitch(const char *name, s32 *cache) {
@@ -80,26 +101,48 @@ static s32 bgSwitch(const char *name, s32 *cache) {
     return *cache;
 }
 
-static s32 sNoScript = -1, sAllRooms = -1, sWallFixOff = -1, sEdgeInset = -1;
+// The portal whose points QV_PORTALPTS prints, or BG_NO_PORTAL.
+static s32 bgPortalPtsPortal(void) {
+    if (sPortalPts == -2) {
+        const char *t = portEnvGet("QV_PORTALPTS");
+        char *end = nullptr;
+        long v = t ? strtol(t, &end, 10) : -1;
+        sPortalPts = t && end != t && v >= 0 && v < BG_MAX_PORTALS ? (s32)v : BG_NO_PORTAL;
+    }
+    return sPortalPts;
+}
+
+// The traces that print on every 60th global tick.
+static bool bgTraceTick(void) {
+    return g_GlobalTickCount % BG_TRACE_PERIOD == 0;
+}
+
+static bool bgPortalDbg(void) {
+    return bgSwitch("QV_PORTALDBG", &sPortalDbg) && bgTraceTick();
+}
+
+static void bgPortalDbgLine(s32 portal, s32 room, s32 other, s32 depth, const char *why) {
+    if (!bgPortalDbg()) return;
+    printf("portaldbg: p=%d room=%d other=%d depth=%d %s\n", portal, room, other, depth, why);
+    fflush(stdout);
+}
 
 // The forced rooms of QV_FORCEROOM (read once).
 static s32 bgForcedRooms(const s32 **out) {
-    static s32 rooms[BG_FORCED_MAX];
-    static s32 count = -1;
-    if (count < 0) {
-        count = 0;
+    if (sForcedCount < 0) {
+        sForcedCount = 0;
         const char *t = portEnvGet("QV_FORCEROOM");
-        while (t && *t && count < BG_FORCED_MAX) {
+        while (t && *t && sForcedCount < BG_FORCED_MAX) {
             char *end;
             long v = strtol(t, &end, 10);
             if (end == t) break;
-            rooms[count++] = (s32)v;
+            sForcedRooms[sForcedCount++] = (s32)v;
             t = *end == ',' ? end + 1 : end;
             if (*end != ',') break;
         }
     }
-    *out = rooms;
-    return count;
+    *out = sForcedRooms;
+    return sForcedCount;
 }
 
 // --- Boxes ---------------------------------------------------------------------------
@@ -228,11 +271,36 @@ s32 bgProjectRoomCoordToScreen(const coord3d *roomPoint, coord3d *out) {
     return cam.z <= 0.0f;
 }
 
+// The current player's view position (world units; the origin without a player).
+static coord3d bgEye(void) {
+    return g_CurrentPlayer ? g_CurrentPlayer->collision_info.pos : coord3d{{0.0f, 0.0f, 0.0f}};
+}
+
+// A room culled by distance alone: its world box, how far the eye is from it
+// and how deep its nearest corner lies.
+static void bgRoomCullLine(s32 room, f32 nearest, f32 far) {
+    const s_room_info *ri = &g_BgRoomInfo[room];
+    f32 inv = get_room_data_float2(), lo[3], hi[3], d2 = 0.0f;
+    coord3d eye = bgEye();
+    for (s32 a = 0; a < 3; a++) {
+        lo[a] = ri->minbounds.f[a] * inv;
+        hi[a] = ri->maxbounds.f[a] * inv;
+        f32 out = eye.f[a] < lo[a] ? lo[a] - eye.f[a] : eye.f[a] > hi[a] ? eye.f[a] - hi[a] : 0.0f;
+        d2 += out * out;
+    }
+    fprintf(stderr,
+            "roomcull: room=%d zcull minprojz=%.1f zrange=%.1f worlddist=%.1f bbox=(%.0f..%.0f, %.0f..%.0f, "
+            "%.0f..%.0f) eye=(%.0f,%.0f,%.0f) rdf2=%.4f\n",
+            room, nearest, far, sqrtf(d2), lo[0], hi[0], lo[1], hi[1], lo[2], hi[2], eye.x, eye.y, eye.z,
+            inv);
+}
+
 s32 bgIsRoomOnScreen(s32 room, const bbox2d *box) {
     if (room <= 0 || room >= BG_MAX_ROOMS) return 0;
     const s_room_info *ri = &g_BgRoomInfo[room];
     f32 far = bgFarDistance();
     s32 behind = 0, farN = 0, left = 0, right = 0, top = 0, bottom = 0;
+    f32 nearest = 1e30f;
     for (s32 k = 0; k < 8; k++) {
         coord3d c = {{(k & 1) ? ri->maxbounds.x : ri->minbounds.x, (k & 2) ? ri->maxbounds.y : ri->minbounds.y,
                       (k & 4) ? ri->maxbounds.z : ri->minbounds.z}};
@@ -240,6 +308,7 @@ s32 bgIsRoomOnScreen(s32 room, const bbox2d *box) {
         bool front = bgProjectRoomCoordToScreen(&c, &s);
         if (-s.z >= far) farN++;
         if (front) {
+            if (-s.z < nearest) nearest = -s.z;
             if (s.x <= box->x0) left++;
             else if (s.x >= box->x1) right++;
             if (s.y <= box->y0) top++;
@@ -252,6 +321,11 @@ s32 bgIsRoomOnScreen(s32 room, const bbox2d *box) {
             if (s.y <= box->y1) bottom++;
         }
     }
+    static u32 room1Queries;
+    if (room == 1) room1Queries++;
+    if (farN == 8 && behind != 8 && bgSwitch("QV_ROOMCULLDBG", &sRoomCullDbg) && room1Queries &&
+        room1Queries % BG_ROOMCULL_QUERY_PERIOD == 0)
+        bgRoomCullLine(room, nearest, far);
     return !(behind == 8 || farN == 8 || left == 8 || right == 8 || top == 8 || bottom == 8);
 }
 
@@ -267,18 +341,29 @@ s32 bgGetPortalViewPoints(s32 portal, f32 offset, coord3d *out) {
     PortalMetric m;
     bgCalcPortalMetric(portal, &m);
     s32 n = poly->numPoints;
-    if (n <= 0) return 0;
-    coord3d cam[BG_PORTAL_POINTS_MAX];
-    f32 zthresh = -BG_FAR_FACTOR * bgFarDistance() * bgPortalFar();
+    coord3d cam[BG_PORTAL_POINTS_MAX], world0 = {{0.0f, 0.0f, 0.0f}};
+    f32 far = bgFarDistance(), zthresh = -BG_FAR_FACTOR * far * bgPortalFar();
     bool allFar = true;
     for (s32 i = 0; i < n; i++) {
         coord3d p = poly->points[i];
         if (offset != 0.0f)
             for (s32 a = 0; a < 3; a++) p.f[a] += m.normal.f[a] * offset;
+        if (i == 0)
+            for (s32 a = 0; a < 3; a++)
+                world0.f[a] = p.f[a] * get_room_data_float2();
         cam[i] = bgRoomToCamera(&p);
         if (cam[i].z > zthresh) allFar = false;
     }
-    if (allFar) return 0;
+    if (n <= 0 || allFar) {
+        if (bgSwitch("QV_ROOMCULLDBG", &sRoomCullDbg) && bgTraceTick()) {
+            coord3d eye = bgEye();
+            f32 dx = world0.x - eye.x, dy = world0.y - eye.y, dz = world0.z - eye.z;
+            fprintf(stderr, "portalcull: portal=%d zthresh=%.1f p0z=%.1f worlddist0=%.1f npts=%d\n", portal,
+                    -BG_FAR_FACTOR * far, n > 0 ? cam[0].z : 0.0f,
+                    n > 0 ? sqrtf(dx * dx + dy * dy + dz * dz) : 0.0f, n > 0 ? n : 0);
+        }
+        return 0;
+    }
     s32 count = 0;
     for (s32 i = 0; i < n; i++) out[count++] = cam[i];
     for (s32 i = 0; i < n; i++) {
@@ -289,6 +374,16 @@ s32 bgGetPortalViewPoints(s32 portal, f32 offset, coord3d *out) {
         }
     }
     return count;
+}
+
+// QV_PORTALPTS: the portal's slack, point count and polygon in world units.
+static void bgPortalPtsHead(s32 portal, f32 slack, s32 count) {
+    const bg_portal_entry *poly = g_BgPortals[portal].offset_portal;
+    f32 inv = get_room_data_float2();
+    printf("portalpts: p=%d scale=%f npts=%d\n", portal, slack, count);
+    for (s32 i = 0; i < poly->numPoints; i++)
+        printf("portalpts:   world[%d]=(%.1f, %.1f, %.1f)\n", i, poly->points[i].x * inv,
+               poly->points[i].y * inv, poly->points[i].z * inv);
 }
 
 s32 bgGetPortalScreenBox(s32 portal, bbox2d *out) {
@@ -305,16 +400,21 @@ s32 bgGetPortalScreenBox(s32 portal, bbox2d *out) {
     f32 s = bgGetPortalSlack(portal);
     s32 n = bgGetPortalViewPoints(portal, s, pts);
     if (s > 0.0f) n += bgGetPortalViewPoints(portal, -s, pts + n);
+    const bool trace = bgPortalPtsPortal() == portal && bgTraceTick();
+    if (trace) bgPortalPtsHead(portal, s, n);
     s32 front = 0;
     bool someBehind = false;
     bbox2d box = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     for (s32 i = 0; i < n; i++) {
         if (pts[i].z > 0.0f) {
+            if (trace) printf("portalpts:   proj[%d] viewz=%.2f BEHIND\n", i, pts[i].z);
             someBehind = true;
             continue;
         }
         coord2d sc;
         transform3Dto2DWithZScaling(&pts[i], &sc);
+        if (trace)
+            printf("portalpts:   proj[%d] viewz=%.2f -> screen=(%.1f, %.1f)\n", i, pts[i].z, sc.x, sc.y);
         box.x0 = sc.x < box.x0 ? sc.x : box.x0;
         box.y0 = sc.y < box.y0 ? sc.y : box.y0;
         box.x1 = sc.x > box.x1 ? sc.x : box.x1;
@@ -329,6 +429,7 @@ s32 bgGetPortalScreenBox(s32 portal, bbox2d *out) {
         bbox2d meet = box;
         if (bgRectIntersect(&meet, &sViewBox)) box = sViewBox;
     }
+    if (trace) fflush(stdout);
     c->count = front;
     c->box = box;
     *out = box;
@@ -378,36 +479,75 @@ static void bgQueueRoomPortals(s32 room, s32 except, s32 depth, const bbox2d *bo
     }
 }
 
+// QV_ROOM_AUDIT: a portal of the camera room skipped as lying behind the eye
+// (side A: the camera room is the portal's first room).
+static void bgSideSkipLine(char side, s32 portal, s32 room, s32 other, f32 pm, f32 s, const PortalMetric *m) {
+    static u32 last[2];
+    if (!portRoomAuditDue(&last[side == 'B'], BG_AUDIT_SIDE_PERIOD)) return;
+    coord3d eye = bgEye();
+    fprintf(stderr,
+            "roomaudit: side-skip %c portal=%d room=%d->%d pm=%.2f slack=%.2f min=%.2f max=%.2f "
+            "n=(%.2f,%.2f,%.2f) "
+            "ppos=(%.1f,%.1f,%.1f) f=%u\n",
+            side, portal, room, other, pm, s, m->min, m->max, m->normal.x, m->normal.y, m->normal.z, eye.x,
+            eye.y, eye.z, portRoomAuditGetFrame());
+    fflush(stderr);
+}
+
 static void bgTraversePortal(s32 room, s32 portal, s32 depth, const bbox2d *parent) {
     bg_portal_data_entry *e = &g_BgPortals[portal];
-    if (e->controlbytes1 & PORTALFLAG_DISABLED) return;
+    if (e->controlbytes1 & PORTALFLAG_DISABLED) {
+        bgPortalDbgLine(portal, room, -1, depth, "DISABLED");
+        return;
+    }
     PortalMetric m;
     bgCalcPortalMetric(portal, &m);
-    const coord3d *eye = &g_CurrentPlayer->collision_info.pos;
-    f32 pm = (eye->x * m.normal.x + eye->y * m.normal.y + eye->z * m.normal.z) * get_room_data_float1();
+    const coord3d eye = bgEye();
+    f32 pm = (eye.x * m.normal.x + eye.y * m.normal.y + eye.z * m.normal.z) * get_room_data_float1();
     f32 s = bgGetPortalSlack(portal);
-    s32 other;
-    if (room == e->connectedRoom1) {
-        other = e->connectedRoom2;
-        if (m.max <= pm - s) return;
-    } else {
-        other = e->connectedRoom1;
-        if (pm + s <= m.min) return;
+    const bool first = room == e->connectedRoom1;
+    const s32 other = first ? e->connectedRoom2 : e->connectedRoom1;
+    if (first ? m.max <= pm - s : pm + s <= m.min) {
+        bgPortalDbgLine(portal, room, other, depth, first ? "behind1" : "behind2");
+        if (depth == 1 && portRoomAuditEnabled())
+            bgSideSkipLine(first ? 'A' : 'B', portal, room, other, pm, s, &m);
+        return;
     }
+    const bool special = (e->controlbytes1 & PORTALFLAG_SPECIAL) != 0;
     bbox2d box;
     if (m.min - s < pm && pm < m.max + s) {
         box = sViewBox;
-    } else if (e->controlbytes1 & PORTALFLAG_SPECIAL) {
-        if (!bgGetPortalScreenBox(portal, &box) || !bgIsRoomOnScreen(other, &box)) return;
+    } else if (special) {
+        if (!bgGetPortalScreenBox(portal, &box)) {
+            bgPortalDbgLine(portal, room, other, depth, "project-fail(special)");
+            return;
+        }
+        if (!bgIsRoomOnScreen(other, &box)) {
+            bgPortalDbgLine(portal, room, other, depth, "roomoffscreen");
+            return;
+        }
         box = sViewBox;
     } else {
-        if (!bgGetPortalScreenBox(portal, &box)) return;
+        if (!bgGetPortalScreenBox(portal, &box)) {
+            bgPortalDbgLine(portal, room, other, depth, "project-fail");
+            return;
+        }
+        if (bgPortalDbg()) {
+            printf("portaldbg: p=%d room=%d other=%d depth=%d projbox=%.0f,%.0f-%.0f,%.0f "
+                   "parent=%.0f,%.0f-%.0f,%.0f\n",
+                   portal, room, other, depth, box.x0, box.y0, box.x1, box.y1, parent->x0, parent->y0,
+                   parent->x1, parent->y1);
+        }
         bgRectIntersect(&box, parent);
         bgRectIntersect(&box, &sViewBox);
     }
-    if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+    if (box.x0 >= box.x1 || box.y0 >= box.y1) {
+        bgPortalDbgLine(portal, room, other, depth, "empty-intersect");
+        return;
+    }
+    bgPortalDbgLine(portal, room, other, depth, "RECURSE");
     g_BgPortalPassDepth[portal] = (u8)depth;
-    if (bgAddDrawnRoom(other, depth, &box, (e->controlbytes1 & PORTALFLAG_SPECIAL) ? 2 : 0)) return;
+    if (bgAddDrawnRoom(other, depth, &box, special ? 2 : 0)) return;
     bgQueueRoomPortals(other, portal, depth + 1, &box);
 }
 
@@ -507,6 +647,29 @@ static s32 bgCameraRoom(void) {
     return room;
 }
 
+// QV_ROOM_AUDIT: the camera room missing from (or kept off) the view's list,
+// and a summary of the view now and then, per player.
+static void bgAuditView(void) {
+    static u32 lastMiss[MAX_PLAYER_COUNT], lastSummary[MAX_PLAYER_COUNT];
+    if (g_MaxNumRooms < 2) return;
+    const s32 pn = get_cur_playernum(), slot = pn & (MAX_PLAYER_COUNT - 1), seed = g_BgCurrentRoom;
+    const bool room = seed > 0 && seed < BG_MAX_ROOMS;
+    s32 inList = 0;
+    for (s32 i = 0; i < g_BgNumberOfRoomsDrawn && !inList; i++)
+        inList = g_BgDrawnRooms[i].roomid == seed;
+    const s32 mask = room ? g_BgRoomInfo[seed].room_loaded_mask : 0;
+    const s32 loaded = room ? g_BgRoomInfo[seed].model_bin_loaded : 0;
+    const u32 f = portRoomAuditGetFrame();
+    if ((!inList || mask) && portRoomAuditDue(&lastMiss[slot], BG_AUDIT_MISS_PERIOD))
+        fprintf(stderr,
+                "roomaudit: *** VIS MISS p%d seed=%d curidx=%d inlist=%d mask=%d loaded=%d listlen=%d f=%u\n",
+                pn, seed, g_CurrentPlayer->curRoomIndex, inList, mask, loaded, g_BgNumberOfRoomsDrawn, f);
+    if (portRoomAuditDue(&lastSummary[slot], BG_AUDIT_SUMMARY_PERIOD))
+        fprintf(stderr, "roomaudit: vis p%d seed=%d curidx=%d listlen=%d loaded=%d f=%u\n", pn, seed,
+                g_CurrentPlayer->curRoomIndex, g_BgNumberOfRoomsDrawn, loaded, f);
+    fflush(stderr);
+}
+
 void bgRoomVisibilityRelated(void) {
     num_visible_rooms_in_cur_global_vis_packet = 0;
     if (get_player_position_in_shuffled(get_cur_playernum()) == 0) bgRoomsTickUnload();
@@ -514,4 +677,5 @@ void bgRoomVisibilityRelated(void) {
     if (!g_CurrentPlayer) return;
     g_BgCurrentRoom = bgCameraRoom();
     bgDetermineVisibleRooms();
+    if (portRoomAuditEnabled()) bgAuditView();
 }

@@ -5,6 +5,7 @@
 
 #include "game/level/bg.h"
 #include "game/level/lvl.h"
+#include "game/player/player.h"
 #include "port_env.h"
 
 #include <stdio.h>
@@ -12,6 +13,7 @@
 #include <string.h>
 
 #define ROOMAUDIT_BYTES_SHOWN 16
+#define ROOMAUDIT_VIS_SHOWN 24
 
 typedef struct RoomShadow {
     const u8 *base;
@@ -22,13 +24,25 @@ typedef struct RoomShadow {
 static RoomShadow s_RoomAudit[ROOMAUDIT_ROOMS];
 static u32 sAuditFrame;
 
+static int sAuditOn = -1;
+
 bool portRoomAuditEnabled(void) {
-    static int cached = -1;
-    if (cached < 0) cached = portEnvOn("QV_ROOM_AUDIT");
-    return cached != 0;
+    if (sAuditOn < 0) sAuditOn = portEnvOn("QV_ROOM_AUDIT");
+    return sAuditOn != 0;
+}
+
+void portRoomAuditResetForTest(void) {
+    sAuditOn = -1;
 }
 
 u32 portRoomAuditGetFrame(void) { return sAuditFrame; }
+
+bool portRoomAuditDue(u32 *last, u32 period) {
+    // *last holds the frame of the previous report plus one.
+    if (*last && sAuditFrame + 1 - *last < period) return false;
+    *last = sAuditFrame + 1;
+    return true;
+}
 
 static void roomAuditDrop(s32 room) {
     free(s_RoomAudit[room].copy);
@@ -105,6 +119,32 @@ void portRoomAuditOnFree(s32 room) {
     roomAuditDrop(room);
 }
 
+// The drawn-room list the last view left, when it differs from the one seen
+// at the previous pump (an empty list is remembered without a report).
+static void roomAuditVisList(void) {
+    static s32 prevRooms[BG_DRAWN_MAX];
+    static s32 prevCount;
+    const s32 n = g_BgNumberOfRoomsDrawn < BG_DRAWN_MAX ? g_BgNumberOfRoomsDrawn : BG_DRAWN_MAX;
+    bool same = n == prevCount;
+    for (s32 i = 0; i < n && same; i++)
+        same = g_BgDrawnRooms[i].roomid == prevRooms[i];
+    if (same) return;
+    if (n > 0) {
+        const player *p0 = playerGetRecord(0);
+        fprintf(stderr, "roomaudit: vis list cam=%d n=%d:", p0 ? p0->curRoomIndex : -1, n);
+        for (s32 i = 0; i < n && i < ROOMAUDIT_VIS_SHOWN; i++) {
+            const s_bound_info *e = &g_BgDrawnRooms[i];
+            fprintf(stderr, " r%d o%d [%.0f,%.0f..%.0f,%.0f]", e->roomid, e->unk1, e->bbox.x0, e->bbox.y0,
+                    e->bbox.x1, e->bbox.y1);
+        }
+        fprintf(stderr, " f=%u\n", sAuditFrame);
+        fflush(stderr);
+    }
+    for (s32 i = 0; i < n; i++)
+        prevRooms[i] = g_BgDrawnRooms[i].roomid;
+    prevCount = n;
+}
+
 void portRoomAuditTick(void) {
     if (!portRoomAuditEnabled()) return;
     sAuditFrame++;
@@ -117,4 +157,5 @@ void portRoomAuditTick(void) {
     }
     portRoomMtxAuditScan(sAuditFrame);
     portRoomMtxDrawnFlush(sAuditFrame);
+    roomAuditVisList();
 }

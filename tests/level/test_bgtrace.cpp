@@ -1,0 +1,131 @@
+// The rooms' diagnostic traces on stage 57: the portal walk trace, a
+// portal's points, far culling of portals and rooms, the visibility audit's
+// side-skip, missing-camera-room and summary lines, and the dumps of the
+// first room blobs.
+#include "level/bg_fixture.h"
+
+#include "game/level/bg.h"
+#include "game/level/roomaudit.h"
+#include "game/player/player.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class BgTraceTest : public BgTest {
+  protected:
+    // A camera at the eye (world units) facing +z, heading 0.
+    void lookFrom(f32 x, f32 y, f32 z) {
+        camera = {{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}, {x, -y, z, 1}}};
+        g_CurrentPlayer->worldtocamf = &camera;
+        g_CurrentPlayer->collision_info.pos = {{x, y, z}};
+        g_CurrentPlayer->prop = nullptr;
+    }
+    Mtxf camera = {};
+};
+
+TEST_F(BgTraceTest, TracesAndAuditLines) {
+    struct Case {
+        const char *what;
+        std::vector<std::pair<const char *, const char *>> env;
+        s32 tick;       // g_GlobalTickCount during the view
+        s32 anchorRoom; // the room the camera room starts from
+        bool farAway;   // the eye a million units back from the spawn
+        int fd;         // the stream checked
+        std::vector<std::string> present, absent;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"walk trace on the 60th tick", {{"QV_PORTALDBG", ""}}, 120, 1, false, 1,
+         {"portaldbg: p=0 room=1 other=2 depth=1 RECURSE\n", "portaldbg: p=1 room=1 other=3 depth=1 ",
+          "portaldbg: p=2 room=1 other=4 depth=1 "}, {}},
+        {"no walk trace between", {{"QV_PORTALDBG", ""}}, 121, 1, false, 1, {}, {"portaldbg:"}},
+        {"a camera room behind its portal", {{"QV_ROOM_AUDIT", ""}}, 60, 2, false, 2,
+         {"roomaudit: side-skip ", " portal=0 room=2->1 pm="}, {"VIS MISS"}},
+        {"no camera room", {{"QV_ROOM_AUDIT", ""}}, 7, 0, false, 2,
+         {"roomaudit: *** VIS MISS p0 seed=0 curidx=0 inlist=0 mask=0 loaded=0 listlen=0 f=",
+          "roomaudit: vis p0 seed=0 curidx=0 listlen=0 loaded=0 f="}, {"side-skip"}},
+        {"the camera room's summary and list", {{"QV_ROOM_AUDIT", ""}}, 7, 1, false, 2,
+         {"roomaudit: vis p0 seed=1 curidx=1 ", "roomaudit: vis list cam=1 n=2: r1 o0 ["}, {"VIS MISS"}},
+        {"a portal's points", {{"QV_PORTALPTS", "1"}}, 60, 1, false, 1,
+         {"portalpts: p=1 scale=", "portalpts:   world[0]=(", "portalpts:   proj[0] viewz="},
+         {"portalpts: p=0 "}},
+        {"far culling", {{"QV_ROOMCULLDBG", ""}}, 60, 1, true, 2,
+         {"portalcull: portal=0 zthresh=-", "roomcull: room=1 zcull minprojz="}, {}},
+        {"no far culling trace without the switch", {}, 60, 1, true, 2, {}, {"portalcull:", "roomcull:"}},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        for (const auto &e : c.env)
+            setEnv(e.first, e.second);
+        bgVisSwitchesResetForTest();
+        portRoomAuditResetForTest();
+        captured(2, [&] { loadBgx(); });
+        g_CurrentPlayer->curRoomIndex = c.anchorRoom;
+        lookFrom(TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z - (c.farAway ? 1e6f : 0.0f));
+        std::string out = captured(c.fd, [&] {
+            // Past any audit report a run made earlier: each is limited to
+            // one per 30 or 120 audit frames.
+            for (s32 i = 0; i < 120; i++)
+                portRoomAuditTick();
+            g_GlobalTickCount = c.tick;
+            bgRoomVisibilityRelated();
+            // Sixty queries of room 1 hold one report of a room culled by distance.
+            for (s32 i = 0; i < 60; i++)
+                bgIsRoomOnScreen(1, bgViewBox());
+            // The next pump reports the view's list when it changed.
+            portRoomAuditTick();
+        });
+        for (const std::string &s : c.present)
+            EXPECT_NE(out.find(s), std::string::npos) << c.what << ": " << s << "\n" << out;
+        for (const std::string &s : c.absent)
+            EXPECT_EQ(out.find(s), std::string::npos) << c.what << ": " << s << "\n" << out;
+        captured(2, [&] { cleanup_rooms(); });
+        for (const auto &e : c.env)
+            unsetenv(e.first);
+        bgVisSwitchesResetForTest();
+        portRoomAuditResetForTest();
+    }
+    g_GlobalTickCount = 0;
+}
+
+// The first two vertex blobs and primary lists of the run, each dumped as
+// commands no longer than the blob.
+TEST_F(BgTraceTest, FirstRoomBlobsAreDumped) {
+    setEnv("QV_DUMP_JARN", "");
+    bgLoadSwitchesResetForTest();
+    // The stage load loads every room once for its box.
+    std::string err = captured(2, [&] { loadBgx(); });
+    auto count = [](const std::string &text, const char *what) {
+        size_t n = 0;
+        for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at++)
+            n++;
+        return n;
+    };
+    EXPECT_EQ(count(err, "qv: roomvtx at "), 2u) << err;
+    EXPECT_EQ(count(err, "qv: roomgdl at "), 2u) << err;
+    // Room 1's vertex blob holds fewer than 16 commands' worth of bytes.
+    const size_t first = err.find("qv: roomvtx at ");
+    ASSERT_NE(first, std::string::npos);
+    const std::string block = err.substr(first, err.find("qv: ", first + 1) - first);
+    const int lines = kTcBgxRoomVertices[1] * 16 / 8;
+    ASSERT_LT(lines, 16);
+    char last[16], past[16];
+    snprintf(last, sizeof last, "  %2d: ", lines - 1);
+    snprintf(past, sizeof past, "  %2d: ", lines);
+    EXPECT_NE(block.find(last), std::string::npos) << block;
+    EXPECT_EQ(block.find(past), std::string::npos) << block;
+    // Later loads dump nothing.
+    err = captured(2, [&] {
+        for (s32 r = 1; r < TC_BGX_ROOMS; r++)
+            bgLoadRoomModelData(r);
+    });
+    EXPECT_EQ(err.find("qv: room"), std::string::npos) << err;
+}
+
+} // namespace
