@@ -29,17 +29,19 @@ void e2eRemoveDir(const std::string &dir);
 // environment less every QV_ variable, plus env and QV_NOMSGBOX=1 unless env
 // sets QV_NOMSGBOX itself. Output
 // goes to a file (so the program sees a regular file on its streams) unless
-// stderrMode says otherwise.
+// stderrMode says otherwise. A run is stopped after timeoutSec: a windowed
+// run under the i386 emulator with the software GL driver takes about a
+// minute alone and several on a loaded machine.
 enum E2eStreams {
     E2E_STREAMS_FILE,    // stdout and stderr to one file
     E2E_STREAMS_DEVNULL, // both to /dev/null (as when started from a desktop)
     E2E_STREAMS_CLOSED,  // both closed
 };
 E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env = {},
-                     E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 120);
+                     E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 300);
 // The same for the program dir/name.
 E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name, const std::vector<std::string> &args,
-                          const E2eEnv &env = {}, E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 120);
+                          const E2eEnv &env = {}, E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 300);
 
 std::string e2eReadFile(const std::string &path);
 void e2eWriteFile(const std::string &path, const std::string &text);

@@ -6,6 +6,7 @@
 
 #include "game/core/viewport.h"
 #include "game/level/bg.h"
+#include "game/level/fog.h"
 #include "game/player/player.h"
 #include "gfx/gfx_pc.h"
 
@@ -322,6 +323,9 @@ TEST_F(BgDrawTest, NewAnchorTakesAnotherSlot) {
 
 TEST_F(BgDrawTest, TwoPlayersDrawTheSameRoomsOnSeparateSlots) {
     loadView(2);
+    // Two players on this stage get a fog environment; its commands are the
+    // fog tests' business, the slots and scissors this test's.
+    g_FogSkyIsEnabled = 0;
     for (s32 pn = 0; pn < 2; pn++) {
         set_cur_player(pn);
         setList({{1, 0, kBoxA}, {2, 1, kBoxB}});

@@ -139,7 +139,11 @@ TEST_F(Glass, ShardsDrawOneTriangleEach) {
     std::vector<Gfx> dl = render();
     const Gfx *b = dl.data(), *e = b + dl.size();
     EXPECT_EQ(countWord(b, e, 0x04200030u), 3);
-    EXPECT_EQ(countWord(b, e, 0xBB001001u), 1);
+    // One texture command at the shards' scale for all of them (the sky
+    // sets textures of its own).
+    int shardTextures = 0;
+    for (const Gfx *g = b; g < e; g++) shardTextures += g->w0 == 0xBB001001u && g->w1 == 0x0D800D80u;
+    EXPECT_EQ(shardTextures, 1);
     // Lighting on before the shards, off after them.
     int on = -1, off = -1;
     for (int i = 0; i < (int)dl.size(); i++) {
