@@ -729,9 +729,9 @@ void roc_draw_record(RocRoom *record, const Gfx *list, uint64_t sig) {
         switch (r.state) {
         case 1: capture(r, list, 0); return;
         case 2:
-            if (r.passthrough || r.gpu_buffer >= 0) {
+            if (r.passthrough) {
                 walkOrLive(r, list);
-            } else if (!roc_replay(r)) {
+            } else if (!(r.gpu_buffer >= 0 ? roc_replay_gpu(r) : roc_replay(r))) {
                 drawLive(list, 0);
             }
             return;
@@ -765,6 +765,10 @@ void roc_draw_record(RocRoom *record, const Gfx *list, uint64_t sig) {
     default: drawLive(list, 0); return;
     }
 }
+
+void roc_apply_state(const RocDraw &d) { applyState(d); }
+void roc_replay_end(void) { replayEnd(); }
+void roc_drop_for_textures(RocRoom &r) { dropForTextures(r); }
 
 bool roc_walk_filter(const Gfx *, uint32_t) { return false; }
 

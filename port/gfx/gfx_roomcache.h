@@ -89,6 +89,38 @@ void roc_pin(RocRoom &r, bool pin);
 // Draws a captured room from its recording on the CPU; false when its
 // textures are gone (the entry is then dropped and the list is interpreted).
 bool roc_replay(RocRoom &r);
+// The same from its retained buffer, one device draw per recorded draw.
+bool roc_replay_gpu(RocRoom &r);
+// One recorded draw through its retained draw: opaque ones at once,
+// translucent ones to the sorter when it takes them.
+void roc_issue_gpu_draw(RocRoom &r, const RocDraw &d);
+// Sends the device state of a recorded draw that differs from what it holds.
+void roc_apply_state(const RocDraw &d);
+// The end of a replay: the next interpreted triangle sends its own state.
+void roc_replay_end(void);
+// Drops an entry whose textures are gone back to registered, with the
+// "texture evicted" line under the log budget.
+void roc_drop_for_textures(RocRoom &r);
+// Texture slot t of a draw against the texture cache; rebinds an entry
+// re-created without a delete request. False: the slot's texture is gone.
+bool roc_validate_draw_tex(RocRoom &r, RocDraw &d, int t);
+bool roc_textures_still_live(RocRoom &r);
+// Checks every draw of an entry after the texture cache changed and pins
+// what it found; a failure drops the entry (with the evicted line for a
+// replay) and answers false.
+bool roc_check_entry_textures(RocRoom &r, bool replay);
+
+// The walk of a cached entry: the next draw to issue, the matrix generation
+// it began at, and per generation met the projection-times-modelview and the
+// modelview matrices at its first vertex load, and which of them the device
+// holds in its matrix slots.
+extern size_t roc_walk_next;
+extern uint32_t roc_walk_gen0;
+extern uint8_t roc_walk_gen_valid[16];
+extern float roc_walk_mp[16][4][4], roc_walk_mv[16][4][4];
+extern uint16_t roc_walk_gen_uploaded;
+extern uint32_t roc_stat_fb_missing, roc_stat_fb_deleted, roc_stat_fb_id, roc_stat_rebinds;
+extern uint32_t roc_stat_tri_xluret, roc_stat_xlu_planar_units;
 void portRoomCacheForgetRoom(int room);
 void portPartCacheForgetVertices(const void *vtx);
 void portPartCacheStage(int stage);
