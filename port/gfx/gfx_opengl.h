@@ -127,6 +127,8 @@ void gfx_opengl_clear_shaders(void);
 // them under the current filter mode and dialect (tests).
 void gfx_opengl_shader_texts(uint64_t shader_id0, uint32_t shader_id1, std::string *vertex,
                              std::string *fragment, uint8_t *num_floats);
+// Compiles text into shader sh; false with the compiler's log when it fails.
+bool gfx_opengl_compile(GLuint sh, const std::string &text, char log[1024]);
 // The retained vertex shader of an identity, and the attributes it reads
 // after its model position and normal.
 std::string gfx_opengl_retained_vertex_text(uint64_t shader_id0, uint32_t shader_id1, GlLayout *layout);

@@ -90,16 +90,8 @@ void buildProgram(ShaderProgram *prg, GlRetainedProgram &rp) {
     GlLayout lay;
     std::string text = gfx_opengl_retained_vertex_text(prg->shader_id0, prg->shader_id1, &lay);
     GLuint vs = glCreateShader(GL_VERTEX_SHADER);
-    const GLchar *src = text.c_str();
-    GLint len = (GLint)text.size();
-    glShaderSource(vs, 1, &src, &len);
-    glCompileShader(vs);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(vs, GL_COMPILE_STATUS, &ok);
     char log[1024] = "";
-    GLsizei n = 0;
-    if (!ok) {
-        glGetShaderInfoLog(vs, (GLsizei)sizeof log, &n, log);
+    if (!gfx_opengl_compile(vs, text, log)) {
         sysLogPrintf(GL_LOG_ERROR, "Failed to compile this retained vertex shader (ID %llx, %x):\n%s\n%s",
                      (unsigned long long)prg->shader_id0, (unsigned)prg->shader_id1, log, text.c_str());
         glDeleteShader(vs);
@@ -112,8 +104,10 @@ void buildProgram(ShaderProgram *prg, GlRetainedProgram &rp) {
     glDetachShader(program, vs);
     glDetachShader(program, prg->fragment_shader);
     glDeleteShader(vs);
+    GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
+        GLsizei n = 0;
         glGetProgramInfoLog(program, (GLsizei)sizeof log, &n, log);
         sysLogPrintf(GL_LOG_ERROR, "Failed to link the retained program (ID %llx, %x): %s",
                      (unsigned long long)prg->shader_id0, (unsigned)prg->shader_id1, log);

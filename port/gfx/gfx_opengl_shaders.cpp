@@ -453,20 +453,26 @@ static std::string glFragmentText(const CCFeatures &cc) {
     return s;
 }
 
-// Compiles one shader; a failure logs the key and the text and ends the
-// program, since nothing could be drawn without it.
-static GLuint glCompile(GLenum kind, const std::string &text, uint64_t id0, uint32_t id1) {
-    GLuint sh = glCreateShader(kind);
+bool gfx_opengl_compile(GLuint sh, const std::string &text, char log[1024]) {
     const GLchar *src = text.c_str();
     GLint len = (GLint)text.size();
     glShaderSource(sh, 1, &src, &len);
     glCompileShader(sh);
     GLint ok = GL_FALSE;
     glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
-    if (ok) return sh;
-    char log[1024] = "";
+    if (ok) return true;
+    log[0] = 0;
     GLsizei n = 0;
-    glGetShaderInfoLog(sh, (GLsizei)sizeof log, &n, log);
+    glGetShaderInfoLog(sh, 1024, &n, log);
+    return false;
+}
+
+// Compiles one shader; a failure logs the key and the text and ends the
+// program, since nothing could be drawn without it.
+static GLuint glCompile(GLenum kind, const std::string &text, uint64_t id0, uint32_t id1) {
+    GLuint sh = glCreateShader(kind);
+    char log[1024];
+    if (gfx_opengl_compile(sh, text, log)) return sh;
     bool vertex = kind == GL_VERTEX_SHADER;
     sysLogPrintf(GL_LOG_ERROR, "Failed to compile this %s shader (ID %llx, %x):\n%s", vertex ? "vertex" : "fragment",
                  (unsigned long long)id0, (unsigned)id1, text.c_str());
