@@ -402,6 +402,43 @@ static std::vector<uint8_t> xluScene(void) {
     return s.bytes();
 }
 
+const RoomQuad kRoomQuads[3] = {
+    {7, -150, -50, -50, 50, {255, 0, 0}, 255},
+    {8, 40, -50, 140, 50, {0, 255, 0}, 255},
+    {9, 0, -70, 100, 70, {0, 0, 255}, 128},
+};
+
+// A room's list: its vertices and two triangles (a quad), laid out as data.
+static uint32_t roomList(Scene &s, const RoomQuad &q) {
+    const int16_t xs[4] = {q.x0, q.x1, q.x1, q.x0}, ys[4] = {q.y0, q.y0, q.y1, q.y1};
+    Vtx v[4];
+    for (int i = 0; i < 4; i++) v[i] = Vtx{xs[i], ys[i], 10, 0, 0, 0, q.rgb[0], q.rgb[1], q.rgb[2], q.a};
+    const uint8_t quad[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    const Cmd list[3] = {vtx(4, 0, s.data(v, sizeof v)), tri4(quad, 2), endList()};
+    return s.data(list, sizeof list);
+}
+
+// Three marked room lists: two opaque quads, then a half-transparent one
+// into an open translucency sorter over the second.
+static std::vector<uint8_t> roomsScene(void) {
+    Scene s;
+    s.add(pipeSync());
+    viewAndMatrices(s);
+    s.add(raw(0xFCFFFFFFu, 0xFFFE793Cu)); // colour and alpha = shade
+    s.add(clearGeometryMode(0xFFFFFFFFu));
+    for (const RoomQuad &q : kRoomQuads) {
+        if (q.a != 255) {
+            s.add(setGeometryMode(0x00000001u));
+            s.add(setOtherModeL(0, 32, 0x00100000u | 0x10u | 0x800u));
+            s.add(raw(0x46000000u, 0));
+        }
+        s.add(cacheMark(1, q.room));
+        s.add(call(roomList(s, q)));
+    }
+    s.add(endList());
+    return s.bytes();
+}
+
 std::vector<uint8_t> buildScene(const std::string &name) {
     if (name == "basic") return basicScene();
     if (name == "shaded") return shadedScene();
@@ -409,6 +446,7 @@ std::vector<uint8_t> buildScene(const std::string &name) {
     if (name == "overflow") return overflowScene();
     if (name == "rects") return rectsScene();
     if (name == "xlu") return xluScene();
+    if (name == "rooms") return roomsScene();
     return {};
 }
 

@@ -121,7 +121,7 @@ class Scene {
 };
 
 // The scenes the scene runner's tests use, by name: "basic", "badop",
-// "overflow", "shaded", "rects", "xlu". Empty when the name is unknown.
+// "overflow", "shaded", "rects", "xlu", "rooms". Empty when the name is unknown.
 std::vector<uint8_t> buildScene(const std::string &name);
 // The vertices the basic scene loads (slot 0 onwards).
 extern const Vtx kBasicVertices[4];
@@ -156,5 +156,14 @@ struct XluTri {
     uint8_t rgb[3];
 };
 extern const XluTri kXluTris[2];
+// The rooms scene's marked room lists, in call order: a quad each in
+// console units, its colour and alpha (below 255: translucent, drawn last).
+struct RoomQuad {
+    int room;
+    int16_t x0, y0, x1, y1;
+    uint8_t rgb[3];
+    uint8_t a;
+};
+extern const RoomQuad kRoomQuads[3];
 
 } // namespace testdl

@@ -171,12 +171,7 @@ void gl_ret_restore(void) {
             gfx_opengl_set_uniforms(gl_current_prg);
         }
     } else {
-        if (gl_ret_bound_prg) {
-            for (int i = 0; i < gl_ret_bound_prg->num_attribs && i < GFX_GL_MAX_ATTRIBS; i++) {
-                if (gl_ret_bound_prg->attrib_locations[i] >= 0)
-                    glDisableVertexAttribArray((GLuint)gl_ret_bound_prg->attrib_locations[i]);
-            }
-        }
+        gl_ret_unbind(true);
         glBindBuffer(GL_ARRAY_BUFFER, opengl_vbo);
         if (gl_current_prg) {
             glUseProgram(gl_current_prg->opengl_program_id);
@@ -185,7 +180,7 @@ void gl_ret_restore(void) {
         }
     }
     gl_ret_active = false;
-    gl_ret_bound_prg = nullptr;
+    gl_ret_unbind(false);
 }
 
 static void glUnloadShader(ShaderProgram *old_prg) {

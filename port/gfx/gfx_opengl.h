@@ -108,6 +108,15 @@ void gfx_opengl_forget_upload_switches(void);
 // The FNV-1a hash of the texture dump (every seventh byte, then the size).
 uint32_t gfx_opengl_dump_hash(const uint8_t *rgba, uint32_t width, uint32_t height);
 
+// The attributes a vertex shader reads, in layout order.
+struct GlLayout {
+    char names[GFX_GL_MAX_ATTRIBS][24];
+    uint8_t sizes[GFX_GL_MAX_ATTRIBS];
+    uint8_t count = 0;
+    uint8_t floats = 0;
+    void add(const char *name, uint8_t size);
+};
+
 // --- Parts of the device outside its core ---------------------------------------------
 // Program cache and shader generation.
 ShaderProgram *gfx_opengl_create_and_load_new_shader(uint64_t shader_id0, uint32_t shader_id1);
@@ -118,6 +127,11 @@ void gfx_opengl_clear_shaders(void);
 // them under the current filter mode and dialect (tests).
 void gfx_opengl_shader_texts(uint64_t shader_id0, uint32_t shader_id1, std::string *vertex,
                              std::string *fragment, uint8_t *num_floats);
+// Compiles text into shader sh; false with the compiler's log when it fails.
+bool gfx_opengl_compile(GLuint sh, const std::string &text, char log[1024]);
+// The retained vertex shader of an identity, and the attributes it reads
+// after its model position and normal.
+std::string gfx_opengl_retained_vertex_text(uint64_t shader_id0, uint32_t shader_id1, GlLayout *layout);
 // Framebuffers and resolve passes. An id indexes the records; record 0 is
 // the window, whose storage belongs to the window manager.
 struct Framebuffer {
@@ -157,7 +171,12 @@ void gfx_opengl_resolve_p64_aa(int fb_dst, int fb_src);
 // Retained mode: its bindings, restored by gl_ret_restore.
 extern int gl_ret_cull_state;
 extern bool gl_ret_uses_vao;
-extern ShaderProgram *gl_ret_bound_prg;
+// Forgets the retained program bound last, disabling its attribute arrays
+// first when asked.
+void gl_ret_unbind(bool disable_attribs);
+// Deletes every retained program; destroys every retained buffer and draw.
+void gl_ret_clear_programs(void);
+void gl_ret_clear_buffers(void);
 int gfx_opengl_retained_create(uint32_t vertex_count);
 void gfx_opengl_retained_destroy(int buffer);
 int gfx_opengl_retained_build(int buffer, uint32_t first_vertex, ShaderProgram *prg, const float *buf_vbo,
@@ -172,6 +191,10 @@ void gfx_opengl_retained_draw_indexed(int desc, const uint16_t *idx, uint32_t n,
                                       const float *fixup, const float *fogp, const float *fogsel,
                                       const float *fog_rgb, uint32_t cull_mode, const float *lights,
                                       const float *prim_env, const float *decal);
-// Retained draws and triangles since the last call (then zeroed), and the
-// buffers and draw records in use; any pointer may be null.
+// Draws and triangles since the last call (then zeroed), and the buffers and
+// draws in use; each pointer may be null.
 void gfx_opengl_retained_stats(uint32_t *draws, uint32_t *tris, uint32_t *buffers, uint32_t *descs);
+// The retained program of prg (built at the first request; 0 when it failed).
+GLuint gfx_opengl_retained_program(ShaderProgram *prg);
+// Makes the next retained draw read QV_ROCGL_CULL and QV_ROCGL_VAO again (tests).
+void gfx_opengl_retained_forget_switches(void);

@@ -88,7 +88,9 @@
     X(GETATTRIBLOCATION, glGetAttribLocation)                                                                         \
     X(GETUNIFORMLOCATION, glGetUniformLocation)                                                                       \
     X(GETUNIFORMIV, glGetUniformiv)                                                                                   \
+    X(GETUNIFORMFV, glGetUniformfv)                                                                                   \
     X(UNIFORM1I, glUniform1i)                                                                                         \
+    X(UNIFORM1IV, glUniform1iv)                                                                                       \
     X(UNIFORM1F, glUniform1f)                                                                                         \
     X(UNIFORM2I, glUniform2i)                                                                                         \
     X(UNIFORM2F, glUniform2f)                                                                                         \
@@ -193,7 +195,9 @@ GFX_GL_FUNCS(GFX_GL_DECLARE)
 #define glGetAttribLocation gfxgl_glGetAttribLocation
 #define glGetUniformLocation gfxgl_glGetUniformLocation
 #define glGetUniformiv gfxgl_glGetUniformiv
+#define glGetUniformfv gfxgl_glGetUniformfv
 #define glUniform1i gfxgl_glUniform1i
+#define glUniform1iv gfxgl_glUniform1iv
 #define glUniform1f gfxgl_glUniform1f
 #define glUniform2i gfxgl_glUniform2i
 #define glUniform2f gfxgl_glUniform2f

@@ -107,20 +107,13 @@ static void append_formula(std::string &s, const uint8_t c[2][4], const bool do_
 
 // --- Generation -----------------------------------------------------------------------
 
-// The attributes a program reads, in layout order.
-struct GlLayout {
-    char names[GFX_GL_MAX_ATTRIBS][24];
-    uint8_t sizes[GFX_GL_MAX_ATTRIBS];
-    uint8_t count = 0;
-    uint8_t floats = 0;
-    void add(const char *name, uint8_t size) {
-        if (count >= GFX_GL_MAX_ATTRIBS) return;
-        snprintf(names[count], sizeof names[count], "%s", name);
-        sizes[count] = size;
-        count++;
-        floats = (uint8_t)(floats + size);
-    }
-};
+void GlLayout::add(const char *name, uint8_t size) {
+    if (count >= GFX_GL_MAX_ATTRIBS) return;
+    snprintf(names[count], sizeof names[count], "%s", name);
+    sizes[count] = size;
+    count++;
+    floats = (uint8_t)(floats + size);
+}
 
 static bool glPixfogPassthru(void) {
     static int v = -1;
@@ -136,14 +129,9 @@ static void glHeader(std::string &s) {
     if (gl_es) line(s, "precision mediump float;");
 }
 
-static std::string glVertexText(const CCFeatures &cc, GlLayout &lay) {
-    bool modern = gl_glsl_version >= 130;
-    std::string s;
-    glHeader(s);
-    line(s, modern ? "#define INPUT in" : "#define INPUT attribute");
-    line(s, modern ? "#define OUTPUT out" : "#define OUTPUT varying");
-    line(s, "INPUT vec4 aVtxPos;");
-    lay.add("aVtxPos", 4);
+// The attribute and output declarations after the position, shared by the
+// immediate and the retained vertex shaders (which has no sky divide).
+static void glVertexDecls(std::string &s, const CCFeatures &cc, GlLayout &lay, bool sky) {
     char name[24];
     for (int i = 0; i < 2; i++) {
         if (!cc.used_textures[i]) continue;
@@ -171,7 +159,7 @@ static std::string glVertexText(const CCFeatures &cc, GlLayout &lay) {
         line(s, "OUTPUT vec2 vQvFogP;");
         lay.add("aQvFogP", 2);
     }
-    if (cc.opt_qv_sky_pixdiv) {
+    if (sky && cc.opt_qv_sky_pixdiv) {
         line(s, "INPUT float aQvSkyQ;");
         line(s, "OUTPUT float vQvSkyQ;");
         lay.add("aQvSkyQ", 1);
@@ -189,7 +177,10 @@ static std::string glVertexText(const CCFeatures &cc, GlLayout &lay) {
         snprintf(name, sizeof name, "aInput%d", k);
         lay.add(name, (uint8_t)size);
     }
-    line(s, "void main() {");
+}
+
+// The texture coordinate, clamp and grayscale copies of main().
+static void glVertexCopies(std::string &s, const CCFeatures &cc) {
     for (int i = 0; i < 2; i++) {
         if (!cc.used_textures[i]) continue;
         appendf(s, "    vTexCoord%d = aTexCoord%d;\n", i, i);
@@ -198,6 +189,23 @@ static std::string glVertexText(const CCFeatures &cc, GlLayout &lay) {
             if (cc.clamp[i][st]) appendf(s, "    vTexClamp%s%d = aTexClamp%s%d;\n", axis, i, axis, i);
         }
     }
+}
+
+static void glVertexHead(std::string &s) {
+    bool modern = gl_glsl_version >= 130;
+    glHeader(s);
+    line(s, modern ? "#define INPUT in" : "#define INPUT attribute");
+    line(s, modern ? "#define OUTPUT out" : "#define OUTPUT varying");
+}
+
+static std::string glVertexText(const CCFeatures &cc, GlLayout &lay) {
+    std::string s;
+    glVertexHead(s);
+    line(s, "INPUT vec4 aVtxPos;");
+    lay.add("aVtxPos", 4);
+    glVertexDecls(s, cc, lay, true);
+    line(s, "void main() {");
+    glVertexCopies(s, cc);
     if (cc.opt_fog) line(s, "    vFog = aFog;");
     if (cc.opt_grayscale) line(s, "    vGrayscaleColor = aGrayscaleColor;");
     for (int k = 1; k <= cc.num_inputs; k++) appendf(s, "    vInput%d = aInput%d;\n", k, k);
@@ -205,6 +213,68 @@ static std::string glVertexText(const CCFeatures &cc, GlLayout &lay) {
     if (cc.opt_qv_pixfog) line(s, "    vQvFogP = aQvFogP;");
     if (cc.opt_qv_sky_pixdiv) line(s, "    vQvSkyQ = aQvSkyQ;");
     line(s, "    gl_Position = aVtxPos;");
+    if (!gl_depth_clamp_present) line(s, "    gl_Position.z *= 0.3f;");
+    line(s, "}");
+    return s;
+}
+
+// The retained vertex shader: model positions through the matrix slot each
+// vertex names, the decal pull, fog from depth, lighting from normals and
+// the primitive and environment colours put in for the inputs the draw names.
+// It reads the immediate layout without its position, after aRetPos and
+// aRetNrm, and feeds the immediate fragment shader.
+static std::string glRetainedVertexText(const CCFeatures &cc, GlLayout &lay) {
+    std::string s;
+    glVertexHead(s);
+    line(s, "INPUT vec4 aRetPos;");
+    line(s, "INPUT vec4 aRetNrm;");
+    glVertexDecls(s, cc, lay, false);
+    line(s, "uniform vec4 uMats[64];");
+    line(s, "uniform vec4 uFixup;");
+    line(s, "uniform vec4 uFogP;");
+    line(s, "uniform vec4 uFogSel;");
+    line(s, "uniform vec4 uFogRgb;");
+    line(s, "uniform vec4 uDecal;");
+    line(s, "uniform vec4 uLight[5];");
+    line(s, "uniform int uShadeSlot;");
+    if (cc.num_inputs > 0) appendf(s, "uniform int uInputKind[%d];\n", cc.num_inputs);
+    line(s, "uniform vec4 uPrim;");
+    line(s, "uniform vec4 uEnv;");
+    line(s, "uniform float uLod;");
+    line(s, "void main() {");
+    line(s, "    int midx = int(aRetPos.w + 0.5) * 4;");
+    line(s, "    vec4 clip = aRetPos.x * uMats[midx] + aRetPos.y * uMats[midx + 1] + aRetPos.z * uMats[midx + 2] + "
+            "uMats[midx + 3];");
+    line(s, "    float pullMask = clip.w > uDecal.z ? 1.0 : 0.0;");
+    line(s, "    clip.z += (uDecal.x * pullMask) / max(clip.w - uDecal.y, 1.0);");
+    line(s, "    float wf = max(clip.w, uFogP.z);");
+    line(s, "    float fogW = 1.0 / wf + (clip.w < -uFogP.z ? 31767.0 : 0.0);");
+    line(s, "    float fogGpu = clamp(clip.z * fogW * uFogP.x + uFogP.y, 0.0, 1.0);");
+    line(s, "    clip.x = clip.x * uFixup.x + uFixup.y * clip.w;");
+    line(s, "    clip.z = clip.z * uFixup.z + uFixup.w * clip.w;");
+    line(s, "    vec3 lit = min(uLight[0].xyz + max(0.0, dot(aRetNrm.xyz, uLight[1].xyz)) * uLight[2].xyz + "
+            "max(0.0, dot(aRetNrm.xyz, uLight[3].xyz)) * uLight[4].xyz, 1.0);");
+    glVertexCopies(s, cc);
+    if (cc.opt_fog)
+        line(s, "    vFog = vec4(uFogRgb.rgb, fogGpu * uFogSel.x + uFogP.w * uFogSel.y + aFog.a * uFogSel.z);");
+    if (cc.opt_grayscale) line(s, "    vGrayscaleColor = aGrayscaleColor;");
+    const int size = cc.opt_alpha ? 4 : 3;
+    for (int k = 0; k < cc.num_inputs; k++) {
+        appendf(s, "    { vec%d v = aInput%d; int k = uInputKind[%d];\n", size, k + 1, k);
+        if (cc.opt_alpha) {
+            line(s, "      if (k == 1) v = uPrim; else if (k == 2) v = uEnv;");
+            line(s, "      else if (k == 3) v.rgb = vec3(uPrim.a); else if (k == 4) v.rgb = vec3(uEnv.a);");
+            line(s, "      else if (k == 5) v.rgb = vec3(uLod); else if (k == 6) v.a = uLod;");
+        } else {
+            line(s, "      if (k == 1) v = uPrim.rgb; else if (k == 2) v = uEnv.rgb;");
+            line(s, "      else if (k == 3) v = vec3(uPrim.a); else if (k == 4) v = vec3(uEnv.a);");
+            line(s, "      else if (k == 5) v = vec3(uLod);");
+        }
+        appendf(s, "      if (uShadeSlot == %d) v.rgb = lit;\n      vInput%d = v; }\n", k, k + 1);
+    }
+    if (cc.opt_qv_farclip || cc.opt_qv_pixfog) line(s, "    vQvZw = clip.zw;");
+    if (cc.opt_qv_pixfog) line(s, "    vQvFogP = uFogP.xy * 255.0;");
+    line(s, "    gl_Position = clip;");
     if (!gl_depth_clamp_present) line(s, "    gl_Position.z *= 0.3f;");
     line(s, "}");
     return s;
@@ -383,20 +453,26 @@ static std::string glFragmentText(const CCFeatures &cc) {
     return s;
 }
 
-// Compiles one shader; a failure logs the key and the text and ends the
-// program, since nothing could be drawn without it.
-static GLuint glCompile(GLenum kind, const std::string &text, uint64_t id0, uint32_t id1) {
-    GLuint sh = glCreateShader(kind);
+bool gfx_opengl_compile(GLuint sh, const std::string &text, char log[1024]) {
     const GLchar *src = text.c_str();
     GLint len = (GLint)text.size();
     glShaderSource(sh, 1, &src, &len);
     glCompileShader(sh);
     GLint ok = GL_FALSE;
     glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
-    if (ok) return sh;
-    char log[1024] = "";
+    if (ok) return true;
+    log[0] = 0;
     GLsizei n = 0;
-    glGetShaderInfoLog(sh, (GLsizei)sizeof log, &n, log);
+    glGetShaderInfoLog(sh, 1024, &n, log);
+    return false;
+}
+
+// Compiles one shader; a failure logs the key and the text and ends the
+// program, since nothing could be drawn without it.
+static GLuint glCompile(GLenum kind, const std::string &text, uint64_t id0, uint32_t id1) {
+    GLuint sh = glCreateShader(kind);
+    char log[1024];
+    if (gfx_opengl_compile(sh, text, log)) return sh;
     bool vertex = kind == GL_VERTEX_SHADER;
     sysLogPrintf(GL_LOG_ERROR, "Failed to compile this %s shader (ID %llx, %x):\n%s", vertex ? "vertex" : "fragment",
                  (unsigned long long)id0, (unsigned)id1, text.c_str());
@@ -482,12 +558,23 @@ void gfx_opengl_shader_get_info(ShaderProgram *prg, uint8_t *num_inputs, bool us
 void gfx_opengl_clear_shaders(void) {
     glUseProgram(0);
     if (gl_ret_active) gl_ret_restore();
+    gl_ret_clear_programs();
     gl_current_prg = nullptr;
+    gl_ret_clear_buffers();
     for (auto &kv : shader_program_pool) {
         glDeleteProgram(kv.second.opengl_program_id);
         glDeleteShader(kv.second.fragment_shader);
     }
     shader_program_pool.clear();
+}
+
+std::string gfx_opengl_retained_vertex_text(uint64_t shader_id0, uint32_t shader_id1, GlLayout *layout) {
+    CCFeatures cc;
+    gfx_cc_get_features(shader_id0, shader_id1, &cc);
+    GlLayout lay;
+    std::string s = glRetainedVertexText(cc, lay);
+    if (layout) *layout = lay;
+    return s;
 }
 
 // The texts of an identity as the generator writes them now (tests).

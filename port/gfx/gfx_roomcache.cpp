@@ -309,14 +309,14 @@ int farClipMode(void) {
     return sFarClip;
 }
 
-void replayEnd(void) {
+} // namespace
+
+void roc_replay_end(void) {
     qv_state_serial++;
     roc_stat_replayed++;
     rdp.textures_changed[0] = rdp.textures_changed[1] = true;
     rdp.viewport_or_scissor_changed = true;
 }
-
-} // namespace
 
 uint64_t roc_part_key(const Gfx *dl, const void *vtx) {
     return ((uint64_t)(uintptr_t)dl << 20) ^ (uint64_t)(uintptr_t)vtx;
@@ -721,7 +721,7 @@ bool roc_replay(RocRoom &r) {
             if (++buf_vbo_num_tris >= 256) gfx_flush();
         }
     }
-    replayEnd();
+    roc_replay_end();
     return true;
 }
 
@@ -731,11 +731,11 @@ void roc_draw_record(RocRoom *record, const Gfx *list, uint64_t sig) {
         switch (r.state) {
         case 1: capture(r, list, 0); return;
         case 2:
-            // A room with a retained buffer is walked: its draws come from the
-            // buffer under the matrix of the moment, as a retained replay's do.
-            if (r.passthrough || r.gpu_buffer >= 0) {
+            // Pass-through triangles need the interpreter: such a room is
+            // walked, its recorded draws issued from its retained buffer.
+            if (r.passthrough) {
                 roc_walk_list(r, list);
-            } else if (!roc_replay(r)) {
+            } else if (!(r.gpu_buffer >= 0 ? roc_replay_gpu(r) : roc_replay(r))) {
                 drawLive(list, 0);
             }
             return;

@@ -131,7 +131,14 @@ void roc_walk_list(RocRoom &r, const Gfx *list);
 // Fills the uniforms of a recorded draw: the walk's matrices for the walked
 // entry, the current ones otherwise.
 void roc_draw_uniforms(const RocRoom &r, const RocDraw &d, RocUniforms *u);
+// One recorded draw through its retained draw: opaque ones at once,
+// translucent ones to the sorter when it takes them.
 void roc_issue_gpu_draw(RocRoom &r, const RocDraw &d);
+// A captured room drawn from its retained buffer, one device draw per
+// recorded draw; false when its textures are gone.
+bool roc_replay_gpu(RocRoom &r);
+// The end of a replay: the next interpreted triangle sends its own state.
+void roc_replay_end(void);
 void roc_walk_end(RocRoom &r);
 // The report line printer: "qv: " and the line under QV_ROCSTATS.
 void roc_trace(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -178,7 +178,7 @@ void roc_walk_end(RocRoom &r) {
     rdp.viewport_or_scissor_changed = true;
 }
 
-// ---- One retained draw ---------------------------------------------------------------------
+// ---- The uniforms of a retained draw -------------------------------------------------------
 
 void roc_draw_uniforms(const RocRoom &r, const RocDraw &d, RocUniforms *u) {
     const bool walked = roc_walk == &r;
@@ -228,25 +228,6 @@ void roc_draw_uniforms(const RocRoom &r, const RocDraw &d, RocUniforms *u) {
             u->lights[8 + 8 * i + c] = l.col[c] / 255.0f;
         }
     }
-}
-
-void roc_issue_gpu_draw(RocRoom &r, const RocDraw &d) {
-    if (!gfx_rapi->retained_draw) return;
-    // Translucent draws are sent unsorted here, with their state.
-    roc_apply_state(d);
-    if (roc_walk == &r && gfx_rapi->retained_matrices) {
-        for (int g = 1; g <= 15; g++) {
-            uint16_t bit = (uint16_t)(1u << g);
-            if (!(d.gen_mask & bit) || (roc_walk_gen_uploaded & bit) || !roc_walk_gen_valid[g]) continue;
-            gfx_rapi->retained_matrices(g, 1, &roc_walk_mp[g][0][0]);
-            roc_walk_gen_uploaded |= bit;
-        }
-    }
-    RocUniforms u;
-    roc_draw_uniforms(r, d, &u);
-    gfx_rapi->retained_draw(d.gpu_desc, u.mvp, u.fixup, u.fogp, u.fogsel, u.fog_rgb, d.cull_mode,
-                            u.has_lights ? u.lights : nullptr, u.prim_env, u.decal);
-    roc_stat_tris += d.num_tris;
 }
 
 void roc_walk_reset_for_test(void) {

@@ -86,6 +86,22 @@ extern uint32_t dxlu_vbo_len;
 // Retained draws recorded by the room cache this draw (its records hold
 // them); the sorter empties the count with everything else.
 extern uint32_t dxlu_num_ret_units;
+// One translucent retained draw of the room cache: what its device draw
+// needs, and the walk matrices it uses with their slots.
+typedef struct DXluRetUnit {
+    int desc;
+    float mvp[16];
+    float fx[4], fogp[4], fogsel[4], fog_rgb[3], decal[4];
+    float lights[20];
+    bool has_lights;
+    float prim_env[12];
+    bool has_prim_env;
+    uint32_t cull_mode;
+    uint8_t nmats;
+    uint8_t mat_slot[16];
+    float mats[16][4][4];
+} DXluRetUnit;
+extern DXluRetUnit dxlu_ret_units[DXLU_MAX_RET_UNITS];
 extern DXluUnit dxlu_units[DXLU_MAX_TRIS];
 extern uint32_t dxlu_unit_order[DXLU_MAX_TRIS];
 extern uint32_t dxlu_sort_idx[DXLU_MAX_TRIS];

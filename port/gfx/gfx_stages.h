@@ -2,8 +2,6 @@
 // rectangles and pre-rasterised triangles, texture memory, the texture
 // cache, the translucency sorter, the room and part cache, and the geometry
 // and aspect stages. Renderer-internal.
-//
-// The room cache's retained mode is not written yet.
 #pragma once
 
 #include <stdint.h>

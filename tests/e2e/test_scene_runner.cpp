@@ -301,6 +301,50 @@ TEST_P(SceneRun, TranslucentOverlapsBlendFarToNear) {
     }
 }
 
+// Marked rooms drawn live, replayed on the CPU and replayed from retained
+// buffers look the same; the cached modes capture each room once.
+TEST_P(SceneRun, CachedRoomsDrawAsLiveOnes) {
+    const testdl::RoomQuad &a = testdl::kRoomQuads[0], &b = testdl::kRoomQuads[1], &c = testdl::kRoomQuads[2];
+    // Inside each opaque quad away from the translucent one, in the overlap,
+    // and in the translucent quad alone.
+    const float probes[4][2] = {{(a.x0 + a.x1) / 2.0f, 0},
+                                {b.x1 - 15.0f, 30.0f},
+                                {(c.x0 + b.x1) / 2.0f - 20.0f, 0},
+                                {c.x0 + 15.0f, -60.0f}};
+    int live[4][3] = {};
+    for (const char *mode : {"0", "1", "2"}) {
+        SCOPED_TRACE(std::string("QV_ROOMCACHE=") + mode);
+        E2eRun r = runScene("rooms", "5", {{"QV_SHOT", "3"}, {"QV_ROOMCACHE", mode}});
+        ASSERT_FALSE(r.timedOut);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        E2eShot shot(e2eReadFile(dir + "/shot_00003.bmp"));
+        ASSERT_TRUE(shot.ok()) << r.output;
+        for (int k = 0; k < 4; k++) {
+            int got[3];
+            shot.at(probes[k][0], probes[k][1], got);
+            for (int ch = 0; ch < 3; ch++) {
+                if (mode[0] == '0') {
+                    live[k][ch] = got[ch];
+                } else {
+                    EXPECT_NEAR(got[ch], live[k][ch], 2) << "probe " << k << " channel " << ch;
+                }
+            }
+        }
+        for (const testdl::RoomQuad &q : testdl::kRoomQuads) {
+            char line[48];
+            snprintf(line, sizeof line, "qv: roc: room %d captured:", q.room);
+            EXPECT_EQ(countOf(r.output, line), mode[0] == '0' ? 0u : 1u) << line << r.output;
+        }
+        EXPECT_EQ(r.output.find("UNCACHEABLE"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("not GPU-retainable"), std::string::npos) << r.output;
+    }
+    // The live picture itself: red, green, blue half over green, blue half
+    // over the black clear.
+    const int want[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 128, 128}, {0, 0, 128}};
+    for (int k = 0; k < 4; k++)
+        for (int ch = 0; ch < 3; ch++) EXPECT_NEAR(live[k][ch], want[k][ch], 4) << "probe " << k << " channel " << ch;
+}
+
 INSTANTIATE_TEST_SUITE_P(ThreadModes, SceneRun, ::testing::Values("0", "1"),
                          [](const ::testing::TestParamInfo<const char *> &i) {
                              return std::string(i.param[0] == '1' ? "RenderThread" : "MainThread");
