@@ -24,9 +24,9 @@
 namespace {
 
 const int kW = 160, kH = 120; // the shared window
-// The orthographic view's half extent in units around the pelvis: a texel
-// of the face spans about 27 pixels, so the pixel at the joint lies well
-// inside the centre texel.
+// The orthographic view's half extent in units around the pelvis: two
+// pixels a unit, so a texel of the face spans about 13 pixels and the pixels
+// at the joint lie well inside the centre texel.
 const float kHalfX = 40.0f, kHalfY = 30.0f;
 
 Vertex sFrame[256];
@@ -70,19 +70,11 @@ class ModelPixels : public ModelCart {
   protected:
     void SetUp() override {
         if (!qvTestWindowUp()) GTEST_SKIP() << "no display (run under xvfb-run)";
+        savedAlloc = vtxallocator;
         ModelCart::SetUp();
         if (HasFatalFailure()) return;
-        body = bodyHeader();
-        load(&body, TC_BODY_NAME);
-        ASSERT_EQ(body.numRecords, TC_BODY_RWDATA);
-        animInit(&model, &body, words);
-        // The view looks down -z at the pelvis from 500 units in front.
-        matrix_4x4_set_identity(&base);
-        base.m[3][2] = -500.0f;
-        ctx.basemtx = &base;
-        ctx.mtxlist = mtx;
-        instcalcmatrices(&ctx, &model);
-        savedAlloc = vtxallocator;
+        poseBody(&body, &model, words, &base, mtx, &ctx);
+        if (HasFatalFailure()) return;
         set_vtxallocator(frameVertices);
         sFrameUsed = 0;
         resetRenderer();
@@ -121,7 +113,7 @@ class ModelPixels : public ModelCart {
     u32 words[TC_BODY_RWDATA] = {};
     Mtxf base, mtx[3];
     ModelRenderData ctx = {};
-    ModelVtxAllocator savedAlloc = nullptr;
+    ModelVtxAllocator savedAlloc = nullptr; // taken before anything can fail
 };
 
 } // namespace
@@ -141,6 +133,7 @@ TEST_F(ModelPixels, ThePelvisFaceShowsItsTexelTimesTheShadeAtTheJoint) {
     ASSERT_GT(ctx.gdl - body, 1);
     ASSERT_LT(ctx.gdl - body, 511);
     *ctx.gdl++ = Gfx{0xB8000000u, 0};
+
     // The frame around them: a window-sized viewport and scissor, an
     // orthographic view centred on the joint, the pelvis's matrix as the
     // model view (the cartridge's lists carry no matrix of their own),
