@@ -44,10 +44,12 @@ static void embedTexture(TcLevelWriter &w, int depth) {
     }
 }
 
-// A display list: vertices, a compact texture command, two triangles.
+// A display list: a compact texture command (its texture scale must be in
+// force when the vertices load), four vertices into slots 0 to 3, two
+// triangles (0 1 2 and 0 2 3).
 static void texturedList(TcLevelWriter &w, uint32_t vtx, uint32_t texnum) {
-    tcModelDlCmd(w, TCB_G_VTX | 0x3F0040, TC_SEG5(vtx));
     tcModelDlCmd(w, TCB_G_TEXCOMPACT, texnum);
+    tcModelDlCmd(w, TCB_G_VTX | 0x300040, TC_SEG5(vtx));
     tcModelDlCmd(w, TCB_G_TRI1, 0x00000A14);
     tcModelDlCmd(w, TCB_G_TRI1, 0x0000141E);
     tcModelDlCmd(w, TCB_G_ENDDL, 0);
@@ -67,6 +69,18 @@ static void dlRecord(TcLevelWriter &w, uint32_t primary, uint32_t secondary, uin
 
 static void quad(TcLevelWriter &w, int base) {
     for (int i = 0; i < 4; i++) tcModelVertex(w, base + i * 10, base, -i * 5, 0, i * 32, i * 16, 0xFF804000u + (uint32_t)i);
+}
+
+// The pelvis's face: a square around the joint facing +z, counter-clockwise,
+// its texture coordinates spanning texels 0 to TC_BODY_FACE_TEXELS so that
+// the joint falls on the centre of a texel.
+static void pelvisFace(TcLevelWriter &w) {
+    static const int corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    const int h = TC_BODY_FACE_HALF, st = TC_BODY_FACE_TEXELS * 32;
+    for (int i = 0; i < 4; i++) {
+        tcModelVertex(w, corner[i][0] * h, corner[i][1] * h, 0, 0, corner[i][0] > 0 ? st : 0,
+                      corner[i][1] > 0 ? st : 0, TC_BODY_FACE_RGBA);
+    }
 }
 
 // Fields the conversion leaves alone or rearranges, written so that the
@@ -310,10 +324,10 @@ TcLevelFile tcBodyModel(void) {
     texturedList(w, V1, dlTex[0]); // P3
     texturedList(w, V1, dlTex[1]); // P4
     texturedList(w, V1, dlTex[0]); // P5
-    tcModelDlCmd(w, TCB_G_VTX | 0x1F0020, TC_SEG5(VC)); // P6
+    tcModelDlCmd(w, TCB_G_VTX | 0x100020, TC_SEG5(VC)); // P6
     tcModelDlCmd(w, TCB_G_ENDDL, 0);
 
-    quad(w, 0);
+    pelvisFace(w);
     for (int q = 0; q < TC_BODY_QUADS; q++) quad(w, 100 + 100 * q);
     for (int i = 0; i < 2; i++) tcModelVertex(w, i, i, i, 0, 0, 0, 0x10203040u);
     // Collision vertices: each follows a vertex of this same list.

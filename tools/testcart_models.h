@@ -32,6 +32,13 @@
 // its lists name these.
 #define TC_BODY_TEXNUM 5
 #define TC_BODY_DL_TEXNUMS {6, 7}
+// The face the pelvis's lists draw: a square of this half size around the
+// joint in x and y, shaded in this colour (red, green, blue, alpha), textured
+// with this many texels across in s and t (odd, so the joint sits on a texel's
+// centre).
+#define TC_BODY_FACE_HALF 10
+#define TC_BODY_FACE_RGBA 0xFF8040FFu
+#define TC_BODY_FACE_TEXELS 3
 // The embedded textures: 4 x 2 texels, rows 1 to 4 with depths 0 to 3.
 #define TC_EMBED_W 4
 #define TC_EMBED_H 2

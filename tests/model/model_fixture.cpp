@@ -3,7 +3,9 @@
 #include "game/chr/chranim.h"
 #include "game/files/file.h"
 #include "game/model/animtable.h"
+#include "game/model/gamemath.h"
 #include "game/model/image.h"
+#include "game/model/modelmatrix.h"
 #include "romdata.h"
 #include "rom/rom_bytes.h"
 #include "romfile_convert.h"
@@ -140,4 +142,18 @@ ModelNode *ModelCart::findKind(ModelFileHeader *h, int kind, int nth) {
         if (MODELNODE_KIND(n) == kind && nth-- == 0) return n;
     }
     return nullptr;
+}
+
+void ModelCart::poseBody(ModelFileHeader *body, Model *model, u32 *words, Mtxf *base, Mtxf *mtx,
+                         ModelRenderData *ctx) {
+    *body = bodyHeader();
+    load(body, TC_BODY_NAME);
+    ASSERT_EQ(body->numRecords, TC_BODY_RWDATA);
+    animInit(model, body, words);
+    matrix_4x4_set_identity(base);
+    base->m[3][2] = -500.0f;
+    ctx->basemtx = base;
+    ctx->mtxlist = mtx;
+    instcalcmatrices(ctx, model);
+    ASSERT_EQ(model->render_pos, mtx);
 }

@@ -37,6 +37,10 @@ protected:
     // The node of the loaded tree reached by a pre-order walk that follows
     // the links as they stand, with the given kind (the n-th such).
     static ModelNode *findKind(ModelFileHeader *h, int kind, int nth = 0);
+    // Loads the cartridge body and works out its instance's matrices (three)
+    // for a view from 500 units in front of the root, looking down -z.
+    static void poseBody(ModelFileHeader *body, Model *model, u32 *words, Mtxf *base, Mtxf *mtx,
+                         ModelRenderData *ctx);
 
 private:
     TestBanks banks;

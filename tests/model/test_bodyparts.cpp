@@ -25,16 +25,7 @@ class BodyParts : public ModelCart {
     void SetUp() override {
         ModelCart::SetUp();
         if (HasFatalFailure()) return;
-        body = bodyHeader();
-        load(&body, TC_BODY_NAME);
-        ASSERT_EQ(body.numRecords, TC_BODY_RWDATA);
-        animInit(&model, &body, words);
-        matrix_4x4_set_identity(&base);
-        base.m[3][2] = -500.0f;
-        ctx.basemtx = &base;
-        ctx.mtxlist = mtx;
-        instcalcmatrices(&ctx, &model);
-        ASSERT_EQ(model.render_pos, mtx);
+        poseBody(&body, &model, words, &base, mtx, &ctx);
     }
 
     // The parts a ray hits, in the order the resumable walk names them.
