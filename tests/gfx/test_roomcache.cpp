@@ -4,6 +4,7 @@
 #include "gfx/roomcache_fixture.h"
 
 #include <math.h>
+#include <string.h>
 #include <stdlib.h>
 
 #include <string>
@@ -290,6 +291,40 @@ TEST_F(RoomCache, TheCpuReplayFlushesBeforeATriangleThatWouldNotFit) {
     callRoom(l);
     ASSERT_GT(dev.drawLens.size(), draws);
     EXPECT_EQ(dev.drawLens[draws], GFX_VBO_FLOATS - nf + 1);
+}
+
+// A room whose translucent triangle goes past the recording to the
+// interpreter must not be replayed from its recording alone, or the
+// triangle vanishes: without a retained buffer the room stays live.
+TEST_F(RoomCache, ARoomWithATranslucentTriangleDrawsWhole) {
+    constexpr uint32_t kModeL = 0xB9000000u | 32u; // the whole low word of the other modes
+    constexpr uint32_t kOpaque = 0x10u | 0x20u, kXlu = 0x00100000u | 0x10u | 0x800u;
+    const int saveRetained = gfx_kvex_xlu_retained;
+    const float m[4][4] = {{0.02f, 0, 0, 0}, {0, 0.02f, 0, 0}, {0, 0, 0.01f, 0}, {0.1f, -0.05f, 0, 1}};
+    std::vector<Gfx> l = {Gfx{kModeL, kOpaque}, vtx(4), tri(0, 1, 2), Gfx{kModeL, kXlu}, tri(1, 3, 2), Gfx{kEnd, 0}};
+    struct Case {
+        int retained; // kvex_xlu_retained
+        int state;    // the room's state after its capture
+    } cases[] = {{0, 3}, {1, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "kvex_xlu_retained " << c.retained);
+        gfx_kvex_xlu_retained = c.retained;
+        mode(1);
+        memcpy(rsp.MP_matrix, m, sizeof m);
+        rsp.geometry_mode = G_ZBUFFER;
+        rdp.combine_mode = 0xFFFFFFull << 32 | 0xFFFE793Cu; // colour and alpha = shade
+        for (int call = 0; call < 3; call++) {
+            SCOPED_TRACE(call);
+            gfx_dxlu_reset_for_test();
+            dxlu_closed = false;
+            dev.vertices.clear();
+            callRoom(l);
+            gfx_dxlu_draw();
+            EXPECT_EQ(dev.vertices.size(), 6u) << "both triangles";
+        }
+        EXPECT_EQ(roc_rooms[7].state, c.state);
+    }
+    gfx_kvex_xlu_retained = saveRetained;
 }
 
 } // namespace
