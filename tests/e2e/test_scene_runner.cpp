@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -343,6 +344,25 @@ TEST_P(SceneRun, CachedRoomsDrawAsLiveOnes) {
     const int want[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 128, 128}, {0, 0, 128}};
     for (int k = 0; k < 4; k++)
         for (int ch = 0; ch < 3; ch++) EXPECT_NEAR(live[k][ch], want[k][ch], 4) << "probe " << k << " channel " << ch;
+}
+
+// The 300-frame report of the cached modes: every room replayed on each
+// frame after its capture, and the retained buffers' draws in mode 2 only.
+TEST_P(SceneRun, CachedRoomsReportTheirReplays) {
+    const size_t rooms = sizeof testdl::kRoomQuads / sizeof testdl::kRoomQuads[0];
+    const std::regex replayed("qv: roc: rooms replayed ([0-9]+) ");
+    for (const char *mode : {"1", "2"}) {
+        SCOPED_TRACE(std::string("QV_ROOMCACHE=") + mode);
+        E2eRun r = runScene("rooms", "320", {{"QV_ROOMCACHE", mode}, {"QV_ROCSTATS", "1"}});
+        ASSERT_FALSE(r.timedOut);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        unsigned most = 0;
+        for (std::sregex_iterator it(r.output.begin(), r.output.end(), replayed), end; it != end; ++it)
+            most = std::max(most, (unsigned)std::stoul((*it)[1].str()));
+        EXPECT_GE(most, rooms * 295) << r.output;
+        EXPECT_LE(most, rooms * 300) << r.output;
+        EXPECT_EQ(countOf(r.output, "qv: roc: gl retained draws "), mode[0] == '2' ? 1u : 0u) << r.output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadModes, SceneRun, ::testing::Values("0", "1"),
