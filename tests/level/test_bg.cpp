@@ -398,3 +398,69 @@ TEST_F(BgTest, RoomVerticesProjectLikeTheirWorldPoints) {
 }
 
 } // namespace
+
+namespace {
+
+// The drawn-room list of one view of stage 57 from an eye (room units) and
+// heading (degrees; 0 faces +z, 90 faces +x), with the camera room given.
+TEST_F(BgTest, DrawnRoomsByCameraPositionAndHeading) {
+    struct Case {
+        const char *what;
+        f32 eye[3];
+        f32 heading;
+        s32 cameraRoom;
+        u8 portal0Flags; // the first control byte of portal 0 for the view
+        std::vector<s32> rooms, keys; // the list in order, with each entry's key
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"spawn: room 2 through portal 0", {20, 0, -150}, 0, 1, 0, {1, 2}, {0, 1}},
+        {"facing back: room 3 through portal 1", {0, 0, 0}, 180, 1, 0, {1, 3}, {0, 1}},
+        {"facing the side portal, the others behind", {150, 0, -180}, 90, 1, 0, {1, 4}, {0, 1}},
+        {"portals 0 and 1 across the eye plane: the whole view", {0, 0, 190}, 90, 1, 0, {1, 2, 3}, {0, 1, 1}},
+        {"eye in portal 0's slack slab facing away", {0, 0, 199.5f}, 180, 1, 0, {1, 2, 3, 4}, {0, 1, 1, 1}},
+        {"from room 2 through two portals", {0, 0, 550}, 180, 2, 0, {2, 1, 3, 4}, {0, 1, 2, 2}},
+        {"portal 0 disabled", {20, 0, -150}, 0, 1, PORTALFLAG_DISABLED, {1}, {0}},
+        {"every portal behind: only the camera room", {-150, 0, 0}, 270, 1, 0, {1}, {0}},
+        {"no camera room: nothing", {20, 0, -150}, 0, 0, 0, {}, {}},
+    };
+    // clang-format on
+    loadBgx();
+    // The spawn view's projection.
+    const player *p = g_CurrentPlayer;
+    viSetViewSize(p->viewx, p->viewy);
+    viSetViewPosition(p->viewleft, p->viewtop);
+    viSetFovY(p->fovy);
+    viSetAspect(p->aspect);
+    for (const Case &c : cases) {
+        const f32 inv = 1.0f / TC_BGX_LEVELSCALE, rad = c.heading * 3.14159265f / 180.0f;
+        const f32 dx = sinf(rad), dz = cosf(rad);
+        const coord3d e = {{c.eye[0] * inv, c.eye[1] * inv, c.eye[2] * inv}};
+        // World row vectors to camera space: right (-dz, 0, dx), up y, back -d.
+        Mtxf cam = {{{-dz, 0, -dx, 0},
+                     {0, 1, 0, 0},
+                     {dx, 0, -dz, 0},
+                     {e.x * dz - e.z * dx, -e.y, e.x * dx + e.z * dz, 1}}};
+        g_CurrentPlayer->worldtocamf = &cam;
+        g_CurrentPlayer->collision_info.pos = e;
+        g_CurrentPlayer->prop = nullptr;
+        g_CurrentPlayer->curRoomIndex = c.cameraRoom;
+        const u8 saved = g_BgPortals[0].controlbytes1;
+        g_BgPortals[0].controlbytes1 = c.portal0Flags;
+        bgRoomVisibilityRelated();
+        g_BgPortals[0].controlbytes1 = saved;
+        std::vector<s32> rooms, keys;
+        for (s32 i = 0; i < g_BgNumberOfRoomsDrawn; i++) {
+            rooms.push_back(g_BgDrawnRooms[i].roomid);
+            keys.push_back(g_BgDrawnRooms[i].unk1);
+            // Every box lies within the view.
+            const bbox2d &b = g_BgDrawnRooms[i].bbox, *v = bgViewBox();
+            EXPECT_TRUE(b.x0 >= v->x0 && b.y0 >= v->y0 && b.x1 <= v->x1 && b.y1 <= v->y1) << c.what;
+        }
+        EXPECT_EQ(rooms, c.rooms) << c.what;
+        EXPECT_EQ(keys, c.keys) << c.what;
+        g_CurrentPlayer->worldtocamf = nullptr;
+    }
+}
+
+} // namespace

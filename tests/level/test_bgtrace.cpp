@@ -1,7 +1,8 @@
 // The rooms' diagnostic traces on stage 57: the portal walk trace, a
 // portal's points, far culling of portals and rooms, the visibility audit's
-// side-skip, missing-camera-room and summary lines, and the dumps of the
-// first room blobs.
+// side-skip, missing-camera-room and summary lines, the room-matrix audit's
+// drawn set, anchor and stale-matrix lines, and the dumps of the first room
+// blobs.
 #include "level/bg_fixture.h"
 
 #include "game/level/bg.h"
@@ -37,27 +38,34 @@ TEST_F(BgTraceTest, TracesAndAuditLines) {
         s32 anchorRoom; // the room the camera room starts from
         bool farAway;   // the eye a million units back from the spawn
         int fd;         // the stream checked
+        s32 draws;      // room 1's matrix bound: 0 never, 1 once, 2 again after the anchor position moved
         std::vector<std::string> present, absent;
     };
     // clang-format off
     const Case cases[] = {
-        {"walk trace on the 60th tick", {{"QV_PORTALDBG", ""}}, 120, 1, false, 1,
+        {"walk trace on the 60th tick", {{"QV_PORTALDBG", ""}}, 120, 1, false, 1, 0,
          {"portaldbg: p=0 room=1 other=2 depth=1 RECURSE\n", "portaldbg: p=1 room=1 other=3 depth=1 ",
           "portaldbg: p=2 room=1 other=4 depth=1 "}, {}},
-        {"no walk trace between", {{"QV_PORTALDBG", ""}}, 121, 1, false, 1, {}, {"portaldbg:"}},
-        {"a camera room behind its portal", {{"QV_ROOM_AUDIT", ""}}, 60, 2, false, 2,
+        {"no walk trace between", {{"QV_PORTALDBG", ""}}, 121, 1, false, 1, 0, {}, {"portaldbg:"}},
+        {"a camera room behind its portal", {{"QV_ROOM_AUDIT", ""}}, 60, 2, false, 2, 0,
          {"roomaudit: side-skip ", " portal=0 room=2->1 pm="}, {"VIS MISS"}},
-        {"no camera room", {{"QV_ROOM_AUDIT", ""}}, 7, 0, false, 2,
+        {"no camera room", {{"QV_ROOM_AUDIT", ""}}, 7, 0, false, 2, 0,
          {"roomaudit: *** VIS MISS p0 seed=0 curidx=0 inlist=0 mask=0 loaded=0 listlen=0 f=",
           "roomaudit: vis p0 seed=0 curidx=0 listlen=0 loaded=0 f="}, {"side-skip"}},
-        {"the camera room's summary and list", {{"QV_ROOM_AUDIT", ""}}, 7, 1, false, 2,
+        {"the camera room's summary and list", {{"QV_ROOM_AUDIT", ""}}, 7, 1, false, 2, 0,
          {"roomaudit: vis p0 seed=1 curidx=1 ", "roomaudit: vis list cam=1 n=2: r1 o0 ["}, {"VIS MISS"}},
-        {"a portal's points", {{"QV_PORTALPTS", "1"}}, 60, 1, false, 1,
+        {"a portal's points", {{"QV_PORTALPTS", "1"}}, 60, 1, false, 1, 0,
          {"portalpts: p=1 scale=", "portalpts:   world[0]=(", "portalpts:   proj[0] viewz="},
          {"portalpts: p=0 "}},
-        {"far culling", {{"QV_ROOMCULLDBG", ""}}, 60, 1, true, 2,
+        {"far culling", {{"QV_ROOMCULLDBG", ""}}, 60, 1, true, 2, 0,
          {"portalcull: portal=0 zthresh=-", "roomcull: room=1 zcull minprojz="}, {}},
-        {"no far culling trace without the switch", {}, 60, 1, true, 2, {}, {"portalcull:", "roomcull:"}},
+        {"no far culling trace without the switch", {}, 60, 1, true, 2, 0, {}, {"portalcull:", "roomcull:"}},
+        {"room matrices that match the anchor", {{"QV_ROOM_AUDIT", ""}}, 7, 1, false, 2, 1,
+         {"roomaudit: drawn set (1): 1 f="}, {"STALE"}},
+        {"a room matrix kept after the anchor position moved", {{"QV_ROOM_AUDIT", ""}}, 7, 1, false, 2, 2,
+         {"roomaudit: *** DRAW-TIME STALE MTX room=1 slot=0 owner=1 curidx=1 delta=(10.0 0.0 0.0) f=",
+          "roomaudit: anchor room 1->1 pos (",
+          "roomaudit: *** STALE ROOM MATRIX slot=0 room=1 owner=1 expect=(", " delta=(10.0 0.0 0.0) f="}, {}},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -78,8 +86,15 @@ TEST_F(BgTraceTest, TracesAndAuditLines) {
             // Sixty queries of room 1 hold one report of a room culled by distance.
             for (s32 i = 0; i < 60; i++)
                 bgIsRoomOnScreen(1, bgViewBox());
+            Gfx cmd;
+            if (c.draws > 0) applyRoomMatrixToDisplayList(&cmd, 1);
+            if (c.draws > 1) {
+                g_CurrentPlayer->current_model_pos.x += 10.0f;
+                applyRoomMatrixToDisplayList(&cmd, 1);
+            }
             // The next pump reports the view's list when it changed.
             portRoomAuditTick();
+            if (c.draws > 1) g_CurrentPlayer->current_model_pos.x -= 10.0f;
         });
         for (const std::string &s : c.present)
             EXPECT_NE(out.find(s), std::string::npos) << c.what << ": " << s << "\n" << out;

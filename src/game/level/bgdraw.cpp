@@ -124,12 +124,30 @@ void updateRoomStatusFlags(void) {
     }
 }
 
-// The translation a room's matrix carries for the current player.
-static coord3d bgRoomTranslation(s32 room) {
+// The translation a room's matrix carries for a player.
+static coord3d bgRoomTranslation(s32 room, const player *pl) {
     coord3d t;
     getRoomPositionScaledByIndex(room, &t);
-    for (s32 a = 0; a < 3; a++) t.f[a] -= g_CurrentPlayer->current_model_pos.f[a];
+    for (s32 a = 0; a < 3; a++) t.f[a] -= pl->current_model_pos.f[a];
     return t;
+}
+
+// The translation a slot's fixed-point matrix holds.
+static coord3d bgSlotTranslation(s32 slot) {
+    s32 words[16];
+    matrix_4x4_unpack_s32(&roomMatrices[slot], words);
+    return {{(f32)words[12] / 65536.0f, (f32)words[13] / 65536.0f, (f32)words[14] / 65536.0f}};
+}
+
+// Cached minus expected; whether a component is off by more than 1.0.
+static bool bgSlotStale(s32 slot, const coord3d *expect, coord3d *cached, coord3d *delta) {
+    *cached = bgSlotTranslation(slot);
+    bool stale = false;
+    for (s32 a = 0; a < 3; a++) {
+        delta->f[a] = cached->f[a] - expect->f[a];
+        stale |= fabsf(delta->f[a]) > 1.0f;
+    }
+    return stale;
 }
 
 s32 setupRoomTransformationMatrix(s32 room) {
@@ -169,7 +187,7 @@ s32 setupRoomTransformationMatrix(s32 room) {
     matrix_4x4_set_identity(&m);
     f32 inv = get_room_data_float2();
     m.m[0][0] = m.m[1][1] = m.m[2][2] = inv;
-    coord3d t = bgRoomTranslation(room);
+    coord3d t = bgRoomTranslation(room, pl);
     m.m[3][0] = t.x;
     m.m[3][1] = t.y;
     m.m[3][2] = t.z;
@@ -179,8 +197,22 @@ s32 setupRoomTransformationMatrix(s32 room) {
 
 Gfx *applyRoomMatrixToDisplayList(Gfx *gdl, s32 room) {
     s32 s = setupRoomTransformationMatrix(room);
-    if (portRoomAuditEnabled() && s_MtxPoolInitialized && room > 0 && room < ROOM_MTX_ROOMS)
-        s_DrawnRoomBits[room >> 3] |= (u8)(1 << (room & 7));
+    if (portRoomAuditEnabled() && s_MtxPoolInitialized) {
+        if (room > 0 && room < ROOM_MTX_ROOMS) s_DrawnRoomBits[room >> 3] |= (u8)(1 << (room & 7));
+        // A matrix kept for an anchor position the player has since left.
+        static u32 lastStale[64];
+        coord3d expect = {}, cached, delta;
+        if (g_CurrentPlayer) expect = bgRoomTranslation(room, g_CurrentPlayer);
+        if (g_CurrentPlayer && s >= 0 && s < ROOM_MTX_SLOTS && bgSlotStale(s, &expect, &cached, &delta) &&
+            portRoomAuditDue(&lastStale[room & 63], ROOMAUDIT_MTX_PERIOD)) {
+            fprintf(stderr,
+                    "roomaudit: *** DRAW-TIME STALE MTX room=%d slot=%d owner=%d curidx=%d delta=(%.1f %.1f %.1f) "
+                    "f=%u\n",
+                    room, s, roomOwners[s], g_CurrentPlayer->curRoomIndex, delta.x, delta.y, delta.z,
+                    portRoomAuditGetFrame());
+            fflush(stderr);
+        }
+    }
     return bgPut(gdl, CMD_MODELVIEW, bgAddr(&roomMatrices[s]));
 }
 
@@ -461,6 +493,26 @@ void portRoomMtxAuditScan(u32 frame) {
             prevAnchor = p0->curRoomIndex;
             prevPos = pos;
         }
+    }
+    // Matrices whose binding player still has the anchor they were built for.
+    static u8 flagged[ROOM_MTX_SLOTS];
+    for (s32 s = 0; s < ROOM_MTX_SLOTS; s++) {
+        const s32 room = roomIndices[s];
+        const player *pl = room > 0 && room < g_MaxNumRooms ? playerGetRecord(s_RoomSlotPlayer[s]) : nullptr;
+        if (!pl || pl->curRoomIndex != roomOwners[s]) continue;
+        const coord3d expect = bgRoomTranslation(room, pl);
+        coord3d cached, delta;
+        if (!bgSlotStale(s, &expect, &cached, &delta)) {
+            flagged[s] = 0;
+            continue;
+        }
+        if (!flagged[s] || frame % ROOMAUDIT_MTX_PERIOD == 0)
+            fprintf(stderr,
+                    "roomaudit: *** STALE ROOM MATRIX slot=%d room=%d owner=%d expect=(%.1f %.1f %.1f) cached=(%.1f "
+                    "%.1f %.1f) delta=(%.1f %.1f %.1f) f=%u\n",
+                    s, room, roomOwners[s], expect.x, expect.y, expect.z, cached.x, cached.y, cached.z, delta.x,
+                    delta.y, delta.z, frame);
+        flagged[s] = 1;
     }
     fflush(stderr);
 }
