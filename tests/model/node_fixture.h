@@ -16,7 +16,7 @@
 // array, the frame empty at the start (clear starts the next one).
 class FrameVertices {
   public:
-    static const s32 kCapacity = 64;
+    static constexpr s32 kCapacity = 64;
     FrameVertices() : saved(vtxallocator) {
         set_vtxallocator(take);
         clear();
@@ -47,8 +47,8 @@ class FrameVertices {
 };
 
 struct NodeTree {
-    static const int kNodes = 32;
-    static const int kMatrices = 16;
+    static constexpr int kNodes = 32;
+    static constexpr int kMatrices = 16;
     ModelNode nodes[kNodes] = {};
     int count = 0;
     ModelFileHeader header = {};
