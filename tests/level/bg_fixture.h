@@ -36,7 +36,9 @@ class BgTest : public LevelTest {
             const char *name = file_resource_table[i].filename;
             if (name && strcmp(name, BGT_FILE_NAME) == 0) index = i;
         }
-        if (!index) index = file_entry_max++;
+        // Misses of earlier tests take rows too; a full table lends its last
+        // row (saved and given back like any other).
+        if (!index) index = file_entry_max < FILE_TABLE_ROWS ? file_entry_max++ : FILE_TABLE_ROWS - 1;
         savedRow = file_resource_table[index];
         savedLookup = resource_lookup_data_array[index];
     }
