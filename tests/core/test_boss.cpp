@@ -15,6 +15,7 @@
 #include "mainproc.h"
 #include "mema.h"
 #include "core/memp_fixture.h"
+#include "core/view_fixture.h"
 #include "memp.h"
 #include "port_hwpace.h"
 #include "port_mem.h"
@@ -211,6 +212,8 @@ protected:
     // A stage end nulls bank 4 and a tick's stage re-splits the banks: put
     // back for the tests after.
     TestBanks banks;
+    // A stage load sets the view's depth range from the stage's fog.
+    SavedViews views;
 };
 int BossTest::sTicks;
 

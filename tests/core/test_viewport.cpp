@@ -20,6 +20,10 @@
 
 #include <vector>
 
+// The records as the program starts, copied before main (the table itself is
+// constant-initialised), whatever other tests do to them later.
+static const VideoSettings sViAtStart[VI_RECORD_COUNT] = {g_ViDataArray[0], g_ViDataArray[1]};
+
 namespace {
 
 u32 addr(const void *p) { return (u32)(uintptr_t)p; }
@@ -36,6 +40,9 @@ protected:
         memcpy(saved, g_ViDataArray, sizeof saved);
         savedFront = g_ViFrontIndex;
         savedBack = g_ViBackIndex;
+        // Start from the program's records: a stage load elsewhere leaves its
+        // depth range and view sizes in them.
+        memcpy(g_ViDataArray, sViAtStart, sizeof g_ViDataArray);
         portNetSetMatchActive(0);
         stage(1);
         viInitVideoSettings();
@@ -73,10 +80,6 @@ using ViCommands = ViewTest;
 using ZBuf = ViewTest;
 
 }  // namespace
-
-// The records as the program starts, copied before main (the table itself is
-// constant-initialised), whatever other tests do to them later.
-static const VideoSettings sViAtStart[VI_RECORD_COUNT] = {g_ViDataArray[0], g_ViDataArray[1]};
 
 TEST(ViRecordStart, BothRecordsStartWithTheConsoleDefaults) {
     for (const VideoSettings &vi : sViAtStart) {

@@ -14,6 +14,7 @@
 #include "port_mem.h"
 #include "port_net.h"
 #include "port_settings.h"
+#include "snd.h"
 // The match-settings cheat rows are set as a loaded settings file sets them.
 #include "settings/settings_internal.h"
 #include "token.h"
@@ -25,6 +26,8 @@
 
 void LevelTest::SetUp() {
     portNetSetMatchActive(0);
+    // Sounds an earlier test left playing would be counted by this one's unload.
+    portSndKillAllSfx(nullptr);
     viInitVideoSettings();
     debStandinTraceBegin();
 }

@@ -4,6 +4,7 @@
 
 #include "game/core/viewport.h"
 #include "game/input/ramrom.h"
+#include "game/files/file.h"
 #include "game/level/bg.h"
 #include "game/model/image.h"
 #include "game/level/fog.h"
@@ -16,8 +17,10 @@
 #include "testcart.h"
 
 #include <float.h>
+#include <string.h>
 #include <stdio.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -283,11 +286,25 @@ TEST_F(Fog, AuditLinePrintsTheCurve) {
 TEST_F(Fog, TestCartridgeServesBothTables) {
     FILE *f = fopen(QV_TESTCART_PATH, "rb");
     if (!f) GTEST_SKIP() << "no test cartridge at " << QV_TESTCART_PATH;
-    // Kept for the run: the ROM layer goes on pointing into the image.
-    static std::vector<uint8_t> image(ROM_MIN_SIZE);
+    std::vector<uint8_t> image(ROM_MIN_SIZE);
     const size_t n = fread(image.data(), 1, image.size(), f);
     fclose(f);
     ASSERT_EQ(n, image.size());
+    // The image's file table is dropped again at the end: later tests expect
+    // no cartridge behind the game's files.
+    std::vector<fileentry> files(file_resource_table, file_resource_table + FILE_TABLE_ROWS);
+    std::vector<resource_lookup_data_entry> lookups(resource_lookup_data_array,
+                                                    resource_lookup_data_array + FILE_TABLE_ROWS);
+    const s32 fileRows = file_entry_max;
+    struct Restore {
+        std::function<void()> fn;
+        ~Restore() { fn(); }
+    } restore{[&] {
+        romdataTablesReset();
+        memcpy(file_resource_table, files.data(), sizeof file_resource_table);
+        memcpy(resource_lookup_data_array, lookups.data(), sizeof resource_lookup_data_array);
+        file_entry_max = fileRows;
+    }};
     uint32_t cdataSize = 0;
     uint8_t *cdata = romdataCdataInflate(image.data(), (uint32_t)image.size(), &cdataSize);
     ASSERT_NE(cdata, nullptr);

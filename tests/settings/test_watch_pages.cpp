@@ -18,9 +18,13 @@ protected:
     void SetUp() override {
         PadTest::SetUp();
         portWatchTestReset();
+        // The program folder is new: a settings file an earlier test read
+        // elsewhere must not stop this one from being made.
+        settingsResetForTest();
     }
     void TearDown() override {
         portWatchTestReset();
+        settingsResetForTest();
         PadTest::TearDown();
     }
     // pad1 left unassigned: the first attached pad sits in slot 2, the next in 3.
