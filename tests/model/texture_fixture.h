@@ -45,7 +45,13 @@ protected:
         g_TexCacheCount = 0;
         texLogResetForTest();
     }
-    void TearDown() override { romdataTablesReset(); }
+    void TearDown() override {
+        romdataTablesReset();
+        // The pool's buffer goes with the fixture: leave no pool pointing at it
+        // for a later test (the crosshair refresh of a settings load walks it).
+        texInitPool(&g_PortGlobalTexPool, nullptr, 0);
+        g_TexCacheCount = 0;
+    }
     // A new main pool over a buffer of the given size.
     void freshPool(u32 bytes) {
         poolMem.assign(bytes + 64, 0xEE);
