@@ -5,10 +5,8 @@
 #include "game/core/dyn.h"
 #include "game/level/glass.h"
 #include "game/level/lvl.h"
+#include "game/level/lvl_internal.h"
 #include "game/player/player.h"
-#include "memp.h"
-#include "port_mem.h"
-#include "token.h"
 
 #include <vector>
 
@@ -17,14 +15,7 @@ namespace {
 #define VIEWS 4
 
 void setUpFourViews(void) {
-    uint32_t size = 0;
-    void *arena = portGetMempArena(&size);
-    tokenSetString("-ml0 -me0 -mgfx100 -mvtx50 -mt700 -ma400");
-    mempCheckMemflagTokens(arena, size);
-    mempResetBank(MEMPOOL_STAGE);
-    reset_play_data_ptrs();
-    init_player_data_ptrs_construct_viewports(VIEWS);
-    dynInitMemory();
+    lvlTestPrepareStage(VIEWS);
     alloc_shattered_window_pieces();
 }
 

@@ -6,8 +6,7 @@
 // 166.7 microseconds.
 #include <benchmark/benchmark.h>
 
-#include "../tests/input/fake_sdl.h"
-#include "input/pad_internal.h"
+#include "../tests/input/virtual_pad.h"
 #include "port_input.h"
 #include "port_input_settings.h"
 
@@ -57,27 +56,10 @@ BENCHMARK(BM_KeyArrayCopyFloor);
 // Four virtual pads in the four slots, sticks and triggers deflected and a
 // few buttons down; with mapped, every entry holds four bindings.
 void setUpPads(bool mapped) {
-    fakeSdlReset();
-    portInputTestSetSdl(fakeSdlTable());
+    padTestUp();
     portJoyPortTestReset();
-    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    portInputPadTestReset();
-    portInputPadMergeTestReset();
-    while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(SDL_NumJoysticks() - 1);
-    for (int i = 0; i < 4; i++) {
-        SDL_VirtualJoystickDesc v;
-        SDL_zero(v);
-        v.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        v.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        v.naxes = 6;
-        v.nbuttons = 15;
-        v.nhats = 1;
-        v.vendor_id = 0x1234;
-        v.product_id = (Uint16)(0x100 + i);
-        v.name = "Bench Pad";
-        SDL_JoystickAttachVirtualEx(&v);
-    }
+    for (int i = 0; i < 4; i++)
+        virtualPadAttach({"Bench Pad", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0x1234, (Uint16)(0x100 + i), 6, 15, 1});
     inputAssignSlotsEx(1);
     for (int s = 0; s < 4; s++) {
         SDL_Joystick *j = inputSlotJoystick(s);
@@ -114,8 +96,7 @@ void mergeFourPads(benchmark::State &state, bool mapped) {
         portJoyPortPollCommit();
         benchmark::DoNotOptimize(pads);
     }
-    portInputPadTestReset();
-    portInputTestSetSdl(nullptr);
+    padTestDown();
 }
 
 void BM_FourPadsMapPath(benchmark::State &state) { mergeFourPads(state, true); }

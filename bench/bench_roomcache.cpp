@@ -5,7 +5,7 @@
 // with its draws issued from a retained buffer.
 #include <benchmark/benchmark.h>
 
-#include "bench_null_device.h"
+#include "../tests/gfx/null_device.h"
 #include "console/gbi.h"
 #include "gfx/gfx_cc.h"
 #include "gfx/gfx_dl.h"
@@ -32,23 +32,14 @@ int retBuild(int, uint32_t, ShaderProgram *, const float *, size_t, size_t, cons
 void retDraw(int, const float *, const float *, const float *, const float *, const float *, uint32_t,
              const float *, const float *, const float *) {}
 void retMatrices(int, int, const float *) {}
-uint32_t sTextures;
-uint32_t newTexture(void) { return ++sTextures; }
-void selectTexture(int, uint32_t, bool) {}
-void uploadTexture(const uint8_t *, uint32_t, uint32_t) {}
-void sampler(int, bool, uint32_t, uint32_t) {}
 
 GfxRenderingAPI makeApi(void) {
-    GfxRenderingAPI a = bench_null::api();
+    GfxRenderingAPI a = null_device::api();
     a.retained_create = retCreate;
     a.retained_destroy = retDestroy;
     a.retained_build = retBuild;
     a.retained_draw = retDraw;
     a.retained_matrices = retMatrices;
-    a.new_texture = newTexture;
-    a.select_texture = selectTexture;
-    a.upload_texture = uploadTexture;
-    a.set_sampler_parameters = sampler;
     return a;
 }
 GfxRenderingAPI sApi = makeApi();
@@ -94,7 +85,7 @@ void build(uint32_t marker, bool textured) {
 }
 
 void setUp(uint32_t cacheMode, uint32_t marker, bool textured = false) {
-    bench_null::install(&sApi);
+    null_device::install(&sApi);
     gfx_dxlu_reset_for_test();
     gfx_roc_reset_for_test();
     // Shade alone, or texel 0 times shade.

@@ -5,6 +5,7 @@
 // (the draw empties the sorter).
 #include <benchmark/benchmark.h>
 
+#include "../tests/gfx/null_device.h"
 #include "gfx/gfx_dl.h"
 #include "gfx/gfx_pc.h"
 #include "gfx/gfx_sorter.h"
@@ -17,28 +18,7 @@
 
 namespace {
 
-void noShader(ShaderProgram *) {}
-void depth(bool, bool, bool, bool, uint16_t) {}
-void rect(int, int, int, int) {}
-void alpha(bool, bool) {}
-void select(int, uint32_t, bool) {}
-void sampler(int, bool, uint32_t, uint32_t) {}
-void draw(float *, size_t, size_t) {}
-
-GfxRenderingAPI makeApi(void) {
-    GfxRenderingAPI a = {};
-    a.unload_shader = noShader;
-    a.load_shader = noShader;
-    a.set_depth_mode = depth;
-    a.set_viewport = rect;
-    a.set_scissor = rect;
-    a.set_use_alpha = alpha;
-    a.select_texture = select;
-    a.set_sampler_parameters = sampler;
-    a.draw_triangles = draw;
-    return a;
-}
-GfxRenderingAPI sApi = makeApi();
+GfxRenderingAPI sApi = null_device::api();
 
 #define FLOATS_PER_TRI 24 // three vertices of x, y, z, w, r, g, b, a
 

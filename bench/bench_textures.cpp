@@ -4,6 +4,7 @@
 // textures cycling through the 1,024-entry cache.
 #include <benchmark/benchmark.h>
 
+#include "../tests/gfx/null_device.h"
 #include "bench_paired.h"
 #include "gfx/gfx_dl.h"
 #include "gfx/gfx_pc.h"
@@ -16,25 +17,7 @@
 
 namespace {
 
-uint32_t sNextId = 1;
-uint32_t newTexture(void) {
-    return sNextId++;
-}
-void selectTexture(int, uint32_t, bool) {}
-void upload(const uint8_t *rgba, uint32_t, uint32_t) {
-    benchmark::DoNotOptimize(rgba);
-}
-void sampler(int, bool, uint32_t, uint32_t) {}
-
-GfxRenderingAPI makeApi(void) {
-    GfxRenderingAPI a = {};
-    a.new_texture = newTexture;
-    a.select_texture = selectTexture;
-    a.upload_texture = upload;
-    a.set_sampler_parameters = sampler;
-    return a;
-}
-GfxRenderingAPI sApi = makeApi();
+GfxRenderingAPI sApi = null_device::api();
 
 struct Image {
     uint32_t fmt, siz, side, lut;

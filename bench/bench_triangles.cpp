@@ -3,7 +3,7 @@
 // selection on and off; and the time to write the texts of a program.
 #include <benchmark/benchmark.h>
 
-#include "bench_null_device.h"
+#include "../tests/gfx/null_device.h"
 #include "gfx/gfx_cc.h"
 #include "gfx/gfx_dl.h"
 #include "gfx/gfx_opengl.h"
@@ -15,13 +15,13 @@
 
 namespace {
 
-GfxRenderingAPI sApi = bench_null::api();
+GfxRenderingAPI sApi = null_device::api();
 
 // The two combine modes the changing state alternates between.
 uint64_t sModes[2];
 
 void setUp(void) {
-    bench_null::install(&sApi);
+    null_device::install(&sApi);
     // (texel 0 - 0) * shade + 0 in both channels, fogged by the blender;
     // then shade alone.
     sModes[0] = 1 | 15 << 4 | 4 << 8 | 7 << 13 | 1u << 16 | 7u << 19 | 4u << 22 | 7u << 25;

@@ -4,8 +4,7 @@
 // names). 1% of a 60 Hz frame is 166.7 microseconds.
 #include <benchmark/benchmark.h>
 
-#include "../tests/input/fake_sdl.h"
-#include "input/pad_internal.h"
+#include "../tests/input/virtual_pad.h"
 #include "port_input.h"
 #include "port_input_settings.h"
 #include "port_watch.h"
@@ -13,23 +12,8 @@
 namespace {
 
 void attachPad(void) {
-    fakeSdlReset();
-    portInputTestSetSdl(fakeSdlTable());
-    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    portInputPadTestReset();
-    while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(SDL_NumJoysticks() - 1);
-    SDL_VirtualJoystickDesc v;
-    SDL_zero(v);
-    v.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    v.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    v.naxes = 6;
-    v.nbuttons = 15;
-    v.nhats = 1;
-    v.vendor_id = 0x1234;
-    v.product_id = 0x100;
-    v.name = "Bench Pad";
-    SDL_JoystickAttachVirtualEx(&v);
+    padTestUp();
+    virtualPadAttach({"Bench Pad", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0x1234, 0x100, 6, 15, 1});
     inputAssignSlotsEx(1);
 }
 
@@ -46,8 +30,7 @@ void bindsPage(benchmark::State &state, int dev) {
     }
     state.counters["rows"] = rows;
     portWatchTestReset();
-    portInputPadTestReset();
-    portInputTestSetSdl(nullptr);
+    padTestDown();
 }
 
 void BM_BindsPagePad(benchmark::State &state) { bindsPage(state, 1); }

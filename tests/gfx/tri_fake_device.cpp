@@ -1,6 +1,7 @@
 #include "tri_fake_device.h"
 
 #include "gfx/gfx_pc.h"
+#include "null_device.h"
 
 TriFakeDevice *g_TriFake;
 
@@ -14,29 +15,14 @@ void loadShader(ShaderProgram *) { note("load_shader"); }
 
 ShaderProgram *createShader(uint64_t id0, uint32_t id1) {
     note("create_and_load_new_shader");
-    ShaderProgram &p = g_TriFake->programs[std::make_pair(id0, id1)];
-    p = ShaderProgram{};
-    p.shader_id0 = id0;
-    p.shader_id1 = id1;
-    CCFeatures cc;
-    gfx_cc_get_features(id0, id1, &cc);
-    p.num_inputs = (uint8_t)cc.num_inputs;
-    p.used_textures[0] = cc.used_textures[0];
-    p.used_textures[1] = cc.used_textures[1];
-    gfx_opengl_shader_texts(id0, id1, nullptr, nullptr, &p.num_floats);
+    ShaderProgram *p = null_device::makeProgram(g_TriFake->programs, id0, id1);
+    gfx_opengl_shader_texts(id0, id1, nullptr, nullptr, &p->num_floats);
     g_TriFake->created++;
-    return &p;
+    return p;
 }
 
 ShaderProgram *lookupShader(uint64_t id0, uint32_t id1) {
-    auto it = g_TriFake->programs.find(std::make_pair(id0, id1));
-    return it == g_TriFake->programs.end() ? nullptr : &it->second;
-}
-
-void shaderGetInfo(ShaderProgram *prg, uint8_t *num_inputs, bool used[2]) {
-    *num_inputs = prg ? prg->num_inputs : 0;
-    used[0] = prg && prg->used_textures[0];
-    used[1] = prg && prg->used_textures[1];
+    return null_device::findProgram(g_TriFake->programs, id0, id1);
 }
 
 void clearShaders(void) {
@@ -81,7 +67,7 @@ GfxRenderingAPI makeApi(void) {
     api.load_shader = loadShader;
     api.create_and_load_new_shader = createShader;
     api.lookup_shader = lookupShader;
-    api.shader_get_info = shaderGetInfo;
+    api.shader_get_info = null_device::info;
     api.clear_shaders = clearShaders;
     api.set_sampler_parameters = setSampler;
     api.new_texture = newTexture;

@@ -3,15 +3,11 @@
 // inputs, textures and float count as the shader generator would write them.
 #pragma once
 
-#include "gfx/gfx_opengl.h"
-#include "gfx/gfx_cc.h"
-#include "gfx/gfx_rendering_api.h"
+#include "null_device.h"
 
 #include <stdint.h>
 
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 struct TriFakeDevice {
@@ -21,7 +17,7 @@ struct TriFakeDevice {
     std::vector<float> lastDraw;    // the floats of the last draw
     std::vector<std::vector<float>> vertices; // the floats of every vertex drawn, in order
     GfxClipParameters clip = {false, false};
-    std::map<std::pair<uint64_t, uint32_t>, ShaderProgram> programs;
+    null_device::Programs programs;
     int created = 0;
     // Textures: ids handed out from 1, the texture each slot has selected,
     // and every upload with its texels.

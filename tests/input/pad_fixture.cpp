@@ -1,10 +1,7 @@
 #include "pad_fixture.h"
 
 #include "port_input.h"
-#include "port_input_settings.h"
-#include "input/raphnet_internal.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,29 +12,6 @@ const VirtualPadDesc kPsPad = {"Test PS Pad", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 
 const VirtualPadDesc kFlightStick = {"Test Flight Stick", SDL_JOYSTICK_TYPE_UNKNOWN, 0x1234, 0x0001, 3, 8, 1};
 const VirtualPadDesc kAdapterPad = {"Test Adapter Pad", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0x289b, 0x0001, 6, 15, 0};
 const VirtualPadDesc kP64Pad = {"P64", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0x1234, 0x0064, 6, 15, 0};
-
-void padTestUp(void) {
-    fakeSdlReset();
-    portInputTestSetSdl(fakeSdlTable());
-    setenv("SDL_JOYSTICK_DISABLE_UDEV", "1", 1);
-    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
-    // Another suite may have opened the shared window, which never has the
-    // focus here: pads must still report.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    portInputTestResetOptions();
-    portInputPadTestReset();
-    portInputPadMergeTestReset();
-}
-
-void padTestDown(void) {
-    portInputPadTestReset();
-    while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(SDL_NumJoysticks() - 1);
-    portInputTestResetOptions();
-    portInputPadMergeTestReset();
-    // The merge may have started the adapter's poller on the real transport.
-    raphnetTestReset(nullptr);
-    portInputTestSetSdl(nullptr);
-}
 
 void PadTest::SetUp() {
     char tmpl[] = "/tmp/qvpadXXXXXX";
@@ -59,18 +33,7 @@ void PadTest::TearDown() {
 int PadTest::attach(const VirtualPadDesc &d) { return padTestAttach(d); }
 
 int padTestAttach(const VirtualPadDesc &d) {
-    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    SDL_VirtualJoystickDesc v;
-    SDL_zero(v);
-    v.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    v.type = d.type;
-    v.naxes = (Uint16)d.axes;
-    v.nbuttons = (Uint16)d.buttons;
-    v.nhats = (Uint16)d.hats;
-    v.vendor_id = d.vendor;
-    v.product_id = d.product;
-    v.name = d.name;
-    int index = SDL_JoystickAttachVirtualEx(&v);
+    int index = virtualPadAttach(d);
     EXPECT_GE(index, 0) << SDL_GetError();
     return index;
 }

@@ -3,8 +3,7 @@
 // back at its start.
 #pragma once
 
-#include "input/fake_sdl.h"
-#include "input/pad_internal.h"
+#include "input/virtual_pad.h"
 #include "port_paths.h"
 
 #include <gtest/gtest.h>
@@ -12,24 +11,12 @@
 #include <string>
 #include <vector>
 
-// One virtual device: what SDL is told about it.
-struct VirtualPadDesc {
-    const char *name;
-    Uint16 type;  // SDL_JoystickType
-    Uint16 vendor, product;
-    int axes, buttons, hats;
-};
-
 // Controllers SDL types by their ids, an untyped stick, an adapter-class
 // pad and a console-class name.
 extern const VirtualPadDesc kXboxPad, kPsPad, kFlightStick, kAdapterPad, kP64Pad;
 
-// The pad layer on SDL's virtual joysticks and the fake clock, every pad
-// record at its start; and everything back down (devices detached), for
-// fixtures that keep their own program folder.
-void padTestUp(void);
-void padTestDown(void);
-// Attaches a device; returns its SDL device index.
+// Attaches a device (padTestUp and padTestDown, for fixtures that keep their
+// own program folder, are in virtual_pad.h); returns its SDL device index.
 int padTestAttach(const VirtualPadDesc &d);
 
 class PadTest : public ::testing::Test {

@@ -147,20 +147,10 @@ int fakeRumble(void *, Uint16 low, Uint16 high) {
 }
 
 TEST_F(PadSlot, RumbleReachesTheDeviceAndFollowsTheViewRule) {
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    SDL_VirtualJoystickDesc v;
-    SDL_zero(v);
-    v.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    v.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    v.naxes = 6;
-    v.nbuttons = 15;
     // Ids of its own: SDL keeps a controller's name by its ids for the rest
     // of the process, and other suites name pads with the common ones.
-    v.vendor_id = 0x1234;
-    v.product_id = 0x0079;
-    v.name = "Rumble Pad";
-    v.Rumble = fakeRumble;
-    ASSERT_GE(SDL_JoystickAttachVirtualEx(&v), 0);
+    const VirtualPadDesc rumblePad = {"Rumble Pad", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0x1234, 0x0079, 6, 15, 0};
+    ASSERT_GE(virtualPadAttach(rumblePad, fakeRumble), 0) << SDL_GetError();
     portInputInit();
     ASSERT_NE(s_Pads[0], nullptr);
     ASSERT_TRUE(s_PadHasRumble[0]);

@@ -1,7 +1,6 @@
 #include "level/level_fixture.h"
 
 #include "deb.h"
-#include "game/core/dyn.h"
 #include "game/core/frametiming.h"
 #include "game/core/viewport.h"
 #include "game/level/bg.h"
@@ -10,14 +9,11 @@
 #include "game/menu/menu.h"
 #include "game/player/cheat.h"
 #include "game/player/player.h"
-#include "memp.h"
-#include "port_mem.h"
 #include "port_net.h"
 #include "port_settings.h"
 #include "snd.h"
 // The match-settings cheat rows are set as a loaded settings file sets them.
 #include "settings/settings_internal.h"
-#include "token.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -54,16 +50,7 @@ void LevelTest::TearDown() {
     zbufDeallocate();
 }
 
-void LevelTest::prepareStage(int players) {
-    uint32_t size = 0;
-    void *arena = portGetMempArena(&size);
-    tokenSetString("-ml0 -me0 -mgfx100 -mvtx50 -mt700 -ma400");
-    mempCheckMemflagTokens(arena, size);
-    mempResetBank(MEMPOOL_STAGE);
-    reset_play_data_ptrs();
-    init_player_data_ptrs_construct_viewports(players);
-    dynInitMemory();
-}
+void LevelTest::prepareStage(int players) { lvlTestPrepareStage(players); }
 
 void LevelTest::load(int stage, int players) {
     selected_num_players = players;

@@ -5,6 +5,7 @@
 #include "deb.h"
 #include "debugmenu.h"
 #include "game/chr/chr.h"
+#include "game/core/dyn.h"
 #include "game/files/rom.h"
 #include "game/level/bg.h"
 #include "game/level/lvl_internal.h"
@@ -22,9 +23,11 @@
 #include "port_env.h"
 #include "port_gfx_game.h"
 #include "port_hwpace.h"
+#include "port_mem.h"
 #include "port_settings.h"
 #include "romdata.h"
 #include "snd.h"
+#include "token.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -342,4 +345,15 @@ void lvlUnloadStageTextData(void) {
     fprintf(stderr, "qv: snd: stage unload - %d live sfx state(s) killed (%d with a voice)\n", killed, withVoice);
     fflush(stderr);
     cleanup_rooms();
+}
+
+void lvlTestPrepareStage(s32 players) {
+    uint32_t size = 0;
+    void *arena = portGetMempArena(&size);
+    tokenSetString("-ml0 -me0 -mgfx100 -mvtx50 -mt700 -ma400");
+    mempCheckMemflagTokens(arena, size);
+    mempResetBank(MEMPOOL_STAGE);
+    reset_play_data_ptrs();
+    init_player_data_ptrs_construct_viewports(players);
+    dynInitMemory();
 }

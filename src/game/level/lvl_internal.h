@@ -59,3 +59,8 @@ extern u8 *g_LvlDetailEditBuf;
 
 // The final-countdown sound while it exists.
 extern SndState *g_MpSoundStateRelated;
+
+// For tests and benchmarks: the arena split by a fixed memory string, then
+// the banks, players and frame memory as the stage loop sets them up before
+// a load (0 players: the front end's one full-screen record).
+void lvlTestPrepareStage(s32 players);
