@@ -37,9 +37,15 @@ TEST_F(EnvironmentRun, TablesAreServedFromTheCartridge) {
 TEST_F(EnvironmentRun, StageThirtyThreeFogsItsRoomsAndRegistersTheLamp) {
     const float toStage33 = TC_BGX_LEVELSCALE / TC_ENV_FOG_LEVELSCALE;
     char spawn[96];
-    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,0", TC_BGX_VIEW_X * toStage33, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z * toStage33);
-    E2eEnv env = {{"QV_STAGE", "33"},     {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},  {"QV_FRAMES", "30"},
-                  {"QV_FOG_AUDIT", "1"}, {"QV_LIGHTDBG", "1"},    {"GALLIUM_NOSSE", "1"}};
+    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,0", TC_BGX_VIEW_X * toStage33, TC_BGX_VIEW_Y,
+             TC_BGX_VIEW_Z * toStage33);
+    E2eEnv env = {{"QV_STAGE", std::to_string(TC_ENV_FOG_STAGE)},
+                  {"QV_STAGE_AFTER", "0"},
+                  {"QV_SPAWNXYZ", spawn},
+                  {"QV_FRAMES", "30"},
+                  {"QV_FOG_AUDIT", "1"},
+                  {"QV_LIGHTDBG", "1"},
+                  {"GALLIUM_NOSSE", "1"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;

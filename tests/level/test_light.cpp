@@ -177,6 +177,7 @@ TEST_F(Light, FullFixtureTableRecordsNoMore) {
 // the water texture becomes the room's one fixture, and each water texture
 // calls its set-up list.
 using LightRewrite = TextureTest;
+static_assert(TC_ENV_WATER_ROOM == TC_ENV_LIGHT_ROOM, "the lamp's run ends at the water texture");
 
 TEST_F(LightRewrite, CartridgeRoomListRegistersItsLamp) {
     std::vector<TcEnvVertex> vtx;
