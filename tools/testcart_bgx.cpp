@@ -1,5 +1,6 @@
 // The drawable bg file of stage 57 (see testcart_bgx.h).
 #include "testcart_bgx.h"
+#include "testcart_envrooms.h"
 
 #include <string.h>
 #include <zlib.h>
@@ -7,14 +8,11 @@
 const uint8_t kTcBgxRoomRgb[5][3] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {160, 160, 160}};
 const int kTcBgxDrawnAtSpawn[2] = {1, 2};
 const int kTcBgxDrawnForced3[3] = {1, 2, 3};
-const int kTcBgxRoomVertices[5] = {0, 4, 12, 8, 4};
+const int kTcBgxRoomVertices[5] = {0, 4, 12 + 2 * TC_ENV_PIECE_VERTICES, 8, 4};
 
 namespace {
 
-struct BgxVtx {
-    int x, y, z;
-    uint8_t rgba[4];
-};
+using BgxVtx = TcEnvVertex;
 
 struct BgxRoom {
     float pos[3];
@@ -120,6 +118,7 @@ std::vector<BgxRoom> bgxRooms(int count) {
         if (k == 3) quad(r, backWall, kTcBgxRoomRgb[k], 255);
         listHead(r.pri);
         drawQuads(r.pri, 0, (int)r.vtx.size() / 4);
+        tcEnvRoomPieces(n, r.vtx, r.pri);
         r.pri.insert(r.pri.end(), {0xB8000000u, 0});
         if (k == TC_BGX_TRANSLUCENT_ROOM) {
             const uint8_t light[3] = {128, 255, 128};

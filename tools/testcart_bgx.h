@@ -41,7 +41,8 @@ extern const uint8_t kTcBgxRoomRgb[5][3];
 // The rooms drawn from that spawn, in list order, and with QV_FORCEROOM=3.
 extern const int kTcBgxDrawnAtSpawn[2];
 extern const int kTcBgxDrawnForced3[3];
-// Vertices per room (one floor quad; rooms 2 and 3 add a wall quad).
+// Vertices per room (one floor quad; rooms 2 and 3 add a wall quad, room 2
+// its lamp and puddle of testcart_envrooms.h).
 extern const int kTcBgxRoomVertices[5];
 // Room 2's secondary list draws the translucent pane.
 #define TC_BGX_TRANSLUCENT_ROOM 2

@@ -4,6 +4,7 @@
 #include "testcart.h"
 #include "testcart_textures.h"
 #include "testcart_bgx.h"
+#include "testcart_envrooms.h"
 #include "testcart_levels.h"
 #include "testcart_models.h"
 
@@ -116,6 +117,9 @@ const TcFile kTcFiles[] = {
     {"Tbg_test_all_p_stanZ", TC_STORE_1172, tcLevelStanBytes},
     {"TbgxZ", TC_STORE_1172, tcLevelBgxStanBytes},
     {"bg/bgx.seg", TC_STORE_RAW, tcLevelBgxBytes},
+    // The test level again as stage 33, for its fog environment.
+    {TC_ENV_FOG_BG_NAME, TC_STORE_RAW, tcLevelBgxBytes},
+    {TC_ENV_FOG_STAN_NAME, TC_STORE_1172, tcLevelBgxStanBytes},
     {"UsetuptestZ", TC_STORE_1172, tcLevelSetupBytes},
     {"PtestmodelZ", TC_STORE_1172, tcLevelModelBytes},
     {TC_BODY_NAME, TC_STORE_1172, tcBodyModelBytes},

@@ -1,10 +1,15 @@
 // Light fixtures: a synthetic fixture in room 2 of the test level, broken,
-// spread, shot again and re-darkened after a reload.
+// spread, shot again and re-darkened after a reload; and the fixture the
+// texture rewriter registers from the cartridge's own room 2 list.
 #include "level/level_fixture.h"
+#include "model/texture_fixture.h"
 
 #include "game/level/bg.h"
 #include "game/level/glass.h"
 #include "game/level/light.h"
+#include "game/model/texdl.h"
+
+#include "../../tools/testcart_envrooms.h"
 
 #include <math.h>
 #include <string.h>
@@ -165,6 +170,43 @@ TEST_F(Light, FullFixtureTableRecordsNoMore) {
     clear_light_fixturetable_in_room(kRoom);
     lightFixtureEntryBegin(&list[2]);
     EXPECT_EQ(current_light_fixture_slot, 0);
+}
+
+// The lamp and puddle of the cartridge's room 2 through the texture
+// rewriter, with the cartridge's textures: the run after texture 201 up to
+// the water texture becomes the room's one fixture, and each water texture
+// calls its set-up list.
+using LightRewrite = TextureTest;
+static_assert(TC_ENV_WATER_ROOM == TC_ENV_LIGHT_ROOM, "the lamp's run ends at the water texture");
+
+TEST_F(LightRewrite, CartridgeRoomListRegistersItsLamp) {
+    std::vector<TcEnvVertex> vtx;
+    std::vector<uint32_t> words;
+    tcEnvRoomPieces(TC_ENV_LIGHT_ROOM, vtx, words);
+    words.insert(words.end(), {0xB8000000u, 0});
+    std::vector<Gfx> src;
+    for (size_t i = 0; i + 1 < words.size(); i += 2) src.push_back({words[i], words[i + 1]});
+    Gfx dst[256];
+    lightFixtureInitTables();
+    clear_light_fixturetable_in_room(TC_ENV_LIGHT_ROOM);
+    const s32 n = texLoadFromGdl(src.data(), (s32)(src.size() * sizeof(Gfx)), dst, (s32)sizeof dst, nullptr) / 8;
+    ASSERT_GT(n, 0);
+
+    const s_lightfixture &f = light_fixture_table[0];
+    EXPECT_EQ(f.room_index, TC_ENV_LIGHT_ROOM);
+    EXPECT_EQ(light_fixture_table[1].room_index, 0) << "one light run";
+    ASSERT_TRUE(f.ptr_start_pertinent_DL > dst && f.ptr_end_pertinent_DL < dst + n);
+    std::vector<u32> ops;
+    for (const Gfx *c = f.ptr_start_pertinent_DL; c < f.ptr_end_pertinent_DL; c++) ops.push_back(c->w0 >> 24);
+    EXPECT_EQ(ops, (std::vector<u32>{0xFC, 0x04, 0xBF, 0xBF, 0xE7})) << "the panel drawn with texture 201";
+    EXPECT_EQ(f.ptr_start_pertinent_DL[-1].w0 >> 24, 0xF2u) << "opened after the texture's commands";
+
+    std::vector<u32> calls;
+    for (s32 i = 0; i < n; i++)
+        if (dst[i].w0 == 0x06000000u) calls.push_back(dst[i].w1);
+    EXPECT_EQ(calls, (std::vector<u32>{(u32)(uintptr_t)MipMap2C_Something_Setup,
+                                       (u32)(uintptr_t)MipMap2C_Something2_Setup}));
+    lightFixtureInitTables();
 }
 
 } // namespace
