@@ -92,3 +92,19 @@ inline E2eRun e2eRunSceneResolve(const std::string &dir, const E2eResolveCase &c
     if (c.mission) args.push_back("--mission");
     return e2eRunProgramNamed(dir, "qv_scene", args, env);
 }
+
+// The translucent scenes' two triangles on the line y = -45, where the blue
+// one spans -92.5 .. 12.5 and the red one -12.5 .. 92.5: their overlap at 0
+// (the colour their drawing order gives), and each alone, within 4.
+inline void e2eExpectXluOverlap(const E2eShot &shot, const int (&overlap)[3]) {
+    const float y = -45.0f;
+    struct Probe {
+        float x;
+        int want[3];
+    } probes[] = {{0.0f, {overlap[0], overlap[1], overlap[2]}}, {-60.0f, {0, 0, 128}}, {60.0f, {128, 0, 0}}};
+    for (const Probe &p : probes) {
+        int got[3];
+        shot.at(p.x, y, got);
+        for (int k = 0; k < 3; k++) EXPECT_NEAR(got[k], p.want[k], 4) << "x " << p.x << " channel " << k;
+    }
+}

@@ -276,11 +276,8 @@ TEST_P(SceneRun, TranslucentOverlapsBlendFarToNear) {
         const char *noSort; // QV_NOXLUSORT, null: unset
         int overlap[3];
     } cases[] = {{"sorted", nullptr, {64, 0, 128}}, {"QV_NOXLUSORT=1", "1", {128, 0, 64}}};
-    const testdl::XluTri &blue = testdl::kXluTris[0], &red = testdl::kXluTris[1];
-    // On the line y = -45 the blue triangle spans -92.5 .. 12.5 and the red one -12.5 .. 92.5.
-    const float y = -45.0f;
-    ASSERT_LT(blue.x0, -60);
-    ASSERT_GT(red.x1, 60);
+    ASSERT_LT(testdl::kXluTris[0].x0, -60);
+    ASSERT_GT(testdl::kXluTris[1].x1, 60);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         E2eEnv env = {{"QV_SHOT", "3"}};
@@ -290,15 +287,7 @@ TEST_P(SceneRun, TranslucentOverlapsBlendFarToNear) {
         ASSERT_EQ(r.exitCode, 0) << r.output;
         E2eShot shot(e2eReadFile(dir + "/shot_00003.bmp"));
         ASSERT_TRUE(shot.ok()) << r.output;
-        struct Probe {
-            float x;
-            int want[3];
-        } probes[] = {{0.0f, {c.overlap[0], c.overlap[1], c.overlap[2]}}, {-60.0f, {0, 0, 128}}, {60.0f, {128, 0, 0}}};
-        for (const Probe &p : probes) {
-            int got[3];
-            shot.at(p.x, y, got);
-            for (int k = 0; k < 3; k++) EXPECT_NEAR(got[k], p.want[k], 4) << "x " << p.x << " channel " << k;
-        }
+        e2eExpectXluOverlap(shot, c.overlap);
     }
 }
 
