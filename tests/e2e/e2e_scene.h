@@ -62,6 +62,13 @@ struct E2eShot {
     }
 };
 
+// How often what occurs in text (a log).
+inline size_t e2eCountOf(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
 // The console-style resolve came up, or logged why it falls back.
 inline bool e2eP64AaReadyOrDegraded(const std::string &log) {
     return log.find("P64 AA: VI resolve ready") != std::string::npos ||

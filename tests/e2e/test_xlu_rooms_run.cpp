@@ -1,6 +1,7 @@
 // Translucent triangles that are cached rooms, through the scene runner
-// under the X server: replayed from retained buffers they still blend far to
-// near, and in submission order with the sorter off, as interpreted ones do.
+// under the X server: replayed on the CPU or from retained buffers they
+// still blend far to near, and in submission order with the sorter off, as
+// interpreted ones do.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -25,12 +26,6 @@ class XluRoomsRun : public E2eSceneTest {
     }
 };
 
-size_t countOf(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
-
 // A nearer half-transparent blue room submitted before a farther red one:
 // sorted, the red one is drawn first and the blue one over it. Each run
 // takes the emulator tens of seconds, so the cases share the thread modes
@@ -42,6 +37,7 @@ TEST_F(XluRoomsRun, CachedTranslucentRoomsBlendAsLiveOnes) {
     } cases[] = {
         {"0", nullptr, "0", {64, 0, 128}},
         {"0", "1", "1", {128, 0, 64}},
+        {"1", nullptr, "0", {64, 0, 128}},
         {"2", nullptr, "1", {64, 0, 128}},
         {"2", "1", "0", {128, 0, 64}},
     };
@@ -61,7 +57,7 @@ TEST_F(XluRoomsRun, CachedTranslucentRoomsBlendAsLiveOnes) {
         for (int k = 0; k < 2; k++) {
             char line[48];
             snprintf(line, sizeof line, "qv: roc: room %d captured:", testdl::kXluRoomFirst + k);
-            EXPECT_EQ(countOf(r.output, line), c.roomCache[0] == '0' ? 0u : 1u) << line << r.output;
+            EXPECT_EQ(e2eCountOf(r.output, line), c.roomCache[0] == '0' ? 0u : 1u) << line << r.output;
         }
         EXPECT_EQ(r.output.find("UNCACHEABLE"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("not GPU-retainable"), std::string::npos) << r.output;

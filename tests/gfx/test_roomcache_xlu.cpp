@@ -1,6 +1,7 @@
-// Translucent triangles of a room drawn from its retained buffer: what the
-// room cache hands the translucency sorter (distances, boxes, coplanar runs
-// grouped as one unit) and the indexed draws the sorter asks for back.
+// Translucent triangles of a cached room and the translucency sorter: drawn
+// from the retained buffer, what the cache hands the sorter (distances,
+// boxes, coplanar runs grouped as one unit) and the indexed draws the sorter
+// asks for back; replayed on the CPU, their vertex floats.
 #include "gfx/roomcache_fixture.h"
 
 #include "gfx/gfx_sorter.h"
@@ -214,6 +215,35 @@ TEST_F(RocXlu, ADrawTheSorterCannotTakeIsDrawnAtOnce) {
             EXPECT_TRUE(log.indexed.empty());
         }
         unsetenv("QV_NOXLUSORT");
+    }
+}
+
+// Replayed on the CPU, a room's translucent triangles reach the sorter as
+// interpreted ones do: nothing is drawn before the sorter draws them, far to
+// near.
+TEST_F(RocXlu, CpuReplayedTranslucentTrianglesGoToTheSorter) {
+    const std::vector<Gfx> l =
+        xluRoom({{-40, -30, 100}, {40, -30, 100}, {0, 30, 100}, {-40, -30, 150}, {40, -30, 150}, {0, 30, 150}},
+                {{0, 1, 2}, {3, 4, 5}});
+    for (int cache : {0, 1}) {
+        fresh();
+        mode(cache);
+        // Mode 1: the first call captures the room, the second replays it.
+        for (int call = 0; call < 2; call++) {
+            SCOPED_TRACE(testing::Message() << "mode " << cache << " call " << call);
+            openSorter();
+            dev.vertices.clear();
+            const uint32_t replayed = roc_stat_replayed;
+            callRoom(l);
+            EXPECT_EQ(roc_stat_replayed, replayed + (cache == 1 && call == 1 ? 1u : 0u));
+            EXPECT_TRUE(dev.vertices.empty()) << "nothing drawn before the sorter draws";
+            EXPECT_EQ(dxlu_num_tris, 2u);
+            gfx_dxlu_draw();
+            ASSERT_EQ(dev.vertices.size(), 6u);
+            EXPECT_FLOAT_EQ(dev.vertices[0][3], 150.0f) << "the farther first";
+            EXPECT_FLOAT_EQ(dev.vertices[3][3], 100.0f);
+        }
+        EXPECT_EQ(roc_rooms[7].state, cache == 1 ? 2 : 0);
     }
 }
 
