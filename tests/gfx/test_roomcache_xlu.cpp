@@ -17,8 +17,10 @@ namespace {
 
 using namespace roomcache_test;
 
-constexpr uint32_t kModeL = 0xB9000000u | 32u;                  // the whole low word of the other modes
+constexpr uint32_t kModeL = 0xB9000000u | 32u; // the whole low word of the other modes
 constexpr uint32_t kXlu = 0x00100000u | 0x10u | 0x800u, kDecal = 0x00100000u | 0x10u | 0xC00u;
+
+typedef std::vector<std::array<int16_t, 3>> Corners;
 
 class RocXlu : public RoomCache {
   protected:
@@ -59,8 +61,8 @@ class RocXlu : public RoomCache {
         dxlu_closed = false;
     }
     // The list of a room: its depth mode, the vertices, the triangles.
-    std::vector<Gfx> xluRoom(const std::vector<std::array<int16_t, 3>> &corners,
-                             const std::vector<std::array<int, 3>> &tris, uint32_t modeL = kXlu) {
+    std::vector<Gfx> xluRoom(const Corners &corners, const std::vector<std::array<int, 3>> &tris,
+                             uint32_t modeL = kXlu) {
         for (size_t i = 0; i < corners.size() && i < 8; i++)
             verts[i] = GfxVtx{{corners[i][0], corners[i][1], corners[i][2]}, 0, {0, 0}, {0, 0, 255, 128}};
         std::vector<Gfx> l = {Gfx{kModeL, modeL}, vtx((int)corners.size())};
@@ -81,7 +83,6 @@ class RocXlu : public RoomCache {
     int saveRetained = 1, savePlanar = 1;
 };
 
-typedef std::vector<std::array<int16_t, 3>> Corners;
 // A 80 x 60 quad at depth z, and one tilted so its depth runs z0..z1 left to right.
 Corners quadAt(int16_t z) { return {{-40, -30, z}, {40, -30, z}, {40, 30, z}, {-40, 30, z}}; }
 Corners tiltedQuad(int16_t z0, int16_t z1) { return {{-40, -30, z0}, {40, -30, z1}, {40, 30, z1}, {-40, 30, z0}}; }
