@@ -1,8 +1,9 @@
 // The room and part cache on a device that does nothing: a room list of
 // 2,000 triangles (100 loads of 16 vertices, 20 triangles each), shaded or
 // textured with one of four textures loaded before each block, interpreted
-// live against its CPU replay; and the shaded list as a model part walked
-// with its draws issued from a retained buffer.
+// live against its CPU replay and against its retained replay (one device
+// draw per recorded draw, reported per draw as well); and the shaded list as
+// a model part walked with its draws issued from a retained buffer.
 #include <benchmark/benchmark.h>
 
 #include "../tests/gfx/null_device.h"
@@ -23,6 +24,7 @@
 namespace {
 
 int sBuffers, sDescs;
+uint32_t sRetainedDraws;
 int retCreate(uint32_t) { return sBuffers++; }
 void retDestroy(int) {}
 int retBuild(int, uint32_t, ShaderProgram *, const float *, size_t, size_t, const float *, const float *,
@@ -30,7 +32,9 @@ int retBuild(int, uint32_t, ShaderProgram *, const float *, size_t, size_t, cons
     return sDescs++;
 }
 void retDraw(int, const float *, const float *, const float *, const float *, const float *, uint32_t,
-             const float *, const float *, const float *) {}
+             const float *, const float *, const float *) {
+    sRetainedDraws++;
+}
 void retMatrices(int, int, const float *) {}
 
 GfxRenderingAPI makeApi(void) {
@@ -139,6 +143,26 @@ void BM_Room2000TexturedCpuReplay(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * BLOCKS * BLOCK_TRI4 * 4);
 }
 
+// The room replayed from its retained buffer; "per_draw" is the time of
+// one frame spread over its retained draws.
+void retainedReplay(benchmark::State &state, bool textured) {
+    setUp(2, 7 | 0x10000u, textured);
+    frame(); // the capture
+    if (roc_rooms[7].state != 2 || roc_rooms[7].gpu_buffer < 0) state.SkipWithError("the room was not retained");
+    sRetainedDraws = 0;
+    frame();
+    const double draws = sRetainedDraws;
+    if (draws == 0) state.SkipWithError("no retained draws");
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations() * BLOCKS * BLOCK_TRI4 * 4);
+    state.counters["draws"] = draws;
+    state.counters["per_draw"] =
+        benchmark::Counter(draws, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Room2000RetainedReplay(benchmark::State &state) { retainedReplay(state, false); }
+void BM_Room2000TexturedRetainedReplay(benchmark::State &state) { retainedReplay(state, true); }
+
 void BM_Part2000Walk(benchmark::State &state) {
     setUp(2, 4 | 0x20000u);
     frame(); // the capture
@@ -152,6 +176,8 @@ BENCHMARK(BM_Room2000Live);
 BENCHMARK(BM_Room2000CpuReplay);
 BENCHMARK(BM_Room2000TexturedLive);
 BENCHMARK(BM_Room2000TexturedCpuReplay);
+BENCHMARK(BM_Room2000RetainedReplay);
+BENCHMARK(BM_Room2000TexturedRetainedReplay);
 BENCHMARK(BM_Part2000Walk);
 
 } // namespace

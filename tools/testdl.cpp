@@ -374,10 +374,13 @@ const XluTri kXluTris[2] = {
     {-20, -60, 100, -60, 40, 60, 200, {255, 0, 0}},
 };
 
+const int kXluRoomFirst = 12;
+
 // Two half-transparent triangles that overlap, the nearer one submitted
 // first, into an open translucency sorter. A perspective projection puts a
 // vertex at depth z on the screen at (x, y) * 100 / z in console units.
-static std::vector<uint8_t> xluScene(void) {
+// In rooms, each triangle is the list of a marked room of its own.
+static std::vector<uint8_t> xluScene(bool inRooms) {
     Scene s;
     s.add(pipeSync());
     const float perspective[4][4] = {
@@ -388,15 +391,22 @@ static std::vector<uint8_t> xluScene(void) {
     s.add(setGeometryMode(0x00000001u));              // depth buffer
     s.add(setOtherModeL(0, 32, 0x00100000u | 0x10u | 0x800u)); // blend, compare, no update, translucent
     s.add(raw(0x46000000u, 0));                      // open the sorter
-    for (const XluTri &t : kXluTris) {
+    for (int k = 0; k < 2; k++) {
+        const XluTri &t = kXluTris[k];
         const int16_t xy[3][2] = {{t.x0, t.y0}, {t.x1, t.y1}, {t.x2, t.y2}};
         Vtx v[3];
         for (int i = 0; i < 3; i++) {
             int16_t x = (int16_t)(xy[i][0] * t.z / 100), y = (int16_t)(xy[i][1] * t.z / 100);
             v[i] = Vtx{x, y, t.z, 0, 0, 0, t.rgb[0], t.rgb[1], t.rgb[2], 128};
         }
-        s.add(vtx(3, 0, s.data(v, sizeof v)));
-        s.add(tri1(0, 1, 2));
+        const Cmd tri[3] = {vtx(3, 0, s.data(v, sizeof v)), tri1(0, 1, 2), endList()};
+        if (inRooms) {
+            s.add(cacheMark(1, (uint32_t)(kXluRoomFirst + k)));
+            s.add(call(s.data(tri, sizeof tri)));
+        } else {
+            s.add(tri[0]);
+            s.add(tri[1]);
+        }
     }
     s.add(endList());
     return s.bytes();
@@ -445,7 +455,8 @@ std::vector<uint8_t> buildScene(const std::string &name) {
     if (name == "badop") return badOpcodeScene();
     if (name == "overflow") return overflowScene();
     if (name == "rects") return rectsScene();
-    if (name == "xlu") return xluScene();
+    if (name == "xlu") return xluScene(false);
+    if (name == "xlurooms") return xluScene(true);
     if (name == "rooms") return roomsScene();
     return {};
 }

@@ -121,7 +121,8 @@ class Scene {
 };
 
 // The scenes the scene runner's tests use, by name: "basic", "badop",
-// "overflow", "shaded", "rects", "xlu", "rooms". Empty when the name is unknown.
+// "overflow", "shaded", "rects", "xlu", "xlurooms", "rooms". Empty when the
+// name is unknown.
 std::vector<uint8_t> buildScene(const std::string &name);
 // The vertices the basic scene loads (slot 0 onwards).
 extern const Vtx kBasicVertices[4];
@@ -156,6 +157,9 @@ struct XluTri {
     uint8_t rgb[3];
 };
 extern const XluTri kXluTris[2];
+// The "xlurooms" scene draws the same triangles, each as the list of a
+// marked room: kXluRoomFirst, then the next room.
+extern const int kXluRoomFirst;
 // The rooms scene's marked room lists, in call order: a quad each in
 // console units, its colour and alpha (below 255: translucent, drawn last).
 struct RoomQuad {

@@ -717,7 +717,16 @@ bool roc_replay(RocRoom &r) {
                 }
             }
             roc_stat_tris++;
+            const size_t vstart = buf_vbo_len;
             buf_vbo_len += nf;
+            // A translucent triangle goes to the sorter as a live one does:
+            // drawn now it would blend unsorted, and whatever is drawn
+            // behind it later would cover it.
+            if (d.xlu && gfx_dxlu_capture_state(&d.state, vstart, nf)) {
+                buf_vbo_len = vstart;
+                roc_stat_tri_dxlu++;
+                continue;
+            }
             if (++buf_vbo_num_tris >= 256) gfx_flush();
         }
     }

@@ -82,6 +82,8 @@ bool xluEnqueue(RocRoom &r, const RocDraw &d, const RocUniforms &u) {
         dxlu_num_ret_units >= DXLU_MAX_RET_UNITS || dxlu_num_tris + d.num_tris > DXLU_MAX_TRIS ||
         dxlu_num_states >= DXLU_MAX_STATES || (size_t)d.first_model + 12u * d.num_tris > r.model.size())
         return false;
+    // The sorter draws it back by 16-bit vertex indices into its buffer.
+    if ((uint64_t)d.gpu_first + 3u * (uint64_t)d.num_tris > 0x10000u) return false;
     DXluState st = d.state;
     st.viewport = rdp.viewport;
     st.scissor = rdp.scissor;

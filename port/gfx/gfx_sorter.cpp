@@ -247,14 +247,13 @@ void gfx_tri_state_of(const GfxTriSel *sel, DXluState *st) {
     }
 }
 
-bool gfx_dxlu_capture(const GfxTriSel *sel, size_t vstart, size_t nf) {
+bool gfx_dxlu_capture_state(const DXluState *recorded, size_t vstart, size_t nf) {
     const DXluSwitches &sw = gfx_dxlu_switches();
     if (sw.off || dxlu_closed || nf > DXLU_TRI_FLOATS_MAX || nf % 3 != 0 || dxlu_num_tris >= DXLU_MAX_TRIS ||
         dxlu_num_states >= DXLU_MAX_STATES || dxlu_vbo_len + nf > DXLU_VBO_FLOATS || vstart + nf > buf_vbo_len)
         return false;
 
-    DXluState st{};
-    gfx_tri_state_of(sel, &st);
+    DXluState st = *recorded;
     st.viewport = rendering_state.viewport;
     st.scissor = rendering_state.scissor;
 
@@ -264,7 +263,7 @@ bool gfx_dxlu_capture(const GfxTriSel *sel, size_t vstart, size_t nf) {
     size_t stride = nf / 3;
     const float *clip[3] = {buf_vbo + vstart, buf_vbo + vstart + stride, buf_vbo + vstart + 2 * stride};
     float dist[3];
-    gfx_dxlu_measure(&t, clip, sel->zmode, dist);
+    gfx_dxlu_measure(&t, clip, st.zmode, dist);
     t.scope = dxlu_scope_cur;
     t.ret = -1;
     t.state = gfx_dxlu_state_index(&st);
@@ -276,11 +275,17 @@ bool gfx_dxlu_capture(const GfxTriSel *sel, size_t vstart, size_t nf) {
 
     if (sw.census) censusLine();
     if (sw.traceTex >= 0 || sw.traceAll) {
-        const TextureCacheValue *tex0 = sel->used_textures[0] ? rendering_state.textures[0] : nullptr;
+        const TextureCacheValue *tex0 = st.tex_used[0] ? rendering_state.textures[0] : nullptr;
         const void *addr = tex0 && tex0->key ? tex0->key->texture_addr : nullptr;
         traceCapture(i, t, clip, addr, dist);
     }
     return true;
+}
+
+bool gfx_dxlu_capture(const GfxTriSel *sel, size_t vstart, size_t nf) {
+    DXluState st{};
+    gfx_tri_state_of(sel, &st);
+    return gfx_dxlu_capture_state(&st, vstart, nf);
 }
 
 // --- Groups and scopes ----------------------------------------------------------------------------

@@ -123,6 +123,10 @@ uint32_t gfx_dxlu_state_index(const DXluState *s);
 // clip-space x, y, z, w of its three vertices; gkey follows the decal pin.
 // The three distances go to dist when it is not null.
 void gfx_dxlu_measure(DXluTri *t, const float *const clip[3], uint16_t zmode, float dist[3]);
+// Records a translucent triangle whose vertex floats lie at vstart in the
+// batch (nf floats, counted in buf_vbo_len) under a recorded state, with the
+// viewport and scissor of the moment; false when the sorter cannot take it.
+bool gfx_dxlu_capture_state(const DXluState *recorded, size_t vstart, size_t nf);
 
 // --- Drawing ---------------------------------------------------------------------------------------
 

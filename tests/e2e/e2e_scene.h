@@ -62,6 +62,13 @@ struct E2eShot {
     }
 };
 
+// How often what occurs in text (a log).
+inline size_t e2eCountOf(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
 // The console-style resolve came up, or logged why it falls back.
 inline bool e2eP64AaReadyOrDegraded(const std::string &log) {
     return log.find("P64 AA: VI resolve ready") != std::string::npos ||
@@ -91,4 +98,20 @@ inline E2eRun e2eRunSceneResolve(const std::string &dir, const E2eResolveCase &c
     std::vector<std::string> args = {"scene.dl"};
     if (c.mission) args.push_back("--mission");
     return e2eRunProgramNamed(dir, "qv_scene", args, env);
+}
+
+// The translucent scenes' two triangles on the line y = -45, where the blue
+// one spans -92.5 .. 12.5 and the red one -12.5 .. 92.5: their overlap at 0
+// (the colour their drawing order gives), and each alone, within 4.
+inline void e2eExpectXluOverlap(const E2eShot &shot, const int (&overlap)[3]) {
+    const float y = -45.0f;
+    struct Probe {
+        float x;
+        int want[3];
+    } probes[] = {{0.0f, {overlap[0], overlap[1], overlap[2]}}, {-60.0f, {0, 0, 128}}, {60.0f, {128, 0, 0}}};
+    for (const Probe &p : probes) {
+        int got[3];
+        shot.at(p.x, y, got);
+        for (int k = 0; k < 3; k++) EXPECT_NEAR(got[k], p.want[k], 4) << "x " << p.x << " channel " << k;
+    }
 }

@@ -21,12 +21,6 @@
 
 namespace {
 
-size_t countOf(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
-
 class SceneRun : public E2eSceneTest {
   protected:
     void SetUp() override {
@@ -54,13 +48,13 @@ TEST_P(SceneRun, TracesTheChosenFrameWithTheScenesVertices) {
     EXPECT_NE(r.output.find(": bc bc000406 "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(": 06 06000000 01000000\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(": b1 b1000032 00002010\n"), std::string::npos) << r.output;
-    EXPECT_EQ(countOf(r.output, "\ndl 0x"), 16u) << "one frame traced: " << r.output;
+    EXPECT_EQ(e2eCountOf(r.output, "\ndl 0x"), 16u) << "one frame traced: " << r.output;
     for (int i = 0; i < 4; i++) {
         const testdl::Vtx &v = testdl::kBasicVertices[i];
         char line[96];
         snprintf(line, sizeof line, "  vtx[%d] %d %d %d st=%d %d rgba=%02x%02x%02x%02x\n", i, v.x, v.y, v.z, v.s, v.t,
                  v.r, v.g, v.b, v.a);
-        EXPECT_EQ(countOf(r.output, line), 1u) << line << r.output;
+        EXPECT_EQ(e2eCountOf(r.output, line), 1u) << line << r.output;
     }
     EXPECT_NE(r.output.find("gfx: task 3 tris sub=3 "), std::string::npos) << r.output;
 }
@@ -89,10 +83,10 @@ TEST_P(SceneRun, OverflowSceneRunsItsFrames) {
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("qv: frame limit reached: frames=60"), std::string::npos) << r.output;
-    EXPECT_EQ(countOf(r.output, "gfx: display lists nested deeper than 64 levels"), 1u) << r.output;
-    EXPECT_EQ(countOf(r.output, "gfx: light count 0 out of range, 1 used"), 1u) << r.output;
-    EXPECT_GE(countOf(r.output, "--- ASSERTION FAULT - n_vertices <= 128 - "), 1u) << r.output;
-    EXPECT_GE(countOf(r.output, "gfx: G_MW_SEGMENT index 16 out of range (dropped)"), 1u) << r.output;
+    EXPECT_EQ(e2eCountOf(r.output, "gfx: display lists nested deeper than 64 levels"), 1u) << r.output;
+    EXPECT_EQ(e2eCountOf(r.output, "gfx: light count 0 out of range, 1 used"), 1u) << r.output;
+    EXPECT_GE(e2eCountOf(r.output, "--- ASSERTION FAULT - n_vertices <= 128 - "), 1u) << r.output;
+    EXPECT_GE(e2eCountOf(r.output, "gfx: G_MW_SEGMENT index 16 out of range (dropped)"), 1u) << r.output;
 }
 
 std::vector<std::string> lines(const std::string &text) {
@@ -276,11 +270,8 @@ TEST_P(SceneRun, TranslucentOverlapsBlendFarToNear) {
         const char *noSort; // QV_NOXLUSORT, null: unset
         int overlap[3];
     } cases[] = {{"sorted", nullptr, {64, 0, 128}}, {"QV_NOXLUSORT=1", "1", {128, 0, 64}}};
-    const testdl::XluTri &blue = testdl::kXluTris[0], &red = testdl::kXluTris[1];
-    // On the line y = -45 the blue triangle spans -92.5 .. 12.5 and the red one -12.5 .. 92.5.
-    const float y = -45.0f;
-    ASSERT_LT(blue.x0, -60);
-    ASSERT_GT(red.x1, 60);
+    ASSERT_LT(testdl::kXluTris[0].x0, -60);
+    ASSERT_GT(testdl::kXluTris[1].x1, 60);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         E2eEnv env = {{"QV_SHOT", "3"}};
@@ -290,15 +281,7 @@ TEST_P(SceneRun, TranslucentOverlapsBlendFarToNear) {
         ASSERT_EQ(r.exitCode, 0) << r.output;
         E2eShot shot(e2eReadFile(dir + "/shot_00003.bmp"));
         ASSERT_TRUE(shot.ok()) << r.output;
-        struct Probe {
-            float x;
-            int want[3];
-        } probes[] = {{0.0f, {c.overlap[0], c.overlap[1], c.overlap[2]}}, {-60.0f, {0, 0, 128}}, {60.0f, {128, 0, 0}}};
-        for (const Probe &p : probes) {
-            int got[3];
-            shot.at(p.x, y, got);
-            for (int k = 0; k < 3; k++) EXPECT_NEAR(got[k], p.want[k], 4) << "x " << p.x << " channel " << k;
-        }
+        e2eExpectXluOverlap(shot, c.overlap);
     }
 }
 
@@ -334,7 +317,7 @@ TEST_P(SceneRun, CachedRoomsDrawAsLiveOnes) {
         for (const testdl::RoomQuad &q : testdl::kRoomQuads) {
             char line[48];
             snprintf(line, sizeof line, "qv: roc: room %d captured:", q.room);
-            EXPECT_EQ(countOf(r.output, line), mode[0] == '0' ? 0u : 1u) << line << r.output;
+            EXPECT_EQ(e2eCountOf(r.output, line), mode[0] == '0' ? 0u : 1u) << line << r.output;
         }
         EXPECT_EQ(r.output.find("UNCACHEABLE"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("not GPU-retainable"), std::string::npos) << r.output;
@@ -361,7 +344,7 @@ TEST_P(SceneRun, CachedRoomsReportTheirReplays) {
             most = std::max(most, (unsigned)std::stoul((*it)[1].str()));
         EXPECT_GE(most, rooms * 295) << r.output;
         EXPECT_LE(most, rooms * 300) << r.output;
-        EXPECT_EQ(countOf(r.output, "qv: roc: gl retained draws "), mode[0] == '2' ? 1u : 0u) << r.output;
+        EXPECT_EQ(e2eCountOf(r.output, "qv: roc: gl retained draws "), mode[0] == '2' ? 1u : 0u) << r.output;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace roomcache_test {
@@ -22,6 +23,58 @@ inline int countOf(const std::string &text, const std::string &what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
     return n;
+}
+
+// What a device with retained buffers was asked to do.
+struct RetainedDraw {
+    int desc;
+    std::vector<float> mvp, lights;
+    std::vector<uint16_t> indices; // an indexed draw's
+};
+struct RetainedLog {
+    int buffers = 0, descs = 0;
+    std::vector<RetainedDraw> draws, indexed;
+    std::vector<std::pair<int, std::vector<float>>> matrices;
+    // Points api (a copy of the installed device) at this log's retained
+    // calls and installs it.
+    void install(GfxRenderingAPI *api);
+};
+inline RetainedLog *gRet;
+
+inline int retCreate(uint32_t) { return gRet->buffers++; }
+inline void retDestroy(int) {}
+inline int retBuild(int, uint32_t, ShaderProgram *, const float *, size_t, size_t, const float *, const float *,
+                    const uint32_t *, const bool *, const uint8_t *, int) {
+    return gRet->descs++;
+}
+inline RetainedDraw retainedDraw(int desc, const float *mvp, const float *lights) {
+    RetainedDraw d{desc, std::vector<float>(mvp, mvp + 16), {}, {}};
+    if (lights) d.lights.assign(lights, lights + 20);
+    return d;
+}
+inline void retDraw(int desc, const float *mvp, const float *, const float *, const float *, const float *, uint32_t,
+                    const float *lights, const float *, const float *) {
+    gRet->draws.push_back(retainedDraw(desc, mvp, lights));
+}
+inline void retDrawIndexed(int desc, const uint16_t *idx, uint32_t n, const float *mvp, const float *, const float *,
+                           const float *, const float *, uint32_t, const float *lights, const float *, const float *) {
+    RetainedDraw d = retainedDraw(desc, mvp, lights);
+    d.indices.assign(idx, idx + n);
+    gRet->indexed.push_back(d);
+}
+inline void retMatrices(int slot, int count, const float *m) {
+    gRet->matrices.emplace_back(slot, std::vector<float>(m, m + 16 * count));
+}
+inline void RetainedLog::install(GfxRenderingAPI *api) {
+    gRet = this;
+    *api = *gfx_rapi;
+    api->retained_create = retCreate;
+    api->retained_destroy = retDestroy;
+    api->retained_build = retBuild;
+    api->retained_draw = retDraw;
+    api->retained_draw_indexed = retDrawIndexed;
+    api->retained_matrices = retMatrices;
+    gfx_rapi = api;
 }
 
 class RoomCache : public DlFixture {

@@ -38,34 +38,6 @@ struct FixedMtx {
     }
 };
 
-// What a device with retained buffers was asked to do.
-struct RetainedDraw {
-    int desc;
-    std::vector<float> mvp, lights;
-};
-struct RetainedLog {
-    int buffers = 0, descs = 0;
-    std::vector<RetainedDraw> draws;
-    std::vector<std::pair<int, std::vector<float>>> matrices;
-};
-RetainedLog *gRet;
-
-int retCreate(uint32_t) { return gRet->buffers++; }
-void retDestroy(int) {}
-int retBuild(int, uint32_t, ShaderProgram *, const float *, size_t, size_t, const float *, const float *,
-             const uint32_t *, const bool *, const uint8_t *, int) {
-    return gRet->descs++;
-}
-void retDraw(int desc, const float *mvp, const float *, const float *, const float *, const float *, uint32_t,
-             const float *lights, const float *, const float *) {
-    RetainedDraw d{desc, std::vector<float>(mvp, mvp + 16), {}};
-    if (lights) d.lights.assign(lights, lights + 20);
-    gRet->draws.push_back(d);
-}
-void retMatrices(int slot, int count, const float *m) {
-    gRet->matrices.emplace_back(slot, std::vector<float>(m, m + 16 * count));
-}
-
 class RocWalk : public RoomCache {
   protected:
     void SetUp() override {
@@ -73,14 +45,7 @@ class RocWalk : public RoomCache {
         unsetenv("QV_ROCPARTDBG");
         unsetenv("QV_ROCSTATS");
         roc_stats_reset_for_test();
-        gRet = &log;
-        api = *gfx_rapi;
-        api.retained_create = retCreate;
-        api.retained_destroy = retDestroy;
-        api.retained_build = retBuild;
-        api.retained_draw = retDraw;
-        api.retained_matrices = retMatrices;
-        gfx_rapi = &api;
+        log.install(&api);
         identity(rsp.P_matrix);
         identity(rsp.modelview_matrix_stack[0]);
         rsp.modelview_matrix_stack_size = 1;
