@@ -65,6 +65,8 @@ protected:
         jarnviewSetCameraMode(0);
         prev_keypresses = 0;
         g_ramromPlayBackFlag = g_ramromRecordFlag = 0;
+        // The demo's stage load would zero the stage clock; these tests load none.
+        g_GlobalTimer = 0;
     }
     void TearDown() override {
         stop_demo_playback();
