@@ -76,7 +76,7 @@ void drawQuads(std::vector<uint32_t> &dl, int first, int quads) {
 
 // Render modes of one cycle, both cycle halves alike: opaque surfaces
 // compare with and write the depth buffer; translucent ones compare with it,
-// leave it as it is and blend by the shade's alpha.
+// leave it as it is and blend by the combiner's alpha.
 #define RM_OPAQUE 0x00552078u
 #define RM_TRANSLUCENT 0x005049D8u
 
@@ -163,7 +163,8 @@ void stack(std::vector<BgxRoom> &rooms, std::vector<BgxPortal> &portals) {
         rooms[n].pos[1] = (float)(TC_BGX_STACK_STOREY * (n - 1));
         if (n == TC_BGX_STACK_ROOMS) break;
         const float y = (float)(TC_BGX_STACK_STOREY * n - 60);
-        portals.push_back({{-100, y, -100, 100, y, -100, 100, y, 100, -100, y, 100}, (uint32_t)n, (uint32_t)n + 1, 0, 0});
+        portals.push_back(
+            {{-100, y, -100, 100, y, -100, 100, y, 100, -100, y, 100}, (uint32_t)n, (uint32_t)n + 1, 0, 0});
     }
 }
 
@@ -188,9 +189,10 @@ TcLevelFile tcLevelBgx(TcBgxVariant variant) {
     }
     std::vector<BgxRoom> rooms = bgxRooms(variant == TC_BGX_ROOMS_151 ? 152 : TC_BGX_ROOMS);
     std::vector<BgxPortal> portals = {portalAtZ(200, 1, 2, 0x12), portalAtZ(-200, 1, 3, 0),
-                                      {{200, -60, -195, 200, -60, -165, 200, 100, -165, 200, 100, -195}, 1, 4, 0, 0}};
+                                      portalAtX200(-195, -165, 1, 4)};
     if (variant == TC_BGX_BAD_PORTAL) portals[2].r2 = 9;
-    if (variant == TC_BGX_TWO_WAYS) portals.insert(portals.end(), {portalAtX200(120, 180, 1, 4), portalAtX200(220, 280, 2, 4)});
+    if (variant == TC_BGX_TWO_WAYS)
+        portals.insert(portals.end(), {portalAtX200(120, 180, 1, 4), portalAtX200(220, 280, 2, 4)});
     if (variant == TC_BGX_STACK) stack(rooms, portals);
     if (variant == TC_BGX_BIG_ROOM) bigFloor(rooms[1]);
     if (variant == TC_BGX_SLACK_32) {

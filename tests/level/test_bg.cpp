@@ -28,6 +28,15 @@
 
 namespace {
 
+// The spawn view's projection.
+void spawnProjection(void) {
+    const player *p = g_CurrentPlayer;
+    viSetViewSize(p->viewx, p->viewy);
+    viSetViewPosition(p->viewleft, p->viewtop);
+    viSetFovY(p->fovy);
+    viSetAspect(p->aspect);
+}
+
 TEST_F(BgTest, StageFileTablesAndBoxes) {
     loadBgx();
     EXPECT_EQ(g_BgFileForm, 2);
@@ -356,10 +365,7 @@ Mtxf fixedToFloat(const Mtx *m) {
 TEST_F(BgTest, RoomVerticesProjectLikeTheirWorldPoints) {
     loadBgx();
     player *p = g_CurrentPlayer;
-    viSetViewSize(p->viewx, p->viewy);
-    viSetViewPosition(p->viewleft, p->viewtop);
-    viSetFovY(p->fovy);
-    viSetAspect(p->aspect);
+    spawnProjection();
     Gfx view[32];
     viSetupCurrentPlayerView(view);
     const coord3d eye = {{TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z}}, look = {{0, 0, 1}}, up = {{0, 1, 0}};
@@ -411,21 +417,17 @@ void lookFrom(player *p, Mtxf *cam, const f32 eye[3], f32 heading) {
     const f32 inv = 1.0f / TC_BGX_LEVELSCALE, rad = heading * 3.14159265f / 180.0f;
     const f32 dx = sinf(rad), dz = cosf(rad);
     const coord3d e = {{eye[0] * inv, eye[1] * inv, eye[2] * inv}};
-    *cam = {{{-dz, 0, -dx, 0}, {0, 1, 0, 0}, {dx, 0, -dz, 0}, {e.x * dz - e.z * dx, -e.y, e.x * dx + e.z * dz, 1}}};
+    *cam = {{{-dz, 0, -dx, 0},
+             {0, 1, 0, 0},
+             {dx, 0, -dz, 0},
+             {e.x * dz - e.z * dx, -e.y, e.x * dx + e.z * dz, 1}}};
     p->worldtocamf = cam;
     p->collision_info.pos = e;
 }
 
-// The spawn view's projection.
-void spawnProjection(void) {
-    const player *p = g_CurrentPlayer;
-    viSetViewSize(p->viewx, p->viewy);
-    viSetViewPosition(p->viewleft, p->viewtop);
-    viSetFovY(p->fovy);
-    viSetAspect(p->aspect);
+bool holds(const std::vector<s32> &v, s32 x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
 }
-
-bool holds(const std::vector<s32> &v, s32 x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
 // The drawn-room list of one view of stage 57 (or a variant) from an eye and
 // heading, with the camera room given: the rooms in order with their keys,
@@ -477,11 +479,9 @@ TEST_F(BgTest, DrawnRoomsByCameraPositionAndHeading) {
          .variant = TC_BGX_TWO_WAYS, .boxFrom = {3, 4}},
         // Forced rooms join after the walk with key 0 and the whole view.
         {.what = "a forced room the walk reached keeps its key and gets the whole view", .eye = {20, 0, -150},
-         .heading = 0, .cameraRoom = 1, .portal0Flags = 0, .rooms = {1, 2}, .keys = {0, 1}, .boxFrom = {},
-         .padSwitch = nullptr, .pad = 12.0f, .forceSwitch = "2"},
+         .heading = 0, .cameraRoom = 1, .portal0Flags = 0, .rooms = {1, 2}, .keys = {0, 1}, .forceSwitch = "2"},
         {.what = "a forced room the walk missed", .eye = {20, 0, -150}, .heading = 0, .cameraRoom = 1,
-         .portal0Flags = 0, .rooms = {1, 2, 3}, .keys = {0, 1, 0}, .boxFrom = {}, .padSwitch = nullptr, .pad = 12.0f,
-         .forceSwitch = "3"},
+         .portal0Flags = 0, .rooms = {1, 2, 3}, .keys = {0, 1, 0}, .forceSwitch = "3"},
     };
     // clang-format on
     TcBgxVariant loaded = TC_BGX_LEVEL;
@@ -531,13 +531,15 @@ TEST_F(BgTest, DrawnRoomsByCameraPositionAndHeading) {
         EXPECT_EQ(keys, c.keys) << c.what;
         // Every room added is marked drawn, kept off the list or not.
         for (s32 r = 1; r < getMaxNumRooms(); r++)
-            EXPECT_EQ(getROOMID_isRendered(r), holds(c.rooms, r) || holds(c.offList, r)) << c.what << " room " << r;
+            EXPECT_EQ(getROOMID_isRendered(r), holds(c.rooms, r) || holds(c.offList, r))
+                << c.what << " room " << r;
         // The camera room and forced rooms are seen through the whole view,
         // padded or not.
         for (s32 i = 0; i < g_BgNumberOfRoomsDrawn; i++) {
             const bbox2d &b = g_BgDrawnRooms[i].bbox;
-            if (i == 0 || (c.forceSwitch && rooms[i] == atoi(c.forceSwitch)))
+            if (i == 0 || (c.forceSwitch && rooms[i] == atoi(c.forceSwitch))) {
                 EXPECT_TRUE(b.x0 == v->x0 && b.y0 == v->y0 && b.x1 == v->x1 && b.y1 == v->y1) << c.what;
+            }
         }
         if (!c.boxFrom.empty() && !rooms.empty()) {
             bbox2d want = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
