@@ -72,18 +72,25 @@ void drawQuads(std::vector<uint32_t> &dl, int first, int quads) {
     }
 }
 
+// Render modes of one cycle, both cycle halves alike: opaque surfaces
+// compare with and write the depth buffer; translucent ones compare with it,
+// leave it as it is and blend by the combiner's alpha.
+#define RM_OPAQUE 0x00552078u
+#define RM_TRANSLUCENT 0x005049D8u
+
 // Set-up of every list: the compact texture command, then the shade
-// combiner (vertex colours alone) with no culling; the frame's depth test stays.
-void listHead(std::vector<uint32_t> &dl) {
+// combiner (vertex colours alone) with no culling and the list's render
+// mode; the frame's depth test stays.
+void listHead(std::vector<uint32_t> &dl, uint32_t renderMode) {
     dl.insert(dl.end(), {0xE7000000u, 0, 0xC0000000u, TC_BGX_TEXNUM, 0xE7000000u, 0, 0xFCFFFFFFu, 0xFFFE793Cu,
-                         0xB6000000u, 0x00003000u});
+                         0xB6000000u, 0x00003000u, 0xB900031Du, renderMode});
 }
 
 // Room 1 as a floor of many small quads, four to a vertex load.
 void bigFloor(BgxRoom &r) {
     r.vtx.clear();
     r.pri.clear();
-    listHead(r.pri);
+    listHead(r.pri, RM_OPAQUE);
     const int quads = TC_BGX_BIG_ROOM_VERTICES / 4;
     for (int q = 0; q < quads; q++) {
         int x = -200 + (q % 25) * 16, z = -200 + (q / 25) * 16;
@@ -116,7 +123,7 @@ std::vector<BgxRoom> bgxRooms(int count) {
         quad(r, floor, kTcBgxRoomRgb[k], 255);
         if (k == 2) quad(r, farWall, kTcBgxRoomRgb[k], 255);
         if (k == 3) quad(r, backWall, kTcBgxRoomRgb[k], 255);
-        listHead(r.pri);
+        listHead(r.pri, RM_OPAQUE);
         drawQuads(r.pri, 0, (int)r.vtx.size() / 4);
         tcEnvRoomPieces(n, r.vtx, r.pri);
         r.pri.insert(r.pri.end(), {0xB8000000u, 0});
@@ -124,7 +131,10 @@ std::vector<BgxRoom> bgxRooms(int count) {
             const uint8_t light[3] = {128, 255, 128};
             int first = (int)r.vtx.size();
             quad(r, pane, light, 128);
-            listHead(r.sec);
+            listHead(r.sec, RM_TRANSLUCENT);
+            // A loaded list's combiner takes its alpha from the environment
+            // colour (the combiner rewrite at room load): half of it.
+            r.sec.insert(r.sec.end(), {0xFB000000u, 0xFFFFFF80u});
             drawQuads(r.sec, first, 1);
             r.sec.insert(r.sec.end(), {0xB8000000u, 0});
         }
@@ -135,6 +145,26 @@ std::vector<BgxRoom> bgxRooms(int count) {
 
 BgxPortal portalAtZ(float z, uint32_t r1, uint32_t r2, uint32_t slack) {
     return {{-100, -60, z, 100, -60, z, 100, 100, z, -100, 100, z}, r1, r2, 0, slack};
+}
+
+// An opening in the x = 200 wall between z0 and z1.
+BgxPortal portalAtX200(float z0, float z1, uint32_t r1, uint32_t r2) {
+    return {{200, -60, z0, 200, -60, z1, 200, 100, z1, 200, 100, z0}, r1, r2, 0, 0};
+}
+
+// The shaft: room n's floor lies TC_BGX_STACK_STOREY above room n - 1's, and
+// the floor portal of room n + 1 is the ceiling of room n.
+void stack(std::vector<BgxRoom> &rooms, std::vector<BgxPortal> &portals) {
+    rooms = bgxRooms(TC_BGX_STACK_ROOMS + 1);
+    portals.clear();
+    for (int n = 1; n <= TC_BGX_STACK_ROOMS; n++) {
+        rooms[n].pos[0] = rooms[n].pos[2] = 0;
+        rooms[n].pos[1] = (float)(TC_BGX_STACK_STOREY * (n - 1));
+        if (n == TC_BGX_STACK_ROOMS) break;
+        const float y = (float)(TC_BGX_STACK_STOREY * n - 60);
+        portals.push_back(
+            {{-100, y, -100, 100, y, -100, 100, y, 100, -100, y, 100}, (uint32_t)n, (uint32_t)n + 1, 0, 0});
+    }
 }
 
 } // namespace
@@ -158,8 +188,11 @@ TcLevelFile tcLevelBgx(TcBgxVariant variant) {
     }
     std::vector<BgxRoom> rooms = bgxRooms(variant == TC_BGX_ROOMS_151 ? 152 : TC_BGX_ROOMS);
     std::vector<BgxPortal> portals = {portalAtZ(200, 1, 2, 0x12), portalAtZ(-200, 1, 3, 0),
-                                      {{200, -60, -195, 200, -60, -165, 200, 100, -165, 200, 100, -195}, 1, 4, 0, 0}};
+                                      portalAtX200(-195, -165, 1, 4)};
     if (variant == TC_BGX_BAD_PORTAL) portals[2].r2 = 9;
+    if (variant == TC_BGX_TWO_WAYS)
+        portals.insert(portals.end(), {portalAtX200(120, 180, 1, 4), portalAtX200(220, 280, 2, 4)});
+    if (variant == TC_BGX_STACK) stack(rooms, portals);
     if (variant == TC_BGX_BIG_ROOM) bigFloor(rooms[1]);
     if (variant == TC_BGX_SLACK_32) {
         // A ring of 32 points in the plane z = 200 (a quarter from a short

@@ -22,8 +22,14 @@ enum TcBgxVariant {
     TC_BGX_ZERO_LENGTH,  // the script's second command has length 0
     TC_BGX_BAD_PORTAL,   // portal 2 names room 9 of a four-room file
     TC_BGX_BIG_ROOM,     // room 1 holds TC_BGX_BIG_ROOM_VERTICES vertices
+    TC_BGX_STACK,        // a shaft: rooms 1 to TC_BGX_STACK_ROOMS one above another, each
+                         // joined to the next by a floor portal (portal n - 1 below room n + 1)
+    TC_BGX_TWO_WAYS,     // the level with portal 3 (rooms 1 and 4, beside portal 0 in room 1's
+                         // x = 200 wall) and portal 4 (rooms 2 and 4, in room 2's x = 200 wall)
 };
 #define TC_BGX_BIG_ROOM_VERTICES 2000
+#define TC_BGX_STACK_ROOMS 13
+#define TC_BGX_STACK_STOREY 200 // room units from one floor of the shaft to the next
 
 TcLevelFile tcLevelBgx(TcBgxVariant variant = TC_BGX_LEVEL);
 // Builder row: the stored bytes of the drawable level.

@@ -21,12 +21,13 @@ class RoomsRun : public E2eCartTest {
   protected:
     void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 
-    E2eRun run(const char *forced) {
+    E2eRun run(const char *forced, E2eEnv extra = {}) {
         char spawn[96];
         snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,0", TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z);
         E2eEnv env = {{"QV_STAGE", "57"},   {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn}, {"QV_FRAMES", "150"},
                       {"QV_SHOT", "130"}, {"QV_ROOMLIST", "1"},    {"QV_ROOM_AUDIT", "1"},  {"GALLIUM_NOSSE", "1"}};
         if (forced) env.push_back({"QV_FORCEROOM", forced});
+        env.insert(env.end(), extra.begin(), extra.end());
         return runCart(env);
     }
 
@@ -49,11 +50,15 @@ TEST_F(RoomsRun, SpawnSeesRoomTwoThroughThePortal) {
     EXPECT_EQ(r.output.find("roomaudit: ***"), std::string::npos) << r.output;
 }
 
-// The picture: room 1's floor below, room 2 through the portal's scissor,
-// nothing of room 3 behind the eye.
+// The picture: room 1's floor below, room 2 through the portal's scissor
+// with its half-transparent pane over the far wall, nothing of room 3
+// behind the eye.
 TEST_F(RoomsRun, ScreenshotShowsRedFloorAndGreenBeyond) {
-    E2eRun r = run(nullptr);
+    E2eRun r = run(nullptr, {{"QV_XLU_CENSUS", "1"}});
     ASSERT_FALSE(r.timedOut) << r.output;
+    // The pane's triangles wait for the translucent pass under its render
+    // mode: depth compared, not written, blended by alpha.
+    EXPECT_NE(r.output.find("xlucensus: omode_l=005049d8 zmode=XLU"), std::string::npos) << r.output;
     // The picture: 24-bit rows from the bottom up.
     std::string bmp = e2eReadFile(dir + "/shot_00130.bmp");
     ASSERT_GE(bmp.size(), 54u) << r.output;
@@ -68,15 +73,19 @@ TEST_F(RoomsRun, ScreenshotShowsRedFloorAndGreenBeyond) {
     auto bottom = px(w / 2, h - 3);
     EXPECT_GT(bottom[0], 200) << "red floor at the bottom";
     EXPECT_LT(bottom[1], 60);
-    bool green = false, blue = false;
+    bool green = false, blue = false, pane = false;
     for (int y = 0; y < h; y += 4) {
         for (int x = 0; x < w; x += 4) {
             auto c = px(x, y);
             green |= c[1] > 200 && c[0] < 60 && c[2] < 60;
             blue |= c[2] > 200 && c[0] < 60 && c[1] < 60;
+            // Half of the pane's light green over the wall's green; drawn
+            // opaque it would show its own red and blue of 128.
+            pane |= c[1] > 200 && c[0] > 40 && c[0] < 90 && c[2] > 40 && c[2] < 90;
         }
     }
     EXPECT_TRUE(green) << "room 2 through the portal";
+    EXPECT_TRUE(pane) << "the pane blended over room 2's far wall";
     EXPECT_FALSE(blue) << "room 3 lies behind the spawn";
 }
 

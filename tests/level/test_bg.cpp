@@ -11,11 +11,14 @@
 #include "game/menu/menu.h"
 #include "game/model/gamemath.h"
 #include "game/player/player.h"
+#include "game/prop/prop.h"
 #include "mema.h"
 
 #include "../../tools/testcart_bgx.h"
 
+#include <float.h>
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -24,6 +27,15 @@
 #include <vector>
 
 namespace {
+
+// The spawn view's projection.
+void spawnProjection(void) {
+    const player *p = g_CurrentPlayer;
+    viSetViewSize(p->viewx, p->viewy);
+    viSetViewPosition(p->viewleft, p->viewtop);
+    viSetFovY(p->fovy);
+    viSetAspect(p->aspect);
+}
 
 TEST_F(BgTest, StageFileTablesAndBoxes) {
     loadBgx();
@@ -353,10 +365,7 @@ Mtxf fixedToFloat(const Mtx *m) {
 TEST_F(BgTest, RoomVerticesProjectLikeTheirWorldPoints) {
     loadBgx();
     player *p = g_CurrentPlayer;
-    viSetViewSize(p->viewx, p->viewy);
-    viSetViewPosition(p->viewleft, p->viewtop);
-    viSetFovY(p->fovy);
-    viSetAspect(p->aspect);
+    spawnProjection();
     Gfx view[32];
     viSetupCurrentPlayerView(view);
     const coord3d eye = {{TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z}}, look = {{0, 0, 1}}, up = {{0, 1, 0}};
@@ -401,8 +410,28 @@ TEST_F(BgTest, RoomVerticesProjectLikeTheirWorldPoints) {
 
 namespace {
 
-// The drawn-room list of one view of stage 57 from an eye (room units) and
-// heading (degrees; 0 faces +z, 90 faces +x), with the camera room given.
+// A camera at the eye (room units) with the heading (degrees; 0 faces +z,
+// 90 faces +x): world row vectors to camera space, right (-dz, 0, dx), up y,
+// back -d. The player's view position is the eye.
+void lookFrom(player *p, Mtxf *cam, const f32 eye[3], f32 heading) {
+    const f32 inv = 1.0f / TC_BGX_LEVELSCALE, rad = heading * 3.14159265f / 180.0f;
+    const f32 dx = sinf(rad), dz = cosf(rad);
+    const coord3d e = {{eye[0] * inv, eye[1] * inv, eye[2] * inv}};
+    *cam = {{{-dz, 0, -dx, 0},
+             {0, 1, 0, 0},
+             {dx, 0, -dz, 0},
+             {e.x * dz - e.z * dx, -e.y, e.x * dx + e.z * dz, 1}}};
+    p->worldtocamf = cam;
+    p->collision_info.pos = e;
+}
+
+bool holds(const std::vector<s32> &v, s32 x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+}
+
+// The drawn-room list of one view of stage 57 (or a variant) from an eye and
+// heading, with the camera room given: the rooms in order with their keys,
+// the rooms marked drawn, and the boxes after padding.
 TEST_F(BgTest, DrawnRoomsByCameraPositionAndHeading) {
     struct Case {
         const char *what;
@@ -411,6 +440,14 @@ TEST_F(BgTest, DrawnRoomsByCameraPositionAndHeading) {
         s32 cameraRoom;
         u8 portal0Flags; // the first control byte of portal 0 for the view
         std::vector<s32> rooms, keys; // the list in order, with each entry's key
+        TcBgxVariant variant = TC_BGX_LEVEL;
+        std::vector<s32> offList = {}; // rooms the script keeps off the list (still marked drawn)
+        // The last room's box: the union of these portals' screen boxes within
+        // the view, grown by pad on every side and clipped to the view.
+        std::vector<s32> boxFrom = {};
+        const char *padSwitch = nullptr; // QV_PORTALPAD, null: unset
+        f32 pad = 12.0f;
+        const char *forceSwitch = nullptr; // QV_FORCEROOM, null: unset
     };
     // clang-format off
     const Case cases[] = {
@@ -423,42 +460,136 @@ TEST_F(BgTest, DrawnRoomsByCameraPositionAndHeading) {
         {"portal 0 disabled", {20, 0, -150}, 0, 1, PORTALFLAG_DISABLED, {1}, {0}},
         {"every portal behind: only the camera room", {-150, 0, 0}, 270, 1, 0, {1}, {0}},
         {"no camera room: nothing", {20, 0, -150}, 0, 0, 0, {}, {}},
+        {.what = "room 1 kept off by the script: marked, and the walk goes on through it",
+         .eye = {0, 0, 550}, .heading = 180, .cameraRoom = 2, .portal0Flags = 0, .rooms = {2, 3, 4}, .keys = {0, 2, 2},
+         .offList = {1}},
+        {.what = "padding: 12 pixels without the switch", .eye = {20, 0, -150}, .heading = 0, .cameraRoom = 1,
+         .portal0Flags = 0, .rooms = {1, 2}, .keys = {0, 1}, .boxFrom = {0}},
+        {.what = "padding: QV_PORTALPAD=0", .eye = {20, 0, -150}, .heading = 0, .cameraRoom = 1, .portal0Flags = 0,
+         .rooms = {1, 2}, .keys = {0, 1}, .boxFrom = {0}, .padSwitch = "0", .pad = 0.0f},
+        {.what = "padding: a negative QV_PORTALPAD counts as 0", .eye = {20, 0, -150}, .heading = 0,
+         .cameraRoom = 1, .portal0Flags = 0, .rooms = {1, 2}, .keys = {0, 1}, .boxFrom = {0}, .padSwitch = "-4",
+         .pad = 0.0f},
+        {.what = "padding: QV_PORTALPAD=20.5", .eye = {20, 0, -150}, .heading = 0, .cameraRoom = 1,
+         .portal0Flags = 0, .rooms = {1, 2}, .keys = {0, 1}, .boxFrom = {0}, .padSwitch = "20.5", .pad = 20.5f},
+        // Room 4 through portal 3 at depth 1, then again through room 2 and
+        // portal 4 at depth 2; portal 1 lies behind the eye.
+        {.what = "room 4 reached twice: the union of both boxes, the larger key", .eye = {0, 0, 100},
+         .heading = 60, .cameraRoom = 1, .portal0Flags = 0, .rooms = {1, 2, 4}, .keys = {0, 1, 2},
+         .variant = TC_BGX_TWO_WAYS, .boxFrom = {3, 4}},
+        // Forced rooms join after the walk with key 0 and the whole view.
+        {.what = "a forced room the walk reached keeps its key and gets the whole view", .eye = {20, 0, -150},
+         .heading = 0, .cameraRoom = 1, .portal0Flags = 0, .rooms = {1, 2}, .keys = {0, 1}, .forceSwitch = "2"},
+        {.what = "a forced room the walk missed", .eye = {20, 0, -150}, .heading = 0, .cameraRoom = 1,
+         .portal0Flags = 0, .rooms = {1, 2, 3}, .keys = {0, 1, 0}, .forceSwitch = "3"},
     };
     // clang-format on
-    loadBgx();
-    // The spawn view's projection.
-    const player *p = g_CurrentPlayer;
-    viSetViewSize(p->viewx, p->viewy);
-    viSetViewPosition(p->viewleft, p->viewtop);
-    viSetFovY(p->fovy);
-    viSetAspect(p->aspect);
+    TcBgxVariant loaded = TC_BGX_LEVEL;
+    loadBgx(loaded);
+    spawnProjection();
     for (const Case &c : cases) {
-        const f32 inv = 1.0f / TC_BGX_LEVELSCALE, rad = c.heading * 3.14159265f / 180.0f;
-        const f32 dx = sinf(rad), dz = cosf(rad);
-        const coord3d e = {{c.eye[0] * inv, c.eye[1] * inv, c.eye[2] * inv}};
-        // World row vectors to camera space: right (-dz, 0, dx), up y, back -d.
-        Mtxf cam = {{{-dz, 0, -dx, 0},
-                     {0, 1, 0, 0},
-                     {dx, 0, -dz, 0},
-                     {e.x * dz - e.z * dx, -e.y, e.x * dx + e.z * dz, 1}}};
-        g_CurrentPlayer->worldtocamf = &cam;
-        g_CurrentPlayer->collision_info.pos = e;
+        if (c.variant != loaded) {
+            cleanup_rooms();
+            loadBgx(loaded = c.variant);
+            spawnProjection();
+        }
+        // The switches are read once per run: forget them for each case.
+        unsetenv("QV_PORTALPAD");
+        unsetenv("QV_FORCEROOM");
+        if (c.padSwitch) setEnv("QV_PORTALPAD", c.padSwitch);
+        if (c.forceSwitch) setEnv("QV_FORCEROOM", c.forceSwitch);
+        bgVisSwitchesResetForTest();
+        Mtxf cam;
+        lookFrom(g_CurrentPlayer, &cam, c.eye, c.heading);
         g_CurrentPlayer->prop = nullptr;
         g_CurrentPlayer->curRoomIndex = c.cameraRoom;
+        // The script keeps the rooms off the list.
+        std::vector<GlobalVisCommand> offScript;
+        for (s32 r : c.offList) {
+            std::vector<GlobalVisCommand> off = script({{36, 2, {0, r}}});
+            offScript.insert(offScript.end(), off.begin(), off.end());
+        }
+        std::vector<GlobalVisCommand> end = script({{0, 1, {}}});
+        offScript.insert(offScript.end(), end.begin(), end.end());
+        GlobalVisCommand *stageScript = g_BgGlobalVisCommands;
+        if (!c.offList.empty()) g_BgGlobalVisCommands = offScript.data();
         const u8 saved = g_BgPortals[0].controlbytes1;
         g_BgPortals[0].controlbytes1 = c.portal0Flags;
         bgRoomVisibilityRelated();
         g_BgPortals[0].controlbytes1 = saved;
+        g_BgGlobalVisCommands = stageScript;
+        const bbox2d *v = bgViewBox();
         std::vector<s32> rooms, keys;
         for (s32 i = 0; i < g_BgNumberOfRoomsDrawn; i++) {
             rooms.push_back(g_BgDrawnRooms[i].roomid);
             keys.push_back(g_BgDrawnRooms[i].unk1);
             // Every box lies within the view.
-            const bbox2d &b = g_BgDrawnRooms[i].bbox, *v = bgViewBox();
+            const bbox2d &b = g_BgDrawnRooms[i].bbox;
             EXPECT_TRUE(b.x0 >= v->x0 && b.y0 >= v->y0 && b.x1 <= v->x1 && b.y1 <= v->y1) << c.what;
         }
         EXPECT_EQ(rooms, c.rooms) << c.what;
         EXPECT_EQ(keys, c.keys) << c.what;
+        // Every room added is marked drawn, kept off the list or not.
+        for (s32 r = 1; r < getMaxNumRooms(); r++)
+            EXPECT_EQ(getROOMID_isRendered(r), holds(c.rooms, r) || holds(c.offList, r))
+                << c.what << " room " << r;
+        // The camera room and forced rooms are seen through the whole view,
+        // padded or not.
+        for (s32 i = 0; i < g_BgNumberOfRoomsDrawn; i++) {
+            const bbox2d &b = g_BgDrawnRooms[i].bbox;
+            if (i == 0 || (c.forceSwitch && rooms[i] == atoi(c.forceSwitch))) {
+                EXPECT_TRUE(b.x0 == v->x0 && b.y0 == v->y0 && b.x1 == v->x1 && b.y1 == v->y1) << c.what;
+            }
+        }
+        if (!c.boxFrom.empty() && !rooms.empty()) {
+            bbox2d want = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+            for (s32 portal : c.boxFrom) {
+                bbox2d b;
+                ASSERT_GT(bgGetPortalScreenBox(portal, &b), 0) << c.what << " portal " << portal;
+                ASSERT_EQ(bgRectIntersect(&b, v), 1) << c.what << " portal " << portal;
+                want = {std::min(want.x0, b.x0), std::min(want.y0, b.y0), std::max(want.x1, b.x1),
+                        std::max(want.y1, b.y1)};
+            }
+            want = {std::max(want.x0 - c.pad, v->x0), std::max(want.y0 - c.pad, v->y0),
+                    std::min(want.x1 + c.pad, v->x1), std::min(want.y1 + c.pad, v->y1)};
+            const bbox2d &got = g_BgDrawnRooms[g_BgNumberOfRoomsDrawn - 1].bbox;
+            EXPECT_FLOAT_EQ(got.x0, want.x0) << c.what;
+            EXPECT_FLOAT_EQ(got.y0, want.y0) << c.what;
+            EXPECT_FLOAT_EQ(got.x1, want.x1) << c.what;
+            EXPECT_FLOAT_EQ(got.y1, want.y1) << c.what;
+        }
+        g_CurrentPlayer->worldtocamf = nullptr;
+    }
+}
+
+// The camera room climbs from the feet's room through every floor portal the
+// segment from the eye down to the feet crosses, at most eleven times.
+TEST_F(BgTest, CameraRoomClimbsAtMostElevenFloorPortals) {
+    loadBgx(TC_BGX_STACK);
+    ASSERT_EQ(getMaxNumRooms(), TC_BGX_STACK_ROOMS + 1);
+    ASSERT_EQ(bgPortalCount(), TC_BGX_STACK_ROOMS - 1);
+    spawnProjection();
+    const struct {
+        s32 eyeRoom, cameraRoom;
+    } cases[] = {
+        {1, 1},   // eye and feet in one room
+        {5, 5},   // four floors up
+        {12, 12}, // eleven floors up: the last switch allowed
+        {13, 12}, // twelve floors up: one short
+    };
+    for (const auto &c : cases) {
+        const f32 eye[3] = {20, (f32)(TC_BGX_STACK_STOREY * (c.eyeRoom - 1) + 40), 10};
+        Mtxf cam;
+        lookFrom(g_CurrentPlayer, &cam, eye, 0);
+        PropRecord feet = {};
+        feet.pos = {{eye[0] / TC_BGX_LEVELSCALE, 0.0f, eye[2] / TC_BGX_LEVELSCALE}};
+        g_CurrentPlayer->prop = &feet;
+        g_CurrentPlayer->curRoomIndex = 1;
+        bgRoomVisibilityRelated();
+        EXPECT_EQ(g_BgCurrentRoom, c.cameraRoom) << c.eyeRoom;
+        ASSERT_GT(g_BgNumberOfRoomsDrawn, 0) << c.eyeRoom;
+        EXPECT_EQ(g_BgDrawnRooms[0].roomid, c.cameraRoom) << c.eyeRoom;
+        g_CurrentPlayer->prop = nullptr;
         g_CurrentPlayer->worldtocamf = nullptr;
     }
 }
