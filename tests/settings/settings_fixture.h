@@ -49,6 +49,30 @@ extern FakeWindow gFakeWindow;
 // Binds the fake window manager (gfx_wapi) and marks the renderer up.
 void fakeWindowBind(void);
 
+// The renderer values that applying display settings sets, kept when a test
+// starts and put back when it ends: later tests draw with the renderer's own.
+struct SavedRendererSettings {
+    uint32_t msaaUser = gfx_msaa_user, msaaLevel = gfx_msaa_level, aaUser = gfx_p64_aa_user, aa = gfx_p64_aa;
+    uint32_t anisotropy = gfx_anisotropy;
+    int viBlend = gfx_vi_blend, composite = gfx_composite, triHoist = gfx_tri_hoist;
+    int xluVisits = gfx_kvex_xlu_visits_max, filter2d = gfx_filter_2d, mipmaps = gfx_mipmaps;
+    int filter = gfx_texture_filter_requested;
+    ~SavedRendererSettings() {
+        gfx_msaa_user = msaaUser;
+        gfx_msaa_level = msaaLevel;
+        gfx_p64_aa_user = aaUser;
+        gfx_p64_aa = aa;
+        gfx_anisotropy = anisotropy;
+        gfx_vi_blend = viBlend;
+        gfx_composite = composite;
+        gfx_tri_hoist = triHoist;
+        gfx_kvex_xlu_visits_max = xluVisits;
+        gfx_filter_2d = filter2d;
+        gfx_mipmaps = mipmaps;
+        gfx_texture_filter_requested = filter;
+    }
+};
+
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -81,6 +105,7 @@ protected:
     static void countBox(const char *title, const char *text);
 
 private:
+    SavedRendererSettings renderer_;
     SettingsEnv noSave_{"QV_NOINISAVE", nullptr};
     SettingsEnv window_{"QV_WINDOW", nullptr};
     SettingsEnv noBox_{"QV_NOMSGBOX", nullptr};
