@@ -49,17 +49,9 @@ class RoomCacheGL : public DlFixture {
         glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
         return px;
     }
-    static void clear(void) {
-        glDisable(GL_SCISSOR_TEST);
-        glViewport(0, 0, kW, kH);
-        glDepthMask(GL_TRUE);
-        glClearColor(0, 0, 0, 1);
-        glClearDepth(1.0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
     // One frame: the state the frame list does not set, then the list.
     void frame(const std::vector<Gfx> &list) {
-        clear();
+        qvTestWindowClear(kW, kH);
         // Texel 0 times shade, shade alpha; fog blended over the result
         // by shade alpha, with a depth buffer; point-sampled, perspective
         // correct texturing.

@@ -59,6 +59,17 @@ inline void qvTestWindowRestore(void) {
     gfx_opengl_api.set_depth_range(0.0f, 1.0f);
 }
 
+// Clears the shared window's w x h corner to opaque black at the far depth,
+// whatever scissor and depth mask the last draw left.
+inline void qvTestWindowClear(int w, int h) {
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, w, h);
+    glDepthMask(GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 // The window's size once it reaches w x h, or as it stands after two seconds:
 // a loaded X server may apply a resize after the call that asked for it.
 inline void qvTestWindowSettledSize(int w, int h, int *outW, int *outH) {

@@ -145,12 +145,7 @@ TEST_F(ModelPixels, ThePelvisFaceShowsItsTexelTimesTheShadeAtTheJoint) {
         {0xB8000000u, 0},
     };
 
-    glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, kW, kH);
-    glDepthMask(GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    qvTestWindowClear(kW, kH);
     gfx_run_dl(frame.data());
     gfx_flush();
     glFinish();
