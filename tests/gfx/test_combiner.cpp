@@ -80,7 +80,9 @@ TEST_F(Combiner, CanonicalForms) {
             for (int i = 0; i < 2; i++) EXPECT_EQ(cc.shader_input_mapping[ch][i], c.map[ch][i]) << c.what;
         EXPECT_EQ(cc.used_textures[0], c.tex[0]) << c.what;
         EXPECT_EQ(cc.used_textures[1], c.tex[1]) << c.what;
-        if (!(c.options & CC_OPT_2CYC)) EXPECT_EQ(cc.shader_id0 >> 32, 0u) << c.what << ": one cycle";
+        if (!(c.options & CC_OPT_2CYC)) {
+            EXPECT_EQ(cc.shader_id0 >> 32, 0u) << c.what << ": one cycle";
+        }
     }
 }
 

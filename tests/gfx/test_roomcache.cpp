@@ -48,7 +48,9 @@ TEST_F(RoomCache, MarkersAreWrittenOnlyWhereTheModeAndSwitchesAllowThem) {
         Gfx buf[2] = {};
         Gfx *end = portPartCacheEmit(buf, c.segment);
         ASSERT_EQ(end, buf + (c.written ? 1 : 0));
-        if (c.written) EXPECT_EQ(buf[0].w1, (uint32_t)c.segment | 0x20000u);
+        if (c.written) {
+            EXPECT_EQ(buf[0].w1, (uint32_t)c.segment | 0x20000u);
+        }
     }
 }
 
