@@ -261,7 +261,12 @@ protected:
         r.num_vtx_batch_bounds = (s16)nbatches;
         for (auto &b : batches) b = {b.gdlindex, 0, 0, 0, 0, 300, 100, 100};
     }
-    void SetUp() override { bgSetLevelScale(1.0f); }
+    // Room 5 is this fixture's alone: a stage loaded by an earlier test may
+    // have left its position there.
+    void SetUp() override {
+        bgSetLevelScale(1.0f);
+        memset(&g_BgRoomInfo[5], 0, sizeof g_BgRoomInfo[5]);
+    }
     void TearDown() override { memset(&g_BgRoomInfo[5], 0, sizeof g_BgRoomInfo[5]); }
 };
 
