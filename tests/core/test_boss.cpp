@@ -169,6 +169,7 @@ protected:
         portNetSetTickReady(1);
         portRollbackSetHold(0);
         g_ramromPlayBackFlag = 0;
+        clear_ramrom_block_buffer_heading_ptrs(); // no demo bytes: a demo state plays one field a frame
         portRamromTestSetState(0, 0);
         g_ramromRecordFlag = 0;
         current_menu = 11;

@@ -23,9 +23,13 @@ protected:
         if (portConIsOpen()) portConToggle();
         resetSources();
     }
+    // The pad options at their defaults (another suite may have set stick
+    // modes or dead zones) and the console closed: both change the samples.
     static void resetSources() {
         unsetenv("QV_NOINPUT");
         unsetenv("QV_DRIVE");
+        if (portConIsOpen()) portConToggle();
+        portInputTestResetOptions();
         for (int i = 0; i < 4; i++) portInputTestSetPad(i, 0, 0, 0);
         setPads(4);
         setVek(0);

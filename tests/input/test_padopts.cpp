@@ -4,6 +4,8 @@
 #include "port_input.h"
 #include "port_input_settings.h"
 #include "port_settings.h"
+#include "port_net.h"
+#include "game/player/player.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -19,6 +21,11 @@ protected:
     void SetUp() override {
         PadTest::SetUp();
         setenv("QV_ALLOWANYPAD", "1", 1);
+        // One local player and no match: the second-pad search starts after
+        // the players' own slots.
+        portNetSetMatchActive(0);
+        reset_play_data_ptrs();
+        init_player_data_ptrs_construct_viewports(1);
     }
     void TearDown() override {
         unsetenv("QV_ALLOWANYPAD");

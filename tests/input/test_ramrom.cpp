@@ -70,6 +70,8 @@ protected:
     }
     void TearDown() override {
         stop_demo_playback();
+        // The demo's bytes were this test's: no pointer into them survives it.
+        clear_ramrom_block_buffer_heading_ptrs();
         unsetenv("QV_DEMOSTRICT");
         portRamromTableReset();
         romdataTablesReset();
