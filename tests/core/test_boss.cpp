@@ -176,6 +176,9 @@ protected:
         // A stage load takes its texture pool from the stage bank, which the
         // game always resets first.
         banks.splitArena(tokenStageString(24, 1));
+        // The load sets up the players it finds: one, whatever an earlier test left.
+        reset_play_data_ptrs();
+        init_player_data_ptrs_construct_viewports(1);
         lvlStageLoad(24);
         sNow = 10000000;
         sStep = 0;

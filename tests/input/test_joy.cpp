@@ -3,6 +3,7 @@
 #include "port_input.h"
 #include "port_console.h"
 #include "input/input_internal.h"
+#include "input/pad_internal.h"
 #include "port_input_settings.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,16 @@ protected:
         resetSources();
     }
     // The pad options at their defaults (another suite may have set stick
-    // modes or dead zones) and the console closed: both change the samples.
+    // modes or dead zones), the console closed and no bind capture's
+    // cooldown or input blank pending (a test's frozen clock keeps them on):
+    // each of them changes the samples.
     static void resetSources() {
         unsetenv("QV_NOINPUT");
         unsetenv("QV_DRIVE");
         if (portConIsOpen()) portConToggle();
         portInputTestResetOptions();
+        portKbmTestReset();
+        portInputPadMergeTestReset();
         for (int i = 0; i < 4; i++) portInputTestSetPad(i, 0, 0, 0);
         setPads(4);
         setVek(0);

@@ -4,6 +4,7 @@
 #include "game/core/frametiming.h"
 #include "game/core/viewport.h"
 #include "game/level/bg.h"
+#include "game/level/fog.h"
 #include "game/level/lvl.h"
 #include "game/level/lvl_internal.h"
 #include "game/menu/menu.h"
@@ -20,7 +21,15 @@
 #include <unistd.h>
 #include <string.h>
 
+// The built-in environment tables as the program starts (copied before
+// main; the tables are constant-initialised): a test that applied a
+// cartridge's tables, or a broken image's, leaves them served from it.
+static const std::vector<EnvironmentRecord> sEnvAtStart(fog_tables, fog_tables + FOG_TABLE_RECORDS);
+static const std::vector<EnvironmentFoglessRecord> sSkyAtStart(fog_tables2, fog_tables2 + FOG_TABLE2_RECORDS);
+
 void LevelTest::SetUp() {
+    memcpy(fog_tables, sEnvAtStart.data(), sizeof fog_tables);
+    memcpy(fog_tables2, sSkyAtStart.data(), sizeof fog_tables2);
     portNetSetMatchActive(0);
     // Sounds an earlier test left playing would be counted by this one's unload.
     portSndKillAllSfx(nullptr);

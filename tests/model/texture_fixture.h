@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/model/image_internal.h"
+#include "port_texpack.h"
 #include "romdata.h"
 #include "testcart_textures.h"
 
@@ -47,8 +48,10 @@ protected:
     }
     void TearDown() override {
         romdataTablesReset();
-        // The pool's buffer goes with the fixture: leave no pool pointing at it
-        // for a later test (the crosshair refresh of a settings load walks it).
+        // The pool's buffer goes with the fixture: leave no pool and no
+        // crosshair copy pointing at it for a later test (the crosshair
+        // refresh of a settings load walks both).
+        portTexCrosshairForget(poolMem.data(), poolMem.data() + poolMem.size());
         texInitPool(&g_PortGlobalTexPool, nullptr, 0);
         g_TexCacheCount = 0;
     }
