@@ -185,6 +185,8 @@ void roc_stats_reset_for_test(void) {
     roc_stat_parts_replayed = roc_stat_part_draws = roc_stat_part_misses = roc_stat_part_sigmiss = 0;
     roc_stat_rebinds = roc_stat_fb_missing = roc_stat_fb_deleted = roc_stat_fb_id = 0;
     roc_stat_tri_xluret = roc_stat_xlu_planar_units = roc_stat_tri_dxlu = 0;
+    dxlu_stat_merged = dxlu_stat_passes = dxlu_stat_units = dxlu_stat_tests = dxlu_stat_visits = 0;
+    dxlu_stat_cut = dxlu_stat_moves = 0;
     memset(roc_stat_tri_origin, 0, sizeof roc_stat_tri_origin);
     memset(roc_stat_draw_origin, 0, sizeof roc_stat_draw_origin);
     memset(roc_dbg_ops, 0, sizeof roc_dbg_ops);
