@@ -81,7 +81,7 @@ class RoomCache : public DlFixture {
   protected:
     void SetUp() override {
         DlFixture::SetUp();
-        for (const char *e : {"QV_ROCGUN", "QV_ROCMODEL", "QV_ROCLOGALL", "QV_FARCLIP", "QV_ROCSTATS", "QV_ROCPARTDBG"}) unsetenv(e);
+        unsetSwitches();
         dev.install();
         gfx_set_async_mode(0);
         gfx_roc_reset_for_test();
@@ -97,7 +97,13 @@ class RoomCache : public DlFixture {
     void TearDown() override {
         gfx_roc_reset_for_test();
         g_PortRoomCacheMode = 0;
+        unsetSwitches();
         DlFixture::TearDown();
+    }
+    // The switches these tests set: later suites read some of them too.
+    static void unsetSwitches(void) {
+        for (const char *e : {"QV_ROCGUN", "QV_ROCMODEL", "QV_ROCLOGALL", "QV_FARCLIP", "QV_ROCSTATS", "QV_ROCPARTDBG"})
+            unsetenv(e);
     }
     static void identity(float m[4][4]) {
         for (int r = 0; r < 4; r++)
