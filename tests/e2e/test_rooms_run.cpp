@@ -3,6 +3,7 @@
 // green room 2 through the portal and nothing of room 3 behind it.
 #include <gtest/gtest.h>
 
+#include "e2e/e2e_scene.h"
 #include "e2e/e2e_util.h"
 
 #include "../../tools/testcart_bgx.h"
@@ -59,16 +60,13 @@ TEST_F(RoomsRun, ScreenshotShowsRedFloorAndGreenBeyond) {
     // The pane's triangles wait for the translucent pass under its render
     // mode: depth compared, not written, blended by alpha.
     EXPECT_NE(r.output.find("xlucensus: omode_l=005049d8 zmode=XLU"), std::string::npos) << r.output;
-    // The picture: 24-bit rows from the bottom up.
-    std::string bmp = e2eReadFile(dir + "/shot_00130.bmp");
-    ASSERT_GE(bmp.size(), 54u) << r.output;
-    int32_t w, h;
-    memcpy(&w, bmp.data() + 18, 4);
-    memcpy(&h, bmp.data() + 22, 4);
-    uint32_t stride = (3u * (uint32_t)w + 3u) & ~3u;
+    const E2eShot shot(e2eReadFile(dir + "/shot_00130.bmp"));
+    ASSERT_TRUE(shot.ok()) << r.output;
+    const int w = shot.w, h = shot.h;
     auto px = [&](int x, int yFromTop) {
-        size_t o = 54 + (size_t)(h - 1 - yFromTop) * stride + 3 * (size_t)x;
-        return std::array<int, 3>{(uint8_t)bmp[o + 2], (uint8_t)bmp[o + 1], (uint8_t)bmp[o]};
+        std::array<int, 3> c;
+        shot.pixel(x, yFromTop, c.data());
+        return c;
     };
     auto bottom = px(w / 2, h - 3);
     EXPECT_GT(bottom[0], 200) << "red floor at the bottom";

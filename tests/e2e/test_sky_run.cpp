@@ -3,6 +3,7 @@
 // upper rows instead of black.
 #include <gtest/gtest.h>
 
+#include "e2e/e2e_scene.h"
 #include "e2e/e2e_util.h"
 
 #include "../../tools/testcart_bgx.h"
@@ -32,18 +33,15 @@ TEST_F(SkyRun, LookingUpShowsTheClouds) {
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("skyprobe: fovy="), std::string::npos) << r.output;
-    std::string bmp = e2eReadFile(dir + "/shot_00100.bmp");
-    ASSERT_GE(bmp.size(), 54u) << r.output;
-    int32_t w, h;
-    memcpy(&w, bmp.data() + 18, 4);
-    memcpy(&h, bmp.data() + 22, 4);
-    const uint32_t stride = (3u * (uint32_t)w + 3u) & ~3u;
-    // The upper quarter of the picture (rows stored bottom up) is not black.
+    const E2eShot shot(e2eReadFile(dir + "/shot_00100.bmp"));
+    ASSERT_TRUE(shot.ok()) << r.output;
+    // The upper quarter of the picture is not black.
     int lit = 0, seen = 0;
-    for (int y = 0; y < h / 4; y += 2) {
-        for (int x = 0; x < w; x += 4) {
-            size_t o = 54 + (size_t)(h - 1 - y) * stride + 3 * (size_t)x;
-            lit += (uint8_t)bmp[o] + (uint8_t)bmp[o + 1] + (uint8_t)bmp[o + 2] > 60;
+    for (int y = 0; y < shot.h / 4; y += 2) {
+        for (int x = 0; x < shot.w; x += 4) {
+            int c[3];
+            shot.pixel(x, y, c);
+            lit += c[0] + c[1] + c[2] > 60;
             seen++;
         }
     }

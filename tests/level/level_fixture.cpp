@@ -3,15 +3,19 @@
 #include "deb.h"
 #include "game/core/frametiming.h"
 #include "game/core/viewport.h"
+#include "game/files/file.h"
+#include "game/input/ramrom.h"
 #include "game/level/bg.h"
 #include "game/level/fog.h"
 #include "game/level/lvl.h"
 #include "game/level/lvl_internal.h"
 #include "game/menu/menu.h"
+#include "game/model/image.h"
 #include "game/player/cheat.h"
 #include "game/player/player.h"
 #include "port_net.h"
 #include "port_settings.h"
+#include "romdata.h"
 #include "snd.h"
 // The match-settings cheat rows are set as a loaded settings file sets them.
 #include "settings/settings_internal.h"
@@ -113,6 +117,41 @@ std::string LevelTest::captured(int fd, const std::function<void()> &fn) {
     while ((n = fread(buf, 1, sizeof buf, tmp)) > 0) out.append(buf, n);
     fclose(tmp);
     return out;
+}
+
+ScopedTestCartridge::ScopedTestCartridge()
+    : files((const uint8_t *)file_resource_table, (const uint8_t *)file_resource_table + sizeof file_resource_table),
+      lookups((const uint8_t *)resource_lookup_data_array,
+              (const uint8_t *)resource_lookup_data_array + sizeof resource_lookup_data_array),
+      fileRows(file_entry_max) {
+    FILE *f = fopen(QV_TESTCART_PATH, "rb");
+    if (!f) return;
+    image.assign(ROM_MIN_SIZE, 0);
+    const bool whole = fread(image.data(), 1, image.size(), f) == image.size();
+    fclose(f);
+    if (!whole) return;
+    std::vector<image_entry> textures(g_Textures, g_Textures + IMAGE_ENTRY_ROWS);
+    std::vector<ramrom_struct> demos(ramrom_table, ramrom_table + RAMROM_DEMO_COUNT + 1);
+    testing::internal::CaptureStderr();
+    uint32_t cdataSize = 0;
+    uint8_t *cdata = romdataCdataInflate(image.data(), (uint32_t)image.size(), &cdataSize);
+    parsed = cdata && romdataFileTableParse(cdata, cdataSize, image.data(), (uint32_t)image.size());
+    if (parsed) {
+        romdataApplyTablesTo(image.data(), (uint32_t)image.size());
+        obInit();
+    }
+    fflush(stderr);
+    log = testing::internal::GetCapturedStderr();
+    // Applying the image's tables rewrites these too.
+    memcpy(g_Textures, textures.data(), sizeof g_Textures);
+    memcpy(ramrom_table, demos.data(), sizeof ramrom_table);
+}
+
+ScopedTestCartridge::~ScopedTestCartridge() {
+    romdataTablesReset();
+    memcpy(file_resource_table, files.data(), sizeof file_resource_table);
+    memcpy(resource_lookup_data_array, lookups.data(), sizeof resource_lookup_data_array);
+    file_entry_max = fileRows;
 }
 
 ScopedRoomTable::ScopedRoomTable(int count)

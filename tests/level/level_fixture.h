@@ -31,6 +31,28 @@ private:
     int savedMax;
 };
 
+// The test cartridge's files and tables, attached as an accepted image
+// attaches them, for a test's lifetime: the program's texture and demo
+// tables stay as they were, and at the end the image's tables are dropped
+// and the file table is put back. loaded() is false without a cartridge or
+// when its file table does not parse.
+class ScopedTestCartridge {
+public:
+    ScopedTestCartridge();
+    ~ScopedTestCartridge();
+    ScopedTestCartridge(const ScopedTestCartridge &) = delete;
+    ScopedTestCartridge &operator=(const ScopedTestCartridge &) = delete;
+    bool loaded() const { return parsed; }
+
+    std::vector<uint8_t> image;
+    std::string log; // what attaching wrote to standard error
+
+private:
+    bool parsed = false;
+    std::vector<uint8_t> files, lookups;
+    int fileRows = 0;
+};
+
 class LevelTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -20,7 +20,6 @@
 #include <string.h>
 #include <stdio.h>
 
-#include <functional>
 #include <vector>
 
 namespace {
@@ -284,39 +283,10 @@ TEST_F(Fog, AuditLinePrintsTheCurve) {
 }
 
 TEST_F(Fog, TestCartridgeServesBothTables) {
-    FILE *f = fopen(QV_TESTCART_PATH, "rb");
-    if (!f) GTEST_SKIP() << "no test cartridge at " << QV_TESTCART_PATH;
-    std::vector<uint8_t> image(ROM_MIN_SIZE);
-    const size_t n = fread(image.data(), 1, image.size(), f);
-    fclose(f);
-    ASSERT_EQ(n, image.size());
-    // The image's file table is dropped again at the end: later tests expect
-    // no cartridge behind the game's files.
-    std::vector<fileentry> files(file_resource_table, file_resource_table + FILE_TABLE_ROWS);
-    std::vector<resource_lookup_data_entry> lookups(resource_lookup_data_array,
-                                                    resource_lookup_data_array + FILE_TABLE_ROWS);
-    const s32 fileRows = file_entry_max;
-    struct Restore {
-        std::function<void()> fn;
-        ~Restore() { fn(); }
-    } restore{[&] {
-        romdataTablesReset();
-        memcpy(file_resource_table, files.data(), sizeof file_resource_table);
-        memcpy(resource_lookup_data_array, lookups.data(), sizeof resource_lookup_data_array);
-        file_entry_max = fileRows;
-    }};
-    uint32_t cdataSize = 0;
-    uint8_t *cdata = romdataCdataInflate(image.data(), (uint32_t)image.size(), &cdataSize);
-    ASSERT_NE(cdata, nullptr);
-    ASSERT_EQ(romdataFileTableParse(cdata, cdataSize, image.data(), (uint32_t)image.size()), 1);
-    // Applying the image's tables rewrites these too; they are put back.
-    std::vector<image_entry> textures(g_Textures, g_Textures + IMAGE_ENTRY_ROWS);
-    std::vector<ramrom_struct> demos(ramrom_table, ramrom_table + RAMROM_DEMO_COUNT + 1);
-    std::vector<EnvironmentRecord> envs(fog_tables, fog_tables + FOG_TABLE_RECORDS);
-    std::vector<EnvironmentFoglessRecord> skies(fog_tables2, fog_tables2 + FOG_TABLE2_RECORDS);
-    std::string log = captured(2, [&] { romdataApplyTablesTo(image.data(), (uint32_t)image.size()); });
-    memcpy(g_Textures, textures.data(), textures.size() * sizeof textures[0]);
-    memcpy(ramrom_table, demos.data(), demos.size() * sizeof demos[0]);
+    ScopedTestCartridge cart;
+    if (cart.image.empty()) GTEST_SKIP() << "no test cartridge at " << QV_TESTCART_PATH;
+    ASSERT_TRUE(cart.loaded()) << cart.log;
+    const std::string &log = cart.log;
     EXPECT_NE(log.find("qv: romdata: fog_tables served from the ROM (47 environments)\n"), std::string::npos) << log;
     const EnvironmentRecord *e33 = find(33);
     ASSERT_NE(e33, nullptr);
@@ -332,8 +302,6 @@ TEST_F(Fog, TestCartridgeServesBothTables) {
     EXPECT_EQ(fog_tables2[0].Sky.WaterImageId, 1);
     EXPECT_EQ(fog_tables2[2].Id, 54u);
     EXPECT_EQ(fog_tables2[2].Sky.WaterConcavity, 10.0f);
-    memcpy(fog_tables, envs.data(), sizeof fog_tables);
-    memcpy(fog_tables2, skies.data(), sizeof fog_tables2);
 }
 
 } // namespace

@@ -293,26 +293,10 @@ TEST_F(StageCollisionTiles, CartridgeFileIsReadFromTheImage) {
 #ifndef QV_TESTCART_PATH
     GTEST_SKIP() << "no test cartridge in this build";
 #else
-    FILE *f = fopen(QV_TESTCART_PATH, "rb");
-    if (!f) GTEST_SKIP() << "no test cartridge at " << QV_TESTCART_PATH;
-    std::vector<uint8_t> image(ROM_MIN_SIZE);
-    const size_t got = fread(image.data(), 1, image.size(), f);
-    fclose(f);
-    ASSERT_EQ(got, image.size());
-    // Applying the image's tables rewrites these too; they are put back.
-    std::vector<image_entry> textures(g_Textures, g_Textures + IMAGE_ENTRY_ROWS);
-    std::vector<ramrom_struct> demos(ramrom_table, ramrom_table + RAMROM_DEMO_COUNT + 1);
-    int parsed = 0;
-    captured(2, [&] {
-        uint32_t cdataSize = 0;
-        uint8_t *cdata = romdataCdataInflate(image.data(), (uint32_t)image.size(), &cdataSize);
-        parsed = cdata && romdataFileTableParse(cdata, cdataSize, image.data(), (uint32_t)image.size());
-        if (parsed) {
-            romdataApplyTablesTo(image.data(), (uint32_t)image.size());
-            obInit();
-        }
-    });
-    ASSERT_EQ(parsed, 1);
+    ScopedTestCartridge cart;
+    if (cart.image.empty()) GTEST_SKIP() << "no test cartridge at " << QV_TESTCART_PATH;
+    ASSERT_TRUE(cart.loaded()) << cart.log;
+    std::vector<uint8_t> &image = cart.image;
     const romfile *stored = romdataFile(romdataFileIndex("TbgxZ"));
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(romdataFileServed(fileGetIndex("TbgxZ")), 0);
@@ -330,14 +314,6 @@ TEST_F(StageCollisionTiles, CartridgeFileIsReadFromTheImage) {
     captured(1, [&] { err = captured(2, [&] { EXPECT_EQ(stanBindStageFile(57, "TbgxZ"), nullptr); }); });
     EXPECT_NE(err.find("qv: stan: TbgxZ: no usable collision tiles (0 bytes)\n"), std::string::npos) << err;
     EXPECT_EQ(stanMatchTileName("q1a3"), nullptr);
-
-    romdataTablesReset();
-    memset(file_resource_table, 0, sizeof file_resource_table);
-    memset(resource_lookup_data_array, 0, sizeof resource_lookup_data_array);
-    file_entry_max = FILE_TABLE_ROWS_AT_START;
-    savedRow = {};
-    memcpy(g_Textures, textures.data(), sizeof g_Textures);
-    memcpy(ramrom_table, demos.data(), sizeof ramrom_table);
 #endif
 }
 
