@@ -518,4 +518,25 @@ TEST_F(BossStageDeathTest, TheConsoleSpeedModelHoldsTheStageLoad) {
                 "qv: hwpace: stage load 12\\.5 ms\n.*qv: hwpace: stage load took [0-9]+ ms here, held to 1[2-9] ms\n");
 }
 
+// An attract demo is asked for on the title stage; the title stage's end
+// comes before the load that must consume the request.
+TEST_F(BossStageDeathTest, ADemoRequestSurvivesTheEndOfTheStageThatMadeIt) {
+    auto run = [] {
+        static u8 demo[RAMROM_HEADER_BYTES + RAMROM_BLOCK_HEADER_BYTES] = {};
+        demo[19] = 24;                  // stage
+        demo[27] = 1;                   // pads per sample
+        demo[131] = sizeof demo;        // file size
+        g_StageNum = BOSS_TITLE_STAGE; // the request comes from the title stage's menus
+        if (!replay_recorded_ramrom_at_address(demo, sizeof demo)) exit(2);
+        bossSetLoadedStage(24); // the stage-running menu's hand-over
+        bossStageEnd();
+        BossStageLoop loop = {0};
+        bossStageBegin(&loop);
+        fprintf(stderr, "stage=%d demo=%d request=%d\n", g_StageNum, get_is_ramrom_flag(), g_ramromPlayBackFlag);
+        stop_demo_playback();
+        exit(0);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "stage=24 demo=1 request=0\n");
+}
+
 } // namespace

@@ -70,6 +70,7 @@ protected:
     }
     void TearDown() override {
         stop_demo_playback();
+        g_ramromPlayBackFlag = g_ramromRecordFlag = 0; // a stage end leaves the requests
         // The demo's bytes were this test's: no pointer into them survives it.
         clear_ramrom_block_buffer_heading_ptrs();
         unsetenv("QV_DEMOSTRICT");

@@ -539,8 +539,8 @@ void stop_demo_playback(void) {
         ramrom_demo_related_3 = 0;
         is_ramrom_flag = 0;
     }
-    g_ramromPlayBackFlag = 0;
-    g_ramromRecordFlag = 0;
+    // The request flags stay: a demo is asked for on the title stage, whose
+    // end comes before the stage load that consumes the request.
 }
 
 void clear_ramrom_block_buffer_heading_ptrs(void) {
