@@ -169,3 +169,82 @@ TEST_F(JoyPort, TwinStickTestDriverServesTheFirstPads) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a net match every peer must read the synced options of the frame, never
+// its own seat's: the local settings here are the opposite of the frame's.
+TEST_F(JoyPort, OptionReadsFollowTheNetFrameInANetMatch) {
+    portJoyPortSetOption("no_aim_crouch", "0");
+    portJoyPortSetOption("detonate_use_reload", "0");
+    portJoyPortSetOption("pad2_look_updown", "0");
+    portJoyPortSetOption("pad2_look_ahead", "x");
+    portJoyPortSetOption("pad2_auto_aim", "0");
+    // Pad 2's frame: always_walk, detonate, look_updown 1, look_ahead 2,
+    // auto_aim 3, no_aim_crouch.
+    const u16 opts = 1 | 1 << 1 | 1 << 2 | 2 << 4 | 3 << 6 | 1 << 9;
+    struct Case {
+        bool net;
+        int which;
+        int want;
+    } cases[] = {
+        {false, 0, 0}, {false, 1, 0}, {false, 2, 0}, {false, 3, -1}, {false, 4, 0}, {false, 9, 0},
+        {true, 0, 1},  {true, 1, 1},  {true, 2, 1},  {true, 3, 2},   {true, 4, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "net " << c.net << " which " << c.which);
+        portJoyPortNetBegin(c.net);
+        portJoyPortNetSet(1, 0, 0, opts);
+        EXPECT_EQ(portJoyPortPadOptGet(1, c.which), c.want);
+    }
+    struct Crouch {
+        bool net;
+        int player;
+        int want;
+    } crouch[] = {{false, 1, 0}, {true, 1, 1}, {true, 0, 0}};
+    for (const Crouch &c : crouch) {
+        SCOPED_TRACE(testing::Message() << "net " << c.net << " player " << c.player);
+        portJoyPortNetBegin(c.net);
+        portJoyPortNetSet(0, 0, 0, 0);
+        portJoyPortNetSet(1, 0, 0, opts);
+        set_cur_player(c.player);
+        EXPECT_EQ(portJoyPortNoAimCrouch(), c.want);
+    }
+    set_cur_player(0);
+}
+
+// The detonation's line belongs to the port actions' debug switch.
+TEST_F(JoyPort, TheDetonateLineNeedsTheDebugSwitch) {
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        if (on) setenv("QV_JOYPORT_DBG", "1", 1);
+        portJoyPortTestReset(); // the switch is read again
+        poll({PORTACT_DETONATE});
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(portJoyPortDetonate(1), 1);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("qv: joyport: pad 0 detonate (remote mines)\n") != std::string::npos, on) << err;
+        unsetenv("QV_JOYPORT_DBG");
+    }
+    portJoyPortTestReset();
+}
+
+// Every 60th player tick logs the hands' state from the player's hand records.
+TEST_F(JoyPort, TheHandsLineShowsTheHandsState) {
+    setenv("QV_JOYPORT_DBG", "1", 1);
+    portJoyPortTestReset();
+    ASSERT_NE(g_CurrentPlayer, nullptr);
+    PlayerHand saved[2] = {g_CurrentPlayer->hands[0], g_CurrentPlayer->hands[1]};
+    g_CurrentPlayer->hands[0].weapon_action_state = 7;
+    g_CurrentPlayer->hands[1].weapon_action_state = 3;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 60; i++) portJoyPortPlayerTick();
+    std::string err = testing::internal::GetCapturedStderr();
+    g_CurrentPlayer->hands[0] = saved[0];
+    g_CurrentPlayer->hands[1] = saved[1];
+    unsetenv("QV_JOYPORT_DBG");
+    portJoyPortTestReset();
+    EXPECT_NE(err.find("(state 7 next 0 prev 0) left=0 (state 3 next 0 prev 0)"), std::string::npos) << err;
+}
+
+} // namespace

@@ -7,6 +7,8 @@
 #include "port_settings.h"
 #include "input_internal.h"
 #include "port_console.h"
+#include "game/player/player.h"
+#include "game/player/player_input.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -54,6 +56,15 @@ int portJoyPortActClassicToggle(void) { return PORTACT_CLASSIC_TOGGLE; }
 int portJoyPortActZoomIn(void) { return PORTACT_ZOOM_IN; }
 int portJoyPortActZoomOut(void) { return PORTACT_ZOOM_OUT; }
 int portJoyPortAlwaysWalk(void) { return 0; }
+
+#define PADS 4
+
+// The last applied net frame: its held and pressed bits and each pad's
+// options. In a net match every peer reads these, never its own seat's.
+static u32 sNetHeld[PADS], sNetLatch[PADS];
+static s32 sNetOpt[PADS][5];
+static s32 sNetShootNextPrev[PADS], sNetNoAimCrouch[PADS];
+static bool sNetOn;
 
 // --- Options -----------------------------------------------------------------------
 
@@ -123,12 +134,17 @@ int portJoyPortOptionSet(const char *key, int v) {
 
 int portJoyPortDetonateUseReload(void) { return sDetonateUseReload; }
 int portJoyPortShootNextPrev(void) { return sShootNextPrev; }
-int portJoyPortNoAimCrouch(void) { return sNoAimCrouch; }
+int portJoyPortNoAimCrouch(void) {
+    if (!sNetOn) return sNoAimCrouch;
+    int pad = get_cur_playernum();
+    return (pad >= 0 && pad < PADS) ? sNetNoAimCrouch[pad] : 0;
+}
 
 static const char *const sPadOptNames[5] = {"always_walk", "detonate_use_reload", "look_updown", "look_ahead", "auto_aim"};
 
 int portJoyPortPadOptGet(int pad, int which) {
     if (pad < 0 || pad > 3) return 0;
+    if (sNetOn && which >= 0 && which <= 4) return sNetOpt[pad][which];
     switch (which) {
     case 0: return 0;
     case 2: return sPadLookOwn[pad];
@@ -147,7 +163,6 @@ void portJoyPortPadOptSet(int pad, int which, int v) {
 
 // --- Raising, committing and taking --------------------------------------------------
 
-#define PADS 4
 #define LATCH_MAX 8
 #define LATCH_COUNTS (250u * OS_COUNTS_PER_MS)
 
@@ -282,9 +297,6 @@ void portJoyPortTestReset(void) {
 // --- Effects ------------------------------------------------------------------------------
 
 #include "port_audio.h"
-#include "port_console.h"
-#include "game/player/player.h"
-#include "game/player/player_input.h"
 
 static const s16 sInvScrollItems[14] = {33, 34, 47, 48, 61, 38, 39, 55, 50, 73, 46, 44, 40, 60};
 #define ITEM_TANKSHELLS 32
@@ -302,10 +314,6 @@ typedef struct {
 } JoyPortCrouch;
 static JoyPortCrouch sCrouch[PADS];
 
-static u32 sNetHeld[PADS], sNetLatch[PADS];
-static s32 sNetOpt[PADS][5];
-static s32 sNetShootNextPrev[PADS], sNetNoAimCrouch[PADS];
-static bool sNetOn;
 static s32 sLastRightWeapon[PADS] = {-1, -1, -1, -1};
 static u32 sHandsLogCalls, sCrouchLogCalls;
 
@@ -389,7 +397,7 @@ int portJoyPortDetonate(int minesInHand) {
             fire = take(pad, PORTACT_RELOAD);
         }
     }
-    if (fire) portConLogf("qv: joyport: pad %d detonate (remote mines)\n", pad);
+    if (fire && dbg()) portConLogf("qv: joyport: pad %d detonate (remote mines)\n", pad);
     return fire;
 }
 
@@ -466,7 +474,7 @@ int portJoyPortCrouchStep(void) {
         c.standPending = 0;
         if (crouchpos == 0) c.wasSquat = 1;
         if (dbg() && ++sCrouchLogCalls % 120 == 0)
-            portConLogf("qv: joyport: crouch held down (crouchpos %d, aim=%d)\n", crouchpos, 0);
+            portConLogf("qv: joyport: crouch held down (crouchpos %d, aim=%d)\n", crouchpos, portPlayerInSightAim());
         return -1;
     }
     c.wasSquat = 0;
@@ -557,8 +565,13 @@ void portJoyPortPlayerTick(void) {
     }
     if (nextInv) joyPortCycleInventory(1);
     if (dbg() && ++sHandsLogCalls % 60 == 0)
+    {
+        int r[3], l[3];
+        portPlayerHandLogState(0, &r[0], &r[1], &r[2]);
+        portPlayerHandLogState(1, &l[0], &l[1], &l[2]);
         portConLogf("qv: joyport: hands right=%d (state %d next %d prev %d) left=%d (state %d next %d prev %d) equipidx=%d\n",
-                    right, 0, 0, 0, getCurrentPlayerWeaponId(1), 0, 0, 0, jarninvGetCurEquippedItem());
+                    right, r[0], r[1], r[2], getCurrentPlayerWeaponId(1), l[0], l[1], l[2], jarninvGetCurEquippedItem());
+    }
 }
 
 int portJoyPortWalkActive(void) {

@@ -25,6 +25,17 @@ int g_PlayerIsInTank;
 int portPlayerCrouchPos(void) { return sTestCrouchPos; }
 int getCurrentPlayerWeaponId(int) { return 0; }
 void gunRequestHandWeaponChange(int, int, int) {}
+// The hand record keeps its action state; the weapons a switch goes to and
+// came from are the gun code's (stand-in until the player's gun code is
+// built: no switch is ever under way, so both are 0).
+void portPlayerHandLogState(int hand, int *state, int *next, int *prev) {
+    const player *p = g_CurrentPlayer;
+    *state = (p && (hand == 0 || hand == 1)) ? p->hands[hand].weapon_action_state : 0;
+    *next = 0;
+    *prev = 0;
+}
+// Stand-in until the player's aim controls are built: nobody aims yet.
+int portPlayerInSightAim(void) { return 0; }
 int jarninvCountTotalItemsInInv(void) { return 0; }
 int jarninvGetCurEquippedItem(void) { return -1; }
 int jarninvGetTextbyInvIndex(int) { return 0; }

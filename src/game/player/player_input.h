@@ -21,6 +21,11 @@ int portPlayerCrouchPos(void);
 extern int g_PlayerIsInTank;
 // The weapon id in a hand (0 right, 1 left).
 int getCurrentPlayerWeaponId(int hand);
+// A hand's gun state for the input layer's log lines: its action state, the
+// weapon a switch goes to and the weapon it came from.
+void portPlayerHandLogState(int hand, int *state, int *next, int *prev);
+// Non-zero while the current player is in aim mode.
+int portPlayerInSightAim(void);
 // Starts a reload in a hand when it uses ammunition and is idle.
 void attempt_reload_item_in_hand(int hand);
 // Asks a hand to change to an item (0 none) cycling in a direction.
