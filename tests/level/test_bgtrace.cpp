@@ -7,6 +7,7 @@
 
 #include "game/level/bg.h"
 #include "game/level/roomaudit.h"
+#include "game/model/gamemath.h"
 #include "game/player/player.h"
 
 #include <stdio.h>
@@ -107,6 +108,38 @@ TEST_F(BgTraceTest, TracesAndAuditLines) {
         portRoomAuditResetForTest();
     }
     g_GlobalTickCount = 0;
+}
+
+// The audit reads a matrix back at the stage's world scale: stages whose
+// scale is 0.2 hold matrices in fifths of the unit scale's words.
+TEST_F(BgTraceTest, TheStaleMatrixAuditHonoursTheWorldScale) {
+    setEnv("QV_ROOM_AUDIT", "");
+    for (f32 scale : {0.2f, 1.0f}) {
+        SCOPED_TRACE(scale);
+        for (bool moved : {false, true}) {
+            bgVisSwitchesResetForTest();
+            portRoomAuditResetForTest();
+            captured(2, [&] { loadBgx(); });
+            matrix_4x4_set_fixed_scale(scale);
+            g_CurrentPlayer->curRoomIndex = 1;
+            lookFrom(TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z);
+            std::string out = captured(2, [&] {
+                Gfx cmd;
+                applyRoomMatrixToDisplayList(&cmd, 1);
+                if (moved) g_CurrentPlayer->current_model_pos.x += 10.0f;
+                portRoomAuditTick();
+                if (moved) g_CurrentPlayer->current_model_pos.x -= 10.0f;
+            });
+            EXPECT_EQ(out.find("STALE ROOM MATRIX") != std::string::npos, moved) << out;
+            if (moved) {
+                EXPECT_NE(out.find(" delta=(10.0 0.0 0.0) f="), std::string::npos) << out;
+            }
+            captured(2, [&] { cleanup_rooms(); });
+        }
+    }
+    unsetenv("QV_ROOM_AUDIT");
+    bgVisSwitchesResetForTest();
+    portRoomAuditResetForTest();
 }
 
 // The first two vertex blobs and primary lists of the run, each dumped as

@@ -132,11 +132,13 @@ static coord3d bgRoomTranslation(s32 room, const player *pl) {
     return t;
 }
 
-// The translation a slot's fixed-point matrix holds.
+// The translation a slot's fixed-point matrix holds: the conversion scaled
+// it by 65,536 times the stage's world scale.
 static coord3d bgSlotTranslation(s32 slot) {
     s32 words[16];
     matrix_4x4_unpack_s32(&roomMatrices[slot], words);
-    return {{(f32)words[12] / 65536.0f, (f32)words[13] / 65536.0f, (f32)words[14] / 65536.0f}};
+    const f32 unit = g_FixedPointScale[0];
+    return {{(f32)words[12] / unit, (f32)words[13] / unit, (f32)words[14] / unit}};
 }
 
 // Cached minus expected; whether a component is off by more than 1.0.
