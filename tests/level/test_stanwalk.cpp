@@ -8,6 +8,11 @@
 #include "level/stan_fixture.h"
 
 #include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
 
 namespace {
 
@@ -283,6 +288,112 @@ TEST_F(StanWalkTest, SpecialTilesStepNeighboursAndLedges) {
     cursor = tile(0, 0);
     EXPECT_EQ(stanTestLocusEdgeAboveY(&cursor, 95, 50, 10, 30), STAN_COLLISION_FOUND);
     EXPECT_EQ(stanTestLocusEdgeAboveY(&cursor, 95, 50, 10, 60), STAN_COLLISION_NONE);
+}
+
+// The step neighbour and the remembered wall point into a stage's tiles: the
+// next stage's load forgets them, as the game's next walk must not read the
+// old tiles.
+TEST_F(StanWalkTest, AStageLoadForgetsTheWalksTiles) {
+    tile(0, 1)->mid.special = 3; // a step neighbour
+    tile(1, 1)->mid.special = 3;
+    StandTileLocusCallbackRecord rec;
+    StandTile *cursor = tile(0, 0);
+    EXPECT_EQ(stanTileDistanceRelated(&cursor, 50, 95, 10, &rec), STAN_COLLISION_NONE);
+    cursor = tile(1, 1);
+    EXPECT_EQ(walkTilesBetweenPoints_NoCallback(&cursor, 150, 150, 250, 150), 0);
+    StandTile *b = nullptr, *n = nullptr;
+    coord3d corners[4], ea, eb;
+    ASSERT_EQ(stanGetMoveJarnCollisionTiles(&b, &n, corners), 1);
+    ASSERT_EQ(getCollisionEdge_maybe(&ea, &eb), 1);
+
+    StanFile next;
+    stanAddGrid(next, g);
+    next.bind();
+    EXPECT_EQ(stanGetMoveJarnCollisionTiles(&b, &n, corners), 0);
+    EXPECT_EQ(getCollisionEdge_maybe(&ea, &eb), 0);
+    EXPECT_EQ(stanSavedColl_tile, nullptr);
+}
+
+// A locus walk from no tile reports its surroundings once through the
+// diagnostic vector, which reads its switch once per process.
+TEST_F(StanWalkTest, ALocusWalkFromNoTileReportsItsSurroundings) {
+    const char *was = getenv("QV_DUMP_JARN");
+    const std::string saved = was ? was : "";
+    setenv("QV_DUMP_JARN", "1", 1);
+    auto walk = [] {
+        StandTile *none = nullptr;
+        s32 rooms[4];
+        s32 count = 0;
+        stanCollectLocusRooms(&none, 50, 50, 10, rooms, &count, 4);
+        fflush(stderr);
+        _exit(0);
+    };
+    EXPECT_EXIT(walk(), ::testing::ExitedWithCode(0),
+        "qv: locusnull visited/cat/start/stanbase/s0..s3 0\\.00 1\\.00 -1\\.00 [1-9][0-9]*\\.00 -1\\.00 -1\\.00 "
+        "-1\\.00 -1\\.00\n");
+    if (was) {
+        setenv("QV_DUMP_JARN", saved.c_str(), 1);
+    } else {
+        unsetenv("QV_DUMP_JARN");
+    }
+}
+
+// A prop blocking the line leaves the cursor where a walk from the start to
+// the blocking point ends, not where the unobstructed walk got to.
+TEST_F(StanWalkTest, APropBlockWalksAgainToTheBlockingPoint) {
+    const f32 square[] = {240, 40, 240, 60, 260, 60, 260, 40}; // x 240..260, z 40..60
+    PropRecord *prop = propCollStandinAdd(1, 1, square, 4, 80, 0);
+    ASSERT_NE(prop, nullptr);
+    StandTile *cursor = tile(0, 0);
+    EXPECT_EQ(stanTestLineUnobstructed(&cursor, 50, 50, 450, 50, 1, 0, 1, 0, 1), 0);
+    EXPECT_EQ(stanSavedColl_posData, prop);
+    EXPECT_FLOAT_EQ(stanSavedColl_someMin, 190.0f / 400.0f);
+    EXPECT_EQ(cursor, tile(2, 0)) << "the free walk ends on tile (4, 0)";
+    cursor = tile(0, 0);
+    EXPECT_EQ(stanTestLineUnobstructed(&cursor, 50, 50, 450, 50, 2, 0, 1, 0, 1), 1);
+    EXPECT_EQ(cursor, tile(4, 0));
+}
+
+int rampY(int col, int) { return col * 40; }
+
+// The floor-following band rises with the floor from the start to the end
+// of the line (or to the wall that stops it, measured on the full line): a
+// low prop on the way up stays under it.
+TEST(StanWalk, TheFloorFollowingBandRisesWithTheFloor) {
+    const f32 square[] = {240, 40, 240, 60, 260, 60, 260, 40}; // the prop at f = 0.475
+    struct Case {
+        const char *what;
+        bool wall;       // between tiles (3, 0) and (4, 0): f* = 0.875
+        f32 propTop;
+        s32 ok;
+        bool blocked;    // the prop is the remembered collision
+    } cases[] = {
+        // Band -20..80 over the floor: at the prop the floor is 76 above the start.
+        {"the band passes over a low prop", false, 40, 1, false},
+        {"a prop reaching into the band", false, 60, 0, true},
+        // The wall ends the line at x 400 (floor 120) after 0.875 of it.
+        {"up to a wall, over the low prop", true, 44, 0, false},
+        {"up to a wall, into the band", true, 50, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        StanGrid g = {5, 1, 100, oneRoom, rampY};
+        StanFile f;
+        int first = stanAddGrid(f, g);
+        if (c.wall) {
+            f.tile(first + 3).pts[2].link = -1;
+            f.tile(first + 4).pts[0].link = -1;
+        }
+        f.bind();
+        stanResetHits();
+        propCollStandinClear();
+        PropRecord *prop = propCollStandinAdd(1, 1, square, 4, c.propTop, 0);
+        StandTile *cursor = f.at(first);
+        EXPECT_EQ(stanTestLineUnobstructed(&cursor, 50, 50, 450, 50, 1, 80, -20, 0, 1), c.ok);
+        EXPECT_EQ(stanSavedColl_posData, c.blocked ? prop : nullptr);
+        propCollStandinClear();
+        stanUnbindForTest();
+    }
 }
 
 } // namespace

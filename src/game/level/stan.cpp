@@ -179,7 +179,11 @@ static void stanBuildRoomData(void) {
                     skipped, STAN_ROOMS - 1, firstSkippedId, firstSkippedRoom);
 }
 
+const u8 *stanTileBase(void) { return standTileStart; }
+
 void stanLoadFile(StandFile *file) {
+    // Nothing the walks remember may point into the tiles of the stage before.
+    stanWalkResetForStage();
     u8 *limit;
     file = stanTileSource(file, &limit);
     stan_prefix = file;

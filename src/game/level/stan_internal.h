@@ -21,3 +21,8 @@ StandFile *stanPackForProbeWithin(StandFile *file, const u8 *limit, u32 *bytes);
 // stanLoadFile); its tiles never reach past limit (when given), and a file
 // not converted is bound through its packed copy.
 void stanBindFileWithin(StandFile *file, u8 *limit, s32 converted);
+
+// The bound file's tile base (the first tile - 128), null while none is bound.
+const u8 *stanTileBase(void);
+// Forgets the walks' state that points into the previous stage's tiles.
+void stanWalkResetForStage(void);

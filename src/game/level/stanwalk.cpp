@@ -207,6 +207,21 @@ PropRecord *stanFindFirstPropOnSegment(StandTile *start, f32 sx, f32 sz, f32 tx,
 
 // --- The locus walk --------------------------------------------------------------------------
 
+// A tile as a byte offset from the tile base (-1 for none), which stays exact
+// in a float where the address would not.
+static float stanTileOffset(const StandTile *tile) {
+    const u8 *base = stanTileBase();
+    return (tile && base) ? (float)((const u8 *)tile - base) : -1.0f;
+}
+
+// The null found at list[at]: the tiles visited before it, the tiles listed,
+// the walk's start tile, the tile base, and the first four listed tiles.
+static void stanLocusNullReport(StandTile *const *list, s32 at, s32 n) {
+    float v[8] = {(float)at, (float)n, stanTileOffset(list[0]), (float)(uintptr_t)stanTileBase()};
+    for (s32 k = 0; k < 4; k++) v[4 + k] = k < n ? stanTileOffset(list[k]) : -1.0f;
+    qv_dbg_vec("locusnull visited/cat/start/stanbase/s0..s3", v, 8);
+}
+
 StanCollisionResult stanLocusWalk(StandTile **cursor, f32 x, f32 z, f32 radius, StanTileCallback tileCallback,
                                   StanEdgeCallback edgeCallback, StanHitCallback hitCallback,
                                   StandTileLocusCallbackRecord *record) {
@@ -220,8 +235,7 @@ StanCollisionResult stanLocusWalk(StandTile **cursor, f32 x, f32 z, f32 radius, 
             // Nothing is known about the surroundings: not free.
             if (sLocusNullReports < STAN_LOCUSNULL_REPORTS) {
                 sLocusNullReports++;
-                float v[8] = {(float)i, 0.0f, (float)(uintptr_t)*cursor, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-                qv_dbg_vec("locusnull visited/cat/start/stanbase/s0..s3", v, 8);
+                stanLocusNullReport(list, i, n);
             }
             return STAN_COLLISION_FOUND;
         }
@@ -447,6 +461,12 @@ void stanResetHits(void) {
     stanSavedColl_tile = nullptr;
     stanSavedColl_pointI = 0;
     stanSavedColl_valid = 0;
+}
+
+void stanWalkResetForStage(void) {
+    stanResetHits();
+    stanSavedColl_posData = nullptr;
+    sStepNeighbour = nullptr;
 }
 
 void getTileEdgePoints(const StandTile *tile, s32 k, coord3d *a, coord3d *b) {
