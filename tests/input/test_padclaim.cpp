@@ -3,6 +3,7 @@
 
 #include "port_input.h"
 #include "port_input_settings.h"
+#include "input/input_internal.h"
 
 #include <string>
 
@@ -71,6 +72,24 @@ TEST_F(PadClaim, NoPressGivesPlayerOneToTheKeyboard) {
         << log;
     EXPECT_EQ(portInputP1Device(), 0);
     EXPECT_EQ(portInputP1KbmMuted(), 0);
+}
+
+// The claim is noted from the raw controls before the merge's blank steps: a
+// pad still held through an input blank claims player 1 all the same.
+TEST_F(PadClaim, APressDuringAnInputBlankStillClaims) {
+    attach(kXboxPad);
+    attach(kPsPad);
+    attach(kP64Pad);
+    portInputInit();
+    portBindCooldownStart(); // every slot reads blank for this merge
+    std::string log = intro(2);
+    portKbmTestReset();
+    EXPECT_NE(log.find("qv: input: player 1 = the pad in slot 3 (it pressed something during the intro)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_LT(log.find("(it pressed something during the intro)"), log.find("qv: input: moved it to player 1;"))
+        << log;
+    EXPECT_EQ(names(), "P64|Test PS Pad|Test Xbox Pad|-");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ void inputP1NotePress(int slot) {
     if (!inputSlotAnyButtonDown(slot)) return;
     s_P1PendingRaphnet = s_PadRaphnet[slot];
     s_P1Pending = s_PadRaphnet[slot] ? -2 : s_PadInstance[slot];
+    portConLogf("qv: input: player 1 = the pad in slot %d (it pressed something during the intro)\n", slot + 1);
 }
 
 static int slotOfPending(void) {

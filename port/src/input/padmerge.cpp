@@ -491,6 +491,8 @@ void portInputPadMerge(int idx, OSContPad *pad) {
     }
     s_LastMerge[idx] = now;
     sMergedBefore[idx] = true;
+    // The claim looks at the raw controls before any blank can hide them.
+    inputP1NotePress(idx);
     if (idx == 0) harnesses();
     if (inputPadCaptureSlot() == idx || portInputAssignActive() || portBindCooldownActive()) {
         s_PadBlankHold[idx] = 1;
@@ -532,7 +534,6 @@ void portInputPadMerge(int idx, OSContPad *pad) {
         }
     }
     s_PadHasRight[idx] = 0;
-    inputP1NotePress(idx);
     testDrivers(idx, pad);
     if (s_PadRaphnet[idx])
         readAdapter(idx, pad);
