@@ -196,9 +196,11 @@ static void traceCapture(uint32_t i, const DXluTri &t, const float *const clip[3
                          const float dist[3]) {
     const DXluSwitches &sw = gfx_dxlu_switches();
     int grp = dxlu_group_open ? (int)dxlu_group_mode : 0;
+    // Either form traces only the frame QV_TRACE_DL_FRAME names, when set.
+    bool inFrame = sw.traceFrame < 0 || (long)num_dls == sw.traceFrame;
     if (sw.traceTex >= 0) {
         long num = texAddr ? (long)qv_texnum_of(texAddr) : -1;
-        bool on = num == sw.traceTex;
+        bool on = inFrame && num == sw.traceTex;
         setTraceMark(i, on);
         if (on)
             fprintf(stderr, "dxlutrace: cap tri=%u tex=%ld key=%.1f d=(%.1f %.1f %.1f) state=%u grp=%d\n", i, num,
@@ -206,7 +208,7 @@ static void traceCapture(uint32_t i, const DXluTri &t, const float *const clip[3
         return;
     }
     if (!sw.traceAll) return;
-    bool on = sw.traceFrame < 0 || (long)num_dls == sw.traceFrame;
+    bool on = inFrame;
     setTraceMark(i, on);
     if (!on) return;
     float ndc[3][2];

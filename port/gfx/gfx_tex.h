@@ -37,8 +37,10 @@ int qv_tmem_free_slot(void);
 // straddles several loads and was gathered into the composite buffer.
 void gfx_tex_resolve(int tile, bool *composite);
 
-// The record of the model texture pool that holds an address (none yet:
-// every field -1).
+// The record of the game's texture pools (model pool, then the stage's main
+// pool) that holds an address: number, size, levels, format, depth, palette
+// mode and the address's offset in its data; every field -1 when none. For
+// log lines only.
 typedef struct QvTexRec {
     int num, width, height, lods, fmt, depth, lut, off;
 } QvTexRec;

@@ -2,6 +2,7 @@
 // loads, palettes with their per-block hashes, and the search that finds,
 // for a tile a draw samples, the main-memory bytes it shows.
 #include "gfx/gfx_tex.h"
+#include "game/model/image.h"
 
 #include "gfx/gfx_dl.h"
 #include "gfx/gfx_opengl.h"
@@ -361,10 +362,14 @@ void gfx_tex_resolve(int tile, bool *composite) {
     }
 }
 
-// --- Model texture records (the pool is not built yet) ----------------------------------------
+// --- Texture records of the game's pools ------------------------------------------------------
 
-QvTexRec qv_texrec_of(const void *) {
-    return QvTexRec{-1, -1, -1, -1, -1, -1, -1, -1};
+QvTexRec qv_texrec_of(const void *addr) {
+    s32 off = 0;
+    const tex *t = texRecordHolding(addr, &off);
+    if (!t) return QvTexRec{-1, -1, -1, -1, -1, -1, -1, -1};
+    return QvTexRec{(int)t->texturenum, t->width, t->height, t->maxlod, t->gbiformat, t->depth,
+                    (int)t->lutmodeindex, off};
 }
 
 int qv_texnum_of(const void *addr) {

@@ -4,6 +4,8 @@
 #include "gfx/dl_fixture.h"
 
 #include "tri_fake_device.h"
+#include "game/model/image.h"
+#include "gfx/gfx_tex.h"
 
 #include <stdlib.h>
 
@@ -89,7 +91,8 @@ class Sorter : public DlFixture {
 
     static constexpr const char *kSwitches[] = {"QV_NOXLUSORT",  "QV_XLU_NOPIN",   "QV_XLU_ROOMUNITS",
                                                 "QV_XLU_ROOMMEAN", "QV_XLU_NOSCOPE", "QV_XLU_DEPTHKEY",
-                                                "QV_XLU_NOPLANE", "QV_DXLU_GROUPLOG", "QV_DXLU_TRACE"};
+                                                "QV_XLU_NOPLANE", "QV_DXLU_GROUPLOG", "QV_DXLU_TRACE",
+                                                "QV_TRACE_DL_FRAME"};
     TriFakeDevice dev;
     int saveBatch = 1, saveVisits = 8000;
 };
@@ -112,6 +115,52 @@ TEST_F(Sorter, DrawsFarToNearAndKeepsEqualKeysInRecordingOrder) {
         EXPECT_TRUE(dxlu_closed) << c.what;
         EXPECT_EQ(dxlu_num_tris, 0u) << c.what;
     }
+}
+
+// The texture-number trace names a triangle by the pool record of its first
+// texture, and QV_TRACE_DL_FRAME limits it to one frame as it does the
+// trace of every triangle.
+TEST_F(Sorter, TheTextureNumberTraceKeepsToTheTracedFrame) {
+    alignas(8) static u8 poolMem[4096];
+    const texpool savedPool = g_PortGlobalTexPool;
+    texInitPool(&g_PortGlobalTexPool, poolMem, sizeof poolMem);
+    g_PortGlobalTexPool.leftpos = poolMem + 64;
+    g_PortGlobalTexPool.rightpos = (tex *)g_PortGlobalTexPool.end - 1;
+    *g_PortGlobalTexPool.rightpos = tex{};
+    g_PortGlobalTexPool.rightpos->texturenum = 5;
+    g_PortGlobalTexPool.rightpos->data = poolMem + 8;
+    TextureCacheKey key{};
+    key.texture_addr = poolMem + 8;
+    TextureCacheValue val{};
+    val.key = &key;
+    const uint32_t savedFrame = num_dls;
+    num_dls = 40;
+    struct Case {
+        const char *frame; // QV_TRACE_DL_FRAME, null: unset
+        bool traced;
+    } cases[] = {{nullptr, true}, {"40", true}, {"41", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.frame ? c.frame : "unset");
+        if (c.frame) fresh({{"QV_DXLU_TRACE", "5"}, {"QV_TRACE_DL_FRAME", c.frame}});
+        else fresh({{"QV_DXLU_TRACE", "5"}});
+        rendering_state.textures[0] = &val;
+        const float v[12] = {-1, -1, 0, 5, 1, -1, 0, 5, 0, 1, 0, 5};
+        memcpy(buf_vbo, v, sizeof v);
+        buf_vbo_len = 12;
+        DXluState st{};
+        st.zmode = 0x800;
+        st.tex_used[0] = true;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(gfx_dxlu_capture_state(&st, 0, 12));
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("dxlutrace: cap tri=0 tex=5 ") != std::string::npos, c.traced) << err;
+        rendering_state.textures[0] = nullptr;
+        buf_vbo_len = 0;
+        gfx_dxlu_reset_for_test();
+    }
+    unsetenv("QV_TRACE_DL_FRAME");
+    num_dls = savedFrame;
+    g_PortGlobalTexPool = savedPool;
 }
 
 TEST_F(Sorter, OnlyAnOpenSorterRecords) {

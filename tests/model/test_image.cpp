@@ -4,6 +4,8 @@
 #include "model/texture_fixture.h"
 
 #include "game/model/image_static_data.h"
+#include "gfx/gfx_stages.h"
+#include "gfx/gfx_tex.h"
 
 using TextureLoad = TextureTest;
 
@@ -272,4 +274,45 @@ TEST_F(TextureHazard, NearestColourTakesTheFirstExactEntry) {
     EXPECT_EQ(texFindClosestColourIndexRGBA(pal, 0, 1, 1, 1, 1), 0);
     const u16 ia[3] = {0x1010, 0x8080, 0xF0F0};
     EXPECT_EQ(texFindClosestColourIndexIA(ia, 3, 0x7F, 0x80), 1);
+}
+
+// The renderer's log lines name a texture by the pool record that holds the
+// address a display list points at.
+TEST_F(TextureLoad, TheRendererResolvesAddressesToThePoolsRecords) {
+    std::vector<int> nums = tcTexCatalogue();
+    ASSERT_GE(nums.size(), 2u);
+    const int a = nums[0], b = nums[1];
+    u8 *da = load(a);
+    u8 *db = load(b);
+    const tex *ta = texFindInPool(a, nullptr);
+    const tex *tb = texFindInPool(b, nullptr);
+    ASSERT_NE(ta, nullptr);
+    ASSERT_NE(tb, nullptr);
+    struct Case {
+        const u8 *addr;
+        const tex *rec;
+        int off;
+    } cases[] = {
+        {da, ta, 0},
+        {da + 1, ta, 1},
+        {db, tb, 0},
+        {g_PortGlobalTexPool.leftpos - 1, tb, (int)(g_PortGlobalTexPool.leftpos - 1 - db)},
+        {g_PortGlobalTexPool.leftpos, nullptr, -1}, // free space
+        {g_PortGlobalTexPool.start - 1, nullptr, -1},
+        {nullptr, nullptr, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (const void *)c.addr);
+        QvTexRec r = qv_texrec_of(c.addr);
+        EXPECT_EQ(qv_texnum_of(c.addr), c.rec ? (int)c.rec->texturenum : -1);
+        EXPECT_EQ(r.num, c.rec ? (int)c.rec->texturenum : -1);
+        EXPECT_EQ(r.off, c.off);
+        if (!c.rec) continue;
+        EXPECT_EQ(r.width, c.rec->width);
+        EXPECT_EQ(r.height, c.rec->height);
+        EXPECT_EQ(r.lods, c.rec->maxlod);
+        EXPECT_EQ(r.fmt, c.rec->gbiformat);
+        EXPECT_EQ(r.depth, c.rec->depth);
+        EXPECT_EQ(r.lut, (int)c.rec->lutmodeindex);
+    }
 }

@@ -9,6 +9,7 @@
 #include "game/files/rom.h"
 #include "game/model/image_internal.h"
 #include "game/model/model.h"
+#include "game/model/modelfile.h"
 #include "game/model/modeltypes.h"
 #include "memp.h"
 #include "port_console.h"
@@ -84,6 +85,32 @@ tex *texFindInPool(s32 texturenum, texpool *pool) {
     if (!pool) pool = &g_PortGlobalTexPool;
     for (tex *t = pool->rightpos; t && (u8 *)t < pool->end; t++) {
         if ((s32)t->texturenum == texturenum) return t;
+    }
+    return nullptr;
+}
+
+// A pool's data runs from start to leftpos in the order the records were
+// placed, so the record holding an address is the one with the highest data
+// address not above it.
+static const tex *texHoldingIn(const texpool *pool, const u8 *a) {
+    if (!pool->start || a < pool->start || a >= pool->leftpos) return nullptr;
+    const tex *best = nullptr;
+    for (const tex *t = pool->rightpos; t && (const u8 *)t < pool->end; t++) {
+        if (t->data < pool->start || t->data >= pool->leftpos || t->data > a) continue;
+        if (!best || t->data > best->data) best = t;
+    }
+    return best;
+}
+
+const tex *texRecordHolding(const void *addr, s32 *offset) {
+    const u8 *a = (const u8 *)addr;
+    if (!a) return nullptr;
+    const texpool *pools[2] = {portModelTexPool(), &g_PortGlobalTexPool};
+    for (const texpool *pool : pools) {
+        if (const tex *t = texHoldingIn(pool, a)) {
+            if (offset) *offset = (s32)(a - t->data);
+            return t;
+        }
     }
     return nullptr;
 }

@@ -110,6 +110,10 @@ texpool *texInitPool(texpool *pool, u8 *block, u32 len);
 s32 texFreeBytesInBuffer(const texpool *pool);
 // The texture's record in the pool (null = main pool), or null.
 tex *texFindInPool(s32 texturenum, texpool *pool);
+// The record whose decoded data holds addr, in the model pool or the stage's
+// main pool, with addr's offset from the record's data; null when no pool
+// holds it (static and blank textures, anything else).
+const tex *texRecordHolding(const void *addr, s32 *offset);
 
 // Finds or decodes the texture whose number is the word's low 16 bits and
 // overwrites the word with its data address. A texture that cannot be
