@@ -2,10 +2,15 @@
 #include "port_input.h"
 #include "port_input_settings.h"
 #include "port_console.h"
+#include "port_settings.h"
 #include "input/fake_sdl.h"
+#include "gfx/gfx_pc.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <string>
 
 namespace {
 
@@ -168,11 +173,15 @@ TEST_F(Kbm, TextQueueKeepsThirtyTwoEntries) {
     portTextInputStart();
     for (int i = 0; i < 33; i++) portTextInputPushChar('a' + (i % 26));
     int chr, key, n = 0;
+    std::string got;
     for (;; n++) {
         portTextInputPoll(&chr, &key);
         if (!chr && !key) break;
+        got += (char)chr;
     }
     EXPECT_EQ(n, 32);
+    // The first 32 stay, in order; the 33rd is the one dropped.
+    EXPECT_EQ(got, "abcdefghijklmnopqrstuvwxyzabcdef");
     portTextInputPushKey(1);
     portTextInputPoll(&chr, &key);
     EXPECT_EQ(key, 1);
@@ -181,6 +190,45 @@ TEST_F(Kbm, TextQueueKeepsThirtyTwoEntries) {
     EXPECT_EQ(poll().stick_x, 0);
     portTextInputStop();
     EXPECT_EQ(poll().stick_x, 0);
+}
+
+// The menus map the pointer over the game window as the renderer knows it,
+// whichever window has the keyboard focus (the fake's focus window is
+// 640 x 480, the game window 800 x 600).
+TEST_F(Kbm, MenuPointerMapsOverTheGameWindowAndTheMovedLatchIsTaken) {
+    const GfxDimensions savedDims = gfx_current_window_dimensions;
+    const uint32_t savedReal = gfx_real_window_width;
+    gfx_current_window_dimensions = GfxDimensions{1.0f, 800, 600, 800.0f / 600.0f};
+    gfx_real_window_width = 0;
+    fakeSdl().x = 400;
+    fakeSdl().y = 300;
+    poll();
+    int gx = -1, gy = -1;
+    EXPECT_EQ(portMouseMenuPos(&gx, &gy, 0, 0, 320, 240), 1);
+    EXPECT_EQ(gx, 160);
+    EXPECT_EQ(gy, 120);
+    gfx_real_window_width = 1000; // the drawable before pillarboxing comes first
+    char wide[16] = "0";
+    portVideoIniGetKey("widescreen", wide, sizeof wide);
+    EXPECT_EQ(portMouseMenuPos(&gx, &gy, 0, 0, 320, 240), 1);
+    // The 4:3 area of a 1000 x 600 window is 800 wide from x 100.
+    EXPECT_EQ(gx, atoi(wide) ? 120 : 128);
+    gfx_real_window_width = 0;
+
+    // A move at this poll is reported, and the latch it set is spent with it.
+    int nx = -1, ny = -1, moved = -1;
+    portMouseWatchPos(&nx, &ny, &moved);
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(nx, 160);
+    EXPECT_EQ(ny, 120);
+    gTicks += 20;
+    poll();
+    gTicks += 20;
+    poll();
+    portMouseWatchPos(&nx, &ny, &moved);
+    EXPECT_EQ(moved, 0) << "an old move reported again";
+    gfx_current_window_dimensions = savedDims;
+    gfx_real_window_width = savedReal;
 }
 
 }  // namespace

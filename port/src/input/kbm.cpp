@@ -11,6 +11,7 @@
 #include "game/menu/menu.h"
 #include "game/player/player_input.h"
 #include "port_settings.h"
+#include "gfx/gfx_pc.h"
 #include "gfx/gfx_sdl2.h"
 
 #include <stdio.h>
@@ -667,7 +668,11 @@ void portKbmTestReset(void) {
 // The window's menu area: with widescreen on, the centred 4:3 part.
 static bool menuArea(int *w, int *h, int *areaW, int *offset) {
     if (!g_PortInputSdl->videoUp()) return false;
-    g_PortInputSdl->windowSize(w, h);
+    // The game window's size as the renderer knows it: the window with the
+    // keyboard focus may be another one, or none.
+    uint32_t real = __atomic_load_n(&gfx_real_window_width, __ATOMIC_RELAXED);
+    *w = (int)(real ? real : gfx_current_window_dimensions.width);
+    *h = (int)gfx_current_window_dimensions.height;
     if (*w <= 0 || *h <= 0) return false;
     char wide[16] = "0";
     portVideoIniGetKey("widescreen", wide, sizeof wide);
@@ -695,7 +700,10 @@ void portMouseWatchPos(int *nx, int *ny, int *moved) {
     int w, h, aw, off;
     int mx, my, m;
     portInputMouseWindowPos(&mx, &my, &m);
-    if (moved) *moved = m || takeLatch(&sMouseMovedLatch);
+    // The latch is taken whether or not the mouse moved at this poll, so an
+    // old movement is not reported again at the next call.
+    bool latched = takeLatch(&sMouseMovedLatch);
+    if (moved) *moved = m || latched;
     if (!menuArea(&w, &h, &aw, &off)) return;
     if (nx) *nx = (mx - off) * 320 / aw;
     if (ny) *ny = my * 240 / h;
