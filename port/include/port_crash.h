@@ -54,6 +54,10 @@ const char *portModuleFor(uintptr_t addr, uintptr_t *offset);
 // watchdog reports the pause once and does not end the process. Nest freely.
 void portStallModalBegin(void);
 void portStallModalEnd(void);
+// The program has decided to exit: however long the exit then waits (on the
+// render thread, on a slow driver), the watchdog neither dumps nor ends the
+// process, so the exit code stays the one chosen.
+void portStallStandDown(void);
 
 // --- Hitch log ------------------------------------------------------------------------
 

@@ -650,6 +650,28 @@ std::vector<uintptr_t> chainAddresses(const std::string &log) {
 
 } // namespace
 
+// A run that has decided to exit may wait long on the render thread; the
+// watchdog stands down and the exit keeps its code 0.
+TEST(StallWatchdog, AnExitUnderWayIsNoStall) {
+    TempDir dir;
+    ChildResult r = runChild(
+        dir.path(),
+        [] {
+            fastWatchdog();
+            portStallStart(pthread_self());
+            usleep(50 * 1000); // the watchdog has sampled a few times
+            portStallStandDown();
+            // A hundred watchdog periods without a frame.
+            usleep(1000 * 1000);
+            fflush(stdout);
+            _exit(0);
+        },
+        60000);
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("qv: STALL"), std::string::npos) << r.err;
+}
+
 // A main thread parked in a system call: the unwinder walks out of the C
 // library (which keeps no frame pointers), so the dump names the function
 // that made the call.

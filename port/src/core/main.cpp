@@ -103,6 +103,7 @@ int main(int argc, char **argv) {
     videoInit();
     mainproc();
 
+    portStallStandDown();
     printf("qvk42 pc port: game loop returned - clean exit\n");
     return 0;
 }

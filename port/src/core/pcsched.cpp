@@ -266,6 +266,9 @@ void paceSleepMs(int ms) {
 // --- Quitting -------------------------------------------------------------------------------
 
 void portPumpQuit(int code) {
+    // The exit is decided: stopping the render thread may wait long on a
+    // slow driver, which is no stall.
+    portStallStandDown();
     // The render thread may be drawing from memory the exit tears down.
     sSvc->renderThreadStop();
     fflush(stdout);

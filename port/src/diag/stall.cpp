@@ -23,6 +23,7 @@
 #define PORT_STALL_ARRIVE_MAX_MS 1000
 
 static std::atomic<int> sModalDepth{0};
+static std::atomic<bool> sStandDown{false};
 static std::atomic<int> sPeriodMs{PORT_STALL_PERIOD_MS};
 static std::atomic<int> sGapMs{PORT_STALL_SAMPLE_GAP_MS};
 static pthread_t sStallMain;
@@ -36,6 +37,8 @@ void portStallModalEnd(void) {
 }
 
 int portStallModalDepth(void) { return sModalDepth.load(); }
+
+void portStallStandDown(void) { sStandDown.store(true); }
 
 void portStallSetTiming(int periodMs, int sampleGapMs) {
     sPeriodMs.store(periodMs > 0 ? periodMs : PORT_STALL_PERIOD_MS);
@@ -217,6 +220,8 @@ static void portStallDump(PortStallState *s, uint32_t frames) {
         s->modalChecks = 0;
         return;
     }
+    // An exit decided while the samples were taken keeps its own code.
+    if (sStandDown.load()) return;
     crashPrintf("qv: STALL: frame counter frozen - exiting after dump\n");
     crashFlushStd();
     _exit(PORT_STALL_EXIT_CODE);
@@ -231,6 +236,8 @@ static void *portStallWatchdog(void *) {
     memset(&s, 0, sizeof s);
     for (;;) {
         portStallSleepMs(sPeriodMs.load());
+        // Once the exit is under way the frames stop on purpose.
+        if (sStandDown.load()) return nullptr;
         uint32_t frames = portStallFrames();
         uint32_t tasks = portStallTasks();
         int verdict = portStallStep(&s, frames, tasks);
