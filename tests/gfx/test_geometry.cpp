@@ -46,6 +46,78 @@ TEST_F(Geometry, FixedPointMatrixWithFractions) {
     EXPECT_FLOAT_EQ(rsp.MP_matrix[3][0], 100.75f) << "MP = top x identity projection";
 }
 
+// A vertex goes through the modelview, then the projection: v x MV x P, where
+// a multiplied matrix comes before the one it multiplies (MV = N x M). The
+// matrices do not commute and the projection is a real perspective, so an
+// order swapped anywhere moves the vertex.
+TEST_F(Geometry, VertexThroughTheModelviewThenTheProjection) {
+    auto mul = [](const float a[4][4], const float b[4][4], float r[4][4]) {
+        for (int i = 0; i < 4; i++)
+            for (int j = 0; j < 4; j++) {
+                r[i][j] = 0;
+                for (int k = 0; k < 4; k++) r[i][j] += a[i][k] * b[k][j];
+            }
+    };
+    // The fixed-point words keep 16 fraction bits: a few in ten thousand.
+    auto tol = [](float want) { return 2e-3f + 1e-4f * fabsf(want); };
+    // A perspective of 60 degrees at 4:3, near 10, far 1000 (row vectors).
+    const float f = 1.0f / tanf(30.0f * (float)M_PI / 180.0f), n = 10.0f, fa = 1000.0f;
+    float P[4][4] = {{f / (4.0f / 3.0f), 0, 0, 0}, {0, f, 0, 0}, {0, 0, (n + fa) / (n - fa), -1},
+                     {0, 0, 2 * n * fa / (n - fa), 0}};
+    // M: a quarter turn about y, then a move; N: a scale in x and a move.
+    float M[4][4] = {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {5, -3, -200, 1}};
+    float N[4][4] = {{2, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {7, 0, 1, 1}};
+    uint32_t pw[16], mw[16], nw[16];
+    testdl::matrix(P, pw);
+    testdl::matrix(M, mw);
+    testdl::matrix(N, nw);
+    gfx_sp_matrix(0x03, pw); // projection, load
+    gfx_sp_matrix(0x02, mw); // modelview, load
+    gfx_sp_matrix(0x00, nw); // modelview, multiply
+    float NM[4][4], want[4][4];
+    mul(N, M, NM);
+    mul(NM, P, want);
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) EXPECT_NEAR(rsp.MP_matrix[i][j], want[i][j], tol(want[i][j])) << i << "," << j;
+    const LoadedVertex &v = load({10, 20, 30, 0, 0, 0, 0, 0, 0, 0});
+    const float in[4] = {10, 20, 30, 1};
+    float clip[4] = {};
+    for (int j = 0; j < 4; j++)
+        for (int k = 0; k < 4; k++) clip[j] += in[k] * want[k][j];
+    EXPECT_NEAR(v.x, clip[0], tol(clip[0]));
+    EXPECT_NEAR(v.y, clip[1], tol(clip[1]));
+    EXPECT_NEAR(v.z, clip[2], tol(clip[2]));
+    EXPECT_NEAR(v.w, clip[3], tol(clip[3]));
+    // A projection multiplied in comes before the one loaded: P' = N x P.
+    gfx_sp_matrix(0x01, nw);
+    float NP[4][4];
+    mul(N, P, NP);
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) EXPECT_NEAR(rsp.P_matrix[i][j], NP[i][j], tol(NP[i][j])) << i << "," << j;
+}
+
+// On a wide window the picture's x narrows to the centred 4:3 area; a
+// framebuffer the game draws into has the console's own shape and is not.
+TEST_F(Geometry, OnlyThePictureIsFittedToTheWindowsAspect) {
+    picture(1280, 720);
+    gfx_qv_aspect_pin = 2;
+    gfx_update_aspect_mode();
+    struct {
+        bool fb;
+        float x;
+    } cases[] = {{false, 75.0f}, {true, 100.0f}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fb);
+        fbActive = c.fb;
+        rsp.MP_matrix[3][3] = 200.0f; // w
+        EXPECT_NEAR(load({100, 0, 0, 0, 0, 0, 0, 0, 0, 0}).x, c.x, 1e-3f);
+    }
+    fbActive = false;
+    gfx_qv_aspect_pin = 0;
+    picture(320, 240);
+    gfx_update_aspect_mode();
+}
+
 TEST_F(Geometry, StackPushAtElevenAndPopToZero) {
     float scale[4][4];
     identity(scale);

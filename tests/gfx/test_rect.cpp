@@ -5,6 +5,7 @@
 // bounds.
 #include "gfx/dl_fixture.h"
 
+#include "gfx/gfx_cc.h"
 #include "tri_fake_device.h"
 
 #include <math.h>
@@ -253,6 +254,58 @@ TEST_F(Rect, TextureRectangleCorners) {
         EXPECT_FLOAT_EQ(v[0].b, c.uv[0][1]);
         EXPECT_EQ(rdp.combine_mode, kTexelCombine);
         EXPECT_FALSE(s_QvRectFracPending) << "the hint is consumed";
+    }
+}
+
+// The HUD hint draws rectangles at half size about its pivot (quarter
+// pixels), in any cycle type.
+TEST_F(Rect, HudScaleHalvesRectanglesAboutThePivot) {
+    struct Case {
+        const char *what;
+        uint32_t hint; // 0: none
+        Box want;
+    } cases[] = {
+        {"no hint", 0, {0, 0, 32, 32}},
+        {"pivot at the origin", 0x58000000u, {0, 0, 16, 16}},
+        {"pivot at (64, 16)", 0x58000000u | 64u << 12 | 16u, {32, 8, 48, 24}},
+        {"the all-ones pivot switches it off", 0x58FFFFFFu, {0, 0, 32, 32}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        oneTexelTile();
+        std::vector<Gfx> l = {kCopyCycle};
+        if (c.hint) l.push_back(Gfx{0xC0000000u, c.hint});
+        texRect(l, 0, 0, 28, 28, 0, 0, 4096, 1024);
+        l.push_back(Gfx{0xC0000000u, 0x58FFFFFFu});
+        run(l);
+        std::vector<V> v = drawn();
+        ASSERT_EQ(v.size(), 6u);
+        expectBox(quarterPixels(boxOf(v, 0, 6)), c.want, 0.01f, "corners");
+    }
+}
+
+// Copy mode samples points: the texture filter of the other mode does not
+// reach the combiner (no blur), and the mode is back after the rectangle.
+TEST_F(Rect, CopyModeSamplesPoints) {
+    const Gfx blurFilter = {0xBA000C02u, 0x1000u};
+    struct Case {
+        const char *what;
+        Gfx cycle;
+        bool blur;
+    } cases[] = {{"copy", kCopyCycle, false}, {"one cycle", kOneCycle, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        gfx_cc_pool_clear();
+        dev.programs.clear();
+        rendering_state = RenderingState{};
+        oneTexelTile();
+        std::vector<Gfx> l = {blurFilter, c.cycle};
+        texRect(l, 0, 0, 28, 28, 0, 0, 4096, 1024);
+        run(l);
+        drawn();
+        ASSERT_EQ(dev.programs.size(), 1u);
+        EXPECT_EQ((dev.programs.begin()->first.second & CC_OPT_BLUR) != 0, c.blur);
+        EXPECT_EQ(rdp.other_mode_h & 0x3000u, 0x1000u);
     }
 }
 

@@ -85,6 +85,40 @@ TEST_F(Triangle, FarPlaneRejectionByModeAndFog) {
     EXPECT_EQ(qv_tris_cliprej, 1u);
 }
 
+// The other-mode bits each choose their own combiner option.
+TEST_F(Triangle, OtherModeBitsChooseTheCombinerOptions) {
+    const uint32_t looked = CC_OPT_ALPHA | CC_OPT_TEXTURE_EDGE | CC_OPT_NOISE | CC_OPT_ALPHA_THRESHOLD |
+                            CC_OPT_ALPHA_CVG_SEL | CC_OPT_INVISIBLE | CC_OPT_2CYC;
+    struct Case {
+        const char *what;
+        uint32_t oml, omh, want;
+    } cases[] = {
+        {"opaque", 0, 0, 0},
+        {"alpha compare 1: threshold", 0x1u, 0, CC_OPT_ALPHA_THRESHOLD},
+        {"alpha compare 2: nothing", 0x2u, 0, 0},
+        {"alpha compare 3: dither", 0x3u, 0, CC_OPT_NOISE},
+        {"alpha compare 3 in two cycles", 0x3u, 0x100000u, CC_OPT_NOISE | CC_OPT_2CYC},
+        {"coverage times alpha: texture edge", 0x1000u, 0, CC_OPT_ALPHA | CC_OPT_TEXTURE_EDGE},
+        {"texture edge with threshold", 0x1001u, 0, CC_OPT_ALPHA | CC_OPT_TEXTURE_EDGE | CC_OPT_ALPHA_THRESHOLD},
+        {"blending", 0x100000u, 0, CC_OPT_ALPHA},
+        {"blending, alpha from coverage", 0x102000u, 0, CC_OPT_ALPHA | CC_OPT_ALPHA_CVG_SEL},
+        {"invisible", 0x3100000u, 0, CC_OPT_ALPHA | CC_OPT_INVISIBLE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        gfx_tri_reset_for_test();
+        gfx_cc_pool_clear();
+        dev.programs.clear();
+        rendering_state = RenderingState{};
+        buf_vbo_len = buf_vbo_num_tris = 0;
+        rdp.other_mode_l = c.oml;
+        rdp.other_mode_h = c.omh;
+        gfx_sp_tri1(0, 1, 2, false);
+        EXPECT_EQ(madeOptions() & looked, c.want);
+    }
+    rdp.other_mode_l = rdp.other_mode_h = 0;
+}
+
 TEST_F(Triangle, CullingWithNegativeW) {
     struct Case {
         const char *what;
@@ -314,7 +348,6 @@ TEST_F(Triangle, TextureStepClampsAndSampler) {
         t.cms = (uint8_t)c.cms;
         rdp.loaded_texture[0].orig_size_bytes = c.line * 16;
         rdp.textures_changed[0] = true;
-        gfx_stage_calls_reset();
         gfx_tri_texture_step(&sel, 0);
         EXPECT_FALSE(rdp.textures_changed[0]);
         EXPECT_EQ(sel.tm, c.tm) << c.what;

@@ -15,6 +15,7 @@
 #include <string.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -170,6 +171,51 @@ TEST_F(Light, FullFixtureTableRecordsNoMore) {
     clear_light_fixturetable_in_room(kRoom);
     lightFixtureEntryBegin(&list[2]);
     EXPECT_EQ(current_light_fixture_slot, 0);
+}
+
+// The darkened vertices are a ring of 1024: the 1025th overwrites the first,
+// whose vertex then comes back lit when its room reloads.
+TEST_F(Light, TheDarkenedRingWrapsAt1024) {
+    std::vector<Vertex> many(LIGHT_DARKENED_MAX + 8);
+    for (size_t i = 0; i < many.size(); i++) {
+        many[i] = {};
+        many[i].coord[0] = (s16)i;
+        memset(many[i].rgba, kLit, 4);
+    }
+    s_room_info *ri = &g_BgRoomInfo[kRoom];
+    ri->vertices = many.data();
+    ri->usize_point_index_binary = (s32)(many.size() * sizeof(Vertex));
+    for (int i = 0; i <= LIGHT_DARKENED_MAX; i++) darken_vertex_in_room(&many[(size_t)i], kRoom);
+    EXPECT_EQ(cur_entry_darkened_light_table, 1);
+    EXPECT_EQ(darkened_light_table[0].vtx_index, LIGHT_DARKENED_MAX);
+    EXPECT_EQ(darkened_light_table[LIGHT_DARKENED_MAX - 1].vtx_index, LIGHT_DARKENED_MAX - 1);
+    for (Vertex &v : many) memset(v.rgba, kLit, 4); // the reload
+    redarken_lights_in_room(kRoom);
+    EXPECT_EQ(many[0].rgba[0], kLit) << "overwritten: lit again";
+    for (int i : {1, 500, LIGHT_DARKENED_MAX - 1, LIGHT_DARKENED_MAX})
+        EXPECT_EQ(many[(size_t)i].rgba[0], kLit / 4) << i;
+    EXPECT_EQ(many[LIGHT_DARKENED_MAX + 1].rgba[0], kLit);
+    ri->vertices = vtx;
+    ri->usize_point_index_binary = (s32)sizeof vtx;
+}
+
+// A vertex is near a darkened one when its summed axis distances stay below
+// the stage's scale times 100 (stage 57: 0.9428571, so below 94).
+TEST_F(Light, NearMeansBelowTheScaledSpreadDistance) {
+    ASSERT_NEAR(get_room_data_float1(), 0.9428571f, 1e-6f);
+    darken_vertex_in_room(&vtx[0], kRoom); // at the origin
+    struct {
+        s16 x, y, z;
+        s32 near;
+    } cases[] = {
+        {93, 0, 0, 1}, {94, 0, 0, 0}, {99, 0, 0, 0}, {0, -50, 43, 1}, {-50, 0, -44, 0}, {31, 31, 31, 1},
+        {31, 31, 32, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << "," << c.z);
+        EXPECT_EQ(lightIsCoordNearDarkenedVertex(c.x, c.y, c.z, kRoom), c.near);
+    }
+    EXPECT_EQ(lightIsCoordNearDarkenedVertex(1, 0, 0, 3), 0) << "another room's darkened vertices";
 }
 
 // The lamp and puddle of the cartridge's room 2 through the texture
