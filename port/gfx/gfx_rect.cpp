@@ -99,8 +99,8 @@ static void drawRectangle(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) {
     y0 = 1.0f - y0 / hh;
     y1 = 1.0f - y1 / hh;
     if (!fbActive) {
-        x0 = gfx_adjust_x_for_aspect_ratio(x0, 1.0f);
-        x1 = gfx_adjust_x_for_aspect_ratio(x1, 1.0f);
+        x0 = gfx_adjust_screen_x_for_aspect_ratio(x0, 1.0f);
+        x1 = gfx_adjust_screen_x_for_aspect_ratio(x1, 1.0f);
     }
     LoadedVertex *c = &rsp.loaded_vertices[GFX_RECT_SLOT];
     const float xs[4] = {x0, x0, x1, x1}, ys[4] = {y0, y1, y1, y0};

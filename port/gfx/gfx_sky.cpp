@@ -182,7 +182,7 @@ static void rdpEmitVertex(const RdpTriCtx &c, int k, float x, float y) {
     v = LoadedVertex{};
     float W = (float)gfx_current_native_viewport.width, H = (float)gfx_current_native_viewport.height;
     v.x = (4.0f * x + rdp.subpixel_ofs_x) / (W * 0.5f * 4.0f) - 1.0f;
-    if (!fbActive) v.x = gfx_adjust_x_for_aspect_ratio(v.x, 1.0f);
+    if (!fbActive) v.x = gfx_adjust_screen_x_for_aspect_ratio(v.x, 1.0f);
     v.y = 1.0f - (rdp.subpixel_ofs_y + 4.0f * y) / (H * 0.5f * 4.0f);
     v.z = -1.0f;
     v.w = 1.0f;

@@ -23,7 +23,13 @@ extern uint32_t rsp_p_gen;
 
 // --- Aspect, viewport and scissor (gfx_viewport.cpp) -----------------------------------------
 
+// x (clip units of the current viewport, w its w) as the aspect mode maps it.
 float gfx_adjust_x_for_aspect_ratio(float x, float w);
+// The same mapping for x given across the whole picture (rectangles, sky
+// polygons): the current viewport's own centre and width place it, so a
+// viewport over part of the picture and what is drawn over it in picture
+// units stay together.
+float gfx_adjust_screen_x_for_aspect_ratio(float x, float w);
 void gfx_adjust_viewport_or_scissor(XYWidthHeight *area, bool preserve_aspect);
 extern uint32_t s_QvAspectForceCenter;
 extern bool gfx_qv_con2d;
@@ -31,24 +37,6 @@ extern uint32_t gfx_qv_con2d_saved_w, gfx_qv_con2d_saved_h;
 extern float gfx_qv_con2d_saved_aspect;
 // Forgets the 2D size and the factor cache (tests).
 void gfx_viewport_reset_for_test(void);
-
-// --- Recorded calls of the stages not written yet ---------------------------------------------
-
-#define GFX_STAGE_ARGS 10
-typedef struct GfxStageCall {
-    const char *fn;
-    int nargs;
-    int64_t arg[GFX_STAGE_ARGS];
-} GfxStageCall;
-
-// Keeps the last calls in a ring (the program runs for hours: never more).
-#define GFX_STAGE_CALLS_KEPT 1024
-void gfx_stage_note(const char *fn, int nargs, const int64_t *args);
-// Calls noted since the last reset, and the i-th of the kept ones (oldest
-// first; null when no longer kept).
-uint32_t gfx_stage_calls(void);
-const GfxStageCall *gfx_stage_call(uint32_t i);
-void gfx_stage_calls_reset(void);
 
 // --- Triangles (gfx_triangle.cpp, gfx_tritex.cpp) ---------------------------------------------------
 

@@ -28,6 +28,16 @@ void gfx_viewport_reset_for_test(void) {
 
 enum AspectOutcome { ASPECT_PLAIN, ASPECT_CENTRED, ASPECT_ANCHORED };
 
+// The offsets below are in the current viewport's clip units. A point P of
+// the picture (normalised device units) stays where it is while the rest
+// narrows by k = native / ratio around it; for a viewport of centre c and
+// half width r that takes ofs = (P - c) x (ratio / native - 1) / r. The
+// centred picture keeps the picture's centre (P = 0); a HUD anchored to a
+// side keeps the viewport's edge (P = c -+ a), one anchored to the centre
+// the viewport's centre (P = c). For the full picture (c = 0, r = 1) these
+// are the plain forms.
+static float viewHalfWidth(void) { return s_QvViewportHalfWndc > 0.0f ? s_QvViewportHalfWndc : 1.0f; }
+
 void gfx_update_aspect_mode(void) {
     uint32_t pin = gfx_qv_aspect_pin;
     uint32_t m = rsp.extra_geometry_mode & 0x70u;
@@ -63,7 +73,7 @@ void gfx_update_aspect_mode(void) {
     case ASPECT_CENTRED:
         rsp.aspect_mode = 0x30u;
         rsp.aspect_scale = native;
-        rsp.aspect_ofs = (ratio / native - 1.0f) * s_QvViewportCenterNdc;
+        rsp.aspect_ofs = -(ratio / native - 1.0f) * s_QvViewportCenterNdc / viewHalfWidth();
         return;
     case ASPECT_ANCHORED:
         break;
@@ -71,17 +81,17 @@ void gfx_update_aspect_mode(void) {
     rsp.aspect_mode = mode;
     rsp.aspect_scale = native;
     float g = ratio / native - 1.0f;
-    float c = s_QvViewportCenterNdc;
     float a = s_QvViewportHalfWndc * s_QvHudAnchorFrac;
+    float r = viewHalfWidth();
     switch (mode & 0x30u) {
     case 0x10u:
-        rsp.aspect_ofs = (c - a) * g;
+        rsp.aspect_ofs = -a * g / r;
         break;
     case 0x20u:
-        rsp.aspect_ofs = (c + a) * g;
+        rsp.aspect_ofs = a * g / r;
         break;
     case 0x30u:
-        rsp.aspect_ofs = c * g;
+        rsp.aspect_ofs = 0.0f;
         break;
     default:
         rsp.aspect_ofs = 0.0f;
@@ -98,6 +108,17 @@ float gfx_adjust_x_for_aspect_ratio(float x, float w) {
         k = ratio == 0.0f ? 0.0f : rsp.aspect_scale / ratio;
     }
     return (x + w * rsp.aspect_ofs) * k;
+}
+
+// In picture units X = c + r x the viewport mapping x' = (x + ofs) k reads
+// X' = k X + (1 - k) c + ofs r k: this is the shift after the narrowing.
+static float screenShift(float kk) {
+    return (1.0f - kk) * s_QvViewportCenterNdc + rsp.aspect_ofs * viewHalfWidth() * kk;
+}
+
+float gfx_adjust_screen_x_for_aspect_ratio(float x, float w) {
+    float kk = gfx_adjust_x_for_aspect_ratio(1.0f, 0.0f);
+    return x * kk + w * screenShift(kk);
 }
 
 // Nearest integer, half-way cases away from zero.
@@ -119,7 +140,7 @@ void gfx_adjust_viewport_or_scissor(XYWidthHeight *area, bool preserve_aspect) {
         float kk = ratio != 0.0f ? gfx_current_native_aspect / ratio : 0.0f;
         float half = dw * 0.5f;
         outX = (int32_t)((x0 - half) * kk + half);
-        outX = (int32_t)(outX + rsp.aspect_ofs * kk * half);
+        outX = (int32_t)(outX + screenShift(kk) * half);
         width = (int32_t)(width * kk);
         if (width <= 0) width = 1;
     }

@@ -28,7 +28,6 @@ class DlFixture : public ::testing::Test {
         gfx_tri_reset_for_test();
         gfx_dxlu_reset_for_test();
         gfx_cc_pool_clear();
-        gfx_stage_calls_reset();
         g_PortRoomCacheMode = 0;
         fbActive = false;
         game_renders_to_framebuffer = false;
@@ -62,16 +61,6 @@ class DlFixture : public ::testing::Test {
         cmds.push_back(Gfx{0xB8000000u, 0});
         list = cmds;
         gfx_run_dl(list.data());
-    }
-
-    // The argument lists of the recorded calls of one stage function.
-    static std::vector<std::vector<int64_t>> calls(const char *fn) {
-        std::vector<std::vector<int64_t>> out;
-        for (uint32_t i = 0; i < gfx_stage_calls(); i++) {
-            const GfxStageCall *c = gfx_stage_call(i);
-            if (c && strcmp(c->fn, fn) == 0) out.emplace_back(c->arg, c->arg + c->nargs);
-        }
-        return out;
     }
 
     static uint32_t addr(const void *p) { return (uint32_t)(uintptr_t)p; }

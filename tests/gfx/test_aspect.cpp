@@ -42,6 +42,44 @@ TEST_F(Aspect, HudModesOnWidePictures) {
     }
 }
 
+// Split-screen views on a wide window: a view over part of the picture lands
+// where the full picture would put that part of it (the 4:3 picture at
+// 640 x 360 spans x 80 to 560), and a HUD anchored to a side keeps the
+// view's own edge.
+TEST_F(Aspect, ViewportsOverPartOfTheWidePicture) {
+    struct {
+        const char *what;
+        uint32_t pin, mode;
+        int16_t vp[8]; // scale and translation of the viewport command
+        float left, right; // window pixels of clip x -1 and +1
+    } cases[] = {
+        {"centred, lower-right quarter", 2, 0, {320, 240, 511, 0, 960, 720, 511, 0}, 320, 560},
+        {"centred, upper-left quarter", 2, 0, {320, 240, 511, 0, 320, 240, 511, 0}, 80, 320},
+        {"centred, top half", 2, 0, {640, 240, 511, 0, 640, 240, 511, 0}, 80, 560},
+        {"left HUD in the right quarter", 1, 0x10, {320, 240, 511, 0, 960, 720, 511, 0}, 320, 560},
+        {"right HUD in the right quarter", 1, 0x20, {320, 240, 511, 0, 960, 720, 511, 0}, 400, 640},
+        {"centre HUD in the right quarter", 1, 0x30, {320, 240, 511, 0, 960, 720, 511, 0}, 360, 600},
+    };
+    picture(640, 360);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        gfx_qv_aspect_pin = c.pin;
+        rsp.extra_geometry_mode = c.mode;
+        run({{0x03800000u, addr(c.vp)}});
+        gfx_update_aspect_mode();
+        const float x0 = rdp.viewport.x, w = (float)rdp.viewport.width;
+        EXPECT_NEAR(x0 + (mapped(-1.0f) + 1.0f) * 0.5f * w, c.left, 0.01f);
+        EXPECT_NEAR(x0 + (mapped(1.0f) + 1.0f) * 0.5f * w, c.right, 0.01f);
+        // The same points given across the picture (a rectangle over the
+        // view) land in the same places.
+        const float vl = (x0 / 640.0f) * 2.0f - 1.0f, vr = ((x0 + w) / 640.0f) * 2.0f - 1.0f;
+        EXPECT_NEAR((gfx_adjust_screen_x_for_aspect_ratio(vl, 1.0f) + 1.0f) * 320.0f, c.left, 0.01f);
+        EXPECT_NEAR((gfx_adjust_screen_x_for_aspect_ratio(vr, 1.0f) + 1.0f) * 320.0f, c.right, 0.01f);
+    }
+    gfx_qv_aspect_pin = 0;
+    rsp.extra_geometry_mode = 0;
+}
+
 TEST_F(Aspect, RatioZeroGivesFactorZero) {
     hudMode(0x10);
     gfx_current_dimensions.aspect_ratio = 0.0f;

@@ -17,9 +17,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-// The settings getter of the classic-hitches part; until the settings
-// subsystem provides it, the part counts as on (its default).
-
 #define HW_FIELD_MS 16.666666
 #define HW_FRAME_BASE_MS 13.174978
 #define HW_FRAME_MAX_MS 100.0

@@ -21,8 +21,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-// PC input start-up; absent until the input layer provides it.
-
 #define VIDEO_TITLE_MAX 128
 #define VIDEO_DEFAULT_W 640
 #define VIDEO_DEFAULT_H 480
