@@ -123,6 +123,10 @@ TEST_F(BgTraceTest, TheStaleMatrixAuditHonoursTheWorldScale) {
             matrix_4x4_set_fixed_scale(scale);
             g_CurrentPlayer->curRoomIndex = 1;
             lookFrom(TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z);
+            // An anchor 500 units off the room: a translation read at the
+            // wrong scale is off by hundreds.
+            const coord3d savedPos = g_CurrentPlayer->current_model_pos;
+            g_CurrentPlayer->current_model_pos.x -= 500.0f;
             std::string out = captured(2, [&] {
                 Gfx cmd;
                 applyRoomMatrixToDisplayList(&cmd, 1);
@@ -134,6 +138,7 @@ TEST_F(BgTraceTest, TheStaleMatrixAuditHonoursTheWorldScale) {
             if (moved) {
                 EXPECT_NE(out.find(" delta=(10.0 0.0 0.0) f="), std::string::npos) << out;
             }
+            g_CurrentPlayer->current_model_pos = savedPos;
             captured(2, [&] { cleanup_rooms(); });
         }
     }

@@ -661,6 +661,10 @@ void portKbmTestReset(void) {
     s_TextHead = s_TextCount = 0;
     sEscapeWasDown = false;
     sNoInput = -1;
+    // The keyboard's last stick reading, which the pad slots read too.
+    s_KbdDigX = s_KbdDigY = 0;
+    s_KbdStickDown = false;
+    s_LookDigitalX = s_LookDigitalY = 0;
 }
 
 // --- Mouse to menu coordinates ---------------------------------------------------------------
