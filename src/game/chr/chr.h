@@ -12,7 +12,7 @@ struct Vertex;
 // vertices in the current frame's display-list memory.
 struct Vertex *get_ptr_allocated_block_for_vertices(s32 count);
 
-// --- Stand-ins until the character issues exist -------------------------------------
+// --- Stand-ins until the characters and their AI are built ---------------------------
 void init_guards(void);
 // Characters that are active (alive and ticking) in the stage.
 u32 chrGetNumActive(void);
