@@ -136,7 +136,8 @@ void qv_upload_masked(uint8_t *rgba, uint32_t width, uint32_t height, int tile) 
     readSwitches();
     const TextureTile &t = rdp.texture_tile[tile & 7];
     const void *addr = qv_dbg_import_addr;
-    int num = qv_texnum_of(addr);
+    // The number is for the trace lines only; the look-up walks the pools.
+    int num = sSw.trace ? qv_texnum_of(addr) : -1;
     if (qv_maskwrap_tile(tile, width) && width != 0 && height != 0) {
         uint64_t mw = 1ull << t.masks, mh = 1ull << t.maskt;
         if (grow(sWrapBuf, sWrapCap, mw * mh * 4u)) {

@@ -379,3 +379,17 @@ TEST_F(Ramrom, ARecordingPlaysBackAsRecorded) {
 }
 
 } // namespace
+
+namespace {
+
+// A request is consumed by the next stage load even when its data is gone.
+TEST_F(Ramrom, ARequestWithoutDataIsConsumedByTheStageLoad) {
+    g_ramromPlayBackFlag = 1;
+    clear_ramrom_block_buffer_heading_ptrs();
+    test_if_recording_demos_this_stage_load(33, 0);
+    EXPECT_EQ(g_ramromPlayBackFlag, 0);
+    EXPECT_EQ(get_is_ramrom_flag(), 0);
+    EXPECT_EQ(interface_menu0B_runstage(), 0);
+}
+
+} // namespace

@@ -515,7 +515,13 @@ void test_if_recording_demos_this_stage_load(s32 stage, s32 difficulty) {
         startRecording(stage, difficulty);
         return;
     }
-    if (!g_ramromPlayBackFlag || !sDemoData) return;
+    if (!g_ramromPlayBackFlag) return;
+    if (!sDemoData) {
+        // A request whose data is gone is still consumed here, so it cannot
+        // outlive this load.
+        g_ramromPlayBackFlag = 0;
+        return;
+    }
     set_selected_difficulty(sHeader.difficulty);
     set_solo_and_ptr_briefing(sHeader.stagenum);
     set_selected_foldernum_and_copy_demo_eeprom(&sHeader.savefile);
