@@ -65,8 +65,8 @@ void BM_RoomQuerySevenRooms(benchmark::State &state) {
         benchmark::DoNotOptimize(ptr_list_object_lookup_indices[0]);
     }
     state.counters["entries"] = num_obj_position_data_entries;
-    state.counters["share_of_tick"] =
-        benchmark::Counter(16.7e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["share_of_tick"] = benchmark::Counter(
+        16.7e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RoomQuerySevenRooms);
 
@@ -83,8 +83,8 @@ void BM_RoomQuerySevenRoomsSeenSet(benchmark::State &state) {
     roomGetProps(kSevenRooms);
     state.counters["differ_from_game"] =
         n != num_obj_position_data_entries || memcmp(out, ptr_list_object_lookup_indices, (size_t)n * 2) != 0;
-    state.counters["share_of_tick"] =
-        benchmark::Counter(16.7e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["share_of_tick"] = benchmark::Counter(
+        16.7e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RoomQuerySevenRoomsSeenSet);
 
@@ -99,7 +99,8 @@ void BM_FrameReregisterAndCompact(benchmark::State &state) {
         props[i] = chrpropAllocate();
         props[i]->flags = PROPFLAG_OWNROOMS;
         s32 n = 1 + i % 3;
-        for (s32 k = 0; k < n; k++) props[i]->rooms[k] = (u8)((i + k) % rooms);
+        for (s32 k = 0; k < n; k++)
+            props[i]->rooms[k] = (u8)((i + k) % rooms);
         props[i]->rooms[n] = PROP_ROOM_END;
         chrpropRegisterRooms(props[i]);
     }
@@ -113,15 +114,16 @@ void BM_FrameReregisterAndCompact(benchmark::State &state) {
             memcpy(next, p->rooms, sizeof next);
             chrpropDeregisterRooms(p);
             s32 n = 1 + (i + frame) % 3;
-            for (s32 k = 0; k < n; k++) p->rooms[k] = (u8)((next[0] + 1 + k) % rooms);
+            for (s32 k = 0; k < n; k++)
+                p->rooms[k] = (u8)((next[0] + 1 + k) % rooms);
             p->rooms[n] = PROP_ROOM_END;
             chrpropUpdateRoomList(p, &lo, &hi, 0);
             chrpropRegisterRooms(p);
         }
         propsDefragRoomProps();
     }
-    state.counters["share_of_tick"] =
-        benchmark::Counter(16.7e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["share_of_tick"] = benchmark::Counter(
+        16.7e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameReregisterAndCompact);
 

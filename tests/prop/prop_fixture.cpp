@@ -29,7 +29,8 @@ PropRecord *ScopedPropPool::addObject(s32 room, const f32 *xz, s32 n, f32 top, f
     collision_data &cd = footprints_.back();
     cd = {};
     cd.edges = n;
-    for (s32 i = 0; i < n && i < COLLISION_DATA_POINTS; i++) cd.polygon[i] = {xz[i * 2], xz[i * 2 + 1]};
+    for (s32 i = 0; i < n && i < COLLISION_DATA_POINTS; i++)
+        cd.polygon[i] = {xz[i * 2], xz[i * 2 + 1]};
     cd.top = top;
     cd.bottom = bottom;
     obj.ptr_allocated_collisiondata_block = &cd;
@@ -50,7 +51,8 @@ PropRecord *ScopedPropPool::addProp(u8 type, const s32 *rooms) {
     prop->type = type;
     prop->voidp = nullptr;
     s32 n = 0;
-    for (; rooms[n] >= 0 && n < PROP_ROOMS_MAX; n++) prop->rooms[n] = (u8)rooms[n];
+    for (; rooms[n] >= 0 && n < PROP_ROOMS_MAX; n++)
+        prop->rooms[n] = (u8)rooms[n];
     prop->rooms[n] = PROP_ROOM_END;
     chrpropRegisterRooms(prop);
     return prop;

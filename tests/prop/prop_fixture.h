@@ -9,7 +9,7 @@
 #include <deque>
 
 class ScopedPropPool {
-public:
+  public:
     explicit ScopedPropPool(s32 rooms);
     ~ScopedPropPool();
     ScopedPropPool(const ScopedPropPool &) = delete;
@@ -24,7 +24,7 @@ public:
     // without a record.
     PropRecord *addProp(u8 type, const s32 *rooms);
 
-private:
+  private:
     TestBanks banks_;
     s32 savedRooms_;
     bool ok_ = false;

@@ -21,7 +21,7 @@
 namespace {
 
 class PropPool : public testing::Test {
-protected:
+  protected:
     ScopedPropPool pool{300};
     void SetUp() override { ASSERT_TRUE(pool.ok()); }
 
@@ -35,7 +35,8 @@ protected:
     static const s16 *block(s32 b) { return RoomPropListBlocks[b].propnums; }
     static int freeBlocks() {
         int n = 0;
-        for (int b = 0; b < ROOM_PROP_BLOCKS; b++) n += block(b)[0] == ROOM_PROP_BLOCK_FREE;
+        for (int b = 0; b < ROOM_PROP_BLOCKS; b++)
+            n += block(b)[0] == ROOM_PROP_BLOCK_FREE;
         return n;
     }
     // The chain of a room as block numbers.
@@ -107,7 +108,8 @@ TEST_F(PropPool, ActivationDuringAWalk) {
     EXPECT_EQ(visited, (std::vector<PropRecord *>{c, b, a, atHead}));
     // The next walk reaches both.
     visited.clear();
-    for (PropRecord *p = chrpropGetActiveTail(); p; p = p->prev) visited.push_back(p);
+    for (PropRecord *p = chrpropGetActiveTail(); p; p = p->prev)
+        visited.push_back(p);
     EXPECT_EQ(visited, (std::vector<PropRecord *>{atTail, c, b, a, atHead}));
     EXPECT_EQ(atHead->prev, nullptr);
     EXPECT_EQ(atTail->next, nullptr);
@@ -176,7 +178,8 @@ TEST_F(PropPool, SixteenPropsTakeTwoBlocksAndTheLastGivesOneBack) {
     ASSERT_EQ(c.size(), 2u);
     EXPECT_EQ(c[0], 0);
     EXPECT_EQ(c[1], 1);
-    for (int k = 0; k < 15; k++) EXPECT_EQ(block(0)[k], k);
+    for (int k = 0; k < 15; k++)
+        EXPECT_EQ(block(0)[k], k);
     EXPECT_EQ(block(0)[15], 1);
     EXPECT_EQ(block(1)[0], 15);
     EXPECT_EQ(freeBlocks(), ROOM_PROP_BLOCKS - 2);
@@ -212,7 +215,8 @@ TEST_F(PropPool, ARoomsEmptyBlocksAreReleasedOnTheWay) {
     ASSERT_EQ(chain(5), (std::vector<int>{0, 1, 2}));
     // Empty the middle block by hand (as after slots were cleared), then
     // remove a prop of the last block: the walk releases the empty block too.
-    for (int k = 0; k < 15; k++) RoomPropListBlocks[1].propnums[k] = -1;
+    for (int k = 0; k < 15; k++)
+        RoomPropListBlocks[1].propnums[k] = -1;
     chrpropDeregisterRoom(props[30], 5);
     EXPECT_EQ(block(1)[0], ROOM_PROP_BLOCK_FREE);
     EXPECT_EQ(block(2)[0], ROOM_PROP_BLOCK_FREE);
@@ -225,15 +229,19 @@ TEST_F(PropPool, ARoomsEmptyBlocksAreReleasedOnTheWay) {
 
 TEST_F(PropPool, AllBlocksInUse) {
     PropRecord *p = chrpropAllocate();
-    for (s16 room = 0; room < ROOM_PROP_BLOCKS; room++) chrpropRegisterRoom(p, room);
+    for (s16 room = 0; room < ROOM_PROP_BLOCKS; room++)
+        chrpropRegisterRoom(p, room);
     EXPECT_EQ(freeBlocks(), 0);
     // Fill room 0's block, then ask for more: nothing changes anywhere.
-    for (int k = 1; k < 15; k++) chrpropRegisterRoom(p, 0);
-    std::vector<s16> before(&RoomPropListBlocks[0].propnums[0], &RoomPropListBlocks[ROOM_PROP_BLOCKS].propnums[0]);
+    for (int k = 1; k < 15; k++)
+        chrpropRegisterRoom(p, 0);
+    std::vector<s16> before(&RoomPropListBlocks[0].propnums[0],
+                            &RoomPropListBlocks[ROOM_PROP_BLOCKS].propnums[0]);
     std::vector<s16> tableBefore(RoomPropListBlockIndices, RoomPropListBlockIndices + g_RoomPropListRooms);
     chrpropRegisterRoom(p, 0);
     chrpropRegisterRoom(p, 260);
-    std::vector<s16> after(&RoomPropListBlocks[0].propnums[0], &RoomPropListBlocks[ROOM_PROP_BLOCKS].propnums[0]);
+    std::vector<s16> after(&RoomPropListBlocks[0].propnums[0],
+                           &RoomPropListBlocks[ROOM_PROP_BLOCKS].propnums[0]);
     std::vector<s16> tableAfter(RoomPropListBlockIndices, RoomPropListBlockIndices + g_RoomPropListRooms);
     EXPECT_EQ(before, after);
     EXPECT_EQ(tableBefore, tableAfter);
@@ -252,9 +260,12 @@ TEST_F(PropPool, RoomsOutsideTheStageAreIgnored) {
     ScopedPropPool small(20);
     PropRecord *p = chrpropAllocate();
     const s16 rooms[] = {-1, -32768, 20, 255, 300, 32767};
-    for (s16 r : rooms) chrpropRegisterRoom(p, r);
-    for (int b = 0; b < ROOM_PROP_BLOCKS; b++) EXPECT_EQ(block(b)[0], ROOM_PROP_BLOCK_FREE) << b;
-    for (s16 r : rooms) chrpropDeregisterRoom(p, r);
+    for (s16 r : rooms)
+        chrpropRegisterRoom(p, r);
+    for (int b = 0; b < ROOM_PROP_BLOCKS; b++)
+        EXPECT_EQ(block(b)[0], ROOM_PROP_BLOCK_FREE) << b;
+    for (s16 r : rooms)
+        chrpropDeregisterRoom(p, r);
     EXPECT_EQ(query({20, 255, 300}), std::vector<int>{-1});
     // A prop list naming room 255 as a room: the list ends there.
     p->rooms[0] = 19;
@@ -270,9 +281,11 @@ TEST_F(PropPool, RoomsOutsideTheStageAreIgnored) {
 
 TEST_F(PropPool, QueryOrderDuplicatesAndEnd) {
     PropRecord *p[20];
-    for (auto &x : p) x = chrpropAllocate();
+    for (auto &x : p)
+        x = chrpropAllocate();
     // Room 2: props 0..16 (two blocks); room 7: props 3, 18, 16; room 8: 19.
-    for (int i = 0; i < 17; i++) chrpropRegisterRoom(p[i], 2);
+    for (int i = 0; i < 17; i++)
+        chrpropRegisterRoom(p[i], 2);
     chrpropRegisterRoom(p[3], 7);
     chrpropRegisterRoom(p[18], 7);
     chrpropRegisterRoom(p[16], 7);
@@ -288,7 +301,8 @@ TEST_F(PropPool, QueryOrderDuplicatesAndEnd) {
 
 TEST_F(PropPool, QueryStopsAtCapacityAndLogsOncePerStage) {
     ScopedPropPool seven(7);
-    for (int i = 0; i < PROP_POOL_SIZE; i++) chrpropRegisterRoom(chrpropAllocate(), (s16)(i % 7));
+    for (int i = 0; i < PROP_POOL_SIZE; i++)
+        chrpropRegisterRoom(chrpropAllocate(), (s16)(i % 7));
     testing::internal::CaptureStderr();
     std::vector<int> out = query({0, 1, 2, 3, 4, 5, 6});
     EXPECT_EQ(num_obj_position_data_entries, ROOM_PROP_QUERY_ENTRIES);
@@ -306,7 +320,8 @@ TEST_F(PropPool, QueryStopsAtCapacityAndLogsOncePerStage) {
     EXPECT_EQ(log.find(line), log.rfind(line)) << log;
     // The next stage may log it again.
     init_load_objpos_table();
-    for (int i = 0; i < PROP_POOL_SIZE; i++) chrpropRegisterRoom(&g_Props[i], (s16)(i % 7));
+    for (int i = 0; i < PROP_POOL_SIZE; i++)
+        chrpropRegisterRoom(&g_Props[i], (s16)(i % 7));
     testing::internal::CaptureStderr();
     query({0, 1, 2, 3, 4, 5, 6});
     EXPECT_NE(testing::internal::GetCapturedStderr().find(line), std::string::npos);
@@ -319,7 +334,8 @@ TEST_F(PropPool, CompactionMovesIndicesForwardAndReleasesDonors) {
         chrpropRegisterRoom(x, 4);
     }
     // Three props over two blocks: 13 and 14 in the first, 15 in the second.
-    for (int i = 0; i < 13; i++) chrpropDeregisterRoom(p[i], 4);
+    for (int i = 0; i < 13; i++)
+        chrpropDeregisterRoom(p[i], 4);
     ASSERT_EQ(chain(4).size(), 2u);
     propsDefragRoomProps();
     EXPECT_EQ(chain(4), std::vector<int>{0});
@@ -339,7 +355,8 @@ TEST_F(PropPool, FrameWalkCompactsForTheFirstPlayerInTheOrderOnly) {
         x = chrpropAllocate();
         chrpropRegisterRoom(x, 4);
     }
-    for (int i = 0; i < 13; i++) chrpropDeregisterRoom(p[i], 4);
+    for (int i = 0; i < 13; i++)
+        chrpropDeregisterRoom(p[i], 4);
     set_cur_player(get_nth_player_from_shuffled(1));
     propsTick();
     EXPECT_EQ(chain(4).size(), 2u);
@@ -376,7 +393,8 @@ TEST_F(PropPool, CompactionKeepsEveryRoomsProps) {
         }
     }
     std::vector<size_t> before(rooms);
-    for (int r = 0; r < rooms; r++) before[r] = chain(r).size();
+    for (int r = 0; r < rooms; r++)
+        before[r] = chain(r).size();
     propsDefragRoomProps();
     for (int r = 0; r < rooms; r++) {
         std::vector<int> got = query({r});
@@ -386,13 +404,18 @@ TEST_F(PropPool, CompactionKeepsEveryRoomsProps) {
         std::vector<int> c = chain(r);
         EXPECT_LE(c.size(), before[r]) << r;
         EXPECT_LE(c.size(), (want[r].size() + 14) / 15 + 1) << r;
-        for (int b : c) EXPECT_NE(block(b)[0], ROOM_PROP_BLOCK_FREE) << r;
+        for (int b : c)
+            EXPECT_NE(block(b)[0], ROOM_PROP_BLOCK_FREE) << r;
     }
-    EXPECT_EQ(freeBlocks() + [&] {
-        int used = 0;
-        for (int r = 0; r < g_RoomPropListRooms; r++) used += (int)chain(r).size();
-        return used;
-    }(), ROOM_PROP_BLOCKS);
+    EXPECT_EQ(
+        freeBlocks() +
+            [&] {
+                int used = 0;
+                for (int r = 0; r < g_RoomPropListRooms; r++)
+                    used += (int)chain(r).size();
+                return used;
+            }(),
+        ROOM_PROP_BLOCKS);
 }
 
 TEST_F(PropPool, RoomIdsOfAProp) {
@@ -437,7 +460,7 @@ PortalPoly portalAtX(f32 px, f32 z0) {
 }
 
 class PropRoomList : public PropPool {
-protected:
+  protected:
     // Tiles 100 units square, rooms 1..5 by row (z); portals at x = 100
     // from room 1 to rooms 20..29 (z 0..100), and from room 3 to room 40.
     StanFile f;
@@ -465,7 +488,8 @@ protected:
     }
     static std::vector<int> roomsOf(const PropRecord *p) {
         std::vector<int> v;
-        for (int i = 0; i < 8 && p->rooms[i] != PROP_ROOM_END; i++) v.push_back(p->rooms[i]);
+        for (int i = 0; i < 8 && p->rooms[i] != PROP_ROOM_END; i++)
+            v.push_back(p->rooms[i]);
         return v;
     }
 };
@@ -490,7 +514,8 @@ TEST_F(PropRoomList, SeedsAndPortalGrowth) {
     chrpropUpdateRoomList(p, &nearMin, &nearMax, 10);
     EXPECT_EQ(roomsOf(p), (std::vector<int>{1, 20, 21, 22, 23, 24, 25}));
     // A closed portal is not passed.
-    for (int i = 0; i < 10; i++) table[i].controlbytes1 = PORTALFLAG_DISABLED;
+    for (int i = 0; i < 10; i++)
+        table[i].controlbytes1 = PORTALFLAG_DISABLED;
     chrpropUpdateRoomList(p, &nearMin, &nearMax, 10);
     EXPECT_EQ(roomsOf(p), std::vector<int>{1});
     // Its own list with flag 0x08, even without a tile.

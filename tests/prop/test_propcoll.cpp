@@ -72,7 +72,8 @@ Mtxf turnedY(f32 degrees, f32 tx, f32 tz) {
 
 std::vector<std::pair<f32, f32>> points(const coord2d *p, s32 n) {
     std::vector<std::pair<f32, f32>> v;
-    for (s32 i = 0; i < n; i++) v.push_back({roundf(p[i].x * 100) / 100, roundf(p[i].y * 100) / 100});
+    for (s32 i = 0; i < n; i++)
+        v.push_back({roundf(p[i].x * 100) / 100, roundf(p[i].y * 100) / 100});
     return v;
 }
 
@@ -84,7 +85,8 @@ TEST(PropColl, BoxFootprints) {
     Mtxf m = turnedY(0, 100, 200);
     propBboxFootprint(&b, &m, poly, &cd);
     ASSERT_EQ(cd.edges, 4);
-    EXPECT_EQ(points(poly, 4), (std::vector<std::pair<f32, f32>>{{90, 195}, {120, 195}, {120, 205}, {90, 205}}));
+    EXPECT_EQ(points(poly, 4),
+              (std::vector<std::pair<f32, f32>>{{90, 195}, {120, 195}, {120, 205}, {90, 205}}));
     // Turned 45 degrees about y: four corners in the walk order smallest x',
     // smallest z', largest x', largest z'.
     ModelRoData_BoundingBoxRecord sq = box(-10, 10, 0, 1, -10, 10);
@@ -200,7 +202,7 @@ TEST(PropColl, PaddedBoundPad) {
 }
 
 class PropCollPool : public testing::Test {
-protected:
+  protected:
     ScopedPropPool pool{8};
     void SetUp() override { ASSERT_TRUE(pool.ok()); }
 };
@@ -290,8 +292,10 @@ TEST_F(PropCollPool, CollisionTypes) {
         {"path blocker, objects", obj, 0x800, 0, 0, 0, CDTYPE_OBJS, 0},
         {"path blocker, blockers", obj, 0x800, 0, 0, 0, CDTYPE_PATHBLOCKER, 1},
         {"AI-transparent object, opaque request", obj, 0x04000000, 0, 0, 0, CDTYPE_OBJS | CDTYPE_AIOPAQUE, 0},
-        {"explosion-proof request, plain object", obj, 0, 0, 0, 0, CDTYPE_OBJS | CDTYPE_OBJSIMMUNETOEXPLOSIONS, 0},
-        {"explosion-proof request, marked object", obj, 0x20000, 0, 0, 0, CDTYPE_OBJS | CDTYPE_OBJSIMMUNETOEXPLOSIONS, 1},
+        {"explosion-proof request, plain object", obj, 0, 0, 0, 0,
+         CDTYPE_OBJS | CDTYPE_OBJSIMMUNETOEXPLOSIONS, 0},
+        {"explosion-proof request, marked object", obj, 0x20000, 0, 0, 0,
+         CDTYPE_OBJS | CDTYPE_OBJSIMMUNETOEXPLOSIONS, 1},
         {"half-open door, ajar", d, 0, 0, 0, 0.5f, CDTYPE_AJARDOORS, 1},
         {"half-open door, closed", d, 0, 0, 0, 0.5f, CDTYPE_CLOSEDDOORS, 0},
         {"half-open door, any door", d, 0, 0, 0, 0.5f, CDTYPE_DOORS, 1},

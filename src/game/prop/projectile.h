@@ -24,25 +24,25 @@ struct SndState;
 
 typedef struct Projectile {
     u32 flags;
-    coord3d speed;   // units per tick
-    coord3d unk10;   // acceleration
+    coord3d speed; // units per tick
+    coord3d unk10; // acceleration
     f32 unk1C;
-    Mtxf mtx;        // spin per tick
+    Mtxf mtx; // spin per tick
     f32 unk60, unk64;
     f32 unk68[4], unk78[4];
     struct PropRecord *ownerprop;
-    f32 unk8C;       // restitution
-    u32 unk90;       // contacts so far
+    f32 unk8C; // restitution
+    u32 unk90; // contacts so far
     f32 unk94;
-    struct SndState *sounds[2];  // engine, knife whoosh
-    u32 lastSfxTimer;            // g_GlobalTimer of the last whoosh
-    u32 soundSlot;               // slot of the next whoosh
+    struct SndState *sounds[2]; // engine, knife whoosh
+    u32 lastSfxTimer;           // g_GlobalTimer of the last whoosh
+    u32 soundSlot;              // slot of the next whoosh
     u32 unkA8, unkAC;
     f32 unkB0, unkB4;
     s32 droptype;
     s32 refreshrate;
     f32 unkC0, unkC4, unkC8;
-    u8 unkCC[8];     // the object's rooms, ended by 255
+    u8 unkCC[8]; // the object's rooms, ended by 255
     f32 unkd4, unkD8, unkDC;
     u32 age;
     struct ObjectRecord *obj;
@@ -50,7 +50,7 @@ typedef struct Projectile {
 } Projectile;
 
 typedef struct Embedment {
-    s32 flags;  // bit 0: free
+    s32 flags; // bit 0: free
     Mtxf matrix;
     Projectile *projectile;
 } Embedment;

@@ -42,7 +42,8 @@ static void propsEmptyLists(void) {
     g_OnScreenPropCount = 0;
     g_OnScreenPropList[0] = nullptr;
     g_LastOnScreenProp = g_OnScreenPropList;
-    for (s32 i = 0; i < PROP_POOL_SIZE; i++) g_Props[i].prev = i + 1 < PROP_POOL_SIZE ? &g_Props[i + 1] : nullptr;
+    for (s32 i = 0; i < PROP_POOL_SIZE; i++)
+        g_Props[i].prev = i + 1 < PROP_POOL_SIZE ? &g_Props[i + 1] : nullptr;
     g_FreeProps = &g_Props[0];
     sQueryOverflowLogged = 0;
 }
@@ -57,13 +58,15 @@ static void alloc_lookup_buffers(void) {
     // Rounded to 8 bytes, as the bank's callers round what they ask for.
     u32 tableBytes = ((u32)rooms * sizeof(s16) + 7u) & ~7u;
     RoomPropListBlockIndices = (s16 *)mempAllocBytesInBank(tableBytes ? tableBytes : 8u, MEMPOOL_STAGE);
-    for (s32 i = 0; i < rooms; i++) RoomPropListBlockIndices[i] = -1;
+    for (s32 i = 0; i < rooms; i++)
+        RoomPropListBlockIndices[i] = -1;
     g_RoomPropListRooms = rooms;
-    RoomPropListBlocks =
-        (roomproplistblock *)mempAllocBytesInBank(ROOM_PROP_BLOCKS * sizeof(roomproplistblock), MEMPOOL_STAGE);
+    RoomPropListBlocks = (roomproplistblock *)mempAllocBytesInBank(
+        ROOM_PROP_BLOCKS * sizeof(roomproplistblock), MEMPOOL_STAGE);
     for (s32 b = 0; b < ROOM_PROP_BLOCKS; b++) {
         RoomPropListBlocks[b].propnums[0] = ROOM_PROP_BLOCK_FREE;
-        for (s32 k = 1; k < ROOM_PROP_BLOCK_SLOTS; k++) RoomPropListBlocks[b].propnums[k] = -1;
+        for (s32 k = 1; k < ROOM_PROP_BLOCK_SLOTS; k++)
+            RoomPropListBlocks[b].propnums[k] = -1;
     }
 }
 
@@ -142,7 +145,9 @@ PropRecord *chrpropDelist(PropRecord *prop) {
     return prop;
 }
 
-PropRecord *chrpropGetActiveTail(void) { return g_ActivePropsTail; }
+PropRecord *chrpropGetActiveTail(void) {
+    return g_ActivePropsTail;
+}
 
 void chrpropReparent(PropRecord *child, PropRecord *host) {
     child->parent = host;
@@ -169,7 +174,9 @@ PropRecord *chrpropEnable(PropRecord *prop) {
     return prop;
 }
 
-void chrpropDisable(PropRecord *prop) { prop->flags &= (u8)~PROPFLAG_ENABLED; }
+void chrpropDisable(PropRecord *prop) {
+    prop->flags &= (u8)~PROPFLAG_ENABLED;
+}
 
 // --- Room prop lists ------------------------------------------------------------------------
 
@@ -177,18 +184,22 @@ void chrpropDisable(PropRecord *prop) { prop->flags &= (u8)~PROPFLAG_ENABLED; }
 // negative rooms (bit 15 set) and, since the table has one entry per room of
 // the stage, rooms at or above the room count as well.
 static s16 *roomFirstBlock(s32 room) {
-    if (room < 0 || room >= g_RoomPropListRooms || !RoomPropListBlockIndices || !RoomPropListBlocks) return nullptr;
+    if (room < 0 || room >= g_RoomPropListRooms || !RoomPropListBlockIndices || !RoomPropListBlocks)
+        return nullptr;
     return &RoomPropListBlockIndices[room];
 }
 
 // A chain link that names a block of the store, else -1 (a damaged link
 // ends the chain instead of leaving the store).
-static s32 blockLink(s32 b) { return b >= 0 && b < ROOM_PROP_BLOCKS ? b : -1; }
+static s32 blockLink(s32 b) {
+    return b >= 0 && b < ROOM_PROP_BLOCKS ? b : -1;
+}
 
 static s32 takeFreeBlock(void) {
     for (s32 b = 0; b < ROOM_PROP_BLOCKS; b++) {
         if (RoomPropListBlocks[b].propnums[0] != ROOM_PROP_BLOCK_FREE) continue;
-        for (s32 k = 0; k < ROOM_PROP_BLOCK_SLOTS; k++) RoomPropListBlocks[b].propnums[k] = -1;
+        for (s32 k = 0; k < ROOM_PROP_BLOCK_SLOTS; k++)
+            RoomPropListBlocks[b].propnums[k] = -1;
         return b;
     }
     return -1;
@@ -199,7 +210,8 @@ void chrpropRegisterRoom(PropRecord *prop, s16 room) {
     s32 index = chrpropIndex(prop);
     if (!first || index < 0) return;
     s32 last = -1, steps = 0;
-    for (s32 b = blockLink(*first); b >= 0 && ++steps <= ROOM_PROP_BLOCKS; b = blockLink(RoomPropListBlocks[b].propnums[ROOM_PROP_BLOCK_NEXT])) {
+    for (s32 b = blockLink(*first); b >= 0 && ++steps <= ROOM_PROP_BLOCKS;
+         b = blockLink(RoomPropListBlocks[b].propnums[ROOM_PROP_BLOCK_NEXT])) {
         s16 *slots = RoomPropListBlocks[b].propnums;
         for (s32 k = 0; k < ROOM_PROP_BLOCK_PROPS; k++) {
             if (slots[k] >= 0) continue;
@@ -255,7 +267,8 @@ void chrpropDeregisterRoom(PropRecord *prop, s16 room) {
 }
 
 void chrpropRegisterRooms(PropRecord *prop) {
-    for (s32 i = 0; i < PROP_ROOMS_MAX && prop->rooms[i] != PROP_ROOM_END; i++) chrpropRegisterRoom(prop, prop->rooms[i]);
+    for (s32 i = 0; i < PROP_ROOMS_MAX && prop->rooms[i] != PROP_ROOM_END; i++)
+        chrpropRegisterRoom(prop, prop->rooms[i]);
 }
 
 void chrpropDeregisterRooms(PropRecord *prop) {
@@ -266,7 +279,8 @@ void chrpropDeregisterRooms(PropRecord *prop) {
 
 // The room list a projectile keeps for its object, or null.
 static const u8 *projectileRooms(const PropRecord *prop) {
-    if (prop->type != PROP_TYPE_OBJ && prop->type != PROP_TYPE_DOOR && prop->type != PROP_TYPE_WEAPON) return nullptr;
+    if (prop->type != PROP_TYPE_OBJ && prop->type != PROP_TYPE_DOOR && prop->type != PROP_TYPE_WEAPON)
+        return nullptr;
     const ObjectRecord *obj = prop->obj;
     if (!obj || !(obj->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE) || !obj->projectile) return nullptr;
     return (obj->projectile->flags & PROJECTILEFLAG_INROOM) ? obj->projectile->unkCC : nullptr;
@@ -316,7 +330,8 @@ void roomGetProps(const s32 *rooms) {
                 s16 v = slots[k];
                 if (v < 0) continue;
                 bool listed = false;
-                for (s32 j = 0; j < n && !listed; j++) listed = out[j] == v;
+                for (s32 j = 0; j < n && !listed; j++)
+                    listed = out[j] == v;
                 if (listed) continue;
                 // Room for 511 indices and the end mark: the rest are left
                 // out rather than written past the buffer.
@@ -348,7 +363,8 @@ void chraiGetPropRoomIds(PropRecord *prop, s32 *out) {
         return;
     }
     s32 n = 0;
-    for (; n < PROP_ROOMS_MAX && prop->rooms[n] != PROP_ROOM_END; n++) out[n] = prop->rooms[n];
+    for (; n < PROP_ROOMS_MAX && prop->rooms[n] != PROP_ROOM_END; n++)
+        out[n] = prop->rooms[n];
     out[n] = -1;
 }
 

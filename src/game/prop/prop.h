@@ -22,33 +22,33 @@ struct Embedment;
 // --- Prop records ---------------------------------------------------------------------
 
 #define PROP_TYPE_NUL 0
-#define PROP_TYPE_OBJ 1        // a setup or spawned object
+#define PROP_TYPE_OBJ 1 // a setup or spawned object
 #define PROP_TYPE_DOOR 2
-#define PROP_TYPE_CHR 3        // a character
-#define PROP_TYPE_WEAPON 4     // a weapon object
-#define PROP_TYPE_PLAYER 5     // never ticked; treated like PROP_TYPE_NUL
-#define PROP_TYPE_VIEWER 6     // a local player's own prop
+#define PROP_TYPE_CHR 3    // a character
+#define PROP_TYPE_WEAPON 4 // a weapon object
+#define PROP_TYPE_PLAYER 5 // never ticked; treated like PROP_TYPE_NUL
+#define PROP_TYPE_VIEWER 6 // a local player's own prop
 #define PROP_TYPE_EXPLOSION 7
 #define PROP_TYPE_SMOKE 8
 #define PROP_TYPE_MAX 9
 
-#define PROPFLAG_RENDERPOSTBG 0x01  // drawn after the background
-#define PROPFLAG_ONSCREEN 0x02      // in view (set by the prop's tick)
-#define PROPFLAG_ENABLED 0x04       // drawn, used and collided with
+#define PROPFLAG_RENDERPOSTBG 0x01 // drawn after the background
+#define PROPFLAG_ONSCREEN 0x02     // in view (set by the prop's tick)
+#define PROPFLAG_ENABLED 0x04      // drawn, used and collided with
 // The prop's rooms are recomputed from its own current list (or its
 // projectile's) rather than from the tiles around its floor tile.
 #define PROPFLAG_OWNROOMS 0x08
-#define PROPFLAG_20 0x20            // read by the render pass
+#define PROPFLAG_20 0x20 // read by the render pass
 
 // Room numbers a prop may be registered in, and the list's end mark.
 #define PROP_ROOMS_MAX 7
 #define PROP_ROOM_END 0xFF
 
 typedef struct PropRecord {
-    u8 type;           // PROP_TYPE_*
-    u8 flags;          // PROPFLAG_*
-    s16 timetoregen;   // ticks until a taken regenerating object comes back
-    union {            // the record behind the prop
+    u8 type;         // PROP_TYPE_*
+    u8 flags;        // PROPFLAG_*
+    s16 timetoregen; // ticks until a taken regenerating object comes back
+    union {          // the record behind the prop
         struct ChrRecord *chr;
         struct ObjectRecord *obj;
         struct ObjectRecord *door;
@@ -65,7 +65,7 @@ typedef struct PropRecord {
     struct PropRecord *child;  // the newest child
     struct PropRecord *prev;   // list links (active list, child list or free list)
     struct PropRecord *next;
-    u8 rooms[8];               // up to 7 rooms, ended by PROP_ROOM_END
+    u8 rooms[8]; // up to 7 rooms, ended by PROP_ROOM_END
 } PropRecord;
 
 // --- The pool and its lists -----------------------------------------------------------------
@@ -168,9 +168,9 @@ extern PropRecord **g_LastOnScreenProp;
 // --- Object records -------------------------------------------------------------------------
 
 typedef struct PropDefHeaderRecord {
-    u16 extrascale;  // 1/256ths
-    u8 state;        // PROPSTATE_*
-    u8 type;         // PROPDEF_TYPE
+    u16 extrascale; // 1/256ths
+    u8 state;       // PROPSTATE_*
+    u8 type;        // PROPDEF_TYPE
 } PropDefHeaderRecord;
 
 #define PROPSTATE_DAMAGED 0x01
@@ -206,24 +206,24 @@ typedef struct collision_data {
 // place.
 typedef struct ObjectRecord {
     PropDefHeaderRecord header;
-    s16 obj;    // model number
-    s16 pad;    // pad number (or the holder's id, or the container's index)
+    s16 obj; // model number
+    s16 pad; // pad number (or the holder's id, or the container's index)
     u32 flags;
     u32 flags2;
-    PropRecord *prop;     // null while the object is not in the world
+    PropRecord *prop; // null while the object is not in the world
     struct Model *model;
-    Mtxf mtx;             // orientation and scale
+    Mtxf mtx; // orientation and scale
     coord3d runtime_pos;
     u32 runtime_bitflags;
     collision_data *ptr_allocated_collisiondata_block;
     union {
-        struct Projectile *projectile;  // with RUNTIMEBITFLAG_HASPROJECTILE
-        struct Embedment *embedment;    // with RUNTIMEBITFLAG_EMBEDDED
+        struct Projectile *projectile; // with RUNTIMEBITFLAG_HASPROJECTILE
+        struct Embedment *embedment;   // with RUNTIMEBITFLAG_EMBEDDED
     };
-    f32 maxdamage;  // damage taken so far
+    f32 maxdamage; // damage taken so far
     union {
-        s32 damagefixed;  // 16.16 in the file
-        f32 damage;       // the threshold once loaded
+        s32 damagefixed; // 16.16 in the file
+        f32 damage;      // the threshold once loaded
     };
     u8 shadecol[4];
     u8 nextcol[4];
@@ -249,7 +249,7 @@ typedef struct DoorRecord {
     u32 doorOpenSound;
     f32 frac;
     f32 scratch[2];
-    f32 openPosition;  // 0 closed, maxFrac fully open
+    f32 openPosition; // 0 closed, maxFrac fully open
     f32 speed;
 } DoorRecord;
 

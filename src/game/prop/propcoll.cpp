@@ -33,7 +33,8 @@ void chraiGetCollisionBounds(PropRecord *prop, coord2d **polygon, s32 *count, f3
     *polygon = nullptr;
     *count = 0;
     // Characters' and players' footprints come with their records.
-    if (prop->type == PROP_TYPE_OBJ || prop->type == PROP_TYPE_DOOR) objGetCollisionBounds(prop, polygon, count, top, bottom);
+    if (prop->type == PROP_TYPE_OBJ || prop->type == PROP_TYPE_DOOR)
+        objGetCollisionBounds(prop, polygon, count, top, bottom);
 }
 
 void chraiGetCollisionBoundsWithoutY(PropRecord *prop, coord2d **polygon, s32 *count) {
@@ -63,7 +64,9 @@ void chrpropGetCollisionBounds(PropRecord *, f32 *radius, f32 *, f32 *) {
     *radius = 0.0f;
 }
 
-f32 propGetGroundHeight(PropRecord *) { return 0.0f; }
+f32 propGetGroundHeight(PropRecord *) {
+    return 0.0f;
+}
 
 void propSetCollisionEnabled(PropRecord *prop, s32 enabled) {
     if (prop->type != PROP_TYPE_OBJ && prop->type != PROP_TYPE_DOOR && prop->type != PROP_TYPE_WEAPON) return;
@@ -103,15 +106,33 @@ static f32 boxExtent(const ModelRoData_BoundingBoxRecord *box, const Mtxf *m, s3
     return sum;
 }
 
-f32 chrpropSumMatrixPosX(const ModelRoData_BoundingBoxRecord *b, const Mtxf *m) { return boxExtent(b, m, 0, false); }
-f32 chrpropSumMatrixPosY(const ModelRoData_BoundingBoxRecord *b, const Mtxf *m) { return boxExtent(b, m, 1, false); }
-f32 chrpropSumMatrixPosZ(const ModelRoData_BoundingBoxRecord *b, const Mtxf *m) { return boxExtent(b, m, 2, false); }
-f32 chrpropSumMatrixNegX(const ModelRoData_BoundingBoxRecord *b, const Mtxf *m) { return boxExtent(b, m, 0, true); }
-f32 chrpropSumMatrixNegY(const ModelRoData_BoundingBoxRecord *b, const Mtxf *m) { return boxExtent(b, m, 1, true); }
-f32 chrpropSumMatrixNegZ(const ModelRoData_BoundingBoxRecord *b, const Mtxf *m) { return boxExtent(b, m, 2, true); }
-f32 chrpropBBOXGetYmin(const ModelRoData_BoundingBoxRecord *box) { return box->ymin; }
-f32 chrpropBBOXGetYmax(const ModelRoData_BoundingBoxRecord *box) { return box->ymax; }
-f32 chrpropBBOXGetZmin(const ModelRoData_BoundingBoxRecord *box) { return box->zmin; }
+f32 chrpropSumMatrixPosX(const ModelRoData_BoundingBoxRecord *b, const Mtxf *m) {
+    return boxExtent(b, m, 0, false);
+}
+f32 chrpropSumMatrixPosY(const ModelRoData_BoundingBoxRecord *b, const Mtxf *m) {
+    return boxExtent(b, m, 1, false);
+}
+f32 chrpropSumMatrixPosZ(const ModelRoData_BoundingBoxRecord *b, const Mtxf *m) {
+    return boxExtent(b, m, 2, false);
+}
+f32 chrpropSumMatrixNegX(const ModelRoData_BoundingBoxRecord *b, const Mtxf *m) {
+    return boxExtent(b, m, 0, true);
+}
+f32 chrpropSumMatrixNegY(const ModelRoData_BoundingBoxRecord *b, const Mtxf *m) {
+    return boxExtent(b, m, 1, true);
+}
+f32 chrpropSumMatrixNegZ(const ModelRoData_BoundingBoxRecord *b, const Mtxf *m) {
+    return boxExtent(b, m, 2, true);
+}
+f32 chrpropBBOXGetYmin(const ModelRoData_BoundingBoxRecord *box) {
+    return box->ymin;
+}
+f32 chrpropBBOXGetYmax(const ModelRoData_BoundingBoxRecord *box) {
+    return box->ymax;
+}
+f32 chrpropBBOXGetZmin(const ModelRoData_BoundingBoxRecord *box) {
+    return box->zmin;
+}
 
 // --- The footprint of a box ---------------------------------------------------------------
 
@@ -178,7 +199,8 @@ void modelGetAxisExtents(Model *model, f32 *max, f32 *min, s32 axis) {
     bool found = false;
     f32 hi = 0.0f, lo = 0.0f;
     s32 steps = 0;
-    for (ModelNode *n = root; modelPtrUsable(n) && ++steps <= MODEL_WALK_MAX_STEPS; n = modelTreeNext(n, nullptr, true)) {
+    for (ModelNode *n = root; modelPtrUsable(n) && ++steps <= MODEL_WALK_MAX_STEPS;
+         n = modelTreeNext(n, nullptr, true)) {
         if (MODELNODE_KIND(n) != MODELNODE_OPCODE_BBOX || !modelPtrUsable(n->Data)) continue;
         const Mtxf *m = modelFindNodeMtx(model, n, 0);
         if (!m) continue;
@@ -203,7 +225,8 @@ void modelGetXYExtents(Model *model, f32 *xmax, f32 *xmin, f32 *ymax, f32 *ymin)
 
 s32 chrpropTestPointInPaddedBoundPad(const coord3d *p, f32 r, const BoundPadRecord *pad) {
     const coord3d &up = pad->pad.up, &look = pad->pad.look;
-    coord3d side = {{up.y * look.z - up.z * look.y, up.z * look.x - up.x * look.z, up.x * look.y - up.y * look.x}};
+    coord3d side = {
+        {up.y * look.z - up.z * look.y, up.z * look.x - up.x * look.z, up.x * look.y - up.y * look.x}};
     coord3d d = {{p->x - pad->pad.pos.x, p->y - pad->pad.pos.y, p->z - pad->pad.pos.z}};
     f32 x = d.x * side.x + d.y * side.y + d.z * side.z;
     f32 y = d.x * up.x + d.y * up.y + d.z * up.z;
@@ -217,7 +240,7 @@ s32 chrpropTestPointInPaddedBoundPad(const coord3d *p, f32 r, const BoundPadReco
 // A door's state bits: closed, open or ajar, and locked to characters.
 static u32 propDoorGetCdTypes(const PropRecord *prop) {
     const DoorRecord *door = (const DoorRecord *)prop->door;
-    u32 types = door->openPosition <= 0.0f               ? CDTYPE_CLOSEDDOORS
+    u32 types = door->openPosition <= 0.0f            ? CDTYPE_CLOSEDDOORS
                 : door->openPosition >= door->maxFrac ? CDTYPE_OPENDOORS
                                                       : CDTYPE_AJARDOORS;
     if (door->base.flags2 & DOORFLAG2_LOCKEDTOAI) types |= CDTYPE_DOORSLOCKEDTOAI;

@@ -55,7 +55,9 @@ s32 objSndVolumeForDistance(f32 distance) {
     return objSndVolumeForDistanceRange(distance, SND_DEFAULT_LOW, SND_DEFAULT_HIGH);
 }
 
-s32 objSndVolumeAtPos(const coord3d *pos) { return objSndVolumeAtPosRange(pos, SND_DEFAULT_LOW, SND_DEFAULT_HIGH); }
+s32 objSndVolumeAtPos(const coord3d *pos) {
+    return objSndVolumeAtPosRange(pos, SND_DEFAULT_LOW, SND_DEFAULT_HIGH);
+}
 
 void chrobjSndCreatePostEvent(SndState *state, const coord3d *pos, f32 low, f32 high) {
     if (!state) return;
@@ -98,7 +100,9 @@ s32 portSndPanForXYZ(f32 x, f32 y, f32 z) {
     return pan;
 }
 
-s32 portSndPanForPos(const coord3d *pos) { return pos ? portSndPanForXYZ(pos->x, pos->y, pos->z) : SND_PAN_CENTRE; }
+s32 portSndPanForPos(const coord3d *pos) {
+    return pos ? portSndPanForXYZ(pos->x, pos->y, pos->z) : SND_PAN_CENTRE;
+}
 
 void portSndApplyPan(SndState *state, const coord3d *pos) {
     if (!state || !pos) return;

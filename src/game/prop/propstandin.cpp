@@ -8,36 +8,72 @@
 #include "game/model/vtxstore.h"
 #include "game/player/player.h"
 
-void something_with_stage_objectives(void) { debStandinNote("something_with_stage_objectives"); }
-void reinit_between_menus(void) { debStandinNote("reinit_between_menus"); }
-void init_sound_effects_registers(void) { debStandinNote("init_sound_effects_registers"); }
-void alloc_explosion_smoke_casing_scorch_impact_buffers(void) { debStandinNote("alloc_explosion_buffers"); }
-void init_ejected_cartridges(void) { debStandinNote("init_ejected_cartridges"); }
-void portVehicleCarryReset(void) { debStandinNote("portVehicleCarryReset"); }
-void cleanupObjectSounds(void) { debStandinNote("cleanupObjectSounds"); }
-void cleanupExplosions(void) { debStandinNote("cleanupExplosions"); }
-void cleanupAlarms(void) { debStandinNote("cleanupAlarms"); }
-void cleanupObjects(s32) { debStandinNote("cleanupObjects"); }
-void cleanupObjectives(void) { debStandinNote("cleanupObjectives"); }
-void explosionUpdateFlyingParticles(void) { debStandinNote("explosionUpdateFlyingParticles"); }
-s32 explosionGetParticleCount(void) { return 0; }
-void chrpropTick(void) { debStandinNote("chrpropTick"); }
+void something_with_stage_objectives(void) {
+    debStandinNote("something_with_stage_objectives");
+}
+void reinit_between_menus(void) {
+    debStandinNote("reinit_between_menus");
+}
+void init_sound_effects_registers(void) {
+    debStandinNote("init_sound_effects_registers");
+}
+void alloc_explosion_smoke_casing_scorch_impact_buffers(void) {
+    debStandinNote("alloc_explosion_buffers");
+}
+void init_ejected_cartridges(void) {
+    debStandinNote("init_ejected_cartridges");
+}
+void portVehicleCarryReset(void) {
+    debStandinNote("portVehicleCarryReset");
+}
+void cleanupObjectSounds(void) {
+    debStandinNote("cleanupObjectSounds");
+}
+void cleanupExplosions(void) {
+    debStandinNote("cleanupExplosions");
+}
+void cleanupAlarms(void) {
+    debStandinNote("cleanupAlarms");
+}
+void cleanupObjects(s32) {
+    debStandinNote("cleanupObjects");
+}
+void cleanupObjectives(void) {
+    debStandinNote("cleanupObjectives");
+}
+void explosionUpdateFlyingParticles(void) {
+    debStandinNote("explosionUpdateFlyingParticles");
+}
+s32 explosionGetParticleCount(void) {
+    return 0;
+}
+void chrpropTick(void) {
+    debStandinNote("chrpropTick");
+}
 // Until the prop ticks exist the frame walk only keeps the room lists short:
 // the first player in the tick's order compacts them.
 void propsTick(void) {
     debStandinNote("propsTick");
     if (get_player_position_in_shuffled(get_cur_playernum()) == 0) propsDefragRoomProps();
 }
-void chraiUpdateOnscreenPropCount(void) { debStandinNote("chraiUpdateOnscreenPropCount"); }
-void chrpropUpdateAutoaimTarget(void) { debStandinNote("chrpropUpdateAutoaimTarget"); }
-void chraiCheckUseHeldItems(void) { debStandinNote("chraiCheckUseHeldItems"); }
+void chraiUpdateOnscreenPropCount(void) {
+    debStandinNote("chraiUpdateOnscreenPropCount");
+}
+void chrpropUpdateAutoaimTarget(void) {
+    debStandinNote("chrpropUpdateAutoaimTarget");
+}
+void chraiCheckUseHeldItems(void) {
+    debStandinNote("chraiCheckUseHeldItems");
+}
 
 s32 jarn_interact_object(void) {
     debStandinNote("jarn_interact_object");
     return 1;
 }
 
-void propsTickPlayer(void) { debStandinNote("propsTickPlayer"); }
+void propsTickPlayer(void) {
+    debStandinNote("propsTickPlayer");
+}
 
 Gfx *weaponRenderTracers(Gfx *gdl) {
     debStandinNote("weaponRenderTracers");
@@ -45,9 +81,15 @@ Gfx *weaponRenderTracers(Gfx *gdl) {
 }
 
 // No prop, scorch mark or impact is drawn yet.
-Gfx *chrpropsRenderPass(Gfx *gdl, s32, s32) { return gdl; }
-Gfx *explosionRenderScorchBuffer(Gfx *gdl) { return gdl; }
-Gfx *explosionCallRenderBulletImpactOnProp(Gfx *gdl) { return gdl; }
+Gfx *chrpropsRenderPass(Gfx *gdl, s32, s32) {
+    return gdl;
+}
+Gfx *explosionRenderScorchBuffer(Gfx *gdl) {
+    return gdl;
+}
+Gfx *explosionCallRenderBulletImpactOnProp(Gfx *gdl) {
+    return gdl;
+}
 
 Gfx *explosionRenderFlyingParticles(Gfx *gdl) {
     debStandinNote("explosionRenderFlyingParticles");
@@ -107,4 +149,6 @@ ObjectRecord *create_new_item_instance_of_model(s32 model, s32 item) {
 }
 
 // Without fog ranges every prop is fully visible.
-f32 chrobjFogVisRangeRelated(PropRecord *, f32) { return 1.0f; }
+f32 chrobjFogVisRangeRelated(PropRecord *, f32) {
+    return 1.0f;
+}
