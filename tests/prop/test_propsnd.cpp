@@ -21,7 +21,7 @@
 namespace {
 
 class PropSound : public testing::Test {
-  protected:
+protected:
     PropRecord props[4] = {};
     s32 savedPan = s_CfgStereoPan;
     ScopedEnv noSwitch{"QV_STEREOPAN", nullptr};
@@ -72,22 +72,15 @@ TEST_F(PropSound, FalloffRanges) {
         f32 d, low, high;
         s32 volume;
     } cases[] = {
-        {0, 5000, 6000, 32767},
-        {100, 5000, 6000, 32767},
-        {200, 5000, 6000, 32767},
-        {5000, 5000, 6000, 10000},
-        {5500, 5000, 6000, 5000},
-        {5999, 5000, 6000, 10},
-        {6000, 5000, 6000, 0},
-        {9000, 5000, 6000, 0},
-        {2000, 2000, 3000, 10000},
+        {0, 5000, 6000, 32767},    {100, 5000, 6000, 32767}, {200, 5000, 6000, 32767},
+        {5000, 5000, 6000, 10000}, {5500, 5000, 6000, 5000}, {5999, 5000, 6000, 10},
+        {6000, 5000, 6000, 0},     {9000, 5000, 6000, 0},    {2000, 2000, 3000, 10000},
         // The square-root part: 32767 - trunc(sqrt(d - 200) x 22767 / sqrt(low - 200)).
         {2700, 5000, 6000, 32767 - (s32)(sqrtf(2500.0f) * 22767.0f / sqrtf(4800.0f))},
         {201, 5000, 6000, 32767 - (s32)(1.0f * 22767.0f / sqrtf(4800.0f))},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(objSndVolumeForDistanceRange(c.d, c.low, c.high), c.volume)
-            << c.d << " in " << c.low << ".." << c.high;
+        EXPECT_EQ(objSndVolumeForDistanceRange(c.d, c.low, c.high), c.volume) << c.d << " in " << c.low << ".." << c.high;
     EXPECT_EQ(objSndVolumeForDistance(5500), 5000);
 }
 
@@ -116,8 +109,7 @@ TEST_F(PropSound, PanFromTheOnlyPlayersCamera) {
         {1000, 0, 0, 112}, {100, 0, 0, 88},   {-1000, 0, 0, 16}, {0, 0, 1000, 64},
         {0.5f, 0, 0, 64},  {707, 0, 707, 97}, {-100, 0, 0, 40},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(portSndPanForXYZ(c.x, c.y, c.z), c.pan) << c.x << "," << c.z;
+    for (const auto &c : cases) EXPECT_EQ(portSndPanForXYZ(c.x, c.y, c.z), c.pan) << c.x << "," << c.z;
     EXPECT_EQ(portSndPanForPos(nullptr), 64);
     // A listener elsewhere, turned: the right axis is the matrix's first row.
     Mtxf m;
