@@ -28,7 +28,7 @@ protected:
         prop_.stan = (StandTile *)&tile_;
         g_CurrentPlayer = &pl_;
         lvlHarnessTestReset();
-        proplvreset2(0);
+        propStandinWeaponsReset();
         cheatDisableAllCheats();
         g_PortCheatCountdown = 60;
         g_PortSpawnWepCountdown = 120;

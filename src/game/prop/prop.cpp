@@ -7,7 +7,6 @@
 #include "game/model/modelinst.h"
 #include "game/model/vtxstore.h"
 
-void something_with_stage_objectives(void) { debStandinNote("something_with_stage_objectives"); }
 void init_load_objpos_table(void) { debStandinNote("init_load_objpos_table"); }
 void reinit_between_menus(void) { debStandinNote("reinit_between_menus"); }
 void init_sound_effects_registers(void) { debStandinNote("init_sound_effects_registers"); }
@@ -97,23 +96,24 @@ void objFreeOffscreenForVertices(void) {
 
 // Weapon objects for the level's test harnesses until the prop pool exists.
 #define PROP_STANDIN_WEAPONS 16
-static ObjectRecord sStandinWeapons[PROP_STANDIN_WEAPONS];
+static WeaponObjRecord sStandinWeapons[PROP_STANDIN_WEAPONS];
 static PropRecord sStandinWeaponProps[PROP_STANDIN_WEAPONS];
 static s32 sStandinWeaponCount;
 
-void proplvreset2(s32) {
-    debStandinNote("proplvreset2");
-    sStandinWeaponCount = 0;
-}
+void propStandinWeaponsReset(void) { sStandinWeaponCount = 0; }
 
 ObjectRecord *create_new_item_instance_of_model(s32 model, s32 item) {
     if (sStandinWeaponCount >= PROP_STANDIN_WEAPONS) return nullptr;
     s32 i = sStandinWeaponCount++;
     sStandinWeaponProps[i] = {};
     sStandinWeaponProps[i].rooms[0] = 0xFF;
-    sStandinWeapons[i] = {(s16)model, (s16)item, 0, &sStandinWeaponProps[i], nullptr, 0};
-    sStandinWeaponProps[i].obj = &sStandinWeapons[i];
-    return &sStandinWeapons[i];
+    sStandinWeapons[i] = {};
+    sStandinWeapons[i].base.hdr.type = PROPDEF_COLLECTABLE;
+    sStandinWeapons[i].base.obj = (s16)model;
+    sStandinWeapons[i].base.prop = &sStandinWeaponProps[i];
+    sStandinWeapons[i].weaponnum = (s8)item;
+    sStandinWeaponProps[i].obj = &sStandinWeapons[i].base;
+    return &sStandinWeapons[i].base;
 }
 
 // Without fog ranges every prop is fully visible.

@@ -5,6 +5,7 @@
 #include "console/gbi.h"
 #include "console/os.h"
 #include "game/model/gamemath.h"
+#include "game/prop/setupfile.h"
 
 struct Model;
 
@@ -23,20 +24,9 @@ typedef struct PropRecord {
     struct ObjectRecord *obj;  // the object behind the prop, or null
     u8 rooms[8];               // the rooms the prop is in, ended by 0xFF
     struct PropRecord *prev;   // the prop before it in the active list
+    s16 timetoregen;           // ticks until a taken object comes back
     f32 zDepth;                // depth in front of the current view, negative behind it
 } PropRecord;
-
-// An object behind a prop (minimal: the fields the callers so far use, under
-// the setup record's names).
-#define PROPFLAG_UNCOLLECTABLE 0x100000
-typedef struct ObjectRecord {
-    s16 obj;              // model number
-    s16 item;             // the item a weapon object holds
-    u32 flags;
-    PropRecord *prop;
-    struct Model *model;  // its model instance, or null
-    s32 timetoregen;
-} ObjectRecord;
 
 // The last prop of the active list, walked through prev.
 PropRecord *chrpropGetActiveTail(void);
@@ -53,6 +43,8 @@ f32 chrobjFogVisRangeRelated(PropRecord *prop, f32 size);
 // A new weapon object of a model holding an item, or null when the pool is
 // full (the stand-in keeps a small pool of its own).
 ObjectRecord *create_new_item_instance_of_model(s32 model, s32 item);
+// Empties that pool (at every setup load).
+void propStandinWeaponsReset(void);
 
 void something_with_stage_objectives(void);
 void init_load_objpos_table(void);

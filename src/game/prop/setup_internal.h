@@ -1,0 +1,23 @@
+// The setup loader's insides, for its tests and for the files of this folder.
+#pragma once
+
+#include "console/os.h"
+#include "game/model/gamemath.h"
+
+struct PropRecord;
+
+// The link pass over the loaded stream (switches, padlocks, safes, dual
+// weapons, objects inside others).
+void setupLinkPass(s32 stage);
+// The loaded file's size, its records before the end record, the lint
+// issues of the last load.
+u32 setupFileSize(void);
+s32 setupRecordCount(void);
+s32 setupLintIssues(void);
+// Forgets the cached QV_PROPDUMP switch.
+void setupResetSwitches(void);
+// A prop's position and first room (-1 without one); kept apart from the
+// setup records until the prop pool shares the object record's layout.
+void setupPropPlace(const struct PropRecord *prop, coord3d *pos, s32 *room);
+// Clears the root of every prop model header so that each is loaded again.
+void setupPropModelsForget(void);
