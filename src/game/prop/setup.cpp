@@ -791,9 +791,87 @@ static void setupResetLoad(void) {
     sPadCount = sBoundPadCount = 0;
     sRecordCount = 0;
     sLintIssues = 0;
+    // The link lists start empty on every load.
+    g_LevelLoadPropSwitch = nullptr;
+    g_LevelLoadPropLockDoor = nullptr;
+    g_LevelLoadPropSafeItem = nullptr;
 }
 
-void proplvreset2(s32 stage) {
+// Steps 4 to 12 on the loaded file.
+static void setupParse(s32 stage, bool chars, bool objects) {
+    // 4-7.
+    setupReadHeader();
+    setupMeasureStream();
+    setupCompleteByteOrder();
+    setupRebaseSections();
+    sPadCount = setupPads((u8 *)g_CurrentSetup.pads, sizeof(PadRecord), false);
+    sBoundPadCount = setupPads((u8 *)g_CurrentSetup.boundpads, sizeof(BoundPadRecord), true);
+
+    // 8-9.
+    s32 guards = 0, models = 0, animated = 0, links = 0;
+    PropDefHeaderRecord *rec = (PropDefHeaderRecord *)g_CurrentSetup.propDefs;
+    for (s32 i = 0; i < sRecordCount; i++, rec = setupNext(rec)) {
+        switch (rec->type) {
+        case PROPDEF_GUARD:
+            if (chars) guards++, animated++;
+            break;
+        case PROPDEF_COLLECTABLE:
+        case PROPDEF_KEY:
+        case PROPDEF_HAT:
+            if (chars) models++;
+            break;
+        case PROPDEF_AIRCRAFT:
+            if (objects) animated++;
+            break;
+        case PROPDEF_LINK: links++; break;
+        case PROPDEF_DOOR:
+        case PROPDEF_CCTV:
+        case PROPDEF_AUTOGUN:
+        case PROPDEF_RACK:
+        case PROPDEF_MONITOR:
+        case PROPDEF_MULTI_MONITOR:
+        case PROPDEF_ARMOUR:
+        case PROPDEF_PROP:
+        case PROPDEF_GLASS:
+        case PROPDEF_TINTED_GLASS:
+        case PROPDEF_SAFE:
+        case PROPDEF_UNK41:
+        case PROPDEF_GAS_RELEASING:
+        case PROPDEF_ALARM:
+        case PROPDEF_MAGAZINE:
+        case PROPDEF_AMMO:
+        case PROPDEF_VEHICHLE:
+        case PROPDEF_TANK:
+            if (objects) models++;
+            break;
+        default: break;
+        }
+    }
+    alloc_init_GUARDdata_entries(chars ? guards : 0);
+    modelmgrAllocateModelSlots(models);
+    modelmgrAllocateAnimModelSlots(animated);
+
+    // 10.
+    const s32 current = get_cur_playernum();
+    for (s32 p = 0; p < getPlayerCount(); p++) {
+        set_cur_player(p);
+        alloc_additional_item_slots(links);
+    }
+    set_cur_player(current);
+
+    // 11.
+    u32 mask = PROPFLAG2_SKIP_DIFF0 << lvlGetSelectedDifficulty();
+    if (getPlayerCount() > 1) mask |= 1u << (getPlayerCount() + 20);
+    rec = (PropDefHeaderRecord *)g_CurrentSetup.propDefs;
+    for (s32 i = 0; i < sRecordCount; i++, rec = setupNext(rec)) setupCreate(stage, rec, i, mask, chars, objects);
+
+    // 12.
+    setupLinkPass(stage);
+}
+
+// Steps 1 to 3 and 13 to 16 around the parse; file, when given, stands in
+// for the stage's file (tests).
+static void setupLoad(s32 stage, u8 *file, u32 size) {
     debStandinNote("proplvreset2"); // the stage load's order, for its tests
     propStandinWeaponsReset();
     setupResetLoad();
@@ -807,79 +885,24 @@ void proplvreset2(s32 stage) {
     setupPropModelsForget();
 
     // 2-3.
-    if (stage > SETUP_STAGE_ROWS - 1 || !setupLoadFile(stage)) {
+    bool loaded;
+    if (file) {
+        snprintf(sName, sizeof sName, "(memory)");
+        g_ptrStageSetupFile = file;
+        sSize = size;
+        g_portSetupFromRom = 1;
+        loaded = size >= sizeof(stagesetup);
+    } else {
+        loaded = stage <= SETUP_STAGE_ROWS - 1 && setupLoadFile(stage);
+    }
+    if (loaded) {
+        setupParse(stage, chars, objects);
+    } else {
+        g_ptrStageSetupFile = nullptr;
+        sSize = 0;
         alloc_init_GUARDdata_entries(0);
         modelmgrAllocateModelSlots(0);
         modelmgrAllocateAnimModelSlots(0);
-    } else {
-        // 4-7.
-        setupReadHeader();
-        setupMeasureStream();
-        setupCompleteByteOrder();
-        setupRebaseSections();
-        sPadCount = setupPads((u8 *)g_CurrentSetup.pads, sizeof(PadRecord), false);
-        sBoundPadCount = setupPads((u8 *)g_CurrentSetup.boundpads, sizeof(BoundPadRecord), true);
-
-        // 8-9.
-        s32 guards = 0, models = 0, animated = 0, links = 0;
-        PropDefHeaderRecord *rec = (PropDefHeaderRecord *)g_CurrentSetup.propDefs;
-        for (s32 i = 0; i < sRecordCount; i++, rec = setupNext(rec)) {
-            switch (rec->type) {
-            case PROPDEF_GUARD:
-                if (chars) guards++, animated++;
-                break;
-            case PROPDEF_COLLECTABLE:
-            case PROPDEF_KEY:
-            case PROPDEF_HAT:
-                if (chars) models++;
-                break;
-            case PROPDEF_AIRCRAFT:
-                if (objects) animated++;
-                break;
-            case PROPDEF_LINK: links++; break;
-            case PROPDEF_DOOR:
-            case PROPDEF_CCTV:
-            case PROPDEF_AUTOGUN:
-            case PROPDEF_RACK:
-            case PROPDEF_MONITOR:
-            case PROPDEF_MULTI_MONITOR:
-            case PROPDEF_ARMOUR:
-            case PROPDEF_PROP:
-            case PROPDEF_GLASS:
-            case PROPDEF_TINTED_GLASS:
-            case PROPDEF_SAFE:
-            case PROPDEF_UNK41:
-            case PROPDEF_GAS_RELEASING:
-            case PROPDEF_ALARM:
-            case PROPDEF_MAGAZINE:
-            case PROPDEF_AMMO:
-            case PROPDEF_VEHICHLE:
-            case PROPDEF_TANK:
-                if (objects) models++;
-                break;
-            default: break;
-            }
-        }
-        alloc_init_GUARDdata_entries(chars ? guards : 0);
-        modelmgrAllocateModelSlots(models);
-        modelmgrAllocateAnimModelSlots(animated);
-
-        // 10.
-        const s32 current = get_cur_playernum();
-        for (s32 p = 0; p < getPlayerCount(); p++) {
-            set_cur_player(p);
-            alloc_additional_item_slots(links);
-        }
-        set_cur_player(current);
-
-        // 11.
-        u32 mask = PROPFLAG2_SKIP_DIFF0 << lvlGetSelectedDifficulty();
-        if (getPlayerCount() > 1) mask |= 1u << (getPlayerCount() + 20);
-        rec = (PropDefHeaderRecord *)g_CurrentSetup.propDefs;
-        for (s32 i = 0; i < sRecordCount; i++, rec = setupNext(rec)) setupCreate(stage, rec, i, mask, chars, objects);
-
-        // 12.
-        setupLinkPass(stage);
     }
 
     // 13-16.
@@ -888,6 +911,10 @@ void proplvreset2(s32 stage) {
     setupPropDump();
     alloc_false_GUARDdata_to_exec_global_action();
 }
+
+void proplvreset2(s32 stage) { setupLoad(stage, nullptr, 0); }
+
+void setupLoadFromMemory(s32 stage, u8 *file, u32 size) { setupLoad(stage, file, size); }
 
 void portDbgCheckWp(const char *tag) {
     const waypoint *w = g_CurrentSetup.pathwaypoints;

@@ -6,6 +6,9 @@
 
 struct PropRecord;
 
+// Loads a setup file already in memory, converted as the ROM layer converts
+// a loaded one, in place of the stage's file.
+void setupLoadFromMemory(s32 stage, u8 *file, u32 size);
 // The link pass over the loaded stream (switches, padlocks, safes, dual
 // weapons, objects inside others).
 void setupLinkPass(s32 stage);

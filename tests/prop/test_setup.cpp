@@ -1,0 +1,220 @@
+// The setup loader on stage 33 of the test cartridge: which records it hands
+// to the creation at each difficulty and player count, what it links, the
+// pads, paths and objectives it reads, and its lines.
+#include "level/level_fixture.h"
+
+#include "game/level/lvl.h"
+#include "game/level/stan.h"
+#include "game/prop/initobjects.h"
+#include "game/prop/objective.h"
+#include "game/prop/prop.h"
+#include "game/prop/setup.h"
+#include "game/prop/setup_internal.h"
+
+#include "../../tools/testcart_envrooms.h"
+#include "../../tools/testcart_levels.h"
+
+#include <map>
+#include <string>
+
+namespace {
+
+// What the creation was handed, by record index; each gets a prop so that
+// the link pass has something to link.
+struct Handed {
+    std::string op;
+    ObjectRecord *obj;
+};
+std::map<int, Handed> sHanded;
+PropRecord sProps[TC_DAM_RECORDS];
+
+void recordCreate(ObjectRecord *obj, s32 index, const char *op) {
+    sHanded[index] = {op, obj};
+    if (index >= 0 && index < TC_DAM_RECORDS) {
+        sProps[index] = {};
+        sProps[index].rooms[0] = 0xFF;
+        obj->prop = &sProps[index];
+    }
+}
+
+class SetupLoad : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        sHanded.clear();
+        g_SetupCreateHook = recordCreate;
+        setupResetSwitches();
+    }
+    void TearDown() override {
+        g_SetupCreateHook = nullptr;
+        lvlSetSelectedDifficulty(0);
+        setupResetSwitches();
+        LevelTest::TearDown();
+    }
+    // Loads stage 33; what the load wrote to stderr and stdout together.
+    std::string load33(int difficulty, int players) {
+        lvlSetSelectedDifficulty(difficulty);
+        std::string err;
+        std::string out = captured(1, [&] { err = captured(2, [&] { load(TC_ENV_FOG_STAGE, players); }); });
+        return err + out;
+    }
+};
+
+#ifdef QV_TESTCART_PATH
+#define SETUP_NEEDS_CART()                                                                                           \
+    ScopedTestCartridge cart;                                                                                        \
+    if (cart.image.empty()) GTEST_SKIP() << "no test cartridge";                                                     \
+    ASSERT_TRUE(cart.loaded()) << cart.log
+#else
+#define SETUP_NEEDS_CART() GTEST_SKIP() << "no test cartridge in this build"
+#endif
+
+bool has(const std::string &log, const std::string &line) { return log.find(line) != std::string::npos; }
+
+// Per record, which loads hand it over and how; one row per difficulty and
+// player count.
+TEST_F(SetupLoad, RecordsByDifficultyAndPlayers) {
+    SETUP_NEEDS_CART();
+    struct Case {
+        int difficulty, players;
+        bool diff1Crate, mp2Crate;
+    } cases[] = {{0, 1, true, true}, {1, 1, false, true}, {0, 2, true, false}, {1, 2, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << ", " << c.players << " players");
+        sHanded.clear();
+        std::string log = load33(c.difficulty, c.players);
+        EXPECT_TRUE(has(log, c.players > 1 ? "setup Ump_setupdamZ" : "setup UsetupdamZ ")) << log;
+        const std::map<int, const char *> expect = {
+            {TC_DAM_CRATE_A, "placed"},   {TC_DAM_CRATE_B, "placed"},       {TC_DAM_CRATE_INSIDE, "inside"},
+            {TC_DAM_CRATE_FITTED, "placed"}, {TC_DAM_PISTOL, "placed"},     {TC_DAM_KEY, "placed"},
+            {TC_DAM_DOOR, "door"},        {TC_DAM_PANE, "placed"},          {TC_DAM_SWITCH_OBJ, "placed"},
+        };
+        for (auto &e : expect) {
+            ASSERT_TRUE(sHanded.count(e.first)) << "record " << e.first;
+            EXPECT_EQ(sHanded[e.first].op, e.second) << "record " << e.first;
+        }
+        EXPECT_EQ(sHanded.count(TC_DAM_CRATE_DIFF1), c.diff1Crate ? 1u : 0u);
+        EXPECT_EQ(sHanded.count(TC_DAM_CRATE_MP2), c.mp2Crate ? 1u : 0u);
+        EXPECT_EQ(sHanded.count(TC_DAM_CRATE_OFF), 0u);
+        EXPECT_EQ(sHanded.count(TC_DAM_CRATE_BADMODEL), 0u);
+        size_t expected = expect.size() + c.diff1Crate + c.mp2Crate;
+        EXPECT_EQ(sHanded.size(), expected);
+
+        ObjectRecord *a = sHanded[TC_DAM_CRATE_A].obj;
+        EXPECT_EQ(a->damage.f, 1.5f);
+        EXPECT_EQ(a->flags, 0x100u);
+        EXPECT_TRUE(a->runtime_bitflags & RUNTIMEBITFLAG_TAGGED);
+        // A match brings objects back after they are taken; doors stay.
+        EXPECT_EQ((a->hdr.state & PROPSTATE_RESPAWN) != 0, c.players > 1);
+        EXPECT_EQ(sHanded[TC_DAM_DOOR].obj->hdr.state & PROPSTATE_RESPAWN, 0);
+        ObjectRecord *inside = sHanded[TC_DAM_CRATE_INSIDE].obj;
+        EXPECT_TRUE(inside->runtime_bitflags & RUNTIMEBITFLAG_INSIDE);
+
+        // The door's motion fields, the pane's portal and opacity.
+        DoorRecord *door = (DoorRecord *)sHanded[TC_DAM_DOOR].obj;
+        EXPECT_EQ(door->maxFrac.f, 1.0f);
+        EXPECT_NEAR(door->perimFrac.f, 0.7f, 1e-4);
+        EXPECT_EQ(door->autoCloseFrames, 300u);
+        TintedGlassRecord *pane = (TintedGlassRecord *)sHanded[TC_DAM_PANE].obj;
+        EXPECT_EQ(pane->portalnum, 2);
+        EXPECT_EQ(pane->opacity.f, 0.25f);
+
+        // The switch links its object's prop to the door's.
+        ASSERT_NE(g_LevelLoadPropSwitch, nullptr);
+        EXPECT_EQ(g_LevelLoadPropSwitch->first, &sProps[TC_DAM_SWITCH_OBJ]);
+        EXPECT_EQ(g_LevelLoadPropSwitch->second, &sProps[TC_DAM_DOOR]);
+        EXPECT_EQ(g_LevelLoadPropSwitch->next, nullptr);
+        EXPECT_TRUE(sHanded[TC_DAM_SWITCH_OBJ].obj->runtime_bitflags & RUNTIMEBITFLAG_SWITCH);
+
+        EXPECT_TRUE(has(log, "qv: domakedefaultobj: prop 5 (model id 1, type 3, pad 5) not positioned - no stan "
+                             "under its pad; prop has no model\n"))
+            << log;
+        EXPECT_TRUE(has(log, "modelLoad: BAD modelid=400 header=(nil) (table 0..339)\n"
+                             "qv: domakedefaultobj: prop 6 has no model header (model id 400) - prop skipped\n"))
+            << log;
+        EXPECT_TRUE(has(log, "qv: setup lint: objective 22 is numbered 12 (0-9) - ignored\n")) << log;
+        EXPECT_TRUE(has(log, "qv: setup lint: pad 5 (p9z) no stan - FIXED room=2 moved=")) << log;
+        EXPECT_TRUE(has(log, "qv: setup lint: guard 14 (chrnum 1, pad 4) did not spawn\n")) << log;
+        EXPECT_TRUE(has(log, "qv: setup lint: 2 issue(s) above\n")) << log;
+        EXPECT_EQ(setupLintIssues(), 2);
+    }
+}
+
+// Pads in world units on their named tiles, the sections rebased, the
+// objectives and lists registered, the look-ups by index.
+TEST_F(SetupLoad, PadsPathsObjectivesAndLookups) {
+    SETUP_NEEDS_CART();
+    load33(0, 1);
+    const float scale = 1.0f / TC_ENV_FOG_LEVELSCALE;
+    ASSERT_EQ(setupPadCount(), TC_DAM_PADS);
+    ASSERT_EQ(setupBoundPadCount(), TC_DAM_BOUNDPADS);
+    for (int i = 0; i < TC_DAM_PADS + TC_DAM_BOUNDPADS; i++) {
+        const bool bound = i >= TC_DAM_PADS;
+        const TcDamPad &want = bound ? kTcDamBoundPads[i - TC_DAM_PADS] : kTcDamPads[i];
+        PadRecord *pad = bound ? (PadRecord *)setupGetBoundPad(SETUP_BOUNDPAD_BASE + i - TC_DAM_PADS) : setupGetPad(i);
+        SCOPED_TRACE(testing::Message() << "pad " << i);
+        ASSERT_NE(pad, nullptr);
+        EXPECT_STREQ(pad->plink, want.name);
+        if (want.room < 0) continue; // moved by the lint check
+        for (int k = 0; k < 3; k++) EXPECT_NEAR(pad->pos.f[k], want.pos[k] * scale, 1e-2);
+        ASSERT_NE(pad->stan, nullptr);
+        EXPECT_EQ(getTileRoom(pad->stan), want.room);
+    }
+    EXPECT_EQ(setupGetPad(0)->stan, stanMatchTileName("p1a"));
+    EXPECT_NE(setupGetPad(5)->stan, nullptr); // repaired
+    EXPECT_EQ(setupGetPad(TC_DAM_PADS), nullptr);
+    EXPECT_EQ(setupGetBoundPad(SETUP_BOUNDPAD_BASE + TC_DAM_BOUNDPADS), nullptr);
+    EXPECT_NEAR(setupGetBoundPad(10000)->bbox.ymax, 100 * scale, 1e-3);
+
+    ASSERT_NE(g_CurrentSetup.patrolpaths, nullptr);
+    EXPECT_EQ(g_CurrentSetup.patrolpaths[0].len, 3);
+    EXPECT_EQ(g_CurrentSetup.patrolpaths[1].waypoints, nullptr);
+    ASSERT_NE(g_CurrentSetup.pathwaypoints, nullptr);
+    EXPECT_EQ(g_CurrentSetup.pathwaypoints[1].neighbours[1], 2);
+    EXPECT_EQ(g_CurrentSetup.waypointgroups[0].waypoints[2], 2);
+    EXPECT_EQ(g_CurrentSetup.ailists[0].ID, TC_DAM_AILIST_ID);
+    EXPECT_EQ(g_CurrentSetup.ailists[0].ailist[0], SETUP_AI_ENDLIST);
+    EXPECT_STREQ(g_CurrentSetup.boundpadnames[1], "p1c");
+
+    EXPECT_EQ(objectiveGetCount(), 2);
+    ASSERT_NE(objective_ptrs[0], nullptr);
+    EXPECT_EQ(objective_ptrs[0]->text, TC_DAM_TEXT_OBJ0);
+    EXPECT_EQ(objective_ptrs[1]->difficulty, 2);
+    EXPECT_EQ(objective_ptrs[1]->text, TC_DAM_TEXT_OBJ1);
+    ASSERT_NE(tagFindById(TC_DAM_TAG_ID), nullptr);
+    EXPECT_EQ(tagFindById(TC_DAM_TAG_ID)->TaggedObject, setupCommandGetObject(33, TC_DAM_CRATE_A));
+    ASSERT_NE(g_RoomEnteredList, nullptr);
+    EXPECT_EQ(g_RoomEnteredList->pad, 4);
+    ASSERT_NE(g_BriefingTextList, nullptr);
+    EXPECT_EQ(g_BriefingTextList->text, TC_DAM_TEXT_WATCH);
+    EXPECT_EQ(g_BriefingTextList->menu, 1u);
+
+    EXPECT_EQ(setupRecordCount(), TC_DAM_RECORDS);
+    EXPECT_EQ((void *)setupGetPtrToCommandByIndex(0), (void *)g_CurrentSetup.propDefs);
+    EXPECT_EQ(setupGetPtrToCommandByIndex(TC_DAM_RECORDS), nullptr);
+    EXPECT_EQ(setupGetPtrToCommandByIndex(-1), nullptr);
+    EXPECT_EQ(setupCommandGetObject(33, TC_DAM_TAG), nullptr);
+    EXPECT_EQ(tagGetCommandIndex(tagFindById(TC_DAM_TAG_ID)), TC_DAM_TAG);
+    EXPECT_EQ(setupGetCommandIndexByProp(&sProps[TC_DAM_DOOR]), TC_DAM_DOOR);
+    PropDefHeaderRecord *guard = setupGetPtrToCommandByIndex(TC_DAM_GUARD);
+    EXPECT_EQ(sizepropdef(guard), 7);
+    EXPECT_EQ(((GuardRecord *)guard)->AIListID, TC_DAM_AILIST_ID);
+}
+
+// A stage without a setup entry loads empty and says nothing.
+TEST_F(SetupLoad, StagesWithoutASetup) {
+    for (int stage : {57, 59}) {
+        prepareStage(1);
+        std::string err;
+        captured(1, [&] { err = captured(2, [&] { proplvreset2(stage); }); });
+        EXPECT_EQ(g_CurrentSetup.propDefs, nullptr);
+        EXPECT_EQ(g_ptrStageSetupFile, nullptr);
+        EXPECT_EQ(setupPadCount(), 0);
+        EXPECT_EQ(err.find("qv: setup"), std::string::npos) << err;
+    }
+    EXPECT_STREQ(setupFileName(33), "UsetupdamZ");
+    EXPECT_STREQ(setupFileName(9), "UsetuptlvbunkerZ");
+    EXPECT_EQ(setupFileName(57), nullptr);
+}
+
+} // namespace
