@@ -101,19 +101,19 @@ TEST_F(SetupLoad, RecordsByDifficultyAndPlayers) {
         EXPECT_EQ(sHanded.size(), expected);
 
         ObjectRecord *a = sHanded[TC_DAM_CRATE_A].obj;
-        EXPECT_EQ(a->damage.f, 1.5f);
+        EXPECT_EQ(a->damage, 1.5f);
         EXPECT_EQ(a->flags, 0x100u);
         EXPECT_TRUE(a->runtime_bitflags & RUNTIMEBITFLAG_TAGGED);
         // A match brings objects back after they are taken; doors stay.
-        EXPECT_EQ((a->hdr.state & PROPSTATE_RESPAWN) != 0, c.players > 1);
-        EXPECT_EQ(sHanded[TC_DAM_DOOR].obj->hdr.state & PROPSTATE_RESPAWN, 0);
+        EXPECT_EQ((a->header.state & PROPSTATE_RESPAWN) != 0, c.players > 1);
+        EXPECT_EQ(sHanded[TC_DAM_DOOR].obj->header.state & PROPSTATE_RESPAWN, 0);
         ObjectRecord *inside = sHanded[TC_DAM_CRATE_INSIDE].obj;
         EXPECT_TRUE(inside->runtime_bitflags & RUNTIMEBITFLAG_INSIDE);
 
         // The door's motion fields, the pane's portal and opacity.
         DoorRecord *door = (DoorRecord *)sHanded[TC_DAM_DOOR].obj;
-        EXPECT_EQ(door->maxFrac.f, 1.0f);
-        EXPECT_NEAR(door->perimFrac.f, 0.7f, 1e-4);
+        EXPECT_EQ(door->maxFrac, 1.0f);
+        EXPECT_NEAR(door->perimFrac, 0.7f, 1e-4);
         EXPECT_EQ(door->autoCloseFrames, 300u);
         TintedGlassRecord *pane = (TintedGlassRecord *)sHanded[TC_DAM_PANE].obj;
         EXPECT_EQ(pane->portalnum, 2);
@@ -151,7 +151,7 @@ TEST_F(SetupLoad, PadsPathsObjectivesAndLookups) {
     for (int i = 0; i < TC_DAM_PADS + TC_DAM_BOUNDPADS; i++) {
         const bool bound = i >= TC_DAM_PADS;
         const TcDamPad &want = bound ? kTcDamBoundPads[i - TC_DAM_PADS] : kTcDamPads[i];
-        PadRecord *pad = bound ? (PadRecord *)setupGetBoundPad(SETUP_BOUNDPAD_BASE + i - TC_DAM_PADS) : setupGetPad(i);
+        PadRecord *pad = bound ? &setupGetBoundPad(SETUP_BOUNDPAD_BASE + i - TC_DAM_PADS)->pad : setupGetPad(i);
         SCOPED_TRACE(testing::Message() << "pad " << i);
         ASSERT_NE(pad, nullptr);
         EXPECT_STREQ(pad->plink, want.name);
@@ -164,7 +164,7 @@ TEST_F(SetupLoad, PadsPathsObjectivesAndLookups) {
     EXPECT_NE(setupGetPad(5)->stan, nullptr); // repaired
     EXPECT_EQ(setupGetPad(TC_DAM_PADS), nullptr);
     EXPECT_EQ(setupGetBoundPad(SETUP_BOUNDPAD_BASE + TC_DAM_BOUNDPADS), nullptr);
-    EXPECT_NEAR(setupGetBoundPad(10000)->bbox.ymax, 100 * scale, 1e-3);
+    EXPECT_NEAR(setupGetBoundPad(10000)->ymax, 100 * scale, 1e-3);
 
     ASSERT_NE(g_CurrentSetup.patrolpaths, nullptr);
     EXPECT_EQ(g_CurrentSetup.patrolpaths[0].len, 3);

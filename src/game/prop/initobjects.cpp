@@ -13,6 +13,7 @@
 #include "port_console.h"
 
 #include <math.h>
+#include <string.h>
 
 s32 g_PortNotPositioned;
 SetupCreateHook g_SetupCreateHook;
@@ -38,7 +39,7 @@ static void setupUnit(coord3d *v) {
 
 // The side axis of a pad: up x look, normalised.
 static coord3d setupPadSide(const BoundPadRecord *pad) {
-    const coord3d &u = pad->up, &l = pad->look;
+    const coord3d &u = pad->pad.up, &l = pad->pad.look;
     coord3d s = {{u.y * l.z - u.z * l.y, u.z * l.x - u.x * l.z, u.x * l.y - u.y * l.x}};
     setupUnit(&s);
     return s;
@@ -46,22 +47,22 @@ static coord3d setupPadSide(const BoundPadRecord *pad) {
 
 void boundpadGetCentre(const BoundPadRecord *pad, coord3d *out) {
     const coord3d side = setupPadSide(pad);
-    const f32 x = (pad->bbox.xmin + pad->bbox.xmax) * 0.5f, y = (pad->bbox.ymin + pad->bbox.ymax) * 0.5f,
-              z = (pad->bbox.zmin + pad->bbox.zmax) * 0.5f;
-    out->x = pad->pos.x + side.x * x + pad->up.x * y + pad->look.x * z;
-    out->y = pad->pos.y + side.y * x + pad->up.y * y + pad->look.y * z;
-    out->z = pad->pos.z + side.z * x + pad->up.z * y + pad->look.z * z;
+    const PadRecord &p = pad->pad;
+    const f32 x = (pad->xmin + pad->xmax) * 0.5f, y = (pad->ymin + pad->ymax) * 0.5f, z = (pad->zmin + pad->zmax) * 0.5f;
+    out->x = p.pos.x + side.x * x + p.up.x * y + p.look.x * z;
+    out->y = p.pos.y + side.y * x + p.up.y * y + p.look.y * z;
+    out->z = p.pos.z + side.z * x + p.up.z * y + p.look.z * z;
 }
 
 void propweaponSetDual(WeaponObjRecord *left, WeaponObjRecord *right) {
-    left->dualweapon = right;
-    right->dualweapon = left;
+    left->dualweapon = &right->base;
+    right->dualweapon = &left->base;
     left->LinkedWeaponType = right->weaponnum;
     right->LinkedWeaponType = left->weaponnum;
 }
 
 s32 objIsHealthy(const ObjectRecord *obj) {
-    if (!(obj->hdr.state & PROPSTATE_DESTROYED)) return 1;
+    if (!(obj->header.state & PROPSTATE_DESTROYED)) return 1;
     return ((s32)obj->maxdamage >> 2) == -1;
 }
 
@@ -76,13 +77,14 @@ static bool setupObjectSpot(const ObjectRecord *obj, s32 padnum, coord3d *pos, S
         *tile = pad->stan;
         return true;
     }
-    const BoundPadRecord *pad = setupGetBoundPad(padnum);
-    if (!pad) return false;
+    const BoundPadRecord *bound = setupGetBoundPad(padnum);
+    if (!bound) return false;
+    const PadRecord *pad = &bound->pad;
     *pos = pad->pos;
     *tile = pad->stan;
     if (obj->flags2 & PROPFLAG2_OWNPADPOS) return true;
     coord3d centre;
-    boundpadGetCentre(pad, &centre);
+    boundpadGetCentre(bound, &centre);
     StandTile *cursor = pad->stan;
     if (cursor && walkTilesBetweenPoints_NoCallback(&cursor, pad->pos.x, pad->pos.z, centre.x, centre.z)) {
         *pos = centre;
@@ -100,12 +102,12 @@ void domakedefaultobj(s32 stage, ObjectRecord *obj, s32 index) {
                     obj->obj);
         return;
     }
-    obj->damage.f = (f32)obj->damage.fixed / 65536.0f;
+    obj->damage = (f32)obj->damagefixed / 65536.0f;
     if (getPlayerCount() > 1) {
         const s32 scenario = get_scenario();
         const bool keeps = (obj->obj == SETUP_MODEL_FLAG && scenario == SCENARIO_BRAKK) ||
                            (obj->obj == SETUP_MODEL_ZALVEN && scenario == SCENARIO_OSTAK);
-        if (!keeps) obj->hdr.state |= PROPSTATE_RESPAWN;
+        if (!keeps) obj->header.state |= PROPSTATE_RESPAWN;
     }
     if (obj->flags & PROPFLAG_INSIDEANOTHEROBJ) {
         setupHandOver(obj, index, "inside");
@@ -124,7 +126,7 @@ void domakedefaultobj(s32 stage, ObjectRecord *obj, s32 index) {
             g_PortNotPositioned++;
             portConLogf("qv: domakedefaultobj: prop %d (model id %d, type %d, pad %d) not positioned - no stan under "
                         "its pad; prop has no model%s\n",
-                        index + 1, obj->obj, obj->hdr.type, obj->pad,
+                        index + 1, obj->obj, obj->header.type, obj->pad,
                         g_PortNotPositioned == SETUP_NOT_POSITIONED_MAX ? " (further lines suppressed this load)" : "");
         }
         return;
@@ -136,10 +138,15 @@ void domakedefaultobj(s32 stage, ObjectRecord *obj, s32 index) {
 void setupDoor(s32 stage, DoorRecord *door, s32 index) {
     (void)stage;
     const BoundPadRecord *pad = setupGetBoundPad(door->base.pad);
-    if (!pad || !pad->stan) return;
-    door->base.damage.f = (f32)door->base.damage.fixed / 65536.0f;
-    SetupFixed *fields[5] = {&door->maxFrac, &door->perimFrac, &door->accel, &door->decel, &door->maxSpeed};
-    for (SetupFixed *f : fields) f->f = (f32)f->fixed / 65536.0f;
+    if (!pad || !pad->pad.stan) return;
+    door->base.damage = (f32)door->base.damagefixed / 65536.0f;
+    // 16.16 in the file.
+    f32 *fields[5] = {&door->maxFrac, &door->perimFrac, &door->accel, &door->decel, &door->maxSpeed};
+    for (f32 *f : fields) {
+        s32 fixed;
+        memcpy(&fixed, f, sizeof fixed);
+        *f = (f32)fixed / 65536.0f;
+    }
     door->portalNumber = -1;
     setupHandOver(&door->base, index, "door");
 }

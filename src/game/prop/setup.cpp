@@ -251,13 +251,13 @@ static s32 setupPads(u8 *table, u32 recBytes, bool bound) {
         pad->pos.y *= scale;
         pad->pos.z *= scale;
         if (bound) {
-            bbox &b = ((BoundPadRecord *)p)->bbox;
-            b.xmin *= scale;
-            b.xmax *= scale;
-            b.ymin *= scale;
-            b.ymax *= scale;
-            b.zmin *= scale;
-            b.zmax *= scale;
+            BoundPadRecord *b = (BoundPadRecord *)p;
+            b->xmin *= scale;
+            b->xmax *= scale;
+            b->ymin *= scale;
+            b->ymax *= scale;
+            b->zmin *= scale;
+            b->zmax *= scale;
         }
         pad->stan = nullptr;
         init_pathtable_something(pad, pad->plink, &pad->stan);
@@ -329,7 +329,7 @@ static void setupLint(void) { sLintIssues++; }
 
 // Objects standing at a pad must name one the file holds; a door, a bound pad.
 static bool setupCheckPad(ObjectRecord *obj, s32 index) {
-    if (obj->hdr.type == PROPDEF_DOOR) {
+    if (obj->header.type == PROPDEF_DOOR) {
         if (setupGetBoundPad(obj->pad)) return true;
         portConLogf("qv: setup lint: door %d names pad %d, which is not a bound pad of the file (%d bound pads) - "
                     "not created\n",
@@ -338,11 +338,11 @@ static bool setupCheckPad(ObjectRecord *obj, s32 index) {
         return false;
     }
     if (obj->flags & (PROPFLAG_ASSIGNEDTOCHR | PROPFLAG_INSIDEANOTHEROBJ)) return true;
-    if (obj->hdr.type == PROPDEF_MONITOR && obj->pad < 0) return true;
+    if (obj->header.type == PROPDEF_MONITOR && obj->pad < 0) return true;
     if (setupPadExists(obj->pad)) return true;
     portConLogf("qv: setup lint: prop %d (type %d) names pad %d, which the file does not hold (%d pads, %d bound "
                 "pads) - not created\n",
-                index, obj->hdr.type, obj->pad, sPadCount, sBoundPadCount);
+                index, obj->header.type, obj->pad, sPadCount, sBoundPadCount);
     setupLint();
     return false;
 }
@@ -354,8 +354,8 @@ static void setupTintedGlass(s32 stage, TintedGlassRecord *glass, s32 index) {
         coord3d centre, a, b;
         boundpadGetCentre(pad, &centre);
         for (s32 k = 0; k < 3; k++) {
-            a.f[k] = centre.f[k] - pad->up.f[k] * 10.0f;
-            b.f[k] = centre.f[k] + pad->up.f[k] * 10.0f;
+            a.f[k] = centre.f[k] - pad->pad.up.f[k] * 10.0f;
+            b.f[k] = centre.f[k] + pad->pad.up.f[k] * 10.0f;
         }
         glass->portalnum = bgFindNearestCrossedPortal(&a, &b);
         const float v[3] = {(float)obj->pad, (float)glass->portalnum, (float)obj->flags2};
@@ -560,7 +560,7 @@ void setupLinkPass(s32 stage) {
             LockDoorRecord *link = (LockDoorRecord *)rec;
             ObjectRecord *door = setupCommandGetObject(stage, index + link->Index1);
             ObjectRecord *lock = setupCommandGetObject(stage, index + link->Index2);
-            if (door && door->prop && lock && lock->prop && door->hdr.type == PROPDEF_DOOR) {
+            if (door && door->prop && lock && lock->prop && door->header.type == PROPDEF_DOOR) {
                 link->door = (DoorRecord *)door;
                 link->lock = lock;
                 initSetLevelLoadPropLockDoor(link);
@@ -573,8 +573,8 @@ void setupLinkPass(s32 stage) {
             ObjectRecord *item = setupCommandGetObject(stage, index + link->Index1);
             ObjectRecord *safe = setupCommandGetObject(stage, index + link->Index2);
             ObjectRecord *door = setupCommandGetObject(stage, index + link->Index3);
-            if (item && item->prop && safe && safe->prop && safe->hdr.type == PROPDEF_SAFE && door &&
-                door->hdr.type == PROPDEF_DOOR && door->prop) {
+            if (item && item->prop && safe && safe->prop && safe->header.type == PROPDEF_SAFE && door &&
+                door->header.type == PROPDEF_DOOR && door->prop) {
                 link->item = item;
                 link->safe = safe;
                 link->door = (DoorRecord *)door;
@@ -665,14 +665,12 @@ static void setupCheckPads(void) {
     }
     for (s32 i = 0; i < sBoundPadCount; i++) {
         BoundPadRecord *pad = &g_CurrentSetup.boundpads[i];
-        if (pad->stan && pad->stan->id != 0) continue;
-        const bool zero = pad->stan != nullptr;
+        if (pad->pad.stan && pad->pad.stan->id != 0) continue;
         s32 room;
         f32 moved;
-        const bool fixed = setupRepairPad((PadRecord *)pad, &room, &moved);
-        portConLogf("qv: setup lint: boundpad %d (%s) has no/zero stan%s\n", i, pad->plink,
+        const bool fixed = setupRepairPad(&pad->pad, &room, &moved);
+        portConLogf("qv: setup lint: boundpad %d (%s) has no/zero stan%s\n", i, pad->pad.plink,
                     fixed ? " - FIXED via position finder" : " - UNRESOLVED");
-        (void)zero;
         if (!fixed) setupLint();
     }
 }
@@ -726,9 +724,12 @@ static void setupPropDump(void) {
         ObjectRecord *obj = (ObjectRecord *)rec;
         s32 room = -1;
         coord3d pos = {{0, 0, 0}};
-        if (obj->prop) setupPropPlace(obj->prop, &pos, &room);
+        if (obj->prop) {
+            pos = obj->prop->pos;
+            room = obj->prop->rooms[0] == PROP_ROOM_END ? -1 : obj->prop->rooms[0];
+        }
         portConLogf("qv: prop %3d type=%2d model=%3d pad=%5d room=%3d cap=%.1f flags=%08x pos=(%.0f,%.0f,%.0f)%s\n",
-                    index, rec->type, obj->obj, obj->pad, room, obj->damage.f, obj->flags, pos.x, pos.y, pos.z,
+                    index, rec->type, obj->obj, obj->pad, room, obj->damage, obj->flags, pos.x, pos.y, pos.z,
                     obj->prop ? "" : " NO-PROP");
     }
 }

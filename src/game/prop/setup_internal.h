@@ -19,8 +19,5 @@ s32 setupRecordCount(void);
 s32 setupLintIssues(void);
 // Forgets the cached QV_PROPDUMP switch.
 void setupResetSwitches(void);
-// A prop's position and first room (-1 without one); kept apart from the
-// setup records until the prop pool shares the object record's layout.
-void setupPropPlace(const struct PropRecord *prop, coord3d *pos, s32 *room);
 // Clears the root of every prop model header so that each is loaded again.
 void setupPropModelsForget(void);

@@ -1,4 +1,4 @@
-// Stand-ins for the characters, inventory, prop pool and doors that the
+// Stand-ins for the characters, inventory, doors and text banks that the
 // setup loader calls (see setup_standins.h). Each notes its call.
 #include "game/prop/setup_standins.h"
 
@@ -16,7 +16,6 @@ void chrSetGrenadeProb(ChrRecord *, s8) { debStandinNote("chrSetGrenadeProb"); }
 void alloc_additional_item_slots(s32) { debStandinNote("alloc_additional_item_slots"); }
 void jarninvAddTextOverride(RenameObjectRecord *) { debStandinNote("jarninvAddTextOverride"); }
 
-void chrpropReparent(PropRecord *, PropRecord *) { debStandinNote("chrpropReparent"); }
 void doorActivateWrapper(PropRecord *) { debStandinNote("doorActivateWrapper"); }
 
 void langLoadToAddr(s32) { debStandinNote("langLoadToAddr"); }

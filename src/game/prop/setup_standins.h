@@ -1,6 +1,6 @@
 // What the setup loader and the object creation ask of the characters, the
 // inventory and the prop pool, until those exist: each does the least the
-// loader needs (no character spawns, no inventory slot, no room list).
+// loader needs (no character spawns, no inventory slot, no door moves).
 #pragma once
 
 #include "game/prop/setupfile.h"
@@ -24,8 +24,6 @@ void chrSetGrenadeProb(struct ChrRecord *chr, s8 prob);
 void alloc_additional_item_slots(s32 extra);
 void jarninvAddTextOverride(RenameObjectRecord *rename);
 
-// Prop pool: attach a child prop to a host.
-void chrpropReparent(struct PropRecord *child, struct PropRecord *host);
 // Doors: a use of a door prop.
 void doorActivateWrapper(struct PropRecord *door);
 

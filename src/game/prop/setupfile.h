@@ -10,6 +10,7 @@
 
 #include "console/os.h"
 #include "game/model/gamemath.h"
+#include "game/prop/prop.h"
 
 #include <stddef.h>
 
@@ -38,23 +39,15 @@ typedef struct PadRecord {
     coord3d pos;
     coord3d up;
     coord3d look;
-    char *plink; // name of the pad's floor tile; 0 ends the table
-    struct StandTile *stan;
+    const char *plink;      // name of the pad's floor tile; 0 ends the table
+    struct StandTile *stan; // filled at load
 } PadRecord;
 
-// A bound pad's box in the pad's own frame: x along the side axis (up x
-// look), y along up, z along look.
-typedef struct bbox {
-    f32 xmin, xmax, ymin, ymax, zmin, zmax;
-} bbox;
-
+// A pad with a box in its own frame: x along the side axis (up x look), y
+// along up, z along look.
 typedef struct BoundPadRecord {
-    coord3d pos;
-    coord3d up;
-    coord3d look;
-    char *plink;
-    struct StandTile *stan;
-    struct bbox bbox;
+    PadRecord pad;
+    f32 xmin, xmax, ymin, ymax, zmin, zmax;
 } BoundPadRecord;
 
 typedef struct waypoint {
@@ -90,57 +83,55 @@ typedef struct AIListRecord {
 
 // ---- the propDefs stream ----
 
-typedef enum PROPDEF_TYPE {
-    PROPDEF_NOTHING = 0,
-    PROPDEF_DOOR = 1,
-    PROPDEF_DOOR_SCALE = 2,
-    PROPDEF_PROP = 3,
-    PROPDEF_KEY = 4,
-    PROPDEF_ALARM = 5,
-    PROPDEF_CCTV = 6,
-    PROPDEF_MAGAZINE = 7,
-    PROPDEF_COLLECTABLE = 8,
-    PROPDEF_GUARD = 9,
-    PROPDEF_MONITOR = 10,
-    PROPDEF_MULTI_MONITOR = 11,
-    PROPDEF_RACK = 12,
-    PROPDEF_AUTOGUN = 13,
-    PROPDEF_LINK = 14,
-    PROPDEF_DEBRIS = 15,
-    PROPDEF_UNK16 = 16,
-    PROPDEF_HAT = 17,
-    PROPDEF_GUARD_ATTRIBUTE = 18,
-    PROPDEF_SWITCH = 19,
-    PROPDEF_AMMO = 20,
-    PROPDEF_ARMOUR = 21,
-    PROPDEF_TAG = 22,
-    PROPDEF_OBJECTIVE_START = 23,
-    PROPDEF_OBJECTIVE_END = 24,
-    PROPDEF_OBJECTIVE_DESTROY_OBJECT = 25,
-    PROPDEF_OBJECTIVE_COMPLETE_CONDITION = 26,
-    PROPDEF_OBJECTIVE_FAIL_CONDITION = 27,
-    PROPDEF_OBJECTIVE_COLLECT_OBJECT = 28,
-    PROPDEF_OBJECTIVE_DEPOSIT_OBJECT = 29,
-    PROPDEF_OBJECTIVE_PHOTOGRAPH = 30,
-    PROPDEF_OBJECTIVE_NULL = 31,
-    PROPDEF_OBJECTIVE_ENTER_ROOM = 32,
-    PROPDEF_OBJECTIVE_DEPOSIT_OBJECT_IN_ROOM = 33,
-    PROPDEF_OBJECTIVE_COPY_ITEM = 34,
-    PROPDEF_WATCH_MENU_OBJECTIVE_TEXT = 35,
-    PROPDEF_GAS_RELEASING = 36,
-    PROPDEF_RENAME = 37,
-    PROPDEF_LOCK_DOOR = 38,
-    PROPDEF_VEHICHLE = 39,
-    PROPDEF_AIRCRAFT = 40,
-    PROPDEF_UNK41 = 41,
-    PROPDEF_GLASS = 42,
-    PROPDEF_SAFE = 43,
-    PROPDEF_SAFE_ITEM = 44,
-    PROPDEF_TANK = 45,
-    PROPDEF_CAMERAPOS = 46,
-    PROPDEF_TINTED_GLASS = 47,
-    PROPDEF_END = 48,
-} PROPDEF_TYPE;
+#define PROPDEF_NOTHING 0
+#define PROPDEF_DOOR 1
+#define PROPDEF_DOOR_SCALE 2
+#define PROPDEF_PROP 3
+#define PROPDEF_KEY 4
+#define PROPDEF_ALARM 5
+#define PROPDEF_CCTV 6
+#define PROPDEF_MAGAZINE 7
+#define PROPDEF_COLLECTABLE 8
+#define PROPDEF_GUARD 9
+#define PROPDEF_MONITOR 10
+#define PROPDEF_MULTI_MONITOR 11
+#define PROPDEF_RACK 12
+#define PROPDEF_AUTOGUN 13
+#define PROPDEF_LINK 14
+#define PROPDEF_DEBRIS 15
+#define PROPDEF_UNK16 16
+#define PROPDEF_HAT 17
+#define PROPDEF_GUARD_ATTRIBUTE 18
+#define PROPDEF_SWITCH 19
+#define PROPDEF_AMMO 20
+#define PROPDEF_ARMOUR 21
+#define PROPDEF_TAG 22
+#define PROPDEF_OBJECTIVE_START 23
+#define PROPDEF_OBJECTIVE_END 24
+#define PROPDEF_OBJECTIVE_DESTROY_OBJECT 25
+#define PROPDEF_OBJECTIVE_COMPLETE_CONDITION 26
+#define PROPDEF_OBJECTIVE_FAIL_CONDITION 27
+#define PROPDEF_OBJECTIVE_COLLECT_OBJECT 28
+#define PROPDEF_OBJECTIVE_DEPOSIT_OBJECT 29
+#define PROPDEF_OBJECTIVE_PHOTOGRAPH 30
+#define PROPDEF_OBJECTIVE_NULL 31
+#define PROPDEF_OBJECTIVE_ENTER_ROOM 32
+#define PROPDEF_OBJECTIVE_DEPOSIT_OBJECT_IN_ROOM 33
+#define PROPDEF_OBJECTIVE_COPY_ITEM 34
+#define PROPDEF_WATCH_MENU_OBJECTIVE_TEXT 35
+#define PROPDEF_GAS_RELEASING 36
+#define PROPDEF_RENAME 37
+#define PROPDEF_LOCK_DOOR 38
+#define PROPDEF_VEHICHLE 39
+#define PROPDEF_AIRCRAFT 40
+#define PROPDEF_UNK41 41
+#define PROPDEF_GLASS 42
+#define PROPDEF_SAFE 43
+#define PROPDEF_SAFE_ITEM 44
+#define PROPDEF_TANK 45
+#define PROPDEF_CAMERAPOS 46
+#define PROPDEF_TINTED_GLASS 47
+#define PROPDEF_END 48
 
 // A 16.16 fixed-point value of the file that the loader or the creation
 // turns into a float in place.
@@ -149,28 +140,12 @@ typedef union SetupFixed {
     f32 f;
 } SetupFixed;
 
-typedef struct PropDefHeaderRecord {
-    u16 extrascale; // 1/256ths
-    u8 state;
-    u8 type;
-} PropDefHeaderRecord;
-
-// Object state bits (the header's state).
-#define PROPSTATE_DAMAGED 0x01
-#define PROPSTATE_RESPAWN 0x04
-#define PROPSTATE_EXT_COLISION_BLOCK 0x08
-#define PROPSTATE_ACTIVATED 0x40
-#define PROPSTATE_DESTROYED 0x80
-
 // flags bits the loader and the creation read.
 #define PROPFLAG_HANGING 0x00000002
 #define PROPFLAG_FIT_UNIFORM 0x00000010
 #define PROPFLAG_FIT_X 0x00000020
 #define PROPFLAG_FIT_Y 0x00000040
 #define PROPFLAG_FIT_Z 0x00000080
-#define PROPFLAG_ASSIGNEDTOCHR 0x00004000
-#define PROPFLAG_INSIDEANOTHEROBJ 0x00008000
-#define PROPFLAG_UNCOLLECTABLE 0x00100000
 #define PROPFLAG_PORTAL 0x10000000 // door: bound to its portal; tinted glass: owns one
 #define PROPFLAG_DOOR_ROOMS 0x40000000
 #define PROPFLAG_MONITOR_RENDERPOSTBG 0x40000000
@@ -181,78 +156,19 @@ typedef struct PropDefHeaderRecord {
 #define PROPFLAG2_TILEROOMONLY 0x00020000
 // runtime_bitflags bits set at load and creation.
 #define RUNTIMEBITFLAG_SWITCH 0x00000001
-#define RUNTIMEBITFLAG_TAGGED 0x00000010
-#define RUNTIMEBITFLAG_EMBEDDED_MONITOR 0x00000040
 #define RUNTIMEBITFLAG_TEXTOVERRIDE 0x00000400
 #define RUNTIMEBITFLAG_PADLOCKED 0x00002000
 #define RUNTIMEBITFLAG_INSIDE 0x00080000
-
-typedef struct ObjectRecord {
-    PropDefHeaderRecord hdr;
-    s16 obj; // model number
-    s16 pad;
-    u32 flags;
-    u32 flags2;
-    struct PropRecord *prop;
-    struct Model *model;
-    f32 mtx[16];
-    coord3d runtime_pos;
-    u32 runtime_bitflags;
-    void *ptr_allocated_collisiondata_block;
-    void *projectile;
-    f32 maxdamage;
-    SetupFixed damage; // health: 16.16 in the file, a float once created
-    u8 shadecol[4];
-    u8 nextcol[4];
-} ObjectRecord;
 
 typedef struct GlobalDoorScaleRecord {
     PropDefHeaderRecord hdr;
     s32 Scale; // 16.16
 } GlobalDoorScaleRecord;
 
-typedef struct DoorRecord {
-    ObjectRecord base;
-    s32 linkedDoorOffset;
-    SetupFixed maxFrac, perimFrac, accel, decel, maxSpeed;
-    u16 doorFlags;
-    u16 doorType;
-    u32 keyflags;
-    u32 autoCloseFrames;
-    u32 doorOpenSound;
-    f32 frac;
-    f32 scratch1, scratch2;
-    f32 openPosition;
-    f32 speed;
-    s8 openstate;
-    s8 scratch3;
-    s16 calculatedopacity;
-    s32 TintDist;
-    s16 CullDist;
-    s8 soundType;
-    s8 fadeTime60;
-    struct DoorRecord *linkedDoor;
-    void *vertices;
-    u8 bbox[28];
-    s32 openedTime;
-    s32 portalNumber;
-    void *openSoundState;
-    void *closeSoundState;
-    s32 lastcalc60;
-} DoorRecord;
-
 typedef struct KeyRecord {
     ObjectRecord base;
     u32 keyflags;
 } KeyRecord;
-
-typedef struct WeaponObjRecord {
-    ObjectRecord base;
-    s8 weaponnum;
-    s8 LinkedWeaponType;
-    s16 timer;
-    struct WeaponObjRecord *dualweapon;
-} WeaponObjRecord;
 
 typedef struct GuardRecord {
     PropDefHeaderRecord hdr;
@@ -460,10 +376,6 @@ static_assert(sizeof(void *) == 4, "setup records hold 32-bit pointers");
 static_assert(sizeof(stagesetup) == 40, "setup header");
 static_assert(sizeof(PadRecord) == 44 && sizeof(BoundPadRecord) == 68, "pads");
 static_assert(sizeof(waypoint) == 16 && sizeof(waygroup) == 12 && sizeof(PathRecord) == 8, "graph");
-static_assert(sizeof(ObjectRecord) == 128 && offsetof(ObjectRecord, damage) == 116, "object record");
-static_assert(offsetof(ObjectRecord, runtime_pos) == 88 && offsetof(ObjectRecord, runtime_bitflags) == 100, "object");
-static_assert(sizeof(DoorRecord) == 256 && offsetof(DoorRecord, portalNumber) == 240, "door record");
-static_assert(offsetof(DoorRecord, TintDist) == 192 && offsetof(DoorRecord, bbox) == 208, "door record");
 static_assert(sizeof(GuardRecord) == 28 && sizeof(TagObjectRecord) == 16 && sizeof(LinkRecord) == 16, "records");
 static_assert(offsetof(MonitorObjRecord, OwnerOffset) == 244 && offsetof(MultiMonitorObjRecord, ImageNums) == 592,
               "monitors");
