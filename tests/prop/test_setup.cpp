@@ -10,10 +10,12 @@
 #include "game/prop/prop.h"
 #include "game/prop/setup.h"
 #include "game/prop/setup_internal.h"
+#include "romfile_convert.h"
 
 #include "../../tools/testcart_envrooms.h"
 #include "../../tools/testcart_levels.h"
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -215,6 +217,160 @@ TEST_F(SetupLoad, StagesWithoutASetup) {
     EXPECT_STREQ(setupFileName(33), "UsetupdamZ");
     EXPECT_STREQ(setupFileName(9), "UsetuptlvbunkerZ");
     EXPECT_EQ(setupFileName(57), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The stage-33 file as the ROM layer hands it to the loader (converted),
+// with one change; loaded in place of the stage's file after the stage's
+// tiles are in.
+struct HostileFile {
+    TcLevelFile f = tcLevelDamSetup();
+    std::vector<uint8_t> bytes;
+    HostileFile() {
+        bytes = f.be;
+        romfileSetupConvert(bytes.data(), (uint32_t)bytes.size(), "UsetupdamZ", nullptr);
+    }
+    uint32_t header(int word) const { return *(const uint32_t *)&bytes[(size_t)word * 4]; }
+    template <typename T> T *at(uint32_t off) { return (T *)&bytes[off]; }
+    ObjectRecord *record(int index) {
+        uint32_t off = f.at.at("propdefs");
+        for (int i = 0; i < index; i++) off += 4 * (uint32_t)sizepropdef(at<PropDefHeaderRecord>(off));
+        return at<ObjectRecord>(off);
+    }
+};
+
+using SetupHostile = SetupLoad;
+
+TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
+    SETUP_NEEDS_CART();
+    struct Case {
+        const char *what;
+        std::function<uint32_t(HostileFile &)> change; // returns the size to load
+        std::vector<std::string> lines;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"pads past the end",
+         [](HostileFile &h) {
+             *h.at<uint32_t>(6 * 4) = (uint32_t)h.bytes.size() + 0x100;
+             return (uint32_t)h.bytes.size();
+         },
+         {"qv: setup: (memory): pads at 0x", " is outside the ",
+          "qv: setup lint: prop 0 (type 3) names pad 1, which the file does not hold (0 pads, 3 bound pads) - not "
+          "created\n"},
+         [] {
+             EXPECT_EQ(setupPadCount(), 0);
+             EXPECT_EQ(g_CurrentSetup.pads, nullptr);
+             EXPECT_EQ(sHanded.count(TC_DAM_CRATE_A), 0u);
+             EXPECT_EQ(sHanded.count(TC_DAM_CRATE_FITTED), 1u);
+         }},
+        {"a pad name past the end",
+         [](HostileFile &h) {
+             PadRecord *pads = h.at<PadRecord>(h.header(6));
+             uint32_t bad = (uint32_t)h.bytes.size() + 8;
+             memcpy(&pads[3].plink, &bad, 4);
+             return (uint32_t)h.bytes.size();
+         },
+         {"qv: setup: (memory): pad name at 0x"},
+         [] {
+             ASSERT_EQ(setupPadCount(), TC_DAM_PADS);
+             EXPECT_STREQ(setupGetPad(3)->plink, "");
+             EXPECT_NE(setupGetPad(3)->stan, nullptr); // found by searching from its position
+         }},
+        {"no end record",
+         [](HostileFile &h) { return h.f.at.at("propdef_end"); },
+         {"qv: setup: (memory): propDefs record 25 runs past the end of the file - the stream ends there\n"},
+         [] {
+             EXPECT_EQ(setupRecordCount(), TC_DAM_RECORDS);
+             EXPECT_EQ(setupGetPtrToCommandByIndex(TC_DAM_RECORDS), nullptr);
+         }},
+        {"pad 57 of six",
+         [](HostileFile &h) {
+             h.record(TC_DAM_CRATE_B)->pad = 57;
+             return (uint32_t)h.bytes.size();
+         },
+         {"qv: setup lint: prop 1 (type 3) names pad 57, which the file does not hold (6 pads, 3 bound pads) - not "
+          "created\n",
+          "qv: setup lint: 3 issue(s) above\n"},
+         [] { EXPECT_EQ(sHanded.count(TC_DAM_CRATE_B), 0u); }},
+        {"a door on a plain pad",
+         [](HostileFile &h) {
+             h.record(TC_DAM_DOOR)->pad = 1;
+             return (uint32_t)h.bytes.size();
+         },
+         {"qv: setup lint: door 10 names pad 1, which is not a bound pad of the file (3 bound pads) - not created\n"},
+         [] {
+             EXPECT_EQ(sHanded.count(TC_DAM_DOOR), 0u);
+             EXPECT_EQ(g_LevelLoadPropSwitch, nullptr); // the switch links to no door
+         }},
+        {"model -1",
+         [](HostileFile &h) {
+             h.record(TC_DAM_CRATE_B)->obj = -1;
+             return (uint32_t)h.bytes.size();
+         },
+         {"modelLoad: BAD modelid=-1 ", "qv: domakedefaultobj: prop 2 has no model header (model id -1) - prop skipped\n"},
+         [] { EXPECT_EQ(sHanded.count(TC_DAM_CRATE_B), 0u); }},
+        {"a neighbour list past the end",
+         [](HostileFile &h) {
+             waypoint *w = h.at<waypoint>(h.header(0));
+             uint32_t bad = (uint32_t)h.bytes.size() - 2;
+             memcpy(&w[1].neighbours, &bad, 4);
+             return (uint32_t)h.bytes.size();
+         },
+         {"qv: setup: (memory): waypoint neighbours at 0x"},
+         [] { EXPECT_EQ(g_CurrentSetup.pathwaypoints[1].neighbours[0], -1); }},
+        {"door scale after the doors",
+         [](HostileFile &h) {
+             // The destroy criterion (two words) becomes a door scale of 0.5.
+             PropDefHeaderRecord *r = (PropDefHeaderRecord *)h.record(TC_DAM_OBJ0_DESTROY);
+             r->type = PROPDEF_DOOR_SCALE;
+             ((GlobalDoorScaleRecord *)r)->Scale = 0x8000;
+             return (uint32_t)h.bytes.size();
+         },
+         {},
+         [] {
+             EXPECT_EQ(g_DoorScale, 0.5f);
+             EXPECT_EQ(sHanded.count(TC_DAM_DOOR), 1u);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        load33(0, 1);
+        HostileFile h;
+        const uint32_t size = c.change(h);
+        sHanded.clear();
+        std::string err;
+        std::string out = captured(1, [&] { err = captured(2, [&] { setupLoadFromMemory(33, h.bytes.data(), size); }); });
+        const std::string log = err + out;
+        for (const std::string &line : c.lines) EXPECT_TRUE(has(log, line)) << line << "\n" << log;
+        c.check();
+    }
+}
+
+// The first 32 objects of a load without a tile under their pad are logged,
+// the 32nd with the suffix; the 33rd neither logs nor counts.
+TEST_F(SetupHostile, UnplacedObjectsStopLoggingAtThirtyTwo) {
+    SETUP_NEEDS_CART();
+    load33(0, 1);
+    setupGetPad(1)->stan = nullptr;
+    ObjectRecord *crate = setupCommandGetObject(33, TC_DAM_CRATE_B);
+    g_PortNotPositioned = 0;
+    std::string err;
+    std::string out = captured(1, [&] {
+        err = captured(2, [&] {
+            for (int i = 0; i < 33; i++) domakedefaultobj(33, crate, TC_DAM_CRATE_B);
+        });
+    });
+    const std::string log = err + out, line = "qv: domakedefaultobj: prop 2 (model id 1, type 3, pad 1) not positioned";
+    size_t n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) n++;
+    EXPECT_EQ(n, 32u) << log;
+    EXPECT_EQ(g_PortNotPositioned, 32);
+    const std::string suffix = "; prop has no model (further lines suppressed this load)\n";
+    EXPECT_EQ(log.find(suffix), log.rfind(line) + line.size() + std::string(" - no stan under its pad").size());
 }
 
 } // namespace
