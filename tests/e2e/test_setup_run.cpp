@@ -32,17 +32,22 @@ TEST_F(SetupRun, StageThirtyThreeLoadsItsSetup) {
     const std::string &o = r.output;
     EXPECT_NE(o.find("qv: romdata: setup UsetupdamZ "), std::string::npos) << o;
     EXPECT_NE(o.find("qv: glassportal pad/portal/flags2 10001.00 2.00 0.00\n"), std::string::npos) << o;
-    EXPECT_NE(o.find("qv: domakedefaultobj: prop 5 (model id 1, type 3, pad 5) not positioned"), std::string::npos) << o;
+    EXPECT_NE(o.find("qv: domakedefaultobj: prop 5 (model id 1, type 3, pad 5) not positioned"),
+              std::string::npos)
+        << o;
     EXPECT_NE(o.find("qv: domakedefaultobj: prop 6 has no model header (model id 400) - prop skipped\n"),
               std::string::npos)
         << o;
     EXPECT_NE(o.find("qv: setup lint: guard 14 (chrnum 1, pad 4) did not spawn\n"), std::string::npos) << o;
     EXPECT_NE(o.find("qv: setup lint: 2 issue(s) above\n"), std::string::npos) << o;
     // Until objects get props every dumped object says so.
-    EXPECT_NE(o.find("qv: prop   0 type= 3 model=  1 pad=    1 room= -1 cap=1.5 flags=00000100 pos=(0,0,0) NO-PROP\n"),
-              std::string::npos)
+    EXPECT_NE(
+        o.find(
+            "qv: prop   0 type= 3 model=  1 pad=    1 room= -1 cap=1.5 flags=00000100 pos=(0,0,0) NO-PROP\n"),
+        std::string::npos)
         << o;
-    EXPECT_NE(o.find("qv: prop  11 type=47 model=  3 pad=10001 room= -1 cap=1.0 flags=10000000"), std::string::npos)
+    EXPECT_NE(o.find("qv: prop  11 type=47 model=  3 pad=10001 room= -1 cap=1.0 flags=10000000"),
+              std::string::npos)
         << o;
     // Three waypoints before the end row, none at 67, none out of range.
     EXPECT_NE(o.find("qv: wp67 post-stageload 3.00 -1.00 0.00 -1.00 -1.00\n"), std::string::npos) << o;

@@ -40,7 +40,7 @@ void recordCreate(ObjectRecord *obj, s32 index, const char *op) {
 }
 
 class SetupLoad : public LevelTest {
-protected:
+  protected:
     void SetUp() override {
         LevelTest::SetUp();
         sHanded.clear();
@@ -63,15 +63,17 @@ protected:
 };
 
 #ifdef QV_TESTCART_PATH
-#define SETUP_NEEDS_CART()                                                                                           \
-    ScopedTestCartridge cart;                                                                                        \
-    if (cart.image.empty()) GTEST_SKIP() << "no test cartridge";                                                     \
+#define SETUP_NEEDS_CART()                                                                                   \
+    ScopedTestCartridge cart;                                                                                \
+    if (cart.image.empty()) GTEST_SKIP() << "no test cartridge";                                             \
     ASSERT_TRUE(cart.loaded()) << cart.log
 #else
 #define SETUP_NEEDS_CART() GTEST_SKIP() << "no test cartridge in this build"
 #endif
 
-bool has(const std::string &log, const std::string &line) { return log.find(line) != std::string::npos; }
+bool has(const std::string &log, const std::string &line) {
+    return log.find(line) != std::string::npos;
+}
 
 // Per record, which loads hand it over and how; one row per difficulty and
 // player count.
@@ -87,9 +89,9 @@ TEST_F(SetupLoad, RecordsByDifficultyAndPlayers) {
         std::string log = load33(c.difficulty, c.players);
         EXPECT_TRUE(has(log, c.players > 1 ? "setup Ump_setupdamZ" : "setup UsetupdamZ ")) << log;
         const std::map<int, const char *> expect = {
-            {TC_DAM_CRATE_A, "placed"},   {TC_DAM_CRATE_B, "placed"},       {TC_DAM_CRATE_INSIDE, "inside"},
-            {TC_DAM_CRATE_FITTED, "placed"}, {TC_DAM_PISTOL, "placed"},     {TC_DAM_KEY, "placed"},
-            {TC_DAM_DOOR, "door"},        {TC_DAM_PANE, "placed"},          {TC_DAM_SWITCH_OBJ, "placed"},
+            {TC_DAM_CRATE_A, "placed"},      {TC_DAM_CRATE_B, "placed"}, {TC_DAM_CRATE_INSIDE, "inside"},
+            {TC_DAM_CRATE_FITTED, "placed"}, {TC_DAM_PISTOL, "placed"},  {TC_DAM_KEY, "placed"},
+            {TC_DAM_DOOR, "door"},           {TC_DAM_PANE, "placed"},    {TC_DAM_SWITCH_OBJ, "placed"},
         };
         for (auto &e : expect) {
             ASSERT_TRUE(sHanded.count(e.first)) << "record " << e.first;
@@ -128,11 +130,13 @@ TEST_F(SetupLoad, RecordsByDifficultyAndPlayers) {
         EXPECT_EQ(g_LevelLoadPropSwitch->next, nullptr);
         EXPECT_TRUE(sHanded[TC_DAM_SWITCH_OBJ].obj->runtime_bitflags & RUNTIMEBITFLAG_SWITCH);
 
-        EXPECT_TRUE(has(log, "qv: domakedefaultobj: prop 5 (model id 1, type 3, pad 5) not positioned - no stan "
-                             "under its pad; prop has no model\n"))
+        EXPECT_TRUE(has(log,
+                        "qv: domakedefaultobj: prop 5 (model id 1, type 3, pad 5) not positioned - no stan "
+                        "under its pad; prop has no model\n"))
             << log;
-        EXPECT_TRUE(has(log, "modelLoad: BAD modelid=400 header=(nil) (table 0..339)\n"
-                             "qv: domakedefaultobj: prop 6 has no model header (model id 400) - prop skipped\n"))
+        EXPECT_TRUE(has(log,
+                        "modelLoad: BAD modelid=400 header=(nil) (table 0..339)\n"
+                        "qv: domakedefaultobj: prop 6 has no model header (model id 400) - prop skipped\n"))
             << log;
         EXPECT_TRUE(has(log, "qv: setup lint: objective 22 is numbered 12 (0-9) - ignored\n")) << log;
         EXPECT_TRUE(has(log, "qv: setup lint: pad 5 (p9z) no stan - FIXED room=2 moved=")) << log;
@@ -153,12 +157,14 @@ TEST_F(SetupLoad, PadsPathsObjectivesAndLookups) {
     for (int i = 0; i < TC_DAM_PADS + TC_DAM_BOUNDPADS; i++) {
         const bool bound = i >= TC_DAM_PADS;
         const TcDamPad &want = bound ? kTcDamBoundPads[i - TC_DAM_PADS] : kTcDamPads[i];
-        PadRecord *pad = bound ? &setupGetBoundPad(SETUP_BOUNDPAD_BASE + i - TC_DAM_PADS)->pad : setupGetPad(i);
+        PadRecord *pad =
+            bound ? &setupGetBoundPad(SETUP_BOUNDPAD_BASE + i - TC_DAM_PADS)->pad : setupGetPad(i);
         SCOPED_TRACE(testing::Message() << "pad " << i);
         ASSERT_NE(pad, nullptr);
         EXPECT_STREQ(pad->plink, want.name);
         if (want.room < 0) continue; // moved by the lint check
-        for (int k = 0; k < 3; k++) EXPECT_NEAR(pad->pos.f[k], want.pos[k] * scale, 1e-2);
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(pad->pos.f[k], want.pos[k] * scale, 1e-2);
         ASSERT_NE(pad->stan, nullptr);
         EXPECT_EQ(getTileRoom(pad->stan), want.room);
     }
@@ -237,7 +243,8 @@ struct HostileFile {
     template <typename T> T *at(uint32_t off) { return (T *)&bytes[off]; }
     ObjectRecord *record(int index) {
         uint32_t off = f.at.at("propdefs");
-        for (int i = 0; i < index; i++) off += 4 * (uint32_t)sizepropdef(at<PropDefHeaderRecord>(off));
+        for (int i = 0; i < index; i++)
+            off += 4 * (uint32_t)sizepropdef(at<PropDefHeaderRecord>(off));
         return at<ObjectRecord>(off);
     }
 };
@@ -259,7 +266,8 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
              return (uint32_t)h.bytes.size();
          },
          {"qv: setup: (memory): pads at 0x", " is outside the ",
-          "qv: setup lint: prop 0 (type 3) names pad 1, which the file does not hold (0 pads, 3 bound pads) - not "
+          "qv: setup lint: prop 0 (type 3) names pad 1, which the file does not hold (0 pads, 3 bound pads) "
+          "- not "
           "created\n"},
          [] {
              EXPECT_EQ(setupPadCount(), 0);
@@ -292,7 +300,8 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
              h.record(TC_DAM_CRATE_B)->pad = 57;
              return (uint32_t)h.bytes.size();
          },
-         {"qv: setup lint: prop 1 (type 3) names pad 57, which the file does not hold (6 pads, 3 bound pads) - not "
+         {"qv: setup lint: prop 1 (type 3) names pad 57, which the file does not hold (6 pads, 3 bound pads) "
+          "- not "
           "created\n",
           "qv: setup lint: 3 issue(s) above\n"},
          [] { EXPECT_EQ(sHanded.count(TC_DAM_CRATE_B), 0u); }},
@@ -301,7 +310,8 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
              h.record(TC_DAM_DOOR)->pad = 1;
              return (uint32_t)h.bytes.size();
          },
-         {"qv: setup lint: door 10 names pad 1, which is not a bound pad of the file (3 bound pads) - not created\n"},
+         {"qv: setup lint: door 10 names pad 1, which is not a bound pad of the file (3 bound pads) - not "
+          "created\n"},
          [] {
              EXPECT_EQ(sHanded.count(TC_DAM_DOOR), 0u);
              EXPECT_EQ(g_LevelLoadPropSwitch, nullptr); // the switch links to no door
@@ -311,7 +321,8 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
              h.record(TC_DAM_CRATE_B)->obj = -1;
              return (uint32_t)h.bytes.size();
          },
-         {"modelLoad: BAD modelid=-1 ", "qv: domakedefaultobj: prop 2 has no model header (model id -1) - prop skipped\n"},
+         {"modelLoad: BAD modelid=-1 ",
+          "qv: domakedefaultobj: prop 2 has no model header (model id -1) - prop skipped\n"},
          [] { EXPECT_EQ(sHanded.count(TC_DAM_CRATE_B), 0u); }},
         {"a neighbour list past the end",
          [](HostileFile &h) {
@@ -343,9 +354,11 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
         const uint32_t size = c.change(h);
         sHanded.clear();
         std::string err;
-        std::string out = captured(1, [&] { err = captured(2, [&] { setupLoadFromMemory(33, h.bytes.data(), size); }); });
+        std::string out =
+            captured(1, [&] { err = captured(2, [&] { setupLoadFromMemory(33, h.bytes.data(), size); }); });
         const std::string log = err + out;
-        for (const std::string &line : c.lines) EXPECT_TRUE(has(log, line)) << line << "\n" << log;
+        for (const std::string &line : c.lines)
+            EXPECT_TRUE(has(log, line)) << line << "\n" << log;
         c.check();
     }
 }
@@ -361,16 +374,20 @@ TEST_F(SetupHostile, UnplacedObjectsStopLoggingAtThirtyTwo) {
     std::string err;
     std::string out = captured(1, [&] {
         err = captured(2, [&] {
-            for (int i = 0; i < 33; i++) domakedefaultobj(33, crate, TC_DAM_CRATE_B);
+            for (int i = 0; i < 33; i++)
+                domakedefaultobj(33, crate, TC_DAM_CRATE_B);
         });
     });
-    const std::string log = err + out, line = "qv: domakedefaultobj: prop 2 (model id 1, type 3, pad 1) not positioned";
+    const std::string log = err + out,
+                      line = "qv: domakedefaultobj: prop 2 (model id 1, type 3, pad 1) not positioned";
     size_t n = 0;
-    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) n++;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+        n++;
     EXPECT_EQ(n, 32u) << log;
     EXPECT_EQ(g_PortNotPositioned, 32);
     const std::string suffix = "; prop has no model (further lines suppressed this load)\n";
-    EXPECT_EQ(log.find(suffix), log.rfind(line) + line.size() + std::string(" - no stan under its pad").size());
+    EXPECT_EQ(log.find(suffix),
+              log.rfind(line) + line.size() + std::string(" - no stan under its pad").size());
 }
 
 } // namespace

@@ -11,8 +11,13 @@ s32 init_pathtable_something(PadRecord *pad, const char *tilename, StandTile **t
     u16 hi;
     u8 lo;
     stanPackId(tilename, &hi, &lo);
-    const float res[7] = {(float)sPadResolveCalls++, (float)hi,         (float)lo, (float)(uintptr_t)*tile,
-                          pad->pos.x,                pad->pos.z,        tilename ? (float)tilename[0] : 0.0f};
+    const float res[7] = {(float)sPadResolveCalls++,
+                          (float)hi,
+                          (float)lo,
+                          (float)(uintptr_t)*tile,
+                          pad->pos.x,
+                          pad->pos.z,
+                          tilename ? (float)tilename[0] : 0.0f};
     qv_dbg_vec("padres n/hi/lo/match/x/z/c0", res, 7);
 
     s32 rc;

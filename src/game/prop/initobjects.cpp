@@ -48,7 +48,8 @@ static coord3d setupPadSide(const BoundPadRecord *pad) {
 void boundpadGetCentre(const BoundPadRecord *pad, coord3d *out) {
     const coord3d side = setupPadSide(pad);
     const PadRecord &p = pad->pad;
-    const f32 x = (pad->xmin + pad->xmax) * 0.5f, y = (pad->ymin + pad->ymax) * 0.5f, z = (pad->zmin + pad->zmax) * 0.5f;
+    const f32 x = (pad->xmin + pad->xmax) * 0.5f, y = (pad->ymin + pad->ymax) * 0.5f,
+              z = (pad->zmin + pad->zmax) * 0.5f;
     out->x = p.pos.x + side.x * x + p.up.x * y + p.look.x * z;
     out->y = p.pos.y + side.y * x + p.up.y * y + p.look.y * z;
     out->z = p.pos.z + side.z * x + p.up.z * y + p.look.z * z;
@@ -98,8 +99,8 @@ void domakedefaultobj(s32 stage, ObjectRecord *obj, s32 index) {
     if (obj->obj < 0 || obj->obj >= PROP_MODEL_COUNT) {
         portConLogf("modelLoad: BAD modelid=%d header=%p (table 0..%d)\n", obj->obj, (void *)nullptr,
                     PROP_MODEL_COUNT - 1);
-        portConLogf("qv: domakedefaultobj: prop %d has no model header (model id %d) - prop skipped\n", index + 1,
-                    obj->obj);
+        portConLogf("qv: domakedefaultobj: prop %d has no model header (model id %d) - prop skipped\n",
+                    index + 1, obj->obj);
         return;
     }
     obj->damage = (f32)obj->damagefixed / 65536.0f;
@@ -124,10 +125,12 @@ void domakedefaultobj(s32 stage, ObjectRecord *obj, s32 index) {
     if (!tile) {
         if (g_PortNotPositioned < SETUP_NOT_POSITIONED_MAX) {
             g_PortNotPositioned++;
-            portConLogf("qv: domakedefaultobj: prop %d (model id %d, type %d, pad %d) not positioned - no stan under "
-                        "its pad; prop has no model%s\n",
-                        index + 1, obj->obj, obj->header.type, obj->pad,
-                        g_PortNotPositioned == SETUP_NOT_POSITIONED_MAX ? " (further lines suppressed this load)" : "");
+            portConLogf(
+                "qv: domakedefaultobj: prop %d (model id %d, type %d, pad %d) not positioned - no stan under "
+                "its pad; prop has no model%s\n",
+                index + 1, obj->obj, obj->header.type, obj->pad,
+                g_PortNotPositioned == SETUP_NOT_POSITIONED_MAX ? " (further lines suppressed this load)"
+                                                                : "");
         }
         return;
     }
@@ -151,9 +154,13 @@ void setupDoor(s32 stage, DoorRecord *door, s32 index) {
     setupHandOver(&door->base, index, "door");
 }
 
-void setupCctv(s32 stage, ObjectRecord *cctv, s32 index) { domakedefaultobj(stage, cctv, index); }
+void setupCctv(s32 stage, ObjectRecord *cctv, s32 index) {
+    domakedefaultobj(stage, cctv, index);
+}
 
-void setupAutogun(s32 stage, ObjectRecord *autogun, s32 index) { domakedefaultobj(stage, autogun, index); }
+void setupAutogun(s32 stage, ObjectRecord *autogun, s32 index) {
+    domakedefaultobj(stage, autogun, index);
+}
 
 void setupSingleMonitor(s32 stage, MonitorObjRecord *monitor, s32 index) {
     if (monitor->base.pad >= 0 || (monitor->base.flags & PROPFLAG_INSIDEANOTHEROBJ)) {
@@ -180,7 +187,8 @@ void weaponAssignToHome(s32 stage, WeaponObjRecord *weapon, s32 index) {
         if (chrFindByLiteralId(weapon->base.pad)) setupHandOver(&weapon->base, index, "weapon-held");
         return;
     }
-    if (getPlayerCount() > 1 && (u8)weapon->weaponnum == ITEM_FLAG_TOKEN && get_scenario() != SCENARIO_BRAKK) return;
+    if (getPlayerCount() > 1 && (u8)weapon->weaponnum == ITEM_FLAG_TOKEN && get_scenario() != SCENARIO_BRAKK)
+        return;
     if (weapon->weaponnum == 0) return;
     domakedefaultobj(stage, &weapon->base, index);
 }

@@ -20,7 +20,8 @@ void something_with_stage_objectives(void) {
     debStandinNote("something_with_stage_objectives"); // the stage load's order, for its tests
     if (lvlGetCurrentStageToLoad() != LEVEL_FRONT_END) {
         objective_count = -1;
-        for (OBJECTIVESTATUS &s : objectiveStatuses) s = OBJECTIVESTATUS_INCOMPLETE;
+        for (OBJECTIVESTATUS &s : objectiveStatuses)
+            s = OBJECTIVESTATUS_INCOMPLETE;
     }
     memset(objective_ptrs, 0, sizeof objective_ptrs);
     g_TagList = nullptr;
@@ -38,28 +39,23 @@ s32 add_ptr_to_objective(objective_entry *entry) {
 }
 
 void set_parent_cur_tag_entry(TagObjectRecord *tag) {
-    tag->NextTag = g_TagList;
-    g_TagList = tag;
+    setupListPush(g_TagList, tag, &TagObjectRecord::NextTag);
 }
 
 void setup_briefing_text_entry_parent(watchMenuObjectiveText *text) {
-    text->nextentry = g_BriefingTextList;
-    g_BriefingTextList = text;
+    setupListPush(g_BriefingTextList, text, &watchMenuObjectiveText::nextentry);
 }
 
 void set_parent_cur_obj_enter_room(criteria_roomentered *c) {
-    c->next = g_RoomEnteredList;
-    g_RoomEnteredList = c;
+    setupListPush(g_RoomEnteredList, c, &criteria_roomentered::next);
 }
 
 void set_parent_cur_obj_deposited_in_room(criteria_deposit *c) {
-    c->next = g_DepositList;
-    g_DepositList = c;
+    setupListPush(g_DepositList, c, &criteria_deposit::next);
 }
 
 void set_parent_cur_obj_photograph(criteria_picture *c) {
-    c->next = g_PhotographList;
-    g_PhotographList = c;
+    setupListPush(g_PhotographList, c, &criteria_picture::next);
 }
 
 TagObjectRecord *tagFindById(u16 id) {
@@ -68,6 +64,10 @@ TagObjectRecord *tagFindById(u16 id) {
     return nullptr;
 }
 
-s32 objectiveGetCount(void) { return objective_count + 1; }
+s32 objectiveGetCount(void) {
+    return objective_count + 1;
+}
 
-bool objectiveIsAllComplete(void) { return false; }
+bool objectiveIsAllComplete(void) {
+    return false;
+}

@@ -46,18 +46,23 @@ SafeObjectRecord *g_LevelLoadPropSafeItem;
 
 // Stage codes of the setup files: "Usetup" + code + "Z".
 static const char *const setup_text_pointers[SETUP_STAGE_ROWS] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "tlvbunker", // 0-9
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,     // 10-19
-    "silo",  "tlvbunker", "statue", "control", "arch", "tra", "dest", "tlvb", "azt", "dolm",      // 20-29
-    "depo",  "ref",       "cryp",   "dam",     "ark",  "run", "tlvx", "jun",  "dish", "cave",     // 30-39
-    "cat",   "crad",      "sho",    "tlvxb",   "eld",  "imp", "ash",  "lue",  "ame",  "rit",      // 40-49
-    "oat",   "ear",       "wix",    "lip",     "len",  "wax", "pam",  nullptr, nullptr,           // 50-58
+    nullptr,     nullptr,     nullptr,  nullptr,   nullptr, nullptr, nullptr, nullptr, nullptr,
+    "tlvbunker", // 0-9
+    nullptr,     nullptr,     nullptr,  nullptr,   nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, // 10-19
+    "silo",      "tlvbunker", "statue", "control", "arch",  "tra",   "dest",  "tlvb",  "azt",
+    "dolm", // 20-29
+    "depo",      "ref",       "cryp",   "dam",     "ark",   "run",   "tlvx",  "jun",   "dish",
+    "cave", // 30-39
+    "cat",       "crad",      "sho",    "tlvxb",   "eld",   "imp",   "ash",   "lue",   "ame",
+    "rit",                                                                                      // 40-49
+    "oat",       "ear",       "wix",    "lip",     "len",   "wax",   "pam",   nullptr, nullptr, // 50-58
 };
 
 // Record lengths in words by type - 1.
-static const u8 kPropdefWords[47] = {64, 2,  32, 33, 32, 59, 33, 34, 7, 64, 149, 32, 54, 3,  1, 1,
-                                     32, 3,  4,  45, 34, 4,  4,  1,  2, 2,  2,   2,  2,  4,  1, 4,
-                                     5,  1,  4,  32, 10, 4,  44, 45, 1, 32, 32,  5,  56, 7,  37};
+static const u8 kPropdefWords[47] = {64, 2, 32, 33, 32, 59, 33, 34, 7, 64, 149, 32, 54, 3, 1, 1,
+                                     32, 3, 4,  45, 34, 4,  4,  1,  2, 2,  2,   2,  2,  4, 1, 4,
+                                     5,  1, 4,  32, 10, 4,  44, 45, 1, 32, 32,  5,  56, 7, 37};
 
 // What stands in for a link that leads out of the file: an empty list, an
 // empty name, an AI list holding only its end command.
@@ -83,7 +88,8 @@ static bool setupInFile(const void *p, u32 len) {
 }
 
 static void setupOutside(const char *what, u32 off) {
-    portConLogf("qv: setup: %s: %s at 0x%X is outside the %u-byte file - left out\n", sName, what, off, sSize);
+    portConLogf("qv: setup: %s: %s at 0x%X is outside the %u-byte file - left out\n", sName, what, off,
+                sSize);
 }
 
 // The address of off when len bytes there lie inside the file and off is
@@ -147,8 +153,10 @@ bool setupTypeIsObject(s32 type) {
     case PROPDEF_GLASS:
     case PROPDEF_SAFE:
     case PROPDEF_TANK:
-    case PROPDEF_TINTED_GLASS: return true;
-    default: return false;
+    case PROPDEF_TINTED_GLASS:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -169,8 +177,9 @@ static void setupMeasureStream(void) {
     if (!rec) return;
     for (;;) {
         if (!setupInFile(rec, 4) || !setupInFile(rec, (u32)sizepropdef(rec) * 4)) {
-            portConLogf("qv: setup: %s: propDefs record %d runs past the end of the file - the stream ends there\n",
-                        sName, sRecordCount);
+            portConLogf(
+                "qv: setup: %s: propDefs record %d runs past the end of the file - the stream ends there\n",
+                sName, sRecordCount);
             return;
         }
         if (rec->type == PROPDEF_END) return;
@@ -182,7 +191,8 @@ static void setupMeasureStream(void) {
 PropDefHeaderRecord *setupGetPtrToCommandByIndex(s32 index) {
     if (index < 0 || index >= sRecordCount || !g_CurrentSetup.propDefs) return nullptr;
     PropDefHeaderRecord *rec = (PropDefHeaderRecord *)g_CurrentSetup.propDefs;
-    for (s32 i = 0; i < index; i++) rec = setupNext(rec);
+    for (s32 i = 0; i < index; i++)
+        rec = setupNext(rec);
     g_PortHwWork[6] += (u32)index;
     return rec;
 }
@@ -213,8 +223,12 @@ s32 setupGetCommandIndexByProp(const PropRecord *prop) {
 
 // ---- pads ----
 
-s32 setupPadCount(void) { return sPadCount; }
-s32 setupBoundPadCount(void) { return sBoundPadCount; }
+s32 setupPadCount(void) {
+    return sPadCount;
+}
+s32 setupBoundPadCount(void) {
+    return sBoundPadCount;
+}
 
 PadRecord *setupGetPad(s32 padnum) {
     if (padnum < 0 || padnum >= SETUP_BOUNDPAD_BASE || padnum >= sPadCount) return nullptr;
@@ -228,7 +242,8 @@ BoundPadRecord *setupGetBoundPad(s32 padnum) {
 }
 
 static bool setupPadExists(s32 padnum) {
-    return padnum < SETUP_BOUNDPAD_BASE ? setupGetPad(padnum) != nullptr : setupGetBoundPad(padnum) != nullptr;
+    return padnum < SETUP_BOUNDPAD_BASE ? setupGetPad(padnum) != nullptr
+                                        : setupGetBoundPad(padnum) != nullptr;
 }
 
 // Rebases, scales and resolves the pads of a table (recBytes each) up to the
@@ -239,8 +254,8 @@ static s32 setupPads(u8 *table, u32 recBytes, bool bound) {
     s32 n = 0;
     for (u8 *p = table;; p += recBytes, n++) {
         if (!setupInFile(p, recBytes)) {
-            portConLogf("qv: setup: %s: %s table runs past the end of the file after %d - ends there\n", sName,
-                        bound ? "bound pad" : "pad", n);
+            portConLogf("qv: setup: %s: %s table runs past the end of the file after %d - ends there\n",
+                        sName, bound ? "bound pad" : "pad", n);
             return n;
         }
         PadRecord *pad = (PadRecord *)p;
@@ -296,13 +311,16 @@ static void setupRebaseSections(void) {
         if (off == 0) break;
         p->waypoints = setupList(off, "path waypoints");
         u16 len = 0;
-        while (p->waypoints[len] >= 0) len++;
+        while (p->waypoints[len] >= 0)
+            len++;
         p->len = len;
     }
 }
 
 // Step 5: the words the conversion leaves as two 16-bit halves or swapped.
-static u32 setupHalves(u32 v) { return v << 16 | v >> 16; }
+static u32 setupHalves(u32 v) {
+    return v << 16 | v >> 16;
+}
 
 static void setupCompleteByteOrder(void) {
     PropDefHeaderRecord *rec = (PropDefHeaderRecord *)g_CurrentSetup.propDefs;
@@ -325,24 +343,28 @@ static void setupCompleteByteOrder(void) {
 
 // ---- creation pass ----
 
-static void setupLint(void) { sLintIssues++; }
+static void setupLint(void) {
+    sLintIssues++;
+}
 
 // Objects standing at a pad must name one the file holds; a door, a bound pad.
 static bool setupCheckPad(ObjectRecord *obj, s32 index) {
     if (obj->header.type == PROPDEF_DOOR) {
         if (setupGetBoundPad(obj->pad)) return true;
-        portConLogf("qv: setup lint: door %d names pad %d, which is not a bound pad of the file (%d bound pads) - "
-                    "not created\n",
-                    index, obj->pad, sBoundPadCount);
+        portConLogf(
+            "qv: setup lint: door %d names pad %d, which is not a bound pad of the file (%d bound pads) - "
+            "not created\n",
+            index, obj->pad, sBoundPadCount);
         setupLint();
         return false;
     }
     if (obj->flags & (PROPFLAG_ASSIGNEDTOCHR | PROPFLAG_INSIDEANOTHEROBJ)) return true;
     if (obj->header.type == PROPDEF_MONITOR && obj->pad < 0) return true;
     if (setupPadExists(obj->pad)) return true;
-    portConLogf("qv: setup lint: prop %d (type %d) names pad %d, which the file does not hold (%d pads, %d bound "
-                "pads) - not created\n",
-                index, obj->header.type, obj->pad, sPadCount, sBoundPadCount);
+    portConLogf(
+        "qv: setup lint: prop %d (type %d) names pad %d, which the file does not hold (%d pads, %d bound "
+        "pads) - not created\n",
+        index, obj->header.type, obj->pad, sPadCount, sBoundPadCount);
     setupLint();
     return false;
 }
@@ -365,19 +387,29 @@ static void setupTintedGlass(s32 stage, TintedGlassRecord *glass, s32 index) {
     domakedefaultobj(stage, obj, index);
 }
 
+// A vehicle's or aircraft's list id becomes the list, run from its start.
+static void setupAiListResolve(SetupAiListRef *ai) {
+    ai->ailist.list = ailistFindById(ai->ailist.id);
+    ai->aioffset = 0;
+    ai->aireturnlist = -1;
+}
+
 static void setupCreate(s32 stage, PropDefHeaderRecord *rec, s32 index, u32 mask, bool chars, bool objects) {
     ObjectRecord *obj = setupTypeIsObject(rec->type) ? (ObjectRecord *)rec : nullptr;
     portHwNotePropdef(rec->type);
     if (obj && (obj->flags2 & mask)) return;
-    if (obj && (rec->type == PROPDEF_KEY || rec->type == PROPDEF_COLLECTABLE || rec->type == PROPDEF_HAT ? chars
-                                                                                                           : objects)) {
+    if (obj && (rec->type == PROPDEF_KEY || rec->type == PROPDEF_COLLECTABLE || rec->type == PROPDEF_HAT
+                    ? chars
+                    : objects)) {
         if (!setupCheckPad(obj, index)) return;
     }
     switch (rec->type) {
     case PROPDEF_DOOR:
         if (objects) setupDoor(stage, (DoorRecord *)rec, index);
         break;
-    case PROPDEF_DOOR_SCALE: g_DoorScale = (f32)((GlobalDoorScaleRecord *)rec)->Scale / 65536.0f; break;
+    case PROPDEF_DOOR_SCALE:
+        g_DoorScale = (f32)((GlobalDoorScaleRecord *)rec)->Scale / 65536.0f;
+        break;
     case PROPDEF_PROP:
     case PROPDEF_ALARM:
     case PROPDEF_MAGAZINE:
@@ -444,10 +476,18 @@ static void setupCreate(s32 stage, PropDefHeaderRecord *rec, s32 index, u32 mask
         }
         break;
     }
-    case PROPDEF_OBJECTIVE_PHOTOGRAPH: set_parent_cur_obj_photograph((criteria_picture *)rec); break;
-    case PROPDEF_OBJECTIVE_ENTER_ROOM: set_parent_cur_obj_enter_room((criteria_roomentered *)rec); break;
-    case PROPDEF_OBJECTIVE_DEPOSIT_OBJECT_IN_ROOM: set_parent_cur_obj_deposited_in_room((criteria_deposit *)rec); break;
-    case PROPDEF_WATCH_MENU_OBJECTIVE_TEXT: setup_briefing_text_entry_parent((watchMenuObjectiveText *)rec); break;
+    case PROPDEF_OBJECTIVE_PHOTOGRAPH:
+        set_parent_cur_obj_photograph((criteria_picture *)rec);
+        break;
+    case PROPDEF_OBJECTIVE_ENTER_ROOM:
+        set_parent_cur_obj_enter_room((criteria_roomentered *)rec);
+        break;
+    case PROPDEF_OBJECTIVE_DEPOSIT_OBJECT_IN_ROOM:
+        set_parent_cur_obj_deposited_in_room((criteria_deposit *)rec);
+        break;
+    case PROPDEF_WATCH_MENU_OBJECTIVE_TEXT:
+        setup_briefing_text_entry_parent((watchMenuObjectiveText *)rec);
+        break;
     case PROPDEF_RENAME: {
         RenameObjectRecord *rename = (RenameObjectRecord *)rec;
         rename->renobj = setupCommandGetObject(stage, index + rename->TagID);
@@ -459,11 +499,8 @@ static void setupCreate(s32 stage, PropDefHeaderRecord *rec, s32 index, u32 mask
         if (objects) {
             VehichleRecord *v = (VehichleRecord *)rec;
             domakedefaultobj(stage, obj, index);
-            const s32 id = v->ailist.id;
             memset(&v->speed, 0, sizeof *v - offsetof(VehichleRecord, speed));
-            v->ailist.list = ailistFindById(id);
-            v->aioffset = 0;
-            v->aireturnlist = -1;
+            setupAiListResolve(&v->ai);
             v->speedtime60 = -1.0f;
         }
         break;
@@ -471,11 +508,8 @@ static void setupCreate(s32 stage, PropDefHeaderRecord *rec, s32 index, u32 mask
         if (objects) {
             AircraftRecord *a = (AircraftRecord *)rec;
             domakedefaultobj(stage, obj, index);
-            const s32 id = a->ailist.id;
             memset(&a->rotoryrot, 0, sizeof *a - offsetof(AircraftRecord, rotoryrot));
-            a->ailist.list = ailistFindById(id);
-            a->aioffset = 0;
-            a->aireturnlist = -1;
+            setupAiListResolve(&a->ai);
             a->rotaryspeedtime = -1.0f;
             a->speedtime60 = -1.0f;
         }
@@ -485,7 +519,8 @@ static void setupCreate(s32 stage, PropDefHeaderRecord *rec, s32 index, u32 mask
         break;
     case PROPDEF_CAMERAPOS: {
         CutsceneRecord *c = (CutsceneRecord *)rec;
-        for (SetupFixed &p : c->pos) p.f = (f32)p.fixed / 100.0f;
+        for (SetupFixed &p : c->pos)
+            p.f = (f32)p.fixed / 100.0f;
         c->theta.f = (f32)c->theta.fixed / 65536.0f;
         c->verta.f = (f32)c->verta.fixed / 65536.0f;
         break;
@@ -493,25 +528,23 @@ static void setupCreate(s32 stage, PropDefHeaderRecord *rec, s32 index, u32 mask
     case PROPDEF_TINTED_GLASS:
         if (objects) setupTintedGlass(stage, (TintedGlassRecord *)rec, index);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 // ---- link pass ----
 
 void initSetLevelLoadPropSwitch(LinkRecord *link) {
-    link->next = g_LevelLoadPropSwitch;
-    g_LevelLoadPropSwitch = link;
+    setupListPush(g_LevelLoadPropSwitch, link, &LinkRecord::next);
 }
 
 void initSetLevelLoadPropLockDoor(LockDoorRecord *link) {
-    link->next = g_LevelLoadPropLockDoor;
-    g_LevelLoadPropLockDoor = link;
+    setupListPush(g_LevelLoadPropLockDoor, link, &LockDoorRecord::next);
 }
 
 void initSetLevelLoadPropSafeItem(SafeObjectRecord *link) {
-    link->next = g_LevelLoadPropSafeItem;
-    g_LevelLoadPropSafeItem = link;
+    setupListPush(g_LevelLoadPropSafeItem, link, &SafeObjectRecord::next);
 }
 
 static bool setupIsInsideKind(s32 type) {
@@ -527,8 +560,10 @@ static bool setupIsInsideKind(s32 type) {
     case PROPDEF_UNK41:
     case PROPDEF_GLASS:
     case PROPDEF_SAFE:
-    case PROPDEF_TINTED_GLASS: return true;
-    default: return false;
+    case PROPDEF_TINTED_GLASS:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -691,8 +726,8 @@ static void setupCheckRecords(void) {
                 setupLint();
             }
             if (g->Preset < SETUP_BOUNDPAD_BASE && g->Preset >= sPadCount) {
-                portConLogf("qv: setup lint: guard %d (chrnum %d) pad preset %d out of range (%d pads)\n", index,
-                            g->chrnum, g->Preset, sPadCount);
+                portConLogf("qv: setup lint: guard %d (chrnum %d) pad preset %d out of range (%d pads)\n",
+                            index, g->chrnum, g->Preset, sPadCount);
                 setupLint();
             }
         } else if (rec->type == PROPDEF_OBJECTIVE_START || rec->type == PROPDEF_WATCH_MENU_OBJECTIVE_TEXT) {
@@ -728,9 +763,10 @@ static void setupPropDump(void) {
             pos = obj->prop->pos;
             room = obj->prop->rooms[0] == PROP_ROOM_END ? -1 : obj->prop->rooms[0];
         }
-        portConLogf("qv: prop %3d type=%2d model=%3d pad=%5d room=%3d cap=%.1f flags=%08x pos=(%.0f,%.0f,%.0f)%s\n",
-                    index, rec->type, obj->obj, obj->pad, room, obj->damage, obj->flags, pos.x, pos.y, pos.z,
-                    obj->prop ? "" : " NO-PROP");
+        portConLogf(
+            "qv: prop %3d type=%2d model=%3d pad=%5d room=%3d cap=%.1f flags=%08x pos=(%.0f,%.0f,%.0f)%s\n",
+            index, rec->type, obj->obj, obj->pad, room, obj->damage, obj->flags, pos.x, pos.y, pos.z,
+            obj->prop ? "" : " NO-PROP");
     }
 }
 
@@ -772,10 +808,9 @@ static bool setupLoadFile(s32 stage) {
 }
 
 static void setupReadHeader(void) {
-    static const char *const what[SETUP_HEADER_FIELDS] = {"waypoints", "waypoint groups", "intro",
-                                                          "propDefs",  "patrol paths",    "AI lists",
-                                                          "pads",      "bound pads",      "pad names",
-                                                          "bound pad names"};
+    static const char *const what[SETUP_HEADER_FIELDS] = {
+        "waypoints", "waypoint groups", "intro",     "propDefs",       "patrol paths", "AI lists",
+        "pads",      "bound pads",      "pad names", "bound pad names"};
     void **fields = (void **)&g_CurrentSetup;
     for (s32 i = 0; i < SETUP_HEADER_FIELDS; i++) {
         const u32 off = setupRaw(g_ptrStageSetupFile + i * 4);
@@ -824,7 +859,9 @@ static void setupParse(s32 stage, bool chars, bool objects) {
         case PROPDEF_AIRCRAFT:
             if (objects) animated++;
             break;
-        case PROPDEF_LINK: links++; break;
+        case PROPDEF_LINK:
+            links++;
+            break;
         case PROPDEF_DOOR:
         case PROPDEF_CCTV:
         case PROPDEF_AUTOGUN:
@@ -845,7 +882,8 @@ static void setupParse(s32 stage, bool chars, bool objects) {
         case PROPDEF_TANK:
             if (objects) models++;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     alloc_init_GUARDdata_entries(chars ? guards : 0);
@@ -864,7 +902,8 @@ static void setupParse(s32 stage, bool chars, bool objects) {
     u32 mask = PROPFLAG2_SKIP_DIFF0 << lvlGetSelectedDifficulty();
     if (getPlayerCount() > 1) mask |= 1u << (getPlayerCount() + 20);
     rec = (PropDefHeaderRecord *)g_CurrentSetup.propDefs;
-    for (s32 i = 0; i < sRecordCount; i++, rec = setupNext(rec)) setupCreate(stage, rec, i, mask, chars, objects);
+    for (s32 i = 0; i < sRecordCount; i++, rec = setupNext(rec))
+        setupCreate(stage, rec, i, mask, chars, objects);
 
     // 12.
     setupLinkPass(stage);
@@ -913,16 +952,21 @@ static void setupLoad(s32 stage, u8 *file, u32 size) {
     alloc_false_GUARDdata_to_exec_global_action();
 }
 
-void proplvreset2(s32 stage) { setupLoad(stage, nullptr, 0); }
+void proplvreset2(s32 stage) {
+    setupLoad(stage, nullptr, 0);
+}
 
-void setupLoadFromMemory(s32 stage, u8 *file, u32 size) { setupLoad(stage, file, size); }
+void setupLoadFromMemory(s32 stage, u8 *file, u32 size) {
+    setupLoad(stage, file, size);
+}
 
 void portDbgCheckWp(const char *tag) {
     const waypoint *w = g_CurrentSetup.pathwaypoints;
     // Waypoints before the one whose padID is -1 (1000 when none comes
     // within 1000, or the file ends first).
     s32 count = 0;
-    while (w && count < 1000 && setupInFile(&w[count], sizeof *w) && w[count].padID != -1) count++;
+    while (w && count < 1000 && setupInFile(&w[count], sizeof *w) && w[count].padID != -1)
+        count++;
     const bool ended = w && count < 1000 && setupInFile(&w[count], sizeof *w);
     s32 above = 0, first = -1, last = -1;
     for (s32 i = 0; i < count; i++) {
@@ -939,7 +983,15 @@ void portDbgCheckWp(const char *tag) {
 
 // ---- for tests ----
 
-u32 setupFileSize(void) { return sSize; }
-s32 setupRecordCount(void) { return sRecordCount; }
-s32 setupLintIssues(void) { return sLintIssues; }
-void setupResetSwitches(void) { sPropDumpSwitch = -1; }
+u32 setupFileSize(void) {
+    return sSize;
+}
+s32 setupRecordCount(void) {
+    return sRecordCount;
+}
+s32 setupLintIssues(void) {
+    return sLintIssues;
+}
+void setupResetSwitches(void) {
+    sPropDumpSwitch = -1;
+}

@@ -270,14 +270,20 @@ typedef struct LockDoorRecord {
     struct LockDoorRecord *next;
 } LockDoorRecord;
 
-typedef struct VehichleRecord {
-    ObjectRecord base;
+// A vehicle's or aircraft's AI list: its id in the file, the list once
+// loaded; where it runs and where it returns.
+typedef struct SetupAiListRef {
     union {
         s32 id;
         u8 *list;
     } ailist;
     u16 aioffset;
     s16 aireturnlist;
+} SetupAiListRef;
+
+typedef struct VehichleRecord {
+    ObjectRecord base;
+    SetupAiListRef ai;
     f32 speed, wheelxrot, wheelyrot, speedaim, speedtime60, turnrot60, roty;
     void *path;
     s32 nextstep;
@@ -286,12 +292,7 @@ typedef struct VehichleRecord {
 
 typedef struct AircraftRecord {
     ObjectRecord base;
-    union {
-        s32 id;
-        u8 *list;
-    } ailist;
-    u16 aioffset;
-    s16 aireturnlist;
+    SetupAiListRef ai;
     f32 rotoryrot, rotaryspeed, rotaryspeedaim, rotaryspeedtime, speed, speedaim, speedtime60, yrot;
     s32 nextstep;
     void *path;
@@ -317,7 +318,7 @@ typedef struct SafeObjectRecord {
 
 typedef struct CutsceneRecord {
     PropDefHeaderRecord hdr;
-    SetupFixed pos[3];      // hundredths of a unit in the file
+    SetupFixed pos[3];       // hundredths of a unit in the file
     SetupFixed theta, verta; // 16.16 in the file
     s32 pad;
 } CutsceneRecord;
@@ -372,15 +373,24 @@ typedef struct watchMenuObjectiveText {
     struct watchMenuObjectiveText *nextentry;
 } watchMenuObjectiveText;
 
+// Pushes a record on the front of a list linked through its field link.
+template <typename T> inline void setupListPush(T *&head, T *record, T *T::*link) {
+    record->*link = head;
+    head = record;
+}
+
 static_assert(sizeof(void *) == 4, "setup records hold 32-bit pointers");
 static_assert(sizeof(stagesetup) == 40, "setup header");
 static_assert(sizeof(PadRecord) == 44 && sizeof(BoundPadRecord) == 68, "pads");
 static_assert(sizeof(waypoint) == 16 && sizeof(waygroup) == 12 && sizeof(PathRecord) == 8, "graph");
-static_assert(sizeof(GuardRecord) == 28 && sizeof(TagObjectRecord) == 16 && sizeof(LinkRecord) == 16, "records");
-static_assert(offsetof(MonitorObjRecord, OwnerOffset) == 244 && offsetof(MultiMonitorObjRecord, ImageNums) == 592,
+static_assert(sizeof(GuardRecord) == 28 && sizeof(TagObjectRecord) == 16 && sizeof(LinkRecord) == 16,
+              "records");
+static_assert(offsetof(MonitorObjRecord, OwnerOffset) == 244 &&
+                  offsetof(MultiMonitorObjRecord, ImageNums) == 592,
               "monitors");
 static_assert(sizeof(MultiAmmoCrateRecord) == 180 && sizeof(RenameObjectRecord) == 40, "records");
 static_assert(sizeof(VehichleRecord) == 176 && sizeof(AircraftRecord) == 180, "vehicles");
 static_assert(sizeof(SafeObjectRecord) == 20 && sizeof(CutsceneRecord) == 28, "records");
-static_assert(offsetof(TintedGlassRecord, opacity) == 144 && sizeof(TintedGlassRecord) == 148, "tinted glass");
+static_assert(offsetof(TintedGlassRecord, opacity) == 144 && sizeof(TintedGlassRecord) == 148,
+              "tinted glass");
 static_assert(sizeof(objective_entry) == 16 && sizeof(criteria_deposit) == 20, "objectives");
