@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/level/bg.h"
+#include "game/player/player.h"
 #include "game/prop/prop.h"
 #include "game/prop/projectile.h"
 #include "level/stan_fixture.h"
@@ -328,6 +329,24 @@ TEST_F(PropPool, CompactionMovesIndicesForwardAndReleasesDonors) {
     EXPECT_EQ(block(0)[15], -1);
     EXPECT_EQ(block(1)[0], ROOM_PROP_BLOCK_FREE);
     EXPECT_EQ(query({4}), (std::vector<int>{15, 13, 14, -1}));
+}
+
+TEST_F(PropPool, FrameWalkCompactsForTheFirstPlayerInTheOrderOnly) {
+    reset_play_data_ptrs();
+    init_player_data_ptrs_construct_viewports(2);
+    PropRecord *p[16];
+    for (auto &x : p) {
+        x = chrpropAllocate();
+        chrpropRegisterRoom(x, 4);
+    }
+    for (int i = 0; i < 13; i++) chrpropDeregisterRoom(p[i], 4);
+    set_cur_player(get_nth_player_from_shuffled(1));
+    propsTick();
+    EXPECT_EQ(chain(4).size(), 2u);
+    set_cur_player(get_nth_player_from_shuffled(0));
+    propsTick();
+    EXPECT_EQ(chain(4).size(), 1u);
+    reset_play_data_ptrs();
 }
 
 TEST_F(PropPool, CompactionKeepsEveryRoomsProps) {

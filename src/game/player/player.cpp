@@ -197,12 +197,34 @@ void jarnviewPlayerBeginLife(void) {
         tile = stanFindNearestFreeTilePoint(&v[0], &v[1], &v[2], PLAYER_SPAWN_RADIUS);
         if (tile) floorY = stanGetPositionYValue(tile, v[0], v[2]);
     }
-    f32 heading = (n > 3 ? v[3] : 0.0f) * PLAYER_DEG_TO_RAD;
+    f32 headingDeg = n > 3 ? v[3] : 0.0f;
+    f32 heading = headingDeg * PLAYER_DEG_TO_RAD;
     f32 pitchRad = (n > 4 ? v[4] : 0.0f) * PLAYER_DEG_TO_RAD;
     coord3d pos = {{v[0], floorY, v[2]}};
+    // The player's own prop comes from the pool, in the rooms around it.
+    PropRecord *prop = chrpropAllocate();
+    if (prop) {
+        prop->type = PROP_TYPE_VIEWER;
+        prop->voidp = nullptr;
+        prop->pos = pos;
+        prop->stan = tile;
+        chrpropActivate(prop);
+        chrpropEnable(prop);
+        coord3d lo = {{pos.x - PLAYER_SPAWN_RADIUS, pos.y - PLAYER_SPAWN_RADIUS, pos.z - PLAYER_SPAWN_RADIUS}};
+        coord3d hi = {{pos.x + PLAYER_SPAWN_RADIUS, pos.y + PLAYER_SPAWN_RADIUS, pos.z + PLAYER_SPAWN_RADIUS}};
+        chrpropUpdateRoomList(prop, &lo, &hi, PLAYER_SPAWN_RADIUS);
+        chrpropRegisterRooms(prop);
+        p->prop = prop;
+    } else {
+        portConLogf("qv: spawn: no prop left in the pool; the player keeps its old one\n");
+    }
     p->prop->pos = pos;
     p->prop->stan = tile;
     p->curRoomIndex = tile ? getTileRoom(tile) : -1;
+    p->collision_info.current_tile_ptr_for_portals = tile;
+    // The facing turns the other way round from the asked heading.
+    p->vv_theta = 360.0f - headingDeg;
+    if (p->vv_theta >= 360.0f) p->vv_theta -= 360.0f;
     p->jarnprevpos = pos;
     p->collision_info.pos = pos;
     p->collision_info.applied_view = {{sinf(heading) * cosf(pitchRad), sinf(pitchRad), cosf(heading) * cosf(pitchRad)}};

@@ -25,6 +25,7 @@ typedef struct PlayerCollisionInfo {
     coord3d pos;
     coord3d applied_view;
     coord3d applied_view2;
+    struct StandTile *current_tile_ptr_for_portals;
 } PlayerCollisionInfo;
 
 typedef struct player {

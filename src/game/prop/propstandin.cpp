@@ -6,6 +6,7 @@
 #include "deb.h"
 #include "game/model/modelinst.h"
 #include "game/model/vtxstore.h"
+#include "game/player/player.h"
 
 void reinit_between_menus(void) { debStandinNote("reinit_between_menus"); }
 void init_sound_effects_registers(void) { debStandinNote("init_sound_effects_registers"); }
@@ -20,7 +21,12 @@ void cleanupObjectives(void) { debStandinNote("cleanupObjectives"); }
 void explosionUpdateFlyingParticles(void) { debStandinNote("explosionUpdateFlyingParticles"); }
 s32 explosionGetParticleCount(void) { return 0; }
 void chrpropTick(void) { debStandinNote("chrpropTick"); }
-void propsTick(void) { debStandinNote("propsTick"); }
+// Until the prop ticks exist the frame walk only keeps the room lists short:
+// the first player in the tick's order compacts them.
+void propsTick(void) {
+    debStandinNote("propsTick");
+    if (get_player_position_in_shuffled(get_cur_playernum()) == 0) propsDefragRoomProps();
+}
 void chraiUpdateOnscreenPropCount(void) { debStandinNote("chraiUpdateOnscreenPropCount"); }
 void chrpropUpdateAutoaimTarget(void) { debStandinNote("chrpropUpdateAutoaimTarget"); }
 void chraiCheckUseHeldItems(void) { debStandinNote("chraiCheckUseHeldItems"); }
