@@ -5,12 +5,14 @@
 
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
+#include "game/menu/menu.h"
 #include "game/prop/initobjects.h"
 #include "game/prop/objective.h"
 #include "game/prop/prop.h"
 #include "game/prop/setup.h"
 #include "game/prop/setup_internal.h"
 #include "romfile_convert.h"
+#include "token.h"
 
 #include "../../tools/testcart_envrooms.h"
 #include "../../tools/testcart_levels.h"
@@ -207,6 +209,22 @@ TEST_F(SetupLoad, PadsPathsObjectivesAndLookups) {
     PropDefHeaderRecord *guard = setupGetPtrToCommandByIndex(TC_DAM_GUARD);
     EXPECT_EQ(sizepropdef(guard), 7);
     EXPECT_EQ(((GuardRecord *)guard)->AIListID, TC_DAM_AILIST_ID);
+}
+
+// "-noprop" among the option tokens: nothing is created, but tags,
+// objectives and the lists are still read.
+TEST_F(SetupLoad, NoPropTokenCreatesNothingButReadsTheRest) {
+    SETUP_NEEDS_CART();
+    selected_num_players = 1;
+    prepareStage(1);
+    tokenSetString("-ml0 -me0 -mgfx100 -mvtx50 -mt700 -ma400 -noprop");
+    captured(1, [&] { captured(2, [&] { lvlStageLoad(TC_ENV_FOG_STAGE); }); });
+    tokenSetString("");
+    EXPECT_TRUE(sHanded.empty());
+    EXPECT_EQ(objectiveGetCount(), 2);
+    ASSERT_NE(tagFindById(TC_DAM_TAG_ID), nullptr);
+    EXPECT_EQ(g_LevelLoadPropSwitch, nullptr); // nothing to link
+    EXPECT_EQ(setupPadCount(), TC_DAM_PADS);
 }
 
 // A stage without a setup entry loads empty and says nothing.
