@@ -28,9 +28,10 @@ struct TcEnvVertex {
 // Vertices the pieces add to their rooms: a quad each.
 #define TC_ENV_PIECE_VERTICES 4
 
-// Stage 33 carries the test level's bg and collision files again under its
-// own names, so its row of the stage table (level scale, visibility scale
-// 0.2) and its fog environment apply to the same rooms.
+// Stage 33 carries the test level's bg file again under its own name, so its
+// row of the stage table (level scale, visibility scale 0.2) and its fog
+// environment apply to the same rooms; its collision file has floors at the
+// rooms' drawn height (tcLevelDamStan) and its setup places objects.
 #define TC_ENV_FOG_STAGE 33
 #define TC_ENV_FOG_BG_NAME "bg/bg_dam_all_p.seg"
 #define TC_ENV_FOG_STAN_NAME "Tbg_dam_all_p_stanZ"

@@ -117,9 +117,12 @@ const TcFile kTcFiles[] = {
     {"Tbg_test_all_p_stanZ", TC_STORE_1172, tcLevelStanBytes},
     {"TbgxZ", TC_STORE_1172, tcLevelBgxStanBytes},
     {"bg/bgx.seg", TC_STORE_RAW, tcLevelBgxBytes},
-    // The test level again as stage 33, for its fog environment.
+    // The test level again as stage 33, for its fog environment, with floors
+    // at its drawn height and its objects.
     {TC_ENV_FOG_BG_NAME, TC_STORE_RAW, tcLevelBgxBytes},
-    {TC_ENV_FOG_STAN_NAME, TC_STORE_1172, tcLevelBgxStanBytes},
+    {TC_ENV_FOG_STAN_NAME, TC_STORE_1172, tcLevelDamStanBytes},
+    {"UsetupdamZ", TC_STORE_1172, tcLevelDamSetupBytes},
+    {"Ump_setupdamZ", TC_STORE_1172, tcLevelDamSetupBytes},
     {"UsetuptestZ", TC_STORE_1172, tcLevelSetupBytes},
     {"PtestmodelZ", TC_STORE_1172, tcLevelModelBytes},
     {TC_BODY_NAME, TC_STORE_1172, tcBodyModelBytes},

@@ -359,6 +359,235 @@ TcLevelFile tcLevelSetup(void) {
     return w.finish();
 }
 
+// ---- stage 33's setup ----
+
+const TcDamPad kTcDamPads[TC_DAM_PADS] = {
+    {{0, TC_DAM_FLOOR_FILE, 100}, "p1a", 1},     // 0: the start, facing portal 1
+    {{-150, TC_DAM_FLOOR_FILE, 100}, "p1b", 1},  // 1 and 2 at one spot
+    {{-150, TC_DAM_FLOOR_FILE, 100}, "p1b", 1},
+    {{-50, TC_DAM_FLOOR_FILE, 150}, "p1a", 1},   // 3: the pistol
+    {{-50, TC_DAM_FLOOR_FILE, 450}, "p2a", 2},   // 4: room 2
+    {{900, TC_DAM_FLOOR_FILE, 900}, "p9z", -1},  // 5: off every tile, a name no tile has
+};
+const TcDamPad kTcDamBoundPads[TC_DAM_BOUNDPADS] = {
+    {{0, TC_DAM_FLOOR_FILE, -200}, "p1a", 1},    // 10000: the door in portal 1
+    {{200, TC_DAM_FLOOR_FILE, -180}, "p1c", 1},  // 10001: the pane in portal 2
+    {{-100, TC_DAM_FLOOR_FILE, 500}, "p2a", 2},  // 10002: a box in room 2
+};
+
+// The 128 bytes of an object record: header, model and pad, flags, then
+// the run-time words, the health as two 16-bit halves, the shade colours.
+static void tcDamObject(TcLevelWriter &w, uint32_t type, int model, int pad, uint32_t flags, uint32_t flags2,
+                        uint32_t health = 0x00010000) {
+    tcSetupRecordHead(w, 0x0100, 0, type);
+    w.u16((uint32_t)(int16_t)model);
+    w.u16((uint32_t)(int16_t)pad);
+    w.u32(flags);
+    w.u32(flags2);
+    w.zeros(25 * 4);
+    w.u16(health >> 16);
+    w.u16(health & 0xFFFF);
+    w.zeros(8);
+}
+
+static void tcDamPad(TcLevelWriter &w, const TcDamPad &p, const float *up, const float *look, uint32_t nameOfs) {
+    for (int k = 0; k < 3; k++) w.f32(p.pos[k]);
+    for (int k = 0; k < 3; k++) w.f32(up[k]);
+    for (int k = 0; k < 3; k++) w.f32(look[k]);
+    w.u32(nameOfs);
+    w.u32(0);
+}
+
+TcLevelFile tcLevelDamSetup(void) {
+    TcLevelWriter w;
+    uint32_t hdr[TCS_HEADER_WORDS];
+    for (int i = 0; i < TCS_HEADER_WORDS; i++) hdr[i] = w.reserve32();
+
+    // Waypoints at pads 0, 3 and 4, in a row; one group; a path over all.
+    uint32_t nb0 = tcSetupList(w, {1}), nb1 = tcSetupList(w, {0, 2}), nb2 = tcSetupList(w, {1});
+    w.patch32(hdr[TCS_WAYPOINTS], w.pos());
+    const int wpPads[3] = {0, 3, 4};
+    const uint32_t nbs[3] = {nb0, nb1, nb2};
+    for (int i = 0; i < 3; i++) {
+        w.s32(wpPads[i]);
+        w.u32(nbs[i]);
+        w.s32(0);
+        w.s32(0);
+    }
+    w.s32(-1);
+    w.zeros(12);
+    uint32_t gn = tcSetupList(w, {}), gw = tcSetupList(w, {0, 1, 2});
+    w.patch32(hdr[TCS_WAYGROUPS], w.pos());
+    w.u32(gn);
+    w.u32(gw);
+    w.s32(0);
+    w.zeros(12);
+    uint32_t pw = tcSetupList(w, {0, 1, 2});
+    w.patch32(hdr[TCS_PATHS], w.pos());
+    w.u32(pw);
+    w.u8(0);
+    w.u8(1);
+    w.u16(0);
+    w.zeros(8);
+
+    // AI list 0x0401: its end command alone.
+    static const uint8_t endOnly[4] = {0x04, 0, 0, 0};
+    uint32_t aiOfs = w.pos();
+    w.keepBytes(endOnly, 4);
+    w.patch32(hdr[TCS_AILISTS], w.pos());
+    w.u32(aiOfs);
+    w.u32(TC_DAM_AILIST_ID);
+    w.zeros(8);
+
+    // Tile names of the pads, then the name lists.
+    uint32_t padName[TC_DAM_PADS], boundName[TC_DAM_BOUNDPADS];
+    for (int i = 0; i < TC_DAM_PADS; i++) {
+        padName[i] = w.pos();
+        w.keepBytes((const uint8_t *)kTcDamPads[i].name, strlen(kTcDamPads[i].name) + 1);
+    }
+    for (int i = 0; i < TC_DAM_BOUNDPADS; i++) {
+        boundName[i] = w.pos();
+        w.keepBytes((const uint8_t *)kTcDamBoundPads[i].name, strlen(kTcDamBoundPads[i].name) + 1);
+    }
+    w.align(4);
+    w.patch32(hdr[TCS_PADNAMES], w.pos());
+    for (uint32_t n : padName) w.u32(n);
+    w.u32(0);
+    w.patch32(hdr[TCS_BOUNDPADNAMES], w.pos());
+    for (uint32_t n : boundName) w.u32(n);
+    w.u32(0);
+
+    // The intro: a start at pad 0, the pistol, ammo, the watch time.
+    w.patch32(hdr[TCS_INTRO], w.pos());
+    w.u32(0); // spawn
+    w.s32(0);
+    w.s32(0);
+    tcSetupRecordHead(w, 0, 0, 1); // item: right, left (none), demo slot
+    w.s32(4);
+    w.s32(-1);
+    w.s32(0);
+    tcSetupRecordHead(w, 0, 0, 2); // ammo: type, amount, demo slot
+    w.s32(1);
+    w.s32(50);
+    w.s32(0);
+    tcSetupRecordHead(w, 0, 0, 7); // watch: hours, minutes
+    w.s32(10);
+    w.s32(30);
+    tcSetupRecordHead(w, 0, 0, 9); // end
+
+    // The propDefs stream.
+    w.mark("propdefs");
+    w.patch32(hdr[TCS_PROPDEFS], w.pos());
+    tcDamObject(w, 3, TC_DAM_MODEL_BOX, 1, 0x100, 0, 0x00018000);     // crate A
+    tcDamObject(w, 3, TC_DAM_MODEL_BOX, 1, 0, 0);                     // crate B
+    tcDamObject(w, 3, TC_DAM_MODEL_BOX, 4, 0, 0x20);                  // not on difficulty 1
+    tcDamObject(w, 3, TC_DAM_MODEL_BOX, 4, 0, 0x00400000);            // not with two players
+    tcDamObject(w, 3, TC_DAM_MODEL_BOX, 5, 0, 0);                     // on no tile
+    tcDamObject(w, 3, 400, 1, 0, 0);                                  // no such model
+    tcDamObject(w, 3, TC_DAM_MODEL_BOX, TC_DAM_CRATE_A - TC_DAM_CRATE_INSIDE, 0x8000, 0); // inside crate A
+    tcDamObject(w, 3, TC_DAM_MODEL_BOX, 10002, 0x10, 0);              // fitted to its box
+    w.mark("propdef_pistol");
+    tcDamObject(w, 8, TC_DAM_MODEL_PISTOL, 3, 0, 0);                  // the pistol
+    w.u8(4); // weaponnum
+    w.u8(0);
+    w.u16(0);
+    w.u32(0);
+    tcDamObject(w, 4, TC_DAM_MODEL_KEY, 2, 0, 0);                     // the key
+    w.u32(1);
+    w.mark("propdef_door");
+    tcDamObject(w, 1, TC_DAM_MODEL_DOOR, 10000, 0x50000000, 0);       // the sliding door
+    w.s32(0);          // linkedDoorOffset
+    w.u32(0x00010000); // maxFrac 1.0
+    w.u32(0x0000B333); // perimFrac 0.7
+    w.u32(0x0000028F); // accel 0.01
+    w.u32(0x0000028F); // decel
+    w.u32(0x00000CCC); // maxSpeed 0.05
+    w.u16(0);          // doorFlags
+    w.u16(0);          // doorType: sliding
+    w.u32(0);          // keyflags: no keys
+    w.u32(300);        // autoCloseFrames
+    w.u32(1);          // doorOpenSound
+    w.zeros(7 * 4);    // frac .. calculatedopacity, TintDist
+    w.u16(0);          // CullDist
+    w.u8(0);           // soundType
+    w.u8(0);           // fadeTime60
+    w.zeros(14 * 4);
+    w.mark("propdef_pane");
+    tcDamObject(w, 47, TC_DAM_MODEL_PANE, 10001, 0x10000000, 0);      // the pane
+    w.s32(200);        // TintDist
+    w.s32(1000);       // CullDist
+    w.s32(0);
+    w.s32(0);
+    w.u32(0x00004000); // 0.25
+    tcDamObject(w, 3, TC_DAM_MODEL_BOX, 3, 0, 0);                     // the switch
+    tcSetupRecordHead(w, 0, 0, 19);                                   // switch -> door
+    w.s32(TC_DAM_SWITCH_OBJ - TC_DAM_SWITCH);
+    w.s32(TC_DAM_DOOR - TC_DAM_SWITCH);
+    w.u32(0);
+    tcSetupRecordHead(w, 0x0100, 0, 9);                               // the guard
+    w.u16(1);      // chrnum
+    w.u16(4);      // PadID
+    w.u16(0);      // BodyID
+    w.u16(TC_DAM_AILIST_ID);
+    w.u32(0xFFFFFFFF); // Preset, chrpreset1
+    w.u16(0);      // health
+    w.u16(0);      // ReactionTime
+    w.u16(0);      // bitflags
+    w.u16(0xFFFF); // HeadID
+    w.u32(0);      // Data
+    tcSetupRecordHead(w, 0, 0, 22);                                   // tag 1 on crate A
+    w.u16(TC_DAM_TAG_ID);
+    w.u16((uint32_t)(int16_t)(TC_DAM_CRATE_A - TC_DAM_TAG));
+    w.zeros(8);
+    tcSetupRecordHead(w, 0, 0, 23);                                   // objective 0
+    w.u32(0);
+    w.u32(TC_DAM_TEXT_OBJ0);
+    w.u32(0x00000000); // flags byte, difficulty 0
+    tcSetupRecordHead(w, 0, 0, 25);
+    w.u32(TC_DAM_TAG_ID);
+    tcSetupRecordHead(w, 0, 0, 24);
+    tcSetupRecordHead(w, 0, 0, 23);                                   // objective 1
+    w.u32(1);
+    w.u32(TC_DAM_TEXT_OBJ1);
+    w.u32(0x00000002); // difficulty 2
+    tcSetupRecordHead(w, 0, 0, 32);                                   // enter pad 4's room
+    w.s32(4);
+    w.u32(0);
+    w.u32(0);
+    tcSetupRecordHead(w, 0, 0, 24);
+    tcSetupRecordHead(w, 0, 0, 23);                                   // numbered 12
+    w.u32(12);
+    w.u32(TC_DAM_TEXT_OBJ12);
+    w.u32(0);
+    tcSetupRecordHead(w, 0, 0, 24);
+    tcSetupRecordHead(w, 0, 0, 35);                                   // briefing page 1
+    w.u32(1);
+    w.u32(TC_DAM_TEXT_WATCH);
+    w.u32(0);
+    w.mark("propdef_end");
+    tcSetupRecordHead(w, 0, 0, 48);
+
+    // Bound pads: the door's (up along its width, look up the wall), the
+    // pane's (up through the opening) and the box's.
+    static const float upX[3] = {1, 0, 0}, upY[3] = {0, 1, 0}, lookY[3] = {0, 1, 0}, lookZ[3] = {0, 0, 1};
+    static const float boxes[TC_DAM_BOUNDPADS][6] = {
+        {-5, 5, -100, 100, 0, 160}, {-15, 15, -5, 5, 0, 160}, {-40, 40, 0, 80, -40, 40}};
+    w.patch32(hdr[TCS_BOUNDPADS], w.pos());
+    for (int i = 0; i < TC_DAM_BOUNDPADS; i++) {
+        tcDamPad(w, kTcDamBoundPads[i], i < 2 ? upX : upY, i < 2 ? lookY : lookZ, boundName[i]);
+        for (float v : boxes[i]) w.f32(v);
+    }
+    w.zeros(68);
+    // Pads: the start faces portal 1 (-z), the others +z.
+    static const float lookBack[3] = {0, 0, -1};
+    w.patch32(hdr[TCS_PADS], w.pos());
+    for (int i = 0; i < TC_DAM_PADS; i++) tcDamPad(w, kTcDamPads[i], upY, i == 0 ? lookBack : lookZ, padName[i]);
+    w.zeros(44);
+    return w.finish();
+}
+
+void tcLevelDamSetupBytes(std::vector<uint8_t> &out) { out = tcLevelDamSetup().be; }
+
 // ---- stan ----
 
 // A tile's first word: id in bits 31-8, room in bits 7-0; converted it holds
@@ -424,6 +653,7 @@ struct TcBgxPoint {
 struct TcBgxTile {
     uint32_t id, room, special, c, d, e;
     std::vector<TcBgxPoint> pts;
+    uint32_t r = 0x8, g = 0x4, b = 0x2; // colour nibbles
 };
 
 uint32_t tcBgxTileBytes(size_t points) { return points <= 3 ? 32 : 8 + 8 * (uint32_t)points; }
@@ -453,8 +683,9 @@ std::vector<TcBgxTile> tcBgxTiles(void) {
 }
 } // namespace
 
-TcLevelFile tcLevelBgxStan(void) {
-    std::vector<TcBgxTile> tiles = tcBgxTiles();
+// A collision file of tiles listed room by room (a room may come in more
+// than one run).
+static TcLevelFile tcStanFromTiles(const std::vector<TcBgxTile> &tiles) {
     std::vector<uint32_t> runs; // tiles that start a room run
     for (size_t i = 0; i < tiles.size(); i++)
         if (i == 0 || tiles[i].room != tiles[i - 1].room) runs.push_back((uint32_t)i);
@@ -471,7 +702,7 @@ TcLevelFile tcLevelBgxStan(void) {
     w.u32(0);
     for (const TcBgxTile &t : tiles) {
         tcStanTileHead(w, t.id, t.room);
-        tcStanNibbles(w, t.special, 0x8, 0x4, 0x2);
+        tcStanNibbles(w, t.special, t.r, t.g, t.b);
         tcStanNibbles(w, (uint32_t)t.pts.size(), t.c, t.d, t.e);
         for (const TcBgxPoint &p : t.pts) {
             w.u16((uint32_t)(int16_t)p.x);
@@ -485,6 +716,41 @@ TcLevelFile tcLevelBgxStan(void) {
     w.zeros(8);
     return w.finish();
 }
+
+TcLevelFile tcLevelBgxStan(void) { return tcStanFromTiles(tcBgxTiles()); }
+
+// ---- the collision tiles of stage 33 ----
+// Floors at the drawn height under the test level's four rooms: room 1 in
+// three strips (the middle one between portals 0 and 1, the east one with an
+// edge in portal 2's opening), rooms 2 to 4 one tile each, joined only under
+// the portals.
+
+TcLevelFile tcLevelDamStan(void) {
+    const int y = TC_DAM_FLOOR_FILE;
+    enum { MID, WEST, EAST, NORTH, SOUTH, SIDE };
+    std::vector<TcBgxTile> t(6);
+    t[MID] = {0x000100, 1, 0, 0, 1, 2, {{-100, y, -200, WEST}, {-100, y, 200, NORTH}, {100, y, 200, EAST}, {100, y, -200, SOUTH}}};
+    t[WEST] = {0x000108, 1, 0, 0, 1, 2, {{-200, y, -200, -1}, {-200, y, 200, -1}, {-100, y, 200, MID}, {-100, y, -200, -1}}};
+    t[EAST] = {0x000110, 1, 0, 0, 1, 2,
+               {{100, y, -200, MID}, {100, y, 200, -1}, {200, y, 200, -1}, {200, y, -165, SIDE}, {200, y, -195, -1},
+                {200, y, -200, -1}}};
+    t[NORTH] = {0x000200, 2, 0, 0, 1, 2,
+                {{-200, y, 200, -1}, {-200, y, 600, -1}, {200, y, 600, -1}, {200, y, 200, -1}, {100, y, 200, MID},
+                 {-100, y, 200, -1}}};
+    t[SOUTH] = {0x000300, 3, 0, 0, 1, 2,
+                {{-200, y, -600, -1}, {-200, y, -200, -1}, {-100, y, -200, MID}, {100, y, -200, -1}, {200, y, -200, -1},
+                 {200, y, -600, -1}}};
+    t[SIDE] = {0x000400, 4, 0, 0, 1, 2,
+               {{200, y, -200, -1}, {200, y, -195, EAST}, {200, y, -165, -1}, {200, y, 200, -1}, {600, y, 200, -1},
+                {600, y, -200, -1}}};
+    // Shades: room 1's middle strip white, its west strip red.
+    t[MID].r = t[MID].g = t[MID].b = 0xF;
+    t[WEST].r = 0xF;
+    t[WEST].g = t[WEST].b = 0;
+    return tcStanFromTiles(t);
+}
+
+void tcLevelDamStanBytes(std::vector<uint8_t> &out) { out = tcLevelDamStan().be; }
 
 // ---- bg ----
 

@@ -81,6 +81,68 @@ TcLevelFile tcLevelBgxStan(void);
 #define TC_BGX_SPAWN_X ((float)TC_BGX_SPAWN_FILE_X / TC_BGX_LEVELSCALE)
 #define TC_BGX_SPAWN_Z ((float)TC_BGX_SPAWN_FILE_Z / TC_BGX_LEVELSCALE)
 #define TC_BGX_SPAWN_FLOOR ((float)TC_BGX_FLOOR2_FILE / TC_BGX_LEVELSCALE)
+// ---- stage 33: the test level with its own floors and objects ----
+// Floors at the drawn height (file units = room units), named p1a, p1b, p1c
+// (room 1: middle, west, east strips), p2a, p3a and p4a (rooms 2 to 4),
+// linked only under portals 0 to 2. p1a is white, p1b red.
+#define TC_DAM_FLOOR_FILE (-60)
+TcLevelFile tcLevelDamStan(void);
+// "UsetupdamZ" (and "Ump_setupdamZ", the same bytes): pads, bound pads,
+// waypoints, a group, a path, an AI list, the intro and the propDefs
+// stream below, in room units.
+TcLevelFile tcLevelDamSetup(void);
+// The propDefs stream's records by index.
+enum TcDamRecord {
+    TC_DAM_CRATE_A,      // model box on pad 1, flags 0x100, health 1.5
+    TC_DAM_CRATE_B,      // model box on pad 1
+    TC_DAM_CRATE_DIFF1,  // pad 4, flags2 0x20: not on difficulty 1
+    TC_DAM_CRATE_MP2,    // pad 4, flags2 0x00400000: not with two players
+    TC_DAM_CRATE_OFF,    // pad 5, which lies on no tile
+    TC_DAM_CRATE_BADMODEL, // model 400
+    TC_DAM_CRATE_INSIDE, // inside crate A
+    TC_DAM_CRATE_FITTED, // bound pad 10002, flags 0x10
+    TC_DAM_PISTOL,       // weapon 4, model 191, pad 3
+    TC_DAM_KEY,          // key id 1, pad 2
+    TC_DAM_DOOR,         // sliding door on bound pad 10000 in portal 1
+    TC_DAM_PANE,         // tinted glass on bound pad 10001 in portal 2
+    TC_DAM_SWITCH_OBJ,   // the switch, model box, pad 3
+    TC_DAM_SWITCH,       // switch -> door
+    TC_DAM_GUARD,        // chrnum 1 on pad 4, AI list 0x0401
+    TC_DAM_TAG,          // tag 1 on crate A
+    TC_DAM_OBJ0,         // objective 0: destroy tag 1
+    TC_DAM_OBJ0_DESTROY,
+    TC_DAM_OBJ0_END,
+    TC_DAM_OBJ1,         // objective 1, difficulty 2: enter pad 4's room
+    TC_DAM_OBJ1_ROOM,
+    TC_DAM_OBJ1_END,
+    TC_DAM_OBJ12,        // a header numbered 12
+    TC_DAM_OBJ12_END,
+    TC_DAM_WATCHTEXT,    // briefing page 1
+    TC_DAM_RECORDS,      // the end record's index
+};
+// Prop model numbers the stream uses.
+#define TC_DAM_MODEL_BOX 1
+#define TC_DAM_MODEL_DOOR 2
+#define TC_DAM_MODEL_PANE 3
+#define TC_DAM_MODEL_KEY 4
+#define TC_DAM_MODEL_PISTOL 191
+#define TC_DAM_TAG_ID 1
+#define TC_DAM_AILIST_ID 0x0401
+// Pads (room units): position, and the tile name.
+struct TcDamPad {
+    float pos[3];
+    const char *name;
+    int room; // room of the tile that holds it, -1 none
+};
+#define TC_DAM_PADS 6
+#define TC_DAM_BOUNDPADS 3
+extern const TcDamPad kTcDamPads[TC_DAM_PADS];
+extern const TcDamPad kTcDamBoundPads[TC_DAM_BOUNDPADS];
+#define TC_DAM_TEXT_OBJ0 0x2C05
+#define TC_DAM_TEXT_OBJ1 0x2C06
+#define TC_DAM_TEXT_OBJ12 0x2C07
+#define TC_DAM_TEXT_WATCH 0x2C08
+
 // Rooms, visibility commands, portals with point lists and room binaries.
 // roomsAfterVis lays the room table out after the visibility commands, which
 // makes it unusable: its rooms are then expected to stay as stored.
@@ -97,6 +159,8 @@ TcLevelFile tcLevelModel(void);
 void tcLevelSetupBytes(std::vector<uint8_t> &out);
 void tcLevelStanBytes(std::vector<uint8_t> &out);
 void tcLevelBgxStanBytes(std::vector<uint8_t> &out);
+void tcLevelDamStanBytes(std::vector<uint8_t> &out);
+void tcLevelDamSetupBytes(std::vector<uint8_t> &out);
 void tcLevelBgBytes(std::vector<uint8_t> &out);
 void tcLevelModelBytes(std::vector<uint8_t> &out);
 

@@ -29,7 +29,7 @@ protected:
         g_CurrentPlayer = &pl_;
         lvlHarnessTestReset();
         propsResetForTest();
-        proplvreset2(0);
+        propStandinWeaponsReset();
         cheatDisableAllCheats();
         g_PortCheatCountdown = 60;
         g_PortSpawnWepCountdown = 120;

@@ -238,7 +238,8 @@ typedef struct WeaponObjRecord {
     struct ObjectRecord *dualweapon;
 } WeaponObjRecord;
 
-// A door (only the fields read so far: its travel limit and where it is).
+// A door: the setup file's record (the motion fields are 16.16 in the file
+// and floats once the door is created) and its run-time state.
 typedef struct DoorRecord {
     ObjectRecord base;
     s32 linkedDoorOffset;
@@ -251,6 +252,21 @@ typedef struct DoorRecord {
     f32 scratch[2];
     f32 openPosition; // 0 closed, maxFrac fully open
     f32 speed;
+    s8 openstate;
+    s8 scratch2;
+    s16 calculatedopacity;
+    s32 TintDist;
+    s16 CullDist;
+    s8 soundType;
+    s8 fadeTime60;
+    struct DoorRecord *linkedDoor;
+    void *vertices;
+    u8 bbox[28];
+    s32 openedTime;
+    s32 portalNumber;
+    void *openSoundState;
+    void *closeSoundState;
+    s32 lastcalc60;
 } DoorRecord;
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
@@ -258,6 +274,8 @@ static_assert(offsetof(DoorRecord, maxFrac) == 132, "door record layout");
 static_assert(offsetof(DoorRecord, doorFlags) == 152, "door record layout");
 static_assert(offsetof(DoorRecord, frac) == 168, "door record layout");
 static_assert(offsetof(DoorRecord, openPosition) == 180, "door record layout");
+static_assert(offsetof(DoorRecord, TintDist) == 192 && offsetof(DoorRecord, bbox) == 208, "door record layout");
+static_assert(offsetof(DoorRecord, portalNumber) == 240 && sizeof(DoorRecord) == 256, "door record layout");
 static_assert(sizeof(PropRecord) == 52, "prop record layout");
 static_assert(sizeof(ObjectRecord) == 128, "object record layout");
 static_assert(offsetof(ObjectRecord, obj) == 4, "object record layout");
@@ -292,6 +310,8 @@ f32 chrobjFogVisRangeRelated(PropRecord *prop, f32 size);
 // A new weapon object of a model holding an item, with a prop from the pool,
 // or null when the stand-in's records or the pool are used up.
 ObjectRecord *create_new_item_instance_of_model(s32 model, s32 item);
+// Empties the stand-in's records (at every setup load).
+void propStandinWeaponsReset(void);
 
 void something_with_stage_objectives(void);
 void reinit_between_menus(void);

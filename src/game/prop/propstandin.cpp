@@ -8,9 +8,6 @@
 #include "game/model/vtxstore.h"
 #include "game/player/player.h"
 
-void something_with_stage_objectives(void) {
-    debStandinNote("something_with_stage_objectives");
-}
 void reinit_between_menus(void) {
     debStandinNote("reinit_between_menus");
 }
@@ -128,10 +125,7 @@ void objFreeOffscreenForVertices(void) {
 static WeaponObjRecord sStandinWeapons[PROP_STANDIN_WEAPONS];
 static s32 sStandinWeaponCount;
 
-void proplvreset2(s32) {
-    debStandinNote("proplvreset2");
-    sStandinWeaponCount = 0;
-}
+void propStandinWeaponsReset(void) { sStandinWeaponCount = 0; }
 
 ObjectRecord *create_new_item_instance_of_model(s32 model, s32 item) {
     if (sStandinWeaponCount >= PROP_STANDIN_WEAPONS) return nullptr;

@@ -1,33 +1,66 @@
-// The level setup loader (minimal: the post-load diagnostic hook only).
+// The level setup loader: reads a stage's setup file, checks and links its
+// sections and propDefs stream, hands each record to the object creation and
+// keeps the switch, padlock and safe links with their queries.
 #pragma once
 
-#include <stdint.h>
+#include "game/prop/setupfile.h"
 
-// Checks the waypoint data after a stage load, tagged with the text.
+// Stages with a setup file entry: 0 to SETUP_STAGE_ROWS - 1.
+#define SETUP_STAGE_ROWS 59
+// Rows of the prop model table.
+#define PROP_MODEL_COUNT 340
+
+// The parsed header of the loaded file (all null without a setup).
+extern stagesetup g_CurrentSetup;
+// The loaded file's start, or null.
+extern u8 *g_ptrStageSetupFile;
+// The file came from the ROM image (its header held offsets).
+extern s32 g_portSetupFromRom;
+// The doors' scale (1.0 unless a PROPDEF_DOOR_SCALE record set it).
+extern f32 g_DoorScale;
+// The link lists, newest first.
+extern LinkRecord *g_LevelLoadPropSwitch;
+extern LockDoorRecord *g_LevelLoadPropLockDoor;
+extern SafeObjectRecord *g_LevelLoadPropSafeItem;
+
+// The setup file's name of a stage for one player (null: none).
+const char *setupFileName(s32 stage);
+
+// Loads and parses the stage's setup file, creates its objects, characters
+// and links. Once per stage load.
+void proplvreset2(s32 stage);
+
+// The record's length in 32-bit words.
+s32 sizepropdef(const PropDefHeaderRecord *record);
+// The index-th record of the stream (0 = first); null for a negative index,
+// one at or past the end record, or without a stream.
+PropDefHeaderRecord *setupGetPtrToCommandByIndex(s32 index);
+// As above, but null unless the record is an object kind or type 15 or 16.
+ObjectRecord *setupCommandGetObject(s32 stage, s32 index);
+// The position of a record in the stream, or -1.
+s32 tagGetCommandIndex(const void *record);
+// The index of the record whose prop is prop, or -1.
+s32 setupGetCommandIndexByProp(const struct PropRecord *prop);
+// Object kinds begin with an ObjectRecord.
+bool setupTypeIsObject(s32 type);
+
+void initSetLevelLoadPropSwitch(LinkRecord *link);
+void initSetLevelLoadPropLockDoor(LockDoorRecord *link);
+void initSetLevelLoadPropSafeItem(SafeObjectRecord *link);
+// Activates the doors linked to a switch prop.
+void propActivateSwitchLinks(struct PropRecord *prop);
+// 0 while a padlock of the door is still whole.
+s32 doorIsPadlockFree(DoorRecord *door);
+// 0 while the object lies in a safe whose door is mostly closed.
+s32 objCanPickupFromSafe(ObjectRecord *obj);
+
+// The pad records by number (below 10000 a pad, from it on a bound pad), or
+// null for a number the file does not hold.
+PadRecord *setupGetPad(s32 padnum);
+BoundPadRecord *setupGetBoundPad(s32 padnum);
+// Pads and bound pads the loaded file holds.
+s32 setupPadCount(void);
+s32 setupBoundPadCount(void);
+
+// Checks the waypoint table after a stage load, tagged with the text.
 void portDbgCheckWp(const char *tag);
-
-#include "console/os.h"
-#include "game/model/gamemath.h"
-
-struct StandTile;
-
-// A pad of the setup file: a position with its up and look directions.
-typedef struct PadRecord {
-    coord3d pos;
-    coord3d up;
-    coord3d look;
-    const char *plink;        // the pad's name text
-    struct StandTile *stan;   // filled at load
-} PadRecord;
-
-// A pad with a box in its own frame (x along up x look, y along up, z along
-// look).
-typedef struct BoundPadRecord {
-    PadRecord pad;
-    f32 xmin, xmax, ymin, ymax, zmin, zmax;
-} BoundPadRecord;
-
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(sizeof(PadRecord) == 44, "pad record layout");
-static_assert(sizeof(BoundPadRecord) == 68, "bound pad record layout");
-#endif

@@ -1,0 +1,23 @@
+// The setup loader's insides, for its tests and for the files of this folder.
+#pragma once
+
+#include "console/os.h"
+#include "game/model/gamemath.h"
+
+struct PropRecord;
+
+// Loads a setup file already in memory, converted as the ROM layer converts
+// a loaded one, in place of the stage's file.
+void setupLoadFromMemory(s32 stage, u8 *file, u32 size);
+// The link pass over the loaded stream (switches, padlocks, safes, dual
+// weapons, objects inside others).
+void setupLinkPass(s32 stage);
+// The loaded file's size, its records before the end record, the lint
+// issues of the last load.
+u32 setupFileSize(void);
+s32 setupRecordCount(void);
+s32 setupLintIssues(void);
+// Forgets the cached QV_PROPDUMP switch.
+void setupResetSwitches(void);
+// Clears the root of every prop model header so that each is loaded again.
+void setupPropModelsForget(void);

@@ -1,0 +1,31 @@
+// What the setup loader and the object creation ask of the characters, the
+// inventory and the prop pool, until those exist: each does the least the
+// loader needs (no character spawns, no inventory slot, no door moves).
+#pragma once
+
+#include "game/prop/setupfile.h"
+
+struct ChrRecord;
+struct PropRecord;
+
+// Characters: slots for the setup's guards (plus 10), a character from a
+// guard record (none here: Data stays null), the invisible characters of the
+// global AI lists, a live character by id, an AI list by id.
+void alloc_init_GUARDdata_entries(s32 count);
+void expand_09_characters(s32 stage, GuardRecord *guard, s32 index);
+void alloc_false_GUARDdata_to_exec_global_action(void);
+struct ChrRecord *chrFindByLiteralId(s32 id);
+u8 *ailistFindById(s32 id);
+// The live character with a prop and a model takes the grenade chance.
+void chrSetGrenadeProb(struct ChrRecord *chr, s8 prob);
+
+// Inventory of the current player: extra slots for the stage, and a text
+// override from a rename record.
+void alloc_additional_item_slots(s32 extra);
+void jarninvAddTextOverride(RenameObjectRecord *rename);
+
+// Doors: a use of a door prop.
+void doorActivateWrapper(struct PropRecord *door);
+
+// Text banks: loads a bank (the stage's, at setup load).
+void langLoadToAddr(s32 bank);
