@@ -341,7 +341,7 @@ TEST_F(StanWalkTest, ALocusWalkFromNoTileReportsItsSurroundings) {
 // the blocking point ends, not where the unobstructed walk got to.
 TEST_F(StanWalkTest, APropBlockWalksAgainToTheBlockingPoint) {
     const f32 square[] = {240, 40, 240, 60, 260, 60, 260, 40}; // x 240..260, z 40..60
-    PropRecord *prop = propCollStandinAdd(1, 1, square, 4, 80, 0);
+    PropRecord *prop = pool.addObject(1, square, 4, 80, 0);
     ASSERT_NE(prop, nullptr);
     StandTile *cursor = tile(0, 0);
     EXPECT_EQ(stanTestLineUnobstructed(&cursor, 50, 50, 450, 50, 1, 0, 1, 0, 1), 0);
@@ -385,12 +385,12 @@ TEST(StanWalk, TheFloorFollowingBandRisesWithTheFloor) {
         }
         f.bind();
         stanResetHits();
-        propCollStandinClear();
-        PropRecord *prop = propCollStandinAdd(1, 1, square, 4, c.propTop, 0);
+        ScopedPropPool pool{8};
+        ASSERT_TRUE(pool.ok());
+        PropRecord *prop = pool.addObject(1, square, 4, c.propTop, 0);
         StandTile *cursor = f.at(first);
         EXPECT_EQ(stanTestLineUnobstructed(&cursor, 50, 50, 450, 50, 1, 80, -20, 0, 1), c.ok);
         EXPECT_EQ(stanSavedColl_posData, c.blocked ? prop : nullptr);
-        propCollStandinClear();
         stanUnbindForTest();
     }
 }
