@@ -330,5 +330,11 @@ void lvlTestPrepareStage(s32 players) {
     mempResetBank(MEMPOOL_STAGE);
     reset_play_data_ptrs();
     init_player_data_ptrs_construct_viewports(players);
+    // The views as the first tick's camera-mode step lays them out.
+    for (s32 n = 0; players > 0 && n < players; n++) {
+        set_cur_player(n);
+        jarnviewApplyLayout();
+    }
+    set_cur_player(0);
     dynInitMemory();
 }

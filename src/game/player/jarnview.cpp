@@ -521,6 +521,12 @@ s32 jarnviewGetCurrentPlayerViewportUly(void) {
     return fh && portPauseBoxShown() < 0.98f ? 0 : 10;
 }
 
+void jarnviewApplyLayout(void) {
+    set_cur_player_screen_size((u32)jarnviewGetCurrentPlayerViewportWidth(),
+                               (u32)jarnviewGetCurrentPlayerViewportHeight());
+    set_cur_player_viewport_size((u32)get_curplayer_viewport_ulx(), (u32)jarnviewGetCurrentPlayerViewportUly());
+}
+
 s32 getWidth320or440(void) { return cameraBufferToggle ? 440 : 320; }
 s32 getHeight330or240(void) { return cameraBufferToggle ? 330 : 240; }
 

@@ -1043,9 +1043,7 @@ void portWatchMenuFieldSet(s32 field) { sWatchMenuField = field; }
 // 320 x 240 at the corner).
 void jarnviewMovePlayerUpdateViewport(s32, s32, u16) {
     debStandinNote("jarnviewMovePlayerUpdateViewport");
-    set_cur_player_screen_size((u32)jarnviewGetCurrentPlayerViewportWidth(),
-                               (u32)jarnviewGetCurrentPlayerViewportHeight());
-    set_cur_player_viewport_size((u32)get_curplayer_viewport_ulx(), (u32)jarnviewGetCurrentPlayerViewportUly());
+    jarnviewApplyLayout();
 }
 
 f32 portPauseBoxShown(void) { return 0.0f; }

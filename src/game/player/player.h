@@ -491,6 +491,8 @@ s32 jarnviewGetCurrentPlayerViewportWidth(void);
 s32 get_curplayer_viewport_ulx(void);
 s32 jarnviewGetCurrentPlayerViewportHeight(void);
 s32 jarnviewGetCurrentPlayerViewportUly(void);
+// Stores the layout's size and corner as the current player's view.
+void jarnviewApplyLayout(void);
 s32 getWidth320or440(void);
 s32 getHeight330or240(void);
 // QV_FULLHEIGHT (read once; unset on, "0" off), never during demo playback.
