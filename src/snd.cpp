@@ -54,13 +54,49 @@ SndState *sndPlaySfx(void *, s32 sound, SndState **cell) {
     g_SndStandinLastSound = sound;
     for (SndState &s : sStates) {
         if (s.playing) continue;
+        s = {};
         s.playing = 1;
         s.sound = sound;
+        s.pan = 64;
         g_SndStandinStarted++;
         if (cell) *cell = &s;
         return &s;
     }
     return nullptr;
+}
+
+SndPostedEvent g_SndStandinEvents[SND_STANDIN_EVENTS];
+s32 g_SndStandinEventCount;
+static SndState *sTestAllocated;
+static bool sTestAllocatedSet;
+
+void sndCreatePostEvent(SndState *state, s32 event, s32 value) {
+    if (!state) return;
+    if (g_SndStandinEventCount < SND_STANDIN_EVENTS) g_SndStandinEvents[g_SndStandinEventCount] = {state, event, value};
+    g_SndStandinEventCount++;
+    if (event == 4) state->pan = (u8)value;
+}
+
+SndState *sndGetAllocatedList(void) {
+    if (sTestAllocatedSet) return sTestAllocated;
+    SndState *head = nullptr;
+    for (s32 i = SND_STANDIN_STATES - 1; i >= 0; i--) {
+        if (!sStates[i].playing) continue;
+        sStates[i].next = head;
+        head = &sStates[i];
+    }
+    return head;
+}
+
+void sndStandinResetEvents(void) {
+    g_SndStandinEventCount = 0;
+    sTestAllocated = nullptr;
+    sTestAllocatedSet = false;
+}
+
+void sndStandinSetAllocatedList(SndState *head) {
+    sTestAllocated = head;
+    sTestAllocatedSet = head != nullptr;
 }
 
 s32 sndGetPlayingState(SndState *state) { return state && state->playing; }

@@ -48,7 +48,7 @@ sanitized_tests() {
                 Eeprom EepromChecksum Savefile AtomicFile ShaderGenText Combiner Triangle
                 StanTest StanPackTest StanWalk StanWalkTest StanMath StageCollisionTiles BgHitTest BgTest BgDrawTest
                 TextureLoad TextureHazard TexSelect TexGdl TexPackBmp TexPack TexConvert TexMemory TexCacheFill
-                ModelFile ModelInstance Anim Ramrom)
+                ModelFile ModelInstance Anim Ramrom PropPool)
   # Reports go to files of their own: a test that captures standard error
   # would swallow them.
   local passed=0 failed=0 log="$asan/sanitized.log" report="$asan/sanitizer-report"

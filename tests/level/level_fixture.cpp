@@ -1,5 +1,7 @@
 #include "level/level_fixture.h"
 
+#include "game/prop/prop.h"
+
 #include "deb.h"
 #include "game/core/frametiming.h"
 #include "game/core/viewport.h"
@@ -43,6 +45,8 @@ void LevelTest::SetUp() {
 
 void LevelTest::TearDown() {
     debStandinTraceEnd();
+    // The stage's prop lists lie in its bank, which goes with the test.
+    propsResetForTest();
     for (const std::string &name : envSet) unsetenv(name.c_str());
     selected_num_players = 1;
     scenario = 0;

@@ -28,6 +28,7 @@ protected:
         prop_.stan = (StandTile *)&tile_;
         g_CurrentPlayer = &pl_;
         lvlHarnessTestReset();
+        propsResetForTest();
         proplvreset2(0);
         cheatDisableAllCheats();
         g_PortCheatCountdown = 60;
@@ -36,6 +37,7 @@ protected:
     void TearDown() override {
         for (const char *v : {"QV_CHEATS", "QV_SPAWNWEAPON", "QV_GOTO", "QV_INVIS"}) unsetenv(v);
         lvlHarnessTestReset();
+        propsResetForTest();
         cheatDisableAllCheats();
         g_CurrentPlayer = saved_;
         g_VisibleToGuardsFlag = 1;

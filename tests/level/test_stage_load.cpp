@@ -317,4 +317,37 @@ TEST_F(StageCollisionTiles, CartridgeFileIsReadFromTheImage) {
 #endif
 }
 
+// The spawn takes the player's own prop from the pool, in the rooms around
+// it, and faces the other way round from the asked heading.
+TEST_F(StageCollisionTiles, SpawnTakesAPlayerPropFromThePool) {
+    linkIn();
+    ScopedRoomTable rooms(0);
+    char spawn[96];
+    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,90", TC_BGX_SPAWN_X, TC_BGX_SPAWN_FLOOR, TC_BGX_SPAWN_Z);
+    setEnv("QV_SPAWNXYZ", spawn);
+    captured(1, [&] { captured(2, [&] { load(57, 1); }); });
+    player *p = playerGetRecord(0);
+    StandTile *q = stanMatchTileName("q1a3");
+    ASSERT_NE(q, nullptr);
+    ASSERT_GE(chrpropIndex(p->prop), 0);
+    EXPECT_EQ(p->prop->type, PROP_TYPE_VIEWER);
+    EXPECT_EQ(p->prop->voidp, nullptr);
+    EXPECT_EQ(p->prop->flags & PROPFLAG_ENABLED, PROPFLAG_ENABLED);
+    EXPECT_EQ(chrpropGetActiveTail(), p->prop);
+    EXPECT_EQ(p->prop->rooms[0], 2);
+    EXPECT_EQ(p->collision_info.current_tile_ptr_for_portals, q);
+    EXPECT_FLOAT_EQ(p->vv_theta, 270.0f);
+    // This stage has no room table, so no room list holds the prop; with
+    // rooms the spawn registers it.
+    EXPECT_EQ(g_RoomPropListRooms, 0);
+    g_MaxNumRooms = 4;
+    init_load_objpos_table();
+    set_cur_player(0);
+    captured(2, [&] { jarnviewPlayerBeginLife(); });
+    const s32 room2[] = {2, -1};
+    roomGetProps(room2);
+    EXPECT_EQ(ptr_list_object_lookup_indices[0], chrpropIndex(p->prop));
+    EXPECT_EQ(ptr_list_object_lookup_indices[1], -1);
+}
+
 } // namespace

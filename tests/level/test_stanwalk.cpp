@@ -6,6 +6,7 @@
 #include "game/level/stan.h"
 #include "game/prop/propcoll.h"
 #include "level/stan_fixture.h"
+#include "prop/prop_fixture.h"
 
 #include <math.h>
 
@@ -21,19 +22,17 @@ protected:
     StanGrid g = {5, 5, 100, rowRoom, nullptr};
     StanFile f;
     int first = 0;
+    ScopedPropPool pool{8};
 
     void SetUp() override {
+        ASSERT_TRUE(pool.ok());
         first = stanAddGrid(f, g);
         f.tile(idx(1, 1)).pts[2].link = -1;
         f.tile(idx(2, 1)).pts[0].link = -1;
         f.bind();
         stanResetHits();
-        propCollStandinClear();
     }
-    void TearDown() override {
-        propCollStandinClear();
-        stanUnbindForTest();
-    }
+    void TearDown() override { stanUnbindForTest(); }
     int idx(int c, int r) { return first + stanGridIndex(g, c, r); }
     StandTile *tile(int c, int r) { return f.at(idx(c, r)); }
 };
@@ -150,7 +149,7 @@ TEST_F(StanWalkTest, LocusAndVolumeCountNearWalls) {
 }
 
 TEST_F(StanWalkTest, LineTestWithPropsAndTheHeightBand) {
-    PropRecord *prop = propCollStandinAdd(2, 1, kSquare240, 4, 80, 0);
+    PropRecord *prop = pool.addObject(2, kSquare240, 4, 80, 0);
     ASSERT_NE(prop, nullptr);
     const struct {
         const char *what;
@@ -196,7 +195,7 @@ TEST_F(StanWalkTest, LineTestWithPropsAndTheHeightBand) {
 // A wall right after the start leaves a tiny free fraction; a prop beyond the
 // wall never reaches the floor band's slopes, so nothing divides by it.
 TEST_F(StanWalkTest, LineTestStoppedAtTheStartByAWall) {
-    propCollStandinAdd(2, 1, kSquare240, 4, 80, 0);
+    pool.addObject(2, kSquare240, 4, 80, 0);
     g_portBlockLo = 12345;
     StandTile *cursor = tile(1, 1);
     EXPECT_EQ(stanTestLineUnobstructed(&cursor, 199.5f, 150, 300, 150, 1, 100, 0, 0, 1), 0);
@@ -208,7 +207,7 @@ TEST_F(StanWalkTest, LineTestStoppedAtTheStartByAWall) {
 }
 
 TEST_F(StanWalkTest, VolumeTestWithProps) {
-    PropRecord *prop = propCollStandinAdd(2, 1, kSquare240, 4, 80, 0);
+    PropRecord *prop = pool.addObject(2, kSquare240, 4, 80, 0);
     const struct {
         const char *what;
         f32 x, z, top, bottom;

@@ -21,11 +21,11 @@ class VtxStores : public ::testing::Test {
         ASSERT_NE(banks.splitPrivate(0x200000, pairs), nullptr);
         mempResetBank(MEMPOOL_STAGE);
         vtxstoreInit();
-        propStandinActiveClear();
+        propsResetForTest();
     }
     void TearDown() override {
         memset(g_VtxStores, 0, sizeof g_VtxStores);
-        propStandinActiveClear();
+        propsResetForTest();
     }
 
     // The chain covers the array in order without gaps or overlap, unused
@@ -193,7 +193,7 @@ struct DeformableObject {
         obj.model = tree.instance(1);
         prop.type = PROP_TYPE_OBJ;
         prop.obj = &obj;
-        propStandinActivate(&prop);
+        chrpropActivate(&prop);
     }
     Vertex *current() { return (Vertex *)(uintptr_t)tree.rw(node)[0]; }
     void deform(Vertex *v) { tree.rw(node)[0] = (u32)(uintptr_t)v; }

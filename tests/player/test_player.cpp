@@ -274,7 +274,7 @@ protected:
     player *body = nullptr;
     u32 modelStandin[64] = {};
     PropRecord weaponProps[2] = {};
-    ObjectRecord weapons[2] = {};
+    WeaponObjRecord weapons[2] = {};
 };
 
 TEST_F(PlayerBodies, HoldClassMotionSpeedAndTurn) {
@@ -302,10 +302,11 @@ TEST_F(PlayerBodies, HoldClassMotionSpeedAndTurn) {
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
-        weapons[0].item = (s16)r.right;
-        weapons[1].item = (s16)r.left;
+        weapons[0].weaponnum = (s8)r.right;
+        weapons[1].weaponnum = (s8)r.left;
         for (s32 h = 0; h < 2; h++) {
-            weaponProps[h].obj = &weapons[h];
+            weaponProps[h].type = PROP_TYPE_WEAPON;
+            weaponProps[h].weapon = &weapons[h].base;
             chr.weapons[h] = (h ? r.left : r.right) ? &weaponProps[h] : nullptr;
         }
         body->crouchpos = r.crouch;

@@ -37,10 +37,11 @@ static struct {
 s32 g_ChrStandinTicks;
 
 ChrRecord *chrFromProp(PropRecord *prop) {
+    if (!prop) return nullptr;
     for (auto &a : sAttached) {
-        if (prop && a.prop == prop) return a.chr;
+        if (a.prop == prop) return a.chr;
     }
-    return nullptr;
+    return prop->type == PROP_TYPE_CHR || prop->type == PROP_TYPE_VIEWER ? prop->chr : nullptr;
 }
 
 void chrStandinAttach(PropRecord *prop, ChrRecord *chr) {

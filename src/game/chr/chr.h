@@ -54,7 +54,8 @@ typedef struct ChrRecord {
     coord3d firepos[2];  // firing points of drawn weapons
     s32 fireposknown[2];
 } ChrRecord;
-// The character of a prop, or null; stand-in: a small table tests fill.
+// The character of a prop, or null (a character prop's, or the body of a
+// player's prop); stand-in: tests may attach one.
 ChrRecord *chrFromProp(struct PropRecord *prop);
 void chrStandinAttach(struct PropRecord *prop, ChrRecord *chr);
 void chrStandinDetachAll(void);

@@ -193,7 +193,7 @@ static void lvTraceWeapons(void) {
         printf("qv: spawnweptrace: %d pos=(%.0f,%.0f,%.0f) flags=%x onscreen=%d room0=%d scale=%f instsize=%f "
                "visfrac=%f timetoregen=%d\n",
                i, prop->pos.x, prop->pos.y, prop->pos.z, prop->flags, prop->flags >> 1 & 1, prop->rooms[0], scale, size,
-               vis, obj ? obj->timetoregen : 0);
+               vis, prop->timetoregen);
     }
     fflush(stdout);
 }

@@ -148,12 +148,33 @@ struct StanPropOutline {
     f32 top, bottom;
 };
 
+// The props registered in the rooms (count room numbers), as indices into
+// the pool copied out of the query's buffer; how many.
+static s32 stanPropsInRooms(const s32 *rooms, s32 count, s16 *out) {
+    s32 list[STAN_TEST_ROOMS + 1];
+    s32 n = 0;
+    for (s32 i = 0; i < count && n < STAN_TEST_ROOMS; i++) list[n++] = rooms[i];
+    list[n] = -1;
+    roomGetProps(list);
+    s32 np = 0;
+    for (const s16 *p = ptr_list_object_lookup_indices; p && *p >= 0 && np < ROOM_PROP_QUERY_ENTRIES; p++) {
+        if (*p < PROP_POOL_SIZE) out[np++] = *p;
+    }
+    return np;
+}
+
 // The next prop of the given types that has an outline; false at the end.
-static bool stanNextOutline(PropRecord **props, s32 count, s32 *i, u32 types, StanPropOutline *out) {
+static bool stanNextOutline(const s16 *props, s32 count, s32 *i, u32 types, StanPropOutline *out) {
     while (*i < count) {
-        PropRecord *p = props[(*i)++];
+        PropRecord *p = &g_Props[props[(*i)++]];
         if (!propIsOfCdType(p, types)) continue;
-        if (!chraiGetCollisionBounds(p, out->xz, &out->n, &out->top, &out->bottom) || out->n < 1) continue;
+        coord2d *poly = nullptr;
+        chraiGetCollisionBounds(p, &poly, &out->n, &out->top, &out->bottom);
+        if (!poly || out->n < 1) continue;
+        for (s32 k = 0; k < out->n; k++) {
+            out->xz[k * 2] = poly[k].x;
+            out->xz[k * 2 + 1] = poly[k].y;
+        }
         out->prop = p;
         return true;
     }
@@ -184,8 +205,8 @@ PropRecord *stanFindFirstPropOnSegment(StandTile *start, f32 sx, f32 sz, f32 tx,
     StandTile *cursor = start;
     stanWalkNotingRooms(&cursor, sx, sz, tx, tz, rooms, STAN_TEST_ROOMS, &count);
     if (!types) return nullptr;
-    PropRecord *props[PROP_STANDIN_MAX];
-    s32 np = roomGetProps(rooms, count, props, PROP_STANDIN_MAX);
+    s16 props[ROOM_PROP_QUERY_ENTRIES];
+    s32 np = stanPropsInRooms(rooms, count, props);
     PropRecord *best = nullptr;
     f32 bestF = 1.0f;
     coord2d s = {sx, sz}, t = {tx, tz};
@@ -341,8 +362,8 @@ s32 stanTestVolume(StandTile **cursor, f32 x, f32 z, f32 radius, u32 types, f32 
     }
     g_portBlockRoomCount = 0;
     for (s32 i = 0; i < rec.count && i < STAN_BLOCK_ROOMS; i++) g_portBlockRooms[g_portBlockRoomCount++] = rooms[i];
-    PropRecord *props[PROP_STANDIN_MAX];
-    s32 np = roomGetProps(rooms, rec.count, props, PROP_STANDIN_MAX);
+    s16 props[ROOM_PROP_QUERY_ENTRIES];
+    s32 np = stanPropsInRooms(rooms, rec.count, props);
     StanPropOutline o;
     for (s32 i = 0; stanNextOutline(props, np, &i, types, &o);) {
         if (gate && (hi < o.bottom || o.top < lo)) continue;
@@ -383,8 +404,8 @@ s32 stanTestLineUnobstructed(StandTile **cursor, f32 sx, f32 sz, f32 tx, f32 tz,
         fstar = calculateSegmentIntersectionFraction(&s, &t, &stanSavedColl_pntA, &stanSavedColl_pntB);
     }
     stanSavedColl_posData = nullptr;
-    PropRecord *props[PROP_STANDIN_MAX];
-    s32 np = types ? roomGetProps(rooms, count, props, PROP_STANDIN_MAX) : 0;
+    s16 props[ROOM_PROP_QUERY_ENTRIES];
+    s32 np = types ? stanPropsInRooms(rooms, count, props) : 0;
     if (np == 0) {
         *cursor = reached;
         stanSavedColl_someMin = fstar;

@@ -749,7 +749,7 @@ static s32 playerHoldClass(ChrRecord *chr) {
     if (w[0] && w[1]) return HOLD_TWO;
     PropRecord *one = w[0] ? w[0] : w[1];
     if (!one) return HOLD_NONE;
-    s32 item = one->obj ? one->obj->item : 0;
+    s32 item = one->weapon ? ((WeaponObjRecord *)one->weapon)->weaponnum : 0;
     if (!jarnwalkItemCheckBitflags(item, PLAYER_ITEMFLAG_GUN)) return HOLD_NONE;
     return jarnwalkItemCheckBitflags(item, PLAYER_ITEMFLAG_ONEHANDED) ? HOLD_PISTOL : HOLD_RIFLE;
 }
@@ -964,21 +964,42 @@ void jarnviewPlayerBeginLife(void) {
         tile = stanFindNearestFreeTilePoint(&v[0], &v[1], &v[2], PLAYER_SPAWN_RADIUS);
         if (tile) floorY = stanGetPositionYValue(tile, v[0], v[2]);
     }
-    f32 heading = (n > 3 ? v[3] : 0.0f) * PLAYER_DEG_TO_RAD;
+    f32 headingDeg = n > 3 ? v[3] : 0.0f;
+    f32 heading = headingDeg * PLAYER_DEG_TO_RAD;
     f32 pitchRad = (n > 4 ? v[4] : 0.0f) * PLAYER_DEG_TO_RAD;
     coord3d pos = {{v[0], floorY, v[2]}};
-    if (!p->prop) {
+    // The player's own prop comes from the pool, in the rooms around it.
+    PropRecord *prop = chrpropAllocate();
+    if (prop) {
+        prop->type = PROP_TYPE_VIEWER;
+        prop->voidp = nullptr;
+        prop->pos = pos;
+        prop->stan = tile;
+        chrpropActivate(prop);
+        chrpropEnable(prop);
+        coord3d lo = {{pos.x - PLAYER_SPAWN_RADIUS, pos.y - PLAYER_SPAWN_RADIUS, pos.z - PLAYER_SPAWN_RADIUS}};
+        coord3d hi = {{pos.x + PLAYER_SPAWN_RADIUS, pos.y + PLAYER_SPAWN_RADIUS, pos.z + PLAYER_SPAWN_RADIUS}};
+        chrpropUpdateRoomList(prop, &lo, &hi, PLAYER_SPAWN_RADIUS);
+        chrpropRegisterRooms(prop);
+        p->prop = prop;
+    } else if (p->prop) {
+        portConLogf("qv: spawn: no prop left in the pool; the player keeps its old one\n");
+    } else {
+        // A stage's new record has none to keep: a spare outside the pool.
+        portConLogf("qv: spawn: no prop left in the pool; the player takes a spare one outside it\n");
         p->prop = &sPlayerProps[get_cur_playernum()];
         *p->prop = {};
     }
     p->prop->pos = pos;
     p->prop->stan = tile;
     p->curRoomIndex = tile ? getTileRoom(tile) : -1;
+    p->collision_info.current_tile_ptr_for_portals = tile;
+    // The facing turns the other way round from the asked heading.
+    p->vv_theta = 360.0f - headingDeg;
+    if (p->vv_theta >= 360.0f) p->vv_theta -= 360.0f;
     p->jarnprevpos = pos;
     p->collision_info.pos = pos;
     p->collision_info.current_tile_ptr = tile;
-    p->collision_info.current_tile_ptr_for_portals = tile;
-    p->vv_theta = 360.0f - (n > 3 ? v[3] : 0.0f);
     p->collision_info.applied_view = {{sinf(heading) * cosf(pitchRad), sinf(pitchRad), cosf(heading) * cosf(pitchRad)}};
     p->collision_info.applied_view2 = {{0.0f, 1.0f, 0.0f}};
     // Play starts: the camera mode's environment (no intro camera yet).

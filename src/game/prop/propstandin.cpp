@@ -1,0 +1,110 @@
+// Stand-ins for the prop code the level module calls that is not written yet
+// (setup objects, effects, ticks and drawing): each call is noted for the
+// level module's tests.
+#include "game/prop/prop.h"
+
+#include "deb.h"
+#include "game/model/modelinst.h"
+#include "game/model/vtxstore.h"
+#include "game/player/player.h"
+
+void something_with_stage_objectives(void) { debStandinNote("something_with_stage_objectives"); }
+void reinit_between_menus(void) { debStandinNote("reinit_between_menus"); }
+void init_sound_effects_registers(void) { debStandinNote("init_sound_effects_registers"); }
+void alloc_explosion_smoke_casing_scorch_impact_buffers(void) { debStandinNote("alloc_explosion_buffers"); }
+void init_ejected_cartridges(void) { debStandinNote("init_ejected_cartridges"); }
+void portVehicleCarryReset(void) { debStandinNote("portVehicleCarryReset"); }
+void cleanupObjectSounds(void) { debStandinNote("cleanupObjectSounds"); }
+void cleanupExplosions(void) { debStandinNote("cleanupExplosions"); }
+void cleanupAlarms(void) { debStandinNote("cleanupAlarms"); }
+void cleanupObjects(s32) { debStandinNote("cleanupObjects"); }
+void cleanupObjectives(void) { debStandinNote("cleanupObjectives"); }
+void explosionUpdateFlyingParticles(void) { debStandinNote("explosionUpdateFlyingParticles"); }
+s32 explosionGetParticleCount(void) { return 0; }
+void chrpropTick(void) { debStandinNote("chrpropTick"); }
+// Until the prop ticks exist the frame walk only keeps the room lists short:
+// the first player in the tick's order compacts them.
+void propsTick(void) {
+    debStandinNote("propsTick");
+    if (get_player_position_in_shuffled(get_cur_playernum()) == 0) propsDefragRoomProps();
+}
+void chraiUpdateOnscreenPropCount(void) { debStandinNote("chraiUpdateOnscreenPropCount"); }
+void chrpropUpdateAutoaimTarget(void) { debStandinNote("chrpropUpdateAutoaimTarget"); }
+void chraiCheckUseHeldItems(void) { debStandinNote("chraiCheckUseHeldItems"); }
+
+s32 jarn_interact_object(void) {
+    debStandinNote("jarn_interact_object");
+    return 1;
+}
+
+void propsTickPlayer(void) { debStandinNote("propsTickPlayer"); }
+
+Gfx *weaponRenderTracers(Gfx *gdl) {
+    debStandinNote("weaponRenderTracers");
+    return gdl;
+}
+
+// No prop, scorch mark or impact is drawn yet.
+Gfx *chrpropsRenderPass(Gfx *gdl, s32, s32) { return gdl; }
+Gfx *explosionRenderScorchBuffer(Gfx *gdl) { return gdl; }
+Gfx *explosionCallRenderBulletImpactOnProp(Gfx *gdl) { return gdl; }
+
+Gfx *explosionRenderFlyingParticles(Gfx *gdl) {
+    debStandinNote("explosionRenderFlyingParticles");
+    return gdl;
+}
+
+// The current-vertices word of a deformed object: one whose first collision
+// list draws other vertices than its model's own; null otherwise.
+static u32 *deformedWord(PropRecord *p) {
+    if (p->type != PROP_TYPE_OBJ || !p->obj || !p->obj->model) return nullptr;
+    ModelNode *n = vtxstoreObjectNode(p->obj->model);
+    u32 *w = n ? modelGetNodeRwData(p->obj->model, n) : nullptr;
+    if (!w || w[0] == (u32)(uintptr_t)n->Data->DisplayListCollision.Vertices) return nullptr;
+    return w;
+}
+
+// Until objects can be freed: the oldest deformed object gives its copy back
+// and leaves the active list.
+void objFreeOffscreenForVertices(void) {
+    debStandinNote("objFreeOffscreenForVertices");
+    // The oldest is the one farthest from the tail.
+    PropRecord *oldest = nullptr;
+    s32 steps = 0;
+    for (PropRecord *p = chrpropGetActiveTail(); p && ++steps <= PROP_ACTIVE_MAX; p = p->prev) {
+        if (deformedWord(p)) oldest = p;
+    }
+    if (!oldest) return;
+    u32 *w = deformedWord(oldest);
+    vtxstore_free((Vertex *)(uintptr_t)w[0]);
+    w[0] = (u32)(uintptr_t)vtxstoreObjectNode(oldest->obj->model)->Data->DisplayListCollision.Vertices;
+    chrpropDelist(oldest);
+}
+
+// Weapon objects for the level's test harnesses until weapon objects exist.
+#define PROP_STANDIN_WEAPONS 16
+static WeaponObjRecord sStandinWeapons[PROP_STANDIN_WEAPONS];
+static s32 sStandinWeaponCount;
+
+void proplvreset2(s32) {
+    debStandinNote("proplvreset2");
+    sStandinWeaponCount = 0;
+}
+
+ObjectRecord *create_new_item_instance_of_model(s32 model, s32 item) {
+    if (sStandinWeaponCount >= PROP_STANDIN_WEAPONS) return nullptr;
+    PropRecord *prop = chrpropAllocate();
+    if (!prop) return nullptr;
+    WeaponObjRecord *w = &sStandinWeapons[sStandinWeaponCount++];
+    *w = {};
+    w->base.header.type = PROPDEF_COLLECTABLE;
+    w->base.obj = (s16)model;
+    w->base.prop = prop;
+    w->weaponnum = (s8)item;
+    prop->type = PROP_TYPE_WEAPON;
+    prop->weapon = &w->base;
+    return &w->base;
+}
+
+// Without fog ranges every prop is fully visible.
+f32 chrobjFogVisRangeRelated(PropRecord *, f32) { return 1.0f; }

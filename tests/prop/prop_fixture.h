@@ -1,0 +1,33 @@
+// A stage's prop pool for tests: private banks, a room count and a pool
+// reset as a stage load does it; objects with footprints registered in a
+// room. Everything is put back when it goes.
+#pragma once
+
+#include "core/memp_fixture.h"
+#include "game/prop/prop.h"
+
+#include <deque>
+
+class ScopedPropPool {
+public:
+    explicit ScopedPropPool(s32 rooms);
+    ~ScopedPropPool();
+    ScopedPropPool(const ScopedPropPool &) = delete;
+    ScopedPropPool &operator=(const ScopedPropPool &) = delete;
+    bool ok() const { return ok_; }
+
+    // An enabled, active object prop at the footprint's first point whose
+    // footprint is the points (x, z pairs) between bottom and top, registered
+    // in the room; null when the pool is empty.
+    PropRecord *addObject(s32 room, const f32 *xz, s32 n, f32 top, f32 bottom, u32 objflags = 0);
+    // An allocated prop of a kind registered in the rooms (ended by -1),
+    // without a record.
+    PropRecord *addProp(u8 type, const s32 *rooms);
+
+private:
+    TestBanks banks_;
+    s32 savedRooms_;
+    bool ok_ = false;
+    std::deque<ObjectRecord> objs_;
+    std::deque<collision_data> footprints_;
+};
