@@ -11,6 +11,7 @@
 #include "game/menu/menu_frontend.h"
 #include "game/player/gun.h"
 #include "game/player/player.h"
+#include "game/prop/propsnd.h"
 #include "port_env.h"
 #include "port_view.h"
 
@@ -46,9 +47,6 @@ f32 g_CamFrustumNearOffset;
 // The watch hand's placement, stored when the watch is drawn.
 static Mtxf sWatchHand;
 static f32 sWatchFovY = 60.0f, sWatchAspect = 4.0f / 3.0f;
-
-// The object-sound code's listener; a stand-in until that code is linked in.
-__attribute__((weak)) s32 portSndSetListener(const Mtxf *) { return 0; }
 
 void jarnviewSetVisibilityScale(f32 scale) { sEyeScale = scale; }
 
