@@ -3,6 +3,8 @@
 // holes, and the tick of the other players' bodies.
 #include <gtest/gtest.h>
 
+#include "deb.h"
+
 #include "game/chr/chr.h"
 #include "game/chr/chranim.h"
 #include "game/core/viewport.h"
@@ -12,6 +14,7 @@
 #include "level/level_fixture.h"
 #include "port_settings.h"
 #include "random.h"
+#include "snd.h"
 
 #include <math.h>
 #include <stddef.h>
@@ -367,6 +370,73 @@ TEST_F(PlayerBodies, OwnBodyAndSoloAreNotAnimated) {
     bare.flags = 0x02;
     EXPECT_EQ(playerTick(&bare), 0);
     EXPECT_EQ(bare.flags & 0x02, 0);
+}
+
+} // namespace
+
+namespace {
+
+class PlayerInterface : public PlayerRecords {
+protected:
+    void TearDown() override {
+        unsetenv("QV_HUDGAUGE");
+        playerTestResetSwitches();
+        debStandinTraceEnd();
+        PlayerRecords::TearDown();
+    }
+};
+
+// The gauges by the switch, the watch and a health change being shown (the
+// multiplayer menus ask for none here).
+TEST_F(PlayerInterface, GaugesFollowTheSwitchTheWatchAndTheShowTime) {
+    struct Row {
+        const char *hudgauge;
+        s32 watch, showtime;
+        s32 drawn;
+        bool synced;  // the shown values took the true ones
+    } rows[] = {
+        {nullptr, 0, 5, 1, false}, {nullptr, 0, -1, 0, false}, {nullptr, 3, 5, 0, false},
+        {"1", 0, 5, 1, false},     {"1", 0, -1, 1, true},      {"1", 3, -1, 0, false},
+        {"0", 0, -1, 0, false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << (r.hudgauge ? r.hudgauge : "unset") << " watch " << r.watch << " show "
+                                        << r.showtime);
+        LevelTest::prepareStage(1);
+        if (r.hudgauge) setenv("QV_HUDGAUGE", r.hudgauge, 1);
+        else unsetenv("QV_HUDGAUGE");
+        playerTestResetSwitches();
+        player *p = g_CurrentPlayer;
+        p->watch_animation_state = r.watch;
+        p->healthshowtime = r.showtime;
+        p->jarnhealth = 0.25f;
+        p->apparenthealth = 0.75f;
+        debStandinTraceBegin();
+        Gfx list[8];
+        EXPECT_EQ(maybe_mp_interface(list), list);
+        EXPECT_EQ(debStandinCalls("gaugesRender"), r.drawn);
+        EXPECT_FLOAT_EQ(p->apparenthealth, r.synced ? 0.25f : 0.75f);
+        EXPECT_EQ(debStandinCalls("gunUpdateAndFireBothHands"), 1);
+        debStandinTraceEnd();
+    }
+    // A detached camera draws texts and the fade only.
+    g_CurrentPlayer->cameramode = 1;
+    debStandinTraceBegin();
+    Gfx list[8];
+    maybe_mp_interface(list);
+    EXPECT_EQ(debStandinCalls("gunUpdateAndFireBothHands"), 0);
+    EXPECT_EQ(debStandinCalls("fadeRender"), 1);
+}
+
+TEST_F(PlayerInterface, StageEndStopsEveryHandsLoopingSound) {
+    LevelTest::prepareStage(2);
+    const s32 stopped = g_SndStandinStopped;
+    playerGetRecord(0)->hands[1].audioHandle = sndPlaySfx(nullptr, 62, nullptr);
+    playerGetRecord(1)->hands[0].audioHandle = sndPlaySfx(nullptr, 65, nullptr);
+    set_cur_player(1);
+    cleanupplayersoundrelated();
+    EXPECT_EQ(g_SndStandinStopped - stopped, 2);
+    EXPECT_EQ(get_cur_playernum(), 1) << "the current player is put back";
 }
 
 } // namespace
