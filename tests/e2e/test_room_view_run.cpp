@@ -38,7 +38,7 @@ TEST_F(RoomViewRun, RoomTwoSeesRoomOneThroughThePortal) {
     ASSERT_NE(at, std::string::npos) << r.output;
     const std::string list = r.output.substr(at, r.output.find('\n', at) - at);
     // Room 2 first, the view's own room.
-    const size_t first = list.find(": ");
+    const size_t first = list.find(": ", sizeof "roomlist:");
     ASSERT_NE(first, std::string::npos) << list;
     EXPECT_EQ(list.compare(first, 7, ": 2(b0 "), 0) << list;
     EXPECT_NE(list.find(" 1(b"), std::string::npos) << list;
