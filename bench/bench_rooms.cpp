@@ -70,10 +70,10 @@ struct GridLevel {
         memset(&view, 0, sizeof view);
         view.viewx = 320;
         view.viewy = 240;
-        view.screenwidth = 320;
-        view.screenheight = 240;
-        view.screenwidthhalf = 160;
-        view.screenheighthalf = 120;
+        view.c_screenwidth = 320;
+        view.c_screenheight = 240;
+        view.c_halfwidth = 160;
+        view.c_halfheight = 120;
         view.c_recipscalex = 160;
         view.c_recipscaley = 160;
         view.worldtocamf = &cam;

@@ -44,6 +44,19 @@ extern const uint8_t kTcBgxRoomRgb[5][3];
 #define TC_BGX_VIEW_X (20.0f / TC_BGX_LEVELSCALE)
 #define TC_BGX_VIEW_Y 0.0f
 #define TC_BGX_VIEW_Z (-150.0f / TC_BGX_LEVELSCALE)
+// A view from room 2's spawn (TC_BGX_SPAWN_X, _Z on tile "q1a3", its floor
+// 100 room units above room 2's floor quad) facing portal 0 (heading 180),
+// looking TC_BGX_ROOM2_PITCH degrees down: room 2's green floor fills the
+// view below the portal's lower edge (45 degrees down, 100 units ahead),
+// room 1's red floor lies through the portal above it. Two points of the
+// picture (fractions of its width and height from the top left) inside
+// each.
+#define TC_BGX_ROOM2_HEADING 180
+#define TC_BGX_ROOM2_PITCH -40
+#define TC_BGX_ROOM2_GREEN_FX 0.5f
+#define TC_BGX_ROOM2_GREEN_FY 0.85f
+#define TC_BGX_ROOM2_RED_FX 0.5f
+#define TC_BGX_ROOM2_RED_FY 0.35f
 // The rooms drawn from that spawn, in list order, and with QV_FORCEROOM=3.
 extern const int kTcBgxDrawnAtSpawn[2];
 extern const int kTcBgxDrawnForced3[3];

@@ -165,10 +165,29 @@ static void tcBuildLogo(uint8_t *out, uint32_t) {
 // A demo: a 232-byte header (seeds, stage, difficulty, pads per sample, save
 // record, length in ticks, file size) and blocks {fields, samples, seed byte,
 // check} each followed by its samples {stick x, stick y, buttons low, high}.
-// Nothing draws from the generator on the test cartridge's stages, so every
-// block's seed byte is the header seed's low byte.
+// Played through the stage loop, the generator draws once when the stage's
+// player records are made and three times a tick for the players' order
+// (nothing else draws on the test cartridge's stages), so block n's seed byte,
+// checked as tick n starts, is the state's low byte after 1 + 3 (n - 1)
+// draws from the header seed.
 #define TC_DEMO_HEADER 232
+#define TC_DEMO_SEED_HIGH 0x12345678u
 #define TC_DEMO_SEED_LOW 0x42u
+#define TC_DEMO_DRAWS_AT_LOAD 1
+#define TC_DEMO_DRAWS_PER_TICK 3
+
+// One step of the game's generator on a 64-bit state.
+static void tcRandomStep(uint64_t *state) {
+    uint64_t s = *state;
+    uint64_t s1 = (((s << 63) >> 31) | ((s << 31) >> 32)) ^ ((s << 44) >> 32);
+    *state = s1 ^ ((s1 >> 20) & 0xFFF);
+}
+
+static uint8_t tcDemoSeedAtTick(int tick) {
+    uint64_t state = (uint64_t)TC_DEMO_SEED_HIGH << 32 | TC_DEMO_SEED_LOW;
+    for (int i = 0; i < TC_DEMO_DRAWS_AT_LOAD + TC_DEMO_DRAWS_PER_TICK * (tick - 1); i++) tcRandomStep(&state);
+    return (uint8_t)state;
+}
 
 enum TcDemoKind { TC_DEMO_VALID, TC_DEMO_BAD_CHECK, TC_DEMO_SEED_MISMATCH, TC_DEMO_HOSTILE, TC_DEMO_EMPTY };
 
@@ -200,7 +219,7 @@ static uint32_t tcDemoBlock(uint8_t *p, const TcDemoBlock &b, uint32_t pads, uin
 
 static void tcBuildDemo(uint8_t *out, uint32_t size, TcDemoKind kind) {
     uint32_t pads = kind == TC_DEMO_HOSTILE ? 7 : 2;
-    tcPut32(out + 0, 0x12345678u);
+    tcPut32(out + 0, TC_DEMO_SEED_HIGH);
     tcPut32(out + 4, TC_DEMO_SEED_LOW);
     tcPut32(out + 8, 0x0BADCAFEu);
     tcPut32(out + 12, 0x00000007u);
@@ -229,7 +248,8 @@ static void tcBuildDemo(uint8_t *out, uint32_t size, TcDemoKind kind) {
         int n = 0;
         for (const TcDemoBlock &b : blocks) {
             n++;
-            uint8_t seed = kind == TC_DEMO_SEED_MISMATCH && n == 2 ? (uint8_t)(TC_DEMO_SEED_LOW ^ 0xFF) : TC_DEMO_SEED_LOW;
+            uint8_t seed = tcDemoSeedAtTick(n);
+            if (kind == TC_DEMO_SEED_MISMATCH && n == 2) seed ^= 0xFF;
             at += tcDemoBlock(out + at, b, pads, seed, kind == TC_DEMO_BAD_CHECK && n == 3 ? 1 : 0);
         }
     }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "deb.h"
+#include "game/player/player.h"
 #include "memp.h"
 #include "port_mem.h"
 #include "token.h"
@@ -59,6 +60,14 @@ class TestBanks {
         if (six.pos && six.start == bank6->start && six.end == bank6->end) *bank6 = six;
         else mempResetBank(MEMPOOL_PERMANENT);
         mempResetBank(MEMPOOL_STAGE);
+    }
+
+    // The stage's player records as the stage loop makes them: the arena
+    // split, bank 4 reset and the records allocated from it.
+    static void stagePlayers(s32 players, const char *tokens = "-ml0 -me0 -mgfx100 -mvtx50 -mt700 -ma400") {
+        splitArena(tokens);
+        reset_play_data_ptrs();
+        init_player_data_ptrs_construct_viewports(players);
     }
 
     // A private block of size bytes (kept until the banks are put back) split

@@ -141,10 +141,10 @@ TEST_F(ViRecord, AccessorsWriteTheBackRecordAndTellThePlayer) {
     EXPECT_EQ(viGetViewHeight(), 200);
     EXPECT_EQ(viGetViewLeft(), 10);
     EXPECT_EQ(viGetViewTop(), 20);
-    EXPECT_EQ(g_CurrentPlayer->screenwidth, 300.0f);
-    EXPECT_EQ(g_CurrentPlayer->screenheighthalf, 100.0f);
-    EXPECT_EQ(g_CurrentPlayer->screenleft, 10.0f);
-    EXPECT_EQ(g_CurrentPlayer->screentop, 20.0f);
+    EXPECT_EQ(g_CurrentPlayer->c_screenwidth, 300.0f);
+    EXPECT_EQ(g_CurrentPlayer->c_halfheight, 100.0f);
+    EXPECT_EQ(g_CurrentPlayer->c_screenleft, 10.0f);
+    EXPECT_EQ(g_CurrentPlayer->c_screentop, 20.0f);
     EXPECT_EQ(g_ViFrontData->viewx, 320) << "the front record is untouched";
 
     // 16-bit fields come back zero-extended.
@@ -162,9 +162,9 @@ TEST_F(ViRecord, AccessorsWriteTheBackRecordAndTellThePlayer) {
     viGetZRange(range);
     EXPECT_EQ(range[0], 10.0f);
     EXPECT_EQ(range[1], 500.0f);
-    EXPECT_EQ(g_CurrentPlayer->perspnear, 10.0f);
-    EXPECT_EQ(g_CurrentPlayer->perspfovy, 60.0f);
-    EXPECT_EQ(g_CurrentPlayer->perspaspect, 1.3333334f);
+    EXPECT_EQ(g_CurrentPlayer->c_perspnear, 10.0f);
+    EXPECT_EQ(g_CurrentPlayer->c_perspfovy, 60.0f);
+    EXPECT_EQ(g_CurrentPlayer->c_perspaspect, 1.3333334f);
 }
 
 TEST_F(ViRecord, VideoModeSetsPictureAndBufferSize) {
@@ -214,8 +214,8 @@ TEST_F(ViCommands, PlayerViewLoadsViewportProjectionAndColourImage) {
     EXPECT_EQ(vp->vp.vtrans[0], 640);
     EXPECT_EQ(vp->vp.vtrans[1], 480);
     EXPECT_EQ((void *)g_viProjectionMatrix, (void *)matrixAt);
-    EXPECT_EQ(g_CurrentPlayer->projectionmtx, g_viProjectionMatrix);
-    EXPECT_EQ((void *)g_CurrentPlayer->projectionmtxf, (void *)g_viProjectionMatrixF);
+    EXPECT_EQ(g_CurrentPlayer->projmatrix, g_viProjectionMatrix);
+    EXPECT_EQ((void *)g_CurrentPlayer->projmatrixf, (void *)g_viProjectionMatrixF);
     // Element (2,3) is -1: integer half in the low half of word 5, no fraction.
     EXPECT_EQ(g_viProjectionMatrix->m[1][1] & 0xFFFF, 0xFFFFu);
     EXPECT_EQ(g_viProjectionMatrix->m[3][1] & 0xFFFF, 0u);

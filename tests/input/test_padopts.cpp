@@ -1,5 +1,6 @@
 // The pads' [input] keys and the device-record folder.
 #include "pad_fixture.h"
+#include "core/memp_fixture.h"
 
 #include "port_input.h"
 #include "port_input_settings.h"
@@ -24,13 +25,13 @@ protected:
         // One local player and no match: the second-pad search starts after
         // the players' own slots.
         portNetSetMatchActive(0);
-        reset_play_data_ptrs();
-        init_player_data_ptrs_construct_viewports(1);
+        banks.stagePlayers(1);
     }
     void TearDown() override {
         unsetenv("QV_ALLOWANYPAD");
         PadTest::TearDown();
     }
+    TestBanks banks;
 };
 
 TEST_F(PadOptions, KeysTakeTheirClampsAndOthersStayForeign) {

@@ -85,11 +85,15 @@ protected:
     static std::string play(int ticks, void (*eachTick)(int tick) = nullptr) {
         testing::internal::CaptureStdout();
         test_if_recording_demos_this_stage_load(33, 0);
+        // The generator steps as in the stage loop: one draw when the stage's
+        // player records are made, then the players' order every tick.
+        randomGetNext();
         for (int t = 1; t <= ticks && get_is_ramrom_flag(); t++) {
             iterate_ramrom_entries_handle_camera_out();
             if (eachTick) eachTick(t);
             joyConsumeSamplesWrapper();
             if (jarnviewGetCameraMode() == CAMERAMODE_FADE_TO_TITLE) break;
+            shuffle_player_ids();
         }
         fflush(stdout);
         return testing::internal::GetCapturedStdout();
@@ -114,6 +118,19 @@ bool has(const std::string &s, const char *text) { return s.find(text) != std::s
 TEST_F(Ramrom, CartridgeDemosEndAsTheirDataSays) {
     Bytes image;
     if (!loadCartridge(image)) GTEST_SKIP() << "no test cartridge at " << QV_TESTCART_PATH;
+    // Row 2's second block holds the inverse of the seed byte that tick 2
+    // meets: the low byte after one draw at the load and three in tick 1.
+    u64 state = 0x1234567800000042ull;
+    for (int i = 0; i < 4; i++) randomGetNextFrom(&state);
+    const unsigned live = (unsigned)(state & 0xFF), recorded = live ^ 0xFFu;
+    char text[160];
+    snprintf(text, sizeof text, "qv: demo note: RANDSEED desync at tick 2 (%x/%x) - tolerant mode, playback continues\n",
+             recorded, live);
+    const std::string tolerant = text;
+    snprintf(text, sizeof text,
+             "qv: demo exit: RANDSEED desync (recorded/live) at tick 2, gametime 0 vsyncs (~0s), detail %x/%x\n",
+             recorded, live);
+    const std::string strict = text;
     struct Case {
         int index;
         bool strict;
@@ -123,10 +140,8 @@ TEST_F(Ramrom, CartridgeDemosEndAsTheirDataSays) {
         {0, false, "qv: demo exit: clean end (terminator block) at tick 6,", "RANDSEED"},
         {99, false, "qv: demo exit: clean end (terminator block) at tick 6,", "refused"},
         {1, false, "qv: demo exit: CHECKSUM mismatch (stored/computed) at tick 3,", "clean end"},
-        {2, false, "qv: demo note: RANDSEED desync at tick 2 (bd/42) - tolerant mode, playback continues\n",
-         "RANDSEED desync (recorded/live)"},
-        {2, true, "qv: demo exit: RANDSEED desync (recorded/live) at tick 2, gametime 0 vsyncs (~0s), detail bd/42\n",
-         "tolerant"},
+        {2, false, tolerant.c_str(), "RANDSEED desync (recorded/live)"},
+        {2, true, strict.c_str(), "tolerant"},
         {3, false, "qv: demo refused: 7 pads per sample (at most 4)\n", "demo start"},
         {5, false, "qv: demo exit: clean end (terminator block) at tick 1,", "CHECKSUM"},
     };

@@ -395,7 +395,7 @@ TEST_F(BgTest, RoomVerticesProjectLikeTheirWorldPoints) {
         for (int a = 0; a < 3; a++) world[a] = (c.vertex[a] + origin->f[a]) / TC_BGX_LEVELSCALE;
         world[3] = 1.0f;
         transformPoint(p->worldtocamf->m, world, cam);
-        transformPoint(p->projectionmtxf, cam, expect);
+        transformPoint(p->projmatrixf, cam, expect);
         ASSERT_EQ(expect[3] > 0.0f, c.onScreen) << c.room;
         EXPECT_EQ(clip[3] > 0.0f, c.onScreen) << c.room << " w=" << clip[3];
         if (!c.onScreen) continue;

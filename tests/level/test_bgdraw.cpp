@@ -83,7 +83,7 @@ class BgDrawTest : public BgTest {
         for (s32 i = 0; i < players; i++) {
             player *p = playerGetRecord(i);
             ASSERT_NE(p, nullptr);
-            p->projectionmtx = &views[i].projection;
+            p->projmatrix = &views[i].projection;
             p->projworldtocam = &views[i].combined;
             p->mtxworldtocam = &views[i].camera;
             p->reflectlookat = views[i].lookat;
@@ -155,7 +155,7 @@ class BgDrawTest : public BgTest {
     // The rooms part of a view: the entries in opaque and translucent order.
     static Stream rooms(const std::vector<s32> &opaque, const std::vector<s32> &translucent, bool world) {
         const player *p = g_CurrentPlayer;
-        const Word projection = {W_PROJECTION, addr(p->projectionmtx)};
+        const Word projection = {W_PROJECTION, addr(p->projmatrix)};
         const Word combined = {W_PROJECTION, addr(p->projworldtocam)};
         Stream s;
         for (s32 i : opaque) {
@@ -246,7 +246,7 @@ TEST_F(BgDrawTest, TwoRoomViewWordStreams) {
 TEST_F(BgDrawTest, WholeLevelFormCallsItsOneList) {
     loadBgx(TC_BGX_WHOLE_LEVEL);
     player *p = g_CurrentPlayer;
-    p->projectionmtx = &views[0].projection;
+    p->projmatrix = &views[0].projection;
     p->projworldtocam = &views[0].combined;
     p->mtxworldtocam = &views[0].camera;
     p->reflectlookat = views[0].lookat;

@@ -96,7 +96,7 @@ TEST_F(LevelDebug, RasterModesChooseTheCameraAndTheHud) {
         Gfx *end = lvlRender(start);
         EXPECT_EQ(p->viewtoworldmtxf != before, r.playerCamera);
         EXPECT_EQ(debStandinCalls("applyDebugCameraMatrices"), r.debugCamera);
-        EXPECT_EQ(debStandinCalls("maybe_mp_interface"), r.hud);
+        EXPECT_EQ(debStandinCalls("gunUpdateAndFireBothHands"), r.hud);
         // The world is still written and ends the same way.
         EXPECT_EQ(debStandinCalls("propsTick"), 1);
         ASSERT_GT(end, start);

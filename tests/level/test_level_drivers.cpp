@@ -88,9 +88,9 @@ TEST_F(LevelTick, ThreePlayersWithThreeLives) {
     port_mp_lives = 3;
     load(57, 3);
     // Players 1 and 2 have died three times each; 1 has finished dying.
-    g_PlayerData[0].kill_counts[1] = 3;
-    g_PlayerData[0].kill_counts[2] = 2;
-    g_PlayerData[1].kill_counts[2] = 1;
+    g_playerPlayerData[0].kill_counts[1] = 3;
+    g_playerPlayerData[0].kill_counts[2] = 2;
+    g_playerPlayerData[1].kill_counts[2] = 1;
     for (int i = 1; i <= 2; i++) playerGetRecord(i)->jarndead = 1;
     player *one = playerGetRecord(1);
     one->redbloodfinished = one->deathanimfinished = 1;
@@ -100,8 +100,8 @@ TEST_F(LevelTick, ThreePlayersWithThreeLives) {
     EXPECT_EQ(g_MpWatchStopPlay, 1);
     EXPECT_EQ(g_MpAwardsCalls, awards);
     // Placings: 1 + the players not dead when each was eliminated.
-    EXPECT_EQ(g_PlayerData[1].order_out_in_sefa, 2);
-    EXPECT_EQ(g_PlayerData[2].order_out_in_sefa, 2);
+    EXPECT_EQ(g_playerPlayerData[1].order_out_in_sefa, 2);
+    EXPECT_EQ(g_playerPlayerData[2].order_out_in_sefa, 2);
     player *two = playerGetRecord(2);
     two->redbloodfinished = two->deathanimfinished = 1;
     two->colourfadetimemax60 = -1.0f;
@@ -143,7 +143,7 @@ TEST_F(LevelTick, MoveStepAddsTheHorizontalDistance) {
     p->jarnprevpos = {{0.0f, 0.0f, 0.0f}};
     p->prop->pos = {{3.0f, 50.0f, 4.0f}};
     lvlViewMoveTick();
-    EXPECT_EQ(g_PlayerData[0].distance_traveled, 5.0f);
+    EXPECT_EQ(g_playerPlayerData[0].distance_traveled, 5.0f);
     EXPECT_EQ(debStandinCalls("jarnviewMovePlayerUpdateViewport"), 1);
 }
 
@@ -207,7 +207,7 @@ TEST_F(LevelRender, ViewStepsRunInOrder) {
     expectOrder(trace(), {"portStartpadVisibilityUpdate", "propsTick",
                           "chraiUpdateOnscreenPropCount", "chrpropUpdateAutoaimTarget", "chraiCheckUseHeldItems",
                           "propsTickPlayer", "weaponRenderTracers", "explosionRenderFlyingParticles",
-                          "maybe_mp_interface"});
+                          "gunUpdateAndFireBothHands"});
 }
 
 TEST_F(LevelRender, FrontEndDrawsTheMenusBetweenFullScissors) {

@@ -40,7 +40,7 @@ protected:
         propsResetForTest();
         cheatDisableAllCheats();
         g_CurrentPlayer = saved_;
-        g_JarnVisibleToGuards = 1;
+        g_VisibleToGuardsFlag = 1;
     }
     static std::string passes(int n, int fd = 1) {
         fd == 1 ? testing::internal::CaptureStdout() : testing::internal::CaptureStderr();
@@ -180,11 +180,11 @@ TEST_F(LevelHarness, GotoThatDoesNotParseStaysOff) {
 
 TEST_F(LevelHarness, InvisEvenWhenEmpty) {
     lvlTickHarnesses();
-    EXPECT_EQ(g_JarnVisibleToGuards, 1);
+    EXPECT_EQ(g_VisibleToGuardsFlag, 1);
     lvlHarnessTestReset();
     setenv("QV_INVIS", "", 1);
     lvlTickHarnesses();
-    EXPECT_EQ(g_JarnVisibleToGuards, 0);
+    EXPECT_EQ(g_VisibleToGuardsFlag, 0);
 }
 
 }  // namespace

@@ -128,19 +128,19 @@ TEST_F(StageLoad, DebugPositionSwitch) {
 
 TEST_F(StageLoad, PlayerRecordsOfAHarrunMatch) {
     scenario = SCENARIO_HARRUN;
-    g_PlayerData[3].shortest_inning = 5;
-    g_PlayerData[3].kill_counts[1] = 4;
+    g_playerPlayerData[3].shortest_inning = 5;
+    g_playerPlayerData[3].kill_counts[1] = 4;
     load(57, 2);
     for (int i = 0; i < MAX_PLAYER_COUNT; i++) {
-        EXPECT_EQ(g_PlayerData[i].handicap, 200.0f) << "player " << i << ", present or not";
-        EXPECT_EQ(g_PlayerData[i].min_time_between_kills, 0x7fffffff);
-        EXPECT_EQ(g_PlayerData[i].shortest_inning, 0x7fffffff);
-        EXPECT_EQ(g_PlayerData[i].kill_counts[1], 0);
-        EXPECT_EQ(g_PlayerData[i].distance_traveled, 0.0f);
+        EXPECT_EQ(g_playerPlayerData[i].handicap, 200.0f) << "player " << i << ", present or not";
+        EXPECT_EQ(g_playerPlayerData[i].min_time_between_kills, 0x7fffffff);
+        EXPECT_EQ(g_playerPlayerData[i].shortest_inning, 0x7fffffff);
+        EXPECT_EQ(g_playerPlayerData[i].kill_counts[1], 0);
+        EXPECT_EQ(g_playerPlayerData[i].distance_traveled, 0.0f);
     }
     scenario = 0;
     load(57, 1);
-    EXPECT_EQ(g_PlayerData[2].handicap, 1.0f);
+    EXPECT_EQ(g_playerPlayerData[2].handicap, 1.0f);
 }
 
 TEST_F(StageLoad, DifficultyFactors) {

@@ -4,6 +4,8 @@
 // whoosh on a fake clock.
 #include <gtest/gtest.h>
 
+#include "core/memp_fixture.h"
+
 #include "game/level/lvl.h"
 #include "game/player/player.h"
 #include "game/prop/prop.h"
@@ -22,6 +24,7 @@ namespace {
 
 class PropSound : public testing::Test {
 protected:
+    TestBanks banks;
     PropRecord props[4] = {};
     s32 savedPan = s_CfgStereoPan;
     ScopedEnv noSwitch{"QV_STEREOPAN", nullptr};
@@ -45,8 +48,7 @@ protected:
     }
     // n players, player i's prop at (i * 1000, 0, 0).
     void players(s32 n) {
-        reset_play_data_ptrs();
-        init_player_data_ptrs_construct_viewports(n);
+        banks.stagePlayers(n);
         for (s32 i = 0; i < n; i++) {
             props[i] = {};
             props[i].pos = {{(f32)i * 1000, 0, 0}};

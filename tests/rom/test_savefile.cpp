@@ -12,6 +12,7 @@
 #include "settings/settings_internal.h"
 
 #include "rom/save_test_util.h"
+#include "core/memp_fixture.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -75,6 +76,7 @@ s32 rowOfMission(s32 m) {
 
 class Savefile : public ::testing::Test {
 protected:
+    TestBanks banks;
     void SetUp() override {
         char tmpl[] = "/tmp/qvsavefile.XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -478,7 +480,7 @@ TEST_F(Savefile, LookChoiceIsWrittenOnlyWhenItChanged) {
 // --- Settings kept in a folder ----------------------------------------------------------
 
 TEST_F(Savefile, SettingsAreStoredOnlyWhenChangedAndLoadedBack) {
-    init_player_data_ptrs_construct_viewports(1);
+    banks.stagePlayers(1);
     restart();
     set_cur_player_look_vertical_inverted(1);
     cur_player_set_autoaim(0);
@@ -521,7 +523,7 @@ TEST_F(Savefile, SettingsAreStoredOnlyWhenChangedAndLoadedBack) {
     EXPECT_EQ(portPlayerOptCfg(0), 1);
 
     // With two players the style is not restored.
-    init_player_data_ptrs_construct_viewports(2);
+    banks.stagePlayers(2);
     quiet([] { fileLoadSettingsForFolder(0); });
     EXPECT_EQ(cur_player_get_control_type(), 0);
 }

@@ -3,6 +3,7 @@
 // replay and under the netplay view lock; the by-key reader; the adopt
 // operations of the game's own option screens.
 #include "settings_fixture.h"
+#include "core/memp_fixture.h"
 
 #include "port_net_lobby.h"
 #include "game/menu/menuopts.h"
@@ -18,15 +19,16 @@ class SettingGettersTest : public SettingsTest {
 protected:
     void SetUp() override {
         SettingsTest::SetUp();
-        init_player_data_ptrs_construct_viewports(1);
+        banks.stagePlayers(1);
         portNetSetInLobby(0);
         set_screen_ratio(0);
     }
     void TearDown() override {
-        init_player_data_ptrs_construct_viewports(1);
+        banks.stagePlayers(1);
         portNetSetInLobby(0);
         SettingsTest::TearDown();
     }
+    TestBanks banks;
 };
 
 int sMissionScene;
@@ -112,7 +114,7 @@ TEST_F(SettingGetters, ShadowAlphaHeadRollAndPin) {
         portVideoOptionSet("head_roll", 0);
         portVideoOptionSet("mp_head_roll", 1);
         EXPECT_EQ(portNoHeadRoll(), 1);
-        init_player_data_ptrs_construct_viewports(2);
+        banks.stagePlayers(2);
         EXPECT_EQ(portNoHeadRoll(), 0);
     }
     portGettersResetForTest();
@@ -140,7 +142,7 @@ TEST_F(SettingGetters, PlayersAndReplayChooseTheSetting) {
     EXPECT_EQ(portMpFriendlyFireOff(), 0);
     EXPECT_EQ(portFastPause(), 0);
     portRamromTestSetState(0, 0);
-    init_player_data_ptrs_construct_viewports(3);
+    banks.stagePlayers(3);
     EXPECT_EQ(portExplosionCap(), 6);
     EXPECT_EQ(portFixShootThrough(), 0);
     EXPECT_EQ(portMpHarrunHealthActive(), 1);
@@ -154,7 +156,7 @@ TEST_F(SettingGetters, CrosshairColours) {
     videoSetDisplayOption("player2_crosshair_color", "00FF00");
     videoSetDisplayOption("player3_crosshair_color", "default");
     EXPECT_EQ(portPlayerCrosshairColor(1), 0xFF0000);  // one player: the global colour
-    init_player_data_ptrs_construct_viewports(4);
+    banks.stagePlayers(4);
     EXPECT_EQ(portPlayerCrosshairColor(1), 0x00FF00);
     EXPECT_EQ(portPlayerCrosshairColor(2), -1);
     EXPECT_EQ(portPlayerCrosshairColor(3), 0xFF0000);  // follows the global colour

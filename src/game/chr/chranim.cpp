@@ -29,6 +29,19 @@ anim_group_info *ptr_crouched_doubles_firing_animation_groups[ANIM_GROUP_POINTER
 weapon_firing_animation_table firing_animation_table_1[] = {FIRING_ROW(0x318), {}};
 weapon_firing_animation_table firing_animation_table_2[] = {FIRING_ROW(0x3C4), {}};
 weapon_firing_animation_table crouched_rifle_firing_animation_groupA[] = {FIRING_ROW(0x610), {}};
+weapon_firing_animation_table pistol_firing_animation_group1[] = {FIRING_ROW(0x640), {}};
+weapon_firing_animation_table pistol_walking_firing_animation_group[] = {FIRING_ROW(0x670), {}};
+weapon_firing_animation_table pistol_running_firing_animation_group[] = {FIRING_ROW(0x6A0), {}};
+weapon_firing_animation_table sideways_right_firing_animation_group[] = {FIRING_ROW(0x6D0), {}};
+weapon_firing_animation_table sideways_left_firing_animation_group[] = {FIRING_ROW(0x700), {}};
+weapon_firing_animation_table crouched_pistol_firing_animation_group1[] = {FIRING_ROW(0x730), {}};
+weapon_firing_animation_table rifle_firing_animation_group1[] = {FIRING_ROW(0x760), {}};
+weapon_firing_animation_table rifle_walking_firing_animation_group[] = {FIRING_ROW(0x790), {}};
+weapon_firing_animation_table rifle_running_firing_animation_group[] = {FIRING_ROW(0x7C0), {}};
+weapon_firing_animation_table doubles_firing_animation_group1[] = {FIRING_ROW(0x7F0), {}};
+weapon_firing_animation_table doubles_walking_firing_animation_group[] = {FIRING_ROW(0x820), {}};
+weapon_firing_animation_table doubles_running_firing_animation_group[] = {FIRING_ROW(0x850), {}};
+weapon_firing_animation_table crouched_doubles_firing_animation_group1[] = {FIRING_ROW(0x880), {}};
 
 static StruckAnim s_TorsoDeaths[] = {{ANIM_AT(0x814), 0, -1, 0.5f, 1, 5, 8}, {ANIM_AT(0x990), 1, -1, 0.5f, 0, 4, 7}, {}};
 static StruckAnim s_TorsoFlinches[] = {{ANIM_AT(0x2000), 0, 6, 1, 0, -1, -1}, {}};

@@ -63,6 +63,20 @@ extern anim_group_info *ptr_crouched_doubles_firing_animation_groups[ANIM_GROUP_
 extern weapon_firing_animation_table firing_animation_table_1[];
 extern weapon_firing_animation_table firing_animation_table_2[];
 extern weapon_firing_animation_table crouched_rifle_firing_animation_groupA[];
+// The aim tables of the players' third-person bodies.
+extern weapon_firing_animation_table pistol_firing_animation_group1[];
+extern weapon_firing_animation_table pistol_walking_firing_animation_group[];
+extern weapon_firing_animation_table pistol_running_firing_animation_group[];
+extern weapon_firing_animation_table sideways_right_firing_animation_group[];
+extern weapon_firing_animation_table sideways_left_firing_animation_group[];
+extern weapon_firing_animation_table crouched_pistol_firing_animation_group1[];
+extern weapon_firing_animation_table rifle_firing_animation_group1[];
+extern weapon_firing_animation_table rifle_walking_firing_animation_group[];
+extern weapon_firing_animation_table rifle_running_firing_animation_group[];
+extern weapon_firing_animation_table doubles_firing_animation_group1[];
+extern weapon_firing_animation_table doubles_walking_firing_animation_group[];
+extern weapon_firing_animation_table doubles_running_firing_animation_group[];
+extern weapon_firing_animation_table crouched_doubles_firing_animation_group1[];
 
 // The standard character body's skeleton; joint 0 is the root.
 extern ModelSkeleton skeleton_guard;

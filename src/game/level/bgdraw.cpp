@@ -309,7 +309,7 @@ Gfx *bgRenderRoomSecondary(Gfx *gdl, s32 room) {
     return gdl;
 }
 
-static Gfx *bgLoadProjection(Gfx *gdl) { return bgPut(gdl, CMD_PROJECTION, bgAddr(g_CurrentPlayer->projectionmtx)); }
+static Gfx *bgLoadProjection(Gfx *gdl) { return bgPut(gdl, CMD_PROJECTION, bgAddr(g_CurrentPlayer->projmatrix)); }
 static Gfx *bgLoadCombined(Gfx *gdl) { return bgPut(gdl, CMD_PROJECTION, bgAddr(g_CurrentPlayer->projworldtocam)); }
 
 static Gfx *bgEntryScissor(Gfx *gdl, const s_bound_info *e) {

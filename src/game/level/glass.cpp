@@ -182,7 +182,7 @@ Gfx *glassRenderShards(Gfx *gdl) {
         gdl = glassPut(gdl, 0xBF000000u, 0x00000A14u);
     }
     gdl = glassPut(gdl, 0xB6000000u, 0x00060000u);
-    gdl = glassPut(gdl, 0x01030040u, glassAddr(p->projectionmtx));
+    gdl = glassPut(gdl, 0x01030040u, glassAddr(p->projmatrix));
     return glassPut(gdl, 0x01020040u, glassAddr(p->mtxworldtocam));
 }
 
@@ -284,7 +284,7 @@ static Gfx *sparkDraw(Gfx *gdl, const s_bullet_spark *s, s32 zbufmode) {
     texSelect(&gdl, img, TEX_KIND_CLOUD, zbufmode, 2);
     gdl = glassPut(gdl, 0x04300040u, glassAddr(v));
     gdl = glassPut(gdl, 0xB1000032u, 0x00002010u);
-    return glassPut(gdl, 0x01030040u, glassAddr(p->projectionmtx));
+    return glassPut(gdl, 0x01030040u, glassAddr(p->projmatrix));
 }
 
 Gfx *bullet_sparks_render_all(Gfx *gdl, s32 zbufmode) {

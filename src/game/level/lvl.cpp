@@ -36,8 +36,6 @@
 #define LV_CHEAT_COUNTDOWN 60
 #define LV_SPAWNWEP_COUNTDOWN 120
 #define LV_MUSIC_FULL_VOLUME 0x7fff
-#define LV_HARRUN_HANDICAP 200.0f
-#define LV_NO_KILL_YET 0x7fffffff
 
 const levelentry levelinfotable[LEVELINFO_ROWS] = {
     {9, "bg/bg_tlv_all_p.seg", "Tbg_tlv_all_p_stanZ", 0.5393143f, 1.0f, 23.14815f},
@@ -175,34 +173,11 @@ void lvlSetMultipliersForDifficulty(void) {
 }
 
 static void lvlResetPlayerData(s32 players) {
-    for (s32 i = 0; i < MAX_PLAYER_COUNT; i++) {
-        player_data *pd = &g_PlayerData[i];
-        if (players == 1) {
-            pd->handicap = 1.0f;
-            pd->player_perspective_height = 1.0f;
-            pd->autoaim = 0;
-            pd->sight = 0;
-        } else {
-            pd->handicap = (get_scenario() == SCENARIO_HARRUN || portMpHarrunHealthActive()) ? LV_HARRUN_HANDICAP
-                                                                                                : get_player_mp_handicap(i);
-            pd->player_perspective_height = get_player_mp_char_height(i);
-            g_MpTime = get_mp_timelimit();
-            g_MpPoint = get_mp_pointlimit();
-            copy_aim_settings_to_playerdata();
-        }
-        memset(pd->kill_counts, 0, sizeof pd->kill_counts);
-        pd->time_other_players_on_screen = 0;
-        pd->distance_traveled = 0.0f;
-        pd->damage_to_backside = 0;
-        pd->body_armor_pickups = 0;
-        pd->min_time_between_kills = LV_NO_KILL_YET;
-        pd->max_time_between_kills = 0;
-        pd->longest_inning = 0;
-        pd->shortest_inning = LV_NO_KILL_YET;
-        pd->most_killed_one_life = 0;
-        pd->most_killed_one_time = 0;
-        pd->flag_counter = 0;
-        pd->order_out_in_sefa = 0;
+    playerResetStageData(players);
+    if (players > 1) {
+        g_MpTime = get_mp_timelimit();
+        g_MpPoint = get_mp_pointlimit();
+        copy_aim_settings_to_playerdata();
     }
 }
 
@@ -355,5 +330,11 @@ void lvlTestPrepareStage(s32 players) {
     mempResetBank(MEMPOOL_STAGE);
     reset_play_data_ptrs();
     init_player_data_ptrs_construct_viewports(players);
+    // The views as the first tick's camera-mode step lays them out.
+    for (s32 n = 0; players > 0 && n < players; n++) {
+        set_cur_player(n);
+        jarnviewApplyLayout();
+    }
+    set_cur_player(0);
     dynInitMemory();
 }

@@ -165,10 +165,10 @@ static void lvLivesRule(s32 players) {
     for (s32 i = 0; i < players; i++) alive += !playerGetRecord(i)->jarndead;
     for (s32 i = 0; i < players; i++) {
         s32 deaths = 0;
-        for (s32 j = 0; j < players; j++) deaths += g_PlayerData[j].kill_counts[i];
+        for (s32 j = 0; j < players; j++) deaths += g_playerPlayerData[j].kill_counts[i];
         if (deaths < lives) continue;
         out[i] = true;
-        if (g_PlayerData[i].order_out_in_sefa == 0) g_PlayerData[i].order_out_in_sefa = 1 + alive;
+        if (g_playerPlayerData[i].order_out_in_sefa == 0) g_playerPlayerData[i].order_out_in_sefa = 1 + alive;
         eliminated++;
         fullyDead += lvFullyDead(playerGetRecord(i));
     }
@@ -296,7 +296,7 @@ void lvlViewMoveTick(void) {
                        (mode == LV_DEBUG_MODE_CAMERA_ALT && getDebugCameraSecondSetting() < 0);
         debugFreeCamera(joyGetStickX(pad), joyGetStickY(pad), buttons ? joyGetButtons(pad, LV_RAW_BUTTONS) : 0);
     }
-    player_data *pd = &g_PlayerData[pad];
+    player_data *pd = &g_playerPlayerData[pad];
     if (p->prop) {
         f32 dx = p->prop->pos.x - p->jarnprevpos.x;
         f32 dz = p->prop->pos.z - p->jarnprevpos.z;

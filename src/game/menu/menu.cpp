@@ -232,3 +232,9 @@ void portMenuLaunchResetForTest(void) {
     sStageTicks = 0;
     sStageAfter = -1;
 }
+
+s32 mpwatchShouldDisplayGauges(void) { return 0; }
+Gfx *portWatchMouseDraw(Gfx *gdl) {
+    debStandinNote("portWatchMouseDraw");
+    return gdl;
+}

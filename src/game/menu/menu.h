@@ -122,3 +122,7 @@ extern s32 g_MpAwardsCalls;
 
 // Forgets the launch switch's state, so a test can read it again.
 void portMenuLaunchResetForTest(void);
+// Whether the multiplayer menus show the current player's gauges.
+s32 mpwatchShouldDisplayGauges(void);
+// The mouse pointer over the open watch.
+Gfx *portWatchMouseDraw(Gfx *gdl);

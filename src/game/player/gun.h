@@ -21,3 +21,19 @@ typedef struct CasingRecord {
 
 #define CASING_COUNT 20
 extern CasingRecord g_Casings[CASING_COUNT];
+
+// --- Stand-ins until the weapon tables and hands exist ----------------------
+#define ITEM_SNIPERRIFLE 17
+#define ITEM_CAMERA 40
+// A hand's action state while it fires.
+#define GUN_ACTION_FIRING 6
+// 1 when the item's behaviour bits share a bit with mask.
+s32 jarnwalkItemCheckBitflags(s32 item, u32 mask);
+// The item's zoomed field of view (0 none).
+f32 gunGetZoomStat(s32 item);
+// Recomputes a hand's gun-model blend.
+void bgunCalculateBlend(s32 hand);
+// The world firing position of a player's hand.
+coord3d gunGetHandFirePos(s32 playernum, s32 hand);
+// The crosshair's direction in camera space.
+void gunGetCrosshairRay(coord3d *dir);

@@ -7,6 +7,7 @@
 #include "console/gbi.h"
 #include "console/os.h"
 #include "game/core/viewport.h"
+#include "game/level/bg.h"
 #include "game/model/gamemath.h"
 #include "game/prop/prop.h"
 #include "libzorta/gu/gu.h"
@@ -14,108 +15,381 @@
 #define MAX_PLAYER_COUNT 4
 #define ITEM_TOKEN 88
 
-// A hand's gun state (minimal: the action state and the item held).
-typedef struct PlayerHand {
+struct Model;
+struct StandTile;
+struct SndState;
+
+// The four player slots.
+typedef enum PLAYER_ID { PLAYER_1 = 0, PLAYER_2, PLAYER_3, PLAYER_4 } PLAYER_ID;
+// How low the player stands.
+typedef enum CROUCH { CROUCH_SQUAT = 0, CROUCH_HALF = 1, CROUCH_STAND = 2 } CROUCH;
+typedef enum GUNHAND { GUNRIGHT = 0, GUNLEFT = 1, GUNHANDS = 2 } GUNHAND;
+
+// A hand's gun state (minimal: the action state, the item held and the
+// looping sound it keeps).
+typedef struct hand {
     s32 weapon_action_state;
     s32 item;
-} PlayerHand;
+    struct SndState *audioHandle;
+} hand;
+typedef hand PlayerHand;
 
-// The collision record's camera inputs: eye, look direction and up vector.
-typedef struct PlayerCollisionInfo {
+// The player's collision record: the tile under the player, the view's
+// position, look direction and up vector, and the tile the room comes from.
+typedef struct collision434 {
+    struct StandTile *current_tile_ptr;
+    coord3d collision_position;
+    f32 theta_transform;
+    coord3d pos3;
+    f32 collision_radius;
     coord3d pos;
     coord3d applied_view;
     coord3d applied_view2;
     struct StandTile *current_tile_ptr_for_portals;
-} PlayerCollisionInfo;
+} collision434;
+typedef collision434 PlayerCollisionInfo;
+
+typedef struct rect4f {
+    f32 x0, z0, x1, z1;
+} rect4f;
+
+// Display-list buffers of the health and armour gauges and the watch face.
+typedef struct damage_display_parent {
+    Gfx gdl[2];
+    Vertex vtx[4];
+} damage_display_parent;
+typedef struct WatchRectangle {
+    Vertex vtx[4];
+} WatchRectangle;
+
+typedef struct gunheld {
+    s32 weapon1, weapon2, totaltime;
+} gunheld;
 
 typedef struct player {
+    // 1. Camera.
+    s32 cameramode;
+    coord3d pos, pos2, offset, pos3;
+    struct StandTile *cameratile;
+    // 2. Model and room positions and this frame's matrices.
+    coord3d current_model_pos, previous_model_pos, current_room_pos;
+    Mtx *mtxworldtocam;       // fixed point, scaled by the level's visibility
+    Mtx *mtxworldtocamwords;  // the same as sixteen plain s15.16 words
+    Mtxf *mtxworldtocamf, *mtxcamtoworldf;
+    // 3. Standing and crouching.
+    f32 feetsmoothsum, feety, stanHeight, feetspeed;
+    f32 landdipsum, landdip;
+    s32 landdiphold;
+    f32 vertical_bounce_adjust;
+    s32 crouchpos;
+    f32 ducking_height_offset, duckspeed;
+    // 4. Body and collision.
+    PropRecord *prop;
+    s32 collisionenabled;
+    rect4f collision_bounds;
+    s32 usebuttonpressed;
+    struct Model *bodyModel;
+    // 5. Life.
+    s32 jarndead;
+    f32 jarnhealth, jarnarmour, oldhealth, oldarmour, apparenthealth, apparentarmour;
+    s32 damageshowtime, healthshowtime, healthshowmode;
+    // 6. Look and auto-aim.
+    s32 docentreupdown;
+    f32 lastupdown60;
+    s32 prevupdown, movecentrerelease, lookaheadcentreenabled, automovecentreenabled, fastmovecentreenabled;
+    s32 automovecentre, insightaimmode, autoyaimenabled;
+    f32 autoaimy;
+    PropRecord *autoaim_target_y;
+    s32 autoyaimtime60, autoxaimenabled;
+    f32 autoaimx;
+    PropRecord *autoaim_target_x;
+    s32 autoxaimtime60;
+    // 7. View angles and speeds.
+    f32 vv_theta;  // heading in degrees
+    f32 speedtheta, vv_costheta, vv_sintheta;
+    f32 vv_verta, vv_verta360, speedverta, vv_cosverta, vv_sinverta;
+    f32 speedsideways, speedstrafe, speedforwards, speedboost;
+    s32 speedmaxtime60;
+    coord3d jarnshotspeed;
+    // 8. Body fade and breathing.
+    f32 jarnfadetime60, jarnfadetimemax60, jarnfadefracold, jarnfadefracnew;
+    f32 jarnbreathing;
+    // 9. Watch and pause.
+    s32 watch_pause_time, timer_1C4;
+    s32 watch_animation_state;  // non-zero while the watch is raised or lowered
+    s32 outside_watch_menu, open_close_solo_watch_menu;
+    f32 pause_watch_position;
+    s32 pausing_flag;
+    f32 pause_starting_angle, pause_saved_verta, pause_target_verta;
+    s32 pause_transition_time, pause_transition_duration, pause_state, watchsoundarmed;
+    s32 step_in_view_watch_animation;
+    f32 pause_animation_counter, pause_watch_related, pause_watch_related_scaled;
+    void *something_with_watch_object_instance;
+    f32 watch_scale_destination, pause_watch_related_adjust;
+    // 10. Buttons and view lag.
+    u16 buttons_pressed, prev_buttons_pressed;
+    coord3d viewlagsum;
+    f32 viewlagx, viewlagy, viewlagz;
+    // 11. Screen colour and colour fade.
+    s32 colourscreenred, colourscreengreen, colourscreenblue;
+    f32 colourscreenfrac;
+    f32 colourfadetime60, colourfadetimemax60;  // below 0 once a fade has ended
+    s32 colourfaderedold, colourfaderednew, colourfadegreenold, colourfadegreennew;
+    s32 colourfadeblueold, colourfadebluenew;
+    f32 colourfadefracold, colourfadefracnew;
+    // 12. Death.
+    coord3d jarnprevpos;  // the prop's position at the previous tick
+    f32 thetadie, vertadie;
+    s32 jarntype;
+    s32 startnewjarndie, redbloodfinished, deathanimfinished;
+    // 13. Control.
+    s32 controldef;
+    s32 controlword;  // the input code's word beside controldef
+    // 14. Collision records.
+    collision434 previous_collision_info;
+    collision434 collision_info;
+    // 15. Head bob.
+    s32 resetheadpos, resetheadrot, resetheadtick;
+    s32 headanim;
+    f32 headdamp;
+    s32 headwalkingtime60;
+    f32 headamplitude, sideamplitude;
+    coord3d headpos, headlook, headup, headpossum, headlooksum, headupsum;
+    f32 headbodyoffset, standheight, standbodyoffset, standfrac;
+    coord3d standlook[2], standup[2];
+    s32 standcnt;
+    struct Model *model;  // the gait model instance
+    s32 animFlipFlag;
+    Mtxf jarnheadmatrices[4];
+    // 16. Viewports.
+    Vp viewports[2];  // one per frame buffer
     s16 viewx, viewy;       // the view's size in console pixels
     s16 viewleft, viewtop;  // the view's top-left corner
-    s32 watch_animation_state;  // non-zero while the watch is raised or lowered
-    // One console viewport per view-record index.
-    Vp viewports[2];
-    f32 screenwidth, screenheight;
-    f32 screenwidthhalf, screenheighthalf;
-    f32 screenleft, screentop;
-    f32 perspnear, perspfovy, perspaspect;
-    Mtx *projectionmtx;
-    f32 (*projectionmtxf)[4];
-
-    // The player's own field of view (degrees) and aspect.
-    f32 fovy, aspect;
-    PropRecord *prop;
-    f32 vv_theta;         // heading in degrees
-    coord3d jarnprevpos;  // the prop's position at the previous tick
-    s32 jarndead, redbloodfinished, deathanimfinished;
-    f32 colourfadetimemax60;  // below 0 once the death fade has ended
-    PlayerHand hands[2];      // right, left
-    s32 cameramode;
-    PlayerCollisionInfo collision_info;
-    s32 curRoomIndex;  // the room of the tile the player stands on, -1 off the floor
-
-    // The camera (rebuilt every render frame in frame memory).
+    // 17. Hands and gun models.
+    s32 hand_invisible[2];
+    s32 hand_item[2];
+    u8 *ptr_hand_weapon_buffer[2];
+    void *copy_of_body_obj_header[2];
+    void *item_related[2];
+    hand hands[2];  // right, left
+    f32 gunposamplitude, gunxamplitude;
+    s32 trigger_released, trigger_down, prev_trigger_down, z_trigger_timer, current_trigger_hand;
+    u8 tileColor[4];
+    s32 resetshadecol, aimtype;
+    f32 crosshair_angle, crosshair_x_pos, crosshair_y_pos, guncrossdamp;
+    coord2d gun_aim_screen_pos;
+    f32 gun_azimuth_angle, gun_azimuth_turning, gunaimdamp;
+    s32 last_z_trigger_timer, copiedkeldaroth, gunammooff;
+    f32 gunsync, syncchange;
+    s32 synccount;
+    f32 syncoffset, swayspeed, swayamp;
+    f32 sniper_zoom, camera_zoom;
+    coord3d gunrotation;  // the gun code's rotation
+    // 18. Screen and projection.
+    s32 curRoomIndex;  // the view's room, -1 before the first
+    f32 c_screenwidth, c_screenheight, c_screenleft, c_screentop;
+    f32 c_perspnear, c_perspfovy, c_perspaspect;
+    f32 c_halfwidth, c_halfheight;
     f32 c_scalex, c_scaley, c_recipscalex, c_recipscaley;
     f32 c_scalelod60, c_scalelod, c_lodscalez;
     u32 c_lodscalezu32;
     coord3d c_cameratopnorm, c_cameraleftnorm;
-    coord3d current_model_pos, previous_model_pos, current_room_pos;
-    Mtx *mtxworldtocam;       // fixed point, scaled by the level's visibility
-    Mtx *mtxworldtocamwords;  // the same as sixteen plain s15.16 words
+    Mtx *worldtocamwords, *worldtocam;
     Mtxf *worldtocamf, *viewtoworldmtxf;
-    Mtxf *prevworldtocamf, *prevviewtoworldmtxf;
+    Mtx *projmatrix;
+    f32 (*projmatrixf)[4];
     Mtx *projworldtocam;  // projection x camera, each element within +-32000
     LookAt *reflectlookat;
-
+    Mtxf *prevworldtocamf, *prevviewtoworldmtxf;
+    void *sparematrix;
+    bbox2d screensize;
+    // 19. HUD, ammo, blood and zoom.
+    s32 gunsightmode;
+    s32 ammoheldarr[30];
     // The blood running down the view: the next frame of the animation, the
     // position after the frame last decoded, the two latest textures (in
     // frame memory) and which of them is current.
     const u8 *bloodImgCur, *bloodImgNxt;
     u8 *bloodImgBufPtrArray[2];
     s32 bloodImgIdx;
+    f32 zoomintime, zoomintimemax, zoominfovy, zoominfovyold, zoominfovynew;
+    f32 fovy, aspect;  // the player's own field of view (degrees) and aspect
+    s32 hudmessoff, jarnmesscnt;
+    // 20. Inventory.
+    void *ptr_inventory_first_in_cycle, *p_itemcur;
+    s32 equipmaxitems, equipallguns, equipcuritem;
+    void *textoverrides;
+    gunheld gunheldarr[10];
+    // 21. Sway and body animation.
+    s32 magnetattracttime;
+    f32 swaytarget, swayoffset0, swayoffset2;
+    f32 bodyturnangle;  // third-person body turn, -90 to +90 degrees
+    s32 players_cur_animation;
+    f32 bodyanimspeed;
+    // 22. Cheat input.
+    u16 cheatInputBuffer[20];
+    u8 cheatInputBufferIndex, cheatInputCount, cheatJarnInvincible;
+    // 23. Display buffers, rebuilt by every render pass (one span that
+    // rollback snapshots skip).
+    damage_display_parent armor_display_values[23];
+    damage_display_parent health_display_values[23];
+    WatchRectangle buffer_for_watch_greenbackdrop_vertices[5];
+    WatchRectangle buffer_for_watch_static_vertices[1];
+    Gfx watch_body_armor_bar_gdl[4];
+    Gfx watch_health_bar_gdl[4];
+    Gfx buffer_for_watch_greenbackdrop_DL[5];
+    Gfx buffer_for_watch_static_DL[1];
+    // 24. Damage, multiplayer and lives.
+    s32 healthdamagetype;
+    f32 eyeheight, lookdowndrop;
+    s32 mpmenuon, mpmenumode, mpquitconfirm, mpjoywascentre;
+    s32 damagetype, deathcount, num_suicides, spawnrandom;
+    s32 last_kill_time[4];
+    s32 lifestarttime60, kills_this_life, autocrouchpos, healthdisplaytime;
+    s16 registeredroom;
+    f32 bodyaimback, bodyaimsideback;
+    const char *ptr_text_first_mp_award, *ptr_text_second_mp_award;
+    coord3d bodygunpos[2];
+    s32 bodygunposticks[2];
+    s32 cur_item_weapon_getname;
+    f32 actual_health, actual_armor;
+    s32 handmodelitem[2];
+    f32 speedgo;
+    s32 lock_hand_model[2];
+    s32 cur_player_control_type_0, cur_player_control_type_1;
+    f32 cur_player_control_type_2;
+    s32 neg_vspacing_for_control_type_entry;
+    u32 has_set_control_type_data;
 } player;
 
 // The per-player persistent record (four, present players or not).
 typedef struct player_data {
+    s32 shot_count[7];
+    s32 kill_count;
+    s32 killed_zalven_holder_count;
     s32 kill_counts[MAX_PLAYER_COUNT];
     s32 time_other_players_on_screen;
     f32 distance_traveled;
     s32 damage_to_backside;
-    s32 body_armor_pickups;
+    f32 body_armor_pickups;
     s32 min_time_between_kills, max_time_between_kills;
     s32 longest_inning, shortest_inning;
     s32 most_killed_one_life, most_killed_one_time;
     f32 handicap;
     s32 flag_counter;
     f32 player_perspective_height;
-    s32 order_out_in_sefa;  // placing of an eliminated player, 0 while in
-    s32 autoaim, sight;
-    s32 have_token_or_zalvengun;
+    u8 order_out_in_sefa;  // placing of an eliminated player, 0 while in
+    u8 have_token_or_zalvengun;
+    u8 autoaim, sight;
+    s32 killed_civilians;
 } player_data;
 
+extern player *g_playerPointers[MAX_PLAYER_COUNT];
 extern player *g_CurrentPlayer;
+extern s32 player_num;
+extern player_data *g_playerPerm;
+extern player_data g_playerPlayerData[MAX_PLAYER_COUNT];
+extern s32 array_PLAYER_IDs[MAX_PLAYER_COUNT];
+extern s32 random_byte;
+extern s32 g_VisibleToGuardsFlag;
+extern s32 obj_collision_flag;
+extern s32 g_PlayerTickCount;
+extern s32 g_jarnviewJarnDeathAnimations[];
+// High-resolution mode flag, read by the depth-buffer allocation.
+extern s32 resolution;
 
 // Camera modes: a demo ends with a fade to the title.
 #define CAMERAMODE_FADE_TO_TITLE 10
 // The current player's camera mode (a mode of its own while no player exists).
 s32 jarnviewGetCameraMode(void);
 void jarnviewSetCameraMode(s32 mode);
-extern player_data g_PlayerData[MAX_PLAYER_COUNT];
-// High-resolution mode flag, read by the depth-buffer allocation.
-extern s32 resolution;
 
-// 1..4 once the viewports are built (also in the front end).
-s32 getPlayerCount(void);
+// --- Records and the current player ----------------------------------------------
+// Program start: every player's handicap and eye-height scale 1.0.
+void default_player_perspective_and_height(void);
+// Stage start: no records, no current player, the tick order 0, 1, 2, 3.
 void reset_play_data_ptrs(void);
-// 0 players means one record with the full-screen view.
-void init_player_data_ptrs_construct_viewports(s32 players);
-void shuffle_player_ids(void);
-s32 get_nth_player_from_shuffled(s32 i);
+// Allocates the stage's records from the stage bank; 0 players means one
+// record with the video layer's view (the front end).
+void init_player_data_ptrs_construct_viewports(s32 count);
+void initJARNdataforPlayer(s32 n);
+// Records that exist (1 in the front end).
+s32 getPlayerCount(void);
 void set_cur_player(s32 n);
 s32 get_cur_playernum(void);
-// How many present players come before playernum in the tick's order.
-s32 get_player_position_in_shuffled(s32 playernum);
-// A player's record by number (null beyond the player count).
+// A player's record by number (null where none exists).
 player *playerGetRecord(s32 n);
+// The player whose prop is prop, -1 when none.
+s32 getPlayerPointerIndex(PropRecord *prop);
+void set_cur_player_screen_size(u32 width, u32 height);
+void set_cur_player_viewport_size(u32 ulx, u32 uly);
+void set_cur_player_fovy(f32 fovy);
+void set_cur_player_aspect(f32 aspect);
+f32 get_cur_player_fovy(void);
+// The per-stage reset of the persistent records.
+void playerResetStageData(s32 players);
+void reinit_gunheld_totaltime(void);
+void init_player_JARNdata_stats(void);
+void init_player_JARNdata(void);
+
+// --- The tick order ----------------------------------------------------------------
+// Draws a new order: three random draws every tick whatever the player count.
+void shuffle_player_ids(void);
+// The id-th existing player in the tick order (0 when there are fewer).
+s32 get_nth_player_from_shuffled(s32 id);
+// How many existing players come before playernum in the tick order.
+s32 get_player_position_in_shuffled(s32 current_player_num);
+
+// --- Queries, getters and setters on the current player ------------------------------
+// The pick-up model of a weapon, -1 outside 2-88 or where there is none.
+s32 getPropForHeldItem(s32 item);
+void currentPlayerFlagBodyWeapon(s32 hand);
+void currentPlayerGiveBodyWeapon(s32 hand);
+void currentPlayerSetCameraMode(s32 mode);
+void currentPlayerSetSwayTarget(s32 value);
+s32 currentPlayerAdjustCrouchPos(s32 delta);
+s32 currentPlayerGetCrouchPos(void);
+s32 playerGetCrouchPos(s32 playernum);
+f32 jarnviewGetPlayerStanHeight(s32 n);
+f32 jarnviewGetPlayerDuckingHeightRelated(s32 n);
+PropRecord *getCurrentPlayerProp(void);
+f32 jarnviewGetJarnBreathing(void);
+f32 jarnviewGetPlayerYawRadians(void);
+f32 jarnviewGetPlayerPitchRadians(void);
+void set_jarnata_invincible_flag(s32 flag);
+s32 get_jarnata_invincible_flag(void);
+s32 jarnviewGetVisibleToGuardsFlag(void);
+void set_obj_collision_flag(s32 flag);
+s32 get_obj_collision_flag(void);
+struct StandTile *jarnviewGetCurrentPlayersRoomTile(void);
+s32 jarnviewGetCurrentPlayersRoom(void);
+coord3d *jarnviewGetCurrentPlayersPosition3(void);
+coord3d *getCurrentPlayerPrevPos(void);
+void jarnviewUpdateGuardTankFlagsRelated(PropRecord *prop, s32 flag);
+// A player prop's collision bounds: kind 4 with the footprint and heights,
+// or kind 0 (no collision).
+void jarnviewGetPropHeightRelatedValues(PropRecord *prop, rect4f *bounds, s32 *kind, f32 *top, f32 *bottom);
+Gfx *jarnviewRenderProp(PropRecord *prop, Gfx *gdl, s32 pass);
+// Reports each record's display buffers, which snapshots skip.
+void portPlayerRenderHoles(void (*hole)(void *start, u32 size));
+
+// --- The players' bodies ------------------------------------------------------------
+// The prop tick of a player's body prop.
+s32 playerTick(PropRecord *prop);
+// The body's animation calls (the model code's; tests record them).
+typedef struct PlayerBodyAnimOps {
+    void (*setAnimation)(struct Model *model, struct ModelAnimation *anim, s32 mirror, f32 frame, f32 speed,
+                         f32 merge);
+    void (*setLooping)(struct Model *model, f32 loopframe, f32 merge);
+    void (*setEndFrame)(struct Model *model, f32 frame);
+    void (*setSpeed)(struct Model *model, f32 speed, f32 ticks);
+    void (*place)(struct Model *model, const coord3d *pos, f32 yaw);
+} PlayerBodyAnimOps;
+extern const PlayerBodyAnimOps *g_PlayerBodyAnimOps;
+// Null puts the model code's back.
+void playerSetBodyAnimOps(const PlayerBodyAnimOps *ops);
+// Forgets the switches read once (tests).
+void playerTestResetSwitches(void);
 
 void currentPlayerSetScreenSize(f32 width, f32 height);
 void currentPlayerSetScreenPosition(f32 left, f32 top);
@@ -123,8 +397,6 @@ void currentPlayerSetPerspective(f32 near, f32 fovy, f32 aspect);
 void currentPlayerSetProjectionMatrix(Mtx *m);
 void currentPlayerSetProjectionMatrixF(f32 (*mf)[4]);
 
-// One-time set-up in the game's initialisation.
-void default_player_perspective_and_height(void);
 void init_player_gait_object(void);
 // Whether the watch (pause) menu is up.
 bool portWatchMenuUp(void);
@@ -143,30 +415,101 @@ f32 getPlayer_c_screenheight(void);
 extern s32 mission_timer;
 s32 getMissiontimer(void);
 
-// --- Camera and screen transforms (the view module) ---------------------------------
+// --- The view (camera, transforms, layout) ----------------------------------------
+extern f32 g_jarnviewSceneWideFactor;
+// The high-resolution view mode.
+extern s32 cameraBufferToggle;
+extern coord3d g_CamFrustumTopNormal, g_CamFrustumBottomNormal, g_CamFrustumLeftNormal, g_CamFrustumRightNormal;
+extern f32 g_CamFrustumTopOffset, g_CamFrustumBottomOffset, g_CamFrustumLeftOffset, g_CamFrustumRightOffset;
+extern f32 g_CamFrustumNearOffset;
 // Rebuilds the camera scale factors and frustum-plane normals from the view.
 void currentPlayerSetCameraScale(void);
+f32 getPlayer_c_perspnear(void);
+f32 getPlayer_c_perspfovy(void);
+f32 getPlayer_c_perspaspect(void);
 // The current player's level-of-detail distance factor (1 without a player).
 f32 getPlayer_c_lodscalez(void);
+u32 getPlayer_c_lodscalezu32(void);
+void getPlayer_c_cameratopnorm(coord3d *out);
+void getPlayer_c_cameraleftnorm(coord3d *out);
+void getPlayer_c_cameratopnorm_inverted_y(coord3d *out);
+void getPlayer_c_cameraleftnorm_inverted_x(coord3d *out);
+void currentPlayerSetMatrix10C4(Mtx *m);
+Mtx *currentPlayerGetMatrix10C4(void);
+void currentPlayerSetMatrix10C8(Mtx *m);
+Mtx *currentPlayerGetMatrix10C8(void);
+// Stores worldtocamf, keeping the last frame's in prevworldtocamf.
+void currentPlayerSetMatrix10CC(Mtxf *m);
+Mtxf *camGetWorldToScreenMtxf(void);
+Mtxf *currentPlayerGetMatrix10E8(void);
+// Stores viewtoworldmtxf (the last frame's kept) and makes it the listener
+// of positioned sounds.
+void currentPlayerSetViewToWorldMtxf(Mtxf *m);
+Mtxf *currentPlayerGetViewToWorldMtxf(void);
+Mtxf *currentPlayerGetMatrix10EC(void);
+Mtx *currentPlayerGetProjectionMatrix(void);
+// The current player's float projection matrix (null before its first view).
+Mtxf *currentPlayerGetProjectionMatrixF(void);
+void set_JARNdata_field_10E0(Mtx *m);
+Mtx *get_JARNdata_field_10E0(void);
+void currentPlayerSetReflectLookAt(LookAt *l);
+LookAt *currentPlayerGetReflectLookAt(void);
+void currentPlayerSetSpareMatrix(void *m);
+void *currentPlayerGetSpareMatrix(void);
 // Stores the level's eye scale (the stage table's visibility).
 void jarnviewSetVisibilityScale(f32 scale);
+// The view's room becomes the origin of its model space.
+void jarnviewUpdateCurrentRoomPosition(s32 room);
+void store_JARNdata_curpos_to_previous(void);
 // Builds the current player's camera matrices for this frame.
 void jarnviewUpdateCameraMatrices(const coord3d *eye, const coord3d *look, const coord3d *up);
 // The render pass's camera set-up; the list is returned unchanged.
 Gfx *jarnviewRenderDebugJarnView(Gfx *gdl);
+void jarnviewUpdateFrustumPlanes(void);
+void jarnviewGetFrustumTopPlane(coord3d *n, f32 *offset);
+void jarnviewGetFrustumBottomPlane(coord3d *n, f32 *offset);
+void jarnviewGetFrustumLeftPlane(coord3d *n, f32 *offset);
+void jarnviewGetFrustumRightPlane(coord3d *n, f32 *offset);
+void jarnviewGetFrustumNearPlane(coord3d *n, f32 *offset);
 // 1 when the world point is not outside any frustum plane by more than margin.
 s32 camIsPosInScreen(const coord3d *pos, f32 margin);
+// The same against the near plane and the planes through a screen box.
+s32 camIsPosInScreenBox(const coord3d *pos, f32 margin, const bbox2d *box);
 void transform3Dto2DCoords(const coord3d *in, coord2d *out);
 void transform3Dto2DWithZScaling(const coord3d *in, coord2d *out);
 void transformAndNormalizeByLength2Dto3D(const coord2d *in, coord3d *out, f32 length);
-Mtxf *camGetWorldToScreenMtxf(void);
-// The current player's view position (the collision record's), world units.
+void scale3DCoordinates(const coord3d *in, coord2d *out, f32 value);
+void divide3DCoordinates(const coord3d *in, coord2d *out, f32 divisor);
+void transform3DCoordinatesWithAngle(const coord2d *in, coord3d *out, f32 length, f32 angle, f32 value);
+void transform3DCoordinatesWithAngleAndValue(const coord3d *in, coord2d *out, f32 angle, f32 value);
+f32 jarnviewAimUnpinX(f32 x);
+f32 jarnviewAimPinX(f32 x);
+// The view position of the current player (the detached camera's in mode 1).
 coord3d *jarnviewGetCurrentPlayersPosition(void);
-Mtxf *currentPlayerGetViewToWorldMtxf(void);
-// The current player's float projection matrix (null before its first view).
-Mtxf *currentPlayerGetProjectionMatrixF(void);
-Mtx *currentPlayerGetMatrix10C8(void);
-Mtx *get_JARNdata_field_10E0(void);
+// The layout of the current player's view.
+s32 jarnviewGetCurrentPlayerViewportWidth(void);
+s32 get_curplayer_viewport_ulx(void);
+s32 jarnviewGetCurrentPlayerViewportHeight(void);
+s32 jarnviewGetCurrentPlayerViewportUly(void);
+// Stores the layout's size and corner as the current player's view.
+void jarnviewApplyLayout(void);
+s32 getWidth320or440(void);
+s32 getHeight330or240(void);
+// QV_FULLHEIGHT (read once; unset on, "0" off), never during demo playback.
+s32 portFullHeightActive(void);
+void jarnviewTestResetSwitches(void);
+Gfx *jarnviewGfxPlayerField5cMatrix(Gfx *gdl);
+void jarnviewTransformPosToViewMatrix(Mtxf *m);
+void jarnviewTransformManyPosToViewMatrix(Mtxf *m, s32 count);
+void jarnviewTransformToModelSpace(Mtxf *m);
+void jarnviewTransformManyToModelSpace(Mtxf *m, s32 count);
+void jarnviewTransformManyViewToWorldMatrix(Mtxf *m, s32 count);
+// The watch hand's placement, stored when the watch is drawn.
+void portWatchSetHandMatrix(const Mtxf *m, f32 fovy, f32 aspect);
+void portWatchProjectFace(f32 x, f32 y, f32 *outX, f32 *outY);
+void jarnviewRescalePlayerPosition(f32 scale);
+f32 jarnviewGetPositionScale(void);
+f32 jarnviewGetPositionScaleRecip(void);
 
 // --- Stand-ins until the player subsystem exists ------------------------------------
 void reinit_gunheld_totaltime(void);
@@ -179,6 +522,11 @@ void jarnviewLoadSetupIntroSection(void);
 void jarnviewPlayerBeginLife(void);
 void sets_a_bunch_of_JARNdata_values_to_default(void);
 void jarnviewMovePlayerUpdateViewport(s32 stickX, s32 stickY, u16 buttons);
+void jarnviewTankSetCollision(player *p, s32 flag);
+// How far the port's pause box is shown (0 hidden, 1 fully).
+f32 portPauseBoxShown(void);
+// The explosions' shake of the view position and look direction.
+void explosionScreenShake(coord3d *shake, coord3d *pos, coord3d *look);
 Gfx *maybe_mp_interface(Gfx *gdl);
 Gfx *jarnviewRenderEmptyPass(Gfx *gdl);
 // Debug drawing of the collision tiles under the player (collision hit flag).
@@ -202,7 +550,6 @@ void jarninvAddInvItem(s32 item);
 void jarninvAddDoublesInvItem(s32 right, s32 left);
 // Whether guards can see the player (0 hides it).
 void jarnviewSetVisibleToGuardsFlag(s32 value);
-extern s32 g_JarnVisibleToGuards;
 // Throws an object into the world as a projectile from pos on a floor tile.
 void gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct StandTile *stan, const Mtxf *orient,
                              const coord3d *velocity, const Mtxf *spin, PropRecord *owner);
