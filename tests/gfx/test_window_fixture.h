@@ -48,8 +48,11 @@ inline bool qvTestWindowUp(void) {
 
 // Puts the shared window and device back as the first test found them:
 // windowed at 160x120 in the borderless kind with that geometry remembered,
-// and the depth range as the device's init left it. The window and device
-// suites then pass in any order and run again in one process.
+// the context current, the depth state, depth range and blending as the
+// device's init left them (through the device, so that its own record of
+// the state stays true), its frame count at 0 (shaders vary with it) and no
+// upload failure pending or switched on. The window and device suites then
+// pass in any order and run again in one process.
 inline void qvTestWindowRestore(void) {
     SDL_Window *w = gfx_sdl_get_window();
     if (!w) return;
@@ -70,7 +73,13 @@ inline void qvTestWindowRestore(void) {
         SDL_Delay(5);
     }
     gfx_sdl_gl_make_current();
+    gfx_opengl_api.set_depth_mode(true, true, true, true, 0x000); // writes on, LEQUAL, no offset
+    gfx_opengl_api.set_depth_mode(false, true, false, false, 0x000); // then the test off
+    gfx_opengl_api.set_use_alpha(false, false);
     gfx_opengl_api.set_depth_range(0.0f, 1.0f);
+    frame_count = 0;
+    g_GfxUploadError = 0;
+    gfx_opengl_forget_upload_switches();
 }
 
 // Clears the shared window's w x h corner to opaque black at the far depth,
