@@ -227,17 +227,18 @@ summary() {
   done
   phase_line total "$total"
   local times="$build/test-times.txt"
-  sed -nE 's/^.*Test +#[0-9]+: ([^ ]+) \.+.* ([0-9]+\.[0-9]+) sec$/\2 \1/p' "$build/ctest.log" | sort -rn >"$times"
+  sed -nE 's/^.*Test +#[0-9]+: ([^ ]+) \.+.* ([0-9]+\.[0-9]+) sec$/\2\t\1/p' "$build/ctest.log" | sort -rn >"$times"
   echo
   echo "== slowest tests (seconds, each in its own process)"
-  head -n 15 "$times" | awk '{ printf "%8.1f  %s\n", $1, $2 }'
+  head -n 15 "$times" | awk -F'\t' '{ printf "%8.1f  %s\n", $1, $2 }'
   if [ -s "$build/e2e-ledger.txt" ]; then
     echo
-    awk -F'\t' 'NR == FNR { e2e[$1] = 1; frames[$1] = frames[$1] (frames[$1] == "" ? "" : "+") $3; next }
+    awk -F'\t' 'NR == FNR { e2e[$1] = 1; runs++; next }
       { all += $1; if ($2 in e2e) { sum += $1; n++ } }
       END {
-        printf "== end-to-end: %d tests, %.0f s of %.0f s test time (%.0f%%; budget 33%%)\n", n, sum, all,
-          all > 0 ? 100 * sum / all : 0
+        share = all > 0 ? 100 * sum / all : 0
+        printf "== end-to-end: %d tests (%d program runs), %.0f s of %.0f s test time (%.0f%%; budget 33%%)\n",
+          n, runs, sum, all, share
       }' "$build/e2e-ledger.txt" "$times"
     echo "   (each run with its frame count: $build/e2e-ledger.txt)"
   fi
