@@ -18,7 +18,10 @@ endif()
 
 function(qv_apply_flags target)
     target_compile_options(${target} PRIVATE ${QV_COMMON_FLAGS})
-    target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64 _GNU_SOURCE)
+    # SDL.h would pull in every x86 intrinsic header; the few units that use
+    # intrinsics include the one they need. Parsing them made up half of
+    # each SDL unit's compile time.
+    target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64 _GNU_SOURCE SDL_DISABLE_IMMINTRIN_H)
 endfunction()
 
 # Link an executable the way the program is linked: non-PIE with its image at

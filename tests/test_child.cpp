@@ -66,8 +66,14 @@ pid_t testChildStart(const std::string &folder) {
     std::vector<char *> argv = {self, filter.data(), nullptr};
 
     std::vector<std::string> envText;
+    // The child runs exactly the calling test: a share of a sharded run
+    // (gtest's GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX) would leave it
+    // nothing to run whenever that one test falls in another share.
     for (char **e = environ; *e; e++) {
-        if (strncmp(*e, "QVTEST_CHILD_", 13) != 0) envText.push_back(*e);
+        if (strncmp(*e, "QVTEST_CHILD_", 13) == 0 || strncmp(*e, "GTEST_TOTAL_SHARDS=", 19) == 0 ||
+            strncmp(*e, "GTEST_SHARD_INDEX=", 18) == 0 || strncmp(*e, "GTEST_SHARD_STATUS_FILE=", 24) == 0)
+            continue;
+        envText.push_back(*e);
     }
     envText.push_back(std::string(kCallVar) + "=" + std::to_string(call));
     envText.push_back(std::string(kFolderVar) + "=" + folder);

@@ -2,117 +2,276 @@
 # Build and run QVMP, or build and run every test.
 #   tools/dev.sh run [program arguments]   build, then start the game
 #   tools/dev.sh test                      build, check the maths' determinism, run the
-#                                          loader, converter, save, collision-tile,
-#                                          combiner and triangle tests under the
+#                                          suites of tests/sanitized_suites.txt under the
 #                                          sanitizers and the render-thread hand-over
 #                                          under ThreadSanitizer (natively built), all
-#                                          tests in one shuffled process, then every
-#                                          test in its own process
+#                                          tests in one shuffled process (QV_TEST_SHARDS=n:
+#                                          n processes, each a share), then every test
+#                                          in its own process
 # Set-up (packages, 32-bit support) is done first and is quick when in place.
+# The test command prints a line per phase with its duration, and at the end
+# the phases, the slowest tests and the end-to-end runs' share of the time.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${QV_BUILD:-$top/build}"
 cmd="${1:-run}"
 shift || true
+jobs=$(nproc)
+screen="-screen 0 1280x1024x24"
 
-bash "$top/tools/install-deps.sh"
+# --- Phases and their times ----------------------------------------------------------
+
+phase_names=()
+phase_secs=()
+phase_name=""
+phase_start=0
+
+phase_line() { printf '== phase %-26s %5d s  (%d:%02d)%s\n' "$1" "$2" $(($2 / 60)) $(($2 % 60)) "${3:-}"; }
+
+# Runs one phase: its name, then the command. A failing command ends the
+# script (set -e); the exit trap then names the phase that failed.
+phase() {
+  phase_name=$1
+  shift
+  phase_start=$SECONDS
+  "$@"
+  local secs=$((SECONDS - phase_start))
+  phase_line "$phase_name" "$secs"
+  phase_names+=("$phase_name")
+  phase_secs+=("$secs")
+  phase_name=""
+}
+
+on_exit() {
+  local rc=$?
+  if [ -n "$phase_name" ]; then
+    phase_line "$phase_name" $((SECONDS - phase_start)) "  FAILED (exit $rc)"
+  fi
+}
+trap on_exit EXIT
+
+install_step() { bash "$top/tools/install-deps.sh"; }
+install_step_timed() {
+  if [ "$cmd" = test ]; then phase install install_step; else install_step; fi
+}
+install_step_timed
 
 # Under qemu's user-mode emulator, llvmpipe's generated SSE code crashes in
 # glGenerateMipmap in this non-PIE image; a real machine keeps the fast path.
 bf_i386=/proc/sys/fs/binfmt_misc/qemu-i386
+emulated=0
 if [ -r "$bf_i386" ] && [ "$(head -n 1 "$bf_i386")" = enabled ]; then
   export GALLIUM_NOSSE=1
+  emulated=1
 fi
 
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja
-fi
-cmake --build "$build"
-
-# The loaders, converters, texture decoders and packs, saves, collision tiles,
-# rooms, the combiner, the triangle stage and the shader texts again under the address
-# and undefined-behaviour sanitizers, in a build of their own (the sanitizer
-# runtime stops inside the graphics driver's start-up under the emulator, so
-# the suites that open a window stay out). Under the emulator
-# the sanitizer runtime runs short of address space after a few hundred large
-# allocations, so every suite runs in a short process of its own.
-sanitized_tests() {
-  local asan="${QV_ASAN_BUILD:-$top/build-asan}"
-  if [ ! -f "$asan/build.ninja" ]; then
-    cmake -S "$top" -B "$asan" -G Ninja -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
+build_main() {
+  if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$top" -B "$build" -G Ninja
   fi
-  cmake --build "$asan" --target qv_tests
-  local suites=(RomdataCheck RomdataTables FileLoad RomdataSegments RomdataAnimation RomHostile RomInflate Rzip Rle
-                RomfileModelConvert RomfileBgConvert RomfileSetupConvert RomfileStanConvert
-                Eeprom EepromChecksum Savefile AtomicFile ShaderGenText Combiner Triangle
-                StanTest StanPackTest StanWalk StanWalkTest StanMath StageCollisionTiles BgHitTest BgTest BgDrawTest
-                TextureLoad TextureHazard TexSelect TexGdl TexPackBmp TexPack TexConvert TexMemory TexCacheFill
-                ModelFile ModelInstance Anim Ramrom PropPool SetupHostile)
-  # Reports go to files of their own: a test that captures standard error
-  # would swallow them.
-  local passed=0 failed=0 log="$asan/sanitized.log" report="$asan/sanitizer-report"
-  for suite in "${suites[@]}"; do
-    rm -f "$report".*
-    if ASAN_OPTIONS=detect_leaks=0:log_path="$report" \
-        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path="$report" \
-        "$asan/tests/qv_tests" --gtest_filter="$suite.*" --gtest_brief=1 >"$log" 2>&1 </dev/null; then
-      passed=$((passed + 1))
-    else
-      failed=$((failed + 1))
-      echo "sanitized suite $suite failed:"
-      tail -n 40 "$log"
-      cat "$report".* 2>/dev/null | head -n 60 || true
-    fi
-  done
-  echo "sanitizers: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
+  cmake --build "$build"
 }
 
-case "$cmd" in
-  run)
-    args=("$@")
-    # Without an image named by the player, start on the project's own test cartridge.
-    if [ ${#args[@]} -eq 0 ] && [ -z "${QV_ROM:-}" ] && [ -f "$build/testcart.z64" ]; then
-      args=("$build/testcart.z64")
-    fi
-    exec "$build/QVMP" "${args[@]}"
-    ;;
-  test)
-    # Determinism: the maths built as Debug and as Release must print the
-    # same bit patterns (a contraction, x87 or fast-math leak shows here).
-    for type in Debug Release; do
+# --- Determinism -------------------------------------------------------------------------
+
+# The maths built as Debug and as Release must print the same bit patterns (a
+# contraction, x87 or fast-math leak shows here). The two builds are small
+# and run side by side.
+determinism() {
+  local type pids=()
+  for type in Debug Release; do
+    (
       dir="$build/detcheck-$type"
       if [ ! -f "$dir/build.ninja" ]; then
         cmake -S "$top/tools/detcheck" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
       fi
       cmake --build "$dir" >/dev/null
       "$dir/qv_detcheck" >"$dir/values.txt"
-    done
-    if ! cmp -s "$build/detcheck-Debug/values.txt" "$build/detcheck-Release/values.txt"; then
-      echo "determinism check failed: Debug and Release maths differ" >&2
-      cmp "$build/detcheck-Debug/values.txt" "$build/detcheck-Release/values.txt" >&2 || true
-      exit 1
+    ) &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid"; done
+  if ! cmp -s "$build/detcheck-Debug/values.txt" "$build/detcheck-Release/values.txt"; then
+    echo "determinism check failed: Debug and Release maths differ" >&2
+    cmp "$build/detcheck-Debug/values.txt" "$build/detcheck-Release/values.txt" >&2 || true
+    return 1
+  fi
+}
+
+# --- Sanitizers --------------------------------------------------------------------------
+
+# The suites of tests/sanitized_suites.txt again under the address and
+# undefined-behaviour sanitizers, in a build of their own that compiles only
+# the test sources defining them. Under the emulator the sanitizer runtime
+# runs short of address space after a few hundred large allocations, so every
+# suite runs in a short process of its own, as many at once as there are
+# cores.
+asan="${QV_ASAN_BUILD:-$top/build-asan}"
+
+sanitizer_build() {
+  if [ ! -f "$asan/build.ninja" ]; then
+    # -O1 is the level the sanitizers are made for; it compiles much faster.
+    cmake -S "$top" -B "$asan" -G Ninja -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"
+  fi
+  cmake --build "$asan" --target qv_tests
+}
+
+sanitized_suites_list() { grep -E '^[A-Za-z_][A-Za-z0-9_]*$' "$top/tests/sanitized_suites.txt"; }
+
+# One suite under the sanitizers (run by xargs in a shell of its own).
+# Reports go to files of their own: a test that captures standard error
+# would swallow them.
+sanitized_suite() {
+  local suite=$1 out="$asan/sanitized/$1"
+  rm -f "$out".*
+  if ASAN_OPTIONS=detect_leaks=0:log_path="$out.report" \
+      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path="$out.report" \
+      "$asan/tests/qv_tests" --gtest_filter="$suite.*" --gtest_brief=1 >"$out.log" 2>&1 </dev/null &&
+      ! grep -q '^\[==========\] 0 tests' "$out.log"; then
+    echo "sanitized suite $suite passed" >"$out.ok"
+  else
+    {
+      echo "sanitized suite $suite failed:"
+      grep -q '^\[==========\] 0 tests' "$out.log" && echo "(no test of suite $suite is in the sanitized program)"
+      tail -n 40 "$out.log"
+      cat "$out".report.* 2>/dev/null | head -n 60 || true
+    } >"$out.failed"
+  fi
+}
+
+sanitized_suites() {
+  mkdir -p "$asan/sanitized"
+  rm -f "$asan"/sanitized/*
+  export asan
+  export -f sanitized_suite
+  sanitized_suites_list | xargs -P "$jobs" -I{} bash -c 'sanitized_suite "$@"' _ {}
+  local passed failed
+  passed=$(find "$asan/sanitized" -name '*.ok' | wc -l)
+  failed=$(find "$asan/sanitized" -name '*.failed' | wc -l)
+  cat "$asan"/sanitized/*.failed 2>/dev/null || true
+  echo "sanitizers: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
+
+# The sanitizer phase: every step that runs a sanitized program.
+sanitizer_checks() {
+  sanitized_suites
+}
+
+# ThreadSanitizer has no 32-bit runtime: the hand-over units are built
+# natively with fakes.
+thread_sanitizer() {
+  local tsan="$build/tsan"
+  if [ ! -f "$tsan/build.ninja" ]; then
+    cmake -S "$top/tests/tsan" -B "$tsan" -G Ninja
+  fi
+  cmake --build "$tsan"
+  "$tsan/qv_handover_tsan"
+}
+
+# --- The test program ----------------------------------------------------------------------
+
+# Every test in a shuffled process with the others of its share: a test that
+# leaves state behind for the next one fails here, not in the separate
+# processes below. QV_TEST_SHARDS=n deals the tests over n processes (gtest's
+# shards) that run side by side, each shuffled with the same fixed seed so a
+# run can be replayed; change the seed to shake out more. The default stays
+# one process: the orders that shards make still show state left behind by
+# some crash, stall-watchdog and ROM tests. Runs inside the X server.
+one_process_shards() {
+  local n=$1 seed=$2 i failed=0 pids=()
+  for ((i = 0; i < n; i++)); do
+    GTEST_TOTAL_SHARDS=$n GTEST_SHARD_INDEX=$i timeout 2400 \
+      tests/qv_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 \
+      >"one-process.$i.log" 2>&1 </dev/null &
+    pids+=($!)
+  done
+  for ((i = 0; i < n; i++)); do
+    if ! wait "${pids[$i]}"; then
+      failed=1
+      echo "one-process run: shard $((i + 1)) of $n failed (replay: GTEST_TOTAL_SHARDS=$n GTEST_SHARD_INDEX=$i" \
+        "tests/qv_tests --gtest_shuffle --gtest_random_seed=$seed):"
+      tail -n 60 "one-process.$i.log"
     fi
-    sanitized_tests
-    # ThreadSanitizer has no 32-bit runtime: the hand-over units are built
-    # natively with fakes and run first.
-    tsan="$build/tsan"
-    if [ ! -f "$tsan/build.ninja" ]; then
-      cmake -S "$top/tests/tsan" -B "$tsan" -G Ninja
+  done
+  grep -h '^\[==========\]' one-process.*.log || true
+  return "$failed"
+}
+
+one_process() {
+  local seed=7 shards="${QV_TEST_SHARDS:-1}"
+  echo "one-process run: $shards shuffled process(es), --gtest_random_seed=$seed"
+  (cd "$build" && rm -f one-process.*.log &&
+    xvfb-run -a -s "$screen" bash -c "$(declare -f one_process_shards); one_process_shards $shards $seed")
+}
+
+# Every test in its own process. The log keeps each test's time for the
+# summary; the end-to-end runs note themselves in the ledger.
+per_process() {
+  rm -f "$build/e2e-ledger.txt"
+  (cd "$build" && QVTEST_E2E_LEDGER="$build/e2e-ledger.txt" \
+    xvfb-run -a -s "$screen" ctest --output-on-failure -j "$jobs" --timeout 600 2>&1 | tee "$build/ctest.log"
+    exit "${PIPESTATUS[0]}")
+}
+
+# The phases, the slowest tests, and the end-to-end runs' share of the
+# per-process run's test time (the budget is a third).
+summary() {
+  local i total=0
+  echo
+  echo "== phases"
+  for i in "${!phase_names[@]}"; do
+    phase_line "${phase_names[$i]}" "${phase_secs[$i]}"
+    total=$((total + phase_secs[i]))
+  done
+  phase_line total "$total"
+  local times="$build/test-times.txt"
+  sed -nE 's/^.*Test +#[0-9]+: ([^ ]+) \.+.* ([0-9]+\.[0-9]+) sec$/\2\t\1/p' "$build/ctest.log" | sort -rn >"$times"
+  echo
+  echo "== slowest tests (seconds, each in its own process)"
+  head -n 15 "$times" | awk -F'\t' '{ printf "%8.1f  %s\n", $1, $2 }'
+  if [ -s "$build/e2e-ledger.txt" ]; then
+    echo
+    awk -F'\t' 'NR == FNR { e2e[$1] = 1; runs++; next }
+      { all += $1; if ($2 in e2e) { sum += $1; n++ } }
+      END {
+        share = all > 0 ? 100 * sum / all : 0
+        printf "== end-to-end: %d tests (%d program runs), %.0f s of %.0f s test time (%.0f%%; budget 33%%)\n",
+          n, runs, sum, all, share
+      }' "$build/e2e-ledger.txt" "$times"
+    echo "   (each run with its frame count: $build/e2e-ledger.txt)"
+  fi
+}
+
+case "$cmd" in
+  run)
+    build_main
+    args=("$@")
+    # Without an image named by the player, start on the project's own test cartridge.
+    if [ ${#args[@]} -eq 0 ] && [ -z "${QV_ROM:-}" ] && [ -f "$build/testcart.z64" ]; then
+      args=("$build/testcart.z64")
     fi
-    cmake --build "$tsan"
-    "$tsan/qv_handover_tsan"
-    cd "$build"
-    # Every test in one process, in a shuffled order: a test that leaves state
-    # behind for the next one fails here, not in the separate processes below.
-    # The seed is fixed so a run can be replayed; change it to shake out more.
-    seed=7
-    echo "one-process run, shuffled with --gtest_random_seed=$seed"
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
-      timeout 1200 tests/qv_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" \
-      ctest --output-on-failure -j "$(nproc)" --timeout 600
+    # Under the emulator llvmpipe can hold one frame for seconds while it
+    # compiles a shader; the stall watchdog's two seconds would end the run.
+    # The same longer period as the end-to-end tests; a player's own machine
+    # keeps the watchdog's own.
+    if [ "$emulated" = 1 ] && [ -z "${QV_STALL_PERIOD_MS:-}" ]; then
+      export QV_STALL_PERIOD_MS=60000
+    fi
+    exec "$build/QVMP" "${args[@]}"
+    ;;
+  test)
+    phase build build_main
+    phase determinism determinism
+    phase "sanitizer build" sanitizer_build
+    phase "sanitizer suites" sanitizer_checks
+    phase "thread-sanitizer harness" thread_sanitizer
+    phase "one-process run" one_process
+    phase "per-process run" per_process
+    summary
     ;;
   *)
     echo "usage: tools/dev.sh run|test" >&2

@@ -69,6 +69,22 @@ void e2eWriteFile(const std::string &path, const std::string &text) {
 
 bool e2eFileExists(const std::string &path) { return fs::exists(path); }
 
+void e2eNoteRun(const std::string &program, const std::string &frames, double seconds) {
+    const char *ledger = getenv("QVTEST_E2E_LEDGER");
+    if (!ledger || !ledger[0]) return;
+    const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string test = t ? std::string(t->test_suite_name()) + "." + t->name() : "?";
+    char line[512];
+    int n = snprintf(line, sizeof line, "%s\t%s\t%s\t%.1f\n", test.c_str(), program.c_str(), frames.c_str(), seconds);
+    if (n <= 0) return;
+    // One write on an appending descriptor: parallel tests never mix lines.
+    int fd = open(ledger, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd < 0) return;
+    ssize_t w = write(fd, line, (size_t)n < sizeof line ? (size_t)n : sizeof line - 1);
+    (void)w;
+    close(fd);
+}
+
 E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
                      E2eStreams streams, int timeoutSec) {
     return e2eRunProgramNamed(dir, "QVMP", args, env, streams, timeoutSec);
@@ -148,6 +164,12 @@ E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name, const
     }
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) run.exitCode = 128 + WTERMSIG(status);
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::string frames = "-";
+    for (const auto &kv : env) {
+        if (kv.first == "QV_FRAMES") frames = kv.second;
+    }
+    e2eNoteRun(name, frames, (double)(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9);
     if (streams == E2E_STREAMS_FILE) {
         run.output = e2eReadFile(outPath);
         unlink(outPath.c_str());

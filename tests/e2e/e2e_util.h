@@ -43,6 +43,12 @@ E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &arg
 E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name, const std::vector<std::string> &args,
                           const E2eEnv &env = {}, E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 300);
 
+// With QVTEST_E2E_LEDGER naming a file (tools/dev.sh sets it for the
+// per-process run), every run of a program appends a line to it: the test,
+// the program, its frame count (QV_FRAMES, "-" when the run ends by itself)
+// and its time in seconds. The test command sums them up against the budget.
+void e2eNoteRun(const std::string &program, const std::string &frames, double seconds);
+
 std::string e2eReadFile(const std::string &path);
 void e2eWriteFile(const std::string &path, const std::string &text);
 bool e2eFileExists(const std::string &path);

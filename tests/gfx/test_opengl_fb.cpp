@@ -109,8 +109,25 @@ struct FlatProgram {
         glGenBuffers(1, &vbo);
         return linked && pos >= 0 && colour >= 0;
     }
-    // One triangle in clip space into the bound framebuffer.
+    // One triangle in clip space into the bound framebuffer, whatever depth,
+    // blend, cull, scissor, stencil, colour mask and vertex array an earlier
+    // test left; that state is put back afterwards for the device, which
+    // keeps its own record.
     void draw(const float xy[6], float r, float g, float b) {
+        const GLenum caps[] = {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_SCISSOR_TEST, GL_STENCIL_TEST};
+        bool on[5];
+        for (int i = 0; i < 5; i++) {
+            on[i] = glIsEnabled(caps[i]);
+            glDisable(caps[i]);
+        }
+        GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        GLint vao = 0;
+        if (glBindVertexArray) {
+            glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+            glBindVertexArray(0);
+        }
         glUseProgram(prog);
         glUniform3f(colour, r, g, b);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
@@ -121,6 +138,11 @@ struct FlatProgram {
         glDisableVertexAttribArray((GLuint)pos);
         glUseProgram(0);
         glBindBuffer(GL_ARRAY_BUFFER, opengl_vbo);
+        for (int i = 0; i < 5; i++) {
+            if (on[i]) glEnable(caps[i]);
+        }
+        glColorMask(mask[0], mask[1], mask[2], mask[3]);
+        if (glBindVertexArray) glBindVertexArray((GLuint)vao);
     }
     ~FlatProgram() {
         if (prog) glDeleteProgram(prog);

@@ -502,6 +502,8 @@ TEST_F(OpenGLUpload, FakeFailuresHitEveryNthUpload) {
     EXPECT_EQ(failed, (std::vector<int>{3, 6, 9}));
     EXPECT_EQ(g_GfxUploadErrorCount - count0, 3u);
     gfx_opengl_api.delete_texture(tex);
+    // The ninth failure is nobody's to report: the next import must not take it.
+    g_GfxUploadError = 0;
     gfx_opengl_forget_upload_switches();
 }
 

@@ -11,9 +11,20 @@
 #include <SDL.h>
 #include <stdlib.h>
 
+// How long the window's own requests may take to come back from the X
+// server: far beyond what a loaded machine needs, only there so that a lost
+// event ends in a failure rather than a hang.
+#define QV_TEST_WINDOW_WAIT_MS 30000
+
 inline bool qvTestWindowUp(void) {
     static int state = -1;
-    if (state >= 0) return state == 1;
+    if (state == 1) {
+        // Each test starts with the context current on this thread, whatever
+        // an earlier test handed to another thread or released.
+        gfx_sdl_gl_make_current();
+        return true;
+    }
+    if (state >= 0) return false;
     state = 0;
     const char *display = getenv("DISPLAY");
     if (!display || !display[0]) return false;
@@ -37,16 +48,21 @@ inline bool qvTestWindowUp(void) {
 
 // Puts the shared window and device back as the first test found them:
 // windowed at 160x120 in the borderless kind with that geometry remembered,
-// and the depth range as the device's init left it. The window and device
-// suites then pass in any order and run again in one process.
+// the context current, the depth state, depth range and blending as the
+// device's init left them (through the device, so that its own record of
+// the state stays true), its frame count at 0 (shaders vary with it) and no
+// upload failure pending or switched on. The window and device suites then
+// pass in any order and run again in one process.
 inline void qvTestWindowRestore(void) {
     SDL_Window *w = gfx_sdl_get_window();
     if (!w) return;
     gfx_sdl.set_fullscreen(false);
     gfx_sdl.set_fullscreen_flag(0);
     SDL_SetWindowSize(w, 160, 120);
-    // The size arrives as a window event: wait for it, at most a second.
-    for (int i = 0; i < 100; i++) {
+    // The size arrives as a window event, as late as the X server gets to it:
+    // wait for the event rather than for a time, so that the next test never
+    // sees a resize meant for this one.
+    for (uint32_t start = SDL_GetTicks(); SDL_GetTicks() - start < QV_TEST_WINDOW_WAIT_MS;) {
         gfx_sdl.handle_events();
         uint32_t cw = 0, ch = 0;
         int sw = 0, sh = 0;
@@ -54,9 +70,16 @@ inline void qvTestWindowRestore(void) {
         if (cw == 160 && ch == 120 && gfx_sdl_get_saved_geometry(nullptr, nullptr, &sw, &sh, nullptr) &&
             sw == 160 && sh == 120)
             break;
-        SDL_Delay(10);
+        SDL_Delay(5);
     }
+    gfx_sdl_gl_make_current();
+    gfx_opengl_api.set_depth_mode(true, true, true, true, 0x000); // writes on, LEQUAL, no offset
+    gfx_opengl_api.set_depth_mode(false, true, false, false, 0x000); // then the test off
+    gfx_opengl_api.set_use_alpha(false, false);
     gfx_opengl_api.set_depth_range(0.0f, 1.0f);
+    frame_count = 0;
+    g_GfxUploadError = 0;
+    gfx_opengl_forget_upload_switches();
 }
 
 // Clears the shared window's w x h corner to opaque black at the far depth,
@@ -70,15 +93,16 @@ inline void qvTestWindowClear(int w, int h) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-// The window's size once it reaches w x h, or as it stands after two seconds:
-// a loaded X server may apply a resize after the call that asked for it.
+// The window's size once it reaches w x h (a loaded X server may apply a
+// resize well after the call that asked for it), or as it stands when the
+// X server never gets there.
 inline void qvTestWindowSettledSize(int w, int h, int *outW, int *outH) {
     SDL_Window *wnd = gfx_sdl_get_window();
-    for (int i = 0; i < 200; i++) {
+    for (uint32_t start = SDL_GetTicks(); SDL_GetTicks() - start < QV_TEST_WINDOW_WAIT_MS;) {
         SDL_PumpEvents();
         SDL_GetWindowSize(wnd, outW, outH);
         if (*outW == w && *outH == h) return;
-        SDL_Delay(10);
+        SDL_Delay(5);
     }
 }
 

@@ -1,4 +1,4 @@
-// The level's test harnesses: the QV_CHEATS words, the dual-ZMG gift, the
+// The level's test harnesses: the QV_CHEATS words, the dual-SRM gift, the
 // weapons QV_SPAWNWEAPON names and where they land, the QV_GOTO walk and
 // QV_INVIS, each driven pass by pass on a player of its own.
 #include "game/level/lvl.h"
@@ -65,15 +65,15 @@ TEST_F(LevelHarness, CheatWordsTurnOnAtTheSixtyFirstPass) {
     EXPECT_EQ(g_PortCheatCountdown, -1);
 }
 
-TEST_F(LevelHarness, DualZmgArrivesTwoHundredFortyPassesAfterTheWord) {
-    setenv("QV_CHEATS", "xDUALZMGx", 1);
+TEST_F(LevelHarness, DualSrmArrivesTwoHundredFortyPassesAfterTheWord) {
+    setenv("QV_CHEATS", "xDUALSRMx", 1);
     passes(61);
     passes(239);
     EXPECT_EQ(pl_.hands[0].item, 0);
     passes(1);
     EXPECT_EQ(pl_.hands[0].item, 9);
     EXPECT_EQ(pl_.hands[1].item, 9);
-    EXPECT_EQ(g_PortDualZmgCountdown, -1);
+    EXPECT_EQ(g_PortDualSrmCountdown, -1);
 }
 
 TEST_F(LevelHarness, SpawnWeaponEntries) {

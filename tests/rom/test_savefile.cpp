@@ -357,7 +357,7 @@ TEST_F(Savefile, StageStatusFollowsTheUnlockRules) {
     completeAll(19, DIFFICULTY_00);
     EXPECT_TRUE(fileIsK42ModeUnlocked(0));
     for (s32 m = 0; m < 20; m++) EXPECT_EQ(fileIsStageUnlockedAtDifficulty(0, m, DIFFICULTY_K42), 3) << m;
-    // Finishing a bonus stage at 00 Agent completes it at the easier difficulties too.
+    // Finishing a bonus stage at Prime Agent completes it at the easier difficulties too.
     check("all at 00", {{18, 0, 3}, {19, 0, 3}, {19, 1, 3}, {19, 2, 3}});
     EXPECT_TRUE(fileIsEgyptCompletedOn00AnyFolder());
     EXPECT_EQ(fileGetHighestStageUnlockedAnyFolder(), 19);

@@ -155,7 +155,7 @@ static s32 timeIndex(s32 difficulty, s32 levelid) { return difficulty * (s32)SP_
 
 static bool stageInRange(s32 levelid) { return levelid >= 0 && levelid < SP_LEVEL_MAX; }
 
-// The record has the K42 difficulty: its flag, or a 00 Agent time everywhere.
+// The record has the K42 difficulty: its flag, or a Prime Agent time everywhere.
 static bool saveK42Earned(const save_data *save) {
     if (save->flag_K42 & 1) return true;
     for (s32 s = 0; s < SP_LEVEL_MAX; s++) {

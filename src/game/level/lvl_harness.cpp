@@ -19,7 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define LV_DUALZMG_COUNTDOWN 239
+#define LV_DUALSRM_COUNTDOWN 239
 #define LV_SPAWNWEP_RETRY 60
 #define LV_SPAWNWEP_RADIUS 130.0f
 #define LV_SPAWNWEP_RISE 20.0f
@@ -40,7 +40,7 @@
 #define CHEAT_PORT_ENEMY_FF 76
 #define CHEAT_PORT_UNLOCK_DOORS 77
 
-s32 g_PortDualZmgCountdown = -1;
+s32 g_PortDualSrmCountdown = -1;
 s32 g_PortSpawnWepCount;
 PropRecord *g_PortSpawnWepProps[LV_SPAWNWEP_TRACED];
 s32 g_PortGotoActive, g_PortGotoStickX, g_PortGotoStickY;
@@ -75,7 +75,7 @@ bool lvlTextHasWord(const char *text, const char *word) {
     return false;
 }
 
-// Returns whether "dualzmg" armed the gift in this pass.
+// Returns whether "dualsrm" armed the gift in this pass.
 static bool lvCheatsFromSwitch(void) {
     static const struct {
         const char *word;
@@ -97,13 +97,13 @@ static bool lvCheatsFromSwitch(void) {
         cheatButtonHandleCheatsTurnedOn(w.cheat);
         if (w.also) cheatButtonHandleCheatsTurnedOn(w.also);
     }
-    if (!lvlTextHasWord(v, "dualzmg")) return false;
-    g_PortDualZmgCountdown = LV_DUALZMG_COUNTDOWN;
+    if (!lvlTextHasWord(v, "dualsrm")) return false;
+    g_PortDualSrmCountdown = LV_DUALSRM_COUNTDOWN;
     return true;
 }
 
-static void lvDualZmg(void) {
-    if (!lvCountdownDue(&g_PortDualZmgCountdown)) return;
+static void lvDualSrm(void) {
+    if (!lvCountdownDue(&g_PortDualSrmCountdown)) return;
     jarninvAddInvItem(ITEM_UZI);
     jarninvAddDoublesInvItem(ITEM_UZI, ITEM_UZI);
     set_max_ammo_for_cur_player();
@@ -256,7 +256,7 @@ Gfx *lvlStanShowTiles(Gfx *gdl) {
 
 void lvlRenderHarnesses(void) {
     bool armed = lvCountdownDue(&g_PortCheatCountdown) && lvCheatsFromSwitch();
-    if (!armed) lvDualZmg();
+    if (!armed) lvDualSrm();
     lvSpawnWeapons();
     lvTraceWeapons();
     lvGoto();
@@ -268,7 +268,7 @@ void lvlTickHarnesses(void) {
 }
 
 void lvlHarnessTestReset(void) {
-    g_PortDualZmgCountdown = -1;
+    g_PortDualSrmCountdown = -1;
     g_PortSpawnWepCount = 0;
     memset(g_PortSpawnWepProps, 0, sizeof g_PortSpawnWepProps);
     g_PortGotoActive = g_PortGotoStickX = g_PortGotoStickY = 0;

@@ -13,10 +13,10 @@ extern s32 g_LvlMatchTicks;
 extern s32 g_LvlMatchTickTotal;
 extern f32 g_CurrentMultiPlayerSec;
 extern f32 g_CurrentMultiPlayerMin;
-// The test harnesses of the render pass and the tick (QV_CHEATS, dual ZMG,
+// The test harnesses of the render pass and the tick (QV_CHEATS, dual SRM,
 // QV_SPAWNWEAPON, QV_GOTO; QV_INVIS), and their state back to the start.
 #define LV_SPAWNWEP_TRACED 8
-extern s32 g_PortDualZmgCountdown;
+extern s32 g_PortDualSrmCountdown;
 extern s32 g_PortSpawnWepCount;
 extern struct PropRecord *g_PortSpawnWepProps[LV_SPAWNWEP_TRACED];
 void lvlRenderHarnesses(void);

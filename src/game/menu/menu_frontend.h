@@ -11,7 +11,7 @@
 #define GAMEMODE_MULTI 1
 
 #define SOLO_STAGE_COUNT 20
-#define SOLO_TARGET_DIFFICULTIES 3  // Agent, Secret Agent, 00 Agent
+#define SOLO_TARGET_DIFFICULTIES 3  // Agent, Secret Agent, Prime Agent
 #define FAVWEAPON_PLAYERS 4
 #define FAVWEAPON_HANDS 2
 
