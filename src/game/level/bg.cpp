@@ -680,6 +680,20 @@ static const char *bgBlobProblem(u32 blob, s32 csize, char *why, size_t len) {
 // in order inside the file; the float table holds an entry per room. Sets
 // the compressed sizes; false (with a line) when the file cannot be used.
 static bool bgCheckRooms(const char *name) {
+    static const char *const kinds[3] = {"vertex", "primary", "secondary"};
+    // Offsets first: a blob's size is read from the offsets that follow it.
+    for (s32 r = 1; r <= g_MaxNumRooms; r++) {
+        const bg_room_data *t = &g_BgRoomTable[r];
+        const u32 blobs[3] = {t->pPointTableBin, t->pPriMappingBin, t->pSecMappingBin};
+        for (s32 k = 0; k < 3; k++) {
+            char why[120];
+            if (bgBlobProblem(blobs[k], 0, why, sizeof why)) {
+                fprintf(stderr, "qv: bg: %s: room %d's %s %s - the stage is drawn without rooms\n", name, r, kinds[k],
+                        why);
+                return false;
+            }
+        }
+    }
     for (s32 r = 1; r < g_MaxNumRooms; r++) {
         const bg_room_data *t = &g_BgRoomTable[r];
         for (s32 a = 0; a < 3; a++) {
@@ -694,7 +708,6 @@ static bool bgCheckRooms(const char *name) {
         const s_room_info *ri = &g_BgRoomInfo[r];
         const u32 blobs[3] = {t->pPointTableBin, t->pPriMappingBin, t->pSecMappingBin};
         const s32 sizes[3] = {ri->csize_point_index_binary, ri->csize_primary_DL_binary, ri->csize_secondary_DL_binary};
-        static const char *const kinds[3] = {"vertex", "primary", "secondary"};
         for (s32 k = 0; k < 3; k++) {
             char why[120];
             if (bgBlobProblem(blobs[k], sizes[k], why, sizeof why)) {
