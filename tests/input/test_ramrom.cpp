@@ -110,6 +110,33 @@ protected:
 
 bool has(const std::string &s, const char *text) { return s.find(text) != std::string::npos; }
 
+// A header's settings are installed as they stand: each is range-checked
+// like the pad count, and a damaged one refuses the demo.
+TEST_F(Ramrom, HeadersWithValuesOutOfRangeAreRefused) {
+    struct Case {
+        uint32_t at, value;
+        const char *line;
+    } cases[] = {
+        {16, 0xFFFFFFFFu, "qv: demo refused: stage -1 (0 to 99)\n"},
+        {140, 5, "qv: demo refused: 5 players (at most 4)\n"},
+        {156, 17, "qv: demo refused: weapon set 17 (0 to 16)\n"},
+        {124, 0x80000000u, "qv: demo refused: time -2147483648 ticks (0 to 5184000)\n"},
+        {160 + 4, 0x10000u, "qv: demo refused: player 2's character 65536 (below "},
+        {176 + 12, 11, "qv: demo refused: player 4's handicap 11 (0 to 10)\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<uint8_t> demo(RAMROM_EMPTY_DEMO_BYTES, 0);
+        for (int i = 0; i < 4; i++) demo[c.at + i] = (uint8_t)(c.value >> (24 - 8 * i));
+        testing::internal::CaptureStdout();
+        const s32 started = replay_recorded_ramrom_at_address(demo.data(), (u32)demo.size());
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(started, 0);
+        EXPECT_TRUE(has(out, c.line)) << out;
+        EXPECT_FALSE(has(out, "demo start")) << out;
+    }
+}
+
 TEST_F(Ramrom, CartridgeDemosEndAsTheirDataSays) {
     Bytes image;
     if (!loadCartridge(image)) GTEST_SKIP() << "no test cartridge at " << QV_TESTCART_PATH;
