@@ -48,7 +48,7 @@ sanitized_tests() {
                 Eeprom EepromChecksum Savefile AtomicFile ShaderGenText Combiner Triangle
                 StanTest StanPackTest StanWalk StanWalkTest StanMath StageCollisionTiles BgHitTest BgTest BgDrawTest
                 TextureLoad TextureHazard TexSelect TexGdl TexPackBmp TexPack TexConvert TexMemory TexCacheFill
-                ModelFile ModelInstance Anim Ramrom)
+                ModelFile ModelInstance Anim Ramrom ModelFileDamage BgDamage)
   # Reports go to files of their own: a test that captures standard error
   # would swallow them.
   local passed=0 failed=0 log="$asan/sanitized.log" report="$asan/sanitizer-report"
@@ -66,6 +66,27 @@ sanitized_tests() {
     fi
   done
   echo "sanitizers: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
+
+# Loader fuzzing under the sanitizers: the fixed seed and round counts of
+# tests/rom/test_loader_fuzz.cpp, one loader per process; a sanitizer report,
+# a signal or the time-out fails the stage. Longer runs: docs/ARCHITECTURE.md.
+loader_fuzz() {
+  local asan="${QV_ASAN_BUILD:-$top/build-asan}" report="$asan/fuzz-report" failed=0
+  for suite in LoaderFuzzModels LoaderFuzzBg LoaderFuzzStan LoaderFuzzDemos; do
+    rm -f "$report".*
+    if ! ASAN_OPTIONS=detect_leaks=0:log_path="$report" \
+        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path="$report" \
+        timeout 300 "$asan/tests/qv_tests" --gtest_filter="$suite.*" --gtest_brief=1 >"$asan/fuzz.log" 2>&1 </dev/null ||
+        compgen -G "$report.*" >/dev/null; then
+      failed=1
+      echo "loader fuzz $suite failed:"
+      tail -n 40 "$asan/fuzz.log"
+      cat "$report".* 2>/dev/null | head -n 60 || true
+    fi
+  done
+  echo "loader fuzz: $([ "$failed" -eq 0 ] && echo passed || echo failed)"
   [ "$failed" -eq 0 ]
 }
 
@@ -95,6 +116,7 @@ case "$cmd" in
       exit 1
     fi
     sanitized_tests
+    loader_fuzz
     # ThreadSanitizer has no 32-bit runtime: the hand-over units are built
     # natively with fakes and run first.
     tsan="$build/tsan"
