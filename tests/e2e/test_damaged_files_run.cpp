@@ -9,16 +9,9 @@
 
 #include "../../tools/testcart_bgx.h"
 
-#include <spawn.h>
 #include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
-#include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -28,21 +21,8 @@ class DamagedFilesRun : public E2eCartTest {
 
     // The variant written by the builder into the program folder.
     std::string writeVariant(void) {
-#ifdef QV_TESTCART_TOOL
-        std::string path = dir + "/damaged.z64";
-        std::vector<std::string> text = {QV_TESTCART_TOOL, "--variant", "damaged-files", path};
-        std::vector<char *> argv;
-        for (std::string &s : text) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        pid_t pid;
-        int status = 0;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return "";
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
-        return path;
-#else
-        return "";
-#endif
+        const std::string path = dir + "/damaged.z64";
+        return e2eWriteCartVariant("damaged-files", path) ? path : "";
     }
 };
 
@@ -55,16 +35,18 @@ TEST_F(DamagedFilesRun, StageFiftySevenDropsTheDamagedRoomAndDrawsTheOthers) {
                              {{"QV_STAGE", "57"},
                               {"QV_STAGE_AFTER", "0"},
                               {"QV_SPAWNXYZ", spawn},
-                              {"QV_FRAMES", "20"},
+                              {"QV_FRAMES", "65"},
                               {"QV_ROOMLIST", "1"},
-                              {"GALLIUM_NOSSE", "1"}});
+                              {"GALLIUM_NOSSE", "1"}},
+                             E2E_STREAMS_FILE, 600);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("qv: bg: bg/bgx.seg: room 3's primary list has the unknown command 0x4B at "),
               std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("Unknown GBI opcode"), std::string::npos) << r.output;
-    // The other rooms are drawn: the spawn's list holds rooms 1 and 2.
+    // The other rooms are drawn: the spawn's list (printed once a second)
+    // holds rooms 1 and 2.
     const size_t at = r.output.rfind("roomlist: n=");
     ASSERT_NE(at, std::string::npos) << r.output;
     const std::string list = r.output.substr(at, r.output.find('\n', at) - at);

@@ -1,5 +1,6 @@
 // Demo playback and recording: the test cartridge's demos, hostile data and a
 // recorder round trip, through the pad layer's playback ring.
+#include "input/ramrom_fixture.h"
 #include "game/input/ramrom.h"
 #include "game/menu/menu.h"
 #include "game/level/lvl.h"
@@ -50,35 +51,8 @@ void addBlock(Bytes &d, uint8_t fields, uint8_t count, uint32_t pads, uint8_t v)
     d.insert(d.end(), (size_t)count * pads * 4, v);
 }
 
-class Ramrom : public ::testing::Test {
+class Ramrom : public RamromFixture {
 protected:
-    void SetUp() override {
-        unsetenv("QV_DEMOSTRICT");
-        for (int i = 0; i < 4; i++) portInputTestSetPad(i, 0, 0, 0);
-        portInputSetOption("pads", "4");
-        portJoyPortTestReset(); // no port action held over from another suite
-        joyTestReset();
-        joyInit();
-        joyCheckStatusThreadSafe();
-        clear_ramrom_block_buffer_heading_ptrs();
-        portRamromTableReset();
-        jarnviewSetCameraMode(0);
-        prev_keypresses = 0;
-        g_ramromPlayBackFlag = g_ramromRecordFlag = 0;
-        // The demo's stage load would zero the stage clock; these tests load none.
-        g_GlobalTimer = 0;
-    }
-    void TearDown() override {
-        stop_demo_playback();
-        // The demo's bytes were this test's: no pointer into them survives it.
-        clear_ramrom_block_buffer_heading_ptrs();
-        unsetenv("QV_DEMOSTRICT");
-        portRamromTableReset();
-        romdataTablesReset();
-        for (int i = 0; i < 4; i++) portInputTestSetPad(i, 0, 0, 0);
-        joyTestReset();
-    }
-
     // Loads the stage the demo asked for and plays up to ticks ticks or the
     // fade; returns standard output.
     static std::string play(int ticks, void (*eachTick)(int tick) = nullptr) {

@@ -14,9 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "level/bg_fixture.h"
+#include "rom/damage_rng.h"
 #include "model/model_fixture.h"
 
-#include "game/input/ramrom.h"
+#include "input/ramrom_fixture.h"
 #include "game/level/stan.h"
 #include "game/level/stan_internal.h"
 #include "input/input_internal.h"
@@ -61,17 +62,7 @@ int fuzzRounds(int fallback) {
     return n > 0 ? (int)n : fallback;
 }
 
-struct FuzzRng {
-    uint32_t s;
-    explicit FuzzRng(uint32_t seed) : s(seed ? seed : 1) {}
-    uint32_t next() {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        return s;
-    }
-    uint32_t below(uint32_t n) { return n ? next() % n : 0; }
-};
+using FuzzRng = DamageRng;
 
 void putBe32(uint8_t *p, uint32_t v) {
     p[0] = (uint8_t)(v >> 24);
@@ -282,31 +273,7 @@ TEST(LoaderFuzzStan, DamagedTileFilesBindOrAreRefused) {
 
 // ---- demos ----
 
-class LoaderFuzzDemos : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        unsetenv("QV_DEMOSTRICT");
-        for (int i = 0; i < 4; i++) portInputTestSetPad(i, 0, 0, 0);
-        portInputSetOption("pads", "4");
-        portJoyPortTestReset();
-        joyTestReset();
-        joyInit();
-        joyCheckStatusThreadSafe();
-        clear_ramrom_block_buffer_heading_ptrs();
-        portRamromTableReset();
-        jarnviewSetCameraMode(0);
-        g_ramromPlayBackFlag = g_ramromRecordFlag = 0;
-        g_GlobalTimer = 0;
-    }
-    void TearDown() override {
-        stop_demo_playback();
-        clear_ramrom_block_buffer_heading_ptrs();
-        portRamromTableReset();
-        romdataTablesReset();
-        for (int i = 0; i < 4; i++) portInputTestSetPad(i, 0, 0, 0);
-        joyTestReset();
-    }
-};
+class LoaderFuzzDemos : public RamromFixture {};
 
 TEST_F(LoaderFuzzDemos, DamagedDemosPlayOrAreRefused) {
     Bytes image(ROM_MIN_SIZE, 0);
