@@ -423,6 +423,8 @@ static void bgLoadRoom(s32 r) {
             if (!ri->vtx_batch_bounds && ri->vertices && ri->ptr_expanded_mapping_info) bgBuildRoomVtxBounds(r);
             if (portRoomAuditEnabled()) portRoomAuditOnLoad(r, block, (u32)size, was);
         } else {
+            // Fixtures the lists registered point into the block freed here.
+            clear_light_fixturetable_in_room(r);
             memaFree(block, (u32)size);
             ri->vertices = nullptr;
             ri->ptr_expanded_mapping_info = ri->ptr_secondary_expanded_mapping_info = nullptr;
