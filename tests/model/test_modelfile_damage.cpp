@@ -81,7 +81,7 @@ struct Loaded {
 };
 
 // The served load of the bytes in a buffer of exactly their size.
-Loaded load(const Made &m) {
+Loaded load(const Made &m, u8 **keep = nullptr) {
     Loaded r{};
     r.h.numtextures = (s16)m.textures;
     u8 *buf = (u8 *)malloc(m.be.size() ? m.be.size() : 1);
@@ -92,8 +92,10 @@ Loaded load(const Made &m) {
     if (r.ok) modelCalculateRwDataLen(&r.h);
     r.log = testing::internal::GetCapturedStdout();
     r.log = testing::internal::GetCapturedStderr() + r.log;
-    // The model's lists may have been copied; the file itself is not kept.
-    free(buf);
+    // The model's lists may have been copied; the file itself is kept only
+    // for a caller that goes on using the tree.
+    if (keep) *keep = buf;
+    else free(buf);
     return r;
 }
 
@@ -160,7 +162,8 @@ TEST(ModelFileDamage, EachFaultIsRefusedWithItsLine) {
 // A loaded tree whose links were made to loop afterwards: the numbering walk
 // stops at its bound and the model is refused instead of hanging.
 TEST(ModelFileDamage, LoopingTreeFoundByTheNumberingWalkIsRefused) {
-    Loaded r = load(make(Spec{}));
+    u8 *file = nullptr;
+    Loaded r = load(make(Spec{}), &file);
     ASSERT_TRUE(r.ok) << r.log;
     ModelNode *root = r.h.RootNode;
     ModelNode ring[2] = {};
@@ -175,4 +178,5 @@ TEST(ModelFileDamage, LoopingTreeFoundByTheNumberingWalkIsRefused) {
     EXPECT_EQ(words, 0);
     EXPECT_EQ(r.h.RootNode, &s_portEmptyModelNode);
     EXPECT_NE(log.find("loop - rendering nothing"), std::string::npos) << log;
+    free(file);
 }
