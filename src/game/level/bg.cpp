@@ -369,7 +369,9 @@ static void bgLoadRoom(s32 r) {
         if (ri->csize_point_index_binary) {
             s32 n = bgLoadRoomVtxData(r, block, size);
             ok = n >= 0;
-            if (ok) used = n;
+            // A damaged blob may inflate to a size that is no multiple of a
+            // command: the lists after it stay aligned.
+            if (ok) used = (n + 7) & ~7;
             redarken_lights_in_room(r);
         } else {
             ri->vertices = nullptr;
@@ -382,7 +384,7 @@ static void bgLoadRoom(s32 r) {
             if (ok) {
                 ri->ptr_expanded_mapping_info = (Gfx *)(block + used);
                 ri->usize_primary_DL_binary = n;
-                used += n;
+                used += (n + 7) & ~7;
             }
         } else if (ok) {
             ri->ptr_expanded_mapping_info = nullptr;
