@@ -123,14 +123,16 @@ sanitized_suites_list() { grep -E '^[A-Za-z_][A-Za-z0-9_]*$' "$top/tests/sanitiz
 
 # One suite under the sanitizers (run by xargs in a shell of its own).
 # Reports go to files of their own: a test that captures standard error
-# would swallow them.
+# would swallow them. A report, a signal or the time-out fails the suite:
+# the loader fuzzing suites (LoaderFuzz*, fixed seed and round counts) rely
+# on that; longer fuzz runs by hand are in docs/ARCHITECTURE.md.
 sanitized_suite() {
   local suite=$1 out="$asan/sanitized/$1"
   rm -f "$out".*
   if ASAN_OPTIONS=detect_leaks=0:log_path="$out.report" \
       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path="$out.report" \
-      "$asan/tests/qv_tests" --gtest_filter="$suite.*" --gtest_brief=1 >"$out.log" 2>&1 </dev/null &&
-      ! grep -q '^\[==========\] 0 tests' "$out.log"; then
+      timeout 600 "$asan/tests/qv_tests" --gtest_filter="$suite.*" --gtest_brief=1 >"$out.log" 2>&1 </dev/null &&
+      ! grep -q '^\[==========\] 0 tests' "$out.log" && ! compgen -G "$out.report.*" >/dev/null; then
     echo "sanitized suite $suite passed" >"$out.ok"
   else
     {

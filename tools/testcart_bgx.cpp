@@ -194,6 +194,8 @@ TcLevelFile tcLevelBgx(TcBgxVariant variant) {
         portals.insert(portals.end(), {portalAtX200(120, 180, 1, 4), portalAtX200(220, 280, 2, 4)});
     if (variant == TC_BGX_STACK) stack(rooms, portals);
     if (variant == TC_BGX_BIG_ROOM) bigFloor(rooms[1]);
+    if (variant == TC_BGX_DAMAGED_ROOM) rooms[3].pri.insert(rooms[3].pri.end() - 2, {TC_BGX_DAMAGED_OPCODE << 24, 0u});
+    if (variant == TC_BGX_ENDLESS_ROOM) rooms[4].pri.resize(rooms[4].pri.size() - 2);
     if (variant == TC_BGX_SLACK_32) {
         // A ring of 32 points in the plane z = 200 (a quarter from a short
         // series, mirrored), slack 0x35 (5 x 0.25 x 8).
@@ -325,3 +327,4 @@ TcLevelFile tcLevelBgx(TcBgxVariant variant) {
 }
 
 void tcLevelBgxBytes(std::vector<uint8_t> &out) { out = tcLevelBgx(TC_BGX_LEVEL).be; }
+void tcLevelBgxDamagedBytes(std::vector<uint8_t> &out) { out = tcLevelBgx(TC_BGX_DAMAGED_ROOM).be; }

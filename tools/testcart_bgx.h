@@ -24,6 +24,8 @@ enum TcBgxVariant {
     TC_BGX_BIG_ROOM,     // room 1 holds TC_BGX_BIG_ROOM_VERTICES vertices
     TC_BGX_STACK,        // a shaft: rooms 1 to TC_BGX_STACK_ROOMS one above another, each
                          // joined to the next by a floor portal (portal n - 1 below room n + 1)
+    TC_BGX_DAMAGED_ROOM, // the level with an unknown command in room 3's primary list
+    TC_BGX_ENDLESS_ROOM, // the level with room 4's primary list missing its end command
     TC_BGX_TWO_WAYS,     // the level with portal 3 (rooms 1 and 4, beside portal 0 in room 1's
                          // x = 200 wall) and portal 4 (rooms 2 and 4, in room 2's x = 200 wall)
 };
@@ -34,6 +36,10 @@ enum TcBgxVariant {
 TcLevelFile tcLevelBgx(TcBgxVariant variant = TC_BGX_LEVEL);
 // Builder row: the stored bytes of the drawable level.
 void tcLevelBgxBytes(std::vector<uint8_t> &out);
+// Builder row of the damaged-rooms cartridge: TC_BGX_DAMAGED_ROOM's stored bytes.
+void tcLevelBgxDamagedBytes(std::vector<uint8_t> &out);
+// The unknown command put into room 3's primary list.
+#define TC_BGX_DAMAGED_OPCODE 0x4B
 
 // Room colours (r, g, b) by room number; row 0 unused.
 extern const uint8_t kTcBgxRoomRgb[5][3];

@@ -3,6 +3,8 @@
 // checksum and the forged CRC-32. Variants for tests change a built image.
 #include "testcart.h"
 #include "rom_identity.h"
+#include "testcart_bgx.h"
+#include "testcart_models.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,6 +31,21 @@ static void tcWriteHeader(uint8_t *img) {
 
 // Places the game files from TC_FILES_START, each on a 16-byte boundary, and
 // the closing row at its fixed place. Returns each row's ROM offset.
+// A row a variant builds differently (the damaged-files cartridge).
+struct TcFileOverride {
+    const char *name;
+    void (*build)(TcBytes &out);
+};
+static const TcFileOverride *sOverrides;
+static int sOverrideCount;
+
+static void (*tcFileBuilder(const TcFile &f))(TcBytes &) {
+    for (int i = 0; i < sOverrideCount; i++) {
+        if (strcmp(sOverrides[i].name, f.name) == 0) return sOverrides[i].build;
+    }
+    return f.build;
+}
+
 static std::vector<uint32_t> tcPlaceFiles(TcBytes &img) {
     std::vector<uint32_t> ofs((size_t)kTcFileCount);
     uint32_t at = TC_FILES_START;
@@ -42,7 +59,7 @@ static std::vector<uint32_t> tcPlaceFiles(TcBytes &img) {
         ofs[(size_t)i] = at;
         if (f.store == TC_STORE_ALIAS) continue;
         TcBytes plain;
-        f.build(plain);
+        tcFileBuilder(f)(plain);
         TcBytes stored = f.store == TC_STORE_1172 ? tcCompress1172(plain.data(), plain.size()) : plain;
         uint32_t limit = last ? TC_IMAGES_ROMOFS : TC_OBEND_ROMOFS;
         if (at + stored.size() > limit) tcFail("game files run past the closing row");
@@ -338,6 +355,29 @@ static void tcVarBadOrder(TcBytes &img) {
     tcPut32(&img[0], 0x12345678);
 }
 
+// The body model with its root node made its own parent: a walk that climbs
+// from the root never ends. The loader must refuse it.
+static void tcBodyModelSelfParentBytes(TcBytes &out) {
+    tcBodyModelBytes(out);
+    const uint32_t root = 4 * TC_BODY_SWITCHES + 12 * TC_BODY_TEXTURES;
+    tcPut32(&out[root + 8], TC_SEG5(root));
+}
+
+// Stage 57's bg file with an unknown command in room 3's primary list, and
+// the body model damaged: the stage still loads and draws its other rooms.
+static void tcVarDamagedFiles(TcBytes &img) {
+    static const TcFileOverride kDamaged[] = {
+        {"bg/bgx.seg", tcLevelBgxDamagedBytes},
+        {TC_BODY_NAME, tcBodyModelSelfParentBytes},
+    };
+    sOverrides = kDamaged;
+    sOverrideCount = 2;
+    img = tcLayout(TC_CDATA_SIZE);
+    sOverrides = nullptr;
+    sOverrideCount = 0;
+    tcFinish(img);
+}
+
 struct TcVariant {
     const char *name;
     const char *help;
@@ -365,6 +405,7 @@ static const TcVariant kTcVariants[] = {
     {"cdata-minimum", "code data of 152,296 bytes: three file rows (CRC-32 forged)", tcVarCdataMinimum},
     {"stale-boot", "boot checksum words zeroed (CRC-32 forged)", tcVarStaleBoot},
     {"bad-order", "first four bytes of no known byte order", tcVarBadOrder},
+    {"damaged-files", "stage 57's room 3 list and the body model damaged (CRC-32 forged)", tcVarDamagedFiles},
 };
 
 int tcVariantCount(void) { return (int)(sizeof kTcVariants / sizeof kTcVariants[0]); }

@@ -16,6 +16,7 @@
 #include "port_console.h"
 #include "port_crash.h"
 #include "port_env.h"
+#include "port_gfx_game.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -862,6 +863,82 @@ static uint32_t dispatch(const Gfx *cmd, const Gfx **next, const Gfx *listStart,
         return 1;
     default:
         unknownOpcode(cmd, listStart);
+    }
+}
+
+// The slots of every command the interpreter knows (the cases above);
+// 0 for an opcode it would stop the program on.
+uint32_t gfxOpcodeSlots(uint32_t opcode) {
+    switch (opcode) {
+    case G_TEXRECT:
+    case G_TEXRECTFLIP:
+    case G_TEXRECT_WIDE:
+    case G_RECT_PINNED:
+        return 3;
+    case G_FILLRECT_WIDE:
+        return 2;
+    case G_SPNOOP:
+    case G_LINE3D:
+    case G_CULLDL:
+    case G_RDPLOADSYNC:
+    case G_RDPPIPESYNC:
+    case G_RDPTILESYNC:
+    case G_RDPFULLSYNC:
+    case G_SETPRIMDEPTH:
+    case G_SETBLENDCOLOR:
+    case G_MTX:
+    case G_MOVEMEM:
+    case G_VTX:
+    case G_DL:
+    case G_TRI4:
+    case G_RDPHALF_CONT:
+    case G_RDPHALF_2:
+    case G_RDPHALF_1:
+    case G_CLEARGEOMETRYMODE:
+    case G_SETGEOMETRYMODE:
+    case G_ENDDL:
+    case G_SETOTHERMODE_L:
+    case G_SETOTHERMODE_H:
+    case G_TEXTURE:
+    case G_MOVEWORD:
+    case G_POPMTX:
+    case G_TRI1:
+    case G_NOOP:
+    case G_SETSCISSOR:
+    case G_RDPSETOTHERMODE:
+    case G_LOADTLUT:
+    case G_SETTILESIZE:
+    case G_LOADBLOCK:
+    case G_LOADTILE:
+    case G_SETTILE:
+    case G_FILLRECT:
+    case G_SETFILLCOLOR:
+    case G_SETFOGCOLOR:
+    case G_SETPRIMCOLOR:
+    case G_SETENVCOLOR:
+    case G_SETCOMBINE:
+    case G_SETTIMG:
+    case G_SETZIMG:
+    case G_SETCIMG:
+    case G_SETFB:
+    case G_FBTEXTURE:
+    case G_FORGETTEX:
+    case G_SETGRAYSCALE:
+    case G_EXTRAGEOMETRYMODE:
+    case G_SETGRAYSCALECOLOR:
+    case G_COPYFB:
+    case G_FLUSH:
+    case G_CLEARDEPTH:
+    case G_SETSUBPIXEL:
+    case G_XLU_DRAW_REOPEN:
+    case G_XLU_DRAW_CLOSE:
+    case G_MIRRORPILLARS:
+    case G_XLU_GROUP:
+    case G_CACHEMARK:
+    case G_SETCON2D:
+        return 1;
+    default:
+        return 0;
     }
 }
 

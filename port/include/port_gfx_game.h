@@ -9,6 +9,10 @@
 extern Gfx dlFastPipelineSetup[];
 extern Gfx dlZBufferGeometry[];
 
+// Slots a command with this opcode takes in a list; 0 for an opcode the
+// display-list interpreter does not know (it would stop the program).
+uint32_t gfxOpcodeSlots(uint32_t opcode);
+
 // Room and part cache hooks. The room marker goes before the call of a
 // room's primary list (the room number) and of its secondary list (the
 // number + 512); the part marker before a model list call (segment 5 the

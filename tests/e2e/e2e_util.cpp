@@ -208,3 +208,21 @@ E2eRun E2eCartTest::runCart(const E2eEnv &env) {
     return E2eRun{-1, false, ""};
 #endif
 }
+
+bool e2eWriteCartVariant(const std::string &variant, const std::string &path) {
+#ifdef QV_TESTCART_TOOL
+    std::vector<std::string> text = {QV_TESTCART_TOOL, "--variant", variant, path};
+    std::vector<char *> argv;
+    for (std::string &s : text) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    int status = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#else
+    (void)variant;
+    (void)path;
+    return false;
+#endif
+}

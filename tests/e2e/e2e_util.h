@@ -24,6 +24,9 @@ std::string e2eMakeProgramDir(void);
 // The same with another program file, copied in under its own file name.
 std::string e2eMakeProgramDirWith(const std::string &binary);
 void e2eRemoveDir(const std::string &dir);
+// Writes the builder's cartridge variant to path (qv_testcart --variant);
+// false when the builder fails or the build has none.
+bool e2eWriteCartVariant(const std::string &variant, const std::string &path);
 
 // Runs dir/QVMP with args, in dir as the working folder, with the test's
 // environment less every QV_ variable, plus env and QV_NOMSGBOX=1 unless env

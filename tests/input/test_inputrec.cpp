@@ -74,6 +74,17 @@ TEST_F(InputRec, ThreePollsPerTickReplayedAtFourRepeatTheThird) {
     EXPECT_TRUE(has(log, "qv: inputrec: recording used up at tick 2 - neutral input from here\n")) << log;
 }
 
+// "nan" and "inf" read as floats, but no recording holds them: the lines are
+// skipped like unreadable ones.
+TEST_F(InputRec, NotANumberAndInfinityLinesAreSkipped) {
+    replay("M 0 1 nan 1.0 1.0 1.0\nM 1 1 1.0 inf 1.0 1.0\nM 2 1 1.0 1.0 -inf 1.0\nT 0 nan 1.0 2.0 3.0\n"
+           "M 3 1 1.0 2.0 3.0 4.0\n");
+    testing::internal::CaptureStderr();
+    pollPad();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(has(log, "(0 pad, 0 action, 1 mouse, 0 move records)")) << log;
+}
+
 TEST_F(InputRec, OnlyCheckLinesReplayNeutralInputFromTheStart) {
     replay("T 0 10.000 1.00 2.00 3.00\n");
     testing::internal::CaptureStderr();

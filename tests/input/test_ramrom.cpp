@@ -1,5 +1,6 @@
 // Demo playback and recording: the test cartridge's demos, hostile data and a
 // recorder round trip, through the pad layer's playback ring.
+#include "input/ramrom_fixture.h"
 #include "game/input/ramrom.h"
 #include "game/menu/menu.h"
 #include "game/level/lvl.h"
@@ -50,36 +51,8 @@ void addBlock(Bytes &d, uint8_t fields, uint8_t count, uint32_t pads, uint8_t v)
     d.insert(d.end(), (size_t)count * pads * 4, v);
 }
 
-class Ramrom : public ::testing::Test {
+class Ramrom : public RamromFixture {
 protected:
-    void SetUp() override {
-        unsetenv("QV_DEMOSTRICT");
-        for (int i = 0; i < 4; i++) portInputTestSetPad(i, 0, 0, 0);
-        portInputSetOption("pads", "4");
-        portJoyPortTestReset(); // no port action held over from another suite
-        joyTestReset();
-        joyInit();
-        joyCheckStatusThreadSafe();
-        clear_ramrom_block_buffer_heading_ptrs();
-        portRamromTableReset();
-        jarnviewSetCameraMode(0);
-        prev_keypresses = 0;
-        g_ramromPlayBackFlag = g_ramromRecordFlag = 0;
-        // The demo's stage load would zero the stage clock; these tests load none.
-        g_GlobalTimer = 0;
-    }
-    void TearDown() override {
-        stop_demo_playback();
-        g_ramromPlayBackFlag = g_ramromRecordFlag = 0; // a stage end leaves the requests
-        // The demo's bytes were this test's: no pointer into them survives it.
-        clear_ramrom_block_buffer_heading_ptrs();
-        unsetenv("QV_DEMOSTRICT");
-        portRamromTableReset();
-        romdataTablesReset();
-        for (int i = 0; i < 4; i++) portInputTestSetPad(i, 0, 0, 0);
-        joyTestReset();
-    }
-
     // Loads the stage the demo asked for and plays up to ticks ticks or the
     // fade; returns standard output.
     static std::string play(int ticks, void (*eachTick)(int tick) = nullptr) {
@@ -114,6 +87,33 @@ protected:
 };
 
 bool has(const std::string &s, const char *text) { return s.find(text) != std::string::npos; }
+
+// A header's settings are installed as they stand: each is range-checked
+// like the pad count, and a damaged one refuses the demo.
+TEST_F(Ramrom, HeadersWithValuesOutOfRangeAreRefused) {
+    struct Case {
+        uint32_t at, value;
+        const char *line;
+    } cases[] = {
+        {16, 0xFFFFFFFFu, "qv: demo refused: stage -1 (0 to 99)\n"},
+        {140, 5, "qv: demo refused: 5 players (at most 4)\n"},
+        {156, 17, "qv: demo refused: weapon set 17 (0 to 16)\n"},
+        {124, 0x80000000u, "qv: demo refused: time -2147483648 ticks (0 to 5184000)\n"},
+        {160 + 4, 0x10000u, "qv: demo refused: player 2's character 65536 (below "},
+        {176 + 12, 11, "qv: demo refused: player 4's handicap 11 (0 to 10)\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<uint8_t> demo(RAMROM_EMPTY_DEMO_BYTES, 0);
+        for (int i = 0; i < 4; i++) demo[c.at + i] = (uint8_t)(c.value >> (24 - 8 * i));
+        testing::internal::CaptureStdout();
+        const s32 started = replay_recorded_ramrom_at_address(demo.data(), (u32)demo.size());
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(started, 0);
+        EXPECT_TRUE(has(out, c.line)) << out;
+        EXPECT_FALSE(has(out, "demo start")) << out;
+    }
+}
 
 TEST_F(Ramrom, CartridgeDemosEndAsTheirDataSays) {
     Bytes image;

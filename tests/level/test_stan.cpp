@@ -213,6 +213,19 @@ TEST_F(StanTest, TileBelowOnASharedEdgeGoesToTheEarlierRoom) {
     EXPECT_EQ(stanFindTileBelowPos(&justPastTheEdge, nullptr, nullptr), f.at(1));
 }
 
+// Points at the ends of the 16-bit range: the cross products reach 2^32.
+TEST_F(StanTest, ZeroAreaAcrossTheWholeCoordinateRange) {
+    StanFile f;
+    StanTileSpec line = square(1 << 8, 1, 0, 0, 0), wide = square(2 << 8, 1, 0, 0, 0);
+    line.pts = {{-32768, 0, -32768, -1}, {32767, 0, 32767, -1}, {32766, 0, 32766, -1}};
+    wide.pts = {{-32768, 0, -32768, -1}, {32767, 0, 32767, -1}, {32767, 0, -32768, -1}};
+    f.add(line);
+    f.add(wide);
+    f.bind();
+    EXPECT_TRUE(stanTileHasZeroArea(f.at(0)));
+    EXPECT_FALSE(stanTileHasZeroArea(f.at(1)));
+}
+
 TEST_F(StanTest, EdgeAndInsideTests) {
     StanFile f;
     StanTileSpec t = square(1 << 8, 1, 0, 0, 0);

@@ -143,17 +143,20 @@ TEST(RomfileModelConvert, DlPrimaryCountsGroupsOfFourVertices) {
     EXPECT_EQ(c.log, summary(1, 12, 0, false));
 }
 
-// Links whose top byte is not segment 5 are no links.
-TEST(RomfileModelConvert, LinkOutsideSegmentFiveEndsTheBranchQuietly) {
+// Links whose top byte is not segment 5 lead out of the file: nothing past
+// them is followed, and the file is reported unusable, as the loader refuses
+// it (ModelFileDamage).
+TEST(RomfileModelConvert, LinkOutsideSegmentFiveIsNotFollowedAndFails) {
     TcLevelWriter w;
     dlNodeAndRecord(w, TC_SEG5(44), 0, 0, 0x06000000 | 60, 0x80000000 | 60);
     tcModelDlCmd(w, 0xB8000000, 0);
     w.keep32(0x00170000); // looks like a node, but nothing links to it
     w.keep32(0);
     Converted c = convert(w.file().be, 0, 0);
-    EXPECT_EQ(c.result, 1);
+    EXPECT_EQ(c.result, 0);
     EXPECT_TRUE(sameRange(c.d, w.file().native, 0, (uint32_t)c.d.size()));
-    EXPECT_EQ(c.log, summary(1, 0, 1, false));
+    EXPECT_EQ(c.log, fmt("qv: romdata: model %s: node at 0x0 links to 0x0600003C, not an offset into the file\n", kName) +
+                         summary(1, 0, 1, true));
 }
 
 TEST(RomfileModelConvert, RootPastTheFileConvertsNothing) {

@@ -5,6 +5,7 @@
 // past it faults; a canary in front of it shows writes before it.
 #include <gtest/gtest.h>
 
+#include "rom/damage_rng.h"
 #include "rom/rom_bytes.h"
 
 #include "e2e/e2e_util.h"
@@ -71,17 +72,7 @@ struct Guarded {
 
 // ---- deterministic damage ----
 
-struct Rng {
-    uint32_t s;
-    explicit Rng(uint32_t seed) : s(seed ? seed : 1) {}
-    uint32_t next() {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        return s;
-    }
-    uint32_t below(uint32_t n) { return n ? next() % n : 0; }
-};
+using Rng = DamageRng;
 
 // count changes inside [p, p + len): bit flips, zeroed or saturated bytes,
 // and words set to values that look like offsets into the range.

@@ -46,15 +46,7 @@ static std::string cart(const std::string &variant) {
         sCartDir = tmpl;
     }
     std::string path = sCartDir + "/" + variant + ".img";
-    std::vector<std::string> text = {QV_TESTCART_TOOL, "--variant", variant, path};
-    std::vector<char *> argv;
-    for (std::string &s : text) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    int status = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return "";
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+    if (!e2eWriteCartVariant(variant, path)) return "";
     sCarts[variant] = path;
     return path;
 }

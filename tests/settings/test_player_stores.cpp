@@ -12,11 +12,16 @@
 
 namespace {
 
+// Slots outside 1-8 are ignored; an item outside 0-255 leaves its slot empty
+// with a line.
 TEST_F(ProfilesTest, WeaponSetSlotsOutsideOneToEightAreIgnored) {
-    put("Data/WeaponSets/Mixed.qvwset", "[weaponset]\nslot0=5\nslot1=7\nslot3=-2\nslot8=30\nslot9=4\nslotx=1\n");
+    put("Data/WeaponSets/Mixed.qvwset",
+        "[weaponset]\nslot0=5\nslot1=7\nslot3=-2\nslot4=256\nslot5=255\nslot8=30\nslot9=4\nslotx=1\n");
     int32_t items[WSET_SLOTS];
-    ASSERT_EQ(portWsetLoad("mixed", items), 1);
-    EXPECT_EQ(std::vector<int32_t>(items, items + WSET_SLOTS), (std::vector<int32_t>{7, 0, -2, 0, 0, 0, 0, 30}));
+    std::string err = capture([&] { ASSERT_EQ(portWsetLoad("mixed", items), 1); }).second;
+    EXPECT_EQ(std::vector<int32_t>(items, items + WSET_SLOTS), (std::vector<int32_t>{7, 0, 0, 0, 255, 0, 0, 30}));
+    EXPECT_NE(err.find("slot 3 names item -2, outside 0-255 - the slot stays empty\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("slot 4 names item 256, outside 0-255 - the slot stays empty\n"), std::string::npos) << err;
     EXPECT_EQ(portWsetLoad("absent", items), 0);
 
     const int32_t saved[WSET_SLOTS] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -132,6 +137,24 @@ TEST_F(MpStats, OneMatchAddsItsLineAndTheDamageInHundredths) {
     capture([&] { portMpStatsRecord(lines, 2, 300); });
     EXPECT_EQ(stats("Ann")[0], 6);
     EXPECT_EQ(stats("Ann")[14], 67);  // the new stage's damage starts from nothing
+}
+
+// Damaged or worn-out counters: a negative stored count reads 0, a count at
+// the largest value stays there.
+TEST_F(MpStats, CountersSaturateAndNegativeOnesReadZero) {
+    put("Data/Profiles/Ann.qvstats",
+        "[mpstats]\nversion=2\nmatches=2147483647\nkills=-5\nshots=99999999999\ndeaths=-99999999999\n");
+    std::vector<int32_t> before = stats("Ann");
+    EXPECT_EQ(before[0], INT32_MAX);
+    EXPECT_EQ(before[4], 0);
+    EXPECT_EQ(before[7], INT32_MAX);
+    EXPECT_EQ(before[5], 0);
+    PortMpMatchLine lines[2] = {line(1, 6, 3, 60, 0), line(0, 2, 12, 60, 0)};
+    capture([&] { portMpStatsRecord(lines, 2, 300); });
+    std::vector<int32_t> ann = stats("Ann");
+    EXPECT_EQ(ann[0], INT32_MAX);
+    EXPECT_EQ(ann[4], 6);
+    EXPECT_EQ(ann[7], INT32_MAX);
 }
 
 TEST_F(MpStats, AnAbandonedMatchIsNeverAWin) {

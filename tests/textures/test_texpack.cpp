@@ -128,6 +128,11 @@ TEST(TexPackBmp, HeadersAreCheckedBeforeAnyPixelIsRead) {
     std::vector<uint8_t> far = bmp(8, 8, 24, ramp);
     put32(far, 10, 0xFFFFFFF0u);
     EXPECT_NE(readMem(far).log.find("is truncated"), std::string::npos) << "an offset beyond the file";
+    std::vector<uint8_t> inside = bmp(8, 8, 24, ramp);
+    put32(inside, 10, 20);
+    EXPECT_NE(readMem(inside).log.find("qv: textures: pic.bmp: pixel data at 20 starts inside the 54-byte header\n"),
+              std::string::npos)
+        << "pixels that would overlap the header";
     std::vector<uint8_t> tall = bmp(8, 8, 24, ramp);
     put32(tall, 22, 0x80000000u);
     EXPECT_EQ(readMem(tall).ok, 0) << "the most negative height";

@@ -9,6 +9,7 @@
 #include "port_env.h"
 #include "port_input.h"
 
+#include <cmath>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -74,6 +75,11 @@ void recParseLine(const char *line) {
     default:
         break;
     }
+    // "nan" and "inf" read as numbers, but a recorded value is always finite:
+    // such a line is damage and is skipped like any unreadable one.
+    if ((k == REC_MOUSE || k == REC_CHECK) && !(std::isfinite(e.f[0]) && std::isfinite(e.f[1]) &&
+                                                std::isfinite(e.f[2]) && std::isfinite(e.f[3])))
+        return;
     if (k < 0) return;
     if (sPlay[k].size() == sPlay[k].capacity()) sPlay[k].reserve(sPlay[k].empty() ? REC_STREAM_START : sPlay[k].size() * 2);
     sPlay[k].push_back(e);

@@ -282,6 +282,12 @@ static void walk(mconv *c, uint32_t root) {
         rfSwapWords(n + 4, 5);
         c->nnodes++;
 
+        // A link that is not a file offset leads out of the file: the loader
+        // refuses such a file, so it is a bounds problem here too.
+        const uint32_t links[2] = {next, follow};
+        for (uint32_t link : links) {
+            if (link && !isSeg(link)) modelBad(c, "node at 0x%X links to 0x%08X, not an offset into the file", off, link);
+        }
         if (isSeg(next) && sp < MODEL_STACK_MAX) stack[sp++] = segOffset(next);
         if (isSeg(follow)) {
             off = segOffset(follow);

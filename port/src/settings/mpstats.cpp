@@ -10,6 +10,7 @@
 #include "port_paths.h"
 #include "port_settings.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -50,6 +51,19 @@ void portMpStatsDamage(int victim, int attacker, float bars) {
 
 void portMpStatsAbandoned(void) { sAbandoned = true; }
 
+// A stored counter: a damaged negative value reads as 0, a huge one as the
+// largest count.
+static int32_t statsStored(const char *text) {
+    const long long v = strtoll(text, nullptr, 10);
+    return v < 0 ? 0 : v > INT32_MAX ? INT32_MAX : (int32_t)v;
+}
+
+// Adds to a counter that stays at the largest count instead of wrapping.
+static void statsAdd(int32_t *counter, int64_t v) {
+    const int64_t sum = (int64_t)*counter + v;
+    *counter = sum < 0 ? 0 : sum > INT32_MAX ? INT32_MAX : (int32_t)sum;
+}
+
 void portMpStatsLoad(const char *name, int32_t out[MPSTATS_COUNT]) {
     memset(out, 0, sizeof(int32_t) * MPSTATS_COUNT);
     StoreName clean;
@@ -69,12 +83,15 @@ void portMpStatsLoad(const char *name, int32_t out[MPSTATS_COUNT]) {
         if (tail || !eq || line[0] == ';' || line[0] == '[') continue;
         *eq = '\0';
         for (int k = 0; k < MPSTATS_COUNT; k++)
-            if (strcmp(line, kStatKeys[k]) == 0) out[k] = (int32_t)strtol(eq + 1, nullptr, 10);
+            if (strcmp(line, kStatKeys[k]) == 0) out[k] = statsStored(eq + 1);
     }
     fclose(f);
 }
 
-static int32_t statsHundredths(float bars) { return (int32_t)(bars * 100.0f + 0.5f); }
+static int32_t statsHundredths(float bars) {
+    const float h = bars * 100.0f + 0.5f;
+    return h >= 2147483520.0f ? INT32_MAX : (int32_t)h; // the largest float below 2^31
+}
 
 static void statsWrite(const char *profile, const int32_t st[MPSTATS_COUNT]) {
     portProfileMigrate();
@@ -102,23 +119,23 @@ void portMpStatsRecord(const PortMpMatchLine *lines, int count, int seconds) {
         bool won = l->won && !sAbandoned;
         int32_t life = l->longestlife60 / 60;
         int32_t dealt = statsHundredths(sDealt[s]), taken = statsHundredths(sTaken[s]);
-        st[ST_MATCHES] += 1;
-        st[ST_WINS] += won;
-        st[ST_ABANDONED] += sAbandoned;
-        st[ST_SECONDS] += seconds;
-        st[ST_KILLS] += l->kills;
-        st[ST_DEATHS] += l->deaths;
-        st[ST_SUICIDES] += l->suicides;
-        st[ST_SHOTS] += l->shots;
-        st[ST_HITS_HEAD] += l->head;
-        st[ST_HITS_BODY] += l->body;
-        st[ST_HITS_LIMB] += l->limb;
-        st[ST_HITS_OTHER] += l->other;
+        statsAdd(&st[ST_MATCHES], 1);
+        statsAdd(&st[ST_WINS], won);
+        statsAdd(&st[ST_ABANDONED], sAbandoned);
+        statsAdd(&st[ST_SECONDS], seconds);
+        statsAdd(&st[ST_KILLS], l->kills);
+        statsAdd(&st[ST_DEATHS], l->deaths);
+        statsAdd(&st[ST_SUICIDES], l->suicides);
+        statsAdd(&st[ST_SHOTS], l->shots);
+        statsAdd(&st[ST_HITS_HEAD], l->head);
+        statsAdd(&st[ST_HITS_BODY], l->body);
+        statsAdd(&st[ST_HITS_LIMB], l->limb);
+        statsAdd(&st[ST_HITS_OTHER], l->other);
         if (l->streak > st[ST_BEST_STREAK]) st[ST_BEST_STREAK] = l->streak;
         if (life > st[ST_LONGEST_LIFE]) st[ST_LONGEST_LIFE] = life;
-        st[ST_DAMAGE_DEALT] += dealt;
-        st[ST_DAMAGE_TAKEN] += taken;
-        for (int a = 0; a < MPSTATS_AWARDS; a++) st[ST_AWARD_FIRST + a] += (l->awards >> a) & 1u;
+        statsAdd(&st[ST_DAMAGE_DEALT], dealt);
+        statsAdd(&st[ST_DAMAGE_TAKEN], taken);
+        for (int a = 0; a < MPSTATS_AWARDS; a++) statsAdd(&st[ST_AWARD_FIRST + a], (l->awards >> a) & 1u);
         portConLogf("qv: mpstats: %s seat %d: %s%s, %d kills, %d deaths, %d suicides, %d shots, %d/%d/%d/%d hits, "
                     "streak %d, %d s, damage %d dealt / %d taken, awards 0x%05X%s\n",
                     profile, s + 1, sAbandoned ? "abandoned" : "played", won ? " (won)" : "", l->kills, l->deaths,

@@ -116,6 +116,8 @@ const char *portWsetCurrent(void) { return sWsets.current; }
 void portWsetSetCurrent(const char *name) { storeSetCurrent(&sWsets, name); }
 int portWsetDelete(const char *name) { return storeDelete(&sWsets, name); }
 
+#define WSET_ITEM_MAX 255
+
 int portWsetLoad(const char *name, int32_t items[WSET_SLOTS]) {
     for (int i = 0; i < WSET_SLOTS; i++) items[i] = 0;
     FILE *f = storeOpen(&sWsets, name);
@@ -129,7 +131,15 @@ int portWsetLoad(const char *name, int32_t items[WSET_SLOTS]) {
         lineStart = len > 0 && line[len - 1] == '\n';
         int slot, used = 0;
         if (tail || sscanf(line, "slot%d=%n", &slot, &used) != 1 || used == 0) continue;
-        if (slot >= 1 && slot <= WSET_SLOTS) items[slot - 1] = (int32_t)strtol(line + used, nullptr, 10);
+        if (slot < 1 || slot > WSET_SLOTS) continue;
+        // A slot names an item number of one byte: anything else is damage.
+        const long long item = strtoll(line + used, nullptr, 10);
+        if (item < 0 || item > WSET_ITEM_MAX) {
+            portConLogf("qv: %s: %s: slot %d names item %lld, outside 0-%d - the slot stays empty\n", sWsets.tag,
+                        name ? name : "", slot, item, WSET_ITEM_MAX);
+            continue;
+        }
+        items[slot - 1] = (int32_t)item;
     }
     fclose(f);
     return 1;

@@ -96,6 +96,12 @@ s32 texReadBmpMemory(const char *path, const u8 *file, long size, s32 small, s32
         portConLogf("qv: textures: %s is %dx%d - at most %dx%d\n", path, w, h, limit, limit);
         return 0;
     }
+    // The pixels follow the file header (14 bytes) and the info header.
+    if ((u64)offset < 14u + (u64)hdr) {
+        portConLogf("qv: textures: %s: pixel data at %u starts inside the %llu-byte header\n", path, offset,
+                    (unsigned long long)(14u + (u64)hdr));
+        return 0;
+    }
     const u32 px = bpp / 8;
     const u64 rowBytes = ((u64)px * (u64)w + 3u) & ~(u64)3u;
     if ((u64)offset + rowBytes * (u64)absH > (u64)size) {

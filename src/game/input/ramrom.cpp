@@ -35,6 +35,12 @@ static_assert(sizeof(ramromfilestructure) == RAMROM_HEADER_BYTES, "a demo header
 #define RAMROM_TICKS_PER_SECOND 60
 // The time limit ends the demo this many ticks before its recorded length.
 #define RAMROM_TIME_MARGIN 60
+// Header ranges: stage numbers, the weapon sets (built-in, custom, random),
+// the handicap rows, and a day of ticks.
+#define RAMROM_STAGE_MAX 99
+#define RAMROM_WEAPON_SET_MAX 16
+#define RAMROM_HANDICAP_MAX 10
+#define RAMROM_MAX_TICKS (RAMROM_TICKS_PER_SECOND * 60 * 60 * 24)
 #define RAMROM_TEAM_SCENARIO_THREE 7
 #define RAMROM_TEAM_SCENARIO_PAIR 5
 #define RAMROM_TEAM_SCENARIO_DEFAULT 6
@@ -191,6 +197,37 @@ static s32 rowsWithData(void) {
 
 // --- Starting a demo ---------------------------------------------------------------------
 
+// The header's settings are installed as they stand: each must lie in the
+// range its menu offers (a damaged value would index past tables or overflow
+// the end-of-demo time). Null when all do, else the words for the log line.
+static const char *demoHeaderProblem(const ramromfilestructure *h) {
+    static char why[96];
+    if (h->stagenum < 0 || h->stagenum > RAMROM_STAGE_MAX) {
+        snprintf(why, sizeof why, "stage %d (0 to %d)", h->stagenum, RAMROM_STAGE_MAX);
+    } else if (h->numplayers > MAX_PLAYER_COUNT) {
+        snprintf(why, sizeof why, "%u players (at most %d)", h->numplayers, MAX_PLAYER_COUNT);
+    } else if (h->mp_weapon_set > RAMROM_WEAPON_SET_MAX) {
+        snprintf(why, sizeof why, "weapon set %u (0 to %d)", h->mp_weapon_set, RAMROM_WEAPON_SET_MAX);
+    } else if (h->totaltime_ms < 0 || h->totaltime_ms > RAMROM_MAX_TICKS) {
+        snprintf(why, sizeof why, "time %d ticks (0 to %d)", h->totaltime_ms, RAMROM_MAX_TICKS);
+    } else {
+        for (s32 i = 0; i < 4; i++) {
+            if (h->mp_char[i] >= (u32)portMpCharCount()) {
+                snprintf(why, sizeof why, "player %d's character %u (below %d)", i + 1, h->mp_char[i],
+                         portMpCharCount());
+                return why;
+            }
+            if (h->mp_handi[i] > RAMROM_HANDICAP_MAX) {
+                snprintf(why, sizeof why, "player %d's handicap %u (0 to %d)", i + 1, h->mp_handi[i],
+                         RAMROM_HANDICAP_MAX);
+                return why;
+            }
+        }
+        return nullptr;
+    }
+    return why;
+}
+
 s32 replay_recorded_ramrom_at_address(const u8 *demofile, u32 size) {
     if (!demofile || size < RAMROM_HEADER_BYTES) {
         printf("qv: demo refused: %u bytes hold no header\n", size);
@@ -200,6 +237,10 @@ s32 replay_recorded_ramrom_at_address(const u8 *demofile, u32 size) {
     headerFromFile(&h, demofile);
     if (h.size_cmds > RAMROM_MAX_PADS) {
         printf("qv: demo refused: %u pads per sample (at most %d)\n", h.size_cmds, RAMROM_MAX_PADS);
+        return 0;
+    }
+    if (const char *why = demoHeaderProblem(&h)) {
+        printf("qv: demo refused: %s\n", why);
         return 0;
     }
     sHeader = h;

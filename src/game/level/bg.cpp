@@ -41,6 +41,7 @@
 #define BG_DUMP_BLOBS 2
 #define BG_DUMP_VTX_ENTRIES 16
 #define BG_DUMP_GDL_ENTRIES 24
+#define BG_HEADER_BYTES 20u
 
 bg_portal_data_entry *g_BgPortals;
 s_room_info g_BgRoomInfo[BG_MAX_ROOMS];
@@ -61,8 +62,12 @@ static f32 room_data_float1 = 1.0f;
 static f32 room_data_float2 = 1.0f;
 static f32 sVisibilityScale = 1.0f;
 static const char *sBgFileName;
-// The bg file's extent when known (a served file), for the table walks.
+// The bg file's extent when known (a served file, or a row that gives its
+// size), for the table walks. A served file always has a known size, 0 too.
 static u32 sBgFileSize;
+static bool sBgFileSizeKnown;
+// Rooms whose lists failed their check at load: never loaded again this stage.
+static u8 sRoomDamaged[BG_MAX_ROOMS];
 static s32 sVtxBoundsReports;
 
 // Groups of (level-table row, inclusive portal ranges..., 0xFF).
@@ -104,15 +109,32 @@ static u32 bgResolve(u32 *field) {
 }
 
 // Whether [p, p + bytes) lies inside the file (always, when its size is not known).
-const u8 *bgBgFileEnd(void) { return sBgFileSize && g_BgFileData ? g_BgFileData + sBgFileSize : nullptr; }
+const u8 *bgBgFileEnd(void) { return sBgFileSizeKnown && g_BgFileData ? g_BgFileData + sBgFileSize : nullptr; }
 
 bool bgInBgFile(const void *p, u32 bytes) {
-    if (!sBgFileSize) return true;
+    if (!sBgFileSizeKnown) return true;
     uintptr_t a = (uintptr_t)p, base = (uintptr_t)g_BgFileData;
     return a >= base && a - base <= sBgFileSize && bytes <= sBgFileSize - (a - base);
 }
 
 static u32 bgBlobOffset(u32 v) { return v ? v - BG_SEGMENT_BASE : 0; }
+
+// A stored table offset the loader may resolve: file-relative and inside the
+// file, or an address an earlier load resolved into the file; a multiple of 4
+// either way. Otherwise the log line's words for what is wrong.
+static const char *bgOffsetProblem(u32 v, u32 bytes) {
+    if (!sBgFileSizeKnown) return nullptr;
+    const u8 *at;
+    if (bgIsFileRelative(v)) {
+        at = g_BgFileData + (v & BG_OFFSET_MASK);
+    } else {
+        at = (const u8 *)(uintptr_t)v;
+        if (!bgInBgFile(at, 0)) return "is not an offset into the file";
+    }
+    if (!bgInBgFile(at, bytes)) return "lies outside the file";
+    if ((uintptr_t)at & 3) return "is not a multiple of 4";
+    return nullptr;
+}
 
 // --- Room records ------------------------------------------------------------------
 
@@ -226,6 +248,28 @@ static s32 bgLoadRoomVtxData(s32 r, u8 *dst, s32 room) {
     return n;
 }
 
+// A room list from the file reaches the interpreter only when it ends inside
+// its bytes and holds no command the interpreter does not know (it would stop
+// the program); otherwise the room is dropped with a line.
+static bool bgRoomListUsable(s32 r, const Gfx *list, s32 bytes, bool primary) {
+    const s32 cmds = bytes / (s32)sizeof(Gfx);
+    for (s32 i = 0; i < cmds;) {
+        const u32 op = list[i].w0 >> 24;
+        if (op == 0xB8) return true;
+        const u32 slots = gfxOpcodeSlots(op);
+        if (!slots) {
+            fprintf(stderr, "qv: bg: %s: room %d's %s list has the unknown command 0x%02X at %d - the room is "
+                            "dropped\n",
+                    sBgFileName, r, primary ? "primary" : "secondary", op, i);
+            return false;
+        }
+        i += (s32)slots;
+    }
+    fprintf(stderr, "qv: bg: %s: room %d's %s list has no end command - the room is dropped\n", sBgFileName, r,
+            primary ? "primary" : "secondary");
+    return false;
+}
+
 // A display-list blob: inflated, copied to the end of the room left in
 // native order, then expanded back to dst by the texture rewriter.
 static s32 bgLoadRoomGdl(s32 r, u32 blob, s32 csize, u8 *dst, s32 room, bool primary) {
@@ -241,6 +285,10 @@ static s32 bgLoadRoomGdl(s32 r, u32 blob, s32 csize, u8 *dst, s32 room, bool pri
     g_LightDbgRoomLoad = 0;
     g_LightDbgListBase = nullptr;
     if (out < 0) return -1;
+    if (!bgRoomListUsable(r, (const Gfx *)dst, out, primary)) {
+        sRoomDamaged[r] = 1;
+        return -1;
+    }
     out = out > n ? out : n;
     if (primary) bgDumpBlob("roomgdl", dst, out, BG_DUMP_GDL_ENTRIES, &sGdlDumps);
     return out;
@@ -321,7 +369,9 @@ static void bgLoadRoom(s32 r) {
         if (ri->csize_point_index_binary) {
             s32 n = bgLoadRoomVtxData(r, block, size);
             ok = n >= 0;
-            if (ok) used = n;
+            // A damaged blob may inflate to a size that is no multiple of a
+            // command: the lists after it stay aligned.
+            if (ok) used = (n + 7) & ~7;
             redarken_lights_in_room(r);
         } else {
             ri->vertices = nullptr;
@@ -334,7 +384,7 @@ static void bgLoadRoom(s32 r) {
             if (ok) {
                 ri->ptr_expanded_mapping_info = (Gfx *)(block + used);
                 ri->usize_primary_DL_binary = n;
-                used += n;
+                used += (n + 7) & ~7;
             }
         } else if (ok) {
             ri->ptr_expanded_mapping_info = nullptr;
@@ -375,6 +425,8 @@ static void bgLoadRoom(s32 r) {
             if (!ri->vtx_batch_bounds && ri->vertices && ri->ptr_expanded_mapping_info) bgBuildRoomVtxBounds(r);
             if (portRoomAuditEnabled()) portRoomAuditOnLoad(r, block, (u32)size, was);
         } else {
+            // Fixtures the lists registered point into the block freed here.
+            clear_light_fixturetable_in_room(r);
             memaFree(block, (u32)size);
             ri->vertices = nullptr;
             ri->ptr_expanded_mapping_info = ri->ptr_secondary_expanded_mapping_info = nullptr;
@@ -386,7 +438,8 @@ static void bgLoadRoom(s32 r) {
 }
 
 void bgLoadRoomModelData(s32 room) {
-    if (room > 0 && room < g_MaxNumRooms && !g_BgRoomInfo[room].model_bin_loaded) bgLoadRoom(room);
+    if (room > 0 && room < g_MaxNumRooms && !g_BgRoomInfo[room].model_bin_loaded && !sRoomDamaged[room])
+        bgLoadRoom(room);
 }
 
 s32 bgCheckIfRoomModelNeedsLoad(s32 room) {
@@ -509,19 +562,26 @@ static bool bgCountAndCheck(const char *name) {
         return false;
     }
     s32 p = 0;
-    while (g_BgPortals && bgInBgFile(&g_BgPortals[p], sizeof g_BgPortals[p]) && g_BgPortals[p].offset_portal) {
+    for (; g_BgPortals; p++) {
+        // Every later walk over the table runs to its zero entry.
+        if (!bgInBgFile(&g_BgPortals[p], sizeof g_BgPortals[p])) {
+            fprintf(stderr, "qv: bg: %s: the portal table reaches the end of the file without its zero entry - the "
+                            "stage is drawn without rooms\n",
+                    name);
+            return false;
+        }
         if (p == BG_MAX_PORTALS) {
             fprintf(stderr, "qv: bg: %s: more than %d portals - the stage is drawn without rooms\n", name,
                     BG_MAX_PORTALS);
             return false;
         }
+        if (!g_BgPortals[p].offset_portal) break;
         const bg_portal_data_entry *e = &g_BgPortals[p];
         if (e->connectedRoom1 >= n || e->connectedRoom2 >= n) {
             fprintf(stderr, "qv: bg: %s: portal %d joins rooms %d and %d of %d - the stage is drawn without rooms\n",
                     name, p, e->connectedRoom1, e->connectedRoom2, n);
             return false;
         }
-        p++;
     }
     g_MaxNumRooms = n;
     return true;
@@ -531,6 +591,12 @@ static bool bgCountAndCheck(const char *name) {
 // most BG_PORTAL_POINTS_MAX points.
 static bool bgResolvePortals(const char *name) {
     for (s32 p = 0; g_BgPortals && g_BgPortals[p].offset_portal; p++) {
+        const u32 v = (u32)(uintptr_t)g_BgPortals[p].offset_portal;
+        if (const char *why = bgOffsetProblem(v, 4)) {
+            fprintf(stderr, "qv: bg: %s: portal %d's polygon offset 0x%08X %s - the stage is drawn without rooms\n",
+                    name, p, v, why);
+            return false;
+        }
         bg_portal_entry *e = (bg_portal_entry *)(uintptr_t)bgResolve((u32 *)&g_BgPortals[p].offset_portal);
         if (!bgInBgFile(e, 4) || e->numPoints > BG_PORTAL_POINTS_MAX ||
             !bgInBgFile(e, 4 + 12u * e->numPoints)) {
@@ -594,6 +660,76 @@ static void bgMarkSpecialPortals(void) {
     }
 }
 
+// Room positions beyond this (room units) would overflow the integer boxes.
+#define BG_ROOM_POS_MAX 1.0e7f
+
+// One room's blob: a 0x0F-form offset inside the file whose size (the
+// distance to the next blob) is positive and ends inside the file.
+static const char *bgBlobProblem(u32 blob, s32 csize, char *why, size_t len) {
+    if (!blob) return nullptr;
+    if ((blob >> 24) != (BG_SEGMENT_BASE >> 24)) {
+        snprintf(why, len, "blob offset 0x%08X is not an offset into the file", blob);
+    } else if (csize < 0) {
+        snprintf(why, len, "blob at 0x%X lies after the next blob (size %d)", bgBlobOffset(blob), csize);
+    } else if (sBgFileSizeKnown && (u64)bgBlobOffset(blob) + (u32)csize > sBgFileSize) {
+        snprintf(why, len, "blob at 0x%X (+%d) runs past the end of the %u-byte file", bgBlobOffset(blob), csize,
+                 sBgFileSize);
+    } else {
+        return nullptr;
+    }
+    return why;
+}
+
+// Rooms 1 to N-1: positions that fit the boxes' integers and blobs that lie
+// in order inside the file; the float table holds an entry per room. Sets
+// the compressed sizes; false (with a line) when the file cannot be used.
+static bool bgCheckRooms(const char *name) {
+    static const char *const kinds[3] = {"vertex", "primary", "secondary"};
+    // Offsets first: a blob's size is read from the offsets that follow it.
+    for (s32 r = 1; r <= g_MaxNumRooms; r++) {
+        const bg_room_data *t = &g_BgRoomTable[r];
+        const u32 blobs[3] = {t->pPointTableBin, t->pPriMappingBin, t->pSecMappingBin};
+        for (s32 k = 0; k < 3; k++) {
+            char why[120];
+            if (bgBlobProblem(blobs[k], 0, why, sizeof why)) {
+                fprintf(stderr, "qv: bg: %s: room %d's %s %s - the stage is drawn without rooms\n", name, r, kinds[k],
+                        why);
+                return false;
+            }
+        }
+    }
+    for (s32 r = 1; r < g_MaxNumRooms; r++) {
+        const bg_room_data *t = &g_BgRoomTable[r];
+        for (s32 a = 0; a < 3; a++) {
+            if (!(t->pos.f[a] >= -BG_ROOM_POS_MAX && t->pos.f[a] <= BG_ROOM_POS_MAX)) {
+                fprintf(stderr, "qv: bg: %s: room %d's position %g is out of range - the stage is drawn without "
+                                "rooms\n",
+                        name, r, (double)t->pos.f[a]);
+                return false;
+            }
+        }
+        bgSetBlobSizes(r);
+        const s_room_info *ri = &g_BgRoomInfo[r];
+        const u32 blobs[3] = {t->pPointTableBin, t->pPriMappingBin, t->pSecMappingBin};
+        const s32 sizes[3] = {ri->csize_point_index_binary, ri->csize_primary_DL_binary, ri->csize_secondary_DL_binary};
+        for (s32 k = 0; k < 3; k++) {
+            char why[120];
+            if (bgBlobProblem(blobs[k], sizes[k], why, sizeof why)) {
+                fprintf(stderr, "qv: bg: %s: room %d's %s %s - the stage is drawn without rooms\n", name, r, kinds[k],
+                        why);
+                return false;
+            }
+        }
+    }
+    if (g_BgRoomFloatTable && !bgInBgFile(g_BgRoomFloatTable, 4u * (u32)(g_MaxNumRooms + 1))) {
+        fprintf(stderr, "qv: bg: %s: the room float table runs past the end of the file - the stage is drawn "
+                        "without rooms\n",
+                name);
+        return false;
+    }
+    return true;
+}
+
 void load_bg_file(s32 stage) {
     // 1. - 2.
     levelentry_index = 0;
@@ -607,11 +743,11 @@ void load_bg_file(s32 stage) {
     s32 index = fileGetIndex(sBgFileName);
     g_BgFileData = index > 0 ? obGetBGFileData(sBgFileName) : nullptr;
     portHwNoteBgHeader(index);
-    sBgFileSize = 0;
-    if (g_BgFileData && romdataFileServed(index)) {
-        sBgFileSize = obGetFileRomSize(index);
-        romfileBgConvert(g_BgFileData, sBgFileSize, sBgFileName);
-    }
+    const bool served = g_BgFileData && romdataFileServed(index);
+    sBgFileSize = g_BgFileData ? obGetFileRomSize(index) : 0;
+    sBgFileSizeKnown = served || sBgFileSize != 0;
+    memset(sRoomDamaged, 0, sizeof sRoomDamaged);
+    if (served) romfileBgConvert(g_BgFileData, sBgFileSize, sBgFileName);
     // 5. The collision tiles.
     stanBindStageFile(stage, row->bg_stan_filename);
     // 6. Scales.
@@ -621,7 +757,11 @@ void load_bg_file(s32 stage) {
     jarnviewSetVisibilityScale(row->visibility);
     matrix_4x4_set_fixed_scale(row->visibility);
     g_RoomLoadBudget = BG_ROOM_LOAD_BUDGET;
-    if (!g_BgFileData || (sBgFileSize && sBgFileSize < 20)) {
+    if (g_BgFileData && sBgFileSizeKnown && sBgFileSize < BG_HEADER_BYTES) {
+        fprintf(stderr, "qv: bg: %s: the file holds %u bytes, less than its header - the stage has no rooms\n",
+                sBgFileName, sBgFileSize);
+    }
+    if (!g_BgFileData || (sBgFileSizeKnown && sBgFileSize < BG_HEADER_BYTES)) {
         fprintf(stderr, "qv: bg: %s: no bg file - the stage has no rooms\n", sBgFileName ? sBgFileName : "(null)");
         g_BgFileForm = 2;
         bgForgetRooms();
@@ -639,11 +779,23 @@ void load_bg_file(s32 stage) {
     }
     // 8. - 10.
     g_BgFileForm = 2;
+    // A table offset that is not file-relative would be taken as an address.
+    static const char *const kTables[5] = {nullptr, "room table", "portal table", "visibility list", "room float table"};
+    for (s32 w = 1; w <= 4; w++) {
+        if (w > 1 && !header[w]) continue;
+        if (const char *why = bgOffsetProblem(header[w], 4)) {
+            fprintf(stderr, "qv: bg: %s: the %s offset 0x%08X %s - the stage is drawn without rooms\n", sBgFileName,
+                    kTables[w], header[w], why);
+            bgForgetRooms();
+            initializeRoomData();
+            return;
+        }
+    }
     g_BgRoomTable = (bg_room_data *)(uintptr_t)bgResolve(&header[1]);
     g_BgPortals = header[2] ? (bg_portal_data_entry *)(uintptr_t)bgResolve(&header[2]) : nullptr;
     g_BgGlobalVisCommands = header[3] ? (GlobalVisCommand *)(uintptr_t)bgResolve(&header[3]) : nullptr;
     g_BgRoomFloatTable = header[4] ? (f32 *)(uintptr_t)bgResolve(&header[4]) : nullptr;
-    if (!bgCountAndCheck(sBgFileName) || !bgResolvePortals(sBgFileName)) {
+    if (!bgCountAndCheck(sBgFileName) || !bgCheckRooms(sBgFileName) || !bgResolvePortals(sBgFileName)) {
         bgForgetRooms();
         initializeRoomData();
         return;

@@ -104,8 +104,10 @@ static void bgScriptAddRoom(s32 room) {
 // Pins and loads rooms first..last until one had to be loaded.
 static void bgScriptPreload(s32 first, s32 last, u8 *preload) {
     if (!*preload) return;
+    // Only rooms of the stage: a damaged range must not loop over every number.
+    if (first < 1) first = 1;
+    if (last > g_MaxNumRooms - 1) last = g_MaxNumRooms - 1;
     for (s32 r = first; r <= last; r++) {
-        if (!bgScriptRoom(r)) continue;
         g_BgRoomInfo[r].field_35 = 1;
         if (!g_BgRoomInfo[r].model_bin_loaded) {
             bgLoadRoomModelData(r);
@@ -187,8 +189,8 @@ static GlobalVisCommand *bgRunBlock(GlobalVisCommand *c, s32 execute) {
             break;
         case VISOP_DISABLE_ROOM_RANGE:
             if (execute) {
-                for (s32 r = a1; r <= a2; r++)
-                    if (bgScriptRoom(r)) g_BgRoomInfo[r].room_loaded_mask = 1;
+                const s32 from = a1 < 1 ? 1 : a1, to = a2 < g_MaxNumRooms ? a2 : g_MaxNumRooms - 1;
+                for (s32 r = from; r <= to; r++) g_BgRoomInfo[r].room_loaded_mask = 1;
             }
             break;
         case VISOP_PRELOAD_ROOM:

@@ -285,7 +285,8 @@ bool stanPointProjectsOntoTileEdge(const StandTile *tile, s32 k, f32 x, f32 z) {
 
 bool stanTileHasZeroArea(const StandTile *tile) {
     const StandTilePoint *c = stanTriplePoint(tile, 0), *d = stanTriplePoint(tile, 1), *e = stanTriplePoint(tile, 2);
-    return (s32)(e->x - c->x) * (s32)(d->z - c->z) == (s32)(e->z - c->z) * (s32)(d->x - c->x);
+    // Differences of 16-bit points reach 65535: their products need 64 bits.
+    return (s64)(e->x - c->x) * (s64)(d->z - c->z) == (s64)(e->z - c->z) * (s64)(d->x - c->x);
 }
 
 void getTileMidPoint(const StandTile *tile, coord3d *out) {

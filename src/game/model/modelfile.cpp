@@ -53,10 +53,19 @@ static void relocWord(void *field, u32 load) {
 
 static void setBase(void *field, u32 load) { memcpy(field, &load, 4); }
 
+// Set when a walk outran its bound: the tree links back on itself.
+static bool s_ModelWalkOverrun;
+
 ModelNode *modelTreeNext(ModelNode *n, ModelNode *stop, bool descend) {
     if (descend && n->Child) return n->Child;
-    while (modelPtrUsable(n)) {
+    // A node that is its own ancestor would keep the climb going for ever.
+    for (s32 climbs = 0; modelPtrUsable(n); climbs++) {
         if (n->Next) return n->Next;
+        if (climbs >= MODEL_WALK_MAX_STEPS) {
+            s_ModelWalkOverrun = true;
+            portModelAuditReport("modelTreeNext:parent-cycle?", n, stop, nullptr);
+            return nullptr;
+        }
         n = n->Parent;
         if (n == stop) return nullptr;
     }
@@ -65,6 +74,7 @@ ModelNode *modelTreeNext(ModelNode *n, ModelNode *stop, bool descend) {
 
 bool modelWalkBudget(s32 *steps, ModelNode *n, const char *site) {
     if (++*steps <= MODEL_WALK_MAX_STEPS) return true;
+    s_ModelWalkOverrun = true;
     portModelAuditReport(site, n, nullptr, nullptr);
     return false;
 }
@@ -297,9 +307,16 @@ static GdlCacheRow *gdlFind(GdlCache *c, u32 nameHash, u32 offset, u64 srcHash, 
 }
 
 // Commands up to and including the end command; 0 when there is none within
-// MODEL_DL_COPY_MAX_COMMANDS.
-static u32 gdlCount(const Gfx *list) {
-    for (u32 i = 0; i < MODEL_DL_COPY_MAX_COMMANDS; i++) {
+// MODEL_DL_COPY_MAX_COMMANDS or, for a list inside the file [load, end), before
+// the file's end.
+static u32 gdlCount(const Gfx *list, const u8 *load, const u8 *end) {
+    u32 max = MODEL_DL_COPY_MAX_COMMANDS;
+    const u8 *at = (const u8 *)list;
+    if (end && at >= load && at < end) {
+        const u32 room = (u32)(end - at) / (u32)sizeof(Gfx);
+        if (room < max) max = room;
+    }
+    for (u32 i = 0; i < max; i++) {
         if (list[i].w0 >> 24 == 0xB8) return i + 1;
     }
     return 0;
@@ -307,8 +324,8 @@ static u32 gdlCount(const Gfx *list) {
 
 // The expanded copy of one list, reused when the same source was copied
 // before; null when the list stays as it is.
-static Gfx *gdlCopy(const char *name, const u8 *load, Gfx *list, texpool *pool) {
-    const u32 count = gdlCount(list);
+static Gfx *gdlCopy(const char *name, const u8 *load, const u8 *end, Gfx *list, texpool *pool) {
+    const u32 count = gdlCount(list, load, end);
     if (count == 0) return nullptr;
     GdlCache *c = gdlCache();
     if (c && gdlIsCopy(c, list)) return nullptr; // a linked copy loaded again: already expanded
@@ -354,22 +371,44 @@ void portModelTexPoolHoles(void (*hole)(void *address, u32 length)) {
     hole(&s_GdlCache, sizeof s_GdlCache);
 }
 
-void modelFileLoadTextures(ModelFileHeader *header, const char *name, void *, texpool *) {
+// The end of a served file loaded at load (null when the file's size is not known).
+static const u8 *modelFileEnd(const char *name, const u8 *load) {
+    const s32 index = name ? fileGetIndex(name) : -1;
+    if (index <= 0 || !romdataFileServed(index)) return nullptr;
+    const u32 n = resource_lookup_data_array[index].poolRemaining;
+    return n ? load + n : nullptr;
+}
+
+// Step 9: the textures into the model pool, every list copied; lists inside
+// the file [load, end) are counted only up to end (null: size not known).
+static void modelLoadLists(ModelFileHeader *header, const char *name, const u8 *end) {
     texpool *pool = portModelTexPool();
     texLoadFromModelFileHeader(header, pool);
     const u8 *load = (const u8 *)header->Switches;
     ModelNode *node = nullptr;
     Gfx *dl = nullptr;
     Gfx *list = modelIterateDisplayLists(header, &node, &dl);
-    while (list) {
+    // Every node offers two lists at most: more lists than that means nodes
+    // linked in a ring that the walk would go round for ever.
+    const u32 maxLists = end ? 2 * ((u32)(end - load) / sizeof(ModelNode)) + 2 : 2 * MODEL_WALK_MAX_STEPS;
+    for (u32 fetched = 1; list; fetched++) {
+        if (fetched > maxLists) {
+            s_ModelWalkOverrun = true;
+            portModelAuditReport("modelFileLoadTextures:list-cycle?", list, header, node);
+            break;
+        }
         ModelNode *listNode = node;
         // The next list is fetched before this one is replaced: the walk
         // compares against the list it returned.
         Gfx *next = modelIterateDisplayLists(header, &node, &dl);
-        Gfx *copy = gdlCopy(name, load, list, pool);
+        Gfx *copy = gdlCopy(name, load, end, list, pool);
         if (copy) modelNodeReplaceGdl(header, listNode, list, copy);
         list = next;
     }
+}
+
+void modelFileLoadTextures(ModelFileHeader *header, const char *name, void *, texpool *) {
+    modelLoadLists(header, name, modelFileEnd(name, (const u8 *)header->Switches));
 }
 
 // ---- display-list walk ----
@@ -524,7 +563,15 @@ u16 modelCalculateRwDataIndexes(ModelNode *node) {
 
 s32 modelCalculateRwDataLen(ModelFileHeader *header) {
     header->isLoaded = 1;
-    const u16 count = modelCalculateRwDataIndexes(header->RootNode);
+    s_ModelWalkOverrun = false;
+    u16 count = modelCalculateRwDataIndexes(header->RootNode);
+    if (s_ModelWalkOverrun) {
+        // Links that loop: the model is refused like a file that failed its checks.
+        s_ModelWalkOverrun = false;
+        portConLogf("qv: model: the node links of model %p loop - rendering nothing\n", (void *)header);
+        header->RootNode = &s_portEmptyModelNode;
+        count = 0;
+    }
     header->numRecords = (s16)count;
     header->numOwnRecords = (s16)count;
     return count;
@@ -533,6 +580,46 @@ s32 modelCalculateRwDataLen(ModelFileHeader *header) {
 // ---- loading ----
 
 static f64 usToMs(u64 us) { return (f64)us / 1000.0; }
+
+// A refused file: the empty root, and the line every refusal gives.
+static void modelRefuse(ModelFileHeader *header, const char *name) {
+    header->RootNode = &s_portEmptyModelNode;
+    fprintf(stderr, "qv: romdata: model %s could not be converted - rendering nothing\n", name);
+}
+
+// Steps after conversion: relocation, the texture swap, the audit and the
+// list copies (lists inside [load, end) counted only up to end). A walk that
+// outran its bound refuses the file.
+static void modelFinishLoad(ModelFileHeader *header, const char *name, u8 *load, u32 n, bool served) {
+    s_ModelWalkOverrun = false;
+    if (served) {
+        modelPromoteFileOffsetsToPointers(header, MODEL_SEGMENT_BASE, (u32)(uintptr_t)load);
+        swapEmbeddedTextures(header, load, SWAP_SERVED, n);
+    } else {
+        modelPromoteFileOffsetsToPointers(header, (u32)(uintptr_t)load, (u32)(uintptr_t)load);
+        swapLinkedOnce(header, load);
+    }
+    portModelCollisionAudit(header->RootNode, name);
+    if (!s_ModelWalkOverrun) modelLoadLists(header, name, served && n ? load + n : nullptr);
+    if (s_ModelWalkOverrun) {
+        // A walk went round in circles: nothing of the file is drawn.
+        s_ModelWalkOverrun = false;
+        modelRefuse(header, name);
+    }
+}
+
+bool modelFileLoadServedBytes(ModelFileHeader *header, const char *name, u8 *load, u32 n) {
+    header->Switches = (ModelNode **)load;
+    header->Textures = (ModelFileTextures *)(load + 4 * header->numSwitches);
+    header->RootNode = (ModelNode *)((u8 *)header->Textures + 12 * header->numtextures);
+    const int ok = romfileModelConvert(load, n, header->numSwitches, header->numtextures, name, nullptr);
+    if (!ok || !modelFileCheck(load, n, header->numSwitches, header->numtextures, name)) {
+        modelRefuse(header, name);
+        return false;
+    }
+    modelFinishLoad(header, name, load, n, true);
+    return header->RootNode != &s_portEmptyModelNode;
+}
 
 void load_object_fill_header(ModelFileHeader *header, const char *name, void *target, u32 size, texpool *pool) {
     const u64 t0 = portProfNow();
@@ -550,8 +637,10 @@ void load_object_fill_header(ModelFileHeader *header, const char *name, void *ta
     header->RootNode = (ModelNode *)((u8 *)header->Textures + 12 * header->numtextures);
 
     const s32 index = fileGetIndex(name);
-    if (romdataFileServed(index)) {
-        const u32 n = resource_lookup_data_array[index].poolRemaining;
+    const bool served = romdataFileServed(index) != 0;
+    u32 n = 0;
+    if (served) {
+        n = resource_lookup_data_array[index].poolRemaining;
         const u64 t1 = portProfNow();
         const int ok = romfileModelConvert(load, n, header->numSwitches, header->numtextures, name,
                                            romdataFileCompiled(index));
@@ -560,25 +649,18 @@ void load_object_fill_header(ModelFileHeader *header, const char *name, void *ta
                     usToMs(portProfNow() - t1), n);
         }
         if (n != 0) fileSetSize(index, load, (n + 15) & ~15u, target ? 0 : 1);
-        if (!ok) {
-            // Its counts or links do not fit the file: nothing of it is used,
-            // so neither its texture rows nor its lists are touched.
-            header->RootNode = &s_portEmptyModelNode;
-            fprintf(stderr, "qv: romdata: model %s could not be converted - rendering nothing\n", name);
+        // Every link the walks follow must lie inside the file: a damaged
+        // file is refused before any of them is followed, so neither its
+        // texture rows nor its lists are touched.
+        if (!ok || !modelFileCheck(load, n, header->numSwitches, header->numtextures, name)) {
+            modelRefuse(header, name);
             if (pool) portHwLoadSuppress(0);
             portHitchNote(1, portProfNow() - t0);
             return;
         }
-        modelPromoteFileOffsetsToPointers(header, MODEL_SEGMENT_BASE, (u32)(uintptr_t)load);
-        swapEmbeddedTextures(header, load, SWAP_SERVED, n);
-    } else {
-        modelPromoteFileOffsetsToPointers(header, (u32)(uintptr_t)load, (u32)(uintptr_t)load);
-        swapLinkedOnce(header, load);
     }
-
-    portModelCollisionAudit(header->RootNode, name);
     const u64 t2 = portProfNow();
-    modelFileLoadTextures(header, name, target, pool);
+    modelFinishLoad(header, name, load, n, served);
     if (modelSwitch(&s_ModelTimeOn, "QV_MODELTIME")) {
         fprintf(stderr, "qv: modeltime: %-16s textures %.2f ms (%d, own pool %d)\n", name, usToMs(portProfNow() - t2),
                 header->numtextures, pool ? 1 : 0);

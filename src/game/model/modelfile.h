@@ -71,5 +71,16 @@ ModelNode *modelTreeNext(ModelNode *n, ModelNode *stop, bool descend);
 // walk has outrun MODEL_WALK_MAX_STEPS, i.e. the tree links back on itself.
 bool modelWalkBudget(s32 *steps, ModelNode *n, const char *site);
 
+// Checks a converted file (links still segment-5 offsets) before relocation:
+// every link the walks follow lies inside the file and is aligned, every
+// display list ends inside it, and the tree's links do not loop. False, with
+// a line naming the file and the fault, when the file must not be used.
+bool modelFileCheck(const u8 *data, u32 size, s32 numSwitches, s32 numtextures, const char *name);
+
+// The load of a served file whose n stored bytes are already at load: the
+// conversion, the checks above, relocation and list copies. False (empty
+// root and the refusal line) when the file is refused.
+bool modelFileLoadServedBytes(ModelFileHeader *header, const char *name, u8 *load, u32 n);
+
 // The empty root of a file that could not be converted.
 extern ModelNode s_portEmptyModelNode;
