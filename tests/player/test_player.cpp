@@ -11,6 +11,7 @@
 #include "game/menu/menu.h"
 #include "game/model/animtable.h"
 #include "game/player/player.h"
+#include "game/prop/propcoll.h"
 #include "level/level_fixture.h"
 #include "port_settings.h"
 #include "random.h"
@@ -189,34 +190,65 @@ TEST_F(PlayerRecords, CrouchClampsAndTheLowerOfTheTwo) {
     EXPECT_EQ(playerGetCrouchPos(0), 0);
 }
 
+// The player's height values, and the footprint, size and floor the prop
+// queries read from them: a dead player still blocks in solo, not in a match.
 TEST_F(PlayerRecords, DeadPlayersHeightValuesInSoloAndMultiplayer) {
     for (s32 players : {1, 2}) {
         SCOPED_TRACE(players);
         LevelTest::prepareStage(players);
         PropRecord prop = {};
+        prop.type = PROP_TYPE_VIEWER;
         player *p = playerGetRecord(players - 1);
         p->prop = &prop;
         p->jarndead = 1;
         p->feety = 100.0f;
+        p->stanHeight = 96.0f;
         p->eyeheight = 160.0f;
         p->landdip = -2.0f;
         p->ducking_height_offset = -8.0f;
-        p->collision_bounds = {1.0f, 2.0f, 3.0f, 4.0f};
+        p->collision_info.collision_radius = 30.0f;
+        p->collision_bounds = {{{130, 50}, {100, 80}, {70, 50}, {100, 20}}};
         rect4f bounds = {};
         s32 kind = -1;
         f32 top = 0.0f, bottom = 0.0f;
         jarnviewGetPropHeightRelatedValues(&prop, &bounds, &kind, &top, &bottom);
+        coord2d *polygon = nullptr;
+        s32 count = -1;
+        f32 ptop = 0.0f, pbottom = 0.0f;
+        chraiGetCollisionBounds(&prop, &polygon, &count, &ptop, &pbottom);
         if (players == 1) {
             EXPECT_EQ(kind, 4);
             EXPECT_FLOAT_EQ(bottom, 100.0f);
             EXPECT_FLOAT_EQ(top, 260.0f);
-            EXPECT_FLOAT_EQ(bounds.z1, 4.0f);
+            EXPECT_FLOAT_EQ(bounds.points[3].y, 20.0f);
+            ASSERT_EQ(count, 4);
+            EXPECT_EQ(polygon, p->collision_bounds.points);
+            EXPECT_FLOAT_EQ(pbottom, 100.0f);
+            EXPECT_FLOAT_EQ(ptop, 260.0f);
+            coord3d inside = {100, 0, 50}, outside = {129, 0, 21};
+            EXPECT_EQ(chrpropTestPointInPolygon(&inside, polygon, count), 1);
+            EXPECT_EQ(chrpropTestPointInPolygon(&outside, polygon, count), 0);
         } else {
             EXPECT_EQ(kind, 0);
+            EXPECT_EQ(count, 0);
         }
+        f32 radius = 0.0f, height = 0.0f, step = 0.0f;
+        chrpropGetCollisionBounds(&prop, &radius, &height, &step);
+        EXPECT_FLOAT_EQ(radius, 30.0f);
+        EXPECT_FLOAT_EQ(height, 150.0f);
+        EXPECT_FLOAT_EQ(step, 30.0f);
+        EXPECT_FLOAT_EQ(propGetGroundHeight(&prop), 96.0f);
+        // A prop's own line tests switch its player's collision off and on.
+        propSetCollisionEnabled(&prop, 0);
+        EXPECT_EQ(p->collisionenabled, 0);
+        chraiGetCollisionBounds(&prop, &polygon, &count, &ptop, &pbottom);
+        EXPECT_EQ(count, 0);
+        propSetCollisionEnabled(&prop, 1);
+        EXPECT_EQ(p->collisionenabled, 1);
         EXPECT_EQ(getPlayerPointerIndex(&prop), players - 1);
         PropRecord other = {};
         EXPECT_EQ(getPlayerPointerIndex(&other), -1);
+        p->prop = nullptr;
     }
 }
 

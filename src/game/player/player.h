@@ -49,8 +49,9 @@ typedef struct collision434 {
 } collision434;
 typedef collision434 PlayerCollisionInfo;
 
+// The collision diamond: four x, z points (a coord2d's y holds z).
 typedef struct rect4f {
-    f32 x0, z0, x1, z1;
+    coord2d points[4];
 } rect4f;
 
 // Display-list buffers of the health and armour gauges and the watch face.

@@ -7,6 +7,7 @@
 #include "game/model/modelfile.h"
 #include "game/model/modelmatrix.h"
 #include "game/model/modeltypes.h"
+#include "game/player/player.h"
 #include "game/prop/setup.h"
 
 // Door and object flag bits the collision requests read.
@@ -32,9 +33,21 @@ void objGetCollisionBounds(PropRecord *prop, coord2d **polygon, s32 *count, f32 
 void chraiGetCollisionBounds(PropRecord *prop, coord2d **polygon, s32 *count, f32 *top, f32 *bottom) {
     *polygon = nullptr;
     *count = 0;
-    // Characters' and players' footprints come with their records.
-    if (prop->type == PROP_TYPE_OBJ || prop->type == PROP_TYPE_DOOR)
+    if (prop->type == PROP_TYPE_OBJ || prop->type == PROP_TYPE_DOOR) {
         objGetCollisionBounds(prop, polygon, count, top, bottom);
+    } else if (prop->type == PROP_TYPE_VIEWER) {
+        // The polygon points into the player's own record, so it stays valid
+        // after the call like an object's footprint does.
+        s32 n = getPlayerPointerIndex(prop);
+        rect4f bounds;
+        s32 kind = 0;
+        jarnviewGetPropHeightRelatedValues(prop, &bounds, &kind, top, bottom);
+        if (kind && n >= 0) {
+            *polygon = g_playerPointers[n]->collision_bounds.points;
+            *count = kind;
+        }
+    }
+    // Characters' footprints come with their records.
 }
 
 void chraiGetCollisionBoundsWithoutY(PropRecord *prop, coord2d **polygon, s32 *count) {
@@ -59,16 +72,28 @@ s32 chrpropTestPointInPolygon(const coord3d *p, const coord2d *polygon, s32 coun
     return 1;
 }
 
-void chrpropGetCollisionBounds(PropRecord *, f32 *radius, f32 *, f32 *) {
-    // Characters' and players' sizes come with their records.
-    *radius = 0.0f;
+void chrpropGetCollisionBounds(PropRecord *prop, f32 *radius, f32 *height, f32 *step) {
+    s32 n = prop->type == PROP_TYPE_VIEWER ? getPlayerPointerIndex(prop) : -1;
+    if (n < 0) {
+        // Characters' sizes come with their records.
+        *radius = 0.0f;
+        return;
+    }
+    *radius = g_playerPointers[n]->collision_info.collision_radius;
+    *height = jarnviewGetPlayerDuckingHeightRelated(n);
+    *step = 30.0f;
 }
 
-f32 propGetGroundHeight(PropRecord *) {
-    return 0.0f;
+f32 propGetGroundHeight(PropRecord *prop) {
+    s32 n = prop->type == PROP_TYPE_VIEWER ? getPlayerPointerIndex(prop) : -1;
+    return n >= 0 ? jarnviewGetPlayerStanHeight(n) : 0.0f;
 }
 
 void propSetCollisionEnabled(PropRecord *prop, s32 enabled) {
+    if (prop->type == PROP_TYPE_VIEWER) {
+        jarnviewUpdateGuardTankFlagsRelated(prop, enabled);
+        return;
+    }
     if (prop->type != PROP_TYPE_OBJ && prop->type != PROP_TYPE_DOOR && prop->type != PROP_TYPE_WEAPON) return;
     if (!prop->obj) return;
     if (enabled) {
