@@ -1,4 +1,5 @@
 // Port actions on a fake console clock: latches, effects and the crouch machine.
+#include "core/memp_fixture.h"
 #include "port_input.h"
 #include "port_input_settings.h"
 #include "input/input_internal.h"
@@ -231,6 +232,8 @@ TEST_F(JoyPort, TheDetonateLineNeedsTheDebugSwitch) {
 
 // Every 60th player tick logs the hands' state from the player's hand records.
 TEST_F(JoyPort, TheHandsLineShowsTheHandsState) {
+    TestBanks banks;
+    banks.stagePlayers(1);
     setenv("QV_JOYPORT_DBG", "1", 1);
     portJoyPortTestReset();
     ASSERT_NE(g_CurrentPlayer, nullptr);

@@ -363,7 +363,12 @@ TEST_F(Ramrom, ARecordingPlaysBackAsRecorded) {
         joyConsumeSamplesWrapper();
     }
     joyConsumeSamplesWrapper(); // a tick without polls
+    // Stopped before the stage's clock passed this frame's ticks: the header
+    // gets no time rather than a negative one, so the playback takes it.
+    const s32 clockWas = g_ClockTimer;
+    g_ClockTimer = 3;
     stop_demo_playback();
+    g_ClockTimer = clockWas;
     EXPECT_EQ(get_recording_ramrom_flag(), 0);
     u32 size = 0;
     const u8 *rec = portRamromRecording(&size);
@@ -375,7 +380,8 @@ TEST_F(Ramrom, ARecordingPlaysBackAsRecorded) {
     joyCheckStatusThreadSafe();
     portInputTestSetPad(0, 0, 0, 0);
     testing::internal::CaptureStdout();
-    ASSERT_EQ(replay_recorded_ramrom_at_address(copy.data(), (u32)copy.size()), 1);
+    const s32 accepted = replay_recorded_ramrom_at_address(copy.data(), (u32)copy.size());
+    if (!accepted) FAIL() << testing::internal::GetCapturedStdout();
     test_if_recording_demos_this_stage_load(33, 1);
     std::vector<u16> seen;
     for (int t = 0; t < 10 && jarnviewGetCameraMode() != CAMERAMODE_FADE_TO_TITLE; t++) {

@@ -15,6 +15,9 @@ namespace {
 class Camera : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A stage loaded by an earlier test may have left its world and
+        // visibility scales (stage 33 has 0.2).
+        bgSetStageScales(1.0f, 1.0f);
         LevelTest::prepareStage(1);
         p = g_CurrentPlayer;
         currentPlayerSetScreenSize(320.0f, 240.0f);

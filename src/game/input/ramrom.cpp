@@ -533,7 +533,10 @@ static void finalize_ramrom_on_hw(void) {
     u8 terminator[RAMROM_BLOCK_HEADER_BYTES] = {};
     sRecordFull = false; // the terminator always fits: every block is rounded to 16
     recordWrite(terminator, sizeof terminator, sizeof terminator);
-    sHeader.totaltime_ms = stageTicks() - g_ClockTimer;
+    // A recording stopped within its stage's first tick has no time to play,
+    // not a negative one (a header the playback would refuse).
+    s32 total = stageTicks() - g_ClockTimer;
+    sHeader.totaltime_ms = total > 0 ? total : 0;
     sHeader.filesize = (s32)sRecordAt;
     headerToFile(sRecordBuf, &sHeader);
     joySetRecordFunc(nullptr);

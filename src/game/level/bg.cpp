@@ -82,6 +82,15 @@ void bgSetLevelScale(f32 levelscale) {
     setLevelScale(levelscale);
 }
 
+// The stage's world and visibility scales, everywhere they are kept.
+void bgSetStageScales(f32 levelscale, f32 visibility) {
+    bgSetLevelScale(levelscale);
+    setDebugCameraScale(levelscale);
+    sVisibilityScale = visibility;
+    jarnviewSetVisibilityScale(visibility);
+    matrix_4x4_set_fixed_scale(visibility);
+}
+
 f32 get_room_data_float1(void) { return room_data_float1; }
 f32 get_room_data_float2(void) { return room_data_float2; }
 f32 bgGetLevelVisibilityScale(void) { return sVisibilityScale; }
@@ -751,11 +760,7 @@ void load_bg_file(s32 stage) {
     // 5. The collision tiles.
     stanBindStageFile(stage, row->bg_stan_filename);
     // 6. Scales.
-    bgSetLevelScale(row->levelscale);
-    setDebugCameraScale(row->levelscale);
-    sVisibilityScale = row->visibility;
-    jarnviewSetVisibilityScale(row->visibility);
-    matrix_4x4_set_fixed_scale(row->visibility);
+    bgSetStageScales(row->levelscale, row->visibility);
     g_RoomLoadBudget = BG_ROOM_LOAD_BUDGET;
     if (g_BgFileData && sBgFileSizeKnown && sBgFileSize < BG_HEADER_BYTES) {
         fprintf(stderr, "qv: bg: %s: the file holds %u bytes, less than its header - the stage has no rooms\n",

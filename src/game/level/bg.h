@@ -136,6 +136,7 @@ void bgRoomsTickUnload(void);
 void bgRoomCalcBB(s32 room);
 s32 getMaxNumRooms(void);
 // The level scale (world to room units) and its inverse.
+void bgSetStageScales(f32 levelscale, f32 visibility);
 f32 get_room_data_float1(void);
 f32 get_room_data_float2(void);
 f32 bgGetLevelVisibilityScale(void);
