@@ -327,15 +327,20 @@ TEST_F(PropPool, QueryStopsAtCapacityAndLogsOncePerStage) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find(line), std::string::npos);
 }
 
-TEST_F(PropPool, CompactionMovesIndicesForwardAndReleasesDonors) {
+// Sixteen props registered in room 4, then all but the last three taken out:
+// 13 and 14 stay in the room's first block, 15 in its second.
+static void leaveThreePropsOverTwoBlocks(void) {
     PropRecord *p[16];
     for (auto &x : p) {
         x = chrpropAllocate();
         chrpropRegisterRoom(x, 4);
     }
-    // Three props over two blocks: 13 and 14 in the first, 15 in the second.
     for (int i = 0; i < 13; i++)
         chrpropDeregisterRoom(p[i], 4);
+}
+
+TEST_F(PropPool, CompactionMovesIndicesForwardAndReleasesDonors) {
+    leaveThreePropsOverTwoBlocks();
     ASSERT_EQ(chain(4).size(), 2u);
     propsDefragRoomProps();
     EXPECT_EQ(chain(4), std::vector<int>{0});
@@ -350,13 +355,7 @@ TEST_F(PropPool, CompactionMovesIndicesForwardAndReleasesDonors) {
 TEST_F(PropPool, FrameWalkCompactsForTheFirstPlayerInTheOrderOnly) {
     reset_play_data_ptrs();
     init_player_data_ptrs_construct_viewports(2);
-    PropRecord *p[16];
-    for (auto &x : p) {
-        x = chrpropAllocate();
-        chrpropRegisterRoom(x, 4);
-    }
-    for (int i = 0; i < 13; i++)
-        chrpropDeregisterRoom(p[i], 4);
+    leaveThreePropsOverTwoBlocks();
     set_cur_player(get_nth_player_from_shuffled(1));
     propsTick();
     EXPECT_EQ(chain(4).size(), 2u);
