@@ -14,3 +14,10 @@ void langInit(void);
 void langTick(void);
 s32 langGetLangBankIndexFromStagenum(s32 stage);
 void langClearBank(s32 bank);
+
+// A text by id (bank times 1024 plus index). Until the banks load, each id
+// serves one fixed text ("text <id>" and a line break, as bank texts end);
+// ids above the last bank give the bank's error text. Never null.
+const char *langGet(s32 id);
+// Tests give an id the text they need; null forgets every text set.
+void langStandinSetText(s32 id, const char *text);
