@@ -196,10 +196,18 @@ one_process_shards() {
       failed=1
       echo "one-process run: shard $((i + 1)) of $n failed (replay: GTEST_TOTAL_SHARDS=$n GTEST_SHARD_INDEX=$i" \
         "tests/qv_tests --gtest_shuffle --gtest_random_seed=$seed):"
-      tail -n 60 "one-process.$i.log"
+      tail -n 30 "one-process.$i.log"
     fi
   done
   grep -h '^\[==========\]' one-process.*.log || true
+  # Brief output prints a failure where it happens, far above the tail: end
+  # with each failed test's last lines so a cut log still names the cause.
+  if [ "$failed" -ne 0 ]; then
+    echo "one-process run: failed tests, each with the lines before its verdict:"
+    awk '/^\[  FAILED  \] [^ ]+ \(/ { n = NR - 25 < 1 ? 1 : NR - 25; for (j = n; j < NR; j++) if (j in buf) print buf[j]; print; print "--"; shown++ }
+      { buf[NR] = $0; delete buf[NR - 26] }
+      shown >= 6 { exit }' one-process.*.log
+  fi
   return "$failed"
 }
 
