@@ -8,9 +8,6 @@
 #include "game/model/vtxstore.h"
 #include "game/player/player.h"
 
-void reinit_between_menus(void) {
-    debStandinNote("reinit_between_menus");
-}
 void init_sound_effects_registers(void) {
     debStandinNote("init_sound_effects_registers");
 }
@@ -31,9 +28,6 @@ void cleanupExplosions(void) {
 }
 void cleanupAlarms(void) {
     debStandinNote("cleanupAlarms");
-}
-void cleanupObjects(s32) {
-    debStandinNote("cleanupObjects");
 }
 void cleanupObjectives(void) {
     debStandinNote("cleanupObjectives");
