@@ -25,6 +25,7 @@
 
 #include "../../tools/testcart_envrooms.h"
 #include "../../tools/testcart_levels.h"
+#include "../../tools/testcart_models.h"
 
 #include <math.h>
 #include <string.h>
@@ -177,6 +178,47 @@ TEST_F(SetupLoad, RecordsByDifficultyAndPlayers) {
         EXPECT_TRUE(has(log, "qv: setup lint: 2 issue(s) above\n")) << log;
         EXPECT_EQ(setupLintIssues(), 2);
     }
+}
+
+// The prop model table: every row's file loads once per stage; numbers
+// outside the table are refused with their line; a file the image lacks
+// gives no header.
+TEST_F(SetupLoad, ModelTableLoadsEachFileOncePerStage) {
+    SETUP_NEEDS_CART();
+    load33(0, 1);
+    for (const TcPropModel &m : kTcPropModels) {
+        SCOPED_TRACE(m.model);
+        ModelFileHeader *h = propModelHeader(m.model);
+        ASSERT_NE(h, nullptr); // loaded by the setup
+        EXPECT_STREQ(PitemZ_entries[m.model].filename, kPropModelFileRows[m.model].filename);
+        EXPECT_EQ(h->RootNode->Opcode & 0xFF, MODELNODE_OPCODE_GROUP);
+        EXPECT_EQ(h->RootNode->Child->Opcode & 0xFF, MODELNODE_OPCODE_BBOX);
+        const ModelRoData_BoundingBoxRecord &box = h->RootNode->Child->Data->BoundingBox;
+        EXPECT_EQ(box.xmin, m.bounds[0]);
+        EXPECT_EQ(box.ymax, m.bounds[3]);
+        EXPECT_EQ(modelLoad(m.model), 0);
+    }
+    setupPropModelsForget();
+    EXPECT_EQ(PitemZ_entries[TC_DAM_MODEL_BOX].header->RootNode, nullptr);
+    std::string err;
+    std::string log = captured(1, [&] {
+        err = captured(2, [&] {
+            EXPECT_EQ(modelLoad(TC_DAM_MODEL_BOX), 1);
+            EXPECT_EQ(modelLoad(-1), 0);
+            EXPECT_EQ(modelLoad(PROP_MODEL_ROWS), 0);
+            EXPECT_EQ(modelLoad(7), 0); // no such file in the image
+            EXPECT_EQ(modelLoad(7), 0);
+        });
+    });
+    log = err + log;
+    EXPECT_TRUE(has(log, "qv: modelLoad: Pprop007Z (model id 7) is not in the ROM image - no model this stage\n"))
+        << log;
+    EXPECT_NE(propModelHeader(TC_DAM_MODEL_BOX), nullptr);
+    EXPECT_EQ(propModelHeader(7), nullptr);
+    EXPECT_TRUE(has(log, "modelLoad: BAD modelid=-1 header=(nil) (table 0..339)\n")) << log;
+    EXPECT_TRUE(has(log, "modelLoad: BAD modelid=340 header=(nil) (table 0..339)\n")) << log;
+    EXPECT_EQ(kPropModelFileRows[0].scale, 1.0f);
+    EXPECT_EQ(kPropModelFileRows[TC_DAM_MODEL_PISTOL].scale, 0.1f);
 }
 
 // Pads in world units on their named tiles, the sections rebased, the

@@ -2,7 +2,9 @@
 // shared file names and scales before anything reads them.
 #include "game/prop/propmodels.h"
 
+#include "game/files/file.h"
 #include "game/model/modelfile.h"
+#include "romdata.h"
 #include "port_console.h"
 
 #include <string.h>
@@ -32,6 +34,16 @@ s32 modelLoad(s32 model) {
     }
     ModelFileHeader *header = PitemZ_entries[model].header;
     if (header->RootNode) return 0;
+    // A name the image lacks would load whatever the file table's first row
+    // holds: such a model stays empty for the stage, and its objects are
+    // left out as having no model.
+    const s32 index = fileGetIndex(PitemZ_entries[model].filename);
+    if (index <= 0 || !romdataFileServed(index)) {
+        portConLogf("qv: modelLoad: %s (model id %d) is not in the ROM image - no model this stage\n",
+                    PitemZ_entries[model].filename, model);
+        header->RootNode = &s_portEmptyModelNode;
+        return 0;
+    }
     fileLoad(header, PitemZ_entries[model].filename);
     if (header->RootNode && header->RootNode != &s_portEmptyModelNode) modelCalculateRwDataLen(header);
     return 1;
