@@ -89,8 +89,9 @@ void objPlaceOnFloorSimple(ObjectRecord *obj, const coord3d *pos, const Mtxf *mt
 void lerp_rgba_s32_with_rgba_f32(s32 *col, s32 enable, const rgba_f32 *fog);
 // Draws an object prop in a pass (0 opaque, 1 translucent).
 Gfx *chrobjRenderProp(PropRecord *prop, Gfx *gdl, s32 pass);
-// Distance fade of a prop of a size: 1 near, 0 beyond the visible range.
-// (declared in prop.h) f32 chrobjFogVisRangeRelated(PropRecord *prop, f32 size);
+// Distance fade of a prop of a size (prop.h declares it): 1 near, 0 beyond
+// the visible range.
+f32 chrobjFogVisRangeRelated(PropRecord *prop, f32 size);
 // 0 when a position of a radius lies beyond the fog's visible range.
 s32 posIsWithinFogCullRange(const coord3d *pos, f32 radius);
 // 1 when the position is visible through the prop's drawn rooms.
@@ -102,3 +103,14 @@ s32 getPropCombinedRoomsBBox2D(PropRecord *prop, bbox2d *box);
 // The model drawing of an object (its screens, damage display, decals and
 // children), given the render settings chosen above.
 void objRenderModelWithScreens(PropRecord *prop, ModelRenderData *rd, s32 pass);
+// Tests: when set, chrobjRenderProp hands its settings here instead of
+// drawing the model.
+typedef void (*ObjDrawHook)(PropRecord *prop, ModelRenderData *rd, s32 pass);
+extern ObjDrawHook g_ObjDrawHook;
+
+// How far shots have darkened the object: the destruction steps of a
+// destroyed object plus 4, else the damage taken in thirds of its threshold.
+s32 objGetShotsTaken(const ObjectRecord *obj);
+
+// Tests: the QV_ switches are read again at their next use.
+void objInitResetSwitchesForTest(void);

@@ -4,7 +4,9 @@
 #include "game/prop/prop.h"
 
 #include "deb.h"
+#include "game/model/modeldraw.h"
 #include "game/model/modelinst.h"
+#include "game/prop/objinit.h"
 #include "game/model/vtxstore.h"
 #include "game/player/player.h"
 
@@ -136,7 +138,9 @@ ObjectRecord *create_new_item_instance_of_model(s32 model, s32 item) {
     return &w->base;
 }
 
-// Without fog ranges every prop is fully visible.
-f32 chrobjFogVisRangeRelated(PropRecord *, f32) {
-    return 1.0f;
+// Until monitors exist an object's model is drawn alone.
+void objRenderModelWithScreens(PropRecord *prop, ModelRenderData *rd, s32) {
+    debStandinNote("objRenderModelWithScreens");
+    Model *model = prop->obj ? prop->obj->model : nullptr;
+    if (model && model->render_pos) subdraw(rd, model);
 }
