@@ -86,6 +86,14 @@ static void tcUbriefdamZ(TcBytes &out) { tcBriefing(out, 11, 5); }
 static void tcUbriefarkZ(TcBytes &out) { tcBriefing(out, 3, 4); }
 static void tcUbriefsiloZ(TcBytes &out) { tcBriefing(out, 34, 6); }
 
+static void tcPropCrateBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_BOX, out); }
+static void tcPropDoorBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_DOOR, out); }
+static void tcPropPaneBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_PANE, out); }
+static void tcPropKeyBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_KEY, out); }
+static void tcPropPistolBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_PISTOL, out); }
+
+static_assert(TC_DAM_LEVELSCALE == TC_ENV_FOG_LEVELSCALE, "stage 33 has one level scale");
+
 // The closing row: only bounds the file before it.
 static void tcObEnd(TcBytes &out) { out.assign(16, 0); }
 
@@ -125,6 +133,12 @@ const TcFile kTcFiles[] = {
     {"Ump_setupdamZ", TC_STORE_1172, tcLevelDamSetupBytes},
     {"UsetuptestZ", TC_STORE_1172, tcLevelSetupBytes},
     {"PtestmodelZ", TC_STORE_1172, tcLevelModelBytes},
+    // Stage 33's prop models, named by the shared prop model table.
+    {kPropModelFileRows[TC_DAM_MODEL_BOX].filename, TC_STORE_1172, tcPropCrateBytes},
+    {kPropModelFileRows[TC_DAM_MODEL_DOOR].filename, TC_STORE_1172, tcPropDoorBytes},
+    {kPropModelFileRows[TC_DAM_MODEL_PANE].filename, TC_STORE_1172, tcPropPaneBytes},
+    {kPropModelFileRows[TC_DAM_MODEL_KEY].filename, TC_STORE_1172, tcPropKeyBytes},
+    {kPropModelFileRows[TC_DAM_MODEL_PISTOL].filename, TC_STORE_1172, tcPropPistolBytes},
     {TC_BODY_NAME, TC_STORE_1172, tcBodyModelBytes},
     {TC_HEAD_NAME, TC_STORE_1172, tcHeadModelBytes},
     {"ob/ob_end.seg", TC_STORE_RAW, tcObEnd}, // must stay last: the image bank follows it

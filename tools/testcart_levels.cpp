@@ -375,6 +375,20 @@ const TcDamPad kTcDamBoundPads[TC_DAM_BOUNDPADS] = {
     {{-100, TC_DAM_FLOOR_FILE, 500}, "p2a", 2},  // 10002: a box in room 2
 };
 
+const TcDamPlaced kTcDamPlaced[TC_DAM_PLACED] = {
+    {TC_DAM_CRATE_A, 1, {-150, TC_DAM_FLOOR_FILE, 100}, 4},
+    {TC_DAM_CRATE_B, 1, {-150, TC_DAM_FLOOR_FILE, 100}, 4 + TC_DAM_CRATE_HEIGHT},
+    {TC_DAM_CRATE_DIFF1, 2, {-50, TC_DAM_FLOOR_FILE, 450}, 4},
+    {TC_DAM_CRATE_MP2, 2, {-50, TC_DAM_FLOOR_FILE, 450}, 4},
+    {TC_DAM_CRATE_FITTED, 2, {-100, TC_DAM_FLOOR_FILE, 500}, 4},
+    {TC_DAM_PISTOL, 1, {-50, TC_DAM_FLOOR_FILE, 150}, 4},
+    {TC_DAM_KEY, 1, {-150, TC_DAM_FLOOR_FILE, 100}, 4 + TC_DAM_CRATE_HEIGHT},
+    // The door stands at its box's centre, the pane at its box's base.
+    {TC_DAM_DOOR, 1, {0, TC_DAM_FLOOR_FILE + 80, -200}, 0},
+    {TC_DAM_PANE, 1, {195, TC_DAM_FLOOR_FILE, -180}, 4},
+    {TC_DAM_SWITCH_OBJ, 1, {-50, TC_DAM_FLOOR_FILE, 150}, 4},
+};
+
 // The 128 bytes of an object record: header, model and pad, flags, then
 // the run-time words, the health as two 16-bit halves, the shade colours.
 static void tcDamObject(TcLevelWriter &w, uint32_t type, int model, int pad, uint32_t flags, uint32_t flags2,

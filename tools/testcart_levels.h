@@ -13,6 +13,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "game/prop/propmodels_table.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -120,12 +122,19 @@ enum TcDamRecord {
     TC_DAM_WATCHTEXT,    // briefing page 1
     TC_DAM_RECORDS,      // the end record's index
 };
-// Prop model numbers the stream uses.
-#define TC_DAM_MODEL_BOX 1
-#define TC_DAM_MODEL_DOOR 2
-#define TC_DAM_MODEL_PANE 3
-#define TC_DAM_MODEL_KEY 4
-#define TC_DAM_MODEL_PISTOL 191
+// Prop model numbers the stream uses; the cartridge holds their files under
+// the names of the shared prop model table, each drawn in one colour (red,
+// green, blue, alpha).
+#define TC_DAM_MODEL_BOX PROP_MODEL_CRATE
+#define TC_DAM_MODEL_DOOR PROP_MODEL_SLIDEDOOR
+#define TC_DAM_MODEL_PANE PROP_MODEL_GLASSPANE
+#define TC_DAM_MODEL_KEY PROP_MODEL_KEYCARD
+#define TC_DAM_MODEL_PISTOL PROP_MODEL_SIDEARM
+#define TC_DAM_RGBA_BOX 0xC08040FFu
+#define TC_DAM_RGBA_DOOR 0x4060C0FFu
+#define TC_DAM_RGBA_PANE 0x80C0E0FFu
+#define TC_DAM_RGBA_KEY 0xE0E020FFu
+#define TC_DAM_RGBA_PISTOL 0x404040FFu
 #define TC_DAM_TAG_ID 1
 #define TC_DAM_AILIST_ID 0x0401
 // Pads (room units): position, and the tile name.
@@ -138,6 +147,36 @@ struct TcDamPad {
 #define TC_DAM_BOUNDPADS 3
 extern const TcDamPad kTcDamPads[TC_DAM_PADS];
 extern const TcDamPad kTcDamBoundPads[TC_DAM_BOUNDPADS];
+// What the setup makes of the stream on stage 33 (one player or two, any
+// difficulty the record is kept on): per created record its prop's first
+// room and position, in room units (world = room / TC_DAM_LEVELSCALE) plus
+// a height in world units above that (the 4 units every floor object is
+// lifted by, and the crate's 40 for what stands on crate A).
+#define TC_DAM_LEVELSCALE 0.23364f
+#define TC_DAM_WORLD(v) ((float)(v) / TC_DAM_LEVELSCALE)
+struct TcDamPlaced {
+    int record;
+    int room;
+    float pos[3]; // room units
+    float lift;   // world units added to y
+};
+#define TC_DAM_PLACED 10
+extern const TcDamPlaced kTcDamPlaced[TC_DAM_PLACED];
+// Crate B and the key stand on crate A (the crate's height above its own).
+#define TC_DAM_CRATE_HEIGHT 40.0f
+// The fitted crate: uniformly scaled to fill its 80-unit box (room units)
+// with its 40-unit model.
+#define TC_DAM_FITTED_SCALE (TC_DAM_WORLD(80) / 40.0f)
+// The door's rooms (its tile's and the one beyond), the portal it closes and
+// the pane's portal.
+#define TC_DAM_DOOR_ROOM2 3
+#define TC_DAM_DOOR_PORTAL 1
+#define TC_DAM_PANE_PORTAL 2
+// A spawn on pad 0 facing the door (world units, heading in degrees).
+#define TC_DAM_SPAWN_X TC_DAM_WORLD(0)
+#define TC_DAM_SPAWN_Y TC_DAM_WORLD(-60)
+#define TC_DAM_SPAWN_Z TC_DAM_WORLD(100)
+#define TC_DAM_SPAWN_HEADING 180
 #define TC_DAM_TEXT_OBJ0 0x2C05
 #define TC_DAM_TEXT_OBJ1 0x2C06
 #define TC_DAM_TEXT_OBJ12 0x2C07

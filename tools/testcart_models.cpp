@@ -404,3 +404,70 @@ TcLevelFile tcHeadModel(void) {
 
 void tcBodyModelBytes(std::vector<uint8_t> &out) { out = tcBodyModel().be; }
 void tcHeadModelBytes(std::vector<uint8_t> &out) { out = tcHeadModel().be; }
+
+// ---- the prop models of stage 33 ----
+// A group over a bounding box and a display list that draws the box's six
+// faces in one colour.
+
+const TcPropModel kTcPropModels[TC_PROP_MODELS] = TC_PROP_MODEL_ROWS;
+
+const TcPropModel *tcPropModel(int model) {
+    for (const TcPropModel &m : kTcPropModels)
+        if (m.model == model) return &m;
+    return nullptr;
+}
+
+TcLevelFile tcPropModelFile(int model) {
+    const TcPropModel *m = tcPropModel(model);
+    if (!m) return TcLevelFile{};
+    static const uint8_t kFaces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                                          {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    TcLayout L{0};
+    uint32_t N[3];
+    for (uint32_t &n : N) n = L.take(24);
+    const uint32_t Rgroup = L.take(28), Rbox = L.take(28), Rdl = L.take(20);
+    const uint32_t P = L.take((2 + 12) * 8), V = L.take(8 * 16);
+
+    TcLevelWriter w;
+    w.mark("root");
+    tcModelNode(w, TCM_GROUP, TC_SEG5(Rgroup), 0, 0, 0, TC_SEG5(N[1]));
+    tcModelNode(w, TCM_BBOX, TC_SEG5(Rbox), TC_SEG5(N[0]), TC_SEG5(N[2]), 0, 0);
+    tcModelNode(w, TCM_DL, TC_SEG5(Rdl), TC_SEG5(N[0]), 0, TC_SEG5(N[1]), 0);
+    // Group: origin, joint 0, matrix 0, radius the box's half diagonal.
+    const float *b = m->bounds;
+    float r = 0;
+    for (int k = 0; k < 3; k++) {
+        const float h = (b[2 * k + 1] - b[2 * k]) / 2;
+        r += h * h;
+    }
+    w.f32(0.0f);
+    w.f32(0.0f);
+    w.f32(0.0f);
+    w.u16(0);
+    w.u16(0);
+    w.u16(0xFFFF);
+    w.u16(0xFFFF);
+    w.u32(0);
+    w.f32(__builtin_sqrtf(r));
+    // Box: model number, then x, y and z bounds.
+    w.u32((uint32_t)model);
+    for (int k = 0; k < 6; k++) w.f32(b[k]);
+    // Display list: primary, no secondary, base, eight vertices, type 1.
+    w.u32(TC_SEG5(P));
+    w.u32(0);
+    w.u32(0);
+    w.u32(TC_SEG5(V));
+    w.u16(8);
+    w.u8(1);
+    w.u8(0);
+    tcModelDlCmd(w, TCB_G_VTX | 0x700080, TC_SEG5(V));
+    for (const uint8_t *f : kFaces) tcModelDlCmd(w, TCB_G_TRI1, (uint32_t)f[0] * 10 << 16 | f[1] * 10 << 8 | f[2] * 10);
+    tcModelDlCmd(w, TCB_G_ENDDL, 0);
+    // Corner i: x from bit 0, y from bit 1, z from bit 2.
+    for (int i = 0; i < 8; i++)
+        tcModelVertex(w, (int)b[i & 1], (int)b[2 + (i >> 1 & 1)], (int)b[4 + (i >> 2 & 1)], 0, 0, 0, m->rgba);
+    if (w.pos() != L.next) return TcLevelFile{};
+    return w.finish();
+}
+
+void tcPropModelBytes(int model, std::vector<uint8_t> &out) { out = tcPropModelFile(model).be; }

@@ -86,3 +86,26 @@ uint32_t tcEmbedTexel(int depth, int i);
 
 void tcBodyModelBytes(std::vector<uint8_t> &out);
 void tcHeadModelBytes(std::vector<uint8_t> &out);
+
+// ---- the prop models of stage 33 ----
+// Each a group over a bounding-box node and a one-colour box drawn from its
+// eight corners; no switches or textures. Bounds in model units (xmin, xmax,
+// ymin, ymax, zmin, zmax), colour as red, green, blue, alpha.
+struct TcPropModel {
+    int model;
+    float bounds[6];
+    uint32_t rgba;
+};
+#define TC_PROP_MODELS 5
+#define TC_PROP_MODEL_ROWS                                                                                             \
+    {                                                                                                                  \
+        {TC_DAM_MODEL_BOX, {-20, 20, 0, 40, -20, 20}, TC_DAM_RGBA_BOX},                                                \
+            {TC_DAM_MODEL_DOOR, {-100, 100, 0, 160, -5, 5}, TC_DAM_RGBA_DOOR},                                         \
+            {TC_DAM_MODEL_PANE, {-15, 15, 0, 160, -2, 2}, TC_DAM_RGBA_PANE},                                           \
+            {TC_DAM_MODEL_KEY, {-5, 5, 0, 2, -3, 3}, TC_DAM_RGBA_KEY},                                                 \
+            {TC_DAM_MODEL_PISTOL, {-50, 50, 0, 30, -100, 100}, TC_DAM_RGBA_PISTOL},                                    \
+    }
+extern const TcPropModel kTcPropModels[TC_PROP_MODELS];
+const TcPropModel *tcPropModel(int model);
+TcLevelFile tcPropModelFile(int model);
+void tcPropModelBytes(int model, std::vector<uint8_t> &out);

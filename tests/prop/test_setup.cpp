@@ -1,21 +1,34 @@
-// The setup loader on stage 33 of the test cartridge: which records it hands
-// to the creation at each difficulty and player count, what it links, the
+// The setup loader and the object creation on stage 33 of the test
+// cartridge: which records become objects at each difficulty and player
+// count, where they stand and in which rooms, what the loader links, the
 // pads, paths and objectives it reads, and its lines.
 #include "level/level_fixture.h"
 
+#include "game/level/bg.h"
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
+#include "game/menu/lang.h"
 #include "game/menu/menu.h"
+#include "game/model/modelinst.h"
+#include "game/prop/door.h"
 #include "game/prop/initobjects.h"
+#include "game/prop/objfree.h"
 #include "game/prop/objective.h"
+#include "game/prop/objinit.h"
 #include "game/prop/prop.h"
+#include "game/prop/propmodels.h"
 #include "game/prop/setup.h"
 #include "game/prop/setup_internal.h"
+#include "game/prop/setup_standins.h"
 #include "romfile_convert.h"
 #include "token.h"
 
 #include "../../tools/testcart_envrooms.h"
 #include "../../tools/testcart_levels.h"
+#include "../../tools/testcart_models.h"
+
+#include <math.h>
+#include <string.h>
 
 #include <functional>
 #include <map>
@@ -23,35 +36,15 @@
 
 namespace {
 
-// What the creation was handed, by record index; each gets a prop so that
-// the link pass has something to link.
-struct Handed {
-    std::string op;
-    ObjectRecord *obj;
-};
-std::map<int, Handed> sHanded;
-PropRecord sProps[TC_DAM_RECORDS];
-
-void recordCreate(ObjectRecord *obj, s32 index, const char *op) {
-    sHanded[index] = {op, obj};
-    if (index >= 0 && index < TC_DAM_RECORDS) {
-        sProps[index] = {};
-        sProps[index].rooms[0] = 0xFF;
-        obj->prop = &sProps[index];
-    }
-}
-
 class SetupLoad : public LevelTest {
   protected:
     void SetUp() override {
         LevelTest::SetUp();
-        sHanded.clear();
-        g_SetupCreateHook = recordCreate;
         setupResetSwitches();
     }
     void TearDown() override {
-        g_SetupCreateHook = nullptr;
         lvlSetSelectedDifficulty(0);
+        mpWeaponSetAmmoStandinSet(0, 0);
         setupResetSwitches();
         LevelTest::TearDown();
     }
@@ -77,8 +70,19 @@ bool has(const std::string &log, const std::string &line) {
     return log.find(line) != std::string::npos;
 }
 
-// Per record, which loads hand it over and how; one row per difficulty and
-// player count.
+ObjectRecord *record(int index) {
+    return setupCommandGetObject(TC_ENV_FOG_STAGE, index);
+}
+
+bool inActiveList(PropRecord *prop) {
+    int steps = 0;
+    for (PropRecord *p = chrpropGetActiveTail(); p && ++steps <= PROP_ACTIVE_MAX; p = p->prev)
+        if (p == prop) return true;
+    return false;
+}
+
+// Per record, which loads create it, where it stands and in which rooms; one
+// row per difficulty and player count.
 TEST_F(SetupLoad, RecordsByDifficultyAndPlayers) {
     SETUP_NEEDS_CART();
     struct Case {
@@ -87,50 +91,78 @@ TEST_F(SetupLoad, RecordsByDifficultyAndPlayers) {
     } cases[] = {{0, 1, true, true}, {1, 1, false, true}, {0, 2, true, false}, {1, 2, false, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << ", " << c.players << " players");
-        sHanded.clear();
         std::string log = load33(c.difficulty, c.players);
         EXPECT_TRUE(has(log, c.players > 1 ? "setup Ump_setupdamZ" : "setup UsetupdamZ ")) << log;
-        const std::map<int, const char *> expect = {
-            {TC_DAM_CRATE_A, "placed"},      {TC_DAM_CRATE_B, "placed"}, {TC_DAM_CRATE_INSIDE, "inside"},
-            {TC_DAM_CRATE_FITTED, "placed"}, {TC_DAM_PISTOL, "placed"},  {TC_DAM_KEY, "placed"},
-            {TC_DAM_DOOR, "door"},           {TC_DAM_PANE, "placed"},    {TC_DAM_SWITCH_OBJ, "placed"},
-        };
-        for (auto &e : expect) {
-            ASSERT_TRUE(sHanded.count(e.first)) << "record " << e.first;
-            EXPECT_EQ(sHanded[e.first].op, e.second) << "record " << e.first;
-        }
-        EXPECT_EQ(sHanded.count(TC_DAM_CRATE_DIFF1), c.diff1Crate ? 1u : 0u);
-        EXPECT_EQ(sHanded.count(TC_DAM_CRATE_MP2), c.mp2Crate ? 1u : 0u);
-        EXPECT_EQ(sHanded.count(TC_DAM_CRATE_OFF), 0u);
-        EXPECT_EQ(sHanded.count(TC_DAM_CRATE_BADMODEL), 0u);
-        size_t expected = expect.size() + c.diff1Crate + c.mp2Crate;
-        EXPECT_EQ(sHanded.size(), expected);
 
-        ObjectRecord *a = sHanded[TC_DAM_CRATE_A].obj;
+        // Placed records: their prop, first room and position.
+        for (const TcDamPlaced &want : kTcDamPlaced) {
+            SCOPED_TRACE(testing::Message() << "record " << want.record);
+            ObjectRecord *obj = record(want.record);
+            ASSERT_NE(obj, nullptr);
+            const bool kept = (want.record != TC_DAM_CRATE_DIFF1 || c.diff1Crate) &&
+                              (want.record != TC_DAM_CRATE_MP2 || c.mp2Crate);
+            if (!kept) {
+                EXPECT_EQ(obj->prop, nullptr);
+                continue;
+            }
+            ASSERT_NE(obj->prop, nullptr);
+            PropRecord *prop = obj->prop;
+            EXPECT_EQ(prop->rooms[0], want.room);
+            EXPECT_NEAR(prop->pos.x, TC_DAM_WORLD(want.pos[0]), 0.05f);
+            EXPECT_NEAR(prop->pos.y, TC_DAM_WORLD(want.pos[1]) + want.lift, 0.05f);
+            EXPECT_NEAR(prop->pos.z, TC_DAM_WORLD(want.pos[2]), 0.05f);
+            EXPECT_TRUE(prop->flags & PROPFLAG_ENABLED);
+            EXPECT_TRUE(inActiveList(prop));
+            EXPECT_EQ(prop->type, want.record == TC_DAM_DOOR      ? PROP_TYPE_DOOR
+                                  : want.record == TC_DAM_PISTOL ? PROP_TYPE_WEAPON
+                                                                 : PROP_TYPE_OBJ);
+            // A match brings objects back after they are taken; doors stay.
+            EXPECT_EQ((obj->header.state & PROPSTATE_RESPAWN) != 0, c.players > 1 && want.record != TC_DAM_DOOR);
+            EXPECT_EQ((obj->runtime_bitflags & RUNTIMEBITFLAG_ONOBJECT) != 0, want.lift > 4);
+        }
+        for (int off : {TC_DAM_CRATE_OFF, TC_DAM_CRATE_BADMODEL}) EXPECT_EQ(record(off)->prop, nullptr) << off;
+
+        ObjectRecord *a = record(TC_DAM_CRATE_A);
         EXPECT_EQ(a->damage, 1.5f);
         EXPECT_EQ(a->flags, 0x100u);
         EXPECT_TRUE(a->runtime_bitflags & RUNTIMEBITFLAG_TAGGED);
-        // A match brings objects back after they are taken; doors stay.
-        EXPECT_EQ((a->header.state & PROPSTATE_RESPAWN) != 0, c.players > 1);
-        EXPECT_EQ(sHanded[TC_DAM_DOOR].obj->header.state & PROPSTATE_RESPAWN, 0);
-        ObjectRecord *inside = sHanded[TC_DAM_CRATE_INSIDE].obj;
-        EXPECT_TRUE(inside->runtime_bitflags & RUNTIMEBITFLAG_INSIDE);
+        EXPECT_TRUE(a->header.state & PROPSTATE_EXT_COLISION_BLOCK);
+        EXPECT_NE(a->ptr_allocated_collisiondata_block, nullptr);
 
-        // The door's motion fields, the pane's portal and opacity.
-        DoorRecord *door = (DoorRecord *)sHanded[TC_DAM_DOOR].obj;
+        // Inside crate A: a prop hung under A's, out of the active list.
+        ObjectRecord *inside = record(TC_DAM_CRATE_INSIDE);
+        ASSERT_NE(inside->prop, nullptr);
+        EXPECT_TRUE(inside->runtime_bitflags & RUNTIMEBITFLAG_INSIDE);
+        EXPECT_EQ(inside->prop->parent, a->prop);
+        EXPECT_FALSE(inActiveList(inside->prop));
+
+        // The fitted crate fills its box: its model scale grows, its axes stay.
+        ObjectRecord *fitted = record(TC_DAM_CRATE_FITTED);
+        ASSERT_NE(fitted->model, nullptr);
+        EXPECT_NEAR(fitted->model->scale, TC_DAM_FITTED_SCALE, 1e-3);
+        EXPECT_EQ(record(TC_DAM_PISTOL)->model->scale, kPropModelFileRows[TC_DAM_MODEL_PISTOL].scale);
+
+        // The door: its motion fields, rooms either side, its portal off.
+        DoorRecord *door = (DoorRecord *)record(TC_DAM_DOOR);
         EXPECT_EQ(door->maxFrac, 1.0f);
         EXPECT_NEAR(door->perimFrac, 0.7f, 1e-4);
         EXPECT_EQ(door->autoCloseFrames, 300u);
-        TintedGlassRecord *pane = (TintedGlassRecord *)sHanded[TC_DAM_PANE].obj;
-        EXPECT_EQ(pane->portalnum, 2);
+        EXPECT_EQ(door->openPosition, 0.0f);
+        EXPECT_EQ(door->portalNumber, TC_DAM_DOOR_PORTAL);
+        EXPECT_EQ(door->base.prop->rooms[1], TC_DAM_DOOR_ROOM2);
+        EXPECT_EQ(door->base.prop->rooms[2], PROP_ROOM_END);
+        EXPECT_EQ(bgGetDataPortalsControlBytes1Bit1(TC_DAM_DOOR_PORTAL), 1);
+        EXPECT_EQ(bgGetDataPortalsControlBytes1Bit1(TC_DAM_PANE_PORTAL), 0);
+        TintedGlassRecord *pane = (TintedGlassRecord *)record(TC_DAM_PANE);
+        EXPECT_EQ(pane->portalnum, TC_DAM_PANE_PORTAL);
         EXPECT_EQ(pane->opacity.f, 0.25f);
 
         // The switch links its object's prop to the door's.
         ASSERT_NE(g_LevelLoadPropSwitch, nullptr);
-        EXPECT_EQ(g_LevelLoadPropSwitch->first, &sProps[TC_DAM_SWITCH_OBJ]);
-        EXPECT_EQ(g_LevelLoadPropSwitch->second, &sProps[TC_DAM_DOOR]);
+        EXPECT_EQ(g_LevelLoadPropSwitch->first, record(TC_DAM_SWITCH_OBJ)->prop);
+        EXPECT_EQ(g_LevelLoadPropSwitch->second, door->base.prop);
         EXPECT_EQ(g_LevelLoadPropSwitch->next, nullptr);
-        EXPECT_TRUE(sHanded[TC_DAM_SWITCH_OBJ].obj->runtime_bitflags & RUNTIMEBITFLAG_SWITCH);
+        EXPECT_TRUE(record(TC_DAM_SWITCH_OBJ)->runtime_bitflags & RUNTIMEBITFLAG_SWITCH);
 
         EXPECT_TRUE(has(log,
                         "qv: domakedefaultobj: prop 5 (model id 1, type 3, pad 5) not positioned - no stan "
@@ -146,6 +178,47 @@ TEST_F(SetupLoad, RecordsByDifficultyAndPlayers) {
         EXPECT_TRUE(has(log, "qv: setup lint: 2 issue(s) above\n")) << log;
         EXPECT_EQ(setupLintIssues(), 2);
     }
+}
+
+// The prop model table: every row's file loads once per stage; numbers
+// outside the table are refused with their line; a file the image lacks
+// gives no header.
+TEST_F(SetupLoad, ModelTableLoadsEachFileOncePerStage) {
+    SETUP_NEEDS_CART();
+    load33(0, 1);
+    for (const TcPropModel &m : kTcPropModels) {
+        SCOPED_TRACE(m.model);
+        ModelFileHeader *h = propModelHeader(m.model);
+        ASSERT_NE(h, nullptr); // loaded by the setup
+        EXPECT_STREQ(PitemZ_entries[m.model].filename, kPropModelFileRows[m.model].filename);
+        EXPECT_EQ(h->RootNode->Opcode & 0xFF, MODELNODE_OPCODE_GROUP);
+        EXPECT_EQ(h->RootNode->Child->Opcode & 0xFF, MODELNODE_OPCODE_BBOX);
+        const ModelRoData_BoundingBoxRecord &box = h->RootNode->Child->Data->BoundingBox;
+        EXPECT_EQ(box.xmin, m.bounds[0]);
+        EXPECT_EQ(box.ymax, m.bounds[3]);
+        EXPECT_EQ(modelLoad(m.model), 0);
+    }
+    setupPropModelsForget();
+    EXPECT_EQ(PitemZ_entries[TC_DAM_MODEL_BOX].header->RootNode, nullptr);
+    std::string err;
+    std::string log = captured(1, [&] {
+        err = captured(2, [&] {
+            EXPECT_EQ(modelLoad(TC_DAM_MODEL_BOX), 1);
+            EXPECT_EQ(modelLoad(-1), 0);
+            EXPECT_EQ(modelLoad(PROP_MODEL_ROWS), 0);
+            EXPECT_EQ(modelLoad(7), 0); // no such file in the image
+            EXPECT_EQ(modelLoad(7), 0);
+        });
+    });
+    log = err + log;
+    EXPECT_TRUE(has(log, "qv: modelLoad: Pprop007Z (model id 7) is not in the ROM image - no model this stage\n"))
+        << log;
+    EXPECT_NE(propModelHeader(TC_DAM_MODEL_BOX), nullptr);
+    EXPECT_EQ(propModelHeader(7), nullptr);
+    EXPECT_TRUE(has(log, "modelLoad: BAD modelid=-1 header=(nil) (table 0..339)\n")) << log;
+    EXPECT_TRUE(has(log, "modelLoad: BAD modelid=340 header=(nil) (table 0..339)\n")) << log;
+    EXPECT_EQ(kPropModelFileRows[0].scale, 1.0f);
+    EXPECT_EQ(kPropModelFileRows[TC_DAM_MODEL_PISTOL].scale, 0.1f);
 }
 
 // Pads in world units on their named tiles, the sections rebased, the
@@ -205,7 +278,7 @@ TEST_F(SetupLoad, PadsPathsObjectivesAndLookups) {
     EXPECT_EQ(setupGetPtrToCommandByIndex(-1), nullptr);
     EXPECT_EQ(setupCommandGetObject(33, TC_DAM_TAG), nullptr);
     EXPECT_EQ(tagGetCommandIndex(tagFindById(TC_DAM_TAG_ID)), TC_DAM_TAG);
-    EXPECT_EQ(setupGetCommandIndexByProp(&sProps[TC_DAM_DOOR]), TC_DAM_DOOR);
+    EXPECT_EQ(setupGetCommandIndexByProp(record(TC_DAM_DOOR)->prop), TC_DAM_DOOR);
     PropDefHeaderRecord *guard = setupGetPtrToCommandByIndex(TC_DAM_GUARD);
     EXPECT_EQ(sizepropdef(guard), 7);
     EXPECT_EQ(((GuardRecord *)guard)->AIListID, TC_DAM_AILIST_ID);
@@ -220,7 +293,11 @@ TEST_F(SetupLoad, NoPropTokenCreatesNothingButReadsTheRest) {
     tokenSetString("-ml0 -me0 -mgfx100 -mvtx50 -mt700 -ma400 -noprop");
     captured(1, [&] { captured(2, [&] { lvlStageLoad(TC_ENV_FOG_STAGE); }); });
     tokenSetString("");
-    EXPECT_TRUE(sHanded.empty());
+    for (int i = 0; i < TC_DAM_RECORDS; i++) {
+        if (ObjectRecord *obj = record(i)) {
+            EXPECT_EQ(obj->prop, nullptr) << i;
+        }
+    }
     EXPECT_EQ(objectiveGetCount(), 2);
     ASSERT_NE(tagFindById(TC_DAM_TAG_ID), nullptr);
     EXPECT_EQ(g_LevelLoadPropSwitch, nullptr); // nothing to link
@@ -275,7 +352,7 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
         const char *what;
         std::function<uint32_t(HostileFile &)> change; // returns the size to load
         std::vector<std::string> lines;
-        std::function<void()> check;
+        std::function<void(HostileFile &)> check;
     };
     const Case cases[] = {
         {"pads past the end",
@@ -287,11 +364,11 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
           "qv: setup lint: prop 0 (type 3) names pad 1, which the file does not hold (0 pads, 3 bound pads) "
           "- not "
           "created\n"},
-         [] {
+         [](HostileFile &h) {
              EXPECT_EQ(setupPadCount(), 0);
              EXPECT_EQ(g_CurrentSetup.pads, nullptr);
-             EXPECT_EQ(sHanded.count(TC_DAM_CRATE_A), 0u);
-             EXPECT_EQ(sHanded.count(TC_DAM_CRATE_FITTED), 1u);
+             EXPECT_EQ(h.record(TC_DAM_CRATE_A)->prop, nullptr);
+             EXPECT_NE(h.record(TC_DAM_CRATE_FITTED)->prop, nullptr);
          }},
         {"a pad name past the end",
          [](HostileFile &h) {
@@ -301,7 +378,7 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
              return (uint32_t)h.bytes.size();
          },
          {"qv: setup: (memory): pad name at 0x"},
-         [] {
+         [](HostileFile &) {
              ASSERT_EQ(setupPadCount(), TC_DAM_PADS);
              EXPECT_STREQ(setupGetPad(3)->plink, "");
              EXPECT_NE(setupGetPad(3)->stan, nullptr); // found by searching from its position
@@ -309,7 +386,7 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
         {"no end record",
          [](HostileFile &h) { return h.f.at.at("propdef_end"); },
          {"qv: setup: (memory): propDefs record 25 runs past the end of the file - the stream ends there\n"},
-         [] {
+         [](HostileFile &) {
              EXPECT_EQ(setupRecordCount(), TC_DAM_RECORDS);
              EXPECT_EQ(setupGetPtrToCommandByIndex(TC_DAM_RECORDS), nullptr);
          }},
@@ -322,7 +399,7 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
           "- not "
           "created\n",
           "qv: setup lint: 3 issue(s) above\n"},
-         [] { EXPECT_EQ(sHanded.count(TC_DAM_CRATE_B), 0u); }},
+         [](HostileFile &h) { EXPECT_EQ(h.record(TC_DAM_CRATE_B)->prop, nullptr); }},
         {"a door on a plain pad",
          [](HostileFile &h) {
              h.record(TC_DAM_DOOR)->pad = 1;
@@ -330,8 +407,8 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
          },
          {"qv: setup lint: door 10 names pad 1, which is not a bound pad of the file (3 bound pads) - not "
           "created\n"},
-         [] {
-             EXPECT_EQ(sHanded.count(TC_DAM_DOOR), 0u);
+         [](HostileFile &h) {
+             EXPECT_EQ(h.record(TC_DAM_DOOR)->prop, nullptr);
              EXPECT_EQ(g_LevelLoadPropSwitch, nullptr); // the switch links to no door
          }},
         {"model -1",
@@ -341,7 +418,7 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
          },
          {"modelLoad: BAD modelid=-1 ",
           "qv: domakedefaultobj: prop 2 has no model header (model id -1) - prop skipped\n"},
-         [] { EXPECT_EQ(sHanded.count(TC_DAM_CRATE_B), 0u); }},
+         [](HostileFile &h) { EXPECT_EQ(h.record(TC_DAM_CRATE_B)->prop, nullptr); }},
         {"a neighbour list past the end",
          [](HostileFile &h) {
              waypoint *w = h.at<waypoint>(h.header(0));
@@ -350,7 +427,7 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
              return (uint32_t)h.bytes.size();
          },
          {"qv: setup: (memory): waypoint neighbours at 0x"},
-         [] { EXPECT_EQ(g_CurrentSetup.pathwaypoints[1].neighbours[0], -1); }},
+         [](HostileFile &) { EXPECT_EQ(g_CurrentSetup.pathwaypoints[1].neighbours[0], -1); }},
         {"door scale after the doors",
          [](HostileFile &h) {
              // The destroy criterion (two words) becomes a door scale of 0.5.
@@ -360,9 +437,11 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
              return (uint32_t)h.bytes.size();
          },
          {},
-         [] {
+         [](HostileFile &h) {
+             // The door before it keeps its box.
              EXPECT_EQ(g_DoorScale, 0.5f);
-             EXPECT_EQ(sHanded.count(TC_DAM_DOOR), 1u);
+             EXPECT_NE(h.record(TC_DAM_DOOR)->prop, nullptr);
+             EXPECT_NEAR(setupGetBoundPad(10000)->xmin, TC_DAM_WORLD(-5), 1e-3);
          }},
     };
     for (const Case &c : cases) {
@@ -370,14 +449,13 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
         load33(0, 1);
         HostileFile h;
         const uint32_t size = c.change(h);
-        sHanded.clear();
         std::string err;
         std::string out =
             captured(1, [&] { err = captured(2, [&] { setupLoadFromMemory(33, h.bytes.data(), size); }); });
         const std::string log = err + out;
         for (const std::string &line : c.lines)
             EXPECT_TRUE(has(log, line)) << line << "\n" << log;
-        c.check();
+        c.check(h);
     }
 }
 
@@ -406,6 +484,152 @@ TEST_F(SetupHostile, UnplacedObjectsStopLoggingAtThirtyTwo) {
     const std::string suffix = "; prop has no model (further lines suppressed this load)\n";
     EXPECT_EQ(log.find(suffix),
               log.rfind(line) + line.size() + std::string(" - no stan under its pad").size());
+}
+
+// A door scale read before a door moves the door's pad towards its portal
+// (it lies in the portal's plane here, so it stays) and narrows its box.
+TEST_F(SetupHostile, DoorScaleBeforeTheDoorNarrowsIt) {
+    SETUP_NEEDS_CART();
+    load33(0, 1);
+    HostileFile h;
+    DoorRecord fresh;
+    memcpy(&fresh, h.record(TC_DAM_DOOR), sizeof fresh);
+    // The loader completes the health's halves before the creation sees it.
+    fresh.base.damagefixed = (s32)((u32)fresh.base.damagefixed << 16 | (u32)fresh.base.damagefixed >> 16);
+    BoundPadRecord *pad = setupGetBoundPad(10000);
+    const coord3d before = pad->pad.pos;
+    const DoorRecord *loaded = (DoorRecord *)record(TC_DAM_DOOR);
+    g_DoorScale = 0.5f;
+    captured(1, [&] { setupDoor(33, &fresh, TC_DAM_DOOR); });
+    g_DoorScale = 1.0f;
+    EXPECT_NEAR(pad->xmin, TC_DAM_WORLD(-5) * 0.5f, 1e-3);
+    EXPECT_NEAR(pad->xmax, TC_DAM_WORLD(5) * 0.5f, 1e-3);
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(pad->pad.pos.f[k], before.f[k], 1e-2) << k;
+    ASSERT_NE(fresh.base.prop, nullptr);
+    EXPECT_EQ(fresh.portalNumber, TC_DAM_DOOR_PORTAL);
+    // Its thickness (the model's z against the box's x) halves.
+    auto len = [](const Mtxf &m, int r) { return sqrtf(m.m[r][0] * m.m[r][0] + m.m[r][1] * m.m[r][1] + m.m[r][2] * m.m[r][2]); };
+    EXPECT_NEAR(len(fresh.base.mtx, 2) / len(fresh.base.mtx, 0), 0.5f * len(loaded->base.mtx, 2) / len(loaded->base.mtx, 0),
+                1e-3);
+}
+
+// Fitting a model into a bound pad's box: which axes, the uniform case, the
+// split between model scale and matrix, the flattening rule.
+TEST(SetupFit, AxesUniformAndFlatBoxes) {
+    struct Case {
+        const char *what;
+        u32 flags;
+        f32 box[6];              // the pad's box
+        f32 scale, col[3];       // model scale and matrix axis lengths after
+    } cases[] = {
+        // Model 0..20 in x, 0..10 in y and z (model scale 1).
+        // Shrinking stays in the matrix: the model scale only grows.
+        {"uniform: the smallest ratio", 0x10, {-5, 5, 0, 10, 0, 10}, 1.0f, {0.5f, 0.5f, 0.5f}},
+        {"uniform, grown", 0x10, {-20, 20, 0, 30, 0, 40}, 2.0f, {1, 1, 1}},
+        {"x only", 0x20, {-5, 5, 0, 40, 0, 40}, 1.0f, {0.5f, 1, 1}},
+        {"y only, grown: the model scale takes it", 0x40, {-50, 50, 0, 30, 0, 40}, 3.0f, {1 / 3.0f, 1, 1 / 3.0f}},
+        {"hanging: y against the box's z", 0x40 | 0x2, {-50, 50, 0, 30, 0, 20}, 2.0f, {0.5f, 1, 0.5f}},
+        {"a flat box fits nothing", 0x20, {0, 0, 0, 10, 0, 10}, 1.0f, {1, 1, 1}},
+        {"no axis flags", 0, {-50, 50, 0, 30, 0, 40}, 1.0f, {1, 1, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Model model = {};
+        model.scale = 1.0f;
+        ObjectRecord obj = {};
+        obj.model = &model;
+        obj.flags = c.flags;
+        BoundPadRecord pad = {};
+        pad.xmin = c.box[0], pad.xmax = c.box[1], pad.ymin = c.box[2], pad.ymax = c.box[3], pad.zmin = c.box[4],
+        pad.zmax = c.box[5];
+        ModelRoData_BoundingBoxRecord box = {0, 0, 20, 0, 10, 0, 10};
+        Mtxf m;
+        matrix_4x4_set_identity(&m);
+        setupFitToBoundPad(&obj, &pad, &box, &m);
+        EXPECT_NEAR(model.scale, c.scale, 1e-5);
+        for (int r = 0; r < 3; r++) EXPECT_NEAR(m.m[r][r], c.col[r], 1e-5) << r;
+    }
+}
+
+// The reuse search: a record without a prop at once when nothing is needed;
+// otherwise the first off-screen and the first qualifying record.
+TEST_F(SetupLoad, ReuseSearchFindsFreeAndOffscreenRecords) {
+    SETUP_NEEDS_CART();
+    load33(0, 1);
+    ObjectRecord *off = nullptr, *any = nullptr;
+    // Crate 4 stands on no tile: it has no prop.
+    EXPECT_EQ(setupFindObjForReuse(PROPDEF_PROP, &off, &any, 0, 0, nullptr), record(TC_DAM_CRATE_OFF));
+    ASSERT_NE(record(TC_DAM_CRATE_A)->prop, nullptr);
+    record(TC_DAM_CRATE_A)->prop->flags |= PROPFLAG_ONSCREEN;
+    EXPECT_EQ(setupFindObjForReuse(PROPDEF_PROP, &off, &any, 1, 0, nullptr), nullptr);
+    EXPECT_EQ(any, record(TC_DAM_CRATE_A));
+    EXPECT_EQ(off, record(TC_DAM_CRATE_B)); // A is on screen
+    // Weapons are never taken over while they lie in the world.
+    EXPECT_EQ(setupFindObjForReuse(PROPDEF_COLLECTABLE, &off, &any, 1, 0, nullptr), nullptr);
+    EXPECT_EQ(any, nullptr);
+}
+
+// A match's ammo crate: the weapon set's ammo type takes the set's amount; a
+// type outside the 13 slots changes none; no amount, no crate.
+TEST_F(SetupLoad, AmmoCrateSlotFromTheWeaponSet) {
+    SETUP_NEEDS_CART();
+    load33(0, 2);
+    MultiAmmoCrateRecord crate = {};
+    memcpy(&crate.base, record(TC_DAM_CRATE_OFF), sizeof crate.base);
+    crate.base.header.type = PROPDEF_AMMO;
+    crate.base.pad = 1;
+    for (AmmoCrateSlot &slot : crate.slots) slot = {0xFFFF, 7};
+    struct Case {
+        int type, amount;
+        bool created;
+        int slot; // changed slot, -1 none
+    } cases[] = {{3, 40, true, 2}, {14, 40, true, -1}, {0, 40, true, -1}, {3, 0, false, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " amount " << c.amount);
+        for (AmmoCrateSlot &slot : crate.slots) slot.quantity = 7;
+        crate.base.prop = nullptr;
+        mpWeaponSetAmmoStandinSet(c.type, c.amount);
+        captured(1, [&] { setupAmmoCrate(33, &crate, TC_DAM_CRATE_OFF); });
+        EXPECT_EQ(crate.base.prop != nullptr, c.created);
+        for (int i = 0; i < AMMO_CRATE_SLOTS; i++)
+            EXPECT_EQ(crate.slots[i].quantity, i == c.slot ? c.amount : 7) << i;
+        if (crate.base.prop) objFreePermanently(&crate.base, 1);
+    }
+}
+
+// Releasing objects: the stage-end clean-up frees every object for good
+// with its prop, children first; the pool gets them back.
+TEST_F(SetupLoad, CleanupFreesEveryObjectAndItsProp) {
+    SETUP_NEEDS_CART();
+    load33(0, 1);
+    PropRecord *insideProp = record(TC_DAM_CRATE_INSIDE)->prop;
+    ASSERT_NE(insideProp, nullptr);
+    int before = 0;
+    for (PropRecord *p = g_FreeProps; p; p = p->prev) before++;
+    cleanupObjects(33);
+    for (int i = 0; i < TC_DAM_RECORDS; i++) {
+        if (ObjectRecord *obj = record(i)) {
+            EXPECT_EQ(obj->prop, nullptr) << i;
+        }
+    }
+    int after = 0;
+    for (PropRecord *p = g_FreeProps; p; p = p->prev) after++;
+    // Every placed object (all ten on difficulty 0 with one player) and the
+    // crate inside A.
+    EXPECT_EQ(after - before, TC_DAM_PLACED + 1);
+    EXPECT_EQ(insideProp->parent, nullptr);
+    EXPECT_EQ(g_ActivePropsHead, g_ActivePropsTail); // only the player's prop is left
+}
+
+// An objective or watch text whose text is empty is reported like one
+// without a text id.
+TEST_F(SetupLoad, EmptyObjectiveTextIsLinted) {
+    SETUP_NEEDS_CART();
+    langStandinSetText(TC_DAM_TEXT_WATCH, "");
+    std::string log = load33(0, 1);
+    langStandinSetText(TC_DAM_TEXT_WATCH, nullptr);
+    EXPECT_TRUE(has(log, "qv: setup lint: watchtext 24 text id 0x2c08 unresolved\n")) << log;
+    EXPECT_TRUE(has(log, "qv: setup lint: 3 issue(s) above\n")) << log;
 }
 
 } // namespace

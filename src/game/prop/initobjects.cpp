@@ -1,12 +1,23 @@
-// Object creation from the setup: the checks that decide whether and where an
-// object stands. Models, props and the per-kind set-up come with the prop
-// pool; until then the object is handed to g_SetupCreateHook where it would
-// be created.
+// Object creation from the setup: each object record the stage keeps gets
+// its model and prop, is placed at its pad (fitted into a bound pad's box),
+// inside its container or on its character, and gets the set-up its kind
+// needs; doors stand in their portals. Also the search for a record a new
+// weapon may take over and the rooms of an object after it moves.
 #include "game/prop/initobjects.h"
 
+#include "game/chr/chr.h"
+#include "game/level/bg.h"
+#include "game/level/bgquery.h"
 #include "game/level/stan.h"
 #include "game/menu/menu.h"
+#include "game/model/modelinst.h"
+#include "deb.h"
 #include "game/player/player.h"
+#include "game/prop/door.h"
+#include "game/prop/objfree.h"
+#include "game/prop/objinit.h"
+#include "game/prop/propcoll.h"
+#include "game/prop/propmodels.h"
 #include "game/prop/setup.h"
 #include "game/prop/setup_internal.h"
 #include "game/prop/setup_standins.h"
@@ -16,17 +27,18 @@
 #include <string.h>
 
 s32 g_PortNotPositioned;
-SetupCreateHook g_SetupCreateHook;
 
 // Flag object of the flag-tag scenario and the zalven gun of the Ostak one:
 // the two objects that never come back in a match.
 #define SETUP_MODEL_FLAG 333
 #define SETUP_MODEL_ZALVEN 208
 #define ITEM_FLAG_TOKEN 88
-
-static void setupHandOver(ObjectRecord *obj, s32 index, const char *op) {
-    if (g_SetupCreateHook) g_SetupCreateHook(obj, index, op);
-}
+// A column factor at or below this would flatten the model: none is applied.
+#define SETUP_FIT_MIN 1e-6f
+// Half the width of the probe across a door (units to either side).
+#define SETUP_DOOR_PROBE 50.0f
+// How far the rooms of an object reach beyond its box in x and z.
+#define SETUP_ROOM_MARGIN 30.0f
 
 static void setupUnit(coord3d *v) {
     f32 len = sqrtf(v->x * v->x + v->y * v->y + v->z * v->z);
@@ -38,15 +50,15 @@ static void setupUnit(coord3d *v) {
 }
 
 // The side axis of a pad: up x look, normalised.
-static coord3d setupPadSide(const BoundPadRecord *pad) {
-    const coord3d &u = pad->pad.up, &l = pad->pad.look;
+static coord3d setupPadSide(const PadRecord *p) {
+    const coord3d &u = p->up, &l = p->look;
     coord3d s = {{u.y * l.z - u.z * l.y, u.z * l.x - u.x * l.z, u.x * l.y - u.y * l.x}};
     setupUnit(&s);
     return s;
 }
 
 void boundpadGetCentre(const BoundPadRecord *pad, coord3d *out) {
-    const coord3d side = setupPadSide(pad);
+    const coord3d side = setupPadSide(&pad->pad);
     const PadRecord &p = pad->pad;
     const f32 x = (pad->xmin + pad->xmax) * 0.5f, y = (pad->ymin + pad->ymax) * 0.5f,
               z = (pad->zmin + pad->zmax) * 0.5f;
@@ -62,47 +74,99 @@ void propweaponSetDual(WeaponObjRecord *left, WeaponObjRecord *right) {
     right->LinkedWeaponType = left->weaponnum;
 }
 
-s32 objIsHealthy(const ObjectRecord *obj) {
-    if (!(obj->header.state & PROPSTATE_DESTROYED)) return 1;
-    return ((s32)obj->maxdamage >> 2) == -1;
+// The tile walked to from the pad's own towards to, or null when the walk
+// fails.
+static StandTile *setupWalkFromPad(const PadRecord *pad, const coord3d *to) {
+    StandTile *cursor = pad->stan;
+    if (cursor && walkTilesBetweenPoints_NoCallback(&cursor, pad->pos.x, pad->pos.z, to->x, to->z)) return cursor;
+    return nullptr;
 }
 
-// Where an object on pad padnum stands: the pad's position and tile, or for a
-// bound pad its box centre on the tile walked to from the pad (the pad's own
-// with flags2 0x1 or when the walk fails). False for a pad the file lacks.
-static bool setupObjectSpot(const ObjectRecord *obj, s32 padnum, coord3d *pos, StandTile **tile) {
-    if (padnum < SETUP_BOUNDPAD_BASE) {
-        const PadRecord *pad = setupGetPad(padnum);
-        if (!pad) return false;
-        *pos = pad->pos;
-        *tile = pad->stan;
-        return true;
+s32 getposstan(const coord3d *pos, StandTile *tile, f32 radius, coord3d *outpos, StandTile **outtile) {
+    *outpos = *pos;
+    *outtile = tile;
+    if (!tile) return 0;
+    if (radius > 0.0f) {
+        StandTile *cursor = tile;
+        return stanTestVolume(&cursor, pos->x, pos->z, radius, 0, 0.0f, 0.0f) < 0 ? 1 : 0;
     }
-    const BoundPadRecord *bound = setupGetBoundPad(padnum);
-    if (!bound) return false;
-    const PadRecord *pad = &bound->pad;
-    *pos = pad->pos;
-    *tile = pad->stan;
-    if (obj->flags2 & PROPFLAG2_OWNPADPOS) return true;
-    coord3d centre;
-    boundpadGetCentre(bound, &centre);
-    StandTile *cursor = pad->stan;
-    if (cursor && walkTilesBetweenPoints_NoCallback(&cursor, pad->pos.x, pad->pos.z, centre.x, centre.z)) {
-        *pos = centre;
-        *tile = cursor;
+    return 1;
+}
+
+// The live character with id that has a prop and a model, or null.
+static PropRecord *setupHolder(s32 id) {
+    ChrRecord *chr = chrFindByLiteralId(id);
+    if (!chr || !chr->model) return nullptr;
+    return chrPropOf(chr);
+}
+
+static PropRecord *setupInitFromModel(ObjectRecord *obj, ModelFileHeader *header) {
+    if (obj->header.type == PROPDEF_COLLECTABLE) return weaponObjInit((WeaponObjRecord *)obj, header);
+    return objInitWithModelDef(obj, header);
+}
+
+// Fits the model into a bound pad's box (flags 0x10 uniformly by the
+// smallest ratio, else 0x20/0x40/0x80 per axis): the model scale takes the
+// largest factor (at least 1), the matrix's axes the rest.
+void setupFitToBoundPad(ObjectRecord *obj, const BoundPadRecord *pad, const ModelRoData_BoundingBoxRecord *box,
+                        Mtxf *mtx) {
+    const f32 scale = obj->model->scale;
+    const bool turned = (obj->flags & PROPFLAG_HANGING) != 0;
+    const f32 model[3] = {(box->xmax - box->xmin) * scale, (box->ymax - box->ymin) * scale,
+                          (box->zmax - box->zmin) * scale};
+    const f32 want[3] = {pad->xmax - pad->xmin, turned ? pad->zmax - pad->zmin : pad->ymax - pad->ymin,
+                         turned ? pad->ymax - pad->ymin : pad->zmax - pad->zmin};
+    static const u32 kAxisFlag[3] = {PROPFLAG_FIT_X, PROPFLAG_FIT_Y, PROPFLAG_FIT_Z};
+    f32 factor[3] = {1.0f, 1.0f, 1.0f};
+    if (obj->flags & PROPFLAG_FIT_UNIFORM) {
+        f32 smallest = 0.0f;
+        bool any = false;
+        for (s32 k = 0; k < 3; k++) {
+            if (model[k] == 0.0f) continue;
+            const f32 r = want[k] / model[k];
+            if (!any || r < smallest) smallest = r;
+            any = true;
+        }
+        if (any) factor[0] = factor[1] = factor[2] = smallest;
+    } else {
+        for (s32 k = 0; k < 3; k++)
+            if ((obj->flags & kAxisFlag[k]) && model[k] != 0.0f) factor[k] = want[k] / model[k];
     }
-    return true;
+    f32 largest = 1.0f;
+    for (f32 f : factor)
+        largest = f > largest ? f : largest;
+    f32 column[3];
+    bool flat = false;
+    for (s32 k = 0; k < 3; k++) {
+        column[k] = factor[k] / largest;
+        flat = flat || column[k] <= SETUP_FIT_MIN;
+    }
+    if (flat) column[0] = column[1] = column[2] = 1.0f;
+    modelSetScale(obj->model, obj->model->scale * largest);
+    matrix_column_1_scalar_multiply(column[0], mtx);
+    matrix_column_2_scalar_multiply(column[1], mtx);
+    matrix_column_3_scalar_multiply_2(column[2], mtx);
+}
+
+// The pad's orientation: z along its look, y along its up.
+static void setupPadMatrix(const PadRecord *pad, Mtxf *mtx) {
+    const coord3d zero = {{0, 0, 0}};
+    const coord3d back = {{-pad->look.x, -pad->look.y, -pad->look.z}};
+    matrix_4x4_set_basis_and_position(mtx, &zero, &back, &pad->up);
 }
 
 void domakedefaultobj(s32 stage, ObjectRecord *obj, s32 index) {
     (void)stage;
-    if (obj->obj < 0 || obj->obj >= PROP_MODEL_COUNT) {
-        portConLogf("modelLoad: BAD modelid=%d header=%p (table 0..%d)\n", obj->obj, (void *)nullptr,
-                    PROP_MODEL_COUNT - 1);
-        portConLogf("qv: domakedefaultobj: prop %d has no model header (model id %d) - prop skipped\n",
-                    index + 1, obj->obj);
+    // 1: the model.
+    modelLoad(obj->obj);
+    ModelFileHeader *header = propModelHeader(obj->obj);
+    if (!header) {
+        portConLogf("qv: domakedefaultobj: prop %d has no model header (model id %d) - prop skipped\n", index + 1,
+                    obj->obj);
         return;
     }
+    // 2.
+    const f32 factor = (f32)obj->header.extrascale / 256.0f;
     obj->damage = (f32)obj->damagefixed / 65536.0f;
     if (getPlayerCount() > 1) {
         const s32 scenario = get_scenario();
@@ -110,39 +174,171 @@ void domakedefaultobj(s32 stage, ObjectRecord *obj, s32 index) {
                            (obj->obj == SETUP_MODEL_ZALVEN && scenario == SCENARIO_OSTAK);
         if (!keeps) obj->header.state |= PROPSTATE_RESPAWN;
     }
+    // 3: inside another object; the link pass attaches it.
     if (obj->flags & PROPFLAG_INSIDEANOTHEROBJ) {
-        setupHandOver(obj, index, "inside");
+        if (setupInitFromModel(obj, header)) modelSetScale(obj->model, obj->model->scale * factor);
         return;
     }
+    // 4: held by a character.
     if (obj->flags & PROPFLAG_ASSIGNEDTOCHR) {
-        // Only a live character with a prop and a model takes it.
-        if (chrFindByLiteralId(obj->pad)) setupHandOver(obj, index, "held");
+        PropRecord *holder = setupHolder(obj->pad);
+        if (!holder) return;
+        PropRecord *prop = setupInitFromModel(obj, header);
+        if (!prop) return;
+        modelSetScale(obj->model, obj->model->scale * factor);
+        chrpropReparent(prop, holder);
         return;
     }
-    coord3d pos;
-    StandTile *tile = nullptr;
-    if (!setupObjectSpot(obj, obj->pad, &pos, &tile)) return;
-    if (!tile) {
+    // 5: at its pad, or at the centre of its bound pad's box.
+    const bool bound = obj->pad >= SETUP_BOUNDPAD_BASE;
+    const BoundPadRecord *boundpad = bound ? setupGetBoundPad(obj->pad) : nullptr;
+    const PadRecord *pad = bound ? (boundpad ? &boundpad->pad : nullptr) : setupGetPad(obj->pad);
+    if (!pad) return; // the loader refuses such records first
+    Mtxf mtx;
+    setupPadMatrix(pad, &mtx);
+    coord3d pos = pad->pos, target = pad->pos;
+    StandTile *tile = pad->stan;
+    if (boundpad) {
+        coord3d centre;
+        boundpadGetCentre(boundpad, &centre);
+        const f32 half = (boundpad->ymax - boundpad->ymin) * 0.5f;
+        for (s32 k = 0; k < 3; k++)
+            target.f[k] = centre.f[k] - pad->up.f[k] * half;
+        if (!(obj->flags2 & PROPFLAG2_OWNPADPOS)) {
+            if (StandTile *walked = setupWalkFromPad(pad, &centre)) {
+                pos = centre;
+                tile = walked;
+            }
+        }
+    }
+    // 6.
+    coord3d at;
+    StandTile *attile;
+    if (!getposstan(&pos, tile, 0.0f, &at, &attile)) {
         if (g_PortNotPositioned < SETUP_NOT_POSITIONED_MAX) {
             g_PortNotPositioned++;
-            portConLogf(
-                "qv: domakedefaultobj: prop %d (model id %d, type %d, pad %d) not positioned - no stan under "
-                "its pad; prop has no model%s\n",
-                index + 1, obj->obj, obj->header.type, obj->pad,
-                g_PortNotPositioned == SETUP_NOT_POSITIONED_MAX ? " (further lines suppressed this load)"
-                                                                : "");
+            portConLogf("qv: domakedefaultobj: prop %d (model id %d, type %d, pad %d) not positioned - no stan under "
+                        "its pad; prop has no model%s\n",
+                        index + 1, obj->obj, obj->header.type, obj->pad,
+                        g_PortNotPositioned == SETUP_NOT_POSITIONED_MAX ? " (further lines suppressed this load)"
+                                                                        : "");
         }
         return;
     }
-    obj->runtime_pos = pos;
-    setupHandOver(obj, index, "placed");
+    // 7.
+    PropRecord *prop = obj->header.type == PROPDEF_COLLECTABLE ? weaponObjInit((WeaponObjRecord *)obj, header)
+                                                               : objInitWithAutoModel(obj);
+    if (!prop) return;
+    // 8.
+    const ModelRoData_BoundingBoxRecord *box = chrobjGetBboxFromObjFile(header);
+    if (boundpad && box) setupFitToBoundPad(obj, boundpad, box, &mtx);
+    // 9.
+    modelSetScale(obj->model, obj->model->scale * factor);
+    matrix_scalar_multiply(obj->model->scale, &mtx);
+    if (obj->flags & PROPFLAG_HANGING) {
+        objPlaceOnWall(obj, &at, &mtx, attile, &target);
+    } else {
+        objPlaceOnFloor(obj, &at, &mtx, attile, &target);
+    }
+    // 10.
+    setupUpdateObjectRoomPosition(obj);
+    chrpropActivate(prop);
+    chrpropEnable(prop);
+}
+
+// ---- doors ----
+
+void propFindDoorRooms(const BoundPadRecord *pad, s32 *room1, s32 *room2, coord3d *p1, coord3d *p2) {
+    coord3d start;
+    boundpadGetCentre(pad, &start);
+    StandTile *tile = setupWalkFromPad(&pad->pad, &start);
+    if (!tile) {
+        start = pad->pad.pos;
+        tile = pad->pad.stan;
+    }
+    const coord3d side = setupPadSide(&pad->pad);
+    *p1 = {{start.x + side.x * SETUP_DOOR_PROBE, start.y, start.z + side.z * SETUP_DOOR_PROBE}};
+    *p2 = {{start.x - side.x * SETUP_DOOR_PROBE, start.y, start.z - side.z * SETUP_DOOR_PROBE}};
+    const coord3d *points[2] = {p1, p2};
+    s32 *rooms[2] = {room1, room2};
+    for (s32 i = 0; i < 2; i++) {
+        StandTile *cursor = tile;
+        const bool reached =
+            cursor && walkTilesBetweenPoints_NoCallback(&cursor, start.x, start.z, points[i]->x, points[i]->z);
+        *rooms[i] = reached && cursor ? getTileRoom(cursor) : -1;
+    }
+    if (*room2 == *room1) *room2 = -1;
+    if (*room1 < 0) *room2 = -1;
+}
+
+// A door pad's box for the door: its x limits and position move with the
+// doors' scale (towards the portal's plane when there is one).
+static void setupDoorScale(BoundPadRecord *pad, s32 portal) {
+    if (g_DoorScale == 1.0f) return;
+    if (portal < 0) {
+        pad->xmin *= g_DoorScale;
+        pad->xmax *= g_DoorScale;
+        return;
+    }
+    PortalMetric metric;
+    bgCalcPortalMetric(portal, &metric);
+    const coord3d &n = metric.normal;
+    const coord3d &p = pad->pad.pos;
+    const f32 dist = n.x * p.x + n.y * p.y + n.z * p.z - metric.min * get_room_data_float2();
+    const f32 move = (1.0f - g_DoorScale) * dist;
+    const coord3d to = {{p.x - n.x * move, p.y - n.y * move, p.z - n.z * move}};
+    StandTile *walked = setupWalkFromPad(&pad->pad, &to);
+    if (!walked) return;
+    pad->pad.pos = to;
+    pad->pad.stan = walked;
+    pad->xmin *= g_DoorScale;
+    pad->xmax *= g_DoorScale;
 }
 
 void setupDoor(s32 stage, DoorRecord *door, s32 index) {
     (void)stage;
-    const BoundPadRecord *pad = setupGetBoundPad(door->base.pad);
-    if (!pad || !pad->pad.stan) return;
+    (void)index;
+    BoundPadRecord *pad = setupGetBoundPad(door->base.pad);
+    if (!pad) return; // the loader refuses a door on any other pad
+    const u32 flags = door->base.flags;
+    s32 room1 = -1, room2 = -1, portal = -1;
+    if (flags & (PROPFLAG_PORTAL | PROPFLAG_DOOR_ROOMS)) {
+        coord3d p1, p2;
+        propFindDoorRooms(pad, &room1, &room2, &p1, &p2);
+        if ((flags & PROPFLAG_PORTAL) && room1 >= 0 && room2 >= 0)
+            portal = bgGetPortalBetweenRooms(room1, room2, &p1, &p2);
+    }
+    setupDoorScale(pad, portal);
+    if (!pad->pad.stan) return;
     door->base.damage = (f32)door->base.damagefixed / 65536.0f;
+
+    // The pad's frame turned so that the model's x runs along the pad's up,
+    // its y along the look and its z along the side axis.
+    Mtxf padmtx, mtx;
+    setupPadMatrix(&pad->pad, &padmtx);
+    matrix_4x4_set_identity(&mtx);
+    for (s32 c = 0; c < 3; c++) {
+        mtx.m[0][c] = padmtx.m[1][c];
+        mtx.m[1][c] = padmtx.m[2][c];
+        mtx.m[2][c] = padmtx.m[0][c];
+    }
+    f32 ratio[3] = {1.0f, 1.0f, 1.0f};
+    modelLoad(door->base.obj);
+    ModelFileHeader *header = propModelHeader(door->base.obj);
+    const ModelRoData_BoundingBoxRecord *box = header ? chrobjGetBboxFromObjFile(header) : nullptr;
+    if (box) {
+        const f32 want[3] = {pad->ymax - pad->ymin, pad->zmax - pad->zmin, pad->xmax - pad->xmin};
+        const f32 have[3] = {box->xmax - box->xmin, box->ymax - box->ymin, box->zmax - box->zmin};
+        bool flat = false;
+        for (s32 k = 0; k < 3; k++) {
+            ratio[k] = have[k] != 0.0f ? want[k] / have[k] : 0.0f;
+            flat = flat || ratio[k] <= SETUP_FIT_MIN;
+        }
+        if (flat) ratio[0] = ratio[1] = ratio[2] = 1.0f;
+        matrix_column_1_scalar_multiply(ratio[0], &mtx);
+        matrix_column_2_scalar_multiply(ratio[1], &mtx);
+        matrix_column_3_scalar_multiply_2(ratio[2], &mtx);
+    }
     // 16.16 in the file.
     f32 *fields[5] = {&door->maxFrac, &door->perimFrac, &door->accel, &door->decel, &door->maxSpeed};
     for (f32 *f : fields) {
@@ -150,9 +346,51 @@ void setupDoor(s32 stage, DoorRecord *door, s32 index) {
         memcpy(&fixed, f, sizeof fixed);
         *f = (f32)fixed / 65536.0f;
     }
-    door->portalNumber = -1;
-    setupHandOver(&door->base, index, "door");
+    coord3d centre;
+    boundpadGetCentre(pad, &centre);
+    coord3d pos = centre;
+    StandTile *tile = (door->base.flags2 & PROPFLAG2_OWNPADPOS) ? nullptr : setupWalkFromPad(&pad->pad, &centre);
+    if (!tile) {
+        pos.x = pad->pad.pos.x;
+        pos.z = pad->pad.pos.z;
+        tile = pad->pad.stan;
+    }
+    coord3d vector;
+    const bool alongLook = door->doorType == DOORTYPE_VERTICAL || door->doorType == DOORTYPE_FALLAWAY;
+    const f32 length = alongLook ? pad->zmax - pad->zmin : pad->ymin - pad->ymax;
+    const coord3d &axis = alongLook ? pad->pad.look : pad->pad.up;
+    for (s32 k = 0; k < 3; k++)
+        vector.f[k] = axis.f[k] * length;
+    if (!header) {
+        portConLogf("qv: domakedefaultobj: prop %d has no model header (model id %d) - prop skipped\n", index + 1,
+                    door->base.obj);
+        return;
+    }
+    PropRecord *prop = doorInit(door, &pos, &mtx, tile, &vector, &centre);
+    if (!prop) return;
+    if (flags & PROPFLAG_PORTAL) {
+        door->portalNumber = portal;
+        if (portal >= 0 && door->openPosition == 0.0f) doorDeactivatePortal(door);
+    }
+    chrpropDeregisterRooms(prop);
+    const s32 own = getTileRoom(tile);
+    s32 n = 0;
+    prop->rooms[n++] = (u8)own;
+    if (flags & (PROPFLAG_PORTAL | PROPFLAG_DOOR_ROOMS)) {
+        const s32 other = room1 >= 0 && room1 != own ? room1 : room2;
+        if (other >= 0 && other != own) prop->rooms[n++] = (u8)other;
+    }
+    prop->rooms[n] = PROP_ROOM_END;
+    chrpropRegisterRooms(prop);
+    f32 largest = ratio[0];
+    for (f32 r : ratio)
+        largest = r > largest ? r : largest;
+    modelSetScale(door->base.model, door->base.model->scale * largest);
+    chrpropActivate(prop);
+    chrpropEnable(prop);
 }
+
+// ---- the other kinds ----
 
 void setupCctv(s32 stage, ObjectRecord *cctv, s32 index) {
     domakedefaultobj(stage, cctv, index);
@@ -163,11 +401,10 @@ void setupAutogun(s32 stage, ObjectRecord *autogun, s32 index) {
 }
 
 void setupSingleMonitor(s32 stage, MonitorObjRecord *monitor, s32 index) {
-    if (monitor->base.pad >= 0 || (monitor->base.flags & PROPFLAG_INSIDEANOTHEROBJ)) {
+    if (monitor->base.pad >= 0 || (monitor->base.flags & PROPFLAG_INSIDEANOTHEROBJ))
         domakedefaultobj(stage, &monitor->base, index);
-    } else {
-        setupHandOver(&monitor->base, index, "monitor-on-owner");
-    }
+    if (monitor->base.prop && (monitor->base.flags & PROPFLAG_MONITOR_RENDERPOSTBG))
+        monitor->base.prop->flags |= PROPFLAG_RENDERPOSTBG;
 }
 
 void setupMultiMonitor(s32 stage, MultiMonitorObjRecord *monitor, s32 index) {
@@ -176,7 +413,8 @@ void setupMultiMonitor(s32 stage, MultiMonitorObjRecord *monitor, s32 index) {
 
 void setupHat(s32 stage, ObjectRecord *hat, s32 index) {
     if (hat->flags & PROPFLAG_ASSIGNEDTOCHR) {
-        if (chrFindByLiteralId(hat->pad)) setupHandOver(hat, index, "hat");
+        // Hats go on a live character's head; none spawn yet.
+        (void)setupHolder(hat->pad);
         return;
     }
     domakedefaultobj(stage, hat, index);
@@ -184,14 +422,109 @@ void setupHat(s32 stage, ObjectRecord *hat, s32 index) {
 
 void weaponAssignToHome(s32 stage, WeaponObjRecord *weapon, s32 index) {
     if (weapon->base.flags & PROPFLAG_ASSIGNEDTOCHR) {
-        if (chrFindByLiteralId(weapon->base.pad)) setupHandOver(&weapon->base, index, "weapon-held");
+        // Given to a live character; none spawn yet.
+        (void)setupHolder(weapon->base.pad);
         return;
     }
-    if (getPlayerCount() > 1 && (u8)weapon->weaponnum == ITEM_FLAG_TOKEN && get_scenario() != SCENARIO_BRAKK)
-        return;
+    if (getPlayerCount() > 1 && (u8)weapon->weaponnum == ITEM_FLAG_TOKEN && get_scenario() != SCENARIO_BRAKK) return;
     if (weapon->weaponnum == 0) return;
     domakedefaultobj(stage, &weapon->base, index);
 }
 
-// The prop model table comes with the models: nothing is held yet.
-void setupPropModelsForget(void) {}
+void setupAmmoCrate(s32 stage, MultiAmmoCrateRecord *crate, s32 index) {
+    if (getPlayerCount() > 1) {
+        s32 type = 0, amount = 0;
+        mpWeaponSetAmmo(&type, &amount);
+        // A type outside the crate's 13 slots changes none of them.
+        if (type >= 1 && type <= AMMO_CRATE_SLOTS) crate->slots[type - 1].quantity = (u16)amount;
+        if (amount <= 0) return;
+    }
+    for (const AmmoCrateSlot &slot : crate->slots)
+        if (slot.quantity != 0 && slot.modelnum != 0xFFFF) modelLoad(slot.modelnum);
+    domakedefaultobj(stage, &crate->base, index);
+}
+
+void setupTank(s32 stage, TankRecord *tank, s32 index) {
+    weaponLoadProjectileModels(SETUP_ITEM_TANKSHELLS);
+    domakedefaultobj(stage, &tank->base, index);
+    tank->turret_vertical_angle = 0.0f;
+    tank->turret_orientation_angle = 0.0f;
+    tank->tank_orientation_angle = 2.0f * (f32)M_PI - atan2f(tank->base.mtx.m[2][0], tank->base.mtx.m[2][2]);
+    PropRecord *prop = tank->base.prop;
+    tank->stan_y = prop && prop->stan ? stanGetPositionYValue(prop->stan, prop->pos.x, prop->pos.z) : 0.0f;
+    tank->unkD0 = tank->stan_y / 0.17f;
+}
+
+// ---- per-stage resets and clean-ups ----
+
+void reinit_between_menus(void) {
+    debStandinNote("reinit_between_menus");
+    // The weapon records the pool hands out, and the link lists the setup
+    // is about to fill.
+    propStandinWeaponsReset();
+    g_LevelLoadPropSwitch = nullptr;
+    g_LevelLoadPropLockDoor = nullptr;
+    g_LevelLoadPropSafeItem = nullptr;
+}
+
+void cleanupObjects(s32 stage) {
+    (void)stage;
+    debStandinNote("cleanupObjects");
+    for (s32 index = 0; index < setupRecordCount(); index++) {
+        PropDefHeaderRecord *rec = setupGetPtrToCommandByIndex(index);
+        if (rec && setupTypeIsObject(rec->type)) objFreePermanently((ObjectRecord *)rec, 1);
+    }
+}
+
+// ---- rooms and reuse ----
+
+void setupUpdateObjectRoomPosition(ObjectRecord *obj) {
+    PropRecord *prop = obj->prop;
+    if (!prop) return;
+    chrpropDeregisterRooms(prop);
+    if (obj->flags2 & PROPFLAG2_TILEROOMONLY) {
+        s32 n = 0;
+        if (prop->stan) prop->rooms[n++] = (u8)getTileRoom(prop->stan);
+        prop->rooms[n] = PROP_ROOM_END;
+    } else {
+        const ModelRoData_BoundingBoxRecord *box =
+            obj->model && obj->model->obj ? chrobjGetBboxFromObjFile(obj->model->obj) : nullptr;
+        if (box) {
+            coord3d min = {{chrpropSumMatrixNegX(box, &obj->mtx) - SETUP_ROOM_MARGIN,
+                            chrpropSumMatrixNegY(box, &obj->mtx),
+                            chrpropSumMatrixNegZ(box, &obj->mtx) - SETUP_ROOM_MARGIN}};
+            coord3d max = {{chrpropSumMatrixPosX(box, &obj->mtx) + SETUP_ROOM_MARGIN,
+                            chrpropSumMatrixPosY(box, &obj->mtx),
+                            chrpropSumMatrixPosZ(box, &obj->mtx) + SETUP_ROOM_MARGIN}};
+            const f32 halfx = (max.x - min.x) * 0.5f, halfz = (max.z - min.z) * 0.5f;
+            for (s32 k = 0; k < 3; k++) {
+                min.f[k] += obj->runtime_pos.f[k];
+                max.f[k] += obj->runtime_pos.f[k];
+            }
+            chrpropUpdateRoomList(prop, &min, &max, halfx > halfz ? halfx : halfz);
+        }
+    }
+    chrpropRegisterRooms(prop);
+}
+
+ObjectRecord *setupFindObjForReuse(s32 wanttype, ObjectRecord **offscreen, ObjectRecord **anyobj, s32 needprop,
+                                   s32 needmodel, ModelFileHeader *header) {
+    *offscreen = nullptr;
+    *anyobj = nullptr;
+    for (s32 index = 0; index < setupRecordCount(); index++) {
+        ObjectRecord *obj = setupCommandGetObject(0, index);
+        if (!obj || obj->header.type != wanttype) continue;
+        if (!obj->prop) {
+            if (!needprop && !needmodel) return obj;
+            continue;
+        }
+        if (wanttype == PROPDEF_COLLECTABLE) continue;
+        if (obj->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE) continue;
+        if (obj->header.state & PROPSTATE_RESPAWN) continue;
+        if (obj->prop->parent) continue;
+        if (needmodel && (!obj->model || !modelmgrCanSlotFitRwdata(obj->model, header))) continue;
+        if (!*offscreen && !(obj->prop->flags & PROPFLAG_ONSCREEN)) *offscreen = obj;
+        if (!*anyobj) *anyobj = obj;
+    }
+    return nullptr;
+}

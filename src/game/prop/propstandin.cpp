@@ -4,13 +4,12 @@
 #include "game/prop/prop.h"
 
 #include "deb.h"
+#include "game/model/modeldraw.h"
 #include "game/model/modelinst.h"
+#include "game/prop/objinit.h"
 #include "game/model/vtxstore.h"
 #include "game/player/player.h"
 
-void reinit_between_menus(void) {
-    debStandinNote("reinit_between_menus");
-}
 void init_sound_effects_registers(void) {
     debStandinNote("init_sound_effects_registers");
 }
@@ -31,9 +30,6 @@ void cleanupExplosions(void) {
 }
 void cleanupAlarms(void) {
     debStandinNote("cleanupAlarms");
-}
-void cleanupObjects(s32) {
-    debStandinNote("cleanupObjects");
 }
 void cleanupObjectives(void) {
     debStandinNote("cleanupObjectives");
@@ -142,7 +138,9 @@ ObjectRecord *create_new_item_instance_of_model(s32 model, s32 item) {
     return &w->base;
 }
 
-// Without fog ranges every prop is fully visible.
-f32 chrobjFogVisRangeRelated(PropRecord *, f32) {
-    return 1.0f;
+// Until monitors exist an object's model is drawn alone.
+void objRenderModelWithScreens(PropRecord *prop, ModelRenderData *rd, s32) {
+    debStandinNote("objRenderModelWithScreens");
+    Model *model = prop->obj ? prop->obj->model : nullptr;
+    if (model && model->render_pos) subdraw(rd, model);
 }

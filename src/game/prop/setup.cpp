@@ -20,6 +20,7 @@
 #include "game/model/modelinst.h"
 #include "game/player/player.h"
 #include "game/prop/initobjects.h"
+#include "game/prop/objfree.h"
 #include "game/prop/objective.h"
 #include "game/prop/setup_internal.h"
 #include "game/prop/setup_standins.h"
@@ -450,7 +451,7 @@ static void setupCreate(s32 stage, PropDefHeaderRecord *rec, s32 index, u32 mask
         break;
     }
     case PROPDEF_AMMO:
-        if (objects) domakedefaultobj(stage, obj, index);
+        if (objects) setupAmmoCrate(stage, (MultiAmmoCrateRecord *)rec, index);
         break;
     case PROPDEF_ARMOUR:
         if (objects && !portMpNoArmorActive()) {
@@ -515,7 +516,7 @@ static void setupCreate(s32 stage, PropDefHeaderRecord *rec, s32 index, u32 mask
         }
         break;
     case PROPDEF_TANK:
-        if (objects) domakedefaultobj(stage, obj, index);
+        if (objects) setupTank(stage, (TankRecord *)rec, index);
         break;
     case PROPDEF_CAMERAPOS: {
         CutsceneRecord *c = (CutsceneRecord *)rec;
@@ -732,7 +733,8 @@ static void setupCheckRecords(void) {
             }
         } else if (rec->type == PROPDEF_OBJECTIVE_START || rec->type == PROPDEF_WATCH_MENU_OBJECTIVE_TEXT) {
             const u16 text = ((objective_entry *)rec)->text;
-            if (text == 0) {
+            const char *words = text ? langGet(text) : "";
+            if (text == 0 || !words || !words[0]) {
                 portConLogf("qv: setup lint: %s %d text id 0x%04x unresolved\n",
                             rec->type == PROPDEF_OBJECTIVE_START ? "objective" : "watchtext", index, text);
                 setupLint();

@@ -3,6 +3,8 @@
 #include "game/prop/setup_standins.h"
 
 #include "deb.h"
+#include "game/prop/objinit.h"
+#include "game/prop/prop.h"
 
 void alloc_init_GUARDdata_entries(s32) { debStandinNote("alloc_init_GUARDdata_entries"); }
 void expand_09_characters(s32, GuardRecord *, s32) { debStandinNote("expand_09_characters"); }
@@ -19,3 +21,31 @@ void jarninvAddTextOverride(RenameObjectRecord *) { debStandinNote("jarninvAddTe
 void doorActivateWrapper(PropRecord *) { debStandinNote("doorActivateWrapper"); }
 
 void langLoadToAddr(s32) { debStandinNote("langLoadToAddr"); }
+
+PropRecord *chrPropOf(ChrRecord *) { return nullptr; }
+
+PropRecord *weaponObjInit(WeaponObjRecord *weapon, ModelFileHeader *header) {
+    PropRecord *prop = objInitWithModelDef(&weapon->base, header);
+    if (prop) prop->type = PROP_TYPE_WEAPON;
+    return prop;
+}
+
+void weaponLoadProjectileModels(s32) { debStandinNote("weaponLoadProjectileModels"); }
+
+static s32 sMpAmmoType, sMpAmmoAmount;
+void mpWeaponSetAmmo(s32 *type, s32 *amount) {
+    *type = sMpAmmoType;
+    *amount = sMpAmmoAmount;
+}
+void mpWeaponSetAmmoStandinSet(s32 type, s32 amount) {
+    sMpAmmoType = type;
+    sMpAmmoAmount = amount;
+}
+
+void objStopSounds(ObjectRecord *) {}
+void objClearBulletImpacts(PropRecord *) {}
+void objReleaseMotion(ObjectRecord *obj) {
+    obj->runtime_bitflags &= ~(u32)(RUNTIMEBITFLAG_HASPROJECTILE | RUNTIMEBITFLAG_EMBEDDED);
+    obj->projectile = nullptr;
+}
+void objModelFreeVertexCopies(ObjectRecord *) {}

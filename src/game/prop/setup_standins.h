@@ -29,3 +29,21 @@ void doorActivateWrapper(struct PropRecord *door);
 
 // Text banks: loads a bank (the stage's, at setup load).
 void langLoadToAddr(s32 bank);
+
+// The prop of a character (none carry one yet: null).
+struct PropRecord *chrPropOf(struct ChrRecord *chr);
+// Weapon objects: a collectable's object and prop from its model (a plain
+// object whose prop is a weapon's); the projectile models an item fires.
+struct PropRecord *weaponObjInit(WeaponObjRecord *weapon, struct ModelFileHeader *header);
+#define SETUP_ITEM_TANKSHELLS 32
+void weaponLoadProjectileModels(s32 item);
+// The multiplayer weapon set's crate ammo: its type (1-13) and amount; tests
+// set them (both 0 by default).
+void mpWeaponSetAmmo(s32 *type, s32 *amount);
+void mpWeaponSetAmmoStandinSet(s32 type, s32 amount);
+// What releasing an object asks of its sounds, its bullet impacts, its
+// flight or embedment record and its private vertex copies.
+void objStopSounds(ObjectRecord *obj);
+void objClearBulletImpacts(struct PropRecord *prop);
+void objReleaseMotion(ObjectRecord *obj);
+void objModelFreeVertexCopies(ObjectRecord *obj);

@@ -316,6 +316,22 @@ typedef struct SafeObjectRecord {
     struct SafeObjectRecord *next;
 } SafeObjectRecord;
 
+// The drivable tank: the object, its turret outline and angles, the floor
+// under it and its heading.
+typedef struct TankRecord {
+    ObjectRecord base;
+    collision_data *collision; // read as the number of points of rect
+    coord2d rect[4];
+    u32 reserved[8];
+    s32 is_firing_tank;
+    f32 turret_vertical_angle;
+    f32 turret_orientation_angle; // relative to the hull
+    f32 unkD0;                    // smoothing accumulator of the hull's height
+    f32 stan_y;                   // the floor under the tank
+    s32 unkD8;
+    f32 tank_orientation_angle;
+} TankRecord;
+
 typedef struct CutsceneRecord {
     PropDefHeaderRecord hdr;
     SetupFixed pos[3];       // hundredths of a unit in the file
@@ -390,6 +406,7 @@ static_assert(offsetof(MonitorObjRecord, OwnerOffset) == 244 &&
               "monitors");
 static_assert(sizeof(MultiAmmoCrateRecord) == 180 && sizeof(RenameObjectRecord) == 40, "records");
 static_assert(sizeof(VehichleRecord) == 176 && sizeof(AircraftRecord) == 180, "vehicles");
+static_assert(sizeof(TankRecord) == 224 && offsetof(TankRecord, unkD0) == 0xD0, "tank");
 static_assert(sizeof(SafeObjectRecord) == 20 && sizeof(CutsceneRecord) == 28, "records");
 static_assert(offsetof(TintedGlassRecord, opacity) == 144 && sizeof(TintedGlassRecord) == 148,
               "tinted glass");
