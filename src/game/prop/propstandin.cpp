@@ -35,9 +35,6 @@ void cleanupAlarms(void) {
 void cleanupObjects(s32) {
     debStandinNote("cleanupObjects");
 }
-void cleanupObjectives(void) {
-    debStandinNote("cleanupObjectives");
-}
 void explosionUpdateFlyingParticles(void) {
     debStandinNote("explosionUpdateFlyingParticles");
 }
