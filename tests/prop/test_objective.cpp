@@ -13,6 +13,7 @@
 #include "game/prop/objective.h"
 #include "game/prop/prop.h"
 #include "game/prop/setup.h"
+#include "game/prop/setup_internal.h"
 #include "game/prop/setup_standins.h"
 #include "model/node_fixture.h"
 
@@ -463,6 +464,47 @@ TEST_F(Objectives, Photograph) {
     EXPECT_EQ(hi.x, 15);
     EXPECT_EQ(lo.y, -10);
     EXPECT_EQ(hi.y, 10);
+}
+
+// Objectives of a damaged setup file: the criteria walk stops at the file's
+// end, whether the file ends between records or inside one, and never reads
+// the bytes that follow it (here a fail condition that would show).
+class ObjectivesHostile : public Objectives {};
+
+TEST_F(ObjectivesHostile, CriteriaStopAtTheFilesEnd) {
+    struct Case {
+        const char *what;
+        bool photoCut; // a photograph record cut by the file's end
+    } cases[] = {{"the file ends after a record", false}, {"the file ends inside a record", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<u32> buf(64, 0);
+        u32 *w = buf.data();
+        w[3] = 40; // propDefs; every other section absent
+        u32 *r = w + 10;
+        ((PropDefHeaderRecord *)&r[0])->type = PROPDEF_OBJECTIVE_START;
+        r[1] = 0;          // objective 0
+        r[2] = 0x00000001; // its text id, halves as the converter leaves them
+        ((PropDefHeaderRecord *)&r[4])->type = PROPDEF_OBJECTIVE_COMPLETE_CONDITION;
+        r[5] = 0x1;
+        u32 words = 16;
+        if (c.photoCut) {
+            ((PropDefHeaderRecord *)&r[6])->type = PROPDEF_OBJECTIVE_PHOTOGRAPH;
+            r[7] = 9; // a tag nobody has: it would fail the objective
+            words = 18;
+        } else {
+            ((PropDefHeaderRecord *)&r[6])->type = PROPDEF_OBJECTIVE_FAIL_CONDITION;
+            r[7] = 0x1;
+        }
+        std::string err;
+        captured(1, [&] { err = captured(2, [&] { setupLoadFromMemory(33, (u8 *)w, words * 4); }); });
+        EXPECT_NE(err.find("runs past the end of the file - the stream ends there\n"), std::string::npos) << err;
+        ASSERT_EQ(objectiveGetCount(), 1);
+        objectiveregisters1 = 0x1;
+        EXPECT_EQ(get_status_of_objective(0), OBJECTIVESTATUS_COMPLETE);
+        EXPECT_TRUE(objectiveIsAllComplete());
+        objectivesResetForTest();
+    }
 }
 
 #ifdef QV_TESTCART_PATH
