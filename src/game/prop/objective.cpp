@@ -175,7 +175,9 @@ static OBJECTIVESTATUS objectiveEvaluate(const objective_entry *entry) {
     const PropDefHeaderRecord *rec = (const PropDefHeaderRecord *)((const u32 *)first + sizepropdef(first));
     for (; recordReadable(rec, first); rec = (const PropDefHeaderRecord *)((const u32 *)rec + sizepropdef(rec))) {
         if (rec->type == PROPDEF_OBJECTIVE_END || rec->type == PROPDEF_END) break;
-        const u32 value = ((const criteria_word *)rec)->value;
+        // Read only by the kinds that have it (one-word records may end the
+        // file).
+        const u32 value = sizepropdef(rec) >= 2 ? ((const criteria_word *)rec)->value : 0;
         switch (rec->type) {
         case PROPDEF_OBJECTIVE_DESTROY_OBJECT:
             // A missing tag or object counts as destroyed.
