@@ -45,7 +45,10 @@ struct Stream {
         e->flags = flags;
         return e;
     }
-    void word(u8 type, u32 value) { add(type, 2); w[n - 1] = value; }
+    void word(u8 type, u32 value) {
+        add(type, 2);
+        w[n - 1] = value;
+    }
     criteria_picture *photo(u32 tag) {
         criteria_picture *c = (criteria_picture *)add(PROPDEF_OBJECTIVE_PHOTOGRAPH, 4);
         c->tag_id = tag;
@@ -135,7 +138,8 @@ TEST_F(Objectives, StatusRules) {
     auto nothing = [](Objectives &) {};
     const Case cases[] = {
         {"no criteria", [](Stream &) {}, nothing, OBJECTIVESTATUS_COMPLETE},
-        {"null record", [](Stream &s) { s.add(PROPDEF_OBJECTIVE_NULL, 1); }, nothing, OBJECTIVESTATUS_COMPLETE},
+        {"null record", [](Stream &s) { s.add(PROPDEF_OBJECTIVE_NULL, 1); }, nothing,
+         OBJECTIVESTATUS_COMPLETE},
         {"destroy: object whole", [](Stream &s) { s.word(PROPDEF_OBJECTIVE_DESTROY_OBJECT, 1); }, nothing,
          OBJECTIVESTATUS_INCOMPLETE},
         {"destroy: object destroyed", [](Stream &s) { s.word(PROPDEF_OBJECTIVE_DESTROY_OBJECT, 1); },
@@ -149,7 +153,8 @@ TEST_F(Objectives, StatusRules) {
         {"destroy: only the low 16 bits of the id count",
          [](Stream &s) { s.word(PROPDEF_OBJECTIVE_DESTROY_OBJECT, 0x00010001); }, nothing,
          OBJECTIVESTATUS_INCOMPLETE},
-        {"destroy: a damaged object is still whole", [](Stream &s) { s.word(PROPDEF_OBJECTIVE_DESTROY_OBJECT, 1); },
+        {"destroy: a damaged object is still whole",
+         [](Stream &s) { s.word(PROPDEF_OBJECTIVE_DESTROY_OBJECT, 1); },
          [](Objectives &t) {
              t.objA.header.state |= PROPSTATE_DESTROYED;
              t.objA.maxdamage = -2.0f; // level 0
@@ -159,7 +164,8 @@ TEST_F(Objectives, StatusRules) {
          OBJECTIVESTATUS_INCOMPLETE},
         {"collect: held", [](Stream &s) { s.word(PROPDEF_OBJECTIVE_COLLECT_OBJECT, 1); },
          [](Objectives &t) { jarninvAddPropToInv(&t.propA); }, OBJECTIVESTATUS_COMPLETE},
-        {"collect: destroyed before it was collected", [](Stream &s) { s.word(PROPDEF_OBJECTIVE_COLLECT_OBJECT, 1); },
+        {"collect: destroyed before it was collected",
+         [](Stream &s) { s.word(PROPDEF_OBJECTIVE_COLLECT_OBJECT, 1); },
          [](Objectives &t) { destroy(t.objA); }, OBJECTIVESTATUS_FAILED},
         {"collect: no such tag", [](Stream &s) { s.word(PROPDEF_OBJECTIVE_COLLECT_OBJECT, 9); }, nothing,
          OBJECTIVESTATUS_FAILED},
@@ -239,7 +245,8 @@ TEST_F(Objectives, NumbersWithoutHeaders) {
     EXPECT_EQ(get_difficulty_for_objective(12), 0);
 
     Stream s;
-    s.objective(2, [](Stream &) {}, 3);
+    s.objective(
+        2, [](Stream &) {}, 3);
     EXPECT_EQ(objectiveGetCount(), 3);
     EXPECT_STREQ(get_text_for_objective(2), "text 102\n");
     EXPECT_EQ(get_difficulty_for_objective(2), 3);
@@ -255,7 +262,8 @@ TEST_F(Objectives, AllCompleteHonoursTheDifficulty) {
     EXPECT_TRUE(objectiveIsAllComplete()) << "nothing to do";
     Stream s;
     s.objective(0, [](Stream &t) { t.word(PROPDEF_OBJECTIVE_COMPLETE_CONDITION, 1); });
-    s.objective(1, [](Stream &t) { t.word(PROPDEF_OBJECTIVE_DESTROY_OBJECT, 1); }, 2);
+    s.objective(
+        1, [](Stream &t) { t.word(PROPDEF_OBJECTIVE_DESTROY_OBJECT, 1); }, 2);
     struct Case {
         int difficulty;
         s32 flags;
@@ -289,7 +297,8 @@ TEST_F(Objectives, AllCompleteHonoursTheDifficulty) {
 TEST_F(Objectives, AnnouncementsAndLetters) {
     Stream s;
     s.objective(0, [](Stream &t) { t.word(PROPDEF_OBJECTIVE_COMPLETE_CONDITION, 0x1); });
-    s.objective(1, [](Stream &t) { t.word(PROPDEF_OBJECTIVE_COMPLETE_CONDITION, 0x2); }, 2);
+    s.objective(
+        1, [](Stream &t) { t.word(PROPDEF_OBJECTIVE_COMPLETE_CONDITION, 0x2); }, 2);
     s.objective(2, [](Stream &t) {
         t.word(PROPDEF_OBJECTIVE_COMPLETE_CONDITION, 0x4);
         t.word(PROPDEF_OBJECTIVE_FAIL_CONDITION, 0x8);
@@ -311,7 +320,8 @@ TEST_F(Objectives, AnnouncementsAndLetters) {
         {"Japanese: a completes", 0, true, 0xF, std::string("Objective \x80") + (char)26 + " Completed"},
         // Objective 1's complete status was stored on difficulty 0 unannounced.
         {"on difficulty 2 objective 1 takes b", 2, false, 0xD, "Objective b: Incomplete"},
-        {"Japanese, difficulty 2: the third letter", 2, true, 0x5, std::string("Objective \x80") + (char)28 + " Completed"},
+        {"Japanese, difficulty 2: the third letter", 2, true, 0x5,
+         std::string("Objective \x80") + (char)28 + " Completed"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -364,8 +374,10 @@ TEST_F(Objectives, BriefingTexts) {
 // a front-end load keeps the results, a stage load forgets them.
 TEST_F(Objectives, StageEndAndTheFrontEnd) {
     Stream s;
-    s.objective(0, [](Stream &t) { t.word(PROPDEF_OBJECTIVE_DESTROY_OBJECT, 1); }, 0, OBJECTIVE_FLAG_COMPLETE_AT_END);
-    s.objective(1, [](Stream &t) { t.word(PROPDEF_OBJECTIVE_FAIL_CONDITION, 1); }, 0, OBJECTIVE_FLAG_COMPLETE_AT_END);
+    s.objective(
+        0, [](Stream &t) { t.word(PROPDEF_OBJECTIVE_DESTROY_OBJECT, 1); }, 0, OBJECTIVE_FLAG_COMPLETE_AT_END);
+    s.objective(
+        1, [](Stream &t) { t.word(PROPDEF_OBJECTIVE_FAIL_CONDITION, 1); }, 0, OBJECTIVE_FLAG_COMPLETE_AT_END);
     s.objective(2, [](Stream &t) { t.word(PROPDEF_OBJECTIVE_DESTROY_OBJECT, 1); });
     objectiveregisters1 = 1;
     display_objective_status_text_on_status_change();
@@ -498,7 +510,8 @@ TEST_F(ObjectivesHostile, CriteriaStopAtTheFilesEnd) {
         }
         std::string err;
         captured(1, [&] { err = captured(2, [&] { setupLoadFromMemory(33, (u8 *)w, words * 4); }); });
-        EXPECT_NE(err.find("runs past the end of the file - the stream ends there\n"), std::string::npos) << err;
+        EXPECT_NE(err.find("runs past the end of the file - the stream ends there\n"), std::string::npos)
+            << err;
         ASSERT_EQ(objectiveGetCount(), 1);
         objectiveregisters1 = 0x1;
         EXPECT_EQ(get_status_of_objective(0), OBJECTIVESTATUS_COMPLETE);
@@ -563,9 +576,10 @@ TEST_F(Objectives, RoomAndDepositOnStage33) {
     set_parent_cur_obj_deposited_in_room(&onPad);
     set_parent_cur_obj_deposited_in_room(&onBound);
     std::string log = captured(2, [&] { set_parent_cur_obj_deposited_in_room(&nowhere); });
-    EXPECT_NE(log.find("qv: objective: deposit criterion -1 names pad 57, which the file does not hold - never "
-                       "met\n"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("qv: objective: deposit criterion -1 names pad 57, which the file does not hold - never "
+                 "met\n"),
+        std::string::npos)
         << log;
     const s32 boundRoom = kTcDamBoundPads[2].room;
     objectivestatusCheckDeposit(31, room4);
@@ -580,7 +594,6 @@ TEST_F(Objectives, RoomAndDepositOnStage33) {
     for (s32 room = -1; room < 8; room++)
         objectivestatusCheckDeposit(30, room);
     EXPECT_EQ(nowhere.flag, 0u) << "a criterion naming no pad is never met";
-
 }
 
 } // namespace

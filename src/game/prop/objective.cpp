@@ -80,8 +80,8 @@ void setup_briefing_text_entry_parent(watchMenuObjectiveText *text) {
 static bool padExists(s32 padnum);
 static void criterionCheckPad(const void *record, const char *what, s32 padnum) {
     if (padExists(padnum)) return;
-    portConLogf("qv: objective: %s criterion %d names pad %d, which the file does not hold - never met\n", what,
-                tagGetCommandIndex(record), padnum);
+    portConLogf("qv: objective: %s criterion %d names pad %d, which the file does not hold - never met\n",
+                what, tagGetCommandIndex(record), padnum);
 }
 
 void set_parent_cur_obj_enter_room(criteria_roomentered *c) {
@@ -173,7 +173,8 @@ static OBJECTIVESTATUS objectiveEvaluate(const objective_entry *entry) {
     OBJECTIVESTATUS s = OBJECTIVESTATUS_COMPLETE;
     const PropDefHeaderRecord *first = &entry->hdr;
     const PropDefHeaderRecord *rec = (const PropDefHeaderRecord *)((const u32 *)first + sizepropdef(first));
-    for (; recordReadable(rec, first); rec = (const PropDefHeaderRecord *)((const u32 *)rec + sizepropdef(rec))) {
+    for (; recordReadable(rec, first);
+         rec = (const PropDefHeaderRecord *)((const u32 *)rec + sizepropdef(rec))) {
         if (rec->type == PROPDEF_OBJECTIVE_END || rec->type == PROPDEF_END) break;
         // Read only by the kinds that have it (one-word records may end the
         // file).
@@ -217,7 +218,8 @@ static OBJECTIVESTATUS objectiveEvaluate(const objective_entry *entry) {
         case PROPDEF_OBJECTIVE_COPY_ITEM:
             if (!g_CurrentPlayer || !g_CurrentPlayer->copiedkeldaroth) s = notMet(s);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return s;
@@ -279,13 +281,14 @@ void display_objective_status_text_on_status_change(void) {
             objectiveStatuses[n] = s;
             if (applies) {
                 // The Japanese banks mark the letter with their own glyph.
-                const s32 at = j_text_trigger ? snprintf(sAnnouncement, sizeof sAnnouncement, "%s \x80%c ",
-                                                         langGet(OBJECTIVE_TEXT_OBJECTIVE), 26 + letter)
-                                              : snprintf(sAnnouncement, sizeof sAnnouncement, "%s %c: ",
-                                                         langGet(OBJECTIVE_TEXT_OBJECTIVE), 'a' + letter);
-                const s32 word = s == OBJECTIVESTATUS_COMPLETE   ? OBJECTIVE_TEXT_COMPLETE
-                                 : s == OBJECTIVESTATUS_FAILED   ? OBJECTIVE_TEXT_FAILED
-                                                                 : OBJECTIVE_TEXT_INCOMPLETE;
+                const s32 at = j_text_trigger
+                                   ? snprintf(sAnnouncement, sizeof sAnnouncement, "%s \x80%c ",
+                                              langGet(OBJECTIVE_TEXT_OBJECTIVE), 26 + letter)
+                                   : snprintf(sAnnouncement, sizeof sAnnouncement,
+                                              "%s %c: ", langGet(OBJECTIVE_TEXT_OBJECTIVE), 'a' + letter);
+                const s32 word = s == OBJECTIVESTATUS_COMPLETE ? OBJECTIVE_TEXT_COMPLETE
+                                 : s == OBJECTIVESTATUS_FAILED ? OBJECTIVE_TEXT_FAILED
+                                                               : OBJECTIVE_TEXT_INCOMPLETE;
                 if (at >= 0 && (size_t)at < sizeof sAnnouncement)
                     snprintf(sAnnouncement + at, sizeof sAnnouncement - at, "%s", langGet(word));
                 hudmsgBottomShow(sAnnouncement);
