@@ -549,6 +549,12 @@ TEST_F(Objectives, RoomAndDepositOnStage33) {
     load(33, 1);
     g_SetupCreateHook = nullptr;
     ASSERT_EQ(objectiveGetCount(), 2);
+    // The setup's texts: objective lines and briefing page 1.
+    EXPECT_EQ(std::string(get_text_for_objective(0)), "text " + std::to_string(TC_DAM_TEXT_OBJ0) + "\n");
+    EXPECT_EQ(get_difficulty_for_objective(1), 2);
+    EXPECT_EQ(std::string(get_ptr_text_for_watch_breifing_page(1)),
+              "text " + std::to_string(TC_DAM_TEXT_WATCH) + "\n");
+    EXPECT_STREQ(get_ptr_text_for_watch_breifing_page(0), "text 45097\n");
     const s32 room4 = kTcDamPads[4].room;
     ASSERT_GE(room4, 0);
     const s32 elsewhere = kTcDamPads[0].room == room4 ? kTcDamPads[4].room + 1 : kTcDamPads[0].room;
