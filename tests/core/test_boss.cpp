@@ -10,6 +10,7 @@
 #include "game/level/lvl.h"
 #include "game/menu/menu.h"
 #include "game/player/player.h"
+#include "game/prop/objective.h"
 #include "game/input/ramrom.h"
 #include "gfx/gfx_hwload.h"
 #include "mainproc.h"
@@ -386,9 +387,13 @@ TEST_F(BossLoop, StageRequestsHonourTheRollbackHold) {
 }
 
 TEST_F(BossLoop, ReturnToTitleLogsTheMissionEnd) {
+    // One objective, recorded incomplete: the mission is not complete.
+    objectivesResetForTest();
+    objective_count = 0;
     testing::internal::CaptureStderr();
     EXPECT_EQ(bossReturnTitleStage(), 0);
     std::string err = testing::internal::GetCapturedStderr();
+    objectivesResetForTest();
     EXPECT_NE(err.find("qv: mission end: levelid=24 all_objectives_complete=0\n"), std::string::npos) << err;
     EXPECT_EQ(g_MainStageNum, 90);
 }

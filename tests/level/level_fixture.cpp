@@ -15,6 +15,7 @@
 #include "game/model/image.h"
 #include "game/player/cheat.h"
 #include "game/player/player.h"
+#include "game/prop/objective.h"
 #include "port_net.h"
 #include "port_settings.h"
 #include "romdata.h"
@@ -47,6 +48,7 @@ void LevelTest::TearDown() {
     debStandinTraceEnd();
     // The stage's prop lists lie in its bank, which goes with the test.
     propsResetForTest();
+    objectivesResetForTest();
     for (const std::string &name : envSet) unsetenv(name.c_str());
     selected_num_players = 1;
     scenario = 0;

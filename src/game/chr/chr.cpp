@@ -8,7 +8,12 @@
 
 u32 g_PortHwChrsTicked;
 
-void init_guards(void) { debStandinNote("init_guards"); }
+s32 objectiveregisters1;
+void init_guards(void) {
+    debStandinNote("init_guards");
+    objectiveregisters1 = 0;
+}
+s32 chrHasStageFlag(ChrRecord *, u32 bits) { return (objectiveregisters1 & bits) != 0; }
 u32 chrGetNumActive(void) { return 0; }
 void bodiesReset(s32) { debStandinNote("bodiesReset"); }
 void init_path_table_links(void) { debStandinNote("init_path_table_links"); }

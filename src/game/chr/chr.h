@@ -15,7 +15,12 @@ struct Vertex;
 struct Vertex *get_ptr_allocated_block_for_vertices(s32 count);
 
 // --- Stand-ins until the characters and their AI are built ---------------------------
+// The stage reset of the characters; it clears the stage flag word.
 void init_guards(void);
+// The stage flag word the AI lists set (0 at stage load), and whether it
+// shares a bit with bits (the character is unused).
+extern s32 objectiveregisters1;
+s32 chrHasStageFlag(struct ChrRecord *chr, u32 bits);
 // Characters that are active (alive and ticking) in the stage.
 u32 chrGetNumActive(void);
 void bodiesReset(s32 stage);

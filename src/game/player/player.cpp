@@ -17,6 +17,7 @@
 #include "game/model/anim.h"
 #include "game/model/animtable.h"
 #include "game/player/gun.h"
+#include "game/prop/objective.h"
 #include "memp.h"
 #include "port_console.h"
 #include "port_env.h"
@@ -668,7 +669,7 @@ Gfx *maybe_mp_interface(Gfx *gdl) {
         gdl = playerMpGauges(gdl);
     }
     // 4.
-    if (getPlayerCount() == 1) debStandinNote("objectiveStatusUpdate");
+    if (getPlayerCount() == 1) display_objective_status_text_on_status_change();
     // 5.
     if (p->jarndead) debStandinNote("jarnDeathSequence");
     // 6.
@@ -1017,7 +1018,11 @@ Gfx *write_stan_tiles_in_yellow(Gfx *gdl) {
     return gdl;
 }
 
-void hudmsgBottomShow(const char *) { g_HudMsgBottomShown++; }
+char g_HudMsgBottomText[HUDMSG_BOTTOM_TEXT_MAX];
+void hudmsgBottomShow(const char *text) {
+    g_HudMsgBottomShown++;
+    snprintf(g_HudMsgBottomText, sizeof g_HudMsgBottomText, "%s", text ? text : "");
+}
 f32 currentPlayerGetHealth(void) { return g_PlayerStandinHealth; }
 f32 currentPlayerGetArmor(void) { return g_PlayerStandinArmor; }
 void set_max_ammo_for_cur_player(void) { debStandinNote("set_max_ammo_for_cur_player"); }

@@ -556,5 +556,8 @@ void gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct Stand
                              const coord3d *velocity, const Mtxf *spin, PropRecord *owner);
 // Messages shown at the bottom of the views since start, for tests.
 extern s32 g_HudMsgBottomShown;
+// The last of them.
+#define HUDMSG_BOTTOM_TEXT_MAX 256
+extern char g_HudMsgBottomText[HUDMSG_BOTTOM_TEXT_MAX];
 // The health and armour the stand-ins report (0..1).
 extern f32 g_PlayerStandinHealth, g_PlayerStandinArmor;

@@ -31,9 +31,6 @@ void cleanupExplosions(void) {
 void cleanupAlarms(void) {
     debStandinNote("cleanupAlarms");
 }
-void cleanupObjectives(void) {
-    debStandinNote("cleanupObjectives");
-}
 void explosionUpdateFlyingParticles(void) {
     debStandinNote("explosionUpdateFlyingParticles");
 }

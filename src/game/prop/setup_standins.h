@@ -23,6 +23,9 @@ void chrSetGrenadeProb(struct ChrRecord *chr, s8 prob);
 // override from a rename record.
 void alloc_additional_item_slots(s32 extra);
 void jarninvAddTextOverride(RenameObjectRecord *rename);
+// Collected props of the current player (a few; emptied with the slots).
+s32 jarninvAddPropToInv(struct PropRecord *prop);
+s32 jarninvHasPropInInv(struct PropRecord *prop);
 
 // Doors: a use of a door prop.
 void doorActivateWrapper(struct PropRecord *door);
