@@ -295,6 +295,23 @@ TEST_F(ObjMove, AProximityMineArmsThenGoesOffWithinTwoHundredFiftyUnits) {
     EXPECT_EQ(proxy_mine_table[0], nullptr);
 }
 
+TEST_F(ObjMove, WeaponObjectsTickOnlyInTheFirstPlayersPass) {
+    reset_play_data_ptrs();
+    init_player_data_ptrs_construct_viewports(2);
+    playersMade = true;
+    set_cur_player(get_nth_player_from_shuffled(1));
+    PropRecord *prop = object(PROPDEF_COLLECTABLE, 500, 0, 500, PROP_TYPE_WEAPON);
+    WeaponObjRecord *w = (WeaponObjRecord *)prop->obj;
+    w->weaponnum = ITEM_GRENADE;
+    w->timer = 10;
+    g_ClockTimer = 4;
+    chrobjWeaponTick(prop);
+    EXPECT_EQ(w->timer, 10);
+    set_cur_player(get_nth_player_from_shuffled(0));
+    chrobjWeaponTick(prop);
+    EXPECT_EQ(w->timer, 6);
+}
+
 TEST_F(ObjMove, AFullMineTableLeavesTheMineArmed) {
     player({{0, 0, 0}});
     PropRecord *others[OBJ_PROXY_MINES_MAX];

@@ -9,7 +9,10 @@
 #include "game/level/stanmath.h"
 #include "game/prop/objmove.h"
 #include "game/prop/projectile.h"
+#include "game/prop/propcoll.h"
 #include "game/prop/setupfile.h"
+#include "game/model/modeltypes.h"
+#include "snd.h"
 
 #include <math.h>
 
@@ -232,6 +235,93 @@ TEST_F(Projectiles, FreeingDetachesEmbedmentsAndProjectiles) {
     EXPECT_TRUE(p->flags & PROJECTILEFLAG_FREE);
     EXPECT_FALSE(prop->obj->runtime_bitflags & RUNTIMEBITFLAG_EMBEDDED);
     EXPECT_EQ(prop->obj->projectile, nullptr);
+}
+
+// A model the size tests read: only its file's bounding radius.
+struct SizedModel {
+    ModelFileHeader header = {};
+    Model model = {};
+    explicit SizedModel(f32 radius) {
+        header.BoundingVolumeRadius = radius;
+        model.obj = &header;
+        model.scale = 1.0f;
+    }
+};
+
+TEST_F(Projectiles, PropsOnASegmentByKind) {
+    const f32 nearBox[] = {40, 90, 40, 110, 60, 110, 60, 90};
+    const f32 farBox[] = {80, 90, 80, 110, 100, 110, 100, 90};
+    SizedModel m(80.0f); // the sphere round the first corner reaches the ray
+    PropRecord *nearProp = pool.addObject(1, nearBox, 4, 100, 0);
+    PropRecord *farProp = pool.addObject(1, farBox, 4, 100, 0);
+    nearProp->obj->model = &m.model;
+    farProp->obj->model = &m.model;
+    const s32 rooms[] = {1, -1};
+    coord3d a = {{0, 50, 100}}, b = {{200, 50, 100}}, hit, normal;
+    ASSERT_EQ(projectileFindCollidingProp(nullptr, &a, &b, CDTYPE_OBJS, &hit, &normal, rooms), 1);
+    EXPECT_EQ(g_ProjectileHitProp, nearProp);
+    EXPECT_EQ(bodypartshot, -1);
+    EXPECT_EQ(g_CurrentProjectileModel, &m.model);
+    EXPECT_NEAR(hit.x, 40.0f, 1e-3f);
+    EXPECT_NEAR(normal.x, -1.0f, 1e-6f);
+    EXPECT_NEAR(g_ProjectileHitDir.x, 1.0f, 1e-6f);
+    struct Case {
+        const char *what;
+        u32 runtime, flags2, types;
+        PropRecord *ignore, *want;
+    } cases[] = {
+        {"passed by", RUNTIMEBITFLAG_NOPROJECTILEHIT, 0, CDTYPE_OBJS, nullptr, farProp},
+        {"thrown through", 0, PROPFLAG2_THROWTHROUGH, CDTYPE_OBJS, nullptr, farProp},
+        {"ignored", 0, 0, CDTYPE_OBJS, nearProp, farProp},
+        {"objects not asked for", 0, 0, CDTYPE_CHRS | CDTYPE_DOORS, nullptr, nullptr},
+        {"no types", 0, 0, 0, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        nearProp->obj->runtime_bitflags = c.runtime;
+        nearProp->obj->flags2 = c.flags2;
+        g_ProjectileHitProp = nullptr;
+        EXPECT_EQ(projectileFindCollidingProp(c.ignore, &a, &b, c.types, &hit, &normal, rooms), c.want ? 1 : 0);
+        EXPECT_EQ(g_ProjectileHitProp, c.want);
+    }
+    // A segment of no length finds nothing.
+    EXPECT_EQ(projectileFindCollidingProp(nullptr, &a, &a, CDTYPE_OBJS, &hit, &normal, rooms), 0);
+}
+
+TEST_F(Projectiles, APropOnTheWayStopsTheMove) {
+    projectileSetBgHitForTest(noWalls);
+    const f32 box[] = {140, 90, 140, 110, 160, 110, 160, 90};
+    SizedModel m(80.0f); // the sphere round the first corner reaches the ray
+    PropRecord *crate = pool.addObject(1, box, 4, 100, 0);
+    crate->obj->model = &m.model;
+    for (s32 stick = 0; stick < 2; stick++) {
+        PropRecord *prop = launched(100, 50, 100);
+        coord3d target = {{200, 50, 100}}, hit = {}, normal = {};
+        EXPECT_EQ(handles_projectile_motion(prop->obj, &target, &hit, &normal, stick, 0), stick ? 2 : 0);
+        EXPECT_EQ(prop->obj->runtime_pos.x, 100.0f);
+        EXPECT_EQ(g_ProjectileHitProp, crate);
+        EXPECT_NEAR(hit.x, 140.0f, 1e-3f);
+        // With the clear-path flag the object stays and the path counts as done.
+        EXPECT_EQ(handles_projectile_motion(prop->obj, &target, &hit, &normal, stick, 1), 1);
+        EXPECT_EQ(prop->obj->runtime_pos.x, 100.0f);
+    }
+}
+
+TEST_F(Projectiles, FreeingALaunchStopsItsSounds) {
+    SndState *engine = sndPlaySfx(nullptr, 1, nullptr), *whoosh = sndPlaySfx(nullptr, 2, nullptr);
+    ASSERT_TRUE(engine && whoosh);
+    Projectile *p = projectileAllocate();
+    p->sounds[0] = engine;
+    p->sounds[1] = whoosh;
+    projectileFree(p); // not launching: its sounds go on
+    EXPECT_TRUE(sndGetPlayingState(engine) && sndGetPlayingState(whoosh));
+    p = projectileAllocate();
+    p->flags = PROJECTILEFLAG_LAUNCHING;
+    p->sounds[0] = engine;
+    p->sounds[1] = whoosh;
+    projectileFree(p);
+    EXPECT_FALSE(sndGetPlayingState(engine));
+    EXPECT_FALSE(sndGetPlayingState(whoosh));
 }
 
 TEST_F(Projectiles, TheSphereTestNeedsTheCentreAhead) {
