@@ -50,6 +50,14 @@ class ObjMove : public ::testing::Test {
         prop->stan = stan.at(0);
         return prop;
     }
+    // A weapon object lying at (x, 0, z) holding an item, its fuse at timer.
+    WeaponObjRecord *weapon(s8 item, s16 timer, f32 x = 500, f32 z = 500) {
+        PropRecord *prop = object(PROPDEF_COLLECTABLE, x, 0, z, PROP_TYPE_WEAPON);
+        WeaponObjRecord *w = (WeaponObjRecord *)prop->obj;
+        w->weaponnum = item;
+        w->timer = timer;
+        return w;
+    }
     // One player, current and first in the order, whose prop stands at pos.
     void player(const coord3d &pos) {
         reset_play_data_ptrs();
@@ -269,10 +277,8 @@ TEST_F(ObjMove, ProjectileRaysHitAnyPolygonEdgeIncludingTheFirst) {
 
 TEST_F(ObjMove, AProximityMineArmsThenGoesOffWithinTwoHundredFiftyUnits) {
     player({{0, 0, 0}});
-    PropRecord *prop = object(PROPDEF_COLLECTABLE, 500, 0, 500, PROP_TYPE_WEAPON);
-    WeaponObjRecord *w = (WeaponObjRecord *)prop->obj;
-    w->weaponnum = ITEM_PROXIMITYMINE;
-    w->timer = 10;
+    WeaponObjRecord *w = weapon(ITEM_PROXIMITYMINE, 10);
+    PropRecord *prop = w->base.prop;
     g_ClockTimer = 4;
     chrobjWeaponTick(prop);
     EXPECT_EQ(w->timer, 6);
@@ -300,10 +306,8 @@ TEST_F(ObjMove, WeaponObjectsTickOnlyInTheFirstPlayersPass) {
     init_player_data_ptrs_construct_viewports(2);
     playersMade = true;
     set_cur_player(get_nth_player_from_shuffled(1));
-    PropRecord *prop = object(PROPDEF_COLLECTABLE, 500, 0, 500, PROP_TYPE_WEAPON);
-    WeaponObjRecord *w = (WeaponObjRecord *)prop->obj;
-    w->weaponnum = ITEM_GRENADE;
-    w->timer = 10;
+    WeaponObjRecord *w = weapon(ITEM_GRENADE, 10);
+    PropRecord *prop = w->base.prop;
     g_ClockTimer = 4;
     chrobjWeaponTick(prop);
     EXPECT_EQ(w->timer, 10);
@@ -316,10 +320,8 @@ TEST_F(ObjMove, AFullMineTableLeavesTheMineArmed) {
     player({{0, 0, 0}});
     PropRecord *others[OBJ_PROXY_MINES_MAX];
     for (s32 i = 0; i < OBJ_PROXY_MINES_MAX; i++) proxy_mine_table[i] = others[i] = &g_Props[i];
-    PropRecord *prop = object(PROPDEF_COLLECTABLE, 500, 0, 500, PROP_TYPE_WEAPON);
-    WeaponObjRecord *w = (WeaponObjRecord *)prop->obj;
-    w->weaponnum = ITEM_PROXIMITYMINE;
-    w->timer = 3;
+    WeaponObjRecord *w = weapon(ITEM_PROXIMITYMINE, 3);
+    PropRecord *prop = w->base.prop;
     g_ClockTimer = 2;
     chrobjWeaponTick(prop);
     EXPECT_EQ(w->timer, 1);
@@ -349,10 +351,9 @@ TEST_F(ObjMove, WeaponObjectsExplodeWithTheirRows) {
         SCOPED_TRACE(c.what);
         objMoveStandinsResetForTest();
         g_RemoteMineOwnerTriggerFlag = c.triggerBits;
-        PropRecord *prop = object(c.kind, 100, 0, 100, PROP_TYPE_WEAPON);
-        WeaponObjRecord *w = (WeaponObjRecord *)prop->obj;
-        w->weaponnum = c.item;
-        w->timer = c.timer;
+        WeaponObjRecord *w = weapon(c.item, c.timer, 100, 100);
+        w->base.header.type = c.kind;
+        PropRecord *prop = w->base.prop;
         w->base.flags = c.flags;
         w->base.flags2 = c.flags2;
         w->base.runtime_bitflags = c.attacker << 17;
@@ -368,10 +369,8 @@ TEST_F(ObjMove, WeaponObjectsExplodeWithTheirRows) {
     // Another player's remote trigger leaves the mine ticking down to 1.
     objMoveStandinsResetForTest();
     g_RemoteMineOwnerTriggerFlag = 1u << 1;
-    PropRecord *prop = object(PROPDEF_COLLECTABLE, 100, 0, 100, PROP_TYPE_WEAPON);
-    WeaponObjRecord *w = (WeaponObjRecord *)prop->obj;
-    w->weaponnum = ITEM_REMOTEMINE;
-    w->timer = 3;
+    WeaponObjRecord *w = weapon(ITEM_REMOTEMINE, 3, 100, 100);
+    PropRecord *prop = w->base.prop;
     g_ClockTimer = 5;
     chrobjWeaponTick(prop);
     EXPECT_EQ(w->timer, 1);
