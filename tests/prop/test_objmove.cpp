@@ -377,6 +377,72 @@ TEST_F(ObjMove, WeaponObjectsExplodeWithTheirRows) {
     EXPECT_EQ(g_ExplosionStandinCount, 0);
 }
 
+TEST_F(ObjMove, ExplosionsOfLyingAndHangingWeapons) {
+    // Lying: on its own tile and rooms; a scorch unless flags 0x0E or prop
+    // flag 0x08, which also marks the explosion.
+    struct Case {
+        u32 flags;
+        u8 propflags;
+        s32 scorch, mark;
+    } lying[] = {{0, 0, 1, 0}, {0x4, 0, 0, 0}, {0, PROPFLAG_OWNROOMS, 0, 1}};
+    for (const Case &c : lying) {
+        WeaponObjRecord *w = weapon(ITEM_GRENADE, 0, 300, 700);
+        PropRecord *prop = w->base.prop;
+        w->base.flags = c.flags;
+        w->base.runtime_bitflags = 3u << 17;
+        prop->flags = c.propflags;
+        prop->rooms[0] = 1;
+        prop->rooms[1] = PROP_ROOM_END;
+        propExplode(prop, 13);
+        EXPECT_EQ(g_ExplosionStandinLast.scorch, c.scorch);
+        EXPECT_EQ(g_ExplosionStandinLast.mark, c.mark);
+        EXPECT_EQ(g_ExplosionStandinLast.player, 3);
+        EXPECT_EQ(g_ExplosionStandinLast.tile, stan.at(0));
+        EXPECT_EQ(g_ExplosionStandinLast.pos.x, 300.0f);
+        EXPECT_EQ(g_ExplosionStandinLast.rooms[0], 1);
+    }
+    // Hanging under a prop not drawn: at the root's position, its rooms; a
+    // root with prop flag 0x08 gives no scorch and the mark.
+    PropRecord *root = object(PROPDEF_PROP, 600, 10, 800);
+    root->rooms[0] = 2;
+    root->rooms[1] = PROP_ROOM_END;
+    WeaponObjRecord *w = weapon(ITEM_GRENADE, 0, 0, 0);
+    chrpropReparent(w->base.prop, root);
+    propExplode(w->base.prop, 17);
+    EXPECT_EQ(g_ExplosionStandinLast.type, 17);
+    EXPECT_EQ(g_ExplosionStandinLast.pos.x, 600.0f);
+    EXPECT_EQ(g_ExplosionStandinLast.rooms[0], 2);
+    EXPECT_EQ(g_ExplosionStandinLast.scorch, 1);
+    EXPECT_EQ(g_ExplosionStandinLast.mark, 0);
+    root->flags |= PROPFLAG_OWNROOMS;
+    propExplode(w->base.prop, 17);
+    EXPECT_EQ(g_ExplosionStandinLast.scorch, 0);
+    EXPECT_EQ(g_ExplosionStandinLast.mark, 1);
+    EXPECT_EQ(g_ExplosionStandinLast.tile, stan.at(0));
+}
+
+TEST_F(ObjMove, EmbeddingNeedsADrawnParentAndAFreeRecord) {
+    PropRecord *parent = object(PROPDEF_PROP, 600, 0, 600);
+    PropRecord *knife = object(PROPDEF_PROP, 610, 50, 600);
+    chrpropActivate(knife);
+    chrpropEnable(knife);
+    EXPECT_EQ(objEmbed(knife, parent, nullptr, nullptr), 0); // the parent was not drawn
+    parent->flags |= PROPFLAG_ONSCREEN;
+    for (s32 i = 0; i < EMBEDMENTS_MAX; i++) g_Embedments[i].flags = 0; // all in use
+    EXPECT_EQ(objEmbed(knife, parent, nullptr, nullptr), 0);
+    EXPECT_EQ(knife->obj->projectile, nullptr);
+    EXPECT_FALSE(knife->obj->runtime_bitflags & RUNTIMEBITFLAG_EMBEDDED);
+    embedmentFree(&g_Embedments[5]);
+    ASSERT_EQ(objEmbed(knife, parent, nullptr, nullptr), 1);
+    EXPECT_EQ(knife->obj->embedment, &g_Embedments[5]);
+    EXPECT_TRUE(knife->obj->runtime_bitflags & RUNTIMEBITFLAG_EMBEDDED);
+    EXPECT_EQ(parent->child, knife);
+    EXPECT_EQ(knife->parent, parent);
+    EXPECT_FALSE(knife->flags & PROPFLAG_ENABLED);
+    EXPECT_EQ(g_Embedments[5].matrix.m[3][0], 610.0f); // relative to no node: the object's own
+    EXPECT_EQ(g_Embedments[5].matrix.m[3][1], 50.0f);
+}
+
 TEST_F(ObjMove, GlassOpacityByDistance) {
     player({{0, 0, 0}});
     struct Case {

@@ -23,6 +23,9 @@
 
 #define OBJ_TWO_PI 6.2831855f
 #define OBJ_PI 3.1415927f
+// What a free object's move collides with: objects, doors, players,
+// characters and path blockers.
+#define OBJ_MOVE_CDTYPES (CDTYPE_OBJS | CDTYPE_DOORS | CDTYPE_PLAYERS | CDTYPE_CHRS | CDTYPE_PATHBLOCKER)
 
 s32 g_portApplySpeedFieldPaced;
 
@@ -60,9 +63,9 @@ Projectile *objEnsureProjectile(PropRecord *prop) {
 static bool objPathClear(StandTile **tile, const coord3d *from, f32 x, f32 z, f32 radius, f32 top, f32 bottom) {
     stanResetHits();
     StandTile *cursor = *tile;
-    if (!stanTestLineUnobstructed(&cursor, from->x, from->z, x, z, CDTYPE_ALL & 0x1F, top, bottom, top, bottom))
+    if (!stanTestLineUnobstructed(&cursor, from->x, from->z, x, z, OBJ_MOVE_CDTYPES, top, bottom, top, bottom))
         return false;
-    if (stanTestVolume(&cursor, x, z, radius, CDTYPE_ALL & 0x1F, top, bottom) >= 0) return false;
+    if (stanTestVolume(&cursor, x, z, radius, OBJ_MOVE_CDTYPES, top, bottom) >= 0) return false;
     *tile = cursor;
     return true;
 }

@@ -177,6 +177,10 @@ static s32 projectileLineTestModel(PropRecord *prop, const coord3d *camOrigin, c
     coord3d o = *camOrigin, d = *camDir;
     bool found = false;
     if (prop->type == PROP_TYPE_DOOR) {
+        // A door is searched from its root once the ray meets its box.
+        const ModelRoData_BoundingBoxRecord *box = (const ModelRoData_BoundingBoxRecord *)((DoorRecord *)obj)->bbox;
+        Mtxf *root = getsubmatrix(model);
+        if (!root || !modelTestRayIntersectsTransformedBBox(box, root, &o, &d)) return 0;
         found = propobjFindHit(model, model->obj->RootNode, &o, &d, &hit, &mtxindex, &node) > 0;
     } else {
         ModelNode *cand = nullptr;
@@ -422,7 +426,8 @@ s32 handles_projectile_motion(ObjectRecord *obj, const coord3d *target, coord3d 
             result = stick ? 2 : 0;
         } else if (stick) {
             if (clearpath) return 2;
-            projectileSegmentRooms(p, &pos, &end, rooms, finalRooms);
+            coord3d wallpoint = *hitpos;
+            projectileSegmentRooms(p, &pos, &wallpoint, rooms, finalRooms);
             result = 2;
         } else {
             if (clearpath) return 0;
