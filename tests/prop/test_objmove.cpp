@@ -35,6 +35,7 @@ class ObjMove : public ::testing::Test {
         objMoveStandinsResetForTest();
         if (playersMade) reset_play_data_ptrs();
         g_ClockTimer = 0;
+        g_GlobalTimerDelta = 0.0f;
     }
     // An object prop of a kind on the floor tile at (x, y, z).
     PropRecord *object(u8 kind, f32 x, f32 y, f32 z, u8 proptype = PROP_TYPE_OBJ) {
@@ -441,6 +442,51 @@ TEST_F(ObjMove, EmbeddingNeedsADrawnParentAndAFreeRecord) {
     EXPECT_FALSE(knife->flags & PROPFLAG_ENABLED);
     EXPECT_EQ(g_Embedments[5].matrix.m[3][0], 610.0f); // relative to no node: the object's own
     EXPECT_EQ(g_Embedments[5].matrix.m[3][1], 50.0f);
+}
+
+TEST_F(ObjMove, AVehicleMayBrushAPlayerBesideIt) {
+    // A 100-unit vehicle facing +z; the player 5 units off its +x side
+    // with a radius of 10, so the clearance test finds the player.
+    const f32 body[] = {0, 0, 0, 100, 100, 100, 100, 0};
+    PropRecord *truck = pool.addObject(1, body, 4, 1000, -1000);
+    truck->stan = stan.at(0);
+    truck->pos = {{50, 0, 50}};
+    player({{105, 0, 50}});
+    g_CurrentPlayer->collision_info.collision_radius = 10.0f;
+    g_CurrentPlayer->eyeheight = 60.0f;
+    chrpropRegisterRoom(g_CurrentPlayer->prop, 1);
+    ASSERT_EQ(propTestClearance(truck), 0);
+    ASSERT_EQ(s_portCollideBlocker, g_CurrentPlayer->prop);
+    g_GlobalTimerDelta = 1.5f; // a fractional frame: the fast-tick corrections apply
+    ASSERT_TRUE(portFastTickFixOn());
+    struct Case {
+        const char *what;
+        coord3d step;
+        f32 yaw, prevyaw;
+        s32 want;
+    } cases[] = {
+        {"driving past", {{0, 0, 5}}, 0, 0, 1},
+        {"moving away from the overlapping player", {{-5, 0, 0}}, 0, 0, 1},
+        {"moving into the player", {{5, 0, 0}}, 0, 0, 0},
+        {"turning", {{0, 0, 5}}, 0.1f, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        propTestClearance(truck);
+        coord3d from = {{truck->pos.x - c.step.x, 0, truck->pos.z - c.step.z}};
+        EXPECT_EQ(portVehiclePlayerBrush(truck, &from, c.yaw, c.prevyaw), c.want);
+        EXPECT_EQ(s_portCollideSkip, nullptr);
+    }
+    // A player ahead of the front is never brushed.
+    g_CurrentPlayer->prop->pos = {{50, 0, 105}};
+    ASSERT_EQ(propTestClearance(truck), 0);
+    coord3d from = {{50, 0, 45}};
+    EXPECT_EQ(portVehiclePlayerBrush(truck, &from, 0, 0), 0);
+    // Without the corrections neither.
+    g_GlobalTimerDelta = 0.0f;
+    g_CurrentPlayer->prop->pos = {{105, 0, 50}};
+    propTestClearance(truck);
+    EXPECT_EQ(portVehiclePlayerBrush(truck, &from, 0, 0), 0);
 }
 
 TEST_F(ObjMove, GlassOpacityByDistance) {
