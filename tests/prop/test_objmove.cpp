@@ -5,6 +5,7 @@
 #include "level/stan_fixture.h"
 #include "prop/prop_fixture.h"
 
+#include "boss.h"
 #include "game/core/frametiming.h"
 #include "game/level/lvl.h"
 #include "game/player/player.h"
@@ -367,6 +368,13 @@ TEST_F(ObjMove, WeaponObjectsExplodeWithTheirRows) {
         EXPECT_TRUE(w->base.runtime_bitflags & RUNTIMEBITFLAG_REMOVE);
     }
     EXPECT_EQ(clock_drawn_flag & 0x2, 0x2); // the plastique hid the clock
+    // A remote mine on stage 34 has a row of its own.
+    s32 savedStage = g_StageNum;
+    g_StageNum = OBJ_REMOTE_STAGE;
+    WeaponObjRecord *r = weapon(ITEM_REMOTEMINE, 0);
+    chrobjWeaponTick(r->base.prop);
+    g_StageNum = savedStage;
+    EXPECT_EQ(g_ExplosionStandinLast.type, EXPLOSIONTYPE_REMOTE_STAGE34);
     // Another player's remote trigger leaves the mine ticking down to 1.
     objMoveStandinsResetForTest();
     g_RemoteMineOwnerTriggerFlag = 1u << 1;

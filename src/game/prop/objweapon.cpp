@@ -3,6 +3,7 @@
 // lies or hangs.
 #include "game/prop/objmove.h"
 
+#include "boss.h"
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
 #include "game/model/modelmatrix.h"
@@ -132,7 +133,7 @@ void chrobjWeaponTick(PropRecord *prop) {
         if (w->timer > 1) w->timer = (s16)(w->timer - t < 1 ? 1 : w->timer - t);
         if (w->timer == 0) {
             s32 type = (obj->flags2 & PROPFLAG2_BIGEXPLOSION)              ? EXPLOSIONTYPE_WEAPON_BIG
-                       : lvlGetCurrentStageToLoad() == OBJ_REMOTE_STAGE ? EXPLOSIONTYPE_REMOTE_STAGE34
+                       : bossGetStageNum() == OBJ_REMOTE_STAGE ? EXPLOSIONTYPE_REMOTE_STAGE34
                                                                           : EXPLOSIONTYPE_WEAPON;
             objWeaponExplode(prop, type);
             w->timer = -1;
