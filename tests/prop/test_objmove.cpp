@@ -13,6 +13,7 @@
 #include "game/prop/objmove_standins.h"
 #include "game/prop/propcoll.h"
 #include "game/prop/setupfile.h"
+#include "random.h"
 
 #include <math.h>
 
@@ -534,6 +535,30 @@ TEST_F(ObjMove, FallAndSpinSteps) {
     matrix_4x4_set_rotation_around_y(0.3f, &three);
     for (s32 i = 0; i < 3; i++)
         for (s32 j = 0; j < 3; j++) EXPECT_NEAR(m.m[i][j], three.m[i][j], 1e-5f);
+}
+
+TEST_F(ObjMove, RandomStartMotionDrawsVelocityThenSpin) {
+    // Five draws in order: x, y and z of the velocity, then three angles.
+    u64 saved = g_randomSeed;
+    u64 state = g_randomSeed = 0x1234567890ABCDEFull;
+    auto frac = [&]() { return (f32)randomGetNextFrom(&state) / 4294967296.0f; };
+    f32 vx = -3.3333333f + 6.6666665f * frac();
+    f32 vy = 6.6666665f * frac();
+    f32 vz = -3.3333333f + 6.6666665f * frac();
+    coord3d angles;
+    for (s32 i = 0; i < 3; i++) angles.f[i] = -3.1415927f / 32.0f + (3.1415927f / 16.0f) * frac();
+    Mtxf want;
+    matrix_4x4_set_rotation_around_xyz(&angles, &want);
+    coord3d v;
+    Mtxf m;
+    objRandomVelocityAndSpin(&v, &m);
+    EXPECT_EQ(g_randomSeed, state);
+    EXPECT_FLOAT_EQ(v.x, vx);
+    EXPECT_FLOAT_EQ(v.y, vy);
+    EXPECT_FLOAT_EQ(v.z, vz);
+    for (s32 i = 0; i < 3; i++)
+        for (s32 j = 0; j < 3; j++) EXPECT_FLOAT_EQ(m.m[i][j], want.m[i][j]);
+    g_randomSeed = saved;
 }
 
 TEST_F(ObjMove, SettlingRestsTheObjectUprightKeepingItsHeading) {
