@@ -533,21 +533,10 @@ TEST_F(ObjectivesHostile, CriteriaStopAtTheFilesEnd) {
 // by their item coming to rest in their pad's room; a criterion naming a pad
 // the file lacks is logged once and never met. Objective 0 (destroy tag 1)
 // follows crate A.
-PropRecord sDamProps[TC_DAM_RECORDS];
-void giveProp(ObjectRecord *obj, s32 index, const char *) {
-    if (index < 0 || index >= TC_DAM_RECORDS) return;
-    sDamProps[index] = {};
-    sDamProps[index].type = PROP_TYPE_OBJ;
-    sDamProps[index].obj = obj;
-    obj->prop = &sDamProps[index];
-}
-
 TEST_F(Objectives, RoomAndDepositOnStage33) {
     OBJECTIVE_NEEDS_CART();
     lvlSetSelectedDifficulty(2);
-    g_SetupCreateHook = giveProp;
     load(33, 1);
-    g_SetupCreateHook = nullptr;
     ASSERT_EQ(objectiveGetCount(), 2);
     // The setup's texts: objective lines and briefing page 1.
     EXPECT_EQ(std::string(get_text_for_objective(0)), "text " + std::to_string(TC_DAM_TEXT_OBJ0) + "\n");

@@ -14,6 +14,7 @@
 #include "game/model/modelmatrix.h"
 #include "game/player/player.h"
 #include "game/prop/initobjects.h"
+#include "game/prop/objfree.h"
 #include "game/prop/propcoll.h"
 #include "game/prop/setup.h"
 #include "game/prop/setup_internal.h"

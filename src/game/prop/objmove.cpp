@@ -14,6 +14,7 @@
 #include "game/model/modelinst.h"
 #include "game/model/modelmatrix.h"
 #include "game/player/player.h"
+#include "game/prop/objinit.h"
 #include "game/prop/objmove_standins.h"
 #include "game/prop/propcoll.h"
 #include "game/prop/setupfile.h"

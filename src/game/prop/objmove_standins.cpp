@@ -31,17 +31,6 @@ s32 explosionCreate(PropRecord *source, coord3d *pos, StandTile *tile, s16 type,
     return 1;
 }
 
-// Weak, so the shading code replaces it once it is linked.
-__attribute__((weak)) void objChangeShading(ObjectRecord *obj, const coord3d *pos, const Mtxf *mtx,
-                                            StandTile *tile) {
-    obj->mtx = *mtx;
-    obj->runtime_pos = *pos;
-    if (obj->prop) {
-        obj->prop->pos = *pos;
-        obj->prop->stan = tile;
-    }
-}
-
 void objMoveStandinsResetForTest(void) {
     g_ExplosionStandinCount = 0;
     memset(&g_ExplosionStandinLast, 0, sizeof g_ExplosionStandinLast);

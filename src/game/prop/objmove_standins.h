@@ -32,8 +32,4 @@ extern ExplosionStandinCall g_ExplosionStandinLast;
 // The countdown clock's hide bits (drawn only when 0).
 extern s32 clock_drawn_flag;
 
-// Moves the object to the position, matrix and tile and takes its target
-// shade from the tile (here: only the move).
-void objChangeShading(struct ObjectRecord *obj, const coord3d *pos, const Mtxf *mtx, struct StandTile *tile);
-
 void objMoveStandinsResetForTest(void);
