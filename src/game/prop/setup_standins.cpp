@@ -13,8 +13,6 @@ ChrRecord *chrFindByLiteralId(s32) { return nullptr; }
 u8 *ailistFindById(s32) { return nullptr; }
 void chrSetGrenadeProb(ChrRecord *, s8) { debStandinNote("chrSetGrenadeProb"); }
 
-void alloc_additional_item_slots(s32) { debStandinNote("alloc_additional_item_slots"); }
-void jarninvAddTextOverride(RenameObjectRecord *) { debStandinNote("jarninvAddTextOverride"); }
 
 void doorActivateWrapper(PropRecord *) { debStandinNote("doorActivateWrapper"); }
 
