@@ -8,9 +8,15 @@
 #include "core/memp_fixture.h"
 #include "core/view_fixture.h"
 #include "game/core/frametiming.h"
+#include "game/level/lvl.h"
 #include "game/menu/lang.h"
 #include "game/player/player.h"
 #include "level/level_fixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <string.h>
+#include <string>
 
 class ItemsTest : public ::testing::Test {
 protected:
@@ -25,6 +31,8 @@ protected:
         set_cur_player(0);
     }
     void SetUp() override {
+        memcpy(savedData, g_playerPlayerData, sizeof savedData);
+        memset(g_playerPlayerData, 0, sizeof g_playerPlayerData);
         itemsTestResetLog();
         ammoTestResetLog();
         players(1);
@@ -35,6 +43,7 @@ protected:
         itemsTestResetLog();
         ammoTestResetLog();
         reset_play_data_ptrs();
+        memcpy(g_playerPlayerData, savedData, sizeof savedData);
     }
     // What fn writes to standard error.
     static std::string stderrOf(const std::function<void()> &fn) {
@@ -45,6 +54,7 @@ protected:
     static int lines(const std::string &s) { return (int)std::count(s.begin(), s.end(), '\n'); }
 
     s32 savedCadence = portTickCadence;
+    player_data savedData[MAX_PLAYER_COUNT];
     TestBanks banks;
     SavedViews views;
 };

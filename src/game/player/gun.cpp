@@ -20,6 +20,7 @@ CasingRecord g_Casings[CASING_COUNT];
 #include "deb.h"
 
 void gunCreateLoadedRocket(s32) { debStandinNote("gunCreateLoadedRocket"); }
+void gunSwitchBothToPreviousWeapons(void) { debStandinNote("gunSwitchBothToPreviousWeapons"); }
 
 void bgunCalculateBlend(s32) { debStandinNote("bgunCalculateBlend"); }
 

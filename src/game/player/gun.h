@@ -28,6 +28,8 @@ extern CasingRecord g_Casings[CASING_COUNT];
 #define GUN_ACTION_FIRING 6
 // Creates the rocket shown loaded in a hand's launcher.
 void gunCreateLoadedRocket(s32 hand);
+// Both hands go back to the weapons they held before.
+void gunSwitchBothToPreviousWeapons(void);
 // Recomputes a hand's gun-model blend.
 void bgunCalculateBlend(s32 hand);
 // The world firing position of a player's hand.

@@ -2,7 +2,6 @@
 // time.
 #include "game/player/inventory.h"
 
-#include "game/files/savefile.h"
 #include "game/level/lvl.h"
 #include "game/menu/lang.h"
 #include "game/player/items.h"
@@ -628,15 +627,4 @@ s32 jarninvGetWeaponOfChoice(s32 *right, s32 *left) {
     *right = best ? best->weapon1 : 0;
     *left = best ? best->weapon2 : 0;
     return best ? best->totaltime : -1;
-}
-
-void set_favorite_weapon_for_every_player(void) {
-    s32 was = get_cur_playernum();
-    for (s32 n = 0; n < getPlayerCount(); n++) {
-        set_cur_player(n);
-        s32 right, left;
-        jarninvGetWeaponOfChoice(&right, &left);
-        store_favorite_weapon_current_player(right, left);
-    }
-    set_cur_player(was);
 }

@@ -146,5 +146,3 @@ const char *jarninvGetActivatedTextWeapon(s32 weapon);
 void jarninvIncrementHeldTime(s32 w1, s32 w2);
 // The longest-held pair and its time; (0, 0) and -1 when none was held.
 s32 jarninvGetWeaponOfChoice(s32 *right, s32 *left);
-// Stage end: each player's longest-held pair becomes its favourite.
-void set_favorite_weapon_for_every_player(void);

@@ -1011,7 +1011,11 @@ Gfx *write_stan_tiles_in_yellow(Gfx *gdl) {
     return gdl;
 }
 
-void hudmsgBottomShow(const char *) { g_HudMsgBottomShown++; }
+char g_HudMsgBottomLast[HUDMSG_BOTTOM_LAST_BYTES];
+void hudmsgBottomShow(const char *text) {
+    g_HudMsgBottomShown++;
+    snprintf(g_HudMsgBottomLast, sizeof g_HudMsgBottomLast, "%s", text ? text : "");
+}
 f32 currentPlayerGetHealth(void) { return g_PlayerStandinHealth; }
 f32 currentPlayerGetArmor(void) { return g_PlayerStandinArmor; }
 void attempt_reload_item_in_hand(s32) { debStandinNote("attempt_reload_item_in_hand"); }

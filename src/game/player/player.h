@@ -12,6 +12,7 @@
 #include "game/player/ammo.h"
 #include "game/player/inventory.h"
 #include "game/player/items.h"
+#include "game/player/stats.h"
 #include "game/prop/prop.h"
 #include "libzorta/gu/gu.h"
 
@@ -30,13 +31,15 @@ typedef enum CROUCH { CROUCH_SQUAT = 0, CROUCH_HALF = 1, CROUCH_STAND = 2 } CROU
 typedef enum GUNHAND { GUNRIGHT = 0, GUNLEFT = 1, GUNHANDS = 2 } GUNHAND;
 
 // A hand's gun state (minimal: the action state, the item held, the looping
-// sound it keeps, its magazine and the shells a shotgun shows loaded).
+// sound it keeps, its magazine, the shells a shotgun shows loaded and its
+// firing noise).
 typedef struct hand {
     s32 weapon_action_state;
     s32 item;
     struct SndState *audioHandle;
     s32 weapon_ammo_in_magazine;
     s32 numvisibleshells;
+    f32 noise;  // the guards' hearing radius of the hand's firing
 } hand;
 typedef hand PlayerHand;
 
@@ -551,7 +554,10 @@ void jarnviewSetVisibleToGuardsFlag(s32 value);
 // Throws an object into the world as a projectile from pos on a floor tile.
 void gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct StandTile *stan, const Mtxf *orient,
                              const coord3d *velocity, const Mtxf *spin, PropRecord *owner);
-// Messages shown at the bottom of the views since start, for tests.
+// Messages shown at the bottom of the views since start, and the last one
+// (cut to the buffer), for tests.
 extern s32 g_HudMsgBottomShown;
+#define HUDMSG_BOTTOM_LAST_BYTES 256
+extern char g_HudMsgBottomLast[HUDMSG_BOTTOM_LAST_BYTES];
 // The health and armour the stand-ins report (0..1).
 extern f32 g_PlayerStandinHealth, g_PlayerStandinArmor;
