@@ -315,6 +315,23 @@ TEST_F(Inventory, TextsFollowTheFirstOverride) {
     EXPECT_EQ(jarninvGetTextbyObj(doc->obj), nullptr);
 }
 
+// A setup file's weapon number beyond the tables is held, never cycled to, and
+// listed with item 0's texts and placement.
+TEST_F(Inventory, AWeaponNumberBeyondTheTablesIsListedAsItemZero) {
+    PropRecord *odd = objs.weapon("O", 120, 0);
+    langStandinSetText(gitem_structs[0].watch_equipment_text, "NOTHING\n");
+    std::string log = stderrOf([&] {
+        EXPECT_EQ(jarninvAddWeaponByProp(odd), 1);
+        EXPECT_EQ(ring(), "120");
+        EXPECT_EQ(jarninvGetTextbyInvIndex(0), 120);
+        EXPECT_STREQ(jarninvGetNameByIndex(0), "NOTHING\n");
+        EXPECT_EQ(jarninvGetDepthForIndex(0), gitem_structs[0].equip_watch_z);
+        EXPECT_EQ(forward(4, 0, 0), P(4, 0));
+        EXPECT_EQ(backward(4, 0, 1), P(4, 0));
+    });
+    EXPECT_EQ(lines(log), 1) << log;
+}
+
 using InventoryFull = Inventory;
 
 // Every slot used: each add reports no room and nothing in the slots changes.
