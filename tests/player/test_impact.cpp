@@ -34,7 +34,9 @@ protected:
         for (SndState *s : g_ImpactSfxStates) v.push_back(s == &busy ? -1 : s ? s->sound : 0);
         return v;
     }
-    static bool in(int sound, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), sound) != set.end(); }
+    static bool in(int sound, std::initializer_list<int> set) {
+        return std::find(set.begin(), set.end(), sound) != set.end();
+    }
 
     static constexpr int kTexture = 5;
     image_entry savedTexture;
@@ -55,7 +57,7 @@ TEST_F(Impact, TheSurfaceSoundNeedsASecondFreeSlot) {
     for (int i = 0; i < 3; i++) g_ImpactSfxStates[i] = &busy;
     recall_joy2_hits_edit_detail_edit_flag(ITEM_WPPK, &crate, kTexture);
     s = slots();
-    EXPECT_TRUE(in(s[3], {27, 28, 29, 30, 35, 36, 37, 38, 39, 40, 41, 42})) << "the ricochet takes the fourth slot";
+    EXPECT_TRUE(in(s[3], {27, 28, 29, 30, 35, 36, 37, 38, 39, 40, 41, 42})) << "the fourth slot";
     g_ImpactSfxStates[3] = &busy;
     int started = g_SndStandinStarted;
     recall_joy2_hits_edit_detail_edit_flag(ITEM_WPPK, &crate, kTexture);
@@ -70,14 +72,30 @@ TEST_F(Impact, WhatStrikesChoosesTheSound) {
         std::function<void(Impact &)> hit;
         std::initializer_list<int> sounds;  // empty: silent
     } cases[] = {
-        {"remote mine on a guard", [](Impact &t) { recall_joy2_hits_edit_detail_edit_flag(ITEM_REMOTEMINE, &t.guard, -1); }, {}},
-        {"watch laser on a crate", [](Impact &t) { recall_joy2_hits_edit_detail_edit_flag(ITEM_WATCHLASER, &t.crate, kTexture); }, {}},
-        {"watch laser on a wall", [](Impact &t) { recall_joy2_hits_edit_flag(ITEM_WATCHLASER, &t.crate.pos, kTexture); }, {}},
-        {"laser on a crate", [](Impact &t) { recall_joy2_hits_edit_detail_edit_flag(ITEM_LASER, &t.crate, -1); }, {91}},
-        {"laser on a wall", [](Impact &t) { recall_joy2_hits_edit_flag(ITEM_LASER, &t.crate.pos, -1); }, {92, 93}},
-        {"fist on a guard", [](Impact &t) { recall_joy2_hits_edit_detail_edit_flag(ITEM_FIST, &t.guard, -1); }, {47, 48, 49}},
-        {"knife on a guard", [](Impact &t) { recall_joy2_hits_edit_detail_edit_flag(ITEM_KNIFE, &t.guard, -1); }, {74}},
-        {"bullet in a guard", [](Impact &t) { recall_joy2_hits_edit_detail_edit_flag(ITEM_AK47, &t.guard, -1); }, {69}},
+        {"remote mine on a guard",
+         [](Impact &t) { recall_joy2_hits_edit_detail_edit_flag(ITEM_REMOTEMINE, &t.guard, -1); },
+         {}},
+        {"watch laser on a crate",
+         [](Impact &t) { recall_joy2_hits_edit_detail_edit_flag(ITEM_WATCHLASER, &t.crate, kTexture); },
+         {}},
+        {"watch laser on a wall",
+         [](Impact &t) { recall_joy2_hits_edit_flag(ITEM_WATCHLASER, &t.crate.pos, kTexture); },
+         {}},
+        {"laser on a crate",
+         [](Impact &t) { recall_joy2_hits_edit_detail_edit_flag(ITEM_LASER, &t.crate, -1); },
+         {91}},
+        {"laser on a wall",
+         [](Impact &t) { recall_joy2_hits_edit_flag(ITEM_LASER, &t.crate.pos, -1); },
+         {92, 93}},
+        {"fist on a guard",
+         [](Impact &t) { recall_joy2_hits_edit_detail_edit_flag(ITEM_FIST, &t.guard, -1); },
+         {47, 48, 49}},
+        {"knife on a guard",
+         [](Impact &t) { recall_joy2_hits_edit_detail_edit_flag(ITEM_KNIFE, &t.guard, -1); },
+         {74}},
+        {"bullet in a guard",
+         [](Impact &t) { recall_joy2_hits_edit_detail_edit_flag(ITEM_AK47, &t.guard, -1); },
+         {69}},
         {"non-penetrating hit", [](Impact &t) { gunPlayNonPenetratingHitSound(&t.crate.pos); }, {70}},
     };
     for (const Case &c : cases) {
