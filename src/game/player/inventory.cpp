@@ -34,6 +34,7 @@ static void invSetHead(InvItem *item) { inv()->ptr_inventory_first_in_cycle = it
 
 void alloc_additional_item_slots(s32 extra) {
     player *p = inv();
+    if (!p) return;
     if (extra < 0) extra = 0;
     p->equipmaxitems = INV_BASE_SLOTS + extra;
     u32 bytes = ((u32)p->equipmaxitems * sizeof(InvItem) + 15u) & ~15u;
@@ -44,6 +45,7 @@ void alloc_additional_item_slots(s32 extra) {
 
 void jarninvReinitInv(void) {
     player *p = inv();
+    if (!p) return;
     InvItem *slots = (InvItem *)p->p_itemcur;
     for (s32 i = 0; slots && i < p->equipmaxitems; i++) {
         slots[i].type = INV_ITEM_FREE;
@@ -56,6 +58,7 @@ void jarninvReinitInv(void) {
 
 void reinit_gunheld_totaltime(void) {
     player *p = inv();
+    if (!p) return;
     p->equipallguns = 0;
     for (gunheld &g : p->gunheldarr) g = {0, 0, -1};
 }
