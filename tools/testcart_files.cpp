@@ -54,7 +54,7 @@ static void tcBankJapanese(TcBytes &out, int slots) {
 }
 
 static void tcLoptionsJ(TcBytes &out) { tcBankJapanese(out, 40); }
-static void tcLgunE(TcBytes &out) { tcBankNumbered(out, "WEAPON", 90, 0); }
+static void tcLgunE(TcBytes &out) { tcBankNumbered(out, "WEAPON", 223, 0); }
 static void tcLgunJ(TcBytes &out) { tcBankJapanese(out, 90); }
 static void tcLtitleE(TcBytes &out) { tcBankNumbered(out, "TITLE", 120, 7); }
 static void tcLtitleJ(TcBytes &out) { tcBankJapanese(out, 120); }

@@ -19,19 +19,8 @@ CasingRecord g_Casings[CASING_COUNT];
 
 #include "deb.h"
 
-// The pose bits of the held weapons: 0x200 a gun, 0x100 held in one hand.
-s32 jarnwalkItemCheckBitflags(s32 item, u32 mask) {
-    u32 bits = 0;
-    switch (item) {
-    case 4: case 5: case 6: case 18: case 20: case 21: bits = 0x300; break;
-    case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 22:
-    case 24: case 25: bits = 0x200; break;
-    default: break;
-    }
-    return (bits & mask) != 0;
-}
-
-f32 gunGetZoomStat(s32 item) { return item == ITEM_SNIPERRIFLE ? 15.0f : item == ITEM_CAMERA ? 20.0f : 0.0f; }
+void gunCreateLoadedRocket(s32) { debStandinNote("gunCreateLoadedRocket"); }
+void gunSwitchBothToPreviousWeapons(void) { debStandinNote("gunSwitchBothToPreviousWeapons"); }
 
 void bgunCalculateBlend(s32) { debStandinNote("bgunCalculateBlend"); }
 

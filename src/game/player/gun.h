@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/model/gamemath.h"
+#include "game/player/items.h"
 
 // Prints the gun texture audit (the QV_GUN_AUDIT frame).
 void portGunTexAudit(void);
@@ -23,14 +24,12 @@ typedef struct CasingRecord {
 extern CasingRecord g_Casings[CASING_COUNT];
 
 // --- Stand-ins until the weapon tables and hands exist ----------------------
-#define ITEM_SNIPERRIFLE 17
-#define ITEM_CAMERA 40
 // A hand's action state while it fires.
 #define GUN_ACTION_FIRING 6
-// 1 when the item's behaviour bits share a bit with mask.
-s32 jarnwalkItemCheckBitflags(s32 item, u32 mask);
-// The item's zoomed field of view (0 none).
-f32 gunGetZoomStat(s32 item);
+// Creates the rocket shown loaded in a hand's launcher.
+void gunCreateLoadedRocket(s32 hand);
+// Both hands go back to the weapons they held before.
+void gunSwitchBothToPreviousWeapons(void);
 // Recomputes a hand's gun-model blend.
 void bgunCalculateBlend(s32 hand);
 // The world firing position of a player's hand.

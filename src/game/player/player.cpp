@@ -42,8 +42,6 @@
 #define PLAYER_SPAWN_FLOOR_REACH 10.0f
 // The clearance the default spawn keeps from walls.
 #define PLAYER_SPAWN_RADIUS 30.0f
-// Bytes of the first-person gun-model buffers (right hand, and left in solo).
-#define PLAYER_GUN_BUFFER_BYTES 0x2000
 #define PLAYER_NO_KILL_YET 0x7FFFFFFF
 #define PLAYER_HARRUN_HANDICAP 200.0f
 #define PLAYER_HEADSUM 14.285714f
@@ -305,10 +303,6 @@ void playerResetStageData(s32 players) {
         pd->min_time_between_kills = PLAYER_NO_KILL_YET;
         pd->shortest_inning = PLAYER_NO_KILL_YET;
     }
-}
-
-void reinit_gunheld_totaltime(void) {
-    for (gunheld &g : g_CurrentPlayer->gunheldarr) g = {};
 }
 
 void init_player_JARNdata_stats(void) {
@@ -1025,17 +1019,11 @@ void hudmsgBottomShow(const char *text) {
 }
 f32 currentPlayerGetHealth(void) { return g_PlayerStandinHealth; }
 f32 currentPlayerGetArmor(void) { return g_PlayerStandinArmor; }
-void set_max_ammo_for_cur_player(void) { debStandinNote("set_max_ammo_for_cur_player"); }
 void attempt_reload_item_in_hand(s32) { debStandinNote("attempt_reload_item_in_hand"); }
-void set_favorite_weapon_for_every_player(void) { debStandinNote("set_favorite_weapon_for_every_player"); }
 void cleanupSFXRelated(void) { debStandinNote("cleanupSFXRelated"); }
 void update_bullet_casings(void) { debStandinNote("update_bullet_casings"); }
 void portStartpadVisibilityUpdate(void) { debStandinNote("portStartpadVisibilityUpdate"); }
-s32 jarninvIsAliveWithFlag(void) { return 0; }
-s32 jarninvHasZalvenGun(void) { return 0; }
 
-void jarninvAddInvItem(s32) { debStandinNote("jarninvAddInvItem"); }
-void jarninvAddDoublesInvItem(s32, s32) { debStandinNote("jarninvAddDoublesInvItem"); }
 
 
 // Without projectile physics the object only lands where it was thrown from.

@@ -9,11 +9,16 @@
 #include "game/core/viewport.h"
 #include "game/level/bg.h"
 #include "game/model/gamemath.h"
+#include "game/player/ammo.h"
+#include "game/player/inventory.h"
+#include "game/player/items.h"
+#include "game/player/stats.h"
 #include "game/prop/prop.h"
 #include "libzorta/gu/gu.h"
 
 #define MAX_PLAYER_COUNT 4
-#define ITEM_TOKEN 88
+// Bytes of each first-person gun-model buffer (right hand, and left in solo).
+#define PLAYER_GUN_BUFFER_BYTES 0x2000
 
 struct Model;
 struct StandTile;
@@ -25,12 +30,16 @@ typedef enum PLAYER_ID { PLAYER_1 = 0, PLAYER_2, PLAYER_3, PLAYER_4 } PLAYER_ID;
 typedef enum CROUCH { CROUCH_SQUAT = 0, CROUCH_HALF = 1, CROUCH_STAND = 2 } CROUCH;
 typedef enum GUNHAND { GUNRIGHT = 0, GUNLEFT = 1, GUNHANDS = 2 } GUNHAND;
 
-// A hand's gun state (minimal: the action state, the item held and the
-// looping sound it keeps).
+// A hand's gun state (minimal: the action state, the item held, the looping
+// sound it keeps, its magazine, the shells a shotgun shows loaded and its
+// firing noise).
 typedef struct hand {
     s32 weapon_action_state;
     s32 item;
     struct SndState *audioHandle;
+    s32 weapon_ammo_in_magazine;
+    s32 numvisibleshells;
+    f32 noise;  // the guards' hearing radius of the hand's firing
 } hand;
 typedef hand PlayerHand;
 
@@ -217,9 +226,9 @@ typedef struct player {
     f32 fovy, aspect;  // the player's own field of view (degrees) and aspect
     s32 hudmessoff, jarnmesscnt;
     // 20. Inventory.
-    void *ptr_inventory_first_in_cycle, *p_itemcur;
+    InvItem *ptr_inventory_first_in_cycle, *p_itemcur;
     s32 equipmaxitems, equipallguns, equipcuritem;
-    void *textoverrides;
+    textoverride *textoverrides;
     gunheld gunheldarr[10];
     // 21. Sway and body animation.
     s32 magnetattracttime;
@@ -329,7 +338,6 @@ void set_cur_player_aspect(f32 aspect);
 f32 get_cur_player_fovy(void);
 // The per-stage reset of the persistent records.
 void playerResetStageData(s32 players);
-void reinit_gunheld_totaltime(void);
 void init_player_JARNdata_stats(void);
 void init_player_JARNdata(void);
 
@@ -513,7 +521,6 @@ f32 jarnviewGetPositionScale(void);
 f32 jarnviewGetPositionScaleRecip(void);
 
 // --- Stand-ins until the player subsystem exists ------------------------------------
-void reinit_gunheld_totaltime(void);
 void init_player_JARNdata_stats(void);
 void init_player_JARNdata(void);
 void jarnviewLoadSetupIntroSection(void);
@@ -535,26 +542,20 @@ Gfx *write_stan_tiles_in_yellow(Gfx *gdl);
 void hudmsgBottomShow(const char *text);
 f32 currentPlayerGetHealth(void);
 f32 currentPlayerGetArmor(void);
-void set_max_ammo_for_cur_player(void);
 s32 jarn_pressed_reload_activate(void);
 void attempt_reload_item_in_hand(s32 hand);
-void set_favorite_weapon_for_every_player(void);
 void cleanupplayersoundrelated(void);
 void cleanupSFXRelated(void);
 void update_bullet_casings(void);
 void portStartpadVisibilityUpdate(void);
-s32 jarninvIsAliveWithFlag(void);
-s32 jarninvHasZalvenGun(void);
 void currentPlayerEquipWeaponWrapper(s32 hand, s32 item);
-// The current player's inventory: a weapon, and a pair for both hands.
-void jarninvAddInvItem(s32 item);
-void jarninvAddDoublesInvItem(s32 right, s32 left);
 // Whether guards can see the player (0 hides it).
 void jarnviewSetVisibleToGuardsFlag(s32 value);
 // Throws an object into the world as a projectile from pos on a floor tile.
 void gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct StandTile *stan, const Mtxf *orient,
                              const coord3d *velocity, const Mtxf *spin, PropRecord *owner);
-// Messages shown at the bottom of the views since start, for tests.
+// Messages shown at the bottom of the views since start, and the last one
+// (cut to the buffer), for tests.
 extern s32 g_HudMsgBottomShown;
 // The last of them.
 #define HUDMSG_BOTTOM_TEXT_MAX 256

@@ -19,11 +19,15 @@ int portKbmPlayerInMatch(void) { return portStageRunning() && getPlayerCount() >
 int portKbmPlayerMenuOpen(void) { return 0; }
 int portKbmPlayerHudState(void) { return 0; }
 
-// No crouching, tank, weapons or inventory exist yet: the player stands with
-// empty hands and an empty inventory.
+// No crouching or tank exist yet: the player stands.
 int g_PlayerIsInTank;
 int portPlayerCrouchPos(void) { return sTestCrouchPos; }
-int getCurrentPlayerWeaponId(int) { return 0; }
+// The weapon each hand holds (stand-in until the hands' switching exists:
+// what was last equipped).
+int getCurrentPlayerWeaponId(int hand) {
+    const player *p = g_CurrentPlayer;
+    return p && (hand == 0 || hand == 1) ? p->hands[hand].item : 0;
+}
 void gunRequestHandWeaponChange(int, int, int) {}
 // The hand record keeps its action state; the weapons a switch goes to and
 // came from are the gun code's (stand-in until the player's gun code is
@@ -36,11 +40,6 @@ void portPlayerHandLogState(int hand, int *state, int *next, int *prev) {
 }
 // Stand-in until the player's aim controls are built: nobody aims yet.
 int portPlayerInSightAim(void) { return 0; }
-int jarninvCountTotalItemsInInv(void) { return 0; }
-int jarninvGetCurEquippedItem(void) { return -1; }
-int jarninvGetTextbyInvIndex(int) { return 0; }
-const char *jarninvGetNameByIndex(int) { return ""; }
-const char *jarninvGetLongNameByIndex(int) { return ""; }
 // The global look and aim options all start on.
 int portPlayerOptResolve(int, int own) { return own >= 0 ? own : 1; }
 int portGameplayHasPointer(void) {

@@ -9,6 +9,7 @@
 
 #include "console/os.h"
 #include "game/model/gamemath.h"
+#include "game/player/items.h"
 #include "game/prop/prop.h"
 #include "game/prop/projectile.h"
 
@@ -17,32 +18,6 @@ struct ModelNode;
 struct StandTile;
 struct ChrRecord;
 struct VehichleRecord;
-
-// Items a weapon object may hold that the weapon tick acts on.
-#ifndef ITEM_GRENADE
-#define ITEM_GRENADE 26
-#endif
-#ifndef ITEM_TIMEDMINE
-#define ITEM_TIMEDMINE 27
-#endif
-#ifndef ITEM_PROXIMITYMINE
-#define ITEM_PROXIMITYMINE 28
-#endif
-#ifndef ITEM_REMOTEMINE
-#define ITEM_REMOTEMINE 29
-#endif
-#ifndef ITEM_BOMBCASE
-#define ITEM_BOMBCASE 33
-#endif
-#ifndef ITEM_PLASTIQUE
-#define ITEM_PLASTIQUE 34
-#endif
-#ifndef ITEM_ROCKETROUND
-#define ITEM_ROCKETROUND 86
-#endif
-#ifndef ITEM_GRENADEROUND
-#define ITEM_GRENADEROUND 87
-#endif
 
 #ifndef RUNTIMEBITFLAG_REMOVE
 #define RUNTIMEBITFLAG_REMOVE 0x00000004

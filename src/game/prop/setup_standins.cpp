@@ -16,35 +16,6 @@ ChrRecord *chrFindByLiteralId(s32) { return nullptr; }
 u8 *ailistFindById(s32) { return nullptr; }
 void chrSetGrenadeProb(ChrRecord *, s8) { debStandinNote("chrSetGrenadeProb"); }
 
-// Collected props, per player: enough for the objectives' questions.
-#define STANDIN_INV_PROPS 8
-static PropRecord *sInvProps[MAX_PLAYER_COUNT][STANDIN_INV_PROPS];
-
-void alloc_additional_item_slots(s32) {
-    debStandinNote("alloc_additional_item_slots");
-    const s32 p = get_cur_playernum();
-    if (p >= 0 && p < MAX_PLAYER_COUNT)
-        for (PropRecord *&held : sInvProps[p])
-            held = nullptr;
-}
-s32 jarninvAddPropToInv(PropRecord *prop) {
-    const s32 p = get_cur_playernum();
-    if (p < 0 || p >= MAX_PLAYER_COUNT) return 1;
-    for (PropRecord *&held : sInvProps[p])
-        if (!held) {
-            held = prop;
-            break;
-        }
-    return 1;
-}
-s32 jarninvHasPropInInv(PropRecord *prop) {
-    const s32 p = get_cur_playernum();
-    if (!prop || p < 0 || p >= MAX_PLAYER_COUNT) return 0;
-    for (PropRecord *held : sInvProps[p])
-        if (held == prop) return 1;
-    return 0;
-}
-void jarninvAddTextOverride(RenameObjectRecord *) { debStandinNote("jarninvAddTextOverride"); }
 
 void doorActivateWrapper(PropRecord *) { debStandinNote("doorActivateWrapper"); }
 
