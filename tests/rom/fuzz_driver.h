@@ -126,20 +126,22 @@ inline void mutateText(std::string &t, Rng &r) {
             break;
         }
         case 4: {
-            // The line holding the chosen byte, repeated up to 300 times.
+            // The line holding the chosen byte, repeated up to 300 times (and
+            // 16 KB: large blocks exhaust the sanitizer's address space under
+            // the emulator long before a run ends).
             const size_t from = at ? t.rfind('\n', at - 1) + 1 : 0;
             size_t to = t.find('\n', at);
             to = to == std::string::npos ? t.size() : to + 1;
             const std::string line = t.substr(from, to - from);
             const uint32_t times = 1 + r.below(300);
             std::string many;
-            for (uint32_t k = 0; k < times && many.size() < 64 * 1024; k++) many += line;
+            for (uint32_t k = 0; k < times && many.size() < 16 * 1024; k++) many += line;
             t.insert(to, many);
             break;
         }
         case 5: {
             // An over-long line, with or without a key in front.
-            std::string line(64 + r.below(8192), (char)('A' + r.below(26)));
+            std::string line(64 + r.below(4096), (char)('A' + r.below(26)));
             if (r.below(2)) line.replace(0, 6, "slot1=");
             t.insert(at, line + "\n");
             break;

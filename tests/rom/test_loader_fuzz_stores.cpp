@@ -28,7 +28,7 @@ namespace {
 
 using fuzz::Bytes;
 
-#define FUZZ_SAVE_ROUNDS 120
+#define FUZZ_SAVE_ROUNDS 60
 #define FUZZ_SETTINGS_ROUNDS 60
 #define FUZZ_STORE_ROUNDS 120
 

@@ -21,9 +21,9 @@ namespace {
 
 using fuzz::Bytes;
 
-#define FUZZ_RECORD_ROUNDS 300
-#define FUZZ_BANK_ROUNDS 150
-#define FUZZ_PICTURE_ROUNDS 80
+#define FUZZ_RECORD_ROUNDS 1000
+#define FUZZ_BANK_ROUNDS 300
+#define FUZZ_PICTURE_ROUNDS 150
 
 // The group picture's numbers and name (a picture of 2 x 2 tiles).
 #define FUZZ_GROUP_NUM 2603
@@ -104,7 +104,7 @@ TEST_F(LoaderFuzzTextures, DamagedRecordsDecodeOrAreRefused) {
         fuzz::mutate(b, r);
         // The room the pool gives: the decoded size, a little less, or a lot.
         const uint32_t pick = r.below(4);
-        const uint32_t cap = pick == 0 ? sizes[k] / 2 : pick == 1 ? 1u << 16 : sizes[k];
+        const uint32_t cap = pick == 0 ? sizes[k] / 2 : pick == 1 ? 40000u : sizes[k];
         if (fuzz::skip(round) || b.empty()) continue;
         fuzz::Exact rec(b);
         u8 *out = (u8 *)malloc(cap);
