@@ -1,6 +1,6 @@
 // Seeded mutation runs over the player-data stores: the save image
-// (Data/Saves/eeprom.bin; half the damaged images carry fresh checksums, as
-// an edited save does), the settings file and the device file, profiles,
+// (Data/Saves/eeprom.bin; two thirds of the damaged images carry fresh
+// checksums, as an edited save does), the settings file and the device file, profiles,
 // statistics, weapon sets and match files. Each source is a file the program
 // wrote itself in the round's folder; the damaged copy is loaded as a start-up
 // or a menu loads it, read through the accessors the game uses, and then
@@ -42,10 +42,14 @@ void putBytes(const std::string &path, const Bytes &b) {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write((const char *)b.data(), (std::streamsize)b.size());
 }
 
-// The record's checksums over its bytes as they now are.
-void seal(u8 *rec, int len) {
+// The record's checksums over its bytes as they now are, in native order or
+// as a big-endian writer stores them (the load imports such records).
+void seal(u8 *rec, int len, bool bigEndian) {
     s32 sum[2];
     fileGenerateCRC(rec + 8, rec + len, sum);
+    for (s32 &w : sum) {
+        if (bigEndian) w = (s32)__builtin_bswap32((u32)w);
+    }
     memcpy(rec, sum, sizeof sum);
 }
 
@@ -118,11 +122,16 @@ TEST_F(LoaderFuzzSaves, DamagedSaveImagesAreRepairedOrRead) {
         fuzz::trace("save", round);
         Bytes b = source;
         fuzz::mutate(b, r);
-        if (r.below(2) && b.size() == EEPROM_BYTES) {
-            seal(b.data(), SAVE_HEADER_BYTES);
+        // A third of the images keep the damage's checksums, a third carry
+        // fresh native ones, a third fresh big-endian ones; now and then the
+        // file is longer than an image.
+        const uint32_t sealing = r.below(3);
+        if (sealing && b.size() == EEPROM_BYTES) {
+            seal(b.data(), SAVE_HEADER_BYTES, sealing == 2);
             for (int slot = 0; slot < SAVE_SLOT_COUNT; slot++)
-                seal(b.data() + SAVE_HEADER_BYTES + slot * SAVE_RECORD_BYTES, SAVE_RECORD_BYTES);
+                seal(b.data() + SAVE_HEADER_BYTES + slot * SAVE_RECORD_BYTES, SAVE_RECORD_BYTES, sealing == 2);
         }
+        if (r.below(8) == 0) b.resize(b.size() + 1 + r.below(EEPROM_BYTES), (uint8_t)r.next());
         if (fuzz::skip(round)) continue;
         std::filesystem::remove(savePath() + ".bak");
         putBytes(savePath(), b);
