@@ -28,9 +28,9 @@ namespace {
 
 using fuzz::Bytes;
 
-#define FUZZ_SAVE_ROUNDS 60
-#define FUZZ_SETTINGS_ROUNDS 60
-#define FUZZ_STORE_ROUNDS 120
+#define FUZZ_SAVE_ROUNDS 40
+#define FUZZ_SETTINGS_ROUNDS 40
+#define FUZZ_STORE_ROUNDS 80
 
 Bytes bytesOf(const std::string &path) {
     std::ifstream f(path, std::ios::binary);

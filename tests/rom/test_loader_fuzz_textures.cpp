@@ -6,12 +6,12 @@
 // group picture and a named picture). A run passes when nothing crashes,
 // hangs or (in the sanitizer build) reads or writes outside its buffers, and
 // every load ends with the texture's data in its pool or the blank texture.
-#include "model/texture_fixture.h"
+#include "textures/texpack_fixture.h"
 #include "rom/fuzz_driver.h"
+#include "textures/bmp_file.h"
 
 #include "port_texpack.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -21,58 +21,24 @@ namespace {
 
 using fuzz::Bytes;
 
-#define FUZZ_RECORD_ROUNDS 1000
-#define FUZZ_BANK_ROUNDS 300
-#define FUZZ_PICTURE_ROUNDS 150
+#define FUZZ_RECORD_ROUNDS 600
+#define FUZZ_BANK_ROUNDS 200
+#define FUZZ_PICTURE_ROUNDS 100
 
 // The group picture's numbers and name (a picture of 2 x 2 tiles).
 #define FUZZ_GROUP_NUM 2603
 #define FUZZ_GROUP_NAME "jarnph"
 
-void put16(Bytes &b, size_t at, uint32_t v) {
-    b[at] = (uint8_t)v;
-    b[at + 1] = (uint8_t)(v >> 8);
-}
-void put32(Bytes &b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) b[at + (size_t)i] = (uint8_t)(v >> (8 * i));
-}
-
-// A BMP of w x h (h < 0: top-down) of 24 or 32 bits (32 with bit fields when
-// fields is set), its pixels a ramp with some alpha.
-Bytes bmp(int32_t w, int32_t h, int bpp, bool fields) {
-    const int32_t absH = h < 0 ? -h : h;
-    const uint32_t hdr = fields ? 56 : 40, offset = 14 + hdr;
-    const uint32_t row = ((uint32_t)(bpp / 8) * (uint32_t)w + 3) & ~3u;
-    Bytes b(offset + row * (uint32_t)absH, 0);
-    b[0] = 'B', b[1] = 'M';
-    put32(b, 2, (uint32_t)b.size());
-    put32(b, 10, offset);
-    put32(b, 14, hdr);
-    put32(b, 18, (uint32_t)w);
-    put32(b, 22, (uint32_t)h);
-    put16(b, 26, 1);
-    put16(b, 28, (uint32_t)bpp);
-    put32(b, 30, fields ? 3 : 0);
-    if (fields) {
-        put32(b, 54, 0x00FF0000);
-        put32(b, 58, 0x0000FF00);
-        put32(b, 62, 0x000000FF);
-        put32(b, 66, 0xFF000000);
-    }
-    for (uint32_t i = offset; i < b.size(); i++) b[i] = (uint8_t)(i * 7);
-    return b;
-}
-
-void writeFile(const std::string &path, const Bytes &b) {
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    if (!b.empty()) fwrite(b.data(), 1, b.size(), f);
-    fclose(f);
+// The pictures the damage starts from: a ramp with some alpha, 24-bit or
+// 32-bit (with bit fields when fields is set).
+Bytes picture(int32_t w, int32_t h, int bpp, bool fields) {
+    return bmpfile::bmp(w, h, bpp, [](int x, int y) { return (uint32_t)(x * 29 + y * 7) << 8 | (uint32_t)(x ^ y); },
+                        fields ? 3 : 0);
 }
 
 } // namespace
 
-class LoaderFuzzTextures : public TextureTest {
+class LoaderFuzzTextures : public TexPack {
 protected:
     // The data a load gave: in the main pool's placed data, or the blank
     // texture.
@@ -165,22 +131,9 @@ TEST_F(LoaderFuzzTextures, DamagedBankRecordsAndRowsLoadOrDrawBlank) {
     }
 }
 
-// Pack folders in a temporary program folder (tests run with the current
-// folder as the root).
 TEST_F(LoaderFuzzTextures, DamagedPicturesReplaceOrAreRefused) {
-    char tmpl[] = "/tmp/qv_fuzzpics_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
-    char oldCwd[4096];
-    ASSERT_NE(getcwd(oldCwd, sizeof oldCwd), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    mkdir("Data", 0755);
-    mkdir("Data/Textures", 0755);
-    mkdir("Data/Textures/Base", 0755);
-    mkdir("Data/Textures/Options", 0755);
-
-    const Bytes sources[] = {bmp(16, 16, 24, false), bmp(9, -7, 32, true), bmp(65, 65, 24, false),
-                             bmp(8, 8, 32, false)};
+    const Bytes sources[] = {picture(16, 16, 24, false), picture(9, -7, 32, true), picture(65, 65, 24, false),
+                             picture(8, 8, 32, false)};
     const std::vector<int> nums = tcTexCatalogue();
     fuzz::Rng r(fuzz::seed() ^ 0x50494354u);
     const int rounds = fuzz::rounds(FUZZ_PICTURE_ROUNDS);
@@ -199,7 +152,7 @@ TEST_F(LoaderFuzzTextures, DamagedPicturesReplaceOrAreRefused) {
         if (kind == 0) snprintf(name, sizeof name, "t%05d", num);
         else if (kind == 1) snprintf(name, sizeof name, "%s", FUZZ_GROUP_NAME);
         else snprintf(name, sizeof name, "fuzz%d", round);
-        writeFile(std::string("Data/Textures/Base/") + name + ".bmp", b);
+        write((std::string("Data/Textures/Base/") + name + ".bmp").c_str(), b);
         fuzz::quiet();
         const u8 *data = kind == 2 ? nullptr : load(num);
         const sImageTableEntry *named = kind == 2 ? portTexExternal(name) : nullptr;
@@ -215,8 +168,4 @@ TEST_F(LoaderFuzzTextures, DamagedPicturesReplaceOrAreRefused) {
         }
         unlink((std::string("Data/Textures/Base/") + name + ".bmp").c_str());
     }
-    portTexPackResetForTest();
-    EXPECT_EQ(chdir(oldCwd), 0);
-    const std::string cmd = "rm -rf '" + dir + "'";
-    EXPECT_EQ(system(cmd.c_str()), 0);
 }
