@@ -53,11 +53,6 @@ using fuzz::quiet;
 #define FUZZ_STAN_ROUNDS 300
 #define FUZZ_DEMO_ROUNDS 120
 
-uint32_t fuzzSeed(void) { return fuzz::seed(); }
-int fuzzRounds(int fallback) { return fuzz::rounds(fallback); }
-void fuzzTrace(const char *loader, int round) { fuzz::trace(loader, round); }
-bool fuzzSkip(int round) { return fuzz::skip(round); }
-
 } // namespace
 
 // ---- model files ----
@@ -75,16 +70,16 @@ TEST_F(LoaderFuzzModels, DamagedModelsLoadOrAreRefused) {
         {TC_BODY_NAME, tcBodyModel().be, TC_BODY_SWITCHES, TC_BODY_TEXTURES},
         {TC_HEAD_NAME, tcHeadModel().be, TC_HEAD_SWITCHES, TC_HEAD_TEXTURES},
     };
-    FuzzRng r(fuzzSeed() ^ 0x4D4F444Cu);
-    const int rounds = fuzzRounds(FUZZ_MODEL_ROUNDS);
+    FuzzRng r(fuzz::seed() ^ 0x4D4F444Cu);
+    const int rounds = fuzz::rounds(FUZZ_MODEL_ROUNDS);
     int loaded = 0;
     for (int round = 0; round < rounds; round++) {
         const Source &s = sources[round % 3];
         SCOPED_TRACE(testing::Message() << s.name << " round " << round);
-        fuzzTrace("model", round);
+        fuzz::trace("model", round);
         Bytes b = s.be;
         mutate(b, r);
-        if (fuzzSkip(round)) continue;
+        if (fuzz::skip(round)) continue;
         Exact file(b);
         ModelFileHeader h = {};
         h.numSwitches = (s16)s.switches;
@@ -112,15 +107,15 @@ class LoaderFuzzBg : public BgTest {};
 
 TEST_F(LoaderFuzzBg, DamagedBgFilesLoadTheirRoomsOrAreRefused) {
     const Bytes sources[] = {tcLevelBgx(TC_BGX_LEVEL).be, tcLevelBgx(TC_BGX_TWO_WAYS).be, tcLevelBgx(TC_BGX_STACK).be};
-    FuzzRng r(fuzzSeed() ^ 0x42474247u);
-    const int rounds = fuzzRounds(FUZZ_BG_ROUNDS);
+    FuzzRng r(fuzz::seed() ^ 0x42474247u);
+    const int rounds = fuzz::rounds(FUZZ_BG_ROUNDS);
     int withRooms = 0;
     for (int round = 0; round < rounds; round++) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        fuzzTrace("bg", round);
+        fuzz::trace("bg", round);
         Bytes b = sources[round % 3];
         mutate(b, r);
-        if (fuzzSkip(round)) continue;
+        if (fuzz::skip(round)) continue;
         Exact file(b);
         quiet();
         romfileBgForgetConverted();
@@ -154,14 +149,14 @@ TEST_F(LoaderFuzzBg, DamagedBgFilesLoadTheirRoomsOrAreRefused) {
 
 TEST(LoaderFuzzStan, DamagedTileFilesBindOrAreRefused) {
     const Bytes sources[] = {tcLevelBgxStan().be, tcLevelStan().be};
-    FuzzRng r(fuzzSeed() ^ 0x5354414Eu);
-    const int rounds = fuzzRounds(FUZZ_STAN_ROUNDS);
+    FuzzRng r(fuzz::seed() ^ 0x5354414Eu);
+    const int rounds = fuzz::rounds(FUZZ_STAN_ROUNDS);
     for (int round = 0; round < rounds; round++) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        fuzzTrace("stan", round);
+        fuzz::trace("stan", round);
         Bytes b = sources[round % 2];
         mutate(b, r);
-        if (fuzzSkip(round)) continue;
+        if (fuzz::skip(round)) continue;
         Exact file(b);
         quiet();
         if (file.n >= 12 && romfileStanConvert(file.p, file.n, "TfuzzZ", nullptr)) {
@@ -201,14 +196,14 @@ TEST_F(LoaderFuzzDemos, DamagedDemosPlayOrAreRefused) {
     }
     portRamromTableReset();
     ASSERT_FALSE(demos.empty());
-    FuzzRng r(fuzzSeed() ^ 0x44454D4Fu);
-    const int rounds = fuzzRounds(FUZZ_DEMO_ROUNDS);
+    FuzzRng r(fuzz::seed() ^ 0x44454D4Fu);
+    const int rounds = fuzz::rounds(FUZZ_DEMO_ROUNDS);
     for (int round = 0; round < rounds; round++) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        fuzzTrace("demo", round);
+        fuzz::trace("demo", round);
         Bytes b = demos[(size_t)round % demos.size()];
         mutate(b, r);
-        if (fuzzSkip(round)) continue;
+        if (fuzz::skip(round)) continue;
         Exact file(b);
         quiet();
         clear_ramrom_block_buffer_heading_ptrs();
