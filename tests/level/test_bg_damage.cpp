@@ -49,6 +49,28 @@ TEST_F(BgDamage, UndamagedFileWithItsSizeLoadsEveryRoom) {
     EXPECT_EQ(err.find("qv: bg: bg/bgx.seg: "), std::string::npos) << err;
 }
 
+// A file that ends with its last room's list, without the padding the
+// builder adds: blobs are read in 16-byte units, and the unit that reaches
+// past the file's end reads only the file's bytes (in the sanitizer build a
+// read past them is an error).
+TEST_F(BgDamage, AListThatEndsTheFileLoadsWithoutReadingPastIt) {
+    const TcLevelFile f = tcLevelBgx(TC_BGX_LEVEL);
+    std::vector<uint8_t> cut = f.native;
+    const uint32_t listsEnd = get32(cut, f.at.at("end") + 4) & 0xFFFFFFu;
+    ASSERT_LT(listsEnd, cut.size());
+    ASSERT_NE(listsEnd % 16, 0u) << "the last list must end inside a 16-byte unit to show the fault";
+    cut.resize(listsEnd);
+    std::string err = loadBytes(cut);
+    ASSERT_EQ(getMaxNumRooms(), TC_BGX_ROOMS) << err;
+    err += captured(2, [] {
+        for (s32 room = 1; room < getMaxNumRooms(); room++) bgLoadRoomModelData(room);
+    });
+    for (s32 room = 1; room < getMaxNumRooms(); room++) EXPECT_NE(g_BgRoomInfo[room].model_bin_loaded, 0) << room;
+    EXPECT_EQ(err.find("qv: bg: bg/bgx.seg: "), std::string::npos) << err;
+    EXPECT_EQ(err.find("outside the file"), std::string::npos) << err;
+    cleanup_rooms();
+}
+
 TEST_F(BgDamage, DamagedTablesAreRefusedWithTheirLine) {
     const TcLevelFile f = tcLevelBgx(TC_BGX_LEVEL);
     const uint32_t rooms = f.at.at("rooms"), end = f.at.at("end"), portals = f.at.at("portals");

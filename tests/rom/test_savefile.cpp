@@ -713,6 +713,26 @@ TEST_F(Savefile, UnusualSaveFiles) {
     }
 }
 
+// A file longer than an image: the image is read, and the bytes past it are
+// the player's, so the first save keeps the file as found before rewriting it.
+TEST_F(Savefile, BytesPastTheImageAreKeptInTheCopyBeforeTheFirstSave) {
+    Bytes file = fourFolderImage(false);
+    file.resize(EEPROM_BYTES + 100, 0x5A);
+    putBytes(savePath(), file);
+    std::string log = restart();
+    EXPECT_NE(log.find("qv: eeprom: " + savePath() + " holds more than the 512 bytes of a save - a copy is kept before "
+                       "it is rewritten\n"),
+              std::string::npos)
+        << log;
+    log = finish(0, 1, DIFFICULTY_AGENT, 60);
+    const std::string bak = savePath() + ".bak";
+    EXPECT_NE(log.find("qv: eeprom: kept a copy of the damaged save as " + bak + "\n"), std::string::npos) << log;
+    EXPECT_EQ(bytesOf(bak), file);
+    EXPECT_TRUE(imageValid(fileBytes()));
+    restart();
+    for (s32 f = 0; f < SAVE_FOLDER_COUNT; f++) EXPECT_EQ(timeOf(f, 0, DIFFICULTY_AGENT), 100 + f) << "folder " << f;
+}
+
 // --- Crash safety -------------------------------------------------------------------------
 
 // One acknowledged save: after the call that made it returned, the file held

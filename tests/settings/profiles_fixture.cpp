@@ -2,6 +2,7 @@
 
 #include "game/menu/menu.h"
 #include "game/menu/menu_frontend.h"
+#include "input/input_internal.h"
 #include "port_paths.h"
 
 #include <filesystem>
@@ -12,6 +13,9 @@ void ProfilesTest::SetUp() {
     SettingsTest::SetUp();
     portRootTestSet((dir_ + "/").c_str());
     portProfileTestReset();
+    // A seat's pad options are what profiles load and save: none left over
+    // from another test.
+    portJoyPortTestReset();
     sNowUs = 1000000;
     portProfileTestSetClock(fakeNow);
     for (s32 &c : player_char) c = -1;
@@ -20,6 +24,7 @@ void ProfilesTest::SetUp() {
 
 void ProfilesTest::TearDown() {
     portProfileTestReset();
+    portJoyPortTestReset();
     portProfileTestSetClock(nullptr);
     for (s32 &c : player_char) c = 0;
     gamemode = GAMEMODE_SOLO;

@@ -137,6 +137,22 @@ TEST_F(ProfilesTest, ANewerFileLoadsWhatItKnowsWithOneWarning) {
     EXPECT_NE(ini.find("player3_crosshair_color=00FF80\n"), std::string::npos) << ini;
 }
 
+// A damaged profile repeating its lines: each key counts once, from its last
+// line, so the settings file is not rewritten for every copy.
+TEST_F(ProfilesTest, RepeatedLinesApplyOnceFromTheLastCopy) {
+    std::string text = "[profile]\nname=Di\nversion=4\n[controls]\n";
+    for (int i = 0; i < 400; i++) text += "look_updown=1\ncrosshair_color=00FF80\nversion=9\n";
+    text += "look_updown=0\ncrosshair_color=112233\n[multiplayer]\ncharacter=5\n";
+    put("Data/Profiles/Di.qvprofile", text);
+    std::string err = capture([] { EXPECT_EQ(portProfileLoad(0, 0), 1); }).second;
+    EXPECT_EQ(textCount(err, "qv: profiles: Di repeats 1200 lines - each key's last line counts\n"), 1) << err;
+    EXPECT_EQ(textCount(err, "newer than this build's"), 1) << err;
+    EXPECT_LE(textCount(err, "qv: qvmp.ini: saved"), 4) << err;
+    EXPECT_EQ(portPlayerLookUpright(0), 0);
+    EXPECT_EQ(portPlayerCrosshairOwn(0), 0x112233);
+    EXPECT_EQ(player_char[0], 5);
+}
+
 TEST_F(ProfilesTest, ASeatWithoutADeviceKeepsTheValuesItCarries) {
     put("Data/Profiles/Cy.qvprofile",
         "[profile]\nname=Cy\nversion=4\n[controls]\ninputmode=p64\nstyle=B2\nlayout=Arcade pad\n"

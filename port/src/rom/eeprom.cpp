@@ -180,6 +180,9 @@ void eepromLoad(void) {
         }
     }
     size_t n = fread(sEeprom, 1, EEPROM_BYTES, f);
+    // Bytes past the image are no save of this program's, but they are the
+    // player's: the first rewrite would drop them, so a copy is kept first.
+    const bool longer = n == EEPROM_BYTES && fgetc(f) != EOF;
     int readErr = ferror(f) ? errno : 0;
     fclose(f);
     if (readErr) {
@@ -191,7 +194,10 @@ void eepromLoad(void) {
     portConLogf("qv: eeprom.bin loaded (%u bytes)\n", (unsigned)n);
     // A short file keeps what was read; the save folders repair the rest.
     if (n == EEPROM_BYTES) eepromImportAll();
-    sBackupPending = n < EEPROM_BYTES || !eepromRecordsValid();
+    if (longer)
+        portConLogf("qv: eeprom: %s holds more than the %d bytes of a save - a copy is kept before it is rewritten\n",
+                    from, EEPROM_BYTES);
+    sBackupPending = n < EEPROM_BYTES || longer || !eepromRecordsValid();
 }
 
 // --- Writing ---------------------------------------------------------------------------

@@ -299,6 +299,21 @@ static void profApplyKey(int player, int dev, const char *name, const char *key,
     }
 }
 
+// The keys a profile load applies. Several of them rewrite the settings
+// file, so each is applied once, from its last line: a damaged profile that
+// repeats a line thousands of times must not rewrite that file thousands of
+// times (the last line is the one that counted anyway).
+static const char *const kProfKeys[] = {"version",  "inputmode",   "style",      "layout",          "look_updown",
+                                        "look_ahead", "auto_aim", "crosshair_color", "detonate_use_reload",
+                                        "character"};
+#define PROF_KEY_COUNT ((int)(sizeof kProfKeys / sizeof kProfKeys[0]))
+
+static int profKeyIndex(const char *key) {
+    for (int k = 0; k < PROF_KEY_COUNT; k++)
+        if (strcmp(key, kProfKeys[k]) == 0) return k;
+    return -1;
+}
+
 int portProfileLoad(int player, int i) {
     if (!seatValid(player) || i < 0 || i >= portProfileCount()) return 0;
     StoreName name;
@@ -312,8 +327,23 @@ int portProfileLoad(int player, int i) {
     portProfileAutoSave(1);
     char path[PORT_PATH_MAX] = "";
     int dev = portInputSlotDevice(player);
-    bool read = profPath(name, PROFILE_EXT, path, sizeof path) &&
-                profReadLines(path, [&](const char *key, const char *v) { profApplyKey(player, dev, name, key, v); });
+    int last[PROF_KEY_COUNT], line = 0, repeats = 0;
+    for (int &l : last) l = -1;
+    bool read = profPath(name, PROFILE_EXT, path, sizeof path) && profReadLines(path, [&](const char *key, const char *) {
+                    const int k = profKeyIndex(key);
+                    if (k >= 0 && last[k] >= 0) repeats++;
+                    if (k >= 0) last[k] = line;
+                    line++;
+                });
+    if (read && repeats > 0)
+        portConLogf("qv: profiles: %s repeats %d line%s - each key's last line counts\n", name, repeats,
+                    repeats == 1 ? "" : "s");
+    line = 0;
+    read = read && profReadLines(path, [&](const char *key, const char *v) {
+               const int k = profKeyIndex(key);
+               if (k >= 0 && last[k] == line) profApplyKey(player, dev, name, key, v);
+               line++;
+           });
     if (!read) {
         portConLogf("qv: profiles: cannot read %s\n", path);
         return 0;

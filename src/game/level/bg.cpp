@@ -221,7 +221,17 @@ static s32 bgReadAndInflate(u32 blob, s32 csize, u8 *dst, s32 room) {
     s32 read = bgRound16(csize);
     if (room < read + BG_BLOB_SLACK) return -1;
     u8 *src = dst + room - read;
-    obLoadBGFileBytesAtOffset(sBgFileName, src, (s32)bgBlobOffset(blob), (u32)read);
+    // Blobs are read in whole 16-byte units, but a blob that ends the file
+    // has nothing after it: the copy stops at the file's end and the rest of
+    // the unit reads as zero.
+    const u32 at = bgBlobOffset(blob);
+    u32 copy = (u32)read;
+    if (sBgFileSizeKnown) {
+        const u32 left = at < sBgFileSize ? sBgFileSize - at : 0;
+        if (copy > left) copy = left;
+    }
+    memset(src + copy, 0, (size_t)((u32)read - copy));
+    obLoadBGFileBytesAtOffset(sBgFileName, src, (s32)at, copy);
     // The output grows towards the compressed bytes; the inflater keeps it
     // behind the unread input and inside the block.
     u32 n = decompressdataBounded(src, (u32)read, dst, (u32)room);

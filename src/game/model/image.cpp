@@ -332,7 +332,7 @@ void texReset(void) {
 
 void imageNoop(void) {}
 
-void texLogResetForTest(void) { sFailLines = 0; }
+void texLogResetForTest(void) { sFailLines = sOomLines = 0; }
 
 void portImageBankHoles(void (*hole)(void *address, u32 length)) {
     hole(&img_curdatatable, 4);
