@@ -34,17 +34,18 @@ bool e2eWriteCartVariant(const std::string &variant, const std::string &path);
 // goes to a file (so the program sees a regular file on its streams) unless
 // stderrMode says otherwise. A run is stopped after timeoutSec: a windowed
 // run under the i386 emulator with the software GL driver takes about a
-// minute alone and several on a loaded machine.
+// minute alone, over two on two cores, and twice that when two runs share
+// them; the default stays under the ten minutes ctest gives a test.
 enum E2eStreams {
     E2E_STREAMS_FILE,    // stdout and stderr to one file
     E2E_STREAMS_DEVNULL, // both to /dev/null (as when started from a desktop)
     E2E_STREAMS_CLOSED,  // both closed
 };
 E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env = {},
-                     E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 300);
+                     E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 540);
 // The same for the program dir/name.
 E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name, const std::vector<std::string> &args,
-                          const E2eEnv &env = {}, E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 300);
+                          const E2eEnv &env = {}, E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 540);
 
 // With QVTEST_E2E_LEDGER naming a file (tools/dev.sh sets it for the
 // per-process run), every run of a program appends a line to it: the test,

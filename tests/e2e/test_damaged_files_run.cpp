@@ -38,7 +38,7 @@ TEST_F(DamagedFilesRun, StageFiftySevenDropsTheDamagedRoomAndDrawsTheOthers) {
                               {"QV_FRAMES", "65"},
                               {"QV_ROOMLIST", "1"},
                               {"GALLIUM_NOSSE", "1"}},
-                             E2E_STREAMS_FILE, 600);
+                             E2E_STREAMS_FILE);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("qv: bg: bg/bgx.seg: room 3's primary list has the unknown command 0x4B at "),

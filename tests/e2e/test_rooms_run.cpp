@@ -40,8 +40,11 @@ class RoomsRun : public E2eCartTest {
     }
 };
 
+// One run checks the list and the picture: room 1's floor below, room 2
+// through the portal's scissor with its half-transparent pane over the far
+// wall, nothing of room 3 behind the eye.
 TEST_F(RoomsRun, SpawnSeesRoomTwoThroughThePortal) {
-    E2eRun r = run(nullptr);
+    E2eRun r = run(nullptr, {{"QV_XLU_CENSUS", "1"}});
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string list = lastRoomList(r.output);
@@ -49,14 +52,7 @@ TEST_F(RoomsRun, SpawnSeesRoomTwoThroughThePortal) {
     for (int room : kTcBgxDrawnAtSpawn) EXPECT_NE(list.find(" " + std::to_string(room) + "(b"), std::string::npos) << list;
     EXPECT_NE(list.find(" 2(b1 "), std::string::npos) << list;
     EXPECT_EQ(r.output.find("roomaudit: ***"), std::string::npos) << r.output;
-}
 
-// The picture: room 1's floor below, room 2 through the portal's scissor
-// with its half-transparent pane over the far wall, nothing of room 3
-// behind the eye.
-TEST_F(RoomsRun, ScreenshotShowsRedFloorAndGreenBeyond) {
-    E2eRun r = run(nullptr, {{"QV_XLU_CENSUS", "1"}});
-    ASSERT_FALSE(r.timedOut) << r.output;
     // The pane's triangles wait for the translucent pass under its render
     // mode: depth compared, not written, blended by alpha.
     EXPECT_NE(r.output.find("xlucensus: omode_l=005049d8 zmode=XLU"), std::string::npos) << r.output;
