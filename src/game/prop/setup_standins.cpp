@@ -49,3 +49,5 @@ void objReleaseMotion(ObjectRecord *obj) {
     obj->projectile = nullptr;
 }
 void objModelFreeVertexCopies(ObjectRecord *) {}
+
+void monitorInitFromStage(u8 *, s32) { debStandinNote("monitorInitFromStage"); }

@@ -47,3 +47,6 @@ void objStopSounds(ObjectRecord *obj);
 void objClearBulletImpacts(struct PropRecord *prop);
 void objReleaseMotion(ObjectRecord *obj);
 void objModelFreeVertexCopies(ObjectRecord *obj);
+// Monitors: a monitor record from the stage's initial monitor animation
+// record, showing an image (no monitor records exist yet: nothing).
+void monitorInitFromStage(u8 *record, s32 image);
