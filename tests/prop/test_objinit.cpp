@@ -13,6 +13,7 @@
 #include "game/prop/objinit.h"
 #include "level/level_fixture.h"
 #include "level/stan_fixture.h"
+#include "memp.h"
 #include "prop/prop_fixture.h"
 #include "settings/settings_internal.h"
 #include "test_env.h"
@@ -243,6 +244,19 @@ TEST_F(ObjInit, InitGivesAModelAPropAndAFootprintBlock) {
         EXPECT_EQ(obj.prop->pos.z, 0.0f);
         EXPECT_EQ(obj.ptr_allocated_collisiondata_block != nullptr, flags != 0);
         EXPECT_EQ((obj.header.state & PROPSTATE_EXT_COLISION_BLOCK) != 0, flags != 0);
+    }
+    // Full banks: the object goes without its footprint block.
+    {
+        const MemoryPool stage = g_mempPools[MEMPOOL_STAGE], perm = g_mempPools[MEMPOOL_PERMANENT];
+        g_mempPools[MEMPOOL_STAGE].pos = g_mempPools[MEMPOOL_STAGE].end;
+        g_mempPools[MEMPOOL_PERMANENT].pos = g_mempPools[MEMPOOL_PERMANENT].end;
+        ObjectRecord obj = {};
+        newObject(&obj, OBJFLAG_COLLISIONBLOCK);
+        g_mempPools[MEMPOOL_STAGE] = stage;
+        g_mempPools[MEMPOOL_PERMANENT] = perm;
+        EXPECT_NE(obj.prop, nullptr);
+        EXPECT_EQ(obj.ptr_allocated_collisiondata_block, nullptr);
+        EXPECT_EQ(obj.header.state & PROPSTATE_EXT_COLISION_BLOCK, 0);
     }
     // Aircraft take an animated instance.
     ObjectRecord plane = {};

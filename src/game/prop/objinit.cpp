@@ -69,8 +69,13 @@ PropRecord *objInit(ObjectRecord *obj, ModelFileHeader *header, PropRecord *prop
     obj->model = model;
     obj->ptr_allocated_collisiondata_block = nullptr;
     if (obj->flags & OBJFLAG_COLLISIONBLOCK) {
-        obj->ptr_allocated_collisiondata_block =
-            (collision_data *)mempAllocBytesInBank((sizeof(collision_data) + 15u) & ~15u, MEMPOOL_STAGE);
+        // Without room in the stage bank (or the permanent one it spills
+        // into) the object goes without a footprint rather than stopping the
+        // program.
+        const u32 bytes = (sizeof(collision_data) + 15u) & ~15u;
+        if (mempGetBankSizeLeft(MEMPOOL_STAGE) >= bytes || mempGetBankSizeLeft(MEMPOOL_PERMANENT) >= bytes) {
+            obj->ptr_allocated_collisiondata_block = (collision_data *)mempAllocBytesInBank(bytes, MEMPOOL_STAGE);
+        }
     }
     if (obj->ptr_allocated_collisiondata_block) {
         *obj->ptr_allocated_collisiondata_block = {};
