@@ -4,6 +4,7 @@
 // the on-screen test and the fade notes.
 #include <gtest/gtest.h>
 
+#include "game/core/frametiming.h"
 #include "game/level/bg.h"
 #include "game/level/fog.h"
 #include "game/level/stan.h"
@@ -532,6 +533,67 @@ TEST_F(ObjInit, FogBlendSwitchesToTheLinearFormUnderTheSwitch) {
     lerp_rgba_s32_with_rgba_f32(clear, 1, &none);
     EXPECT_EQ(clear[1], 255);
     EXPECT_EQ(clear[3], 0);
+}
+
+TEST_F(ObjInit, ScissorToTheDrawnRoomsBox) {
+    ObjectRecord obj = {};
+    newObject(&obj);
+    PropRecord *prop = obj.prop;
+    prop->flags = PROPFLAG_ONSCREEN;
+    prop->rooms[0] = 1;
+    prop->rooms[1] = 2;
+    prop->rooms[2] = PROP_ROOM_END;
+    const s_bound_info saved[2] = {g_BgDrawnRooms[0], g_BgDrawnRooms[1]};
+    g_BgDrawnRooms[0].roomid = 2;
+    g_BgDrawnRooms[0].bbox = {100.0f, 20.0f, 180.0f, 90.0f};
+    g_BgDrawnRooms[1].roomid = 1;
+    g_BgDrawnRooms[1].bbox = {40.0f, 60.0f, 120.0f, 200.0f};
+    g_BgNumberOfRoomsDrawn = 2;
+    Gfx got[16] = {}, want[16] = {};
+    const struct {
+        u32 flags2;
+        s32 rooms;
+    } cases[] = {{0, 2}, {OBJFLAG2_NOROOMSCISSOR, 2}, {0, 0}};
+    for (const auto &c : cases) {
+        obj.flags2 = c.flags2;
+        g_BgNumberOfRoomsDrawn = c.rooms;
+        Gfx *end = chrobjRenderProp(prop, got, 0);
+        Gfx *wantEnd = c.flags2 || !c.rooms ? bgScissorCurrentPlayerViewDefault(want)
+                                            : bgScissorCurrentPlayerViewF(want, 40.0f, 20.0f, 180.0f, 200.0f);
+        ASSERT_GT(end - got, 0);
+        ASSERT_EQ(end - got, wantEnd - want) << c.flags2 << " " << c.rooms;
+        EXPECT_EQ(0, memcmp(got, want, (size_t)(end - got) * sizeof(Gfx))) << c.flags2 << " " << c.rooms;
+    }
+    g_BgDrawnRooms[0] = saved[0];
+    g_BgDrawnRooms[1] = saved[1];
+}
+
+TEST_F(ObjInit, GlassLineEverySixtyFrames) {
+    TintedGlassRecord glass = {};
+    glass.calculatedopacity = 200;
+    glass.TintDist = 300;
+    glass.base.pad = 7;
+    newObject(&glass.base, 0, PROPDEF_TINTED_GLASS);
+    PropRecord *prop = glass.base.prop;
+    prop->flags = PROPFLAG_ONSCREEN;
+    prop->rooms[0] = PROP_ROOM_END;
+    prop->pos = {{0, 0, -50}};
+    const s32 savedFrame = currentFrameCounter;
+    ScopedEnv dbg("QV_GLASSDBG", "1");
+    objInitResetSwitchesForTest();
+    Gfx list[64];
+    auto drawAt = [&](s32 frame) {
+        currentFrameCounter = frame;
+        return captured(2, [&] { chrobjRenderProp(prop, list, 0); });
+    };
+    const std::string first = drawAt(1000);
+    EXPECT_NE(first.find("glassdbg: type=47 pad=7 opac=200 tint=300 opa=255 dist=50 pos=(0 0 -50) env=0000c800\n"),
+              std::string::npos)
+        << first;
+    EXPECT_NE(drawAt(1000).find("glassdbg:"), std::string::npos) << "every object of the printing frame";
+    EXPECT_EQ(drawAt(1059).find("glassdbg:"), std::string::npos);
+    EXPECT_NE(drawAt(1060).find("glassdbg:"), std::string::npos);
+    currentFrameCounter = savedFrame;
 }
 
 // --- On screen ---------------------------------------------------------------------------
