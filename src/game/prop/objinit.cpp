@@ -321,7 +321,7 @@ s32 posIsWithinFogCullRange(const coord3d *pos, f32 radius) {
     return r >= nf->MaxVisRange ? 0 : 1;
 }
 
-static bool propHasObject(const PropRecord *prop) {
+bool propHasObject(const PropRecord *prop) {
     return (prop->type == PROP_TYPE_OBJ || prop->type == PROP_TYPE_DOOR || prop->type == PROP_TYPE_WEAPON) &&
            prop->obj;
 }
