@@ -373,6 +373,17 @@ TEST_F(ObjInit, FloorPlacement) {
         EXPECT_GE(cd->edges, 4);
         if (other) chrpropDelist(other);
     }
+    // The simple form stands the box's lowest point 4 above the floor; an
+    // aircraft's footprint reaches 200 below its model.
+    ObjectRecord plane = {};
+    newObject(&plane, OBJFLAG_COLLISIONBLOCK, PROPDEF_AIRCRAFT);
+    Mtxf m;
+    matrix_4x4_set_identity(&m);
+    const coord3d pos = {{20, 0, 20}};
+    objPlaceOnFloorSimple(&plane, &pos, &m, tile);
+    EXPECT_NEAR(plane.runtime_pos.y, 64.0f, 1e-3f);
+    EXPECT_NEAR(plane.ptr_allocated_collisiondata_block->bottom, 64.0f - 10.0f - 200.0f, 1e-3f);
+    EXPECT_NEAR(plane.ptr_allocated_collisiondata_block->top, 64.0f + 20.0f, 1e-3f);
 }
 
 TEST_F(ObjInit, WallPlacementTouchesTheWallWithItsBack) {
