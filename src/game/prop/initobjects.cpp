@@ -590,6 +590,11 @@ void setupTank(s32 stage, TankRecord *tank, s32 index) {
     tank->unkD0 = tank->stan_y / 0.17f;
 }
 
+// The record after rec in the stream.
+static PropDefHeaderRecord *setupNextRecord(PropDefHeaderRecord *rec) {
+    return (PropDefHeaderRecord *)((u32 *)rec + sizepropdef(rec));
+}
+
 // ---- per-stage resets and clean-ups ----
 
 void reinit_between_menus(void) {
@@ -605,10 +610,9 @@ void reinit_between_menus(void) {
 void cleanupObjects(s32 stage) {
     (void)stage;
     debStandinNote("cleanupObjects");
-    for (s32 index = 0; index < setupRecordCount(); index++) {
-        PropDefHeaderRecord *rec = setupGetPtrToCommandByIndex(index);
-        if (rec && setupTypeIsObject(rec->type)) objFreePermanently((ObjectRecord *)rec, 1);
-    }
+    PropDefHeaderRecord *rec = setupGetPtrToCommandByIndex(0);
+    for (s32 index = 0; rec && index < setupRecordCount(); index++, rec = setupNextRecord(rec))
+        if (setupTypeIsObject(rec->type)) objFreePermanently((ObjectRecord *)rec, 1);
 }
 
 // ---- rooms and reuse ----
@@ -646,9 +650,10 @@ ObjectRecord *setupFindObjForReuse(s32 wanttype, ObjectRecord **offscreen, Objec
                                    s32 needmodel, ModelFileHeader *header) {
     *offscreen = nullptr;
     *anyobj = nullptr;
-    for (s32 index = 0; index < setupRecordCount(); index++) {
-        ObjectRecord *obj = setupCommandGetObject(0, index);
-        if (!obj || obj->header.type != wanttype) continue;
+    PropDefHeaderRecord *rec = setupGetPtrToCommandByIndex(0);
+    for (s32 index = 0; rec && index < setupRecordCount(); index++, rec = setupNextRecord(rec)) {
+        if (!setupTypeIsObject(rec->type) || rec->type != wanttype) continue;
+        ObjectRecord *obj = (ObjectRecord *)rec;
         if (!obj->prop) {
             if (!needprop && !needmodel) return obj;
             continue;
