@@ -45,6 +45,8 @@ class SetupLoad : public LevelTest {
     void TearDown() override {
         lvlSetSelectedDifficulty(0);
         mpWeaponSetAmmoStandinSet(0, 0);
+        mpWeaponSetSlotStandinSet(0, nullptr);
+        lastmpweaponnum = -1;
         setupResetSwitches();
         LevelTest::TearDown();
     }
@@ -722,6 +724,45 @@ TEST_F(SetupHostile, CamerasAutogunsAndMonitors) {
     log = captured(2, [&] { out = captured(1, [&] { setupSingleMonitor(33, &screen, TC_DAM_CRATE_B); }); });
     log += out;
     EXPECT_TRUE(has(log, "qv: setupSingleMonitor: monitor 1 has no owner model (owner 4) - skipping the attach\n")) << log;
+}
+
+// A match's weapons 240-247 take their item, model and size from that slot
+// of the weapon set; a slot that names no item or allows no pickup, the
+// token outside the flag-tag scenario and weapon 0 make nothing.
+TEST_F(SetupHostile, MatchWeaponsFromTheWeaponSet) {
+    SETUP_NEEDS_CART();
+    load33(0, 2);
+    HostileFile h;
+    const MpWeaponSlot two = {4, TC_DAM_MODEL_PISTOL, 2.0f, 1}, noPickup = {4, TC_DAM_MODEL_PISTOL, 1.0f, 0},
+                       noItem = {0, TC_DAM_MODEL_PISTOL, 1.0f, 1};
+    mpWeaponSetSlotStandinSet(2, &two);
+    mpWeaponSetSlotStandinSet(3, &noPickup);
+    mpWeaponSetSlotStandinSet(4, &noItem);
+    struct Case {
+        int weaponnum;
+        bool created;
+        int item, last;
+    } cases[] = {{242, true, 4, 2}, {243, false, 0, -1}, {244, false, 0, -1}, {245, false, 0, -1},
+                 {88, false, 0, -1}, {0, false, 0, -1}, {4, true, 4, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.weaponnum);
+        WeaponObjRecord w;
+        memcpy(&w, h.record(TC_DAM_PISTOL), sizeof w);
+        w.base.damagefixed = 0x00010000;
+        w.weaponnum = (s8)c.weaponnum;
+        lastmpweaponnum = 99;
+        captured(1, [&] { weaponAssignToHome(33, &w, TC_DAM_PISTOL); });
+        EXPECT_EQ(w.base.prop != nullptr, c.created);
+        EXPECT_EQ(lastmpweaponnum, c.last);
+        if (!c.created) continue;
+        EXPECT_EQ(w.weaponnum, c.item);
+        EXPECT_EQ(w.base.prop->type, PROP_TYPE_WEAPON);
+        if (c.weaponnum == 242) {
+            EXPECT_EQ(w.base.header.extrascale, 512);
+            EXPECT_NEAR(w.base.model->scale, kPropModelFileRows[TC_DAM_MODEL_PISTOL].scale * 2.0f, 1e-6);
+        }
+    }
+    mpWeaponSetSlotStandinSet(0, nullptr);
 }
 
 } // namespace

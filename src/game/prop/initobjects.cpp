@@ -12,6 +12,7 @@
 #include "game/menu/menu.h"
 #include "game/model/modelinst.h"
 #include "deb.h"
+#include "game/player/cheat.h"
 #include "game/player/player.h"
 #include "game/prop/door.h"
 #include "game/prop/objfree.h"
@@ -26,6 +27,7 @@
 #include "port_console.h"
 #include "port_crash.h"
 #include "port_env.h"
+#include "port_settings.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -38,6 +40,9 @@ s32 g_PortNotPositioned;
 #define SETUP_MODEL_FLAG 333
 #define SETUP_MODEL_ZALVEN 208
 #define ITEM_FLAG_TOKEN 88
+// The rocket launcher the enemy-rockets cheat hands out.
+#define SETUP_ITEM_ROCKETLAUNCHER 25
+#define SETUP_MODEL_ROCKETLAUNCHER 211
 // A column factor at or below this would flatten the model: none is applied.
 #define SETUP_FIT_MIN 1e-6f
 // Half the width of the probe across a door (units to either side).
@@ -555,14 +560,44 @@ void setupHat(s32 stage, ObjectRecord *hat, s32 index) {
     domakedefaultobj(stage, hat, index);
 }
 
+s32 lastmpweaponnum = -1;
+
+// Weapons the enemy-rockets cheat turns into the rocket launcher.
+static bool setupRocketable(s32 weaponnum) {
+    return (weaponnum >= 2 && weaponnum <= 23) || (weaponnum >= 29 && weaponnum <= 31);
+}
+
+static void setupRocketLauncher(WeaponObjRecord *weapon) {
+    weapon->weaponnum = SETUP_ITEM_ROCKETLAUNCHER;
+    weapon->base.obj = SETUP_MODEL_ROCKETLAUNCHER;
+    weapon->base.header.extrascale = 256;
+}
+
 void weaponAssignToHome(s32 stage, WeaponObjRecord *weapon, s32 index) {
+    const bool rockets = cheatIsActive(CHEAT_ENEMY_ROCKETS) != 0;
     if (weapon->base.flags & PROPFLAG_ASSIGNEDTOCHR) {
+        if (rockets && setupRocketable((u8)weapon->weaponnum)) setupRocketLauncher(weapon);
         // Given to a live character; none spawn yet.
         (void)setupHolder(weapon->base.pad);
         return;
     }
-    if (getPlayerCount() > 1 && (u8)weapon->weaponnum == ITEM_FLAG_TOKEN && get_scenario() != SCENARIO_BRAKK) return;
+    if (getPlayerCount() > 1) {
+        lastmpweaponnum = -1;
+        const s32 num = (u8)weapon->weaponnum;
+        if (num == ITEM_FLAG_TOKEN && get_scenario() != SCENARIO_BRAKK) return;
+        if (num >= SETUP_MP_WEAPON_SLOT0 && num < SETUP_MP_WEAPON_SLOT0 + SETUP_MP_WEAPON_SLOTS) {
+            const s32 slot = num - SETUP_MP_WEAPON_SLOT0;
+            MpWeaponSlot row = {};
+            if (!mpWeaponSetSlot(slot, &row) || !row.pickup || row.item == 0) return;
+            weapon->weaponnum = (s8)row.item;
+            weapon->base.obj = (s16)row.model;
+            weapon->base.header.extrascale = (u16)(row.size * 256.0f);
+            lastmpweaponnum = slot;
+        }
+    }
+    if (portTrueEnemyRocketsEnabled() && rockets && setupRocketable((u8)weapon->weaponnum)) setupRocketLauncher(weapon);
     if (weapon->weaponnum == 0) return;
+    weaponLoadProjectileModels((u8)weapon->weaponnum);
     domakedefaultobj(stage, &weapon->base, index);
 }
 
