@@ -645,9 +645,14 @@ void reinit_between_menus(void) {
 void cleanupObjects(s32 stage) {
     (void)stage;
     debStandinNote("cleanupObjects");
+    // Only objects whose prop still names them: a record left without one
+    // has nothing to release.
     PropDefHeaderRecord *rec = setupGetPtrToCommandByIndex(0);
-    for (s32 index = 0; rec && index < setupRecordCount(); index++, rec = setupNextRecord(rec))
-        if (setupTypeIsObject(rec->type)) objFreePermanently((ObjectRecord *)rec, 1);
+    for (s32 index = 0; rec && index < setupRecordCount(); index++, rec = setupNextRecord(rec)) {
+        if (!setupTypeIsObject(rec->type)) continue;
+        ObjectRecord *obj = (ObjectRecord *)rec;
+        if (obj->prop && chrpropIndex(obj->prop) >= 0 && obj->prop->obj == obj) objFreePermanently(obj, 1);
+    }
 }
 
 // ---- rooms and reuse ----
