@@ -86,13 +86,21 @@ bool inActiveList(PropRecord *prop) {
 // Per record, which loads create it, where it stands and in which rooms; one
 // row per difficulty and player count.
 TEST_F(SetupLoad, RecordsByDifficultyAndPlayers) {
-    SETUP_NEEDS_CART();
+#ifndef QV_TESTCART_PATH
+    GTEST_SKIP() << "no test cartridge in this build";
+#endif
     struct Case {
         int difficulty, players;
         bool diff1Crate, mp2Crate;
     } cases[] = {{0, 1, true, true}, {1, 1, false, true}, {0, 2, true, false}, {1, 2, false, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << ", " << c.players << " players");
+        // A cartridge of its own per load: the level file is resolved in
+        // place inside the image, and an image the test heap put below
+        // 0x10000000 would not take a second load.
+        ScopedTestCartridge cart;
+        if (cart.image.empty()) GTEST_SKIP() << "no test cartridge";
+        ASSERT_TRUE(cart.loaded()) << cart.log;
         std::string log = load33(c.difficulty, c.players);
         EXPECT_TRUE(has(log, c.players > 1 ? "setup Ump_setupdamZ" : "setup UsetupdamZ ")) << log;
 
