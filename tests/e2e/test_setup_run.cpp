@@ -16,7 +16,7 @@ namespace {
 
 class SetupRun : public E2eCartTest {
   protected:
-    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI); }
+    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
 // Spawned on pad 0 facing the door: the objects stand where the setup puts
@@ -32,7 +32,10 @@ TEST_F(SetupRun, StageThirtyThreeLoadsItsSetup) {
                   {"QV_PROPDUMP", "1"},
                   {"QV_DUMP_JARN", "1"},
                   {"QV_ROOMLIST", "1"},
-                  {"QV_FRAMES", "60"},
+                  // The room list prints every 60th tick: one tick a frame,
+                  // two chances.
+                  {"QV_FIXEDTICK", "1"},
+                  {"QV_FRAMES", "130"},
                   {"GALLIUM_NOSSE", "1"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;

@@ -3,6 +3,7 @@
 // generated grids.
 #include <gtest/gtest.h>
 
+#include "game/level/bg.h"
 #include "game/level/stan.h"
 #include "game/prop/propcoll.h"
 #include "level/stan_fixture.h"
@@ -29,7 +30,13 @@ protected:
     int first = 0;
     ScopedPropPool pool{8};
 
+    // A stage an earlier test loaded may join the grid's rooms by a portal,
+    // which the room walk asks about: the grid has none.
+    bg_portal_data_entry *savedPortals = nullptr;
+
     void SetUp() override {
+        savedPortals = g_BgPortals;
+        g_BgPortals = nullptr;
         ASSERT_TRUE(pool.ok());
         first = stanAddGrid(f, g);
         f.tile(idx(1, 1)).pts[2].link = -1;
@@ -37,7 +44,10 @@ protected:
         f.bind();
         stanResetHits();
     }
-    void TearDown() override { stanUnbindForTest(); }
+    void TearDown() override {
+        stanUnbindForTest();
+        g_BgPortals = savedPortals;
+    }
     int idx(int c, int r) { return first + stanGridIndex(g, c, r); }
     StandTile *tile(int c, int r) { return f.at(idx(c, r)); }
 };

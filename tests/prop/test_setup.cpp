@@ -45,6 +45,8 @@ class SetupLoad : public LevelTest {
     void TearDown() override {
         lvlSetSelectedDifficulty(0);
         mpWeaponSetAmmoStandinSet(0, 0);
+        mpWeaponSetSlotStandinSet(0, nullptr);
+        lastmpweaponnum = -1;
         setupResetSwitches();
         LevelTest::TearDown();
     }
@@ -84,13 +86,21 @@ bool inActiveList(PropRecord *prop) {
 // Per record, which loads create it, where it stands and in which rooms; one
 // row per difficulty and player count.
 TEST_F(SetupLoad, RecordsByDifficultyAndPlayers) {
-    SETUP_NEEDS_CART();
+#ifndef QV_TESTCART_PATH
+    GTEST_SKIP() << "no test cartridge in this build";
+#endif
     struct Case {
         int difficulty, players;
         bool diff1Crate, mp2Crate;
     } cases[] = {{0, 1, true, true}, {1, 1, false, true}, {0, 2, true, false}, {1, 2, false, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << ", " << c.players << " players");
+        // A cartridge of its own per load: the level file is resolved in
+        // place inside the image, and an image the test heap put below
+        // 0x10000000 would not take a second load.
+        ScopedTestCartridge cart;
+        if (cart.image.empty()) GTEST_SKIP() << "no test cartridge";
+        ASSERT_TRUE(cart.loaded()) << cart.log;
         std::string log = load33(c.difficulty, c.players);
         EXPECT_TRUE(has(log, c.players > 1 ? "setup Ump_setupdamZ" : "setup UsetupdamZ ")) << log;
 
@@ -630,6 +640,137 @@ TEST_F(SetupLoad, EmptyObjectiveTextIsLinted) {
     langStandinSetText(TC_DAM_TEXT_WATCH, nullptr);
     EXPECT_TRUE(has(log, "qv: setup lint: watchtext 24 text id 0x2c08 unresolved\n")) << log;
     EXPECT_TRUE(has(log, "qv: setup lint: 3 issue(s) above\n")) << log;
+}
+
+// The kinds with a set-up of their own, on records made from crate B's:
+// an autogun's converted fields and first aim, a camera's angles converted
+// once and its capped line, a monitor hung on an owner without a model.
+TEST_F(SetupHostile, CamerasAutogunsAndMonitors) {
+    SETUP_NEEDS_CART();
+    load33(0, 1);
+    HostileFile h;
+    ObjectRecord base;
+    memcpy(&base, h.record(TC_DAM_CRATE_B), sizeof base);
+    base.damagefixed = 0x00010000;
+    base.pad = 3;
+
+    AutogunRecord gun = {};
+    gun.base = base;
+    gun.base.header.type = PROPDEF_AUTOGUN;
+    gun.padID = 4;
+    gun.unk88.fixed = 0x4000;  // a quarter turn
+    gun.unk8C.fixed = -0x4000;
+    gun.speed.fixed = 0x0100;
+    gun.aimdist.fixed = 0x000A0000;
+    gun.is_active = 1;
+    setupAutogun(33, &gun.base, TC_DAM_CRATE_B);
+    ASSERT_NE(gun.base.prop, nullptr);
+    EXPECT_NEAR(gun.unk88.f, (float)M_PI / 2, 1e-5);
+    EXPECT_NEAR(gun.unk8C.f, -(float)M_PI / 2, 1e-5);
+    EXPECT_NEAR(gun.speed.f, 2 * (float)M_PI / 256, 1e-6);
+    EXPECT_EQ(gun.aimdist.f, 1000.0f);
+    EXPECT_EQ(gun.unkB8, -1);
+    EXPECT_EQ(gun.unkBC, -1);
+    EXPECT_EQ(gun.unkC0, -1);
+    EXPECT_EQ(gun.is_active, 0);
+    ASSERT_NE(gun.beam, nullptr);
+    EXPECT_EQ((uint8_t)gun.beam->age, 255);
+    // Pad 4 lies straight ahead (+z) and a little below the gun (angles in
+    // 0 to 2 pi).
+    EXPECT_NEAR(sinf(gun.rot_related), 0.0f, 1e-5);
+    EXPECT_GT(cosf(gun.rot_related), 0.0f);
+    EXPECT_LT(sinf(gun.unk98), 0.0f);
+
+    CCTVRecord cam = {};
+    cam.base = base;
+    cam.base.header.type = PROPDEF_CCTV;
+    cam.lookpad = 4;
+    cam.unkCC.fixed = 0x4000;
+    cam.unkD0.fixed = 0x2000;
+    cam.unkDC.fixed = 0x0100;
+    for (int pass = 0; pass < 2; pass++) {
+        cam.base.prop = nullptr;
+        captured(2, [&] { captured(1, [&] { setupCctv(33, &cam.base, TC_DAM_CRATE_B); }); });
+        ASSERT_NE(cam.base.prop, nullptr);
+        EXPECT_EQ(cam.convert_to_f32, 1);
+        EXPECT_NEAR(cam.unkCC.f, (float)M_PI / 2, 1e-5) << pass;
+        EXPECT_NEAR(cam.unkD0.f, (float)M_PI / 4, 1e-5) << pass;
+    }
+    // The lens looks from the camera back along -z: yaw from the look pad.
+    EXPECT_NEAR(fabsf(cam.unkC8), (float)M_PI, 1e-3);
+    // Without a model nothing is aimed; the line stops after 8 in a run.
+    cam.base.obj = 400;
+    std::string log;
+    for (int i = 0; i < 10; i++) {
+        cam.base.prop = nullptr;
+        std::string out;
+        log += captured(2, [&] { out = captured(1, [&] { setupCctv(33, &cam.base, 40 + i); }); });
+        log += out;
+    }
+    size_t lines = 0;
+    for (size_t at = log.find("qv: setupCctv: CCTV "); at != std::string::npos; at = log.find("qv: setupCctv: CCTV ", at + 1))
+        lines++;
+    EXPECT_EQ(lines, 8u) << log;
+    EXPECT_TRUE(has(log, "qv: setupCctv: CCTV 40 (model id 400, pad 3) has no model data - skipping pad setup (model=")) << log;
+
+    // A monitor without a pad hangs on its owner: crate A has a model
+    // without switches, so it is created but not attached; with crate 4
+    // (no prop) as its owner the line says so.
+    MonitorObjRecord screen = {};
+    screen.base = base;
+    screen.base.header.type = PROPDEF_MONITOR;
+    screen.base.pad = -1;
+    screen.base.flags = PROPFLAG_MONITOR_RENDERPOSTBG;
+    screen.OwnerOffset = TC_DAM_CRATE_A - TC_DAM_CRATE_B;
+    setupSingleMonitor(33, &screen, TC_DAM_CRATE_B);
+    ASSERT_NE(screen.base.prop, nullptr);
+    EXPECT_EQ(screen.base.prop->parent, nullptr);
+    EXPECT_TRUE(screen.base.prop->flags & PROPFLAG_RENDERPOSTBG);
+    screen.base.prop = nullptr;
+    screen.OwnerOffset = TC_DAM_CRATE_OFF - TC_DAM_CRATE_B;
+    std::string out;
+    log = captured(2, [&] { out = captured(1, [&] { setupSingleMonitor(33, &screen, TC_DAM_CRATE_B); }); });
+    log += out;
+    EXPECT_TRUE(has(log, "qv: setupSingleMonitor: monitor 1 has no owner model (owner 4) - skipping the attach\n")) << log;
+}
+
+// A match's weapons 240-247 take their item, model and size from that slot
+// of the weapon set; a slot that names no item or allows no pickup, the
+// token outside the flag-tag scenario and weapon 0 make nothing.
+TEST_F(SetupHostile, MatchWeaponsFromTheWeaponSet) {
+    SETUP_NEEDS_CART();
+    load33(0, 2);
+    HostileFile h;
+    const MpWeaponSlot two = {4, TC_DAM_MODEL_PISTOL, 2.0f, 1}, noPickup = {4, TC_DAM_MODEL_PISTOL, 1.0f, 0},
+                       noItem = {0, TC_DAM_MODEL_PISTOL, 1.0f, 1};
+    mpWeaponSetSlotStandinSet(2, &two);
+    mpWeaponSetSlotStandinSet(3, &noPickup);
+    mpWeaponSetSlotStandinSet(4, &noItem);
+    struct Case {
+        int weaponnum;
+        bool created;
+        int item, last;
+    } cases[] = {{242, true, 4, 2}, {243, false, 0, -1}, {244, false, 0, -1}, {245, false, 0, -1},
+                 {88, false, 0, -1}, {0, false, 0, -1}, {4, true, 4, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.weaponnum);
+        WeaponObjRecord w;
+        memcpy(&w, h.record(TC_DAM_PISTOL), sizeof w);
+        w.base.damagefixed = 0x00010000;
+        w.weaponnum = (s8)c.weaponnum;
+        lastmpweaponnum = 99;
+        captured(1, [&] { weaponAssignToHome(33, &w, TC_DAM_PISTOL); });
+        EXPECT_EQ(w.base.prop != nullptr, c.created);
+        EXPECT_EQ(lastmpweaponnum, c.last);
+        if (!c.created) continue;
+        EXPECT_EQ(w.weaponnum, c.item);
+        EXPECT_EQ(w.base.prop->type, PROP_TYPE_WEAPON);
+        if (c.weaponnum == 242) {
+            EXPECT_EQ(w.base.header.extrascale, 512);
+            EXPECT_NEAR(w.base.model->scale, kPropModelFileRows[TC_DAM_MODEL_PISTOL].scale * 2.0f, 1e-6);
+        }
+    }
+    mpWeaponSetSlotStandinSet(0, nullptr);
 }
 
 } // namespace

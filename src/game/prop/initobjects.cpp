@@ -12,6 +12,7 @@
 #include "game/menu/menu.h"
 #include "game/model/modelinst.h"
 #include "deb.h"
+#include "game/player/cheat.h"
 #include "game/player/player.h"
 #include "game/prop/door.h"
 #include "game/prop/objfree.h"
@@ -21,9 +22,15 @@
 #include "game/prop/setup.h"
 #include "game/prop/setup_internal.h"
 #include "game/prop/setup_standins.h"
+#include "game/model/modelfile.h"
+#include "memp.h"
 #include "port_console.h"
+#include "port_crash.h"
+#include "port_env.h"
+#include "port_settings.h"
 
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 s32 g_PortNotPositioned;
@@ -33,6 +40,9 @@ s32 g_PortNotPositioned;
 #define SETUP_MODEL_FLAG 333
 #define SETUP_MODEL_ZALVEN 208
 #define ITEM_FLAG_TOKEN 88
+// The rocket launcher the enemy-rockets cheat hands out.
+#define SETUP_ITEM_ROCKETLAUNCHER 25
+#define SETUP_MODEL_ROCKETLAUNCHER 211
 // A column factor at or below this would flatten the model: none is applied.
 #define SETUP_FIT_MIN 1e-6f
 // Half the width of the probe across a door (units to either side).
@@ -392,22 +402,152 @@ void setupDoor(s32 stage, DoorRecord *door, s32 index) {
 
 // ---- the other kinds ----
 
-void setupCctv(s32 stage, ObjectRecord *cctv, s32 index) {
-    domakedefaultobj(stage, cctv, index);
+// Cameras without model data and monitors without an owner model: lines of
+// each kind stop after 8 in a run.
+#define SETUP_KIND_LINES_MAX 8
+static s32 sCctvLines, sMonitorLines;
+
+// A 16.16 fraction of a full turn as radians.
+static f32 setupTurns(s32 fixed) {
+    return (f32)fixed * 2.0f * (f32)M_PI / 65536.0f;
 }
 
-void setupAutogun(s32 stage, ObjectRecord *autogun, s32 index) {
-    domakedefaultobj(stage, autogun, index);
+// The model's first positioned node: the first group in its tree.
+static ModelNode *setupFirstPositionNode(Model *model) {
+    if (!model || !model->obj || !model->obj->RootNode) return nullptr;
+    s32 steps = 0;
+    for (ModelNode *n = model->obj->RootNode; n && steps < MODEL_WALK_MAX_STEPS; n = modelTreeNext(n, nullptr, true), steps++)
+        if (MODELNODE_KIND(n) == MODELNODE_OPCODE_GROUP && n->Data) return n;
+    return nullptr;
+}
+
+static const PadRecord *setupAnyPad(s32 padnum) {
+    if (padnum < SETUP_BOUNDPAD_BASE) return setupGetPad(padnum);
+    const BoundPadRecord *b = setupGetBoundPad(padnum);
+    return b ? &b->pad : nullptr;
+}
+
+void setupCctv(s32 stage, ObjectRecord *obj, s32 index) {
+    CCTVRecord *cctv = (CCTVRecord *)obj;
+    domakedefaultobj(stage, obj, index);
+    if (cctv->lookpad < 0) return;
+    ModelNode *node = setupFirstPositionNode(obj->model);
+    const PadRecord *look = setupAnyPad(cctv->lookpad);
+    if (!obj->prop || !node || !look) {
+        if (sCctvLines < SETUP_KIND_LINES_MAX) {
+            sCctvLines++;
+            portConLogf("qv: setupCctv: CCTV %d (model id %d, pad %d) has no model data - skipping pad setup "
+                        "(model=%p prop=%p obj=%p)\n",
+                        index, obj->obj, obj->pad, (void *)obj->model, (void *)obj->prop, (void *)obj);
+        }
+        return;
+    }
+    // The lens: the node's position turned by the object's matrix, at the prop.
+    coord3d lens = node->Data->Group.Origin;
+    mtx4RotateVecInPlace(&obj->mtx, &lens);
+    for (s32 k = 0; k < 3; k++)
+        lens.f[k] += obj->prop->pos.f[k];
+    coord3d dir = {{look->pos.x - lens.x, look->pos.y - lens.y, look->pos.z - lens.z}};
+    const coord3d up = {{0, 1, 0}}, zero = {{0, 0, 0}};
+    matrix_4x4_set_basis_and_position(&cctv->unk84, &zero, &dir, &up);
+    matrix_scalar_multiply(obj->model->scale, &cctv->unk84);
+    if (!cctv->convert_to_f32) {
+        cctv->unkCC.f = setupTurns(cctv->unkCC.fixed);
+        cctv->unkD0.f = setupTurns(cctv->unkD0.fixed);
+        cctv->unkDC.f = setupTurns(cctv->unkDC.fixed);
+        cctv->convert_to_f32 = 1;
+    }
+    cctv->unkC8 = atan2f(lens.x - look->pos.x, lens.z - look->pos.z);
+    cctv->timer = 0;
+    cctv->unkD8 = 0.0f;
+    // The pad's look direction against the aim: a camera whose look pad lies
+    // behind it is marked.
+    const f32 len = sqrtf(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+    const PadRecord *own = setupAnyPad(obj->pad);
+    const coord3d padlook = own ? own->look : up, padup = own ? own->up : up;
+    const f32 dot = len > 0.0f ? (dir.x * padlook.x + dir.y * padlook.y + dir.z * padlook.z) / len : 0.0f;
+    char probe[256];
+    snprintf(probe, sizeof probe,
+             "cctvprobe: pad=%d look=(%.2f,%.2f,%.2f) up=(%.2f,%.2f,%.2f) aim=(%.2f,%.2f,%.2f) yaw=%.2f "
+             "dotlook=%.3f%s\n",
+             obj->pad, padlook.x, padlook.y, padlook.z, padup.x, padup.y, padup.z, len > 0 ? dir.x / len : 0.0f,
+             len > 0 ? dir.y / len : 0.0f, len > 0 ? dir.z / len : 0.0f, cctv->unkC8, dot,
+             dot < 0.0f ? "  <-- BACKWARD" : "");
+    static s32 dump = -1;
+    if (dump < 0) dump = portEnvOn("QV_DUMP_JARN");
+    if (dump) portConLogf("%s", probe);
+    const float v[] = {lens.x, lens.y, lens.z, obj->prop->pos.x, obj->prop->pos.y, obj->prop->pos.z,
+                       own ? own->pos.x : 0.0f, own ? own->pos.y : 0.0f, own ? own->pos.z : 0.0f};
+    qv_dbg_vec("cctvprobe lens/prop/pad", v, 9);
+    qv_dbg_vec("cctvprobe matrix", &cctv->unk84.m[0][0], 12);
+}
+
+void setupAutogun(s32 stage, ObjectRecord *obj, s32 index) {
+    AutogunRecord *gun = (AutogunRecord *)obj;
+    domakedefaultobj(stage, obj, index);
+    gun->unk90 = gun->unk94 = gun->unk98 = gun->unk9C = gun->unkA0 = 0.0f;
+    gun->unkAC = 0;
+    gun->unkB0 = gun->unkB4 = 0.0f;
+    gun->unkB8 = gun->unkBC = gun->unkC0 = -1;
+    gun->unkC4 = gun->unkC8 = nullptr;
+    gun->unkD4 = 0.0f;
+    gun->speed.f = setupTurns(gun->speed.fixed);
+    gun->aimdist.f = (f32)gun->aimdist.fixed * 100.0f / 65536.0f;
+    gun->unk88.f = setupTurns(gun->unk88.fixed);
+    gun->unk8C.f = setupTurns(gun->unk8C.fixed);
+    gun->beam = (AutogunBeam *)mempAllocBytesInBank(sizeof(AutogunBeam), MEMPOOL_STAGE);
+    if (gun->beam) {
+        memset(gun->beam, 0, sizeof *gun->beam);
+        gun->beam->age = -1;
+    }
+    gun->is_active = 0;
+    const PadRecord *aim = gun->padID >= 0 ? setupAnyPad(gun->padID) : nullptr;
+    if (aim && obj->prop) {
+        const f32 dx = aim->pos.x - obj->prop->pos.x, dy = aim->pos.y - obj->prop->pos.y,
+                  dz = aim->pos.z - obj->prop->pos.z;
+        gun->rot_related = gun->unk90 = atan2f(dx, dz);
+        gun->unk98 = gun->unk9C = atan2f(dy, sqrtf(dx * dx + dz * dz));
+    }
 }
 
 void setupSingleMonitor(s32 stage, MonitorObjRecord *monitor, s32 index) {
-    if (monitor->base.pad >= 0 || (monitor->base.flags & PROPFLAG_INSIDEANOTHEROBJ))
-        domakedefaultobj(stage, &monitor->base, index);
-    if (monitor->base.prop && (monitor->base.flags & PROPFLAG_MONITOR_RENDERPOSTBG))
-        monitor->base.prop->flags |= PROPFLAG_RENDERPOSTBG;
+    ObjectRecord *obj = &monitor->base;
+    monitorInitFromStage(monitor->monitor, monitor->ImageNum);
+    if (obj->pad >= 0 || (obj->flags & PROPFLAG_INSIDEANOTHEROBJ)) {
+        domakedefaultobj(stage, obj, index);
+    } else {
+        // Hung on its owner object.
+        ObjectRecord *owner = setupCommandGetObject(stage, index + monitor->OwnerOffset);
+        modelLoad(obj->obj);
+        ModelFileHeader *header = propModelHeader(obj->obj);
+        obj->damage = (f32)obj->damagefixed / 65536.0f;
+        if (getPlayerCount() > 1) obj->header.state |= PROPSTATE_RESPAWN;
+        if (!header) {
+            portConLogf("qv: domakedefaultobj: prop %d has no model header (model id %d) - prop skipped\n",
+                        index + 1, obj->obj);
+            return;
+        }
+        PropRecord *prop = objInitWithAutoModel(obj);
+        if (!prop) return;
+        if (owner && owner->prop && owner->model && owner->model->obj) {
+            // Only an owner whose model has switches holds a screen.
+            if (owner->model->obj->numSwitches > 0) {
+                obj->runtime_bitflags |= RUNTIMEBITFLAG_EMBEDDED;
+                modelSetScale(obj->model, obj->model->scale * (f32)obj->header.extrascale / 256.0f);
+                chrpropReparent(prop, owner->prop);
+            }
+        } else if (sMonitorLines < SETUP_KIND_LINES_MAX) {
+            sMonitorLines++;
+            portConLogf("qv: setupSingleMonitor: monitor %d has no owner model (owner %d) - skipping the attach\n",
+                        index, index + monitor->OwnerOffset);
+        }
+    }
+    if (obj->prop && (obj->flags & PROPFLAG_MONITOR_RENDERPOSTBG)) obj->prop->flags |= PROPFLAG_RENDERPOSTBG;
 }
 
 void setupMultiMonitor(s32 stage, MultiMonitorObjRecord *monitor, s32 index) {
+    for (s32 i = 0; i < 4; i++)
+        monitorInitFromStage(monitor->monitors[i], monitor->ImageNums[3 - i]);
     domakedefaultobj(stage, &monitor->base, index);
 }
 
@@ -420,14 +560,44 @@ void setupHat(s32 stage, ObjectRecord *hat, s32 index) {
     domakedefaultobj(stage, hat, index);
 }
 
+s32 lastmpweaponnum = -1;
+
+// Weapons the enemy-rockets cheat turns into the rocket launcher.
+static bool setupRocketable(s32 weaponnum) {
+    return (weaponnum >= 2 && weaponnum <= 23) || (weaponnum >= 29 && weaponnum <= 31);
+}
+
+static void setupRocketLauncher(WeaponObjRecord *weapon) {
+    weapon->weaponnum = SETUP_ITEM_ROCKETLAUNCHER;
+    weapon->base.obj = SETUP_MODEL_ROCKETLAUNCHER;
+    weapon->base.header.extrascale = 256;
+}
+
 void weaponAssignToHome(s32 stage, WeaponObjRecord *weapon, s32 index) {
+    const bool rockets = cheatIsActive(CHEAT_ENEMY_ROCKETS) != 0;
     if (weapon->base.flags & PROPFLAG_ASSIGNEDTOCHR) {
+        if (rockets && setupRocketable((u8)weapon->weaponnum)) setupRocketLauncher(weapon);
         // Given to a live character; none spawn yet.
         (void)setupHolder(weapon->base.pad);
         return;
     }
-    if (getPlayerCount() > 1 && (u8)weapon->weaponnum == ITEM_FLAG_TOKEN && get_scenario() != SCENARIO_BRAKK) return;
+    if (getPlayerCount() > 1) {
+        lastmpweaponnum = -1;
+        const s32 num = (u8)weapon->weaponnum;
+        if (num == ITEM_FLAG_TOKEN && get_scenario() != SCENARIO_BRAKK) return;
+        if (num >= SETUP_MP_WEAPON_SLOT0 && num < SETUP_MP_WEAPON_SLOT0 + SETUP_MP_WEAPON_SLOTS) {
+            const s32 slot = num - SETUP_MP_WEAPON_SLOT0;
+            MpWeaponSlot row = {};
+            if (!mpWeaponSetSlot(slot, &row) || !row.pickup || row.item == 0) return;
+            weapon->weaponnum = (s8)row.item;
+            weapon->base.obj = (s16)row.model;
+            weapon->base.header.extrascale = (u16)(row.size * 256.0f);
+            lastmpweaponnum = slot;
+        }
+    }
+    if (portTrueEnemyRocketsEnabled() && rockets && setupRocketable((u8)weapon->weaponnum)) setupRocketLauncher(weapon);
     if (weapon->weaponnum == 0) return;
+    weaponLoadProjectileModels((u8)weapon->weaponnum);
     domakedefaultobj(stage, &weapon->base, index);
 }
 
@@ -455,6 +625,11 @@ void setupTank(s32 stage, TankRecord *tank, s32 index) {
     tank->unkD0 = tank->stan_y / 0.17f;
 }
 
+// The record after rec in the stream.
+static PropDefHeaderRecord *setupNextRecord(PropDefHeaderRecord *rec) {
+    return (PropDefHeaderRecord *)((u32 *)rec + sizepropdef(rec));
+}
+
 // ---- per-stage resets and clean-ups ----
 
 void reinit_between_menus(void) {
@@ -470,9 +645,13 @@ void reinit_between_menus(void) {
 void cleanupObjects(s32 stage) {
     (void)stage;
     debStandinNote("cleanupObjects");
-    for (s32 index = 0; index < setupRecordCount(); index++) {
-        PropDefHeaderRecord *rec = setupGetPtrToCommandByIndex(index);
-        if (rec && setupTypeIsObject(rec->type)) objFreePermanently((ObjectRecord *)rec, 1);
+    // Only objects whose prop still names them: a record left without one
+    // has nothing to release.
+    PropDefHeaderRecord *rec = setupGetPtrToCommandByIndex(0);
+    for (s32 index = 0; rec && index < setupRecordCount(); index++, rec = setupNextRecord(rec)) {
+        if (!setupTypeIsObject(rec->type)) continue;
+        ObjectRecord *obj = (ObjectRecord *)rec;
+        if (obj->prop && chrpropIndex(obj->prop) >= 0 && obj->prop->obj == obj) objFreePermanently(obj, 1);
     }
 }
 
@@ -511,9 +690,10 @@ ObjectRecord *setupFindObjForReuse(s32 wanttype, ObjectRecord **offscreen, Objec
                                    s32 needmodel, ModelFileHeader *header) {
     *offscreen = nullptr;
     *anyobj = nullptr;
-    for (s32 index = 0; index < setupRecordCount(); index++) {
-        ObjectRecord *obj = setupCommandGetObject(0, index);
-        if (!obj || obj->header.type != wanttype) continue;
+    PropDefHeaderRecord *rec = setupGetPtrToCommandByIndex(0);
+    for (s32 index = 0; rec && index < setupRecordCount(); index++, rec = setupNextRecord(rec)) {
+        if (!setupTypeIsObject(rec->type) || rec->type != wanttype) continue;
+        ObjectRecord *obj = (ObjectRecord *)rec;
         if (!obj->prop) {
             if (!needprop && !needmodel) return obj;
             continue;

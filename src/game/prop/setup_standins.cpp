@@ -48,3 +48,22 @@ void objReleaseMotion(ObjectRecord *obj) {
     obj->projectile = nullptr;
 }
 void objModelFreeVertexCopies(ObjectRecord *) {}
+
+void monitorInitFromStage(u8 *, s32) { debStandinNote("monitorInitFromStage"); }
+
+static MpWeaponSlot sMpSlots[8];
+static bool sMpSlotSet[8];
+s32 mpWeaponSetSlot(s32 slot, MpWeaponSlot *out) {
+    if (slot < 0 || slot >= 8 || !sMpSlotSet[slot]) return 0;
+    *out = sMpSlots[slot];
+    return 1;
+}
+void mpWeaponSetSlotStandinSet(s32 slot, const MpWeaponSlot *row) {
+    if (!row) {
+        for (bool &b : sMpSlotSet) b = false;
+        return;
+    }
+    if (slot < 0 || slot >= 8) return;
+    sMpSlots[slot] = *row;
+    sMpSlotSet[slot] = true;
+}

@@ -50,3 +50,16 @@ void objStopSounds(ObjectRecord *obj);
 void objClearBulletImpacts(struct PropRecord *prop);
 void objReleaseMotion(ObjectRecord *obj);
 void objModelFreeVertexCopies(ObjectRecord *obj);
+// Monitors: a monitor record from the stage's initial monitor animation
+// record, showing an image (no monitor records exist yet: nothing).
+void monitorInitFromStage(u8 *record, s32 image);
+// A slot of the multiplayer weapon set in use: item, model, size (1.0 the
+// model's own) and whether it may be picked up. 0 when there is none (tests
+// set slots; none by default).
+typedef struct MpWeaponSlot {
+    s32 item, model;
+    f32 size;
+    s32 pickup;
+} MpWeaponSlot;
+s32 mpWeaponSetSlot(s32 slot, MpWeaponSlot *out);
+void mpWeaponSetSlotStandinSet(s32 slot, const MpWeaponSlot *row); // null forgets every slot

@@ -185,6 +185,53 @@ typedef struct GuardRecord {
     struct ChrRecord *Data;
 } GuardRecord;
 
+// A security camera: its look pad, the head's rest orientation, sweep
+// angles (16.16 fractions of a turn in the file, radians once converted)
+// and its timers.
+typedef struct CCTVRecord {
+    ObjectRecord base;
+    s32 lookpad;
+    Mtxf unk84;    // the head's rest orientation
+    f32 unkC4;     // added to the head yaw: where the lens faces
+    f32 unkC8;     // current head yaw
+    SetupFixed unkCC; // upper sweep limit
+    SetupFixed unkD0; // lower sweep limit
+    s32 unkD4;
+    f32 unkD8;        // current sweep speed
+    SetupFixed unkDC; // maximum sweep speed
+    s32 timer;
+    s32 convert_to_f32; // the angles were converted (a second load leaves them)
+    f32 unkE8;          // view range
+} CCTVRecord;
+
+// An autogun's tracer.
+typedef struct AutogunBeam {
+    s8 age; // 255 (-1) idle
+    s8 weaponnum;
+    s16 pad;
+    coord3d from, dir;
+    f32 maxdist, speed, mindist, dist;
+    u32 spare;
+} AutogunBeam;
+
+// An autogun: its first aim pad, yaw limits, turn speed and range (16.16 in
+// the file), and its run-time aim, barrel and fire state.
+typedef struct AutogunRecord {
+    ObjectRecord base;
+    s32 padID;
+    f32 rot_related;     // centre yaw
+    SetupFixed unk88, unk8C; // yaw limits
+    f32 unk90, unk94, unk98, unk9C, unkA0; // yaw, yaw speed, rest pitch, pitch, pitch speed
+    SetupFixed speed, aimdist;
+    s32 unkAC;
+    f32 unkB0, unkB4;
+    s32 unkB8, unkBC, unkC0; // last seen, last on target, next shot sound; -1 never
+    void *unkC4, *unkC8;     // shot sounds
+    AutogunBeam *beam;
+    s32 is_active;
+    f32 unkD4;
+} AutogunRecord;
+
 typedef struct MonitorObjRecord {
     ObjectRecord base;
     u8 monitor[116];
@@ -406,6 +453,12 @@ static_assert(offsetof(MonitorObjRecord, OwnerOffset) == 244 &&
               "monitors");
 static_assert(sizeof(MultiAmmoCrateRecord) == 180 && sizeof(RenameObjectRecord) == 40, "records");
 static_assert(sizeof(VehichleRecord) == 176 && sizeof(AircraftRecord) == 180, "vehicles");
+static_assert(offsetof(CCTVRecord, unkCC) == 204 && offsetof(CCTVRecord, unkDC) == 220 &&
+                  offsetof(CCTVRecord, convert_to_f32) == 228 && sizeof(CCTVRecord) == 236,
+              "camera");
+static_assert(offsetof(AutogunRecord, unk88) == 136 && offsetof(AutogunRecord, speed) == 164 &&
+                  offsetof(AutogunRecord, beam) == 204 && sizeof(AutogunRecord) == 216 && sizeof(AutogunBeam) == 48,
+              "autogun");
 static_assert(sizeof(TankRecord) == 224 && offsetof(TankRecord, unkD0) == 0xD0, "tank");
 static_assert(sizeof(SafeObjectRecord) == 20 && sizeof(CutsceneRecord) == 28, "records");
 static_assert(offsetof(TintedGlassRecord, opacity) == 144 && sizeof(TintedGlassRecord) == 148,
