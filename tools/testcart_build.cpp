@@ -4,6 +4,7 @@
 #include "testcart.h"
 #include "rom_identity.h"
 #include "testcart_bgx.h"
+#include "testcart_levels.h"
 #include "testcart_models.h"
 
 #include <stdio.h>
@@ -363,15 +364,24 @@ static void tcBodyModelSelfParentBytes(TcBytes &out) {
     tcPut32(&out[root + 8], TC_SEG5(root));
 }
 
-// Stage 57's bg file with an unknown command in room 3's primary list, and
-// the body model damaged: the stage still loads and draws its other rooms.
+// Stage 33's key model with its root made its own parent, as above: the
+// one model of the set a stage's objects load.
+static void tcKeyModelSelfParentBytes(TcBytes &out) {
+    tcPropModelBytes(TC_DAM_MODEL_KEY, out);
+    if (out.size() >= 12) tcPut32(&out[8], TC_SEG5(0));
+}
+
+// Stage 57's bg file with an unknown command in room 3's primary list, the
+// body model and stage 33's key model damaged: the stages still load and
+// draw their other rooms and objects.
 static void tcVarDamagedFiles(TcBytes &img) {
     static const TcFileOverride kDamaged[] = {
         {"bg/bgx.seg", tcLevelBgxDamagedBytes},
         {TC_BODY_NAME, tcBodyModelSelfParentBytes},
+        {kPropModelFileRows[TC_DAM_MODEL_KEY].filename, tcKeyModelSelfParentBytes},
     };
     sOverrides = kDamaged;
-    sOverrideCount = 2;
+    sOverrideCount = 3;
     img = tcLayout(TC_CDATA_SIZE);
     sOverrides = nullptr;
     sOverrideCount = 0;
@@ -405,7 +415,8 @@ static const TcVariant kTcVariants[] = {
     {"cdata-minimum", "code data of 152,296 bytes: three file rows (CRC-32 forged)", tcVarCdataMinimum},
     {"stale-boot", "boot checksum words zeroed (CRC-32 forged)", tcVarStaleBoot},
     {"bad-order", "first four bytes of no known byte order", tcVarBadOrder},
-    {"damaged-files", "stage 57's room 3 list and the body model damaged (CRC-32 forged)", tcVarDamagedFiles},
+    {"damaged-files", "stage 57's room 3 list, the body model and stage 33's key model damaged (CRC-32 forged)",
+     tcVarDamagedFiles},
 };
 
 int tcVariantCount(void) { return (int)(sizeof kTcVariants / sizeof kTcVariants[0]); }

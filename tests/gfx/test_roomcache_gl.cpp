@@ -125,7 +125,11 @@ TEST_F(RoomCacheGL, ALitFoggedTexturedRoomDrawsRetainedAsImmediate) {
     portRoomCacheSetMode(2);
     testing::internal::CaptureStderr();
     frame(list); // the capture, drawn as it is recorded
-    ASSERT_EQ(roc_rooms[7].state, 2);
+    if (roc_rooms[7].state != 2) {
+        // Give the capture back, so its lines say why and no later capture aborts.
+        const std::string why = testing::internal::GetCapturedStderr();
+        FAIL() << "room 7 is in state " << roc_rooms[7].state << ", not captured:\n" << why;
+    }
     ASSERT_GE(roc_rooms[7].gpu_buffer, 0);
     ASSERT_EQ(roc_rooms[7].draws.size(), 1u);
     EXPECT_TRUE(roc_rooms[7].draws[0].lit);

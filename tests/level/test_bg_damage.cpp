@@ -6,6 +6,7 @@
 #include "level/bg_fixture.h"
 
 #include <string.h>
+#include <sys/mman.h>
 
 #include <functional>
 #include <string>
@@ -28,6 +29,17 @@ class BgDamage : public BgTest {
         return captured(2, [&] { lvlStageLoad(57); });
     }
     std::string loadBytes(const std::vector<uint8_t> &bytes) { return loadBytes(bytes, (uint32_t)bytes.size()); }
+    // Loads stage 57 from bytes that stay where they are, as a served file does.
+    std::string loadInPlace(u8 *bytes, uint32_t size) {
+        file_resource_table[index] = {index, BGT_FILE_NAME, bytes};
+        resource_lookup_data_array[index] = {};
+        resource_lookup_data_array[index].rom_size = size;
+        selected_num_players = 1;
+        prepareStage(1);
+        heap = (u8 *)mempAllocBytesInBank(BGT_HEAP_BYTES, MEMPOOL_STAGE);
+        memaReset(heap, BGT_HEAP_BYTES);
+        return captured(2, [&] { lvlStageLoad(57); });
+    }
     std::vector<uint8_t> file;
 };
 
@@ -69,6 +81,29 @@ TEST_F(BgDamage, AListThatEndsTheFileLoadsWithoutReadingPastIt) {
     EXPECT_EQ(err.find("qv: bg: bg/bgx.seg: "), std::string::npos) << err;
     EXPECT_EQ(err.find("outside the file"), std::string::npos) << err;
     cleanup_rooms();
+}
+
+// A served file is resolved in place and loads again at the next visit. Its
+// resolved addresses must not be read as offsets when the image lies where
+// the file-relative form's 0x0F range is.
+TEST_F(BgDamage, AServedFileLoadsAgainWhereverTheImageLies) {
+    const TcLevelFile f = tcLevelBgx(TC_BGX_LEVEL);
+    const size_t bytes = (f.native.size() + 0xFFF) & ~(size_t)0xFFF;
+    void *want = (void *)(uintptr_t)0x0F800000u;
+    void *at = mmap(want, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (at == MAP_FAILED || at != want) {
+        if (at != MAP_FAILED) munmap(at, bytes);
+        GTEST_SKIP() << "0x0F800000 is taken in this process";
+    }
+    memcpy(at, f.native.data(), f.native.size());
+    for (int visit = 0; visit < 2; visit++) {
+        std::string err = loadInPlace((u8 *)at, (uint32_t)f.native.size());
+        EXPECT_EQ(getMaxNumRooms(), TC_BGX_ROOMS) << "visit " << visit << "\n" << err;
+        EXPECT_EQ(bgPortalCount(), TC_BGX_PORTALS) << "visit " << visit;
+        EXPECT_EQ(err.find("qv: bg: bg/bgx.seg: "), std::string::npos) << "visit " << visit << "\n" << err;
+        cleanup_rooms();
+    }
+    munmap(at, bytes);
 }
 
 TEST_F(BgDamage, DamagedTablesAreRefusedWithTheirLine) {

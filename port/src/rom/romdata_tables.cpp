@@ -172,6 +172,9 @@ uint8_t *romdataCdataInflate(const uint8_t *rom, uint32_t romSize, uint32_t *cda
 }
 
 void romdataFileTableDrop(void) {
+    // The bg files converted in place belonged to the image going away; a
+    // later image may sit at the same addresses with its files unconverted.
+    romfileBgForgetConverted();
     free(sCdata);
     sCdata = nullptr;
     sCdataSize = 0;

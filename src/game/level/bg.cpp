@@ -108,7 +108,14 @@ s32 bgPortalCount(void) {
 
 // --- Offsets --------------------------------------------------------------------------
 
-static bool bgIsFileRelative(u32 v) { return v <= BG_FILE_RELATIVE_MAX || (v >> 24) == 0x0F; }
+// A served file keeps what an earlier load resolved: an address inside the
+// file stays an address, also where the image lies in the 0x0Fxxxxxx range
+// that the file-relative form uses too.
+static bool bgIsResolvedAddress(u32 v);
+static bool bgIsFileRelative(u32 v) {
+    if (bgIsResolvedAddress(v)) return false;
+    return v <= BG_FILE_RELATIVE_MAX || (v >> 24) == 0x0F;
+}
 
 // Resolves a stored offset in place: file-relative values become addresses
 // inside the file; values an earlier load resolved stay as they are.
@@ -119,6 +126,12 @@ static u32 bgResolve(u32 *field) {
 
 // Whether [p, p + bytes) lies inside the file (always, when its size is not known).
 const u8 *bgBgFileEnd(void) { return sBgFileSizeKnown && g_BgFileData ? g_BgFileData + sBgFileSize : nullptr; }
+
+static bool bgIsResolvedAddress(u32 v) {
+    if (!sBgFileSizeKnown || !g_BgFileData) return false;
+    const uintptr_t base = (uintptr_t)g_BgFileData;
+    return v >= base && v - base < sBgFileSize;
+}
 
 bool bgInBgFile(const void *p, u32 bytes) {
     if (!sBgFileSizeKnown) return true;
