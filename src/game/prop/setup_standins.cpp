@@ -18,8 +18,6 @@ void chrSetGrenadeProb(ChrRecord *, s8) { debStandinNote("chrSetGrenadeProb"); }
 void alloc_additional_item_slots(s32) { debStandinNote("alloc_additional_item_slots"); }
 void jarninvAddTextOverride(RenameObjectRecord *) { debStandinNote("jarninvAddTextOverride"); }
 
-void doorActivateWrapper(PropRecord *) { debStandinNote("doorActivateWrapper"); }
-
 void langLoadToAddr(s32) { debStandinNote("langLoadToAddr"); }
 
 PropRecord *chrPropOf(ChrRecord *) { return nullptr; }

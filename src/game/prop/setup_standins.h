@@ -24,9 +24,6 @@ void chrSetGrenadeProb(struct ChrRecord *chr, s8 prob);
 void alloc_additional_item_slots(s32 extra);
 void jarninvAddTextOverride(RenameObjectRecord *rename);
 
-// Doors: a use of a door prop.
-void doorActivateWrapper(struct PropRecord *door);
-
 // Text banks: loads a bank (the stage's, at setup load).
 void langLoadToAddr(s32 bank);
 
