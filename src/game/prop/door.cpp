@@ -69,6 +69,12 @@ static SndState *&doorSlot(DoorRecord *d, s32 i) {
     return *(SndState **)(i == 0 ? &d->openSoundState : &d->closeSoundState);
 }
 
+// The door's bound pad (tests may serve their own).
+static BoundPadRecord *(*sPadLookup)(s32 padnum) = nullptr;
+static const BoundPadRecord *doorPad(const DoorRecord *door) {
+    return sPadLookup ? sPadLookup(door->base.pad) : setupGetBoundPad(door->base.pad);
+}
+
 // --- Creation and links -------------------------------------------------------------------
 
 // The first geometry group of a clipped door's model (root's child's
@@ -309,22 +315,24 @@ static void doorPlayEnd(DoorRecord *door, s32 shot) {
 
 void doorPlayOpenSound0(DoorRecord *door) {
     const DoorSoundRow *r = doorSoundRow(door->doorOpenSound);
-    if (r) doorPlayStart(door, r->openShot, r->openLoop);
+    static const s16 none[2] = {0, 0};
+    doorPlayStart(door, r ? r->openShot : none, r ? r->openLoop : 0);
 }
 
 void doorPlayCloseSound0(DoorRecord *door) {
     const DoorSoundRow *r = doorSoundRow(door->doorOpenSound);
-    if (r) doorPlayStart(door, r->closeShot, r->closeLoop);
+    static const s16 none[2] = {0, 0};
+    doorPlayStart(door, r ? r->closeShot : none, r ? r->closeLoop : 0);
 }
 
 void doorPlayOpenSound1(DoorRecord *door) {
     const DoorSoundRow *r = doorSoundRow(door->doorOpenSound);
-    if (r) doorPlayEnd(door, r->openEnd);
+    doorPlayEnd(door, r ? r->openEnd : 0);
 }
 
 void doorPlayCloseSound1(DoorRecord *door) {
     const DoorSoundRow *r = doorSoundRow(door->doorOpenSound);
-    if (r) doorPlayEnd(door, r->closeEnd);
+    doorPlayEnd(door, r ? r->closeEnd : 0);
 }
 
 void doorStopSounds(DoorRecord *door) {
@@ -642,7 +650,7 @@ static coord3d vCross(const coord3d &a, const coord3d &b) {
 
 void doorGetRenderMatrix(DoorRecord *door, Mtxf *m) {
     ObjectRecord *obj = &door->base;
-    const BoundPadRecord *pad = setupGetBoundPad(obj->pad);
+    const BoundPadRecord *pad = doorPad(door);
     const bool swings = door->doorType == DOORTYPE_SWINGING || door->doorType == DOORTYPE_AZTECCHAIR;
     if (swings && pad) {
         const coord3d &P = pad->pad.pos, &up = pad->pad.up;
@@ -813,7 +821,7 @@ void doorBuildClippedVertices(DoorRecord *door) {
 // --- Use --------------------------------------------------------------------------------------
 
 s32 posIsInFrontOfDoor(const coord3d *pos, DoorRecord *door) {
-    const BoundPadRecord *pad = setupGetBoundPad(door->base.pad);
+    const BoundPadRecord *pad = doorPad(door);
     if (!pad) return 1;
     const coord3d A = vCross(pad->pad.up, pad->pad.look);
     const f32 d = A.x * (pos->x - pad->pad.pos.x) + A.y * (pos->y - pad->pad.pos.y) + A.z * (pos->z - pad->pad.pos.z);
@@ -841,7 +849,7 @@ static f32 wrapAngle(f32 a) {
 
 void doorGetViewAngleRange(DoorRecord *door, const coord3d *look, f32 yaw, f32 *amin, f32 *amax, s32 alt) {
     *amin = *amax = 0.0f;
-    const BoundPadRecord *pad = setupGetBoundPad(door->base.pad);
+    const BoundPadRecord *pad = doorPad(door);
     if (!pad) return;
     const coord3d &P = pad->pad.pos;
     coord3d axis3 = alt ? vCross(pad->pad.up, pad->pad.look) : pad->pad.up;
@@ -896,7 +904,7 @@ s32 doorTestForInteract(PropRecord *prop) {
         for (s32 i = 0; i < PROP_ROOMS_MAX && prop->rooms[i] != PROP_ROOM_END; i++) a[na++] = prop->rooms[i];
         for (s32 i = 0; i < PROP_ROOMS_MAX && p->prop->rooms[i] != PROP_ROOM_END; i++) b[nb++] = p->prop->rooms[i];
         a[na] = b[nb] = -1;
-        const BoundPadRecord *pad = setupGetBoundPad(obj->pad);
+        const BoundPadRecord *pad = doorPad(door);
         reach = pad && roomListsIntersect(a, b) && chrpropTestPointInPaddedBoundPad(&at, DOOR_USE_PAD_REACH, pad);
     }
     if (!reach) return 1;
@@ -941,7 +949,10 @@ s32 propdoorInteract(PropRecord *prop) {
 
 // --- Tests --------------------------------------------------------------------------------------
 
+void doorSetPadLookupForTest(BoundPadRecord *(*lookup)(s32 padnum)) { sPadLookup = lookup; }
+
 void doorResetForTest(void) {
+    sPadLookup = nullptr;
     sDoorDbgOn = -1;
     memset(sDoorDbg, 0, sizeof sDoorDbg);
 }

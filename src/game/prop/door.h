@@ -176,5 +176,7 @@ void doorUpdateSounds(PropRecord *prop);
 // Ticks the motion profile needs to cover travel from rest (0 when the
 // travel or the braking is not positive; at most DOOR_DBG_REPLAY_MAX).
 s32 doorDbgExpectTicks(f32 travel, f32 accel, f32 decel, f32 maxSpeed);
-// Tests: the switches are read again and the trace emptied.
+// Tests: the bound pads the doors look up (null: the setup's).
+void doorSetPadLookupForTest(BoundPadRecord *(*lookup)(s32 padnum));
+// Tests: the switches are read again, the trace emptied, the pads the setup's.
 void doorResetForTest(void);
