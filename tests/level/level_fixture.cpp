@@ -47,6 +47,8 @@ void LevelTest::TearDown() {
     debStandinTraceEnd();
     // The stage's prop lists lie in its bank, which goes with the test.
     propsResetForTest();
+    // So do its portal records: no later test may walk them.
+    g_BgPortals = nullptr;
     for (const std::string &name : envSet) unsetenv(name.c_str());
     selected_num_players = 1;
     scenario = 0;

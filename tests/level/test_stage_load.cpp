@@ -22,6 +22,8 @@
 #include "game/model/modelinst.h"
 #include "game/player/cheat.h"
 #include "game/player/player.h"
+#include "game/prop/objmove.h"
+#include "game/prop/setupfile.h"
 #include "romdata.h"
 #include "romfile_convert.h"
 
@@ -50,17 +52,20 @@ using StageLoad = LevelTest;
 
 TEST_F(StageLoad, StepsComeInTheirOrder) {
     light_fixture_table[7].room_index = 3; // a fixture of an earlier stage
+    static VehichleRecord staleTruck;
+    s_portVehicleCarry[3].truck = &staleTruck; // a carry of an earlier stage
     load(57, 2);
     std::vector<std::string> t = trace();
     // The world before the setup file, guards and bodies before it too, the
     // players after it, and the load's own end last of all.
     expectOrder(t, {"sndSetScalerApplyVolumeAllSfxSlot", "load_font_tables", "set_missionstate_for_stage",
                     "something_with_stage_objectives", "init_guards", "bodiesReset", "proplvreset2",
-                    "init_path_table_links", "jarnviewPlayerBeginLife", "portVehicleCarryReset"});
+                    "init_path_table_links", "jarnviewPlayerBeginLife"});
     // Each player is set up in turn; player 0 is current again at the end.
     EXPECT_EQ(debStandinCalls("jarnviewPlayerBeginLife"), 2);
     EXPECT_EQ(get_cur_playernum(), 0);
-    EXPECT_EQ(t.back(), "portVehicleCarryReset");
+    // The load's own end empties the vehicle carry slots.
+    EXPECT_EQ(s_portVehicleCarry[3].truck, nullptr);
     EXPECT_EQ(lvlGetCurrentStageToLoad(), 57);
     EXPECT_EQ(get_room_data_float1(), 0.9428571f);
     EXPECT_EQ(g_PortCheatCountdown, 60);

@@ -3,6 +3,8 @@
 // compaction.
 #include "game/prop/prop.h"
 
+#include "game/prop/objmove.h"
+
 #include "memp.h"
 #include "game/level/bg.h"
 #include "game/level/bgquery.h"
@@ -74,6 +76,9 @@ void init_load_objpos_table(void) {
     difficulty = 1.0f;
     propsEmptyLists();
     alloc_lookup_buffers();
+    // The props' flight records and the armed mines go with the props.
+    projectilesReset();
+    objWeaponReset();
 }
 
 void propsResetForTest(void) {

@@ -22,9 +22,6 @@ void alloc_explosion_smoke_casing_scorch_impact_buffers(void) {
 void init_ejected_cartridges(void) {
     debStandinNote("init_ejected_cartridges");
 }
-void portVehicleCarryReset(void) {
-    debStandinNote("portVehicleCarryReset");
-}
 void cleanupObjectSounds(void) {
     debStandinNote("cleanupObjectSounds");
 }
