@@ -13,6 +13,7 @@
 #include "game/prop/objmove_standins.h"
 #include "game/prop/propcoll.h"
 #include "game/prop/setupfile.h"
+#include "random.h"
 
 #include <math.h>
 
@@ -252,9 +253,9 @@ TEST_F(ObjMove, ProjectileRaysHitAnyPolygonEdgeIncludingTheFirst) {
         coord3d start, end;
         f32 wantX, wantZ;
     } cases[] = {
-        {{{-10, 20, 5}}, {{20, 20, 5}}, 0, 5},   // through the first edge
-        {{{5, 20, 30}}, {{5, 20, -30}}, 5, 10},  // through the second
-        {{{30, 20, 5}}, {{-30, 20, 5}}, 10, 5},  // through the third
+        {{{-10, 20, 5}}, {{20, 20, 5}}, 0, 5},  // through the first edge
+        {{{5, 20, 30}}, {{5, 20, -30}}, 5, 10}, // through the second
+        {{{30, 20, 5}}, {{-30, 20, 5}}, 10, 5}, // through the third
     };
     for (const Case &c : cases) {
         coord3d dir = {{c.end.x - c.start.x, 0, c.end.z - c.start.z}};
@@ -321,13 +322,15 @@ TEST_F(ObjMove, WeaponObjectsTickOnlyInTheFirstPlayersPass) {
 TEST_F(ObjMove, AFullMineTableLeavesTheMineArmed) {
     player({{0, 0, 0}});
     PropRecord *others[OBJ_PROXY_MINES_MAX];
-    for (s32 i = 0; i < OBJ_PROXY_MINES_MAX; i++) proxy_mine_table[i] = others[i] = &g_Props[i];
+    for (s32 i = 0; i < OBJ_PROXY_MINES_MAX; i++)
+        proxy_mine_table[i] = others[i] = &g_Props[i];
     WeaponObjRecord *w = weapon(ITEM_PROXIMITYMINE, 3);
     PropRecord *prop = w->base.prop;
     g_ClockTimer = 2;
     chrobjWeaponTick(prop);
     EXPECT_EQ(w->timer, 1);
-    for (s32 i = 0; i < OBJ_PROXY_MINES_MAX; i++) EXPECT_EQ(proxy_mine_table[i], others[i]);
+    for (s32 i = 0; i < OBJ_PROXY_MINES_MAX; i++)
+        EXPECT_EQ(proxy_mine_table[i], others[i]);
 }
 
 TEST_F(ObjMove, WeaponObjectsExplodeWithTheirRows) {
@@ -341,12 +344,14 @@ TEST_F(ObjMove, WeaponObjectsExplodeWithTheirRows) {
         s32 clock, wantType;
         s16 wantTimer;
     } cases[] = {
-        {"a magazine set off by damage", PROPDEF_MAGAZINE, 0, 0, PROPFLAG_MAGAZINE_DETONATE, 0, 0, 0, 1, 12, 0},
+        {"a magazine set off by damage", PROPDEF_MAGAZINE, 0, 0, PROPFLAG_MAGAZINE_DETONATE, 0, 0, 0, 1, 12,
+         0},
         {"a grenade's fuse runs out", PROPDEF_COLLECTABLE, ITEM_GRENADE, 2, 0, 0, 0, 0, 3, 13, -1},
         {"a big grenade", PROPDEF_COLLECTABLE, ITEM_GRENADE, 0, 0, PROPFLAG2_BIGEXPLOSION, 0, 0, 1, 17, -1},
         {"a timed mine", PROPDEF_COLLECTABLE, ITEM_TIMEDMINE, 5, 0, 0, 0, 0, 9, 13, -1},
         {"its owner's remote trigger", PROPDEF_COLLECTABLE, ITEM_REMOTEMINE, 40, 0, 0, 1u << 2, 2, 1, 13, -1},
-        {"a big remote mine", PROPDEF_COLLECTABLE, ITEM_REMOTEMINE, 0, 0, PROPFLAG2_BIGEXPLOSION, 0, 0, 1, 17, -1},
+        {"a big remote mine", PROPDEF_COLLECTABLE, ITEM_REMOTEMINE, 0, 0, PROPFLAG2_BIGEXPLOSION, 0, 0, 1, 17,
+         -1},
         {"plastique", PROPDEF_COLLECTABLE, ITEM_PLASTIQUE, 0, 0, 0, 0, 0, 1, 17, -1},
     };
     for (const Case &c : cases) {
@@ -437,7 +442,8 @@ TEST_F(ObjMove, EmbeddingNeedsADrawnParentAndAFreeRecord) {
     chrpropEnable(knife);
     EXPECT_EQ(objEmbed(knife, parent, nullptr, nullptr), 0); // the parent was not drawn
     parent->flags |= PROPFLAG_ONSCREEN;
-    for (s32 i = 0; i < EMBEDMENTS_MAX; i++) g_Embedments[i].flags = 0; // all in use
+    for (s32 i = 0; i < EMBEDMENTS_MAX; i++)
+        g_Embedments[i].flags = 0; // all in use
     EXPECT_EQ(objEmbed(knife, parent, nullptr, nullptr), 0);
     EXPECT_EQ(knife->obj->projectile, nullptr);
     EXPECT_FALSE(knife->obj->runtime_bitflags & RUNTIMEBITFLAG_EMBEDDED);
@@ -514,7 +520,8 @@ TEST_F(ObjMove, GlassOpacityByDistance) {
     };
     for (const Case &c : cases) {
         coord3d pos = {{c.dist, 0, 0}};
-        EXPECT_EQ(glassCalculateOpacity(&pos, c.xlu, c.opa, c.frac), c.want) << c.dist << " " << c.xlu << " " << c.opa;
+        EXPECT_EQ(glassCalculateOpacity(&pos, c.xlu, c.opa, c.frac), c.want)
+            << c.dist << " " << c.xlu << " " << c.opa;
     }
 }
 
@@ -533,7 +540,34 @@ TEST_F(ObjMove, FallAndSpinSteps) {
     Mtxf three;
     matrix_4x4_set_rotation_around_y(0.3f, &three);
     for (s32 i = 0; i < 3; i++)
-        for (s32 j = 0; j < 3; j++) EXPECT_NEAR(m.m[i][j], three.m[i][j], 1e-5f);
+        for (s32 j = 0; j < 3; j++)
+            EXPECT_NEAR(m.m[i][j], three.m[i][j], 1e-5f);
+}
+
+TEST_F(ObjMove, RandomStartMotionDrawsVelocityThenSpin) {
+    // Five draws in order: x, y and z of the velocity, then three angles.
+    u64 saved = g_randomSeed;
+    u64 state = g_randomSeed = 0x1234567890ABCDEFull;
+    auto frac = [&]() { return (f32)randomGetNextFrom(&state) / 4294967296.0f; };
+    f32 vx = -3.3333333f + 6.6666665f * frac();
+    f32 vy = 6.6666665f * frac();
+    f32 vz = -3.3333333f + 6.6666665f * frac();
+    coord3d angles;
+    for (s32 i = 0; i < 3; i++)
+        angles.f[i] = -3.1415927f / 32.0f + (3.1415927f / 16.0f) * frac();
+    Mtxf want;
+    matrix_4x4_set_rotation_around_xyz(&angles, &want);
+    coord3d v;
+    Mtxf m;
+    objRandomVelocityAndSpin(&v, &m);
+    EXPECT_EQ(g_randomSeed, state);
+    EXPECT_FLOAT_EQ(v.x, vx);
+    EXPECT_FLOAT_EQ(v.y, vy);
+    EXPECT_FLOAT_EQ(v.z, vz);
+    for (s32 i = 0; i < 3; i++)
+        for (s32 j = 0; j < 3; j++)
+            EXPECT_FLOAT_EQ(m.m[i][j], want.m[i][j]);
+    g_randomSeed = saved;
 }
 
 TEST_F(ObjMove, SettlingRestsTheObjectUprightKeepingItsHeading) {

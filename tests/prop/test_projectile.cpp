@@ -30,7 +30,8 @@ bool wallAtX(const coord3d *from, const coord3d *to, s32 room, HitThing *hit) {
     if (!(from->x < s_wallX && to->x >= s_wallX)) return false;
     f32 t = (s_wallX - from->x) / (to->x - from->x);
     f32 ls = get_room_data_float2();
-    hit->hitpos = {{s_wallX / ls, (from->y + t * (to->y - from->y)) / ls, (from->z + t * (to->z - from->z)) / ls}};
+    hit->hitpos = {
+        {s_wallX / ls, (from->y + t * (to->y - from->y)) / ls, (from->z + t * (to->z - from->z)) / ls}};
     hit->normal = {{-5.0f, 0.0f, 0.0f}}; // not yet unit length
     return true;
 }
@@ -134,12 +135,14 @@ TEST_F(Projectiles, TheTwentyFirstStealsTheOldestLaunch) {
     for (s32 i = 0; i < PROJECTILES_MAX; i++)
         if (i != 7) EXPECT_FALSE(props[i]->obj->runtime_bitflags & RUNTIMEBITFLAG_REMOVE) << i;
     // No slot belongs to an object: nothing to steal.
-    for (s32 i = 0; i < PROJECTILES_MAX; i++) g_Projectiles[i].obj = nullptr;
+    for (s32 i = 0; i < PROJECTILES_MAX; i++)
+        g_Projectiles[i].obj = nullptr;
     EXPECT_EQ(projectileAllocate(), nullptr);
 }
 
 TEST_F(Projectiles, EmbedmentsRunOutAtForty) {
-    for (s32 i = 0; i < EMBEDMENTS_MAX; i++) ASSERT_NE(embedmentAllocate(), nullptr) << i;
+    for (s32 i = 0; i < EMBEDMENTS_MAX; i++)
+        ASSERT_NE(embedmentAllocate(), nullptr) << i;
     EXPECT_EQ(embedmentAllocate(), nullptr);
     embedmentFree(&g_Embedments[12]);
     EXPECT_EQ(embedmentAllocate(), &g_Embedments[12]);
@@ -281,7 +284,8 @@ TEST_F(Projectiles, PropsOnASegmentByKind) {
         nearProp->obj->runtime_bitflags = c.runtime;
         nearProp->obj->flags2 = c.flags2;
         g_ProjectileHitProp = nullptr;
-        EXPECT_EQ(projectileFindCollidingProp(c.ignore, &a, &b, c.types, &hit, &normal, rooms), c.want ? 1 : 0);
+        EXPECT_EQ(projectileFindCollidingProp(c.ignore, &a, &b, c.types, &hit, &normal, rooms),
+                  c.want ? 1 : 0);
         EXPECT_EQ(g_ProjectileHitProp, c.want);
     }
     // A segment of no length finds nothing.

@@ -342,7 +342,7 @@ void doorStopSounds(DoorRecord *door) {
 }
 
 void doorUpdateSounds(PropRecord *prop) {
-    if (prop && prop->type == PROP_TYPE_DOOR && prop->door) doorUpdateSlots((DoorRecord *)prop->door);
+    if (prop && prop->door && prop->door->header.type == PROPDEF_DOOR) doorUpdateSlots((DoorRecord *)prop->door);
 }
 
 // --- State machine ---------------------------------------------------------------------------
@@ -555,7 +555,7 @@ s32 doorIrisCrossSound(f32 prev, f32 now, f32 maxFrac) {
 }
 
 void doorTickFrame(PropRecord *prop) {
-    if (!prop || prop->type != PROP_TYPE_DOOR || !prop->door) return;
+    if (!prop || !prop->door || prop->door->header.type != PROPDEF_DOOR) return;
     DoorRecord *door = (DoorRecord *)prop->door;
     ObjectRecord *obj = &door->base;
     const f32 before = door->openPosition;
@@ -604,7 +604,7 @@ static u32 *doorSwitchWord(DoorRecord *door, s32 n) {
 }
 
 void doorTickWindow(PropRecord *prop, s32 owningPass) {
-    if (!prop || prop->type != PROP_TYPE_DOOR || !prop->door) return;
+    if (!prop || !prop->door || prop->door->header.type != PROPDEF_DOOR) return;
     DoorRecord *door = (DoorRecord *)prop->door;
     if (!(door->doorFlags & DOORFLAG_WINDOWED)) return;
     // CullDist, soundType and fadeTime60 read together as one distance.

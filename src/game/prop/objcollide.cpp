@@ -25,8 +25,12 @@ PortVehicleCarry s_portVehicleCarryPending;
 
 // --- Polygons ------------------------------------------------------------------------------
 
-static f32 polyProject(const coord2d *nrm, const coord2d *p) { return nrm->x * p->x + nrm->y * p->y; }
-static s32 signOf(f32 v) { return v > 0.0f ? 1 : v < 0.0f ? -1 : 0; }
+static f32 polyProject(const coord2d *nrm, const coord2d *p) {
+    return nrm->x * p->x + nrm->y * p->y;
+}
+static s32 signOf(f32 v) {
+    return v > 0.0f ? 1 : v < 0.0f ? -1 : 0;
+}
 
 s32 chrobjSeparatingAxisTheorem(const coord2d *a, s32 na, const coord2d *b, s32 nb) {
     for (s32 i = 0; i < na; i++) {
@@ -41,11 +45,14 @@ s32 chrobjSeparatingAxisTheorem(const coord2d *a, s32 na, const coord2d *b, s32 
         // A's side of the edge: its first vertex off the line, else the
         // mirror image of B's first vertex off it.
         s32 side = 0;
-        for (s32 k = 2; k < na && !side; k++) side = signOf(polyProject(&nrm, &a[(i + k) % na]) - edge);
-        for (s32 k = 0; k < nb && !side; k++) side = -signOf(polyProject(&nrm, &b[k]) - edge);
+        for (s32 k = 2; k < na && !side; k++)
+            side = signOf(polyProject(&nrm, &a[(i + k) % na]) - edge);
+        for (s32 k = 0; k < nb && !side; k++)
+            side = -signOf(polyProject(&nrm, &b[k]) - edge);
         if (!side) continue;
         bool onASide = false;
-        for (s32 k = 0; k < nb && !onASide; k++) onASide = signOf(polyProject(&nrm, &b[k]) - edge) == side;
+        for (s32 k = 0; k < nb && !onASide; k++)
+            onASide = signOf(polyProject(&nrm, &b[k]) - edge) == side;
         if (!onASide) return 1;
     }
     return 0;
@@ -74,7 +81,8 @@ f32 portPointPolygonDist2D(const coord2d *polygon, s32 n, f32 x, f32 z) {
     f32 best = -1.0f;
     for (s32 k = 0; k < n; k++) {
         const coord2d *a = &polygon[k], *b = &polygon[(k + 1) % n];
-        if ((a->y > z) != (b->y > z) && x < a->x + (z - a->y) * (b->x - a->x) / (b->y - a->y)) inside = !inside;
+        if ((a->y > z) != (b->y > z) && x < a->x + (z - a->y) * (b->x - a->x) / (b->y - a->y))
+            inside = !inside;
         f32 ex = b->x - a->x, ez = b->y - a->y, len2 = ex * ex + ez * ez;
         f32 t = len2 > 0.0f ? ((x - a->x) * ex + (z - a->y) * ez) / len2 : 0.0f;
         t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
@@ -87,7 +95,9 @@ f32 portPointPolygonDist2D(const coord2d *polygon, s32 n, f32 x, f32 z) {
 
 // --- Clearance -----------------------------------------------------------------------------
 
-static bool rangesMeet(f32 lo1, f32 hi1, f32 lo2, f32 hi2) { return !(hi1 < lo2 || hi2 < lo1); }
+static bool rangesMeet(f32 lo1, f32 hi1, f32 lo2, f32 hi2) {
+    return !(hi1 < lo2 || hi2 < lo1);
+}
 
 s32 propTestClearance(PropRecord *prop) {
     s_portCollideBlocker = nullptr;
@@ -164,7 +174,8 @@ s32 portVehiclePlayerBrush(PropRecord *prop, const coord3d *from, f32 yaw, f32 p
     if (!poly || n <= 0) return 0;
     coord2d facing = {sinf(yaw), cosf(yaw)};
     f32 front = polyProject(&facing, &poly[0]);
-    for (s32 k = 1; k < n; k++) front = fmaxf(front, polyProject(&facing, &poly[k]));
+    for (s32 k = 1; k < n; k++)
+        front = fmaxf(front, polyProject(&facing, &poly[k]));
     coord2d pp = {player->pos.x, player->pos.z};
     if (polyProject(&facing, &pp) > front) return 0;
     f32 radius = 0.0f, height = 0.0f, step = 0.0f;
@@ -210,10 +221,12 @@ s32 vehicleAlignToGround(ObjectRecord *vehicle) {
         local[i] = {{0.0f, 0.0f, 0.0f}};
         if (ModelNode *node = vehicleSwitch(model, i + 1)) getpartoffset(model, node, &local[i]);
         const coord3d &l = local[i];
-        world[i] = {{vehicle->runtime_pos.x + (c * l.x + s * l.z) * scale, vehicle->runtime_pos.y + l.y * scale,
+        world[i] = {{vehicle->runtime_pos.x + (c * l.x + s * l.z) * scale,
+                     vehicle->runtime_pos.y + l.y * scale,
                      vehicle->runtime_pos.z + (-s * l.x + c * l.z) * scale}};
         StandTile *tile = prop->stan;
-        if (tile && walkTilesBetweenPoints_NoCallback(&tile, prop->pos.x, prop->pos.z, world[i].x, world[i].z)) {
+        if (tile &&
+            walkTilesBetweenPoints_NoCallback(&tile, prop->pos.x, prop->pos.z, world[i].x, world[i].z)) {
             floor[i] = stanGetPositionYValue(tile, world[i].x, world[i].z);
             world[i].y = floor[i];
         } else {
@@ -227,8 +240,10 @@ s32 vehicleAlignToGround(ObjectRecord *vehicle) {
         coord3d best = {{0.0f, 1.0f, 0.0f}};
         f32 bestY = -2.0f;
         for (s32 k = 0; k < 4; k++) {
-            const coord3d &p0 = world[order[k][0]], &p1 = world[order[k][1]], &p2 = world[order[(k + 1) % 4][1]];
-            coord3d e1 = {{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z}}, e2 = {{p2.x - p1.x, p2.y - p1.y, p2.z - p1.z}};
+            const coord3d &p0 = world[order[k][0]], &p1 = world[order[k][1]],
+                          &p2 = world[order[(k + 1) % 4][1]];
+            coord3d e1 = {{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z}},
+                    e2 = {{p2.x - p1.x, p2.y - p1.y, p2.z - p1.z}};
             coord3d nrm;
             vecCross(&e2, &e1, &nrm);
             f32 len = sqrtf(nrm.x * nrm.x + nrm.y * nrm.y + nrm.z * nrm.z);
@@ -267,8 +282,8 @@ s32 vehicleAlignToGround(ObjectRecord *vehicle) {
 // --- Glass ---------------------------------------------------------------------------------
 
 s32 glassCalculateOpacity(const coord3d *pos, f32 xludist, f32 opadist, f32 frac) {
-    const coord3d *eye = g_CurrentPlayer ? (g_CurrentPlayer->prop ? &g_CurrentPlayer->prop->pos : &g_CurrentPlayer->pos)
-                                         : pos;
+    const coord3d *eye =
+        g_CurrentPlayer ? (g_CurrentPlayer->prop ? &g_CurrentPlayer->prop->pos : &g_CurrentPlayer->pos) : pos;
     f32 dx = pos->x - eye->x, dy = pos->y - eye->y, dz = pos->z - eye->z;
     f32 d = sqrtf(dx * dx + dy * dy + dz * dz);
     if (d > opadist) return 255;

@@ -3,7 +3,7 @@
 #include "objfade.h"
 
 #include "game/player/player.h"
-#include "game/prop/prop.h"
+#include "game/prop/objinit.h"
 #include "port_console.h"
 #include "port_settings.h"
 
@@ -51,8 +51,7 @@ void portFadeNote(PropRecord *prop, s32 state, s32 alpha, f32 fog) {
     if (!entry) return;
     if (entry->prop == prop && entry->state == state) return;
     const char *from = entry->prop ? fadeStateName(entry->state) : "new";
-    const bool hasObj =
-        (prop->type == PROP_TYPE_OBJ || prop->type == PROP_TYPE_DOOR || prop->type == PROP_TYPE_WEAPON) && prop->obj;
+    const bool hasObj = propHasObject(prop);
     portConLogf("qv: fade: prop %p type %d model %d depth %.0f: %s -> %s (alpha %d, fog %.2f, fading %s)\n",
                 (void *)prop, hasObj ? prop->obj->header.type : -1, hasObj ? prop->obj->obj : -1,
                 fadePropDepth(prop), from, fadeStateName(state), alpha, fog,

@@ -40,8 +40,14 @@ static s32 objEnvOnce(s32 *cache, const char *name) {
     return *cache;
 }
 static s32 sPropFogLerp = -1, sVorlCull = -1, sGlassDbg = -1;
+// The frame whose full-alpha objects print their glass line (none yet).
+static bool sGlassDbgPrinted;
+static s32 sGlassDbgFrame;
 
-void objInitResetSwitchesForTest(void) { sPropFogLerp = sVorlCull = sGlassDbg = -1; }
+void objInitResetSwitchesForTest(void) {
+    sPropFogLerp = sVorlCull = sGlassDbg = -1;
+    sGlassDbgPrinted = false;
+}
 
 // --- Initialisation -----------------------------------------------------------------------
 
@@ -69,8 +75,13 @@ PropRecord *objInit(ObjectRecord *obj, ModelFileHeader *header, PropRecord *prop
     obj->model = model;
     obj->ptr_allocated_collisiondata_block = nullptr;
     if (obj->flags & OBJFLAG_COLLISIONBLOCK) {
-        obj->ptr_allocated_collisiondata_block =
-            (collision_data *)mempAllocBytesInBank((sizeof(collision_data) + 15u) & ~15u, MEMPOOL_STAGE);
+        // Without room in the stage bank (or the permanent one it spills
+        // into) the object goes without a footprint rather than stopping the
+        // program.
+        const u32 bytes = (sizeof(collision_data) + 15u) & ~15u;
+        if (mempGetBankSizeLeft(MEMPOOL_STAGE) >= bytes || mempGetBankSizeLeft(MEMPOOL_PERMANENT) >= bytes) {
+            obj->ptr_allocated_collisiondata_block = (collision_data *)mempAllocBytesInBank(bytes, MEMPOOL_STAGE);
+        }
     }
     if (obj->ptr_allocated_collisiondata_block) {
         *obj->ptr_allocated_collisiondata_block = {};
@@ -310,7 +321,7 @@ s32 posIsWithinFogCullRange(const coord3d *pos, f32 radius) {
     return r >= nf->MaxVisRange ? 0 : 1;
 }
 
-static bool propHasObject(const PropRecord *prop) {
+bool propHasObject(const PropRecord *prop) {
     return (prop->type == PROP_TYPE_OBJ || prop->type == PROP_TYPE_DOOR || prop->type == PROP_TYPE_WEAPON) &&
            prop->obj;
 }
@@ -369,14 +380,12 @@ static u32 objClampByte(s32 v) { return v < 0 ? 0u : v > 255 ? 255u : (u32)v; }
 static void objGlassDbg(PropRecord *prop, const ObjectRecord *obj, s32 alpha, u32 env) {
     if (!objEnvOnce(&sGlassDbg, "QV_GLASSDBG")) return;
     // Every object drawn in full in the frame that prints, then none for 60.
-    static bool printed;
-    static s32 printFrame;
     const s32 frame = currentFrameCounter;
-    if (!printed || frame < printFrame || frame - printFrame >= OBJ_GLASSDBG_EVERY) {
-        printed = true;
-        printFrame = frame;
+    if (!sGlassDbgPrinted || frame < sGlassDbgFrame || frame - sGlassDbgFrame >= OBJ_GLASSDBG_EVERY) {
+        sGlassDbgPrinted = true;
+        sGlassDbgFrame = frame;
     }
-    if (frame != printFrame) return;
+    if (frame != sGlassDbgFrame) return;
     s32 opac = -1, tint = -1;
     if (obj->header.type == PROPDEF_TINTED_GLASS) {
         opac = ((const TintedGlassRecord *)obj)->calculatedopacity;

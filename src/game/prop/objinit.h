@@ -108,6 +108,9 @@ void objRenderModelWithScreens(PropRecord *prop, ModelRenderData *rd, s32 pass);
 typedef void (*ObjDrawHook)(PropRecord *prop, ModelRenderData *rd, s32 pass);
 extern ObjDrawHook g_ObjDrawHook;
 
+// The prop carries an object record (an object, door or weapon prop).
+bool propHasObject(const PropRecord *prop);
+
 // How far shots have darkened the object: the destruction steps of a
 // destroyed object plus 4, else the damage taken in thirds of its threshold.
 s32 objGetShotsTaken(const ObjectRecord *obj);

@@ -29,12 +29,18 @@
 
 s32 g_portApplySpeedFieldPaced;
 
-static f32 vDot(const coord3d *a, const coord3d *b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
-static f32 vLen(const coord3d *a) { return sqrtf(vDot(a, a)); }
+static f32 vDot(const coord3d *a, const coord3d *b) {
+    return a->x * b->x + a->y * b->y + a->z * b->z;
+}
+static f32 vLen(const coord3d *a) {
+    return sqrtf(vDot(a, a));
+}
 
 // --- Moving a free object ----------------------------------------------------------------
 
-f32 objGetWidth(ObjectRecord *obj) { return obj->header.type == PROPDEF_KEY ? OBJ_WIDTH_KEY : OBJ_WIDTH_DEFAULT; }
+f32 objGetWidth(ObjectRecord *obj) {
+    return obj->header.type == PROPDEF_KEY ? OBJ_WIDTH_KEY : OBJ_WIDTH_DEFAULT;
+}
 
 Projectile *objEnsureProjectile(PropRecord *prop) {
     ObjectRecord *obj = prop ? prop->obj : nullptr;
@@ -60,10 +66,12 @@ Projectile *objEnsureProjectile(PropRecord *prop) {
 }
 
 // Line from the current position to x, z, then the object's circle there.
-static bool objPathClear(StandTile **tile, const coord3d *from, f32 x, f32 z, f32 radius, f32 top, f32 bottom) {
+static bool objPathClear(StandTile **tile, const coord3d *from, f32 x, f32 z, f32 radius, f32 top,
+                         f32 bottom) {
     stanResetHits();
     StandTile *cursor = *tile;
-    if (!stanTestLineUnobstructed(&cursor, from->x, from->z, x, z, OBJ_MOVE_CDTYPES, top, bottom, top, bottom))
+    if (!stanTestLineUnobstructed(&cursor, from->x, from->z, x, z, OBJ_MOVE_CDTYPES, top, bottom, top,
+                                  bottom))
         return false;
     if (stanTestVolume(&cursor, x, z, radius, OBJ_MOVE_CDTYPES, top, bottom) >= 0) return false;
     *tile = cursor;
@@ -159,8 +167,9 @@ s32 propRayHitCollisionBounds(PropRecord *prop, const coord3d *start, const coor
     return 1;
 }
 
-s32 chrRayHitModel(PropRecord *prop, const coord3d *origin, const coord3d *dir, f32 reach, const coord3d *modelOrigin,
-                   const coord3d *modelDir, coord3d *hitpos, coord3d *normal, f32 *dist) {
+s32 chrRayHitModel(PropRecord *prop, const coord3d *origin, const coord3d *dir, f32 reach,
+                   const coord3d *modelOrigin, const coord3d *modelDir, coord3d *hitpos, coord3d *normal,
+                   f32 *dist) {
     ChrRecord *chr = chrFromProp(prop);
     Model *model = chr ? chr->model : nullptr;
     if (!model || !(prop->flags & PROPFLAG_ONSCREEN)) return 0;
@@ -179,7 +188,8 @@ s32 chrRayHitModel(PropRecord *prop, const coord3d *origin, const coord3d *dir, 
     if (part > 0 && hitModel && hitNode) {
         Mtxf *m = modelFindNodeMtx(hitModel, hitNode, 0);
         if (m) {
-            coord3d mp = {{m->m[3][0] - modelOrigin->x, m->m[3][1] - modelOrigin->y, m->m[3][2] - modelOrigin->z}};
+            coord3d mp = {
+                {m->m[3][0] - modelOrigin->x, m->m[3][1] - modelOrigin->y, m->m[3][2] - modelOrigin->z}};
             f32 ml = vLen(modelDir);
             f32 d = ml > 0.0f ? vDot(&mp, modelDir) / ml : 0.0f;
             if (d < *dist) {
@@ -299,7 +309,9 @@ s32 chrobjCallsApplySpeed(f32 *angle, f32 target, f32 *speed, f32 accel, f32 dec
 
 // --- Settling ----------------------------------------------------------------------------------
 
-static f32 clampf(f32 v, f32 lo, f32 hi) { return v < lo ? lo : v > hi ? hi : v; }
+static f32 clampf(f32 v, f32 lo, f32 hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
 void objSettle(ObjectRecord *obj, const coord3d *contact) {
     obj->runtime_bitflags &= ~(u32)RUNTIMEBITFLAG_FALLING;
@@ -325,7 +337,8 @@ void objSettle(ObjectRecord *obj, const coord3d *contact) {
     Mtxf rot;
     matrix_4x4_set_identity(&rot);
     for (s32 i = 0; i < 3; i++)
-        for (s32 j = 0; j < 3; j++) rot.m[i][j] = scale[i] > 0.0f ? m->m[i][j] / scale[i] : (i == j ? 1.0f : 0.0f);
+        for (s32 j = 0; j < 3; j++)
+            rot.m[i][j] = scale[i] > 0.0f ? m->m[i][j] / scale[i] : (i == j ? 1.0f : 0.0f);
     coord3d angles;
     matrix_4x4_get_rotation_around_xyz(&rot, &angles);
     quaternion_set_rotation_around_xyzf(&angles, (quatf *)p->unk68);
@@ -397,8 +410,10 @@ void mtxOrientToNormal(const coord3d *dir, Mtxf *out) {
 static const ModelRoData_BoundingBoxRecord *objModelBox(Model *model) {
     if (!model || !model->obj || !modelPtrUsable(model->obj->RootNode)) return nullptr;
     s32 steps = 0;
-    for (ModelNode *n = model->obj->RootNode; modelPtrUsable(n) && ++steps <= 4096; n = modelTreeNext(n, nullptr, true))
-        if (MODELNODE_KIND(n) == MODELNODE_OPCODE_BBOX && modelPtrUsable(n->Data)) return &n->Data->BoundingBox;
+    for (ModelNode *n = model->obj->RootNode; modelPtrUsable(n) && ++steps <= 4096;
+         n = modelTreeNext(n, nullptr, true))
+        if (MODELNODE_KIND(n) == MODELNODE_OPCODE_BBOX && modelPtrUsable(n->Data))
+            return &n->Data->BoundingBox;
     return nullptr;
 }
 
@@ -469,11 +484,14 @@ s32 objEmbed(PropRecord *prop, PropRecord *parent, Model *model, ModelNode *node
 
 // --- Throw and fall steps ---------------------------------------------------------------------
 
-static f32 objRandomFrac(void) { return (f32)randomGetNext() / 4294967296.0f; }
+static f32 objRandomFrac(void) {
+    return (f32)randomGetNext() / 4294967296.0f;
+}
 
 void mtxLoadRandomRotation(Mtxf *m) {
     coord3d angles;
-    for (s32 i = 0; i < 3; i++) angles.f[i] = -OBJ_PI / 32.0f + (OBJ_PI / 16.0f) * objRandomFrac();
+    for (s32 i = 0; i < 3; i++)
+        angles.f[i] = -OBJ_PI / 32.0f + (OBJ_PI / 16.0f) * objRandomFrac();
     matrix_4x4_set_rotation_around_xyz(&angles, m);
 }
 

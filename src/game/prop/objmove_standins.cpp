@@ -14,8 +14,8 @@ s32 propobjFindHit(Model *model, ModelNode *startNode, coord3d *rayPos, coord3d 
     return 0;
 }
 
-s32 explosionCreate(PropRecord *source, coord3d *pos, StandTile *tile, s16 type, s32 scorch, s32 player, u8 *rooms,
-                    s32 mark) {
+s32 explosionCreate(PropRecord *source, coord3d *pos, StandTile *tile, s16 type, s32 scorch, s32 player,
+                    u8 *rooms, s32 mark) {
     (void)source;
     g_ExplosionStandinCount++;
     ExplosionStandinCall &c = g_ExplosionStandinLast;
@@ -26,12 +26,14 @@ s32 explosionCreate(PropRecord *source, coord3d *pos, StandTile *tile, s16 type,
     c.player = player;
     c.mark = mark;
     memset(c.rooms, PROP_ROOM_END, sizeof c.rooms);
-    for (s32 i = 0; rooms && i < PROP_ROOMS_MAX && rooms[i] != PROP_ROOM_END; i++) c.rooms[i] = rooms[i];
+    for (s32 i = 0; rooms && i < PROP_ROOMS_MAX && rooms[i] != PROP_ROOM_END; i++)
+        c.rooms[i] = rooms[i];
     return 1;
 }
 
 // Weak, so the shading code replaces it once it is linked.
-__attribute__((weak)) void objChangeShading(ObjectRecord *obj, const coord3d *pos, const Mtxf *mtx, StandTile *tile) {
+__attribute__((weak)) void objChangeShading(ObjectRecord *obj, const coord3d *pos, const Mtxf *mtx,
+                                            StandTile *tile) {
     obj->mtx = *mtx;
     obj->runtime_pos = *pos;
     if (obj->prop) {

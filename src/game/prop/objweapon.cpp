@@ -38,14 +38,16 @@ void propExplode(PropRecord *prop, s32 type) {
     bool noScorch = (obj->flags & PROPFLAG_NOSCORCH_MASK) != 0;
     if (!prop->parent) {
         bool marked = (prop->flags & PROPFLAG_OWNROOMS) != 0;
-        explosionCreate(nullptr, &obj->runtime_pos, prop->stan, (s16)type, !noScorch && !marked, owner, prop->rooms,
-                        marked);
+        explosionCreate(nullptr, &obj->runtime_pos, prop->stan, (s16)type, !noScorch && !marked, owner,
+                        prop->rooms, marked);
         return;
     }
     PropRecord *root = prop;
-    for (s32 guard = 0; root->parent && guard < PROP_ACTIVE_MAX; guard++) root = root->parent;
+    for (s32 guard = 0; root->parent && guard < PROP_ACTIVE_MAX; guard++)
+        root = root->parent;
     coord3d pos = root->pos;
-    if ((prop->flags & PROPFLAG_ONSCREEN) && obj->model && g_CurrentPlayer && g_CurrentPlayer->mtxcamtoworldf) {
+    if ((prop->flags & PROPFLAG_ONSCREEN) && obj->model && g_CurrentPlayer &&
+        g_CurrentPlayer->mtxcamtoworldf) {
         if (Mtxf *m = getsubmatrix(obj->model)) {
             pos = {{m->m[3][0], m->m[3][1], m->m[3][2]}};
             mtx4TransformVecInPlace(g_CurrentPlayer->mtxcamtoworldf, &pos);
@@ -132,9 +134,9 @@ void chrobjWeaponTick(PropRecord *prop) {
         if (g_RemoteMineOwnerTriggerFlag & (1u << objAttacker(obj))) w->timer = 0;
         if (w->timer > 1) w->timer = (s16)(w->timer - t < 1 ? 1 : w->timer - t);
         if (w->timer == 0) {
-            s32 type = (obj->flags2 & PROPFLAG2_BIGEXPLOSION)              ? EXPLOSIONTYPE_WEAPON_BIG
+            s32 type = (obj->flags2 & PROPFLAG2_BIGEXPLOSION)  ? EXPLOSIONTYPE_WEAPON_BIG
                        : bossGetStageNum() == OBJ_REMOTE_STAGE ? EXPLOSIONTYPE_REMOTE_STAGE34
-                                                                          : EXPLOSIONTYPE_WEAPON;
+                                                               : EXPLOSIONTYPE_WEAPON;
             objWeaponExplode(prop, type);
             w->timer = -1;
         }

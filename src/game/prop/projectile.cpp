@@ -30,17 +30,23 @@ coord3d g_ProjectileHitDir, g_ProjectileHitViewDir;
 
 static ProjectileBgHitFunc s_bgHit;
 
-void projectileSetBgHitForTest(ProjectileBgHitFunc fn) { s_bgHit = fn; }
+void projectileSetBgHitForTest(ProjectileBgHitFunc fn) {
+    s_bgHit = fn;
+}
 
-static f32 vecDot(const coord3d *a, const coord3d *b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
+static f32 vecDot(const coord3d *a, const coord3d *b) {
+    return a->x * b->x + a->y * b->y + a->z * b->z;
+}
 
 // --- Pools --------------------------------------------------------------------------------
 
 void projectilesReset(void) {
     memset(g_Projectiles, 0, sizeof g_Projectiles);
-    for (s32 i = 0; i < PROJECTILES_MAX; i++) g_Projectiles[i].flags = PROJECTILEFLAG_FREE;
+    for (s32 i = 0; i < PROJECTILES_MAX; i++)
+        g_Projectiles[i].flags = PROJECTILEFLAG_FREE;
     memset(g_Embedments, 0, sizeof g_Embedments);
-    for (s32 i = 0; i < EMBEDMENTS_MAX; i++) g_Embedments[i].flags = EMBEDMENTFLAG_FREE;
+    for (s32 i = 0; i < EMBEDMENTS_MAX; i++)
+        g_Embedments[i].flags = EMBEDMENTFLAG_FREE;
 }
 
 void projectileReset(Projectile *p) {
@@ -137,7 +143,8 @@ void objFreeEmbedmentOrProjectile(PropRecord *prop) {
 // The object's moving record: its own projectile or its embedment's.
 static Projectile *objProjectileOf(ObjectRecord *obj) {
     if (!obj) return nullptr;
-    if (obj->runtime_bitflags & RUNTIMEBITFLAG_EMBEDDED) return obj->embedment ? obj->embedment->projectile : nullptr;
+    if (obj->runtime_bitflags & RUNTIMEBITFLAG_EMBEDDED)
+        return obj->embedment ? obj->embedment->projectile : nullptr;
     if (obj->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE) return obj->projectile;
     return nullptr;
 }
@@ -152,7 +159,8 @@ void projectileSetSticky(PropRecord *prop) {
 
 // --- Ray tests -------------------------------------------------------------------------------
 
-s32 projectileTestPropBoundingSphere(const coord3d *origin, const coord3d *dir, const coord3d *centre, f32 radius) {
+s32 projectileTestPropBoundingSphere(const coord3d *origin, const coord3d *dir, const coord3d *centre,
+                                     f32 radius) {
     coord3d v = {{centre->x - origin->x, centre->y - origin->y, centre->z - origin->z}};
     f32 dv = vecDot(dir, &v);
     if (dv <= 0.0f) return 0;
@@ -160,13 +168,18 @@ s32 projectileTestPropBoundingSphere(const coord3d *origin, const coord3d *dir, 
 }
 
 // The camera's matrices of the current player, or null before a view exists.
-static Mtxf *projWorldToCam(void) { return g_CurrentPlayer ? g_CurrentPlayer->mtxworldtocamf : nullptr; }
-static Mtxf *projCamToWorld(void) { return g_CurrentPlayer ? g_CurrentPlayer->mtxcamtoworldf : nullptr; }
+static Mtxf *projWorldToCam(void) {
+    return g_CurrentPlayer ? g_CurrentPlayer->mtxworldtocamf : nullptr;
+}
+static Mtxf *projCamToWorld(void) {
+    return g_CurrentPlayer ? g_CurrentPlayer->mtxcamtoworldf : nullptr;
+}
 
 // The object's model against a camera-space ray: the world hit point and
 // normal, the model and node struck.
 static s32 projectileLineTestModel(PropRecord *prop, const coord3d *camOrigin, const coord3d *camDir,
-                                   const coord3d *worldDir, coord3d *hitpos, coord3d *normal, ModelNode **nodeOut) {
+                                   const coord3d *worldDir, coord3d *hitpos, coord3d *normal,
+                                   ModelNode **nodeOut) {
     ObjectRecord *obj = prop->obj;
     Model *model = obj->model;
     Mtxf *camToWorld = projCamToWorld();
@@ -178,7 +191,8 @@ static s32 projectileLineTestModel(PropRecord *prop, const coord3d *camOrigin, c
     bool found = false;
     if (prop->type == PROP_TYPE_DOOR) {
         // A door is searched from its root once the ray meets its box.
-        const ModelRoData_BoundingBoxRecord *box = (const ModelRoData_BoundingBoxRecord *)((DoorRecord *)obj)->bbox;
+        const ModelRoData_BoundingBoxRecord *box =
+            (const ModelRoData_BoundingBoxRecord *)((DoorRecord *)obj)->bbox;
         Mtxf *root = getsubmatrix(model);
         if (!root || !modelTestRayIntersectsTransformedBBox(box, root, &o, &d)) return 0;
         found = propobjFindHit(model, model->obj->RootNode, &o, &d, &hit, &mtxindex, &node) > 0;
@@ -216,8 +230,9 @@ typedef struct ProjectileRay {
     coord3d camOrigin, camDir;
 } ProjectileRay;
 
-static s32 projectileTestObjectCollision(PropRecord *prop, const ProjectileRay *ray, f32 *dist, coord3d *hitpos,
-                                         coord3d *normal, Model **modelOut, ModelNode **nodeOut) {
+static s32 projectileTestObjectCollision(PropRecord *prop, const ProjectileRay *ray, f32 *dist,
+                                         coord3d *hitpos, coord3d *normal, Model **modelOut,
+                                         ModelNode **nodeOut) {
     ObjectRecord *obj = prop->obj;
     Model *model = obj ? obj->model : nullptr;
     f32 R = model ? getinstsize(model) : 0.0f;
@@ -266,8 +281,8 @@ static void projectileTestObjectCollisionRecursive(PropRecord *prop, const Proje
     if (!(prop->flags & PROPFLAG_ONSCREEN) || depth >= 8) return;
     s32 guard = 0;
     for (PropRecord *c = prop->child; c && ++guard <= PROP_ACTIVE_MAX; c = c->next) {
-        if ((c->type == PROP_TYPE_OBJ || c->type == PROP_TYPE_WEAPON || c->type == PROP_TYPE_DOOR) && c->obj &&
-            (c->flags & PROPFLAG_ONSCREEN))
+        if ((c->type == PROP_TYPE_OBJ || c->type == PROP_TYPE_WEAPON || c->type == PROP_TYPE_DOOR) &&
+            c->obj && (c->flags & PROPFLAG_ONSCREEN))
             projectileTestObjectCollisionRecursive(c, ray, best, hitpos, normal, found, depth + 1);
     }
 }
@@ -290,7 +305,8 @@ s32 projectileFindCollidingProp(PropRecord *ignore, const coord3d *start, const 
     roomGetProps(rooms);
     s16 props[ROOM_PROP_QUERY_ENTRIES];
     s32 np = 0;
-    for (; np < ROOM_PROP_QUERY_ENTRIES - 1 && ptr_list_object_lookup_indices && ptr_list_object_lookup_indices[np] >= 0;
+    for (; np < ROOM_PROP_QUERY_ENTRIES - 1 && ptr_list_object_lookup_indices &&
+           ptr_list_object_lookup_indices[np] >= 0;
          np++)
         props[np] = ptr_list_object_lookup_indices[np];
     f32 best = ray.length;
@@ -318,8 +334,8 @@ s32 projectileFindCollidingProp(PropRecord *ignore, const coord3d *start, const 
         case PROP_TYPE_CHR: {
             ChrRecord *chr = chrFromProp(prop);
             if (!chr || (chr->flags & 1) || !(types & CDTYPE_CHRS)) continue;
-            if (chrRayHitModel(prop, &ray.origin, &ray.dir, ray.length, &ray.camOrigin, &ray.camDir, hitpos, normal,
-                               &best))
+            if (chrRayHitModel(prop, &ray.origin, &ray.dir, ray.length, &ray.camOrigin, &ray.camDir, hitpos,
+                               normal, &best))
                 found = 1;
             break;
         }
@@ -328,10 +344,11 @@ s32 projectileFindCollidingProp(PropRecord *ignore, const coord3d *start, const 
             s32 n = getPlayerPointerIndex(prop);
             if (n < 0 || !g_playerPointers[n] || !g_playerPointers[n]->collisionenabled) continue;
             if (!chrFromProp(prop)) {
-                if (propRayHitCollisionBounds(prop, &ray.origin, &ray.end, &ray.dir, hitpos, normal, &best)) found = 1;
+                if (propRayHitCollisionBounds(prop, &ray.origin, &ray.end, &ray.dir, hitpos, normal, &best))
+                    found = 1;
             } else if (types & CDTYPE_PLAYERS) {
-                if (chrRayHitModel(prop, &ray.origin, &ray.dir, ray.length, &ray.camOrigin, &ray.camDir, hitpos,
-                                   normal, &best))
+                if (chrRayHitModel(prop, &ray.origin, &ray.dir, ray.length, &ray.camOrigin, &ray.camDir,
+                                   hitpos, normal, &best))
                     found = 1;
             }
             break;
@@ -348,8 +365,8 @@ s32 projectileFindCollidingProp(PropRecord *ignore, const coord3d *start, const 
 
 // --- The sticky move -------------------------------------------------------------------------
 
-s32 objMoveWithProjectile(ObjectRecord *obj, const coord3d *target, coord3d *hitpos, coord3d *normal, s32 stick,
-                          s32 clearpath) {
+s32 objMoveWithProjectile(ObjectRecord *obj, const coord3d *target, coord3d *hitpos, coord3d *normal,
+                          s32 stick, s32 clearpath) {
     Projectile *p = objProjectileOf(obj);
     if (p && (p->flags & PROJECTILEFLAG_STICKY))
         return handles_projectile_motion(obj, target, hitpos, normal, stick, clearpath);
@@ -362,7 +379,8 @@ static void projectileSegmentRooms(const Projectile *p, const coord3d *from, con
                                    u8 *finalRooms) {
     u8 start[PROP_ROOMS_MAX + 1];
     s32 k = 0;
-    for (; k < PROP_ROOMS_MAX && p->unkCC[k] != PROP_ROOM_END; k++) start[k] = p->unkCC[k];
+    for (; k < PROP_ROOMS_MAX && p->unkCC[k] != PROP_ROOM_END; k++)
+        start[k] = p->unkCC[k];
     start[k] = PROP_ROOM_END;
     memset(finalRooms, PROP_ROOM_END, 16);
     s32 n = 0;
@@ -371,10 +389,12 @@ static void projectileSegmentRooms(const Projectile *p, const coord3d *from, con
     list[n] = -1;
 }
 
-static bool projBetween(f32 v, f32 a, f32 b) { return a <= b ? v >= a && v <= b : v >= b && v <= a; }
+static bool projBetween(f32 v, f32 a, f32 b) {
+    return a <= b ? v >= a && v <= b : v >= b && v <= a;
+}
 
-s32 handles_projectile_motion(ObjectRecord *obj, const coord3d *target, coord3d *hitpos, coord3d *normal, s32 stick,
-                              s32 clearpath) {
+s32 handles_projectile_motion(ObjectRecord *obj, const coord3d *target, coord3d *hitpos, coord3d *normal,
+                              s32 stick, s32 clearpath) {
     g_ProjectileHitProp = nullptr;
     Projectile *p = objProjectileOf(obj);
     PropRecord *prop = obj->prop;
@@ -462,7 +482,8 @@ s32 handles_projectile_motion(ObjectRecord *obj, const coord3d *target, coord3d 
     if (p->flags & PROJECTILEFLAG_NOFLOOR) {
         u8 search[PROJECTILE_SEGMENT_ROOMS + PROJECTILE_VISIBLE_ROOMS + 1];
         s32 n = 0;
-        for (; rooms[n] >= 0 && rooms[n] < PROP_ROOM_END; n++) search[n] = (u8)rooms[n];
+        for (; rooms[n] >= 0 && rooms[n] < PROP_ROOM_END; n++)
+            search[n] = (u8)rooms[n];
         search[n] = PROP_ROOM_END;
         f32 floor;
         if (StandTile *below = stanFindTileBelowPos(&newpos, search, &floor)) {
@@ -476,7 +497,8 @@ s32 handles_projectile_motion(ObjectRecord *obj, const coord3d *target, coord3d 
     prop->pos.y = newpos.y;
 
     s32 k = 0;
-    for (; k < PROP_ROOMS_MAX && finalRooms[k] != PROP_ROOM_END; k++) p->unkCC[k] = finalRooms[k];
+    for (; k < PROP_ROOMS_MAX && finalRooms[k] != PROP_ROOM_END; k++)
+        p->unkCC[k] = finalRooms[k];
     p->unkCC[k] = PROP_ROOM_END;
     return result;
 }

@@ -103,13 +103,14 @@ void embedmentFree(Embedment *e);
 // 0 blocked, 1 moved (or nothing to do), 2 stuck.
 s32 objMoveWithProjectile(struct ObjectRecord *obj, const coord3d *target, coord3d *hitpos, coord3d *normal,
                           s32 stick, s32 clearpath);
-s32 handles_projectile_motion(struct ObjectRecord *obj, const coord3d *target, coord3d *hitpos, coord3d *normal,
-                              s32 stick, s32 clearpath);
+s32 handles_projectile_motion(struct ObjectRecord *obj, const coord3d *target, coord3d *hitpos,
+                              coord3d *normal, s32 stick, s32 clearpath);
 // The nearest prop on the segment in the rooms (ended by a negative value),
 // ignoring one: 1 with the hit point and normal.
-s32 projectileFindCollidingProp(struct PropRecord *ignore, const coord3d *start, const coord3d *end, u32 types,
-                                coord3d *hitpos, coord3d *normal, const s32 *rooms);
-s32 projectileTestPropBoundingSphere(const coord3d *origin, const coord3d *dir, const coord3d *centre, f32 radius);
+s32 projectileFindCollidingProp(struct PropRecord *ignore, const coord3d *start, const coord3d *end,
+                                u32 types, coord3d *hitpos, coord3d *normal, const s32 *rooms);
+s32 projectileTestPropBoundingSphere(const coord3d *origin, const coord3d *dir, const coord3d *centre,
+                                     f32 radius);
 
 // Test seam: the room-geometry hit test (null: the background's own).
 typedef bool (*ProjectileBgHitFunc)(const coord3d *from, const coord3d *to, s32 room, struct HitThing *hit);
