@@ -309,6 +309,27 @@ TEST_F(Door, FractionalStepsTakeAsManyTicksWithTheWholeTickFixOnAndOff) {
     }
     EXPECT_GT(frames[0], 0);
     EXPECT_EQ(frames[0], frames[1]);
+
+    // Closing on a guard: with the replay the door never ends nearer him
+    // than without it, and neither ends inside him.
+    const f32 guard[] = {40, -10, 61.3f, -10, 61.3f, 10, 40, 10};
+    pool.addObject(1, guard, 4, 180, 0);
+    f32 held[2];
+    for (s32 fix = 0; fix < 2; fix++) {
+        doors.clear();
+        portTickHwPaceFlag = fix ? 0 : 1;
+        DoorRecord *d = door(50);
+        d->openPosition = 100;
+        doorUpdateBbox(d);
+        doorActivateWrapper(d->base.prop);
+        ASSERT_EQ(d->openstate, DOORSTATE_CLOSING);
+        for (s32 n = 0; n < 400; n++) tick(n & 1, 0.5f);
+        EXPECT_EQ(d->openstate, DOORSTATE_CLOSING) << fix;
+        held[fix] = d->openPosition;
+        chrpropDisable(d->base.prop);
+    }
+    EXPECT_GE(held[0], 61.3f);
+    EXPECT_GE(held[1], held[0]);
 }
 
 TEST_F(Door, SoundRowsWithBothSlotsHeld) {
