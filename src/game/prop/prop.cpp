@@ -48,6 +48,7 @@ static void propsEmptyLists(void) {
         g_Props[i].prev = i + 1 < PROP_POOL_SIZE ? &g_Props[i + 1] : nullptr;
     g_FreeProps = &g_Props[0];
     sQueryOverflowLogged = 0;
+    propTickStageReset();
 }
 
 // The query buffer, the first-block table and the blocks, from the stage bank.

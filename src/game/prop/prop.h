@@ -330,23 +330,16 @@ void cleanupObjectives(void);
 void explosionUpdateFlyingParticles(void);
 // Flying explosion particles in the world.
 s32 explosionGetParticleCount(void);
-void chrpropTick(void);
 // Per player view, in the render pass.
-void propsTick(void);
-void chraiUpdateOnscreenPropCount(void);
 void chrpropUpdateAutoaimTarget(void);
 void chraiCheckUseHeldItems(void);
-// The current player's use action: 1 when nothing was within reach.
-s32 jarn_interact_object(void);
-void propsTickPlayer(void);
 Gfx *weaponRenderTracers(Gfx *gdl);
 Gfx *explosionRenderFlyingParticles(Gfx *gdl);
-// The props of a room for a drawing pass (0 before the room's opaque list,
-// 2 after it, 1 in the translucent pass); the scorch marks and the bullet
-// impacts of the current view.
-Gfx *chrpropsRenderPass(Gfx *gdl, s32 room, s32 pass);
+// The scorch marks and the bullet impacts of the current view.
 Gfx *explosionRenderScorchBuffer(Gfx *gdl);
 Gfx *explosionCallRenderBulletImpactOnProp(Gfx *gdl);
 
 // Positioned sounds (volume and pan by distance and side): propsnd.h.
 #include "game/prop/propsnd.h"
+// The walks, the on-screen list, the render passes and the use search.
+#include "game/prop/proptick.h"

@@ -262,8 +262,7 @@ s32 chrpropTestPointInPaddedBoundPad(const coord3d *p, f32 r, const BoundPadReco
 
 // --- Collision requests --------------------------------------------------------------------
 
-// A door's state bits: closed, open or ajar, and locked to characters.
-static u32 propDoorGetCdTypes(const PropRecord *prop) {
+u32 propDoorGetCdTypes(const PropRecord *prop) {
     const DoorRecord *door = (const DoorRecord *)prop->door;
     u32 types = door->openPosition <= 0.0f            ? CDTYPE_CLOSEDDOORS
                 : door->openPosition >= door->maxFrac ? CDTYPE_OPENDOORS

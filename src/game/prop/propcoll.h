@@ -76,5 +76,7 @@ void modelGetXYExtents(struct Model *model, f32 *xmax, f32 *xmin, f32 *ymax, f32
 // 1 when the point lies in the pad's box grown by radius on every side.
 s32 chrpropTestPointInPaddedBoundPad(const coord3d *point, f32 radius, const struct BoundPadRecord *pad);
 
+// A door's state bits: closed, open or ajar, and locked to characters.
+u32 propDoorGetCdTypes(const PropRecord *prop);
 // Whether the prop matches any of the requested collision types.
 s32 propIsOfCdType(PropRecord *prop, u32 types);

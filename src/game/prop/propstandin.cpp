@@ -34,18 +34,6 @@ void explosionUpdateFlyingParticles(void) {
 s32 explosionGetParticleCount(void) {
     return 0;
 }
-void chrpropTick(void) {
-    debStandinNote("chrpropTick");
-}
-// Until the prop ticks exist the frame walk only keeps the room lists short:
-// the first player in the tick's order compacts them.
-void propsTick(void) {
-    debStandinNote("propsTick");
-    if (get_player_position_in_shuffled(get_cur_playernum()) == 0) propsDefragRoomProps();
-}
-void chraiUpdateOnscreenPropCount(void) {
-    debStandinNote("chraiUpdateOnscreenPropCount");
-}
 void chrpropUpdateAutoaimTarget(void) {
     debStandinNote("chrpropUpdateAutoaimTarget");
 }
@@ -53,24 +41,12 @@ void chraiCheckUseHeldItems(void) {
     debStandinNote("chraiCheckUseHeldItems");
 }
 
-s32 jarn_interact_object(void) {
-    debStandinNote("jarn_interact_object");
-    return 1;
-}
-
-void propsTickPlayer(void) {
-    debStandinNote("propsTickPlayer");
-}
-
 Gfx *weaponRenderTracers(Gfx *gdl) {
     debStandinNote("weaponRenderTracers");
     return gdl;
 }
 
-// No prop, scorch mark or impact is drawn yet.
-Gfx *chrpropsRenderPass(Gfx *gdl, s32, s32) {
-    return gdl;
-}
+// No scorch mark or impact is drawn yet.
 Gfx *explosionRenderScorchBuffer(Gfx *gdl) {
     return gdl;
 }

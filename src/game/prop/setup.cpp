@@ -16,6 +16,7 @@
 #include "game/level/bgquery.h"
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
+#include "game/prop/door.h"
 #include "game/menu/lang.h"
 #include "game/model/modelinst.h"
 #include "game/player/player.h"
@@ -580,6 +581,9 @@ void setupLinkPass(s32 stage) {
                 propweaponSetDual((WeaponObjRecord *)a, (WeaponObjRecord *)b);
             break;
         }
+        case PROPDEF_DOOR:
+            doorLinkFromSetup((DoorRecord *)rec, index);
+            break;
         case PROPDEF_SWITCH: {
             LinkRecord *link = (LinkRecord *)rec;
             ObjectRecord *sw = setupCommandGetObject(stage, index + link->Index1);

@@ -17,8 +17,6 @@ u8 *ailistFindById(s32) { return nullptr; }
 void chrSetGrenadeProb(ChrRecord *, s8) { debStandinNote("chrSetGrenadeProb"); }
 
 
-void doorActivateWrapper(PropRecord *) { debStandinNote("doorActivateWrapper"); }
-
 void langLoadToAddr(s32) { debStandinNote("langLoadToAddr"); }
 
 PropRecord *chrPropOf(ChrRecord *) { return nullptr; }

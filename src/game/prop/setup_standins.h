@@ -27,9 +27,6 @@ void jarninvAddTextOverride(RenameObjectRecord *rename);
 s32 jarninvAddPropToInv(struct PropRecord *prop);
 s32 jarninvHasPropInInv(struct PropRecord *prop);
 
-// Doors: a use of a door prop.
-void doorActivateWrapper(struct PropRecord *door);
-
 // Text banks: loads a bank (the stage's, at setup load).
 void langLoadToAddr(s32 bank);
 

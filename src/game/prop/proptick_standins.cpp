@@ -1,0 +1,138 @@
+// Weak stand-ins for the prop ticks (see proptick_standins.h): each notes
+// its call and changes nothing.
+#include "game/prop/proptick_standins.h"
+
+#include "deb.h"
+#include "game/prop/proptick.h"
+
+#define WEAK __attribute__((weak))
+
+WEAK s32 g_PlayerInvincible;
+
+WEAK void chrlvAllChrTick(void) {
+    debStandinNote("chrlvAllChrTick");
+}
+WEAK void gunAdvanceBeamTimers(struct ChrRecord *) {
+    debStandinNote("gunAdvanceBeamTimers");
+}
+WEAK void autogunAdvanceBeam(PropRecord *) {
+    debStandinNote("autogunAdvanceBeam");
+}
+WEAK s32 explosionTick(PropRecord *) {
+    debStandinNote("explosionTick");
+    return TICKOP_NONE;
+}
+WEAK s32 smokeTick(PropRecord *) {
+    debStandinNote("smokeTick");
+    return TICKOP_NONE;
+}
+WEAK s32 explosionTickPlayer(PropRecord *) {
+    debStandinNote("explosionTickPlayer");
+    return TICKOP_NONE;
+}
+WEAK s32 smokeTickPlayer(PropRecord *) {
+    debStandinNote("smokeTickPlayer");
+    return TICKOP_NONE;
+}
+WEAK Gfx *explosionRender(PropRecord *, Gfx *gdl) {
+    debStandinNote("explosionRender");
+    return gdl;
+}
+WEAK Gfx *smokeRender(PropRecord *, Gfx *gdl) {
+    debStandinNote("smokeRender");
+    return gdl;
+}
+WEAK void handle_alarm_gas_timer_calldamage(void) {
+    debStandinNote("handle_alarm_gas_timer_calldamage");
+}
+WEAK void loop_set_sound_effect_all_slots(void) {
+    debStandinNote("loop_set_sound_effect_all_slots");
+}
+WEAK s32 objTickPlayer(PropRecord *) {
+    debStandinNote("objTickPlayer");
+    return TICKOP_NONE;
+}
+WEAK s32 weaponTickPlayer(PropRecord *) {
+    debStandinNote("weaponTickPlayer");
+    return TICKOP_NONE;
+}
+WEAK s32 objTestForInteract(PropRecord *) {
+    debStandinNote("objTestForInteract");
+    return 1;
+}
+WEAK s32 doorTestForInteract(PropRecord *) {
+    debStandinNote("doorTestForInteract");
+    return 1;
+}
+WEAK s32 propobjInteract(PropRecord *) {
+    debStandinNote("propobjInteract");
+    return TICKOP_NONE;
+}
+WEAK s32 propdoorInteract(PropRecord *) {
+    debStandinNote("propdoorInteract");
+    return TICKOP_NONE;
+}
+// Until object creation's room update exists: the rooms around the object's
+// floor tile, registered.
+WEAK void setupUpdateObjectRoomPosition(struct ObjectRecord *obj) {
+    debStandinNote("setupUpdateObjectRoomPosition");
+    PropRecord *prop = obj->prop;
+    if (!prop) return;
+    chrpropUpdateRoomList(prop, &obj->runtime_pos, &obj->runtime_pos, 0.0f);
+    chrpropRegisterRooms(prop);
+}
+WEAK void chrUpdatePropRooms(PropRecord *) {
+    debStandinNote("chrUpdatePropRooms");
+}
+WEAK void objModelFreeVertexCopies(struct ObjectRecord *) {
+    debStandinNote("objModelFreeVertexCopies");
+}
+WEAK void objFree(struct ObjectRecord *, s32, s32) {
+    debStandinNote("objFree");
+}
+WEAK void objApplyDamage(struct ObjectRecord *, f32, const coord3d *, s32, s32) {
+    debStandinNote("objApplyDamage");
+}
+WEAK s32 objTickFlight(PropRecord *) {
+    debStandinNote("objTickFlight");
+    return TICKOP_NONE;
+}
+WEAK void doorTickFrame(PropRecord *) {
+    debStandinNote("doorTickFrame");
+}
+WEAK void doorUpdateSounds(PropRecord *) {
+    debStandinNote("doorUpdateSounds");
+}
+WEAK void doorSetRenderMatrices(PropRecord *, Mtxf *) {
+    debStandinNote("doorSetRenderMatrices");
+}
+WEAK void cctvTick(PropRecord *) {
+    debStandinNote("cctvTick");
+}
+WEAK void autogunTickAim(PropRecord *) {
+    debStandinNote("autogunTickAim");
+}
+WEAK void autogunTickFire(PropRecord *) {
+    debStandinNote("autogunTickFire");
+}
+WEAK void cctvAutogunSetMatrices(PropRecord *) {
+    debStandinNote("cctvAutogunSetMatrices");
+}
+WEAK void vehicleTick(PropRecord *) {
+    debStandinNote("vehicleTick");
+}
+WEAK void aircraftTick(PropRecord *) {
+    debStandinNote("aircraftTick");
+}
+WEAK void vehicleSetMatrices(PropRecord *) {
+    debStandinNote("vehicleSetMatrices");
+}
+WEAK struct ObjectRecord * get_ptr_for_players_tank(void) {
+    return nullptr;
+}
+WEAK s32 currentPlayerInTank(void) {
+    return 0;
+}
+WEAK void tankSetMatrices(PropRecord *) {
+    debStandinNote("tankSetMatrices");
+}

@@ -1,0 +1,66 @@
+// What the prop ticks and the object tick ask of code not written yet: the
+// characters' background work, beams, explosions and smoke, the alarm and
+// sound-slot updates, pickups and their use tests, doors, cameras, autoguns,
+// vehicles, flight, damage and the tank. Each is weak (the real code replaces
+// it) and notes its call for tests; none changes the world.
+#pragma once
+
+#include "console/gbi.h"
+#include "console/os.h"
+#include "game/model/gamemath.h"
+#include "game/prop/prop.h"
+
+// The unarmed item, credited with a landing knock.
+#ifndef ITEM_UNARMED
+#define ITEM_UNARMED 1
+#endif
+
+void chrlvAllChrTick(void);
+// Advances the beams of a character (hand 0 and 1) or of the current
+// player's hands (chr null).
+void gunAdvanceBeamTimers(struct ChrRecord *chr);
+void autogunAdvanceBeam(PropRecord *prop);
+s32 explosionTick(PropRecord *prop);
+s32 smokeTick(PropRecord *prop);
+s32 explosionTickPlayer(PropRecord *prop);
+s32 smokeTickPlayer(PropRecord *prop);
+Gfx *explosionRender(PropRecord *prop, Gfx *gdl);
+Gfx *smokeRender(PropRecord *prop, Gfx *gdl);
+void handle_alarm_gas_timer_calldamage(void);
+void loop_set_sound_effect_all_slots(void);
+s32 objTickPlayer(PropRecord *prop);
+s32 weaponTickPlayer(PropRecord *prop);
+// Use tests: 0 stops the search (g_InteractProp set when usable).
+s32 objTestForInteract(PropRecord *prop);
+s32 doorTestForInteract(PropRecord *prop);
+s32 propobjInteract(PropRecord *prop);
+s32 propdoorInteract(PropRecord *prop);
+// Puts a reappearing object back in its rooms.
+void setupUpdateObjectRoomPosition(struct ObjectRecord *obj);
+// Puts a reappearing character prop back in its rooms.
+void chrUpdatePropRooms(PropRecord *prop);
+void objModelFreeVertexCopies(struct ObjectRecord *obj);
+// Frees the object's model and record state (the prop is left to the caller).
+void objFree(struct ObjectRecord *obj, s32 freeprop, s32 regen);
+void objApplyDamage(struct ObjectRecord *obj, f32 points, const coord3d *pos, s32 item, s32 player);
+// One flight step of an object with a projectile; TICKOP_CHANGEDLIST when it
+// stuck into another prop.
+s32 objTickFlight(PropRecord *prop);
+void doorTickFrame(PropRecord *prop);
+void doorUpdateSounds(PropRecord *prop);
+// A door's render matrices (matrix 0 of the generic kinds until doors exist).
+void doorSetRenderMatrices(PropRecord *prop, Mtxf *mtx0);
+void cctvTick(PropRecord *prop);
+void autogunTickAim(PropRecord *prop);
+void autogunTickFire(PropRecord *prop);
+void cctvAutogunSetMatrices(PropRecord *prop);
+void vehicleTick(PropRecord *prop);
+void aircraftTick(PropRecord *prop);
+void vehicleSetMatrices(PropRecord *prop);
+// The current player's tank, or null.
+struct ObjectRecord *get_ptr_for_players_tank(void);
+// The current player rides the tank.
+s32 currentPlayerInTank(void);
+extern s32 g_PlayerInvincible;
+// The tank's turret and gun matrices and footprint.
+void tankSetMatrices(PropRecord *prop);

@@ -1,0 +1,311 @@
+// The object tick: which player pass owns an object's logic (one and four
+// players, a thrown object's owner), removal before anything else, the shade
+// step, matrices and depth of an object in view, and the glass portal that
+// only a one-player stage moves.
+#include <gtest/gtest.h>
+
+#include "game/level/bg.h"
+#include "game/model/modelinst.h"
+#include "game/player/player.h"
+#include "game/prop/objinit.h"
+#include "game/prop/objmove.h"
+#include "game/prop/objtick.h"
+#include "game/prop/projectile.h"
+#include "game/prop/proptick.h"
+#include "game/prop/setupfile.h"
+#include "level/level_fixture.h"
+#include "prop/prop_fixture.h"
+
+#include "deb.h"
+#include "game/level/lvl.h"
+#include "game/prop/door.h"
+#include "snd.h"
+
+#include <deque>
+#include <memory>
+
+namespace {
+
+// A model number whose table row the tests borrow.
+const s32 kModel = 6;
+
+// A model of one matrix: a header root with a bounding box among its
+// children.
+struct OneMatrixModel {
+    ModelNode root = {}, group = {}, bbox = {};
+    ModelRoData_BoundingBoxRecord box = {};
+    ModelFileHeader header = {};
+    OneMatrixModel() {
+        box.xmin = box.ymin = box.zmin = -5.0f;
+        box.xmax = box.ymax = box.zmax = 5.0f;
+        root.Opcode = MODELNODE_OPCODE_HEADER;
+        group.Opcode = MODELNODE_OPCODE_GROUP;
+        bbox.Opcode = MODELNODE_OPCODE_BBOX;
+        bbox.Data = (ModelRoData *)&box;
+        root.Child = &group;
+        group.Parent = &root;
+        group.Next = &bbox;
+        bbox.Prev = &group;
+        bbox.Parent = &root;
+        header.RootNode = &root;
+        header.BoundingVolumeRadius = 5.0f;
+        header.numMatrices = 1;
+    }
+};
+
+class ObjTick : public LevelTest {
+  protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        savedRow = PitemZ_entries[kModel];
+        PitemZ_entries[kModel] = {&model.header, "PtestoneZ", 1.0f};
+        savedPortals = g_BgPortals;
+    }
+    void TearDown() override {
+        PitemZ_entries[kModel] = savedRow;
+        g_BgPortals = savedPortals;
+        modelmgrResetSlotCounts();
+        pool.reset();
+        projectilesReset();
+        LevelTest::TearDown();
+    }
+    // The players (each prop at the origin) and, for an object in view, a
+    // camera at the origin looking down -z.
+    void stage(int players) {
+        prepareStage(players);
+        pool = std::make_unique<ScopedPropPool>(4);
+        ASSERT_TRUE(pool->ok());
+        modelmgrResetSlotCounts();
+        modelmgrAllocateModelSlots(8);
+        for (int i = 0; i < players; i++) {
+            set_cur_player(i);
+            PropRecord *p = chrpropAllocate();
+            p->type = PROP_TYPE_VIEWER;
+            p->pos = {{0.0f, 0.0f, 0.0f}};
+            g_CurrentPlayer->prop = p;
+            coord3d eye = {{0.0f, 0.0f, 0.0f}}, look = {{0.0f, 0.0f, -1.0f}}, up = {{0.0f, 1.0f, 0.0f}};
+            jarnviewUpdateCameraMatrices(&eye, &look, &up);
+        }
+        set_cur_player(0);
+    }
+    // An object of a kind in the active list; with a model it is always on
+    // screen (no view test).
+    ObjectRecord *object(u8 kind, bool withModel, const coord3d &pos = {{0.0f, 0.0f, -100.0f}}) {
+        objs.emplace_back();
+        ObjectRecord *obj = &objs.back().base;
+        obj->header.type = kind;
+        obj->obj = (s16)kModel;
+        PropRecord *prop;
+        if (withModel) {
+            prop = objInitWithAutoModel(obj);
+            EXPECT_NE(prop, nullptr);
+            obj->flags2 |= OBJFLAG2_ALWAYSONSCREEN;
+        } else {
+            prop = chrpropAllocate();
+            prop->type = PROP_TYPE_OBJ;
+            prop->obj = obj;
+            obj->prop = prop;
+        }
+        matrix_4x4_set_identity(&obj->mtx);
+        obj->runtime_pos = prop->pos = pos;
+        chrpropActivate(prop);
+        chrpropEnable(prop);
+        return obj;
+    }
+    // Each player's pass in turn: how often a stand-in was noted in it.
+    std::vector<int> perPass(int players, const char *name, const std::function<void()> &pass) {
+        std::vector<int> out;
+        for (int n = 0; n < players; n++) {
+            set_cur_player(n);
+            debStandinTraceBegin();
+            pass();
+            out.push_back(debStandinCalls(name));
+        }
+        set_cur_player(0);
+        return out;
+    }
+    // The pass that is first in the tick order.
+    static int firstInOrder(int players) {
+        for (int n = 0; n < players; n++)
+            if (get_player_position_in_shuffled(n) == 0) return n;
+        return -1;
+    }
+
+    OneMatrixModel model;
+    ItemModelFileRecord savedRow = {};
+    bg_portal_data_entry *savedPortals = nullptr;
+    std::unique_ptr<ScopedPropPool> pool;
+    // Big enough for any kind the tests make.
+    struct AnyObject {
+        ObjectRecord base;
+        u8 rest[512];
+    };
+    std::deque<AnyObject> objs;
+};
+
+TEST_F(ObjTick, TheKindLogicRunsInOnePassAFrame) {
+    for (int players : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << players << " players");
+        stage(players);
+        ObjectRecord *door = object(PROPDEF_DOOR, false);
+        std::vector<int> want(players, 0);
+        want[firstInOrder(players)] = 1;
+        // The door's frame step stamps its motion with the tick; its sound
+        // update posts its loop's volume.
+        DoorRecord *d = (DoorRecord *)door;
+        SndState loop = {};
+        std::vector<int> steps, sounds;
+        for (int n = 0; n < players; n++) {
+            set_cur_player(n);
+            d->lastcalc60 = -1;
+            loop.playing = 1;
+            d->openSoundState = &loop;
+            sndStandinResetEvents();
+            objTick(door->prop);
+            steps.push_back(d->lastcalc60 == g_PortTickSerial);
+            sounds.push_back(g_SndStandinEventCount > 0);
+        }
+        set_cur_player(0);
+        d->openSoundState = nullptr;
+        EXPECT_EQ(steps, want);
+        EXPECT_EQ(sounds, want);
+        pool.reset();
+    }
+}
+
+TEST_F(ObjTick, AThrownObjectMovesInItsThrowersPass) {
+    stage(4);
+    ObjectRecord *knife = object(PROPDEF_COLLECTABLE, false);
+    Projectile *proj = projectileAllocate();
+    ASSERT_NE(proj, nullptr);
+    knife->projectile = proj;
+    knife->runtime_bitflags |= RUNTIMEBITFLAG_HASPROJECTILE;
+    struct Case {
+        int owner; // -1: no owner
+    };
+    for (Case c : {Case{2}, Case{-1}}) {
+        SCOPED_TRACE(c.owner);
+        proj->ownerprop = c.owner >= 0 ? playerGetRecord(c.owner)->prop : nullptr;
+        std::vector<int> want(4, 0);
+        want[c.owner >= 0 ? c.owner : firstInOrder(4)] = 1;
+        std::vector<s32> firstVisit;
+        EXPECT_EQ(perPass(4, "objTickFlight",
+                          [&] {
+                              knife->prop->flags |= PROPFLAG_ONSCREEN;
+                              firstVisit.push_back(objTick(knife->prop));
+                              EXPECT_FALSE(knife->prop->flags & PROPFLAG_ONSCREEN);
+                              EXPECT_TRUE(knife->runtime_bitflags & RUNTIMEBITFLAG_ISRETICK);
+                              EXPECT_EQ(objTick(knife->prop), TICKOP_NONE);
+                              EXPECT_FALSE(knife->runtime_bitflags & RUNTIMEBITFLAG_ISRETICK);
+                          }),
+                  want);
+        EXPECT_EQ(firstVisit, std::vector<s32>(4, TICKOP_RETICK));
+    }
+}
+
+TEST_F(ObjTick, AnObjectMarkedForRemovalIsFreedBeforeAnythingElse) {
+    stage(1);
+    ObjectRecord *door = object(PROPDEF_DOOR, true);
+    door->runtime_bitflags |= RUNTIMEBITFLAG_REMOVE | RUNTIMEBITFLAG_LANDINGKNOCK;
+    door->shadecol[0] = 0;
+    door->nextcol[0] = 255;
+    debStandinTraceBegin();
+    EXPECT_EQ(objTick(door->prop), TICKOP_FREE);
+    EXPECT_EQ(debStandinCalls("objFree"), 1);
+    EXPECT_EQ(debStandinCalls("doorTickFrame"), 0);
+    EXPECT_EQ(debStandinCalls("objApplyDamage"), 0);
+    EXPECT_EQ(door->shadecol[0], 0);
+}
+
+TEST_F(ObjTick, TheShadeClosesAnEighthOfTheGapInTheOwningPass) {
+    struct Case {
+        u8 cur, target, next;
+    };
+    const Case cases[] = {{100, 92, 99}, {100, 99, 100}, {0, 255, 32}, {255, 0, 224}};
+    stage(1);
+    for (const Case &c : cases) {
+        ObjectRecord *obj = object(PROPDEF_PROP, true);
+        for (int i = 0; i < 4; i++) {
+            obj->shadecol[i] = c.cur;
+            obj->nextcol[i] = c.target;
+        }
+        objTick(obj->prop);
+        for (int i = 0; i < 4; i++) EXPECT_EQ(obj->shadecol[i], c.next) << (int)c.cur << " to " << (int)c.target;
+    }
+    pool.reset();
+    // In four players only the first pass moves it.
+    stage(4);
+    ObjectRecord *obj = object(PROPDEF_PROP, true);
+    obj->shadecol[0] = 0;
+    obj->nextcol[0] = 255;
+    for (int n = 0; n < 4; n++) {
+        set_cur_player(n);
+        objTick(obj->prop);
+    }
+    EXPECT_EQ(obj->shadecol[0], 32);
+}
+
+TEST_F(ObjTick, AnObjectInViewGetsItsMatricesAndDepth) {
+    stage(1);
+    ObjectRecord *obj = object(PROPDEF_PROP, true, {{0.0f, 0.0f, -250.0f}});
+    obj->model->render_pos = nullptr;
+    EXPECT_EQ(objTick(obj->prop), TICKOP_NONE);
+    EXPECT_TRUE(obj->prop->flags & PROPFLAG_ONSCREEN);
+    ASSERT_NE(obj->model->render_pos, nullptr);
+    EXPECT_NEAR(obj->prop->zDepth, 250.0f, 0.01f);
+    // Hidden is off screen, unless the always-on-screen flag is set too.
+    obj->flags2 = OBJFLAG2_HIDDEN;
+    obj->prop->flags |= PROPFLAG_ONSCREEN;
+    objTick(obj->prop);
+    EXPECT_FALSE(obj->prop->flags & PROPFLAG_ONSCREEN);
+    obj->flags2 = OBJFLAG2_HIDDEN | OBJFLAG2_ALWAYSONSCREEN;
+    objTick(obj->prop);
+    EXPECT_TRUE(obj->prop->flags & PROPFLAG_ONSCREEN);
+}
+
+TEST_F(ObjTick, ALandingKnockDealsTwoToSixOnce) {
+    stage(1);
+    ObjectRecord *obj = object(PROPDEF_PROP, false);
+    obj->runtime_bitflags |= RUNTIMEBITFLAG_LANDINGKNOCK;
+    debStandinTraceBegin();
+    objTick(obj->prop);
+    objTick(obj->prop);
+    EXPECT_EQ(debStandinCalls("objApplyDamage"), 1);
+    EXPECT_FALSE(obj->runtime_bitflags & RUNTIMEBITFLAG_LANDINGKNOCK);
+}
+
+// The pane's portal opens while the pane is not fully opaque, and only a
+// one-player stage moves it; every pass gets its own opacity.
+TEST_F(ObjTick, TheGlassPortalFollowsOnlyWithOnePlayer) {
+    bg_portal_data_entry portals[2] = {};
+    u8 poly[16] = {};
+    portals[0].offset_portal = (bg_portal_entry *)poly;
+    for (int players : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << players << " players");
+        stage(players);
+        g_BgPortals = portals;
+        portals[0].controlbytes1 = PORTALFLAG_DISABLED;
+        ObjectRecord *pane = object(PROPDEF_TINTED_GLASS, false, {{0.0f, 0.0f, -100.0f}});
+        TintedGlassRecord *glass = (TintedGlassRecord *)pane;
+        glass->TintDist = 200;
+        glass->CullDist = 400;
+        glass->opacity.f = 0.5f;
+        glass->portalnum = 0;
+        for (int n = 0; n < players; n++) {
+            set_cur_player(n);
+            objTick(pane->prop);
+            EXPECT_EQ(glass->calculatedopacity, 127);
+        }
+        EXPECT_EQ((portals[0].controlbytes1 & PORTALFLAG_DISABLED) == 0, players == 1);
+        // Out of range: fully opaque, the portal closes again (one player).
+        set_cur_player(0);
+        getCurrentPlayerProp()->pos.z = 1000.0f;
+        objTick(pane->prop);
+        EXPECT_EQ(glass->calculatedopacity, 255);
+        EXPECT_NE(portals[0].controlbytes1 & PORTALFLAG_DISABLED, 0);
+        g_BgPortals = savedPortals;
+        pool.reset();
+    }
+}
+
+} // namespace
