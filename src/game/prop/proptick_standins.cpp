@@ -60,35 +60,12 @@ WEAK s32 objTestForInteract(PropRecord *) {
     debStandinNote("objTestForInteract");
     return 1;
 }
-WEAK s32 doorTestForInteract(PropRecord *) {
-    debStandinNote("doorTestForInteract");
-    return 1;
-}
 WEAK s32 propobjInteract(PropRecord *) {
     debStandinNote("propobjInteract");
     return TICKOP_NONE;
 }
-WEAK s32 propdoorInteract(PropRecord *) {
-    debStandinNote("propdoorInteract");
-    return TICKOP_NONE;
-}
-// Until object creation's room update exists: the rooms around the object's
-// floor tile, registered.
-WEAK void setupUpdateObjectRoomPosition(struct ObjectRecord *obj) {
-    debStandinNote("setupUpdateObjectRoomPosition");
-    PropRecord *prop = obj->prop;
-    if (!prop) return;
-    chrpropUpdateRoomList(prop, &obj->runtime_pos, &obj->runtime_pos, 0.0f);
-    chrpropRegisterRooms(prop);
-}
 WEAK void chrUpdatePropRooms(PropRecord *) {
     debStandinNote("chrUpdatePropRooms");
-}
-WEAK void objModelFreeVertexCopies(struct ObjectRecord *) {
-    debStandinNote("objModelFreeVertexCopies");
-}
-WEAK void objFree(struct ObjectRecord *, s32, s32) {
-    debStandinNote("objFree");
 }
 WEAK void objApplyDamage(struct ObjectRecord *, f32, const coord3d *, s32, s32) {
     debStandinNote("objApplyDamage");
@@ -96,15 +73,6 @@ WEAK void objApplyDamage(struct ObjectRecord *, f32, const coord3d *, s32, s32) 
 WEAK s32 objTickFlight(PropRecord *) {
     debStandinNote("objTickFlight");
     return TICKOP_NONE;
-}
-WEAK void doorTickFrame(PropRecord *) {
-    debStandinNote("doorTickFrame");
-}
-WEAK void doorUpdateSounds(PropRecord *) {
-    debStandinNote("doorUpdateSounds");
-}
-WEAK void doorSetRenderMatrices(PropRecord *, Mtxf *) {
-    debStandinNote("doorSetRenderMatrices");
 }
 WEAK void cctvTick(PropRecord *) {
     debStandinNote("cctvTick");
