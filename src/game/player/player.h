@@ -536,6 +536,7 @@ void hudmsgBottomShow(const char *text);
 f32 currentPlayerGetHealth(void);
 f32 currentPlayerGetArmor(void);
 void set_max_ammo_for_cur_player(void);
+// The current player pressed use this frame (for now: player 0 and pad 0's B).
 s32 jarn_pressed_reload_activate(void);
 void attempt_reload_item_in_hand(s32 hand);
 void set_favorite_weapon_for_every_player(void);
