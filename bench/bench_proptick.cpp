@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/core/memp_fixture.h"
-#include "../tests/prop/onematrix_model.h"
+#include "../tests/prop/box_model.h"
 #include "game/core/dyn.h"
 #include "game/level/bg.h"
 #include "game/level/fog.h"
@@ -36,7 +36,7 @@ void drawNothing(PropRecord *, ModelRenderData *, s32) {}
 // rooms 1 to 5, the even ones always in view in drawn rooms 1 and 2, the
 // odd ones in rooms 3 to 5, which are not drawn.
 struct Stage {
-    OneMatrixModel model;
+    BoxModel model{-5.0f, 5.0f, -5.0f, 5.0f, -5.0f, 5.0f, 5.0f, 1};
     ItemModelFileRecord savedRow;
     std::deque<ObjectRecord> objs;
     explicit Stage(s32 players) {

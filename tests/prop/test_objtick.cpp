@@ -17,7 +17,7 @@
 #include "game/prop/setupfile.h"
 #include "snd.h"
 #include "level/level_fixture.h"
-#include "prop/onematrix_model.h"
+#include "prop/box_model.h"
 #include "prop/prop_fixture.h"
 
 #include "deb.h"
@@ -111,7 +111,7 @@ class ObjTick : public LevelTest {
         return -1;
     }
 
-    OneMatrixModel model;
+    BoxModel model{-5.0f, 5.0f, -5.0f, 5.0f, -5.0f, 5.0f, 5.0f, 1};
     ItemModelFileRecord savedRow = {};
     bg_portal_data_entry *savedPortals = nullptr;
     std::unique_ptr<ScopedPropPool> pool;
