@@ -25,6 +25,8 @@
 #include "../../tools/testcart_envrooms.h"
 #include "../../tools/testcart_levels.h"
 
+#include <string.h>
+
 #include <deque>
 #include <memory>
 
@@ -224,6 +226,40 @@ TEST_F(ObjTick, AnObjectInViewGetsItsMatricesAndDepth) {
     obj->flags2 = OBJFLAG2_HIDDEN | OBJFLAG2_ALWAYSONSCREEN;
     objTick(obj->prop);
     EXPECT_TRUE(obj->prop->flags & PROPFLAG_ONSCREEN);
+}
+
+// A rack's matrices 1 to 4 sit at its switch nodes' rest positions; a
+// weapon object's further matrices are the identity.
+TEST_F(ObjTick, RackAndWeaponMatricesByKind) {
+    stage(1);
+    ModelNode switches[4] = {};
+    ModelRoData groups[4] = {};
+    ModelNode *table[4];
+    for (int i = 0; i < 4; i++) {
+        groups[i].Group.Origin = {{(f32)(10 * (i + 1)), (f32)i, 0.0f}};
+        switches[i].Opcode = MODELNODE_OPCODE_GROUP;
+        switches[i].Data = &groups[i];
+        table[i] = &switches[i];
+    }
+    model.header.numMatrices = 5;
+    model.header.numSwitches = 4;
+    model.header.Switches = table;
+    ObjectRecord *rack = object(PROPDEF_RACK, true);
+    ObjectRecord *gun = object(PROPDEF_COLLECTABLE, true);
+    objTick(rack->prop);
+    objTick(gun->prop);
+    const Mtxf *m = rack->model->render_pos;
+    ASSERT_NE(m, nullptr);
+    // The view looks down -z from the origin: matrix 0 only moves.
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(m[i + 1].m[3][0], m[0].m[3][0] + 10.0f * (i + 1), 1e-3f);
+        EXPECT_NEAR(m[i + 1].m[3][1], m[0].m[3][1] + (f32)i, 1e-3f);
+        EXPECT_NEAR(m[i + 1].m[3][2], m[0].m[3][2], 1e-3f);
+    }
+    Mtxf identity;
+    matrix_4x4_set_identity(&identity);
+    for (int i = 1; i < 5; i++) EXPECT_EQ(0, memcmp(&gun->model->render_pos[i], &identity, sizeof identity)) << i;
 }
 
 TEST_F(ObjTick, ALandingKnockDealsTwoToSixOnce) {
