@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/core/memp_fixture.h"
+#include "../tests/prop/box_model.h"
 #include "game/core/dyn.h"
 #include "game/level/bg.h"
 #include "game/level/fog.h"
@@ -31,33 +32,11 @@ const s32 kRooms = 6;
 
 void drawNothing(PropRecord *, ModelRenderData *, s32) {}
 
-struct OneMatrixModel {
-    ModelNode root = {}, group = {}, bbox = {};
-    ModelRoData_BoundingBoxRecord box = {};
-    ModelFileHeader header = {};
-    OneMatrixModel() {
-        box.xmin = box.ymin = box.zmin = -5.0f;
-        box.xmax = box.ymax = box.zmax = 5.0f;
-        root.Opcode = MODELNODE_OPCODE_HEADER;
-        group.Opcode = MODELNODE_OPCODE_GROUP;
-        bbox.Opcode = MODELNODE_OPCODE_BBOX;
-        bbox.Data = (ModelRoData *)&box;
-        root.Child = &group;
-        group.Parent = &root;
-        group.Next = &bbox;
-        bbox.Prev = &group;
-        bbox.Parent = &root;
-        header.RootNode = &root;
-        header.BoundingVolumeRadius = 5.0f;
-        header.numMatrices = 1;
-    }
-};
-
 // The stage: players at the origin looking down -z; objects spread over
 // rooms 1 to 5, the even ones always in view in drawn rooms 1 and 2, the
 // odd ones in rooms 3 to 5, which are not drawn.
 struct Stage {
-    OneMatrixModel model;
+    BoxModel model{-5.0f, 5.0f, -5.0f, 5.0f, -5.0f, 5.0f, 5.0f, 1};
     ItemModelFileRecord savedRow;
     std::deque<ObjectRecord> objs;
     explicit Stage(s32 players) {

@@ -158,11 +158,17 @@ class BgDrawTest : public BgTest {
         const Word projection = {W_PROJECTION, addr(p->projmatrix)};
         const Word combined = {W_PROJECTION, addr(p->projworldtocam)};
         Stream s;
+        // Each prop pass (drawn with the world) ends with the whole view's
+        // scissor.
+        const Stream props = world ? Stream{wholeView()} : Stream{};
         for (s32 i : opaque) {
             const s_bound_info &e = g_BgDrawnRooms[i];
-            s.insert(s.end(), {projection, combined, boxScissor(e.bbox)});
+            s.push_back(projection);
+            s.insert(s.end(), props.begin(), props.end());
+            s.insert(s.end(), {combined, boxScissor(e.bbox)});
             if (world) roomList(s, e.roomid, false);
             s.push_back(projection);
+            s.insert(s.end(), props.begin(), props.end());
         }
         s.insert(s.end(), {wholeView(), combined});
         if (world) s.insert(s.end(), {{W_GROUP, 4}, {W_GROUP, 0}});
@@ -174,7 +180,9 @@ class BgDrawTest : public BgTest {
                 roomList(s, e.roomid, true);
                 s.push_back({W_GROUP, 0});
             }
-            s.insert(s.end(), {projection, {W_GROUP, 6}});
+            s.push_back(projection);
+            s.insert(s.end(), props.begin(), props.end());
+            s.push_back({W_GROUP, 6});
         }
         s.insert(s.end(), {wholeView(), wholeView()});
         return s;

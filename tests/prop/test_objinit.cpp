@@ -15,6 +15,7 @@
 #include "level/level_fixture.h"
 #include "level/stan_fixture.h"
 #include "memp.h"
+#include "prop/box_model.h"
 #include "prop/prop_fixture.h"
 #include "settings/settings_internal.h"
 #include "test_env.h"
@@ -32,32 +33,6 @@ namespace {
 // A model number whose table row the tests borrow.
 const s32 kModel = 5;
 const f32 kModelScale = 0.1f;
-
-// A box model: a header root with a bounding box among its children.
-struct BoxModel {
-    ModelNode root = {}, group = {}, bbox = {};
-    ModelRoData_BoundingBoxRecord box = {};
-    ModelFileHeader header = {};
-    BoxModel(f32 x0, f32 x1, f32 y0, f32 y1, f32 z0, f32 z1, f32 radius = 10.0f) {
-        box.xmin = x0;
-        box.xmax = x1;
-        box.ymin = y0;
-        box.ymax = y1;
-        box.zmin = z0;
-        box.zmax = z1;
-        root.Opcode = MODELNODE_OPCODE_HEADER;
-        group.Opcode = MODELNODE_OPCODE_GROUP;
-        bbox.Opcode = MODELNODE_OPCODE_BBOX;
-        bbox.Data = (ModelRoData *)&box;
-        root.Child = &group;
-        group.Parent = &root;
-        group.Next = &bbox;
-        bbox.Prev = &group;
-        bbox.Parent = &root;
-        header.RootNode = &root;
-        header.BoundingVolumeRadius = radius;
-    }
-};
 
 // What chrobjRenderProp handed to the model drawer.
 struct Drawn {

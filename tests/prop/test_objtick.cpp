@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/level/bg.h"
+#include "game/level/lvl.h"
 #include "game/model/modelinst.h"
 #include "game/player/player.h"
 #include "game/prop/objinit.h"
@@ -12,14 +13,22 @@
 #include "game/prop/objtick.h"
 #include "game/prop/projectile.h"
 #include "game/prop/proptick.h"
+#include "game/prop/setup.h"
 #include "game/prop/setupfile.h"
+#include "snd.h"
 #include "level/level_fixture.h"
+#include "prop/box_model.h"
 #include "prop/prop_fixture.h"
 
 #include "deb.h"
 #include "game/level/lvl.h"
 #include "game/prop/door.h"
 #include "snd.h"
+
+#include "../../tools/testcart_envrooms.h"
+#include "../../tools/testcart_levels.h"
+
+#include <string.h>
 
 #include <deque>
 #include <memory>
@@ -28,30 +37,6 @@ namespace {
 
 // A model number whose table row the tests borrow.
 const s32 kModel = 6;
-
-// A model of one matrix: a header root with a bounding box among its
-// children.
-struct OneMatrixModel {
-    ModelNode root = {}, group = {}, bbox = {};
-    ModelRoData_BoundingBoxRecord box = {};
-    ModelFileHeader header = {};
-    OneMatrixModel() {
-        box.xmin = box.ymin = box.zmin = -5.0f;
-        box.xmax = box.ymax = box.zmax = 5.0f;
-        root.Opcode = MODELNODE_OPCODE_HEADER;
-        group.Opcode = MODELNODE_OPCODE_GROUP;
-        bbox.Opcode = MODELNODE_OPCODE_BBOX;
-        bbox.Data = (ModelRoData *)&box;
-        root.Child = &group;
-        group.Parent = &root;
-        group.Next = &bbox;
-        bbox.Prev = &group;
-        bbox.Parent = &root;
-        header.RootNode = &root;
-        header.BoundingVolumeRadius = 5.0f;
-        header.numMatrices = 1;
-    }
-};
 
 class ObjTick : public LevelTest {
   protected:
@@ -131,7 +116,7 @@ class ObjTick : public LevelTest {
         return -1;
     }
 
-    OneMatrixModel model;
+    BoxModel model{-5.0f, 5.0f, -5.0f, 5.0f, -5.0f, 5.0f, 5.0f, 1};
     ItemModelFileRecord savedRow = {};
     bg_portal_data_entry *savedPortals = nullptr;
     std::unique_ptr<ScopedPropPool> pool;
@@ -263,6 +248,40 @@ TEST_F(ObjTick, AnObjectInViewGetsItsMatricesAndDepth) {
     EXPECT_TRUE(obj->prop->flags & PROPFLAG_ONSCREEN);
 }
 
+// A rack's matrices 1 to 4 sit at its switch nodes' rest positions; a
+// weapon object's further matrices are the identity.
+TEST_F(ObjTick, RackAndWeaponMatricesByKind) {
+    stage(1);
+    ModelNode switches[4] = {};
+    ModelRoData groups[4] = {};
+    ModelNode *table[4];
+    for (int i = 0; i < 4; i++) {
+        groups[i].Group.Origin = {{(f32)(10 * (i + 1)), (f32)i, 0.0f}};
+        switches[i].Opcode = MODELNODE_OPCODE_GROUP;
+        switches[i].Data = &groups[i];
+        table[i] = &switches[i];
+    }
+    model.header.numMatrices = 5;
+    model.header.numSwitches = 4;
+    model.header.Switches = table;
+    ObjectRecord *rack = object(PROPDEF_RACK, true);
+    ObjectRecord *gun = object(PROPDEF_COLLECTABLE, true);
+    objTick(rack->prop);
+    objTick(gun->prop);
+    const Mtxf *m = rack->model->render_pos;
+    ASSERT_NE(m, nullptr);
+    // The view looks down -z from the origin: matrix 0 only moves.
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(m[i + 1].m[3][0], m[0].m[3][0] + 10.0f * (i + 1), 1e-3f);
+        EXPECT_NEAR(m[i + 1].m[3][1], m[0].m[3][1] + (f32)i, 1e-3f);
+        EXPECT_NEAR(m[i + 1].m[3][2], m[0].m[3][2], 1e-3f);
+    }
+    Mtxf identity;
+    matrix_4x4_set_identity(&identity);
+    for (int i = 1; i < 5; i++) EXPECT_EQ(0, memcmp(&gun->model->render_pos[i], &identity, sizeof identity)) << i;
+}
+
 TEST_F(ObjTick, ALandingKnockDealsTwoToSixOnce) {
     stage(1);
     ObjectRecord *obj = object(PROPDEF_PROP, false);
@@ -305,6 +324,59 @@ TEST_F(ObjTick, TheGlassPortalFollowsOnlyWithOnePlayer) {
         EXPECT_NE(portals[0].controlbytes1 & PORTALFLAG_DISABLED, 0);
         g_BgPortals = savedPortals;
         pool.reset();
+    }
+}
+
+// An object taken from inside another comes back into its container's child
+// list, silently; with the container gone it stays out and only sounds.
+class PropRegenContainer : public LevelTest {};
+
+TEST_F(PropRegenContainer, AnObjectInsideAnotherGoesBackIntoIt) {
+#ifdef QV_TESTCART_PATH
+    ScopedTestCartridge cart;
+    if (cart.image.empty()) GTEST_SKIP() << "no test cartridge";
+    ASSERT_TRUE(cart.loaded()) << cart.log;
+#else
+    GTEST_SKIP() << "no test cartridge in this build";
+#endif
+    captured(1, [&] { captured(2, [&] { load(TC_ENV_FOG_STAGE, 1); }); });
+    ObjectRecord *crate = setupCommandGetObject(TC_ENV_FOG_STAGE, TC_DAM_CRATE_A);
+    ObjectRecord *inside = setupCommandGetObject(TC_ENV_FOG_STAGE, TC_DAM_CRATE_INSIDE);
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(inside, nullptr);
+    for (bool containerThere : {true, false}) {
+        SCOPED_TRACE(containerThere ? "container there" : "container gone");
+        PropRecord *host = chrpropAllocate();
+        crate->prop = containerThere ? host : nullptr;
+        PropRecord *prop = chrpropAllocate();
+        ASSERT_NE(prop, nullptr);
+        prop->type = PROP_TYPE_OBJ;
+        prop->obj = inside;
+        inside->prop = prop;
+        inside->model = nullptr;
+        inside->flags |= PROPFLAG_INSIDEANOTHEROBJ;
+        inside->header.state |= PROPSTATE_RESPAWN;
+        // Far from the player.
+        prop->pos = getCurrentPlayerProp()->pos;
+        prop->pos.x += 5000.0f;
+        chrpropActivate(prop);
+        propExecuteTickOperation(prop, TICKOP_FREE);
+        prop->timetoregen = 61;
+        g_ClockTimer = 2;
+        const s32 started = g_SndStandinStarted;
+        chrpropTick();
+        g_ClockTimer = 0;
+        EXPECT_EQ(prop->timetoregen, 59);
+        EXPECT_EQ(prop->parent == host && host->child == prop, containerThere);
+        EXPECT_FALSE(prop->flags & PROPFLAG_ENABLED);
+        EXPECT_FALSE(inside->runtime_bitflags & RUNTIMEBITFLAG_REGENWAIT);
+        EXPECT_EQ(g_SndStandinStarted, started + (containerThere ? 0 : 1));
+        bool active = false;
+        for (PropRecord *p = g_ActivePropsHead; p; p = p->next) active |= p == prop;
+        EXPECT_FALSE(active);
+        if (containerThere) chrpropDetach(prop);
+        crate->prop = nullptr;
+        inside->prop = nullptr;
     }
 }
 

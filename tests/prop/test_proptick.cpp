@@ -13,7 +13,6 @@
 #include "game/prop/proptick.h"
 #include "game/prop/setupfile.h"
 #include "snd.h"
-#include "test_env.h"
 
 #include <deque>
 #include <map>

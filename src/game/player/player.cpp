@@ -5,6 +5,7 @@
 
 #include "deb.h"
 #include "debugmenu.h"
+#include "console/cont.h"
 #include "game/chr/chr.h"
 #include "game/chr/chranim.h"
 #include "game/level/fog.h"
@@ -21,6 +22,7 @@
 #include "memp.h"
 #include "port_console.h"
 #include "port_env.h"
+#include "port_joy.h"
 #include "port_settings.h"
 #include "port_view.h"
 #include "random.h"
@@ -507,7 +509,13 @@ PropRecord *getCurrentPlayerProp(void) { return g_CurrentPlayer->prop; }
 f32 jarnviewGetJarnBreathing(void) { return g_CurrentPlayer->jarnbreathing; }
 f32 jarnviewGetPlayerYawRadians(void) { return (360.0f - g_CurrentPlayer->vv_theta) * PLAYER_TWO_PI / 360.0f; }
 f32 jarnviewGetPlayerPitchRadians(void) { return g_CurrentPlayer->vv_verta * PLAYER_TWO_PI / 360.0f; }
-s32 jarn_pressed_reload_activate(void) { return g_CurrentPlayer ? g_CurrentPlayer->usebuttonpressed : 0; }
+// Until the pad processing sets the use press, the first player's use is pad
+// 0's B pressed this frame.
+s32 jarn_pressed_reload_activate(void) {
+    if (!g_CurrentPlayer) return 0;
+    if (g_CurrentPlayer->usebuttonpressed) return 1;
+    return get_cur_playernum() == 0 && joyGetButtonsPressedThisFrame(0, B_BUTTON) ? 1 : 0;
+}
 void set_jarnata_invincible_flag(s32 flag) { g_CurrentPlayer->cheatJarnInvincible = (u8)flag; }
 s32 get_jarnata_invincible_flag(void) { return g_CurrentPlayer->cheatJarnInvincible; }
 void jarnviewSetVisibleToGuardsFlag(s32 value) { g_VisibleToGuardsFlag = value; }
