@@ -6,6 +6,7 @@
 #include "game/model/modelhit.h"
 #include "model/node_fixture.h"
 #include "port_gfx_game.h"
+#include "port_mem.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -40,6 +41,12 @@ coord3d vec(f32 x, f32 y, f32 z) {
 // wrote (identities until a test sets them).
 struct Rig : NodeTree {
     ModelRoData data[kNodes] = {};
+
+    // The walks take only addresses at or above PORT_HIGH_FLOOR, where the
+    // game's memory lies; the test heap may hand out lower ones in a long
+    // shuffled run. The high arena keeps its blocks.
+    static void *operator new(size_t bytes) { return portAllocHigh((uint32_t)bytes); }
+    static void operator delete(void *) {}
 
     Rig() {
         for (Mtxf &m : matrices) matrix_4x4_set_identity(&m);

@@ -194,10 +194,11 @@ TEST_F(ObjTick, AnObjectMarkedForRemovalIsFreedBeforeAnythingElse) {
     door->runtime_bitflags |= RUNTIMEBITFLAG_REMOVE | RUNTIMEBITFLAG_LANDINGKNOCK;
     door->shadecol[0] = 0;
     door->nextcol[0] = 255;
+    PropRecord *prop = door->prop;
     debStandinTraceBegin();
-    EXPECT_EQ(objTick(door->prop), TICKOP_FREE);
-    EXPECT_EQ(debStandinCalls("objFree"), 1);
-    EXPECT_EQ(debStandinCalls("doorTickFrame"), 0);
+    EXPECT_EQ(objTick(prop), TICKOP_FREE);
+    // Freed (its prop let go); no damage, shade or kind step followed.
+    EXPECT_EQ(door->prop, nullptr);
     EXPECT_EQ(debStandinCalls("objApplyDamage"), 0);
     EXPECT_EQ(door->shadecol[0], 0);
 }

@@ -418,18 +418,6 @@ static const ModelRoData_BoundingBoxRecord *objModelBox(Model *model) {
     return nullptr;
 }
 
-static void objRefreshCollision(ObjectRecord *obj) {
-    collision_data *cd = obj->ptr_allocated_collisiondata_block;
-    const ModelRoData_BoundingBoxRecord *box = objModelBox(obj->model);
-    if (!cd || !box) return;
-    Mtxf m = obj->mtx;
-    m.m[3][0] = obj->runtime_pos.x;
-    m.m[3][1] = obj->runtime_pos.y;
-    m.m[3][2] = obj->runtime_pos.z;
-    propBboxFootprint(box, &m, cd->polygon, cd);
-    cd->bottom = obj->runtime_pos.y + chrpropSumMatrixPosY(box, &obj->mtx);
-    cd->top = obj->runtime_pos.y + chrpropSumMatrixNegY(box, &obj->mtx);
-}
 
 void objPlaceOnSurface(ObjectRecord *obj, const coord3d *pos, StandTile *tile, const coord3d *normal) {
     Mtxf m;
@@ -441,7 +429,7 @@ void objPlaceOnSurface(ObjectRecord *obj, const coord3d *pos, StandTile *tile, c
     obj->runtime_pos.x -= ymin * obj->mtx.m[1][0];
     obj->runtime_pos.y -= ymin * obj->mtx.m[1][1];
     obj->runtime_pos.z -= ymin * obj->mtx.m[1][2];
-    objRefreshCollision(obj);
+    chrobjCollisionRelated(obj);
 }
 
 s32 objEmbed(PropRecord *prop, PropRecord *parent, Model *model, ModelNode *node) {
