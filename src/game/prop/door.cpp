@@ -2,6 +2,7 @@
 // step and the motion, geometry by kind, windows, clipped doors, sounds, the
 // use test and the debug trace (see door.h).
 #include "game/prop/door.h"
+#include "game/player/inventory.h"
 
 #include "game/level/bgquery.h"
 #include "game/level/glass.h"
@@ -938,8 +939,8 @@ s32 propdoorInteract(PropRecord *prop) {
         doorActivateWrapper(prop);
     } else if (door->openstate == DOORSTATE_STATIONARY && door->openPosition < 0.5f) {
         if (!(obj->flags2 & PROPFLAG2_DOOR_NOLOCKEDMSG)) {
-            const char *text = doorTextOverridePickup(obj);
-            hudmsgBottomShow(text ? text : langGet(DOOR_LOCKED_TEXT));
+            const textoverride *over = jarninvGetTextbyObj(obj);
+            hudmsgBottomShow(langGet(over && over->pickuptext ? (s32)over->pickuptext : DOOR_LOCKED_TEXT));
         }
         obj->runtime_bitflags |= RUNTIMEBITFLAG_ACTIVATED;
         obj->flags2 |= PROPFLAG2_DOOR_TRIEDLOCKED;

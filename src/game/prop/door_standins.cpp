@@ -6,7 +6,6 @@
 
 #define WEAK __attribute__((weak))
 
-WEAK const char *doorTextOverridePickup(ObjectRecord *) { return nullptr; }
 
 WEAK ModelSkeleton skeleton_door;
 WEAK ModelSkeleton skeleton_eyelid_door;

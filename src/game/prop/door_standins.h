@@ -15,8 +15,6 @@ extern struct PropRecord *g_InteractProp;
 s32 roomListsIntersect(const s32 *a, const s32 *b);
 // 1 when the current player carries every key bit asked (none here).
 s32 jarninvCheckHasKeyFlags(u32 want);
-// The object's text override's pickup text, or null (none here).
-const char *doorTextOverridePickup(struct ObjectRecord *obj);
 // The skeletons of the standard, eyelid and iris door models.
 extern ModelSkeleton skeleton_door;
 extern ModelSkeleton skeleton_eyelid_door;
