@@ -1,6 +1,7 @@
 #include "prop/prop_fixture.h"
 
 #include "game/level/bg.h"
+#include "game/player/player.h"
 
 ScopedPropPool::ScopedPropPool(s32 rooms) : savedRooms_(g_MaxNumRooms) {
     const u32 pairs[] = {MEMPOOL_STAGE, 3, MEMPOOL_PERMANENT, 1, 0, 0};
@@ -56,4 +57,15 @@ PropRecord *ScopedPropPool::addProp(u8 type, const s32 *rooms) {
     prop->rooms[n] = PROP_ROOM_END;
     chrpropRegisterRooms(prop);
     return prop;
+}
+
+PropRecord *testPlayerAt(const coord3d &pos) {
+    reset_play_data_ptrs();
+    init_player_data_ptrs_construct_viewports(1);
+    set_cur_player(0);
+    PropRecord *p = chrpropAllocate();
+    p->type = PROP_TYPE_VIEWER;
+    p->pos = pos;
+    g_CurrentPlayer->prop = p;
+    return p;
 }

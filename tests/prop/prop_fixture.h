@@ -8,6 +8,11 @@
 
 #include <deque>
 
+// One player, current and first in the order, whose viewer prop from the
+// pool stands at pos (its rooms left to the caller). The caller resets the
+// player records when it goes.
+PropRecord *testPlayerAt(const coord3d &pos);
+
 class ScopedPropPool {
   public:
     explicit ScopedPropPool(s32 rooms);

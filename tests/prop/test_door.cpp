@@ -122,16 +122,10 @@ class Door : public ::testing::Test {
         return -1;
     }
     void player(const coord3d &pos, f32 headingDeg) {
-        reset_play_data_ptrs();
-        init_player_data_ptrs_construct_viewports(1);
         playersMade = true;
-        set_cur_player(0);
-        PropRecord *p = chrpropAllocate();
-        p->type = PROP_TYPE_VIEWER;
-        p->pos = pos;
+        PropRecord *p = testPlayerAt(pos);
         p->rooms[0] = 1;
         p->rooms[1] = PROP_ROOM_END;
-        g_CurrentPlayer->prop = p;
         g_CurrentPlayer->vv_theta = 360.0f - headingDeg;
     }
     ScopedPropPool pool{4};

@@ -63,14 +63,8 @@ class ObjMove : public ::testing::Test {
     }
     // One player, current and first in the order, whose prop stands at pos.
     void player(const coord3d &pos) {
-        reset_play_data_ptrs();
-        init_player_data_ptrs_construct_viewports(1);
         playersMade = true;
-        set_cur_player(0);
-        PropRecord *p = chrpropAllocate();
-        p->type = PROP_TYPE_VIEWER;
-        p->pos = pos;
-        g_CurrentPlayer->prop = p;
+        testPlayerAt(pos);
     }
     ScopedPropPool pool{4};
     StanFile stan;
