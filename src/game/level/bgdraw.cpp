@@ -318,8 +318,13 @@ static Gfx *bgEntryScissor(Gfx *gdl, const s_bound_info *e) {
 
 static void bgPrintRoomList(void) {
     static s32 on = -1;
+    static s32 lastPeriod = -1;
     if (on < 0) on = portEnvGet("QV_ROOMLIST") != nullptr;
-    if (!on || g_GlobalTickCount % ROOMLIST_PERIOD != 0) return;
+    // A slow frame advances the tick count by several ticks and can step
+    // over a multiple of the period: print on entering a new period instead.
+    const s32 period = (s32)(g_GlobalTickCount / ROOMLIST_PERIOD);
+    if (!on || period == lastPeriod) return;
+    lastPeriod = period;
     printf("roomlist: n=%d:", g_BgNumberOfRoomsDrawn);
     for (s32 i = 0; i < g_BgNumberOfRoomsDrawn; i++) {
         const s_bound_info *e = &g_BgDrawnRooms[i];
