@@ -57,12 +57,16 @@ install_step_timed() {
 }
 install_step_timed
 
-# Under qemu's user-mode emulator, llvmpipe's generated SSE code crashes in
-# glGenerateMipmap in this non-PIE image; a real machine keeps the fast path.
+# Under qemu's user-mode emulator, llvmpipe's generated SSE4 code crashes (in
+# glGenerateMipmap and on the first frame of a stage); its scalar code runs
+# but draws a stage frame five times slower than SSE2 code. Cap it at SSE2;
+# a real machine keeps the driver's own choice.
 bf_i386=/proc/sys/fs/binfmt_misc/qemu-i386
 emulated=0
 if [ -r "$bf_i386" ] && [ "$(head -n 1 "$bf_i386")" = enabled ]; then
-  export GALLIUM_NOSSE=1
+  if [ -z "${GALLIUM_NOSSE:-}" ] && [ -z "${GALLIUM_OVERRIDE_CPU_CAPS:-}" ]; then
+    export GALLIUM_OVERRIDE_CPU_CAPS=sse2
+  fi
   emulated=1
 fi
 

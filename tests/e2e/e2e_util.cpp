@@ -85,6 +85,18 @@ void e2eNoteRun(const std::string &program, const std::string &frames, double se
     close(fd);
 }
 
+bool e2eEmulated(void) {
+    static int emulated = -1;
+    if (emulated < 0) {
+        // The i386 emulator registered for this machine's 32-bit programs.
+        char line[16] = {0};
+        FILE *f = fopen("/proc/sys/fs/binfmt_misc/qemu-i386", "r");
+        emulated = f && fgets(line, sizeof line, f) && strncmp(line, "enabled", 7) == 0;
+        if (f) fclose(f);
+    }
+    return emulated != 0;
+}
+
 E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
                      E2eStreams streams, int timeoutSec) {
     return e2eRunProgramNamed(dir, "QVMP", args, env, streams, timeoutSec);
@@ -106,6 +118,11 @@ E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name, const
         stallChosen |= kv.first == "QV_STALL_PERIOD_MS";
     }
     if (!msgBoxChosen) envText.push_back("QV_NOMSGBOX=1");
+    // Under the emulator the software GL driver's SSE4 code crashes and its
+    // scalar code is several times slower than SSE2: cap it at SSE2 unless the
+    // caller chose the driver's instruction set itself.
+    if (e2eEmulated() && !getenv("GALLIUM_NOSSE") && !getenv("GALLIUM_OVERRIDE_CPU_CAPS"))
+        envText.push_back("GALLIUM_OVERRIDE_CPU_CAPS=sse2");
     // The software GL driver compiles each new shader on first use; under the
     // i386 emulator on a loaded machine that alone can hold one frame for many
     // seconds, which the watchdog's two-second period would take for a stall.

@@ -41,6 +41,9 @@ enum E2eStreams {
     E2E_STREAMS_DEVNULL, // both to /dev/null (as when started from a desktop)
     E2E_STREAMS_CLOSED,  // both closed
 };
+// True when this machine runs 32-bit programs through the i386 emulator.
+bool e2eEmulated(void);
+
 E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env = {},
                      E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 540);
 // The same for the program dir/name.

@@ -39,8 +39,7 @@ TEST_F(DamagedFilesRun, StageFiftySevenDropsTheDamagedRoomAndDrawsTheOthers) {
                               {"QV_STAGE_AFTER", "0"},
                               {"QV_SPAWNXYZ", spawn},
                               {"QV_FRAMES", "65"},
-                              {"QV_ROOMLIST", "1"},
-                              {"GALLIUM_NOSSE", "1"}},
+                              {"QV_ROOMLIST", "1"}},
                              E2E_STREAMS_FILE);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -62,7 +61,7 @@ TEST_F(DamagedFilesRun, StageThirtyThreeLeavesOutTheObjectWhoseModelIsDamaged) {
     const std::string cart = writeVariant();
     ASSERT_FALSE(cart.empty());
     E2eRun r = e2eRunProgram(
-        dir, {cart}, {{"QV_STAGE", "33"}, {"QV_STAGE_AFTER", "0"}, {"QV_FRAMES", "30"}, {"GALLIUM_NOSSE", "1"}});
+        dir, {cart}, {{"QV_STAGE", "33"}, {"QV_STAGE_AFTER", "0"}, {"QV_FRAMES", "30"}});
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string key = kPropModelFileRows[TC_DAM_MODEL_KEY].filename;

@@ -22,8 +22,7 @@ class EnvironmentRun : public E2eCartTest {
 };
 
 TEST_F(EnvironmentRun, TablesAreServedFromTheCartridge) {
-    E2eEnv env = {{"QV_STAGE", "57"}, {"QV_STAGE_AFTER", "0"}, {"QV_FRAMES", "30"}, {"QV_FOG_AUDIT", "1"},
-                  {"GALLIUM_NOSSE", "1"}};
+    E2eEnv env = {{"QV_STAGE", "57"}, {"QV_STAGE_AFTER", "0"}, {"QV_FRAMES", "30"}, {"QV_FOG_AUDIT", "1"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -44,8 +43,7 @@ TEST_F(EnvironmentRun, StageThirtyThreeFogsItsRoomsAndRegistersTheLamp) {
                   {"QV_SPAWNXYZ", spawn},
                   {"QV_FRAMES", "30"},
                   {"QV_FOG_AUDIT", "1"},
-                  {"QV_LIGHTDBG", "1"},
-                  {"GALLIUM_NOSSE", "1"}};
+                  {"QV_LIGHTDBG", "1"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;

@@ -30,8 +30,7 @@ TEST_F(RoomViewRun, RoomTwoSeesRoomOneThroughThePortal) {
                         {"QV_SPAWNXYZ", spawn},
                         {"QV_ROOMLIST", "1"},
                         {"QV_SHOT", "100"},
-                        {"QV_FRAMES", "150"},
-                        {"GALLIUM_NOSSE", "1"}});
+                        {"QV_FRAMES", "150"}});
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const size_t at = r.output.rfind("roomlist: n=");

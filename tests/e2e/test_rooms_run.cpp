@@ -26,7 +26,7 @@ class RoomsRun : public E2eCartTest {
         char spawn[96];
         snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,0", TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z);
         E2eEnv env = {{"QV_STAGE", "57"},   {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn}, {"QV_FRAMES", "150"},
-                      {"QV_SHOT", "130"}, {"QV_ROOMLIST", "1"},    {"QV_ROOM_AUDIT", "1"},  {"GALLIUM_NOSSE", "1"}};
+                      {"QV_SHOT", "130"}, {"QV_ROOMLIST", "1"},    {"QV_ROOM_AUDIT", "1"}};
         if (forced) env.push_back({"QV_FORCEROOM", forced});
         env.insert(env.end(), extra.begin(), extra.end());
         return runCart(env);

@@ -35,8 +35,7 @@ TEST_F(SetupRun, StageThirtyThreeLoadsItsSetup) {
                   // The room list prints every 60th tick: one tick a frame,
                   // two chances.
                   {"QV_FIXEDTICK", "1"},
-                  {"QV_FRAMES", "130"},
-                  {"GALLIUM_NOSSE", "1"}};
+                  {"QV_FRAMES", "130"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;

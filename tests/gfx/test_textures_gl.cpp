@@ -41,8 +41,8 @@ TEST_F(TexturesOnGL, AnImportedTextureGetsItsMipmaps) {
     QV_NEED_WINDOW();
     gfx_rapi = &gfx_opengl_api;
     gfx_dl_reset_for_test();
-    // 16 x 16 stays below the size at which the emulated driver needs
-    // GALLIUM_NOSSE (tools/dev.sh sets it for the whole suite).
+    // 16 x 16 stays below the size at which the emulated driver's SSE4 code
+    // crashes (tools/dev.sh caps it at SSE2 for the whole suite).
     alignas(8) static uint8_t img[16 * 16];
     for (int i = 0; i < 256; i++)
         img[i] = (uint8_t)i;
