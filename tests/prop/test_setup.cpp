@@ -206,8 +206,16 @@ TEST_F(SetupLoad, ModelTableLoadsEachFileOncePerStage) {
         const ModelRoData_BoundingBoxRecord &box = h->RootNode->Child->Data->BoundingBox;
         EXPECT_EQ(box.xmin, m.bounds[0]);
         EXPECT_EQ(box.ymax, m.bounds[3]);
+        // The table's radius holds every corner of the model: the on-screen
+        // test sees the whole model, not only its centre.
+        for (int c = 0; c < 8; c++) {
+            const float x = m.bounds[c & 1], y = m.bounds[2 + (c >> 1 & 1)], z = m.bounds[4 + (c >> 2 & 1)];
+            EXPECT_LE(x * x + y * y + z * z, h->BoundingVolumeRadius * h->BoundingVolumeRadius) << c;
+        }
         EXPECT_EQ(modelLoad(m.model), 0);
     }
+    EXPECT_GT(getinstsize(record(TC_DAM_DOOR)->model), 0.0f);
+    EXPECT_GT(getinstsize(record(TC_DAM_CRATE_A)->model), 0.0f);
     setupPropModelsForget();
     EXPECT_EQ(PitemZ_entries[TC_DAM_MODEL_BOX].header->RootNode, nullptr);
     std::string err;
