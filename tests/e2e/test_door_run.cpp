@@ -45,9 +45,15 @@ std::string describe(const Sample &s) {
 }
 // The door's blue-grey, shaded darker than the model's own colour; room 3's
 // pure blue; room 1's pure red.
-bool isDoor(const Sample &s) { return s.b > s.r + 30 && s.b > s.g + 20 && s.b < 160; }
-bool isRoom3(const Sample &s) { return s.b > 200 && s.r < 60 && s.g < 60; }
-bool isRoom1Floor(const Sample &s) { return s.r > 200 && s.g < 60 && s.b < 60; }
+bool isDoor(const Sample &s) {
+    return s.b > s.r + 30 && s.b > s.g + 20 && s.b < 160;
+}
+bool isRoom3(const Sample &s) {
+    return s.b > 200 && s.r < 60 && s.g < 60;
+}
+bool isRoom1Floor(const Sample &s) {
+    return s.r > 200 && s.g < 60 && s.b < 60;
+}
 
 // The first "doordbg:" line of the kind ("OPEN " or "CLOSE") at or after
 // from, with its place.
@@ -71,7 +77,9 @@ std::vector<std::pair<size_t, std::string>> roomLists(const std::string &o) {
     return lists;
 }
 
-bool listsRoom3(const std::string &list) { return list.find(" 3(b") != std::string::npos; }
+bool listsRoom3(const std::string &list) {
+    return list.find(" 3(b") != std::string::npos;
+}
 
 TEST_F(DoorRun, UseOpensTheDoorAndItClosesAgain) {
     char spawn[96];

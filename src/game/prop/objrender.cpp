@@ -58,7 +58,8 @@ static void objDrawOne(PropRecord *prop, ModelRenderData *rd, s32 pass, s32 dept
     }
     // The last pass hands the matrices to the display list: the drawing reads
     // them as fixed-point view matrices once the frame's lists are done.
-    if (pass != 0 && model->obj) jarnviewTransformManyPosToViewMatrix(model->render_pos, model->obj->numMatrices);
+    if (pass != 0 && model->obj)
+        jarnviewTransformManyPosToViewMatrix(model->render_pos, model->obj->numMatrices);
 }
 
 void objRenderModelWithScreens(PropRecord *prop, ModelRenderData *rd, s32 pass) {
