@@ -1,9 +1,9 @@
 // One frame's prop work on a stage of 300 objects, 150 of them in view: the
 // frame walk (the object tick of every object), the on-screen list and the
-// render passes of the drawn rooms, for one and for four players, against
-// the 16.7 ms of a 60 Hz tick. The model drawing itself is left out (a
-// drawer that draws nothing stands in). And the on-screen list's selection
-// sort against std::stable_sort on the same depths.
+// render passes of the drawn rooms with each object's model drawing (its
+// commands and the hand-over of its matrices), for one and for four
+// players, against the 16.7 ms of a 60 Hz tick. And the on-screen list's
+// selection sort against std::stable_sort on the same depths.
 #include <benchmark/benchmark.h>
 
 #include "../tests/core/memp_fixture.h"
@@ -30,13 +30,42 @@ const s32 kModel = 6;
 const s32 kObjects = 300;
 const s32 kRooms = 6;
 
-void drawNothing(PropRecord *, ModelRenderData *, s32) {}
+// The box model with a display list of its own: a matrix load, the eight
+// corners and the twelve triangles of its faces.
+struct DrawnBox {
+    BoxModel box{-5.0f, 5.0f, -5.0f, 5.0f, -5.0f, 5.0f, 5.0f, 1};
+    ModelNode dl = {};
+    ModelRoData_DisplayListRecord rec = {};
+    Vertex corners[8] = {};
+    Gfx list[15] = {};
+    DrawnBox() {
+        static const u8 kFaces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                                         {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+        for (int i = 0; i < 8; i++) {
+            corners[i].coord[0] = (s16)(i & 1 ? 5 : -5);
+            corners[i].coord[1] = (s16)(i & 2 ? 5 : -5);
+            corners[i].coord[2] = (s16)(i & 4 ? 5 : -5);
+        }
+        list[0] = {0x01020040u, 0x03000000u};
+        list[1] = {0x04700080u, (u32)(uintptr_t)corners};
+        for (int f = 0; f < 12; f++)
+            list[2 + f] = {0xBF000000u, (u32)kFaces[f][0] * 10 << 16 | (u32)kFaces[f][1] * 10 << 8 | kFaces[f][2] * 10u};
+        list[14] = {0xB8000000u, 0};
+        rec = {list, nullptr, corners, corners, 8, 1, 0};
+        dl.Opcode = MODELNODE_OPCODE_DL;
+        dl.Data = (ModelRoData *)&rec;
+        dl.Parent = &box.root;
+        dl.Prev = &box.bbox;
+        box.bbox.Next = &dl;
+        box.header.isLoaded = 1;
+    }
+};
 
 // The stage: players at the origin looking down -z; objects spread over
 // rooms 1 to 5, the even ones always in view in drawn rooms 1 and 2, the
 // odd ones in rooms 3 to 5, which are not drawn.
 struct Stage {
-    BoxModel model{-5.0f, 5.0f, -5.0f, 5.0f, -5.0f, 5.0f, 5.0f, 1};
+    DrawnBox model;
     ItemModelFileRecord savedRow;
     std::deque<ObjectRecord> objs;
     explicit Stage(s32 players) {
@@ -46,8 +75,7 @@ struct Stage {
         modelmgrResetSlotCounts();
         modelmgrAllocateModelSlots(kObjects + 8);
         savedRow = PitemZ_entries[kModel];
-        PitemZ_entries[kModel] = {&model.header, "PbenchZ", 1.0f};
-        g_ObjDrawHook = drawNothing;
+        PitemZ_entries[kModel] = {&model.box.header, "PbenchZ", 1.0f};
         g_FogSkyIsEnabled = 0;
         g_NearFogValuesP = nullptr;
         for (s32 n = 0; n < players; n++) {
@@ -80,7 +108,6 @@ struct Stage {
         debStandinTraceEnd();
     }
     ~Stage() {
-        g_ObjDrawHook = nullptr;
         PitemZ_entries[kModel] = savedRow;
         for (s32 r = 0; r < kRooms; r++) g_BgRoomInfo[r].room_rendered = 0;
         modelmgrResetSlotCounts();
@@ -89,7 +116,11 @@ struct Stage {
     }
 };
 
-Gfx sList[8192];
+// Room for one player's passes: some twenty commands an object.
+Gfx sList[16384];
+
+// The commands the last player's passes wrote.
+s32 sCommands;
 
 void frame(s32 players) {
     dynSwapBuffers();
@@ -101,6 +132,7 @@ void frame(s32 players) {
         for (s32 room = 1; room <= 2; room++)
             for (s32 pass : {0, 2, 1}) gdl = chrpropsRenderPass(gdl, room, pass);
         benchmark::DoNotOptimize(gdl);
+        sCommands = (s32)(gdl - sList);
     }
 }
 
@@ -109,6 +141,7 @@ void BM_PropFrame(benchmark::State &state) {
     Stage stage(players);
     for (auto _ : state) frame(players);
     state.counters["on_screen"] = g_OnScreenPropCount;
+    state.counters["commands"] = sCommands;
     state.counters["share_of_tick"] = benchmark::Counter(
         16.7e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

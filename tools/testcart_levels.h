@@ -177,6 +177,21 @@ extern const TcDamPlaced kTcDamPlaced[TC_DAM_PLACED];
 #define TC_DAM_SPAWN_Y TC_DAM_WORLD(-60)
 #define TC_DAM_SPAWN_Z TC_DAM_WORLD(100)
 #define TC_DAM_SPAWN_HEADING 180
+// A spawn within reach of the door, facing along the door's portal (world
+// units, heading in degrees): on the part of tile p1a that is floor (its
+// first triangle), within the reach of the door's bound pad, the door's
+// centre out of view to the right. Fractions of the picture's width and
+// height from its top left: where the door stands before it opens, where
+// room 3's far wall shows through the open portal, and where room 1's floor
+// lies below the horizon throughout.
+#define TC_DAM_DOOR_SPAWN_X TC_DAM_WORLD(-95)
+#define TC_DAM_DOOR_SPAWN_Y TC_DAM_WORLD(TC_DAM_FLOOR_FILE)
+#define TC_DAM_DOOR_SPAWN_Z TC_DAM_WORLD(-170)
+#define TC_DAM_DOOR_SPAWN_HEADING 180
+#define TC_DAM_DOOR_VIEW_DOOR_FX 0.75f
+#define TC_DAM_DOOR_VIEW_DOOR_FY 0.25f
+#define TC_DAM_DOOR_VIEW_FLOOR_FX 0.5f
+#define TC_DAM_DOOR_VIEW_FLOOR_FY 0.75f
 #define TC_DAM_TEXT_OBJ0 0x2C05
 #define TC_DAM_TEXT_OBJ1 0x2C06
 #define TC_DAM_TEXT_OBJ12 0x2C07

@@ -4,6 +4,9 @@
 #include <string.h>
 
 
+#define TCB_G_MTX_LOAD 0x01020040u // model view, load, no push
+// An instance's matrix i: segment 3 holds the instance's matrices.
+#define TC_SEG3(i) (0x03000000u | (uint32_t)(i) * 64u)
 #define TCB_G_VTX 0x04000000u
 #define TCB_G_TRI1 0xBF000000u
 #define TCB_G_TEXCOMPACT 0xC0000000u
@@ -406,8 +409,8 @@ void tcBodyModelBytes(std::vector<uint8_t> &out) { out = tcBodyModel().be; }
 void tcHeadModelBytes(std::vector<uint8_t> &out) { out = tcHeadModel().be; }
 
 // ---- the prop models of stage 33 ----
-// A group over a bounding box and a display list that draws the box's six
-// faces in one colour.
+// A group over a bounding box and a display list that loads the model's
+// matrix and draws the box's six faces in one colour.
 
 const TcPropModel kTcPropModels[TC_PROP_MODELS] = TC_PROP_MODEL_ROWS;
 
@@ -426,7 +429,7 @@ TcLevelFile tcPropModelFile(int model) {
     uint32_t N[3];
     for (uint32_t &n : N) n = L.take(24);
     const uint32_t Rgroup = L.take(28), Rbox = L.take(28), Rdl = L.take(20);
-    const uint32_t P = L.take((2 + 12) * 8), V = L.take(8 * 16);
+    const uint32_t P = L.take((3 + 12) * 8), V = L.take(8 * 16);
 
     TcLevelWriter w;
     w.mark("root");
@@ -452,7 +455,7 @@ TcLevelFile tcPropModelFile(int model) {
     // Box: model number, then x, y and z bounds.
     w.u32((uint32_t)model);
     for (int k = 0; k < 6; k++) w.f32(b[k]);
-    // Display list: primary, no secondary, base, eight vertices, type 1.
+    // Display-list record: primary, no secondary, base, eight vertices, type 1.
     w.u32(TC_SEG5(P));
     w.u32(0);
     w.u32(0);
@@ -460,6 +463,8 @@ TcLevelFile tcPropModelFile(int model) {
     w.u16(8);
     w.u8(1);
     w.u8(0);
+    // The model's one matrix, from the instance's matrices (segment 3).
+    tcModelDlCmd(w, TCB_G_MTX_LOAD, TC_SEG3(0));
     tcModelDlCmd(w, TCB_G_VTX | 0x700080, TC_SEG5(V));
     for (const uint8_t *f : kFaces) tcModelDlCmd(w, TCB_G_TRI1, (uint32_t)f[0] * 10 << 16 | f[1] * 10 << 8 | f[2] * 10);
     tcModelDlCmd(w, TCB_G_ENDDL, 0);

@@ -90,7 +90,9 @@ void tcHeadModelBytes(std::vector<uint8_t> &out);
 // ---- the prop models of stage 33 ----
 // Each a group over a bounding-box node and a one-colour box drawn from its
 // eight corners; no switches or textures. Bounds in model units (xmin, xmax,
-// ymin, ymax, zmin, zmax), colour as red, green, blue, alpha.
+// ymin, ymax, zmin, zmax), colour as red, green, blue, alpha. Objects stand
+// on their model's origin; a door's model is centred on it, as the door
+// stands at its box's centre.
 struct TcPropModel {
     int model;
     float bounds[6];
@@ -100,7 +102,7 @@ struct TcPropModel {
 #define TC_PROP_MODEL_ROWS                                                                                             \
     {                                                                                                                  \
         {TC_DAM_MODEL_BOX, {-20, 20, 0, 40, -20, 20}, TC_DAM_RGBA_BOX},                                                \
-            {TC_DAM_MODEL_DOOR, {-100, 100, 0, 160, -5, 5}, TC_DAM_RGBA_DOOR},                                         \
+            {TC_DAM_MODEL_DOOR, {-100, 100, -80, 80, -5, 5}, TC_DAM_RGBA_DOOR},                                        \
             {TC_DAM_MODEL_PANE, {-15, 15, 0, 160, -2, 2}, TC_DAM_RGBA_PANE},                                           \
             {TC_DAM_MODEL_KEY, {-5, 5, 0, 2, -3, 3}, TC_DAM_RGBA_KEY},                                                 \
             {TC_DAM_MODEL_PISTOL, {-50, 50, 0, 30, -100, 100}, TC_DAM_RGBA_PISTOL},                                    \

@@ -15,6 +15,7 @@
 #include "game/prop/objfree.h"
 #include "game/prop/objective.h"
 #include "game/prop/objinit.h"
+#include "game/prop/projectile.h"
 #include "game/prop/prop.h"
 #include "game/prop/propmodels.h"
 #include "game/prop/setup.h"
@@ -206,8 +207,16 @@ TEST_F(SetupLoad, ModelTableLoadsEachFileOncePerStage) {
         const ModelRoData_BoundingBoxRecord &box = h->RootNode->Child->Data->BoundingBox;
         EXPECT_EQ(box.xmin, m.bounds[0]);
         EXPECT_EQ(box.ymax, m.bounds[3]);
+        // The table's radius holds every corner of the model: the on-screen
+        // test sees the whole model, not only its centre.
+        for (int c = 0; c < 8; c++) {
+            const float x = m.bounds[c & 1], y = m.bounds[2 + (c >> 1 & 1)], z = m.bounds[4 + (c >> 2 & 1)];
+            EXPECT_LE(x * x + y * y + z * z, h->BoundingVolumeRadius * h->BoundingVolumeRadius) << c;
+        }
         EXPECT_EQ(modelLoad(m.model), 0);
     }
+    EXPECT_GT(getinstsize(record(TC_DAM_DOOR)->model), 0.0f);
+    EXPECT_GT(getinstsize(record(TC_DAM_CRATE_A)->model), 0.0f);
     setupPropModelsForget();
     EXPECT_EQ(PitemZ_entries[TC_DAM_MODEL_BOX].header->RootNode, nullptr);
     std::string err;
@@ -732,6 +741,62 @@ TEST_F(SetupHostile, CamerasAutogunsAndMonitors) {
     log = captured(2, [&] { out = captured(1, [&] { setupSingleMonitor(33, &screen, TC_DAM_CRATE_B); }); });
     log += out;
     EXPECT_TRUE(has(log, "qv: setupSingleMonitor: monitor 1 has no owner model (owner 4) - skipping the attach\n")) << log;
+
+    // An owner whose model has switches holds the screen at the switch the
+    // record names: attached there through an embedment, tilted back 0.4
+    // and scaled by its extra scale against the owner's; a part beyond the
+    // switches leaves it unattached and its embedment free.
+    ObjectRecord *owner = record(TC_DAM_CRATE_A);
+    ModelFileHeader *ownerFile = owner->model->obj;
+    const s16 savedCount = ownerFile->numSwitches;
+    ModelNode **savedSwitches = ownerFile->Switches;
+    ModelNode *switches[2] = {ownerFile->RootNode, ownerFile->RootNode->Child};
+    ownerFile->Switches = switches;
+    ownerFile->numSwitches = 2;
+    const struct {
+        s32 part;
+        bool attached;
+    } parts[] = {{1, true}, {0, true}, {2, false}, {-1, false}};
+    for (const auto &c : parts) {
+        SCOPED_TRACE(c.part);
+        int freeBefore = 0, freeAfter = 0;
+        for (const Embedment &e : g_Embedments) freeBefore += (e.flags & EMBEDMENTFLAG_FREE) != 0;
+        screen.base.prop = nullptr;
+        screen.base.model = nullptr;
+        screen.base.runtime_bitflags = 0;
+        screen.base.header.extrascale = 512;
+        screen.OwnerOffset = TC_DAM_CRATE_A - TC_DAM_CRATE_B;
+        screen.OwnerPart = c.part;
+        log = captured(2, [&] { out = captured(1, [&] { setupSingleMonitor(33, &screen, TC_DAM_CRATE_B); }); });
+        log += out;
+        for (const Embedment &e : g_Embedments) freeAfter += (e.flags & EMBEDMENTFLAG_FREE) != 0;
+        ASSERT_NE(screen.base.prop, nullptr);
+        if (!c.attached) {
+            EXPECT_EQ(screen.base.prop->parent, nullptr);
+            EXPECT_EQ(screen.base.runtime_bitflags & RUNTIMEBITFLAG_EMBEDDED, 0u);
+            EXPECT_EQ(freeAfter, freeBefore);
+            char line[128];
+            snprintf(line, sizeof line, "qv: setupSingleMonitor: monitor 1 names part %d of owner 0 (2 switches) - ",
+                     c.part);
+            EXPECT_TRUE(has(log, line)) << log;
+            continue;
+        }
+        EXPECT_EQ(screen.base.prop->parent, owner->prop);
+        EXPECT_TRUE(screen.base.runtime_bitflags & RUNTIMEBITFLAG_EMBEDDED);
+        EXPECT_EQ(freeAfter, freeBefore - 1);
+        EXPECT_EQ(screen.base.model->attachedto, owner->model);
+        EXPECT_EQ(screen.base.model->attachedto_objinst, switches[c.part]);
+        EXPECT_FLOAT_EQ(screen.base.model->scale, 2.0f * kPropModelFileRows[TC_DAM_MODEL_BOX].scale);
+        const Mtxf &m = screen.base.embedment->matrix;
+        const float k = screen.base.model->scale / owner->model->scale;
+        EXPECT_NEAR(m.m[0][0], k, 1e-6);
+        EXPECT_NEAR(m.m[1][1], k * cosf(0.4f), 1e-6);
+        EXPECT_NEAR(fabsf(m.m[1][2]), k * sinf(0.4f), 1e-6);
+        chrpropDetach(screen.base.prop);
+        objFreeEmbedmentOrProjectile(screen.base.prop);
+    }
+    ownerFile->Switches = savedSwitches;
+    ownerFile->numSwitches = savedCount;
 }
 
 // A match's weapons 240-247 take their item, model and size from that slot

@@ -939,8 +939,9 @@ static PropRecord sPlayerProps[MAX_PLAYER_COUNT];
 
 // Until the stage intro section exists: the free tile point nearest the
 // world origin, or the point QV_SPAWNXYZ names, set down on the floor below
-// it. A point asked for at the floor's height may lie a rounding step under
-// it, so the floor is looked for from a little above.
+// it, the eye eyeheight above the feet. A point asked for at the floor's
+// height may lie a rounding step under it, so the floor is looked for from a
+// little above.
 void jarnviewPlayerBeginLife(void) {
     debStandinNote("jarnviewPlayerBeginLife");
     player *p = g_CurrentPlayer;
@@ -1001,7 +1002,12 @@ void jarnviewPlayerBeginLife(void) {
     p->vv_theta = 360.0f - headingDeg;
     if (p->vv_theta >= 360.0f) p->vv_theta -= 360.0f;
     p->jarnprevpos = pos;
+    // The feet stand on the floor and the eye is eyeheight above them: a view
+    // from the feet would lie in the floor's plane, which then hides
+    // everything above it.
+    p->feety = pos.y;
     p->collision_info.pos = pos;
+    p->collision_info.pos.y += p->eyeheight;
     p->collision_info.current_tile_ptr = tile;
     p->collision_info.applied_view = {{sinf(heading) * cosf(pitchRad), sinf(pitchRad), cosf(heading) * cosf(pitchRad)}};
     p->collision_info.applied_view2 = {{0.0f, 1.0f, 0.0f}};

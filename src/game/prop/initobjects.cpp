@@ -17,6 +17,7 @@
 #include "game/prop/door.h"
 #include "game/prop/objfree.h"
 #include "game/prop/objinit.h"
+#include "game/prop/projectile.h"
 #include "game/prop/propcoll.h"
 #include "game/prop/propmodels.h"
 #include "game/prop/setup.h"
@@ -406,6 +407,9 @@ void setupDoor(s32 stage, DoorRecord *door, s32 index) {
 // each kind stop after 8 in a run.
 #define SETUP_KIND_LINES_MAX 8
 static s32 sCctvLines, sMonitorLines;
+// A monitor hangs on one of its owner's first four switches, tilted back.
+#define MONITOR_OWNER_PARTS 4
+#define MONITOR_OWNER_TILT 0.4f
 
 // A 16.16 fraction of a full turn as radians.
 static f32 setupTurns(s32 fixed) {
@@ -529,18 +533,48 @@ void setupSingleMonitor(s32 stage, MonitorObjRecord *monitor, s32 index) {
         }
         PropRecord *prop = objInitWithAutoModel(obj);
         if (!prop) return;
+        // The screen rides on its owner's model through an embedment; one
+        // that ends up carrying nothing goes back to the pool, as nothing
+        // would free it.
+        Embedment *e = embedmentAllocate();
         if (owner && owner->prop && owner->model && owner->model->obj) {
-            // Only an owner whose model has switches holds a screen.
-            if (owner->model->obj->numSwitches > 0) {
+            // Only an owner whose model has switches holds a screen: at the
+            // switch the record names (the first four), which the file may
+            // name wrongly.
+            const ModelFileHeader *ownerFile = owner->model->obj;
+            const s32 part = monitor->OwnerPart;
+            ModelNode *node = part >= 0 && part < MONITOR_OWNER_PARTS && part < ownerFile->numSwitches &&
+                                      ownerFile->Switches
+                                  ? ownerFile->Switches[part]
+                                  : nullptr;
+            if (ownerFile->numSwitches > 0 && (!node || !e)) {
+                if (sMonitorLines < SETUP_KIND_LINES_MAX) {
+                    sMonitorLines++;
+                    portConLogf("qv: setupSingleMonitor: monitor %d names part %d of owner %d (%d switches)%s - "
+                                "skipping the attach\n",
+                                index, part, index + monitor->OwnerOffset, ownerFile->numSwitches,
+                                e ? "" : ", no embedment free");
+                }
+            } else if (ownerFile->numSwitches > 0) {
                 obj->runtime_bitflags |= RUNTIMEBITFLAG_EMBEDDED;
                 modelSetScale(obj->model, obj->model->scale * (f32)obj->header.extrascale / 256.0f);
+                obj->model->attachedto = owner->model;
+                obj->model->attachedto_objinst = node;
+                obj->embedment = e;
+                e = nullptr;
                 chrpropReparent(prop, owner->prop);
+                // Tilted back a little, at the screen's own size on the
+                // owner's scaled node.
+                const f32 ownerScale = owner->model->scale != 0.0f ? owner->model->scale : 1.0f;
+                matrix_4x4_set_rotation_around_x(MONITOR_OWNER_TILT, &obj->embedment->matrix);
+                matrix_scalar_multiply(obj->model->scale / ownerScale, &obj->embedment->matrix);
             }
         } else if (sMonitorLines < SETUP_KIND_LINES_MAX) {
             sMonitorLines++;
             portConLogf("qv: setupSingleMonitor: monitor %d has no owner model (owner %d) - skipping the attach\n",
                         index, index + monitor->OwnerOffset);
         }
+        if (e) embedmentFree(e);
     }
     if (obj->prop && (obj->flags & PROPFLAG_MONITOR_RENDERPOSTBG)) obj->prop->flags |= PROPFLAG_RENDERPOSTBG;
 }

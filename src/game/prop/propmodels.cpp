@@ -18,11 +18,13 @@ static void propModelsFill(void) {
     if (PitemZ_entries[0].header) return;
     for (s32 i = 0; i < PROP_MODEL_ROWS; i++) {
         // Prop model files carry no skeleton, switches or textures of their
-        // own; one matrix places the whole model.
+        // own; one matrix places the whole model. Sizes come from their own
+        // rows.
         sHeaders[i] = {};
         sHeaders[i].numMatrices = 1;
         PitemZ_entries[i] = {&sHeaders[i], kPropModelFileRows[i].filename, kPropModelFileRows[i].scale};
     }
+    for (const PropModelRadiusRow &r : kPropModelRadii) sHeaders[r.model].BoundingVolumeRadius = r.radius;
 }
 
 s32 modelLoad(s32 model) {

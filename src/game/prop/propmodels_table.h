@@ -18,6 +18,20 @@ typedef struct PropModelFileRow {
 #define PROP_MODEL_KEYCARD 4
 #define PROP_MODEL_SIDEARM 191
 
+// The whole model's bounding radius about its origin, in model units, for
+// the models that have one: the file carries none, and the on-screen and fog
+// tests take it (times the instance's scale) as the model's size. A model
+// without one is seen only when its centre is.
+typedef struct PropModelRadiusRow {
+    int model;
+    float radius;
+} PropModelRadiusRow;
+#define PROP_MODEL_RADIUS_ROWS 5
+static const PropModelRadiusRow kPropModelRadii[PROP_MODEL_RADIUS_ROWS] = {
+    {PROP_MODEL_CRATE, 49.0f},    {PROP_MODEL_SLIDEDOOR, 129.0f}, {PROP_MODEL_GLASSPANE, 161.0f},
+    {PROP_MODEL_KEYCARD, 6.2f},   {PROP_MODEL_SIDEARM, 116.0f},
+};
+
 static const PropModelFileRow kPropModelFileRows[PROP_MODEL_ROWS] = {
     {"Pprop000Z", 1.0f},
     {"PcrateZ", 1.0f},

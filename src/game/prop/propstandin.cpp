@@ -107,10 +107,3 @@ ObjectRecord *create_new_item_instance_of_model(s32 model, s32 item) {
     prop->weapon = &w->base;
     return &w->base;
 }
-
-// Until monitors exist an object's model is drawn alone.
-void objRenderModelWithScreens(PropRecord *prop, ModelRenderData *rd, s32) {
-    debStandinNote("objRenderModelWithScreens");
-    Model *model = prop->obj ? prop->obj->model : nullptr;
-    if (model && model->render_pos) subdraw(rd, model);
-}
