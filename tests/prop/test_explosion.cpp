@@ -5,9 +5,14 @@
 
 #include "prop/prop_fixture.h"
 
+#include <stdlib.h>
+
 #include "deb.h"
 #include "game/core/viewport.h"
+#include "game/core/dyn.h"
+#include "game/level/bg.h"
 #include "game/level/lvl.h"
+#include "game/level/lvl_internal.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
 #include "game/prop/effects.h"
@@ -373,6 +378,124 @@ TEST_F(Explosions, BillboardsArePulledTowardTheEye) {
         const f32 coords[3] = {1, s.c, -2};
         EXPECT_EQ(explosionVertexScale(coords, 3), s.want) << s.c;
     }
+}
+
+// One player looking down -z from (0, 100, 600) over room 1 of a stage of
+// three rooms, with frame memory.
+class ExplosionDrawing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        savedTable_ = g_BgRoomTable;
+        savedRooms_ = g_MaxNumRooms;
+        savedScale_ = get_room_data_float1();
+        lvlTestPrepareStage(1);
+        g_MaxNumRooms = 3;
+        g_BgRoomTable = rooms_;
+        bgSetLevelScale(1.0f);
+        init_load_objpos_table();
+        initializeRoomData();
+        PropRecord *viewer = chrpropAllocate();
+        viewer->type = PROP_TYPE_VIEWER;
+        g_CurrentPlayer->prop = viewer;
+        coord3d eye = {{0, 100, 600}}, look = {{0, 0, -1}}, up = {{0, 1, 0}};
+        jarnviewUpdateCameraMatrices(&eye, &look, &up);
+        g_BgRoomInfo[1].room_rendered = 1;
+        explosionResetForTest();
+        explosionPoolsReset();
+        g_ClockTimer = 1;
+    }
+    void TearDown() override {
+        unsetenv("QV_SMOKEDBG");
+        g_BgRoomInfo[1].room_rendered = 0;
+        explosionResetForTest();
+        explosionPoolsReset();
+        g_BgRoomTable = savedTable_;
+        g_MaxNumRooms = savedRooms_;
+        bgSetLevelScale(savedScale_ > 0.0f ? savedScale_ : 1.0f);
+        propsResetForTest();
+        reset_play_data_ptrs();
+        g_ClockTimer = 0;
+    }
+    static s32 count(const Gfx *from, const Gfx *to, u32 w0, s64 w1 = -1) {
+        s32 n = 0;
+        for (const Gfx *g = from; g < to; g++) n += g->w0 == w0 && (w1 < 0 || g->w1 == (u32)w1);
+        return n;
+    }
+    TestBanks banks_;
+    bg_room_data rooms_[3] = {};
+    bg_room_data *savedTable_ = nullptr;
+    s32 savedRooms_ = 0;
+    f32 savedScale_ = 1.0f;
+    Gfx dl_[8192];
+};
+
+TEST_F(ExplosionDrawing, FlamesDrawInTheTranslucentPassOnlyAndFadeOut) {
+    coord3d at = {{0, 0, 0}};
+    u8 rooms[] = {1, PROP_ROOM_END};
+    ASSERT_TRUE(explosionCreate(nullptr, &at, nullptr, 13, 0, 0, rooms, 1));
+    PropRecord *prop = g_ActivePropsHead;
+    Explosion *e = (Explosion *)prop->explosion;
+    for (s32 i = 0; i < 30; i++) explosionTick(prop);
+    s32 live = 0;
+    for (const ExplosionPart &p : e->parts) live += p.frame != 0;
+    ASSERT_GT(live, 1);
+    dynSwapBuffers();
+    EXPECT_EQ(explosionRender(prop, dl_, 0), dl_);
+    Gfx *end = explosionRender(prop, dl_, 1);
+    EXPECT_EQ(count(dl_, end, 0x04300040u), live);
+    EXPECT_EQ(count(dl_, end, 0x49000000u, 1), 1);
+    EXPECT_EQ(count(dl_, end, 0x49000000u, 0), 1);
+    // Every pushed scale is popped.
+    EXPECT_EQ(count(dl_, end, 0x01040040u), count(dl_, end, 0xBD000000u));
+    // A flame past its 15 frames is freed by the drawing.
+    e->parts[0].frame = (s16)(15 * 5 + 1);
+    explosionRender(prop, dl_, 1);
+    EXPECT_EQ(e->parts[0].frame, 0);
+}
+
+TEST_F(ExplosionDrawing, SmokeDebugFollowsOnePuffForSixHundredLinesAtMost) {
+    setenv("QV_SMOKEDBG", "1", 1);
+    explosionResetForTest();
+    coord3d at = {{0, 0, 0}};
+    u8 rooms[] = {1, PROP_ROOM_END};
+    explosionCreateSmoke(&at, nullptr, 7, rooms, 1);
+    PropRecord *prop = g_ActivePropsHead;
+    testing::internal::CaptureStderr();
+    s32 frames = 0;
+    for (; frames < 700 && g_SmokeBuffer[0].prop; frames++) {
+        dynSwapBuffers();
+        smokeTick(prop);
+        smokeRender(prop, dl_, 1);
+        if (frames == 200) {
+            // A cloud out of reach of the eye is not drawn.
+            g_SmokeBuffer[0].prop->pos.z = -40000;
+        }
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    s32 lines = 0;
+    for (size_t at = log.find("smokedbg: t="); at != std::string::npos; at = log.find("smokedbg: t=", at + 1)) lines++;
+    EXPECT_GT(lines, 0);
+    EXPECT_LE(lines, SMOKEDBG_MAX_LINES);
+    EXPECT_EQ(lines, explosionSmokeDbgLines());
+    EXPECT_NE(log.find(" clk=1 ph="), std::string::npos) << log.substr(0, 200);
+    EXPECT_NE(log.find(" simy=0.30 drawy="), std::string::npos) << log.substr(0, 200);
+}
+
+TEST_F(ExplosionDrawing, SmokeDebugStopsAtSixHundredLines) {
+    setenv("QV_SMOKEDBG", "1", 1);
+    explosionResetForTest();
+    coord3d at = {{0, 0, 0}};
+    u8 rooms[] = {1, PROP_ROOM_END};
+    explosionCreateSmoke(&at, nullptr, 3, rooms, 1);
+    PropRecord *prop = g_ActivePropsHead;
+    testing::internal::CaptureStderr();
+    for (s32 frames = 0; frames < 640; frames++) {
+        dynSwapBuffers();
+        smokeTick(prop);
+        smokeRender(prop, dl_, 1);
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(explosionSmokeDbgLines(), SMOKEDBG_MAX_LINES);
 }
 
 } // namespace
