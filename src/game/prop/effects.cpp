@@ -369,7 +369,6 @@ void explosionCreateBulletImpact(const coord3d *pos, const coord3d *normal, s16 
 
 Gfx *explosionRenderBulletImpactOnProp(Gfx *gdl, PropRecord *prop, s32 pass) {
     if (!g_CurrentPlayer) return gdl;
-    gdl = effectsDecalModeOn(gdl);
     bool any = false;
     s32 prevRoom = -1, prevMtx = -1, prevType = -1;
     ObjectRecord *obj = prop && (prop->type == PROP_TYPE_OBJ || prop->type == PROP_TYPE_DOOR ||
@@ -380,8 +379,10 @@ Gfx *explosionRenderBulletImpactOnProp(Gfx *gdl, PropRecord *prop, s32 pass) {
         if (b.room < 0 || b.prop != prop) continue;
         if (!prop && (!effectsRoomValid(b.room) || !getROOMID_isRendered(b.room))) continue;
         if (explosionImpactPass(b.unk4E) != pass) continue;
+        if (prop && (!obj || !obj->model || !obj->model->render_pos || b.model_render_pos_index < 0)) continue;
+        if (!any) gdl = effectsDecalModeOn(gdl);
+        any = true;
         if (prop) {
-            if (!obj || !obj->model || !obj->model->render_pos || b.model_render_pos_index < 0) continue;
             if (b.model_render_pos_index != prevMtx) {
                 if (!explosionFrameMemoryLeft((s32)sizeof(Mtx))) break;
                 Mtx *m = dynAllocateMatrix();
@@ -394,7 +395,6 @@ Gfx *explosionRenderBulletImpactOnProp(Gfx *gdl, PropRecord *prop, s32 pass) {
             gdl = applyRoomMatrixToDisplayList(gdl, b.room);
             prevRoom = b.room;
         }
-        any = true;
         if (b.impact_type != prevType) {
             const s_impacttype *t = &g_ImpactTypes[b.impact_type];
             texSelect(&gdl, impactimages ? &impactimages[b.impact_type] : nullptr, t->unk1, t->unk2, 2);
@@ -404,7 +404,7 @@ Gfx *explosionRenderBulletImpactOnProp(Gfx *gdl, PropRecord *prop, s32 pass) {
         gdl = fxPut(gdl, 0xB1000032u, 0x00002010u);
     }
     if (obj && !any) obj->header.state &= (u8)~(pass ? PROPSTATE_XLU_DECALS : PROPSTATE_DAMAGED);
-    return effectsDecalModeOff(gdl);
+    return any ? effectsDecalModeOff(gdl) : gdl;
 }
 
 Gfx *explosionCallRenderBulletImpactOnProp(Gfx *gdl) { return explosionRenderBulletImpactOnProp(gdl, nullptr, 0); }
