@@ -9,7 +9,6 @@
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
 #include "game/model/image.h"
-#include "game/model/image_static_data.h"
 #include "game/model/texdl.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
@@ -85,6 +84,8 @@ const s_smoketype g_SmokeTypes[SMOKE_TYPES] = {
     {900, 60, 70, 900, 0.01f, 64, 64, 64, 0.3f, 180},
 };
 // clang-format on
+
+static_assert(EXPLOSION_FLAME_FRAMES < IMG_GLOBAL_DL_COUNT, "a global list per flame frame, the last for the debris");
 
 Explosion g_ExplosionBuffer[EXPLOSION_POOL_SIZE];
 Smoke g_SmokeBuffer[SMOKE_POOL_SIZE];
@@ -681,12 +682,6 @@ static Gfx *explosionDrawEnd(Gfx *gdl) {
     return fxPut(gdl, 0x01030040u, fxAddr(g_CurrentPlayer->projmatrix));
 }
 
-// The image of a flame animation frame.
-static sImageTableEntry *explosionFlameImage(s32 f) {
-    if (!scattered_explosions) return nullptr;
-    return &scattered_explosions[f * kImgStaticRuns[IMGS_SCATTERED].count / EXPLOSION_FLAME_FRAMES];
-}
-
 static bool propRoomDrawable(const PropRecord *prop) {
     const s32 room = prop->rooms[0];
     return g_BgRoomTable && room != PROP_ROOM_END && room > 0 && room < g_MaxNumRooms;
@@ -705,7 +700,8 @@ Gfx *explosionRender(PropRecord *prop, Gfx *gdl, s32 withalpha) {
         for (ExplosionPart &p : e->parts) {
             if (p.frame == 0 || (s32)((f32)(p.frame - 1) / speed) != f) continue;
             if (!selected) {
-                texSelect(&gdl, explosionFlameImage(f), TEX_KIND_CLOUD, 1, 2);
+                // Frame f's texture is set up by the f-th global list.
+                gdl = fxPut(gdl, 0x06000000u, fxAddr(g_ImgGlobalDls[f]));
                 selected = true;
             }
             gdl = explosionBillboard(gdl, &p.pos, p.size, p.rot, prop->rooms[0], white, false);
