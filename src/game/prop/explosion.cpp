@@ -135,11 +135,20 @@ static s32 explosionFrameTicks(void) {
     return n;
 }
 
-// The rooms passed in, at most seven, then the end mark.
-static void explosionCopyRooms(PropRecord *prop, const u8 *rooms) {
+// An explosion's or a cloud's prop: its record, in view, on the tile at pos
+// in the rooms passed (at most seven), active from this frame and enabled.
+static void explosionPlaceProp(PropRecord *prop, u8 type, void *record, StandTile *tile, const coord3d *pos,
+                               const u8 *rooms, s32 mark) {
+    prop->type = type;
+    prop->voidp = record;
+    prop->flags |= PROPFLAG_ONSCREEN | (mark ? EXPLOSION_PROPFLAG_MARK : 0);
+    prop->stan = tile;
+    prop->pos = *pos;
     s32 n = 0;
     for (; rooms && n < PROP_ROOMS_MAX && rooms[n] != PROP_ROOM_END; n++) prop->rooms[n] = rooms[n];
     prop->rooms[n] = PROP_ROOM_END;
+    chrpropActivateThisFrame(prop);
+    chrpropEnable(prop);
 }
 
 static void explosionStartFlame(ExplosionPart *part, const coord3d *pos, f32 size) {
@@ -199,14 +208,7 @@ s32 explosionCreate(PropRecord *source, coord3d *pos, StandTile *tile, s16 type,
     if (!prop) return 0;
     // 4.
     Explosion *e = &g_ExplosionBuffer[slot];
-    prop->type = PROP_TYPE_EXPLOSION;
-    prop->explosion = e;
-    prop->flags |= PROPFLAG_ONSCREEN | (mark ? EXPLOSION_PROPFLAG_MARK : 0);
-    prop->stan = tile;
-    prop->pos = *pos;
-    explosionCopyRooms(prop, rooms);
-    chrpropActivateThisFrame(prop);
-    chrpropEnable(prop);
+    explosionPlaceProp(prop, PROP_TYPE_EXPLOSION, e, tile, pos, rooms, mark);
     // 5. A slot's old flames are not carried into the new explosion.
     memset(e, 0, sizeof *e);
     e->age = 0;
@@ -408,14 +410,7 @@ void explosionCreateSmoke(coord3d *pos, StandTile *tile, s16 type, u8 *rooms, s3
     if (!s) return;
     PropRecord *prop = chrpropAllocate();
     if (!prop) return;
-    prop->type = PROP_TYPE_SMOKE;
-    prop->smoke = s;
-    prop->flags |= PROPFLAG_ONSCREEN | (mark ? EXPLOSION_PROPFLAG_MARK : 0);
-    prop->stan = tile;
-    prop->pos = *pos;
-    explosionCopyRooms(prop, rooms);
-    chrpropActivateThisFrame(prop);
-    chrpropEnable(prop);
+    explosionPlaceProp(prop, PROP_TYPE_SMOKE, s, tile, pos, rooms, mark);
     memset(s, 0, sizeof *s);
     s->prop = prop;
     s->duration = 0;

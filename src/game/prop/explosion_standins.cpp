@@ -14,13 +14,12 @@
 ExplosionHitNote g_ExplosionHitNotes[EXPLOSION_HIT_NOTES];
 s32 g_ExplosionHitNoteCount;
 
-static ExplosionHitNote *hitNote(s32 kind) {
-    if (g_ExplosionHitNoteCount >= EXPLOSION_HIT_NOTES) return nullptr;
-    ExplosionHitNote *n = &g_ExplosionHitNotes[g_ExplosionHitNoteCount++];
-    memset(n, 0, sizeof *n);
-    n->kind = kind;
-    n->player = get_cur_playernum();
-    return n;
+// Notes the call in the call log and keeps what it was given.
+static void hitNote(const char *name, s32 kind, PropRecord *prop, f32 damage, s32 item, s32 owner, f32 dirx,
+                    f32 dirz) {
+    debStandinNote(name);
+    if (g_ExplosionHitNoteCount >= EXPLOSION_HIT_NOTES) return;
+    g_ExplosionHitNotes[g_ExplosionHitNoteCount++] = {kind, prop, damage, dirx, dirz, item, owner, get_cur_playernum()};
 }
 
 void explosionHitNotesReset(void) {
@@ -30,33 +29,14 @@ void explosionHitNotesReset(void) {
 
 WEAK void maybe_detonate_object_and_its_children(PropRecord *prop, f32 damage, const coord3d *pos, s32 item,
                                                  s32 owner) {
-    debStandinNote("maybe_detonate_object_and_its_children");
-    if (ExplosionHitNote *n = hitNote(PROP_TYPE_OBJ)) {
-        n->prop = prop;
-        n->damage = damage;
-        n->item = item;
-        n->owner = owner;
-    }
+    hitNote("maybe_detonate_object_and_its_children", PROP_TYPE_OBJ, prop, damage, item, owner, 0.0f, 0.0f);
     if (prop && prop->obj) objApplyDamage(prop->obj, damage, pos, item, owner);
 }
 
-WEAK void chrlvExplosionDamage(ChrRecord *chr, const coord3d *, f32 damage, s32 flag) {
-    debStandinNote("chrlvExplosionDamage");
-    if (ExplosionHitNote *n = hitNote(PROP_TYPE_CHR)) {
-        n->prop = nullptr;
-        (void)chr;
-        n->damage = damage;
-        n->item = flag;
-    }
+WEAK void chrlvExplosionDamage(ChrRecord *, const coord3d *, f32 damage, s32 flag) {
+    hitNote("chrlvExplosionDamage", PROP_TYPE_CHR, nullptr, damage, flag, -1, 0.0f, 0.0f);
 }
 
 WEAK void record_damage_kills(f32 damage, f32 dirx, f32 dirz, s32 playerid, s32 affects_armor) {
-    debStandinNote("record_damage_kills");
-    if (ExplosionHitNote *n = hitNote(PROP_TYPE_VIEWER)) {
-        n->damage = damage;
-        n->dirx = dirx;
-        n->dirz = dirz;
-        n->owner = playerid;
-        n->item = affects_armor;
-    }
+    hitNote("record_damage_kills", PROP_TYPE_VIEWER, nullptr, damage, affects_armor, playerid, dirx, dirz);
 }

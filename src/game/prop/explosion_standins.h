@@ -23,7 +23,9 @@ typedef struct ExplosionHitNote {
     s32 kind; // prop kind hit (1 object, 3 character, 6 player)
     struct PropRecord *prop;
     f32 damage, dirx, dirz;
-    s32 item, owner, player; // player: the current player during the call
+    s32 item;   // the item (objects), the flag (characters) or affects_armor (players)
+    s32 owner;  // the attacker
+    s32 player; // the current player during the call
 } ExplosionHitNote;
 #define EXPLOSION_HIT_NOTES 64
 extern ExplosionHitNote g_ExplosionHitNotes[EXPLOSION_HIT_NOTES];
