@@ -309,8 +309,17 @@ TEST_F(Effects, HostileDecalRequestsLeaveNothing) {
     struct Round {
         f32 v;
         s32 want;
-    } rounds[] = {{1.5f, 2}, {-1.5f, -2}, {0.49f, 0}, {-0.49f, 0}, {2.5f, 3}, {-7.2f, -7}};
+    } rounds[] = {{1.5f, 2}, {-1.5f, -2}, {0.49f, 0}, {-0.49f, 0}, {2.5f, 3}, {-7.2f, -7}, {NAN, 0}, {3e10f, 2147483647}};
     for (const Round &r : rounds) EXPECT_EQ(explosionRoundFloat(r.v), r.want) << r.v;
+    struct Coord {
+        f32 v;
+        s16 want;
+    } coords[] = {{12.9f, 12}, {-12.9f, -12}, {40000.0f, 32767}, {-1e9f, -32768}, {NAN, 0}};
+    for (const Coord &c : coords) EXPECT_EQ(effectsCoordS16(c.v), c.want) << c.v;
+    // A decal far outside the room keeps its corners in range.
+    const coord3d far = {{1e8f, 0, 0}}, up = {{0, 1, 0}};
+    explosionCreateBulletImpact(&far, &up, 3, 1, nullptr, 0, 0);
+    EXPECT_EQ(g_BulletImpactBuffer[1].vertex_list[0].coord[0], 32767);
 }
 
 } // namespace

@@ -233,9 +233,15 @@ TEST_F(Explosions, HostileTypesMakeNothing) {
     coord3d pos = {{0, 0, 0}};
     u8 rooms[] = {1, PROP_ROOM_END};
     explosionCreateSmoke(&pos, nullptr, 11, rooms, 0);
+    EXPECT_EQ(boom(4, {{NAN, 0, 0}}), nullptr);
+    coord3d inf = {{0, INFINITY, 0}};
+    explosionCreateSmoke(&inf, nullptr, 2, rooms, 0);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("qv: explosions: type 21 is not in the table - no explosion"), std::string::npos) << log;
     EXPECT_NE(log.find("qv: explosions: smoke type 11 is not in the table - no smoke"), std::string::npos);
+    EXPECT_NE(log.find("qv: explosions: an explosion at a position that is not finite - no explosion"),
+              std::string::npos);
+    EXPECT_NE(log.find("qv: explosions: smoke at a position that is not finite - no smoke"), std::string::npos);
     for (const Smoke &s : g_SmokeBuffer) EXPECT_EQ(s.prop, nullptr);
     EXPECT_EQ(g_NumExplosionEntries, 0);
 }

@@ -60,7 +60,18 @@ static ModelFileHeader sCasingHeaders[CASING_MODELS];
 
 f32 effectsRandomFloat(void) { return (f32)randomGetNext() * (1.0f / 4294967296.0f); }
 
-s32 explosionRoundFloat(f32 v) { return (s32)(v >= 0.0f ? v + 0.5f : v - 0.5f); }
+s32 explosionRoundFloat(f32 v) {
+    const f32 r = v >= 0.0f ? v + 0.5f : v - 0.5f;
+    // Beyond what an s32 holds (or NaN) the conversion is undefined.
+    if (!(r > -2147483520.0f && r < 2147483520.0f)) return r > 0.0f ? 2147483647 : (r < 0.0f ? -2147483647 - 1 : 0);
+    return (s32)r;
+}
+
+s16 effectsCoordS16(f32 v) {
+    if (v >= 32767.0f) return 32767;
+    if (v <= -32768.0f) return -32768;
+    return v == v ? (s16)v : 0;
+}
 
 s32 explosionImpactPass(s32 type) {
     if (type < 0 || type >= IMPACT_TYPES) return 0;
@@ -108,8 +119,8 @@ void explosionInitFlyingParticles(const coord3d *pos, f32 scatter, f32 hvel, f32
         Vertex *v = &p->vertex_list[i];
         *v = {};
         const f32 kx = 0.75f + effectsRandomFloat() * 0.75f, kz = 0.75f + effectsRandomFloat() * 0.75f;
-        v->coord[0] = (s16)(kSigns[i][0] * kx * size);
-        v->coord[2] = (s16)(kSigns[i][1] * kz * size);
+        v->coord[0] = effectsCoordS16(kSigns[i][0] * kx * size);
+        v->coord[2] = effectsCoordS16(kSigns[i][1] * kz * size);
     }
     const s16 s = (s16)((randomGetNext() % 4) * PARTICLE_TEX_STEP);
     const s16 t = (s16)((randomGetNext() % 4) * PARTICLE_TEX_STEP);
@@ -233,9 +244,9 @@ void explosionScorchTick(coord3d *pos, f32 size, s32 room) {
     const u8 alpha = (u8)(255 - randomGetNext() % 80);
     for (s32 i = 0; i < 4; i++) {
         Vertex *v = &sc->vertex_list[i];
-        v->coord[0] = (s16)(pos->x + k[i][0]);
-        v->coord[1] = (s16)(pos->y + 0.5f);
-        v->coord[2] = (s16)(pos->z + k[i][1]);
+        v->coord[0] = effectsCoordS16(pos->x + k[i][0]);
+        v->coord[1] = effectsCoordS16(pos->y + 0.5f);
+        v->coord[2] = effectsCoordS16(pos->z + k[i][1]);
         v->s = st[i][0];
         v->t = st[i][1];
         const u8 grey = (u8)(randomGetNext() % 50);
@@ -341,7 +352,7 @@ void explosionCreateBulletImpact(const coord3d *pos, const coord3d *normal, s16 
     for (s32 i = 0; i < 4; i++) {
         Vertex *v = &b->vertex_list[i];
         for (s32 ax = 0; ax < 3; ax++)
-            v->coord[ax] = (s16)explosionRoundFloat(p.f[ax] + a1.f[ax] * k[i][0] + a2.f[ax] * k[i][1]);
+            v->coord[ax] = effectsCoordS16((f32)explosionRoundFloat(p.f[ax] + a1.f[ax] * k[i][0] + a2.f[ax] * k[i][1]));
         v->s = st[i][0];
         v->t = st[i][1];
         // 5.

@@ -86,6 +86,9 @@ void explosionClearBulletImpactRoom(struct PropRecord *prop);
 void explosionSetBulletImpactAlpha(s32 index);
 // Nearest integer, halves away from zero.
 s32 explosionRoundFloat(f32 v);
+// A vertex coordinate: truncated, held to the 16-bit range (NaN gives 0), so
+// that a far or broken position cannot overflow the conversion.
+s16 effectsCoordS16(f32 v);
 // A row's pass: 1 translucent, 0 opaque.
 s32 explosionImpactPass(s32 type);
 // A uniform number in 0..1 from the game's generator.

@@ -174,12 +174,20 @@ static void smokeThinOut(bool stopAtFree) {
     }
 }
 
+static bool explosionPosFinite(const coord3d *pos) {
+    return isfinite(pos->x) && isfinite(pos->y) && isfinite(pos->z);
+}
+
 // --- Explosions ---------------------------------------------------------------------------
 
 s32 explosionCreate(PropRecord *source, coord3d *pos, StandTile *tile, s16 type, s32 scorch, s32 player,
                     u8 *rooms, s32 mark) {
     if (type < 0 || type >= EXPLOSION_TYPES || !pos) {
         portConLogf("qv: explosions: type %d is not in the table - no explosion\n", (int)type);
+        return 0;
+    }
+    if (!explosionPosFinite(pos)) {
+        portConLogf("qv: explosions: an explosion at a position that is not finite - no explosion\n");
         return 0;
     }
     const s_explosiontype *t = &g_ExplosionTypes[type];
@@ -397,6 +405,10 @@ void explosionInflictDamage(PropRecord *prop, f32 h, f32 v) {
 void explosionCreateSmoke(coord3d *pos, StandTile *tile, s16 type, u8 *rooms, s32 mark) {
     if (type < 0 || type >= SMOKE_TYPES || !pos) {
         portConLogf("qv: explosions: smoke type %d is not in the table - no smoke\n", (int)type);
+        return;
+    }
+    if (!explosionPosFinite(pos)) {
+        portConLogf("qv: explosions: smoke at a position that is not finite - no smoke\n");
         return;
     }
     if (getPlayerCount() > 1) smokeThinOut(true);
@@ -644,7 +656,7 @@ static Gfx *explosionBillboard(Gfx *gdl, const coord3d *centre, f32 a, f32 b, s3
     if (!v) return gdl;
     for (s32 i = 0; i < 4; i++) {
         v[i] = {};
-        for (s32 ax = 0; ax < 3; ax++) v[i].coord[ax] = (s16)(corner[i * 3 + ax] * (f32)vs);
+        for (s32 ax = 0; ax < 3; ax++) v[i].coord[ax] = effectsCoordS16(corner[i * 3 + ax] * (f32)vs);
         v[i].s = st[i][0];
         v[i].t = st[i][1];
         for (s32 ch = 0; ch < 4; ch++) v[i].rgba[ch] = rgba[ch];
