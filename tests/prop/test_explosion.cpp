@@ -39,6 +39,11 @@ class Explosions : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(pool.ok());
+        // The console's six slots unless a test asks for more.
+        portVideoOptionGet("unlimited_explosions", &savedUnlimited_[0]);
+        portVideoOptionGet("mp_unlimited_explosions", &savedUnlimited_[1]);
+        portVideoOptionSet("unlimited_explosions", 0);
+        portVideoOptionSet("mp_unlimited_explosions", 0);
         explosionResetForTest();
         explosionHitNotesReset();
         testPlayerAt({{0.0f, 5000.0f, 0.0f}});
@@ -46,8 +51,8 @@ class Explosions : public ::testing::Test {
         g_ClockTimer = 1;
     }
     void TearDown() override {
-        portVideoOptionSet("unlimited_explosions", 0);
-        portVideoOptionSet("mp_unlimited_explosions", 0);
+        portVideoOptionSet("unlimited_explosions", savedUnlimited_[0]);
+        portVideoOptionSet("mp_unlimited_explosions", savedUnlimited_[1]);
         explosionResetForTest();
         explosionHitNotesReset();
         reset_play_data_ptrs();
@@ -78,6 +83,7 @@ class Explosions : public ::testing::Test {
         return p;
     }
     ScopedPropPool pool{4};
+    int savedUnlimited_[2] = {0, 0};
 };
 
 TEST_F(Explosions, RowThirteenStrikesEveryQuarterWithAGrowingReach) {
