@@ -91,6 +91,8 @@ static void tcPropDoorBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_DOOR, 
 static void tcPropPaneBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_PANE, out); }
 static void tcPropKeyBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_KEY, out); }
 static void tcPropPistolBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_PISTOL, out); }
+// The four ejected casings share the key's small one-colour model.
+static void tcCasingBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_KEY, out); }
 
 static_assert(TC_DAM_LEVELSCALE == TC_ENV_FOG_LEVELSCALE, "stage 33 has one level scale");
 
@@ -139,6 +141,10 @@ const TcFile kTcFiles[] = {
     {kPropModelFileRows[TC_DAM_MODEL_PANE].filename, TC_STORE_1172, tcPropPaneBytes},
     {kPropModelFileRows[TC_DAM_MODEL_KEY].filename, TC_STORE_1172, tcPropKeyBytes},
     {kPropModelFileRows[TC_DAM_MODEL_PISTOL].filename, TC_STORE_1172, tcPropPistolBytes},
+    {"GcartridgeZ", TC_STORE_1172, tcCasingBytes},
+    {"GcartrifleZ", TC_STORE_1172, tcCasingBytes},
+    {"GcartblueZ", TC_STORE_1172, tcCasingBytes},
+    {"GcartshellZ", TC_STORE_1172, tcCasingBytes},
     {TC_BODY_NAME, TC_STORE_1172, tcBodyModelBytes},
     {TC_HEAD_NAME, TC_STORE_1172, tcHeadModelBytes},
     {"ob/ob_end.seg", TC_STORE_RAW, tcObEnd}, // must stay last: the image bank follows it

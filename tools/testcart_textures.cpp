@@ -251,6 +251,20 @@ std::vector<Texel> colourSet(int format, int count, int seed) {
     return set;
 }
 
+// A level of one colour, at full alpha.
+std::vector<Texel> solidPicture(int format, int w, int h, int rgb) {
+    const int ch[3] = {(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255};
+    Texel t;
+    if (kPlanes[format] >= 3) {
+        for (int c = 0; c < 3; c++) t.c[c] = ch[c] * kMax[format][c] / 255;
+        t.c[3] = kMax[format][3];
+    } else {
+        t.c[0] = std::max(ch[0], std::max(ch[1], ch[2])) * kMax[format][0] / 255;
+        t.c[1] = kMax[format][1];
+    }
+    return std::vector<Texel>((size_t)(w * h), t);
+}
+
 // A level of a plain picture: smooth ramps with some noise, so that each
 // method has runs and repeats to find.
 std::vector<Texel> picture(int format, int w, int h, int seed, int level) {
@@ -388,6 +402,8 @@ void ownLevel(BitWriter &bw, const TcTexKind &s, int w, int h, int level, std::v
             idx.push_back(k);
             px.push_back(colours[(size_t)k]);
         }
+    } else if (s.solid >= 0) {
+        px = solidPicture(f, w, h, s.solid);
     } else {
         px = picture(f, w, h, s.seed, level);
     }
@@ -601,6 +617,20 @@ int staticFormat(int fmt, int depth) {
 
 } // namespace
 
+int tcTexEffectColour(int num) {
+    // The flames' fifteen frames: the first fifteen global lists' textures.
+    if (num >= IMGS_GLOBAL_DL_FIRST_TEX && num < IMGS_GLOBAL_DL_FIRST_TEX + TC_FLAME_FRAMES)
+        return TC_FLAME_RGB + ((num - IMGS_GLOBAL_DL_FIRST_TEX) << 8) * 4;
+    if (num == IMGS_GLOBAL_DL_FIRST_TEX + IMGS_GLOBAL_DLS - 1) return TC_PARTICLE_RGB;
+    if (num == kImgStaticRuns[IMGS_GENERIC].first) return TC_SCORCH_RGB;
+    // Impacts and puffs are intensity pictures the vertex colours tint.
+    if (num >= kImgStaticRuns[IMGS_IMPACT].first && num < kImgStaticRuns[IMGS_IMPACT].first + kImgStaticRuns[IMGS_IMPACT].count)
+        return 0xFFFFFF;
+    if (num >= kImgStaticRuns[IMGS_SMOKE].first && num < kImgStaticRuns[IMGS_SMOKE].first + kImgStaticRuns[IMGS_SMOKE].count)
+        return 0xFFFFFF;
+    return -1;
+}
+
 uint32_t tcTexLevelBytes(int format, int width, int height) {
     return (uint32_t)((stride(format, width) * height + 7) / 8 * 8);
 }
@@ -688,6 +718,18 @@ TcTexKind tcTexKindOf(int num) {
     if ((num >= 114 && num <= 119) || num == 128 || num == 129) {
         TcTexKind s = own(num & 1 ? F_IA16 : F_RGBA16, 8, 10, 9, num);
         s.predictor = num >= 128 ? num - 122 : num - 114;
+        return s;
+    }
+    if (const int rgb = tcTexEffectColour(num); rgb >= 0) {
+        // The effects' textures: one plain colour each, in colours no room
+        // uses, so that a screenshot shows where they are drawn.
+        const int fmtRow = num >= IMGS_GLOBAL_DL_FIRST_TEX ? -1 : num;
+        TcTexKind s = own(F_RGBA16, 0, 32, 32, num);
+        for (const ImgStaticRun &r : kImgStaticRuns) {
+            if (fmtRow < r.first || fmtRow >= r.first + r.count) continue;
+            s = own(staticFormat(r.format, r.depth), 0, r.width, r.height, num);
+        }
+        s.solid = rgb;
         return s;
     }
     for (const ImgStaticRun &r : kImgStaticRuns) {

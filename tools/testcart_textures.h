@@ -24,7 +24,18 @@ struct TcTexKind {
     int colours = 8;    // lookup and palette colours
     int seed = 0;       // varies the picture
     bool blocky = false; // 2x2 blocks of one colour (DEFLATE generated levels)
+    int solid = -1;      // 0xRRGGBB: every texel this colour (plain methods;
+                         // intensity formats take the brightest channel)
 };
+
+// The effects' plain colours: the flames' frames (orange, the green rising
+// by 4 a frame), the debris particles' texture and the scorch picture; -1
+// for a texture of no effect. Impacts and puffs are plain white intensity.
+#define TC_FLAME_FRAMES 15
+#define TC_FLAME_RGB 0xFF5000
+#define TC_PARTICLE_RGB 0x9000FF
+#define TC_SCORCH_RGB 0x00FF90
+int tcTexEffectColour(int num);
 
 // Rows of the cartridge's texture table (numbers 0 to count - 1; the last
 // row takes the rest of the image bank).

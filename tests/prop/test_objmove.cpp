@@ -10,16 +10,56 @@
 #include "game/level/lvl.h"
 #include "game/player/player.h"
 #include "game/prop/objmove.h"
+#include "game/prop/explosion.h"
 #include "game/prop/objmove_standins.h"
 #include "game/prop/propcoll.h"
 #include "game/prop/setupfile.h"
 #include "random.h"
 
 #include <math.h>
+#include <string.h>
 
 #include <deque>
 
 namespace {
+
+// What the explosion pool shows of the explosions made: their number and the
+// newest one's request.
+struct ExplosionMade {
+    coord3d pos;
+    StandTile *tile;
+    s32 type, scorch, player, mark;
+    u8 rooms[8];
+};
+
+s32 explosionsMade() {
+    s32 n = 0;
+    for (const Explosion &e : g_ExplosionBuffer) n += e.prop != nullptr;
+    return n;
+}
+
+// The newest explosion is the one nearest the head of the active list.
+ExplosionMade newestExplosion() {
+    ExplosionMade m = {};
+    for (PropRecord *p = g_ActivePropsHead; p; p = p->next) {
+        if (p->type != PROP_TYPE_EXPLOSION) continue;
+        const Explosion *e = (const Explosion *)p->explosion;
+        m.pos = p->pos;
+        m.tile = p->stan;
+        m.type = e->explosion_type;
+        m.scorch = e->unk3CD;
+        m.player = e->player;
+        m.mark = (p->flags & PROPFLAG_OWNROOMS) != 0;
+        memcpy(m.rooms, p->rooms, sizeof m.rooms);
+        break;
+    }
+    return m;
+}
+
+void resetExplosionsAndClock() {
+    objMoveStandinsResetForTest();
+    explosionResetForTest();
+}
 
 // One square room of tiles 0..1000 in x and z, walls all round.
 class ObjMove : public ::testing::Test {
@@ -27,14 +67,14 @@ class ObjMove : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(pool.ok());
         objMoveResetForTest();
-        objMoveStandinsResetForTest();
+        resetExplosionsAndClock();
         StanGrid g = {1, 1, 1000, nullptr, nullptr};
         stanAddGrid(stan, g);
         stan.bind();
     }
     void TearDown() override {
         objMoveResetForTest();
-        objMoveStandinsResetForTest();
+        resetExplosionsAndClock();
         if (playersMade) reset_play_data_ptrs();
         g_ClockTimer = 0;
         g_GlobalTimerDelta = 0.0f;
@@ -287,13 +327,13 @@ TEST_F(ObjMove, AProximityMineArmsThenGoesOffWithinTwoHundredFiftyUnits) {
     g_CurrentPlayer->prop->pos = {{500, 0, 250}}; // exactly 250 away
     chrobjWeaponTick(prop);
     EXPECT_EQ(w->timer, 1);
-    EXPECT_EQ(g_ExplosionStandinCount, 0);
+    EXPECT_EQ(explosionsMade(), 0);
     g_CurrentPlayer->prop->pos = {{500, 0, 251}};
     chrobjWeaponTick(prop);
     EXPECT_EQ(w->timer, -1);
-    EXPECT_EQ(g_ExplosionStandinCount, 1);
-    EXPECT_EQ(g_ExplosionStandinLast.type, EXPLOSIONTYPE_WEAPON);
-    EXPECT_EQ(g_ExplosionStandinLast.pos.z, 500.0f);
+    EXPECT_EQ(explosionsMade(), 1);
+    EXPECT_EQ(newestExplosion().type, EXPLOSIONTYPE_WEAPON);
+    EXPECT_EQ(newestExplosion().pos.z, 500.0f);
     EXPECT_TRUE(prop->obj->runtime_bitflags & RUNTIMEBITFLAG_REMOVE);
     EXPECT_EQ(proxy_mine_table[0], nullptr);
 }
@@ -350,7 +390,7 @@ TEST_F(ObjMove, WeaponObjectsExplodeWithTheirRows) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        objMoveStandinsResetForTest();
+        resetExplosionsAndClock();
         g_RemoteMineOwnerTriggerFlag = c.triggerBits;
         WeaponObjRecord *w = weapon(c.item, c.timer, 100, 100);
         w->base.header.type = c.kind;
@@ -360,9 +400,9 @@ TEST_F(ObjMove, WeaponObjectsExplodeWithTheirRows) {
         w->base.runtime_bitflags = c.attacker << 17;
         g_ClockTimer = c.clock;
         chrobjWeaponTick(prop);
-        EXPECT_EQ(g_ExplosionStandinCount, 1);
-        EXPECT_EQ(g_ExplosionStandinLast.type, c.wantType);
-        EXPECT_EQ(g_ExplosionStandinLast.player, (s32)c.attacker);
+        EXPECT_EQ(explosionsMade(), 1);
+        EXPECT_EQ(newestExplosion().type, c.wantType);
+        EXPECT_EQ(newestExplosion().player, (s32)c.attacker);
         EXPECT_EQ(w->timer, c.wantTimer);
         EXPECT_TRUE(w->base.runtime_bitflags & RUNTIMEBITFLAG_REMOVE);
     }
@@ -373,16 +413,16 @@ TEST_F(ObjMove, WeaponObjectsExplodeWithTheirRows) {
     WeaponObjRecord *r = weapon(ITEM_REMOTEMINE, 0);
     chrobjWeaponTick(r->base.prop);
     g_StageNum = savedStage;
-    EXPECT_EQ(g_ExplosionStandinLast.type, EXPLOSIONTYPE_REMOTE_STAGE34);
+    EXPECT_EQ(newestExplosion().type, EXPLOSIONTYPE_REMOTE_STAGE34);
     // Another player's remote trigger leaves the mine ticking down to 1.
-    objMoveStandinsResetForTest();
+    resetExplosionsAndClock();
     g_RemoteMineOwnerTriggerFlag = 1u << 1;
     WeaponObjRecord *w = weapon(ITEM_REMOTEMINE, 3, 100, 100);
     PropRecord *prop = w->base.prop;
     g_ClockTimer = 5;
     chrobjWeaponTick(prop);
     EXPECT_EQ(w->timer, 1);
-    EXPECT_EQ(g_ExplosionStandinCount, 0);
+    EXPECT_EQ(explosionsMade(), 0);
 }
 
 TEST_F(ObjMove, ExplosionsOfLyingAndHangingWeapons) {
@@ -402,12 +442,12 @@ TEST_F(ObjMove, ExplosionsOfLyingAndHangingWeapons) {
         prop->rooms[0] = 1;
         prop->rooms[1] = PROP_ROOM_END;
         propExplode(prop, 13);
-        EXPECT_EQ(g_ExplosionStandinLast.scorch, c.scorch);
-        EXPECT_EQ(g_ExplosionStandinLast.mark, c.mark);
-        EXPECT_EQ(g_ExplosionStandinLast.player, 3);
-        EXPECT_EQ(g_ExplosionStandinLast.tile, stan.at(0));
-        EXPECT_EQ(g_ExplosionStandinLast.pos.x, 300.0f);
-        EXPECT_EQ(g_ExplosionStandinLast.rooms[0], 1);
+        EXPECT_EQ(newestExplosion().scorch, c.scorch);
+        EXPECT_EQ(newestExplosion().mark, c.mark);
+        EXPECT_EQ(newestExplosion().player, 3);
+        EXPECT_EQ(newestExplosion().tile, stan.at(0));
+        EXPECT_EQ(newestExplosion().pos.x, 300.0f);
+        EXPECT_EQ(newestExplosion().rooms[0], 1);
     }
     // Hanging under a prop not drawn: at the root's position, its rooms; a
     // root with prop flag 0x08 gives no scorch and the mark.
@@ -417,16 +457,16 @@ TEST_F(ObjMove, ExplosionsOfLyingAndHangingWeapons) {
     WeaponObjRecord *w = weapon(ITEM_GRENADE, 0, 0, 0);
     chrpropReparent(w->base.prop, root);
     propExplode(w->base.prop, 17);
-    EXPECT_EQ(g_ExplosionStandinLast.type, 17);
-    EXPECT_EQ(g_ExplosionStandinLast.pos.x, 600.0f);
-    EXPECT_EQ(g_ExplosionStandinLast.rooms[0], 2);
-    EXPECT_EQ(g_ExplosionStandinLast.scorch, 1);
-    EXPECT_EQ(g_ExplosionStandinLast.mark, 0);
+    EXPECT_EQ(newestExplosion().type, 17);
+    EXPECT_EQ(newestExplosion().pos.x, 600.0f);
+    EXPECT_EQ(newestExplosion().rooms[0], 2);
+    EXPECT_EQ(newestExplosion().scorch, 1);
+    EXPECT_EQ(newestExplosion().mark, 0);
     root->flags |= PROPFLAG_OWNROOMS;
     propExplode(w->base.prop, 17);
-    EXPECT_EQ(g_ExplosionStandinLast.scorch, 0);
-    EXPECT_EQ(g_ExplosionStandinLast.mark, 1);
-    EXPECT_EQ(g_ExplosionStandinLast.tile, stan.at(0));
+    EXPECT_EQ(newestExplosion().scorch, 0);
+    EXPECT_EQ(newestExplosion().mark, 1);
+    EXPECT_EQ(newestExplosion().tile, stan.at(0));
 }
 
 TEST_F(ObjMove, EmbeddingNeedsADrawnParentAndAFreeRecord) {

@@ -1076,4 +1076,3 @@ void jarnviewMovePlayerUpdateViewport(s32, s32, u16) {
 
 f32 portPauseBoxShown(void) { return 0.0f; }
 
-void explosionScreenShake(coord3d *, coord3d *, coord3d *) { debStandinNote("explosionScreenShake"); }

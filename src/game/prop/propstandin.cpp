@@ -13,26 +13,11 @@
 void init_sound_effects_registers(void) {
     debStandinNote("init_sound_effects_registers");
 }
-void alloc_explosion_smoke_casing_scorch_impact_buffers(void) {
-    debStandinNote("alloc_explosion_buffers");
-}
-void init_ejected_cartridges(void) {
-    debStandinNote("init_ejected_cartridges");
-}
 void cleanupObjectSounds(void) {
     debStandinNote("cleanupObjectSounds");
 }
-void cleanupExplosions(void) {
-    debStandinNote("cleanupExplosions");
-}
 void cleanupAlarms(void) {
     debStandinNote("cleanupAlarms");
-}
-void explosionUpdateFlyingParticles(void) {
-    debStandinNote("explosionUpdateFlyingParticles");
-}
-s32 explosionGetParticleCount(void) {
-    return 0;
 }
 void chrpropUpdateAutoaimTarget(void) {
     debStandinNote("chrpropUpdateAutoaimTarget");
@@ -43,19 +28,6 @@ void chraiCheckUseHeldItems(void) {
 
 Gfx *weaponRenderTracers(Gfx *gdl) {
     debStandinNote("weaponRenderTracers");
-    return gdl;
-}
-
-// No scorch mark or impact is drawn yet.
-Gfx *explosionRenderScorchBuffer(Gfx *gdl) {
-    return gdl;
-}
-Gfx *explosionCallRenderBulletImpactOnProp(Gfx *gdl) {
-    return gdl;
-}
-
-Gfx *explosionRenderFlyingParticles(Gfx *gdl) {
-    debStandinNote("explosionRenderFlyingParticles");
     return gdl;
 }
 

@@ -9,6 +9,7 @@
 #include "game/level/lvl.h"
 #include "game/model/modelinst.h"
 #include "game/player/player.h"
+#include "game/prop/explosion.h"
 #include "game/prop/objinit.h"
 #include "game/prop/objmove.h"
 #include "game/prop/objtick.h"
@@ -354,9 +355,9 @@ Gfx *chrpropRender(Gfx *gdl, PropRecord *prop, s32 withalpha) {
         if (withalpha) gdl = propXluGroup(gdl, 0);
         return gdl;
     case PROP_TYPE_EXPLOSION:
-        return explosionRender(prop, gdl);
+        return explosionRender(prop, gdl, withalpha);
     case PROP_TYPE_SMOKE:
-        return smokeRender(prop, gdl);
+        return smokeRender(prop, gdl, withalpha);
     default:
         return gdl;
     }

@@ -18,30 +18,6 @@ WEAK void gunAdvanceBeamTimers(struct ChrRecord *) {
 WEAK void autogunAdvanceBeam(PropRecord *) {
     debStandinNote("autogunAdvanceBeam");
 }
-WEAK s32 explosionTick(PropRecord *) {
-    debStandinNote("explosionTick");
-    return TICKOP_NONE;
-}
-WEAK s32 smokeTick(PropRecord *) {
-    debStandinNote("smokeTick");
-    return TICKOP_NONE;
-}
-WEAK s32 explosionTickPlayer(PropRecord *) {
-    debStandinNote("explosionTickPlayer");
-    return TICKOP_NONE;
-}
-WEAK s32 smokeTickPlayer(PropRecord *) {
-    debStandinNote("smokeTickPlayer");
-    return TICKOP_NONE;
-}
-WEAK Gfx *explosionRender(PropRecord *, Gfx *gdl) {
-    debStandinNote("explosionRender");
-    return gdl;
-}
-WEAK Gfx *smokeRender(PropRecord *, Gfx *gdl) {
-    debStandinNote("smokeRender");
-    return gdl;
-}
 WEAK void handle_alarm_gas_timer_calldamage(void) {
     debStandinNote("handle_alarm_gas_timer_calldamage");
 }

@@ -1,5 +1,5 @@
 // What the prop ticks and the object tick ask of code not written yet: the
-// characters' background work, beams, explosions and smoke, the alarm and
+// characters' background work, beams, the alarm and
 // sound-slot updates, pickups and their use tests, doors, cameras, autoguns,
 // vehicles, flight, damage and the tank. Each is weak (the real code replaces
 // it) and notes its call for tests; none changes the world.
@@ -20,12 +20,6 @@ void chrlvAllChrTick(void);
 // player's hands (chr null).
 void gunAdvanceBeamTimers(struct ChrRecord *chr);
 void autogunAdvanceBeam(PropRecord *prop);
-s32 explosionTick(PropRecord *prop);
-s32 smokeTick(PropRecord *prop);
-s32 explosionTickPlayer(PropRecord *prop);
-s32 smokeTickPlayer(PropRecord *prop);
-Gfx *explosionRender(PropRecord *prop, Gfx *gdl);
-Gfx *smokeRender(PropRecord *prop, Gfx *gdl);
 void handle_alarm_gas_timer_calldamage(void);
 void loop_set_sound_effect_all_slots(void);
 s32 objTickPlayer(PropRecord *prop);
