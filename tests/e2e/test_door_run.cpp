@@ -97,8 +97,7 @@ TEST_F(DoorRun, UseOpensTheDoorAndItClosesAgain) {
                   // One tick a frame, so frames and ticks line up whatever
                   // the machine's load.
                   {"QV_FIXEDTICK", "1"},
-                  {"QV_FRAMES", "450"},
-                  {"GALLIUM_NOSSE", "1"}};
+                  {"QV_FRAMES", "450"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
