@@ -1,6 +1,6 @@
 // What the prop ticks and the object tick ask of code not written yet: the
 // characters' background work, beams, explosions and smoke, the alarm and
-// sound-slot updates, pickups and their use tests, doors, cameras, autoguns,
+// sound-slot updates, the alarm switch, doors, cameras, autoguns,
 // vehicles, flight, damage and the tank. Each is weak (the real code replaces
 // it) and notes its call for tests; none changes the world.
 #pragma once
@@ -28,12 +28,10 @@ Gfx *explosionRender(PropRecord *prop, Gfx *gdl);
 Gfx *smokeRender(PropRecord *prop, Gfx *gdl);
 void handle_alarm_gas_timer_calldamage(void);
 void loop_set_sound_effect_all_slots(void);
-s32 objTickPlayer(PropRecord *prop);
+// A weapon prop's walk-over test: the object's own (pickup.h).
 s32 weaponTickPlayer(PropRecord *prop);
 // Use tests: 0 stops the search (g_InteractProp set when usable).
-s32 objTestForInteract(PropRecord *prop);
 s32 doorTestForInteract(PropRecord *prop);
-s32 propobjInteract(PropRecord *prop);
 s32 propdoorInteract(PropRecord *prop);
 // Puts a reappearing object back in its rooms.
 void setupUpdateObjectRoomPosition(struct ObjectRecord *obj);
@@ -62,5 +60,9 @@ struct ObjectRecord *get_ptr_for_players_tank(void);
 // The current player rides the tank.
 s32 currentPlayerInTank(void);
 extern s32 g_PlayerInvincible;
+// The alarm: running or not, started (when not running) and stopped.
+s32 alarmIsActive(void);
+void alarmActivate(void);
+void alarmDeactivate(void);
 // The tank's turret and gun matrices and footprint.
 void tankSetMatrices(PropRecord *prop);
