@@ -91,6 +91,10 @@ static void tcPropDoorBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_DOOR, 
 static void tcPropPaneBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_PANE, out); }
 static void tcPropKeyBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_KEY, out); }
 static void tcPropPistolBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_PISTOL, out); }
+static void tcPickMagazineBytes(TcBytes &out) { tcPropModelBytes(TC_PICK_MODEL_MAGAZINE, out); }
+static void tcPickKeyBytes(TcBytes &out) { tcPropModelBytes(TC_PICK_MODEL_KEY, out); }
+static void tcPickWppkBytes(TcBytes &out) { tcPropModelBytes(TC_PICK_MODEL_WPPK, out); }
+static void tcPickArmourBytes(TcBytes &out) { tcPropModelBytes(TC_PICK_MODEL_ARMOUR, out); }
 
 static_assert(TC_DAM_LEVELSCALE == TC_ENV_FOG_LEVELSCALE, "stage 33 has one level scale");
 
@@ -139,6 +143,16 @@ const TcFile kTcFiles[] = {
     {kPropModelFileRows[TC_DAM_MODEL_PANE].filename, TC_STORE_1172, tcPropPaneBytes},
     {kPropModelFileRows[TC_DAM_MODEL_KEY].filename, TC_STORE_1172, tcPropKeyBytes},
     {kPropModelFileRows[TC_DAM_MODEL_PISTOL].filename, TC_STORE_1172, tcPropPistolBytes},
+    // Stage 32, the pickup stage: the test level with its own floors, its
+    // setup and its four models.
+    {"bg/bg_cryp_all_p.seg", TC_STORE_RAW, tcLevelBgxBytes},
+    {"Tbg_cryp_all_p_stanZ", TC_STORE_1172, tcLevelPickupStanBytes},
+    {"UsetupcrypZ", TC_STORE_1172, tcLevelPickupSetupBytes},
+    {"Ump_setupcrypZ", TC_STORE_1172, tcLevelPickupSetupBytes},
+    {kPropModelFileRows[TC_PICK_MODEL_MAGAZINE].filename, TC_STORE_1172, tcPickMagazineBytes},
+    {kPropModelFileRows[TC_PICK_MODEL_KEY].filename, TC_STORE_1172, tcPickKeyBytes},
+    {kPropModelFileRows[TC_PICK_MODEL_WPPK].filename, TC_STORE_1172, tcPickWppkBytes},
+    {kPropModelFileRows[TC_PICK_MODEL_ARMOUR].filename, TC_STORE_1172, tcPickArmourBytes},
     {TC_BODY_NAME, TC_STORE_1172, tcBodyModelBytes},
     {TC_HEAD_NAME, TC_STORE_1172, tcHeadModelBytes},
     {"ob/ob_end.seg", TC_STORE_RAW, tcObEnd}, // must stay last: the image bank follows it
