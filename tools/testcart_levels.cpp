@@ -412,6 +412,31 @@ static void tcDamPad(TcLevelWriter &w, const TcDamPad &p, const float *up, const
     w.u32(0);
 }
 
+// One waygroup and one path over the waypoints, then AI list 0x0401 of its
+// end command alone.
+static void tcSetupGroupPathAi(TcLevelWriter &w, const uint32_t *hdr, std::initializer_list<int32_t> waypoints) {
+    uint32_t gn = tcSetupList(w, {}), gw = tcSetupList(w, waypoints);
+    w.patch32(hdr[TCS_WAYGROUPS], w.pos());
+    w.u32(gn);
+    w.u32(gw);
+    w.s32(0);
+    w.zeros(12);
+    uint32_t pw = tcSetupList(w, waypoints);
+    w.patch32(hdr[TCS_PATHS], w.pos());
+    w.u32(pw);
+    w.u8(0);
+    w.u8(1);
+    w.u16(0);
+    w.zeros(8);
+    static const uint8_t endOnly[4] = {0x04, 0, 0, 0};
+    uint32_t aiOfs = w.pos();
+    w.keepBytes(endOnly, 4);
+    w.patch32(hdr[TCS_AILISTS], w.pos());
+    w.u32(aiOfs);
+    w.u32(TC_DAM_AILIST_ID);
+    w.zeros(8);
+}
+
 TcLevelFile tcLevelDamSetup(void) {
     TcLevelWriter w;
     uint32_t hdr[TCS_HEADER_WORDS];
@@ -430,28 +455,7 @@ TcLevelFile tcLevelDamSetup(void) {
     }
     w.s32(-1);
     w.zeros(12);
-    uint32_t gn = tcSetupList(w, {}), gw = tcSetupList(w, {0, 1, 2});
-    w.patch32(hdr[TCS_WAYGROUPS], w.pos());
-    w.u32(gn);
-    w.u32(gw);
-    w.s32(0);
-    w.zeros(12);
-    uint32_t pw = tcSetupList(w, {0, 1, 2});
-    w.patch32(hdr[TCS_PATHS], w.pos());
-    w.u32(pw);
-    w.u8(0);
-    w.u8(1);
-    w.u16(0);
-    w.zeros(8);
-
-    // AI list 0x0401: its end command alone.
-    static const uint8_t endOnly[4] = {0x04, 0, 0, 0};
-    uint32_t aiOfs = w.pos();
-    w.keepBytes(endOnly, 4);
-    w.patch32(hdr[TCS_AILISTS], w.pos());
-    w.u32(aiOfs);
-    w.u32(TC_DAM_AILIST_ID);
-    w.zeros(8);
+    tcSetupGroupPathAi(w, hdr, {0, 1, 2});
 
     // Tile names of the pads, then the name lists.
     uint32_t padName[TC_DAM_PADS], boundName[TC_DAM_BOUNDPADS];
@@ -627,26 +631,7 @@ TcLevelFile tcLevelPickupSetup(void) {
     w.s32(0);
     w.s32(-1);
     w.zeros(12);
-    uint32_t gn = tcSetupList(w, {}), gw = tcSetupList(w, {0});
-    w.patch32(hdr[TCS_WAYGROUPS], w.pos());
-    w.u32(gn);
-    w.u32(gw);
-    w.s32(0);
-    w.zeros(12);
-    uint32_t pw = tcSetupList(w, {0});
-    w.patch32(hdr[TCS_PATHS], w.pos());
-    w.u32(pw);
-    w.u8(0);
-    w.u8(1);
-    w.u16(0);
-    w.zeros(8);
-    static const uint8_t endOnly[4] = {0x04, 0, 0, 0};
-    uint32_t aiOfs = w.pos();
-    w.keepBytes(endOnly, 4);
-    w.patch32(hdr[TCS_AILISTS], w.pos());
-    w.u32(aiOfs);
-    w.u32(TC_DAM_AILIST_ID);
-    w.zeros(8);
+    tcSetupGroupPathAi(w, hdr, {0});
     // Pad 0 the spawn on the raised tile, pad 1 + i object i on the floor
     // ahead.
     static const char kTile[] = "p1a", kSpawnTile[] = "p1s";
