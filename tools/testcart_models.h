@@ -96,7 +96,7 @@ struct TcPropModel {
     float bounds[6];
     uint32_t rgba;
 };
-#define TC_PROP_MODELS 9
+#define TC_PROP_MODELS 5
 #define TC_PROP_MODEL_ROWS                                                                                             \
     {                                                                                                                  \
         {TC_DAM_MODEL_BOX, {-20, 20, 0, 40, -20, 20}, TC_DAM_RGBA_BOX},                                                \
@@ -104,12 +104,11 @@ struct TcPropModel {
             {TC_DAM_MODEL_PANE, {-15, 15, 0, 160, -2, 2}, TC_DAM_RGBA_PANE},                                           \
             {TC_DAM_MODEL_KEY, {-5, 5, 0, 2, -3, 3}, TC_DAM_RGBA_KEY},                                                 \
             {TC_DAM_MODEL_PISTOL, {-50, 50, 0, 30, -100, 100}, TC_DAM_RGBA_PISTOL},                                    \
-            {TC_PICK_MODEL_MAGAZINE, {-8, 8, 0, 6, -8, 8}, TC_PICK_RGBA_MAGAZINE},                                     \
-            {TC_PICK_MODEL_KEY, {-8, 8, 0, 6, -8, 8}, TC_PICK_RGBA_KEY},                                               \
-            {TC_PICK_MODEL_WPPK, {-8, 8, 0, 6, -8, 8}, TC_PICK_RGBA_WPPK},                                             \
-            {TC_PICK_MODEL_ARMOUR, {-8, 8, 0, 6, -8, 8}, TC_PICK_RGBA_ARMOUR},                                         \
     }
 extern const TcPropModel kTcPropModels[TC_PROP_MODELS];
+// Stage 32's: four flat boxes of one colour each.
+#define TC_PICK_MODELS 4
+extern const TcPropModel kTcPickModels[TC_PICK_MODELS];
 const TcPropModel *tcPropModel(int model);
 TcLevelFile tcPropModelFile(int model);
 void tcPropModelBytes(int model, std::vector<uint8_t> &out);

@@ -481,10 +481,15 @@ TEST_F(Pickup, ACrateGivesEverySlotWithOneSound) {
     crate->slots[0].quantity = 10;
     crate->slots[1].quantity = 5;
     crate->slots[3].quantity = 4; // shotgun
+    crate->slots[4].quantity = 1; // grenade
+    // Solo on difficulty 0: every slot doubled, the single grenade too.
+    g_SoloAmmoMultiplier = 2.0f;
     const s32 started = g_SndStandinStarted;
     EXPECT_EQ(walk(crate), TICKOP_FREE);
-    EXPECT_EQ(ammo(AMMO_9MM), 15);
-    EXPECT_EQ(ammo(AMMO_SHOTGUN), 4);
+    EXPECT_EQ(ammo(AMMO_9MM), 30);
+    EXPECT_EQ(ammo(AMMO_SHOTGUN), 8);
+    EXPECT_EQ(ammo(AMMO_GRENADE), 2);
+    EXPECT_TRUE(jarninvHasInvItem(ITEM_GRENADE)) << "grenades bring their item";
     EXPECT_EQ(g_SndStandinStarted, started + 1);
     EXPECT_EQ(g_SndStandinLastSound, PICKUP_AMMO_SFX);
     // Nothing below the maximum: it stays.

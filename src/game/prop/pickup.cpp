@@ -223,10 +223,10 @@ void add_ammo_to_inventory(s32 type, s32 amount, s32 playsound, s32 showtext) {
     }
 }
 
-// A pickup's base amount; in a one-player stage every amount but the single
-// round is scaled by the difficulty's multiplier.
+// In a one-player stage ammo is scaled by the difficulty's multiplier (a
+// magazine's or weapon's single round of other types is not).
 static s32 soloScaled(s32 amount) {
-    if (amount == 1 || getPlayerCount() >= 2) return amount;
+    if (getPlayerCount() >= 2) return amount;
     return (s32)((f32)amount * g_SoloAmmoMultiplier);
 }
 
@@ -345,11 +345,12 @@ static s32 pickupWeapon(PropRecord *prop, ObjectRecord *obj, s32 show) {
     const s32 q = ammo_collected_from_weapon(w);
     if (obj->runtime_bitflags & RUNTIMEBITFLAG_TEXTOVERRIDE) {
         // Kept as a prop: the hand weapon and the prop each need a slot.
-        const bool hand = item <= ITEM_LAST_CYCLED && !jarninvHasInvItem(item);
-        if (freeSlots(hand ? 2 : 1) < (hand ? 2 : 1)) return pickupNoRoom(obj);
+        const bool handWeapon = item > ITEM_UNARMED && item <= ITEM_LAST_CYCLED;
+        const s32 need = handWeapon && !jarninvHasInvItem(item) ? 2 : 1;
+        if (freeSlots(need) < need) return pickupNoRoom(obj);
         set_sound_effect_for_weapontype_collection(item);
         pickupWeaponExtras(item);
-        if (item <= ITEM_LAST_CYCLED) jarninvAddInvItem(item);
+        if (handWeapon) jarninvAddInvItem(item);
         if (show) {
             const char *own = jarninvGetActivatedTextObject(obj);
             if (own)
@@ -361,7 +362,9 @@ static s32 pickupWeapon(PropRecord *prop, ObjectRecord *obj, s32 show) {
         jarninvAddPropToInv(prop);
         return TICKOP_GIVETOPLAYER;
     }
-    if (tagged(obj) && !freeSlots(1)) return pickupNoRoom(obj);
+    // A tagged weapon keeps its prop in the inventory too.
+    const s32 need = tagged(obj) ? (jarninvHasInvItem(item) ? 1 : 2) : 0;
+    if (freeSlots(need) < need) return pickupNoRoom(obj);
     const s32 added = jarninvAddWeaponByProp(prop);
     if (added == JARNINV_NO_ROOM) return pickupNoRoom(obj);
     set_sound_effect_for_weapontype_collection(item);
