@@ -93,6 +93,10 @@ static void tcPropKeyBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_KEY, ou
 static void tcPropPistolBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_PISTOL, out); }
 // The four ejected casings share the key's small one-colour model.
 static void tcCasingBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_KEY, out); }
+static void tcPickMagazineBytes(TcBytes &out) { tcPropModelBytes(TC_PICK_MODEL_MAGAZINE, out); }
+static void tcPickKeyBytes(TcBytes &out) { tcPropModelBytes(TC_PICK_MODEL_KEY, out); }
+static void tcPickWppkBytes(TcBytes &out) { tcPropModelBytes(TC_PICK_MODEL_WPPK, out); }
+static void tcPickArmourBytes(TcBytes &out) { tcPropModelBytes(TC_PICK_MODEL_ARMOUR, out); }
 
 static_assert(TC_DAM_LEVELSCALE == TC_ENV_FOG_LEVELSCALE, "stage 33 has one level scale");
 
@@ -145,6 +149,16 @@ const TcFile kTcFiles[] = {
     {"GcartrifleZ", TC_STORE_1172, tcCasingBytes},
     {"GcartblueZ", TC_STORE_1172, tcCasingBytes},
     {"GcartshellZ", TC_STORE_1172, tcCasingBytes},
+    // Stage 32, the pickup stage: the test level with its own floors, its
+    // setup and its four models.
+    {"bg/bg_cryp_all_p.seg", TC_STORE_RAW, tcLevelBgxBytes},
+    {"Tbg_cryp_all_p_stanZ", TC_STORE_1172, tcLevelPickupStanBytes},
+    {"UsetupcrypZ", TC_STORE_1172, tcLevelPickupSetupBytes},
+    {"Ump_setupcrypZ", TC_STORE_1172, tcLevelPickupSetupBytes},
+    {kPropModelFileRows[TC_PICK_MODEL_MAGAZINE].filename, TC_STORE_1172, tcPickMagazineBytes},
+    {kPropModelFileRows[TC_PICK_MODEL_KEY].filename, TC_STORE_1172, tcPickKeyBytes},
+    {kPropModelFileRows[TC_PICK_MODEL_WPPK].filename, TC_STORE_1172, tcPickWppkBytes},
+    {kPropModelFileRows[TC_PICK_MODEL_ARMOUR].filename, TC_STORE_1172, tcPickArmourBytes},
     {TC_BODY_NAME, TC_STORE_1172, tcBodyModelBytes},
     {TC_HEAD_NAME, TC_STORE_1172, tcHeadModelBytes},
     {"ob/ob_end.seg", TC_STORE_RAW, tcObEnd}, // must stay last: the image bank follows it

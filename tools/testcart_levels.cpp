@@ -412,6 +412,31 @@ static void tcDamPad(TcLevelWriter &w, const TcDamPad &p, const float *up, const
     w.u32(0);
 }
 
+// One waygroup and one path over the waypoints, then AI list 0x0401 of its
+// end command alone.
+static void tcSetupGroupPathAi(TcLevelWriter &w, const uint32_t *hdr, std::initializer_list<int32_t> waypoints) {
+    uint32_t gn = tcSetupList(w, {}), gw = tcSetupList(w, waypoints);
+    w.patch32(hdr[TCS_WAYGROUPS], w.pos());
+    w.u32(gn);
+    w.u32(gw);
+    w.s32(0);
+    w.zeros(12);
+    uint32_t pw = tcSetupList(w, waypoints);
+    w.patch32(hdr[TCS_PATHS], w.pos());
+    w.u32(pw);
+    w.u8(0);
+    w.u8(1);
+    w.u16(0);
+    w.zeros(8);
+    static const uint8_t endOnly[4] = {0x04, 0, 0, 0};
+    uint32_t aiOfs = w.pos();
+    w.keepBytes(endOnly, 4);
+    w.patch32(hdr[TCS_AILISTS], w.pos());
+    w.u32(aiOfs);
+    w.u32(TC_DAM_AILIST_ID);
+    w.zeros(8);
+}
+
 TcLevelFile tcLevelDamSetup(void) {
     TcLevelWriter w;
     uint32_t hdr[TCS_HEADER_WORDS];
@@ -430,28 +455,7 @@ TcLevelFile tcLevelDamSetup(void) {
     }
     w.s32(-1);
     w.zeros(12);
-    uint32_t gn = tcSetupList(w, {}), gw = tcSetupList(w, {0, 1, 2});
-    w.patch32(hdr[TCS_WAYGROUPS], w.pos());
-    w.u32(gn);
-    w.u32(gw);
-    w.s32(0);
-    w.zeros(12);
-    uint32_t pw = tcSetupList(w, {0, 1, 2});
-    w.patch32(hdr[TCS_PATHS], w.pos());
-    w.u32(pw);
-    w.u8(0);
-    w.u8(1);
-    w.u16(0);
-    w.zeros(8);
-
-    // AI list 0x0401: its end command alone.
-    static const uint8_t endOnly[4] = {0x04, 0, 0, 0};
-    uint32_t aiOfs = w.pos();
-    w.keepBytes(endOnly, 4);
-    w.patch32(hdr[TCS_AILISTS], w.pos());
-    w.u32(aiOfs);
-    w.u32(TC_DAM_AILIST_ID);
-    w.zeros(8);
+    tcSetupGroupPathAi(w, hdr, {0, 1, 2});
 
     // Tile names of the pads, then the name lists.
     uint32_t padName[TC_DAM_PADS], boundName[TC_DAM_BOUNDPADS];
@@ -601,6 +605,110 @@ TcLevelFile tcLevelDamSetup(void) {
 }
 
 void tcLevelDamSetupBytes(std::vector<uint8_t> &out) { out = tcLevelDamSetup().be; }
+
+// ---- stage 32's setup: the pickup stage ----
+
+const TcPickPlaced kTcPickPlaced[TC_PICK_OBJECTS] = {
+    {TC_PICK_MAGAZINE, TC_PICK_MODEL_MAGAZINE, -30, -45, true},
+    {TC_PICK_KEY, TC_PICK_MODEL_KEY, 30, -45, true},
+    {TC_PICK_WPPK, TC_PICK_MODEL_WPPK, -30, -80, true},
+    {TC_PICK_ARMOUR, TC_PICK_MODEL_ARMOUR, 30, -80, true},
+    {TC_PICK_KEY_FIXED, TC_PICK_MODEL_KEY, 0, -45, false},
+    {TC_PICK_MAGAZINE_USE, TC_PICK_MODEL_MAGAZINE, 0, -80, false},
+};
+
+TcLevelFile tcLevelPickupSetup(void) {
+    TcLevelWriter w;
+    uint32_t hdr[TCS_HEADER_WORDS];
+    for (int i = 0; i < TCS_HEADER_WORDS; i++) hdr[i] = w.reserve32();
+    // One waypoint at the spawn in one group and one path; one AI list of its
+    // end command alone.
+    uint32_t nb = tcSetupList(w, {});
+    w.patch32(hdr[TCS_WAYPOINTS], w.pos());
+    w.s32(0);
+    w.u32(nb);
+    w.s32(0);
+    w.s32(0);
+    w.s32(-1);
+    w.zeros(12);
+    tcSetupGroupPathAi(w, hdr, {0});
+    // Pad 0 the spawn on the raised tile, pad 1 + i object i on the floor
+    // ahead.
+    static const char kTile[] = "p1a", kSpawnTile[] = "p1s";
+    const uint32_t tileName = w.pos();
+    w.keepBytes((const uint8_t *)kTile, sizeof kTile);
+    const uint32_t spawnName = w.pos();
+    w.keepBytes((const uint8_t *)kSpawnTile, sizeof kSpawnTile);
+    w.align(4);
+    w.patch32(hdr[TCS_PADNAMES], w.pos());
+    for (int i = 0; i <= TC_PICK_OBJECTS; i++) w.u32(i == 0 ? spawnName : tileName);
+    w.u32(0);
+
+    w.patch32(hdr[TCS_INTRO], w.pos());
+    w.u32(0); // spawn at pad 0
+    w.s32(0);
+    w.s32(0);
+    tcSetupRecordHead(w, 0, 0, 9); // end
+
+    w.mark("propdefs");
+    w.patch32(hdr[TCS_PROPDEFS], w.pos());
+    for (int i = 0; i < TC_PICK_OBJECTS; i++) {
+        const TcPickPlaced &o = kTcPickPlaced[i];
+        switch (o.record) {
+        case TC_PICK_MAGAZINE:
+        case TC_PICK_MAGAZINE_USE:
+            tcDamObject(w, 7, o.model, 1 + i, o.record == TC_PICK_MAGAZINE_USE ? 0x00080000 : 0, 0);
+            w.s32(1); // ammoType: 9 mm
+            break;
+        case TC_PICK_KEY:
+        case TC_PICK_KEY_FIXED:
+            tcDamObject(w, 4, o.model, 1 + i, o.record == TC_PICK_KEY_FIXED ? 0x00100000 : 0, 0);
+            w.u32(TC_PICK_KEYFLAGS);
+            break;
+        case TC_PICK_WPPK:
+            tcDamObject(w, 8, o.model, 1 + i, 0, 0);
+            w.u8(4); // weaponnum: WPPK
+            w.u8(0xFF); // no partner
+            w.u16(0xFFFF); // timer -1
+            w.u32(0);
+            break;
+        case TC_PICK_ARMOUR:
+            tcDamObject(w, 21, o.model, 1 + i, 0, 0);
+            w.u32(0x00010000); // initialamount 1.0
+            w.u32(0);
+            break;
+        }
+    }
+    // The WPPK's own pickup text.
+    tcSetupRecordHead(w, 0, 0, 37);
+    w.s32(TC_PICK_WPPK - TC_PICK_RENAME);
+    w.s32(4);       // weapon
+    for (int k = 0; k < 4; k++) w.u32(0);
+    w.u32(TC_PICK_WPPK_TEXT); // pickuptext
+    w.u32(0);       // next
+    w.u32(0);       // renobj
+    w.mark("propdef_end");
+    tcSetupRecordHead(w, 0, 0, 48);
+
+    w.patch32(hdr[TCS_BOUNDPADS], w.pos());
+    w.zeros(68);
+    static const float up[3] = {0, 1, 0}, back[3] = {0, 0, -1};
+    w.patch32(hdr[TCS_PADS], w.pos());
+    for (int i = 0; i <= TC_PICK_OBJECTS; i++) {
+        TcDamPad p = {{TC_PICK_SPAWN_ROOM_X, TC_DAM_FLOOR_FILE + TC_PICK_RAISE, TC_PICK_SPAWN_ROOM_Z}, kSpawnTile, 1};
+        if (i > 0) {
+            p.pos[1] = TC_DAM_FLOOR_FILE;
+            p.name = kTile;
+            p.pos[0] += kTcPickPlaced[i - 1].dx * TC_PICK_LEVELSCALE;
+            p.pos[2] += kTcPickPlaced[i - 1].dz * TC_PICK_LEVELSCALE;
+        }
+        tcDamPad(w, p, up, back, i == 0 ? spawnName : tileName);
+    }
+    w.zeros(44);
+    return w.finish();
+}
+
+void tcLevelPickupSetupBytes(std::vector<uint8_t> &out) { out = tcLevelPickupSetup().be; }
 
 // ---- stan ----
 
@@ -765,6 +873,41 @@ TcLevelFile tcLevelDamStan(void) {
 }
 
 void tcLevelDamStanBytes(std::vector<uint8_t> &out) { out = tcLevelDamStan().be; }
+
+// ---- the collision tiles of stage 32 ----
+// Stage 33's floors, but room 1's middle strip is cut at z = 95: the part
+// beyond it (the spawn's, "p1s") lies TC_PICK_RAISE above the drawn floor,
+// so the view from the spawn looks down on the objects lying ahead on "p1a".
+
+TcLevelFile tcLevelPickupStan(void) {
+    const int y = TC_DAM_FLOOR_FILE, yr = TC_DAM_FLOOR_FILE + TC_PICK_RAISE, cut = TC_PICK_CUT_Z;
+    enum { LOW, WEST, EAST, NORTH, SOUTH, SIDE, RAISED };
+    std::vector<TcBgxTile> t(7);
+    t[LOW] = {0x000100, 1, 0, 0, 1, 2, {{-100, y, -200, WEST}, {-100, y, cut, RAISED}, {100, y, cut, EAST}, {100, y, -200, SOUTH}}};
+    t[RAISED] = {0x000190, 1, 0, 2, 3, 0, {{-100, yr, cut, WEST}, {-100, yr, 200, NORTH}, {100, yr, 200, EAST}, {100, yr, cut, LOW}}};
+    t[WEST] = {0x000108, 1, 0, 0, 1, 2, {{-200, y, -200, -1}, {-200, y, 200, -1}, {-100, y, 200, LOW}, {-100, y, -200, -1}}};
+    t[EAST] = {0x000110, 1, 0, 0, 1, 2,
+               {{100, y, -200, LOW}, {100, y, 200, -1}, {200, y, 200, -1}, {200, y, -165, SIDE}, {200, y, -195, -1},
+                {200, y, -200, -1}}};
+    t[NORTH] = {0x000200, 2, 0, 0, 1, 2,
+                {{-200, y, 200, -1}, {-200, y, 600, -1}, {200, y, 600, -1}, {200, y, 200, -1}, {100, y, 200, RAISED},
+                 {-100, y, 200, -1}}};
+    t[SOUTH] = {0x000300, 3, 0, 0, 1, 2,
+                {{-200, y, -600, -1}, {-200, y, -200, -1}, {-100, y, -200, LOW}, {100, y, -200, -1}, {200, y, -200, -1},
+                 {200, y, -600, -1}}};
+    t[SIDE] = {0x000400, 4, 0, 0, 1, 2,
+               {{200, y, -200, -1}, {200, y, -195, EAST}, {200, y, -165, -1}, {200, y, 200, -1}, {600, y, 200, -1},
+                {600, y, -200, -1}}};
+    std::vector<TcBgxTile> ordered = {t[LOW], t[WEST], t[EAST], t[RAISED], t[NORTH], t[SOUTH], t[SIDE]};
+    // Links are tile indices: renumber them for the order written.
+    const int where[7] = {0, 1, 2, 4, 5, 6, 3};
+    for (TcBgxTile &tile : ordered)
+        for (TcBgxPoint &pt : tile.pts)
+            if (pt.link >= 0) pt.link = where[pt.link];
+    return tcStanFromTiles(ordered);
+}
+
+void tcLevelPickupStanBytes(std::vector<uint8_t> &out) { out = tcLevelPickupStan().be; }
 
 // ---- bg ----
 

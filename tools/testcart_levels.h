@@ -197,6 +197,64 @@ extern const TcDamPlaced kTcDamPlaced[TC_DAM_PLACED];
 #define TC_DAM_TEXT_OBJ12 0x2C07
 #define TC_DAM_TEXT_WATCH 0x2C08
 
+// ---- stage 32: the pickup stage ----
+// The test level again with stage 33's floors (its own level scale; the
+// spawn's part raised), and a
+// setup "UsetupcrypZ" (and "Ump_setupcrypZ") that puts six objects on room
+// 1's floor within 90 units ahead of the spawn: four to collect (a 9 mm
+// magazine, a key with keyflags 0x3, a WPPK renamed with its own pickup text,
+// body armour) and two twins that must stay (a key marked uncollectable, a
+// magazine taken only by the use action). Models of colours no room uses.
+#define TC_PICK_STAGE 32
+#define TC_PICK_LEVELSCALE 0.25608f
+#define TC_PICK_WORLD(v) ((float)(v) / TC_PICK_LEVELSCALE)
+// Room 1's middle strip is cut at z = TC_PICK_CUT_Z (room units): the
+// spawn's part ("p1s") lies TC_PICK_RAISE above the rest ("p1a").
+#define TC_PICK_CUT_Z 95
+#define TC_PICK_RAISE 30
+TcLevelFile tcLevelPickupStan(void);
+void tcLevelPickupStanBytes(std::vector<uint8_t> &out);
+TcLevelFile tcLevelPickupSetup(void);
+void tcLevelPickupSetupBytes(std::vector<uint8_t> &out);
+// The propDefs stream's records by index (the rename follows the objects).
+enum TcPickRecord {
+    TC_PICK_MAGAZINE,
+    TC_PICK_KEY,
+    TC_PICK_WPPK,
+    TC_PICK_ARMOUR,
+    TC_PICK_KEY_FIXED,    // flags 0x00100000: never collected
+    TC_PICK_MAGAZINE_USE, // flags 0x00080000: only by the use action
+    TC_PICK_RENAME,
+    TC_PICK_OBJECTS = TC_PICK_RENAME,
+};
+#define TC_PICK_KEYFLAGS 0x3u
+#define TC_PICK_WPPK_TEXT 0x2C09
+// Models (scale 1.0 rows of the prop model table) and their colours.
+#define TC_PICK_MODEL_MAGAZINE 61
+#define TC_PICK_MODEL_KEY 62
+#define TC_PICK_MODEL_WPPK 63
+#define TC_PICK_MODEL_ARMOUR 64
+#define TC_PICK_RGBA_MAGAZINE 0xE020E0FFu
+#define TC_PICK_RGBA_KEY 0x20E0E0FFu
+#define TC_PICK_RGBA_WPPK 0xF08000FFu
+#define TC_PICK_RGBA_ARMOUR 0x8020F0FFu
+// The spawn (room units, on p1a) facing -z; objects lie at world offsets
+// from it (x, z; ahead is -z).
+#define TC_PICK_SPAWN_ROOM_X 0
+#define TC_PICK_SPAWN_ROOM_Z 100
+#define TC_PICK_SPAWN_X TC_PICK_WORLD(TC_PICK_SPAWN_ROOM_X)
+#define TC_PICK_SPAWN_Y TC_PICK_WORLD(TC_DAM_FLOOR_FILE + TC_PICK_RAISE)
+#define TC_PICK_SPAWN_Z TC_PICK_WORLD(TC_PICK_SPAWN_ROOM_Z)
+#define TC_PICK_SPAWN_HEADING 180
+#define TC_PICK_SPAWN_PITCH -40
+struct TcPickPlaced {
+    int record;
+    int model;
+    float dx, dz; // world units from the spawn
+    bool collected;
+};
+extern const TcPickPlaced kTcPickPlaced[TC_PICK_OBJECTS];
+
 // Rooms, visibility commands, portals with point lists and room binaries.
 // roomsAfterVis lays the room table out after the visibility commands, which
 // makes it unusable: its rooms are then expected to stay as stored.

@@ -413,9 +413,17 @@ void tcHeadModelBytes(std::vector<uint8_t> &out) { out = tcHeadModel().be; }
 // matrix and draws the box's six faces in one colour.
 
 const TcPropModel kTcPropModels[TC_PROP_MODELS] = TC_PROP_MODEL_ROWS;
+const TcPropModel kTcPickModels[TC_PICK_MODELS] = {
+    {TC_PICK_MODEL_MAGAZINE, {-8, 8, 0, 6, -8, 8}, TC_PICK_RGBA_MAGAZINE},
+    {TC_PICK_MODEL_KEY, {-8, 8, 0, 6, -8, 8}, TC_PICK_RGBA_KEY},
+    {TC_PICK_MODEL_WPPK, {-8, 8, 0, 6, -8, 8}, TC_PICK_RGBA_WPPK},
+    {TC_PICK_MODEL_ARMOUR, {-8, 8, 0, 6, -8, 8}, TC_PICK_RGBA_ARMOUR},
+};
 
 const TcPropModel *tcPropModel(int model) {
     for (const TcPropModel &m : kTcPropModels)
+        if (m.model == model) return &m;
+    for (const TcPropModel &m : kTcPickModels)
         if (m.model == model) return &m;
     return nullptr;
 }

@@ -108,6 +108,9 @@ struct TcPropModel {
             {TC_DAM_MODEL_PISTOL, {-50, 50, 0, 30, -100, 100}, TC_DAM_RGBA_PISTOL},                                    \
     }
 extern const TcPropModel kTcPropModels[TC_PROP_MODELS];
+// Stage 32's: four flat boxes of one colour each.
+#define TC_PICK_MODELS 4
+extern const TcPropModel kTcPickModels[TC_PICK_MODELS];
 const TcPropModel *tcPropModel(int model);
 TcLevelFile tcPropModelFile(int model);
 void tcPropModelBytes(int model, std::vector<uint8_t> &out);

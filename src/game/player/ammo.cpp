@@ -6,7 +6,7 @@
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
-#include "game/prop/pickup_standins.h"
+#include "game/prop/pickup.h"
 #include "port_console.h"
 
 // Shells a shotgun model shows loaded.

@@ -542,6 +542,8 @@ Gfx *write_stan_tiles_in_yellow(Gfx *gdl);
 void hudmsgBottomShow(const char *text);
 f32 currentPlayerGetHealth(void);
 f32 currentPlayerGetArmor(void);
+// Body armour picked up: the armour becomes the amount.
+void jarnviewAddCurrentPlayerArmor(f32 amount);
 // The current player pressed use this frame (for now: player 0 and pad 0's B).
 s32 jarn_pressed_reload_activate(void);
 void attempt_reload_item_in_hand(s32 hand);

@@ -13,6 +13,7 @@
 #include "game/prop/objinit.h"
 #include "game/prop/objmove.h"
 #include "game/prop/objtick.h"
+#include "game/prop/pickup.h"
 #include "game/prop/projectile.h"
 #include "game/prop/propcoll.h"
 #include "game/prop/propsnd.h"

@@ -3,6 +3,7 @@
 #include "game/prop/proptick_standins.h"
 
 #include "deb.h"
+#include "game/prop/pickup.h"
 #include "game/prop/proptick.h"
 
 #define WEAK __attribute__((weak))
@@ -24,21 +25,9 @@ WEAK void handle_alarm_gas_timer_calldamage(void) {
 WEAK void loop_set_sound_effect_all_slots(void) {
     debStandinNote("loop_set_sound_effect_all_slots");
 }
-WEAK s32 objTickPlayer(PropRecord *) {
-    debStandinNote("objTickPlayer");
-    return TICKOP_NONE;
-}
-WEAK s32 weaponTickPlayer(PropRecord *) {
+WEAK s32 weaponTickPlayer(PropRecord *prop) {
     debStandinNote("weaponTickPlayer");
-    return TICKOP_NONE;
-}
-WEAK s32 objTestForInteract(PropRecord *) {
-    debStandinNote("objTestForInteract");
-    return 1;
-}
-WEAK s32 propobjInteract(PropRecord *) {
-    debStandinNote("propobjInteract");
-    return TICKOP_NONE;
+    return objTickPlayer(prop);
 }
 WEAK void chrUpdatePropRooms(PropRecord *) {
     debStandinNote("chrUpdatePropRooms");
@@ -79,4 +68,15 @@ WEAK s32 currentPlayerInTank(void) {
 }
 WEAK void tankSetMatrices(PropRecord *) {
     debStandinNote("tankSetMatrices");
+}
+// The alarm only keeps its timer: no sound, no guards alerted.
+WEAK s32 g_AlarmStandinTimer;
+WEAK s32 alarmIsActive(void) { return g_AlarmStandinTimer > 0; }
+WEAK void alarmActivate(void) {
+    debStandinNote("alarmActivate");
+    if (g_AlarmStandinTimer <= 0) g_AlarmStandinTimer = 1;
+}
+WEAK void alarmDeactivate(void) {
+    debStandinNote("alarmDeactivate");
+    g_AlarmStandinTimer = 0;
 }

@@ -1,6 +1,6 @@
 // What the prop ticks and the object tick ask of code not written yet: the
 // characters' background work, beams, the alarm and
-// sound-slot updates, pickups and their use tests, doors, cameras, autoguns,
+// sound-slot updates, the alarm switch, doors, cameras, autoguns,
 // vehicles, flight, damage and the tank. Each is weak (the real code replaces
 // it) and notes its call for tests; none changes the world.
 #pragma once
@@ -22,12 +22,10 @@ void gunAdvanceBeamTimers(struct ChrRecord *chr);
 void autogunAdvanceBeam(PropRecord *prop);
 void handle_alarm_gas_timer_calldamage(void);
 void loop_set_sound_effect_all_slots(void);
-s32 objTickPlayer(PropRecord *prop);
+// A weapon prop's walk-over test: the object's own (pickup.h).
 s32 weaponTickPlayer(PropRecord *prop);
 // Use tests: 0 stops the search (g_InteractProp set when usable).
-s32 objTestForInteract(PropRecord *prop);
 s32 doorTestForInteract(PropRecord *prop);
-s32 propobjInteract(PropRecord *prop);
 s32 propdoorInteract(PropRecord *prop);
 // Puts a reappearing object back in its rooms.
 void setupUpdateObjectRoomPosition(struct ObjectRecord *obj);
@@ -56,5 +54,11 @@ struct ObjectRecord *get_ptr_for_players_tank(void);
 // The current player rides the tank.
 s32 currentPlayerInTank(void);
 extern s32 g_PlayerInvincible;
+// The alarm: running or not, started (when not running) and stopped; the
+// stand-in's timer (0 off).
+extern s32 g_AlarmStandinTimer;
+s32 alarmIsActive(void);
+void alarmActivate(void);
+void alarmDeactivate(void);
 // The tank's turret and gun matrices and footprint.
 void tankSetMatrices(PropRecord *prop);

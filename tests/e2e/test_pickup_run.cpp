@@ -1,0 +1,81 @@
+// Stage 32, the pickup stage, in the real program: spawned on its raised
+// tile looking down at six objects lying ahead within reach, the player
+// collects the magazine, the key, the renamed WPPK and the body armour on
+// walking in, and the two twins that must stay (an uncollectable key, a
+// use-only magazine) stay.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_scene.h"
+#include "e2e/e2e_util.h"
+
+#include "../../tools/testcart_levels.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+
+namespace {
+
+class PickupRun : public E2eCartTest {
+  protected:
+    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
+};
+
+// 60 frames, the shot at frame 30: the stage loads, the objects in reach are
+// taken on the first ticks.
+TEST_F(PickupRun, TheFourCollectablesGoAndTheTwinsStay) {
+    char spawn[96];
+    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,%d,%d", TC_PICK_SPAWN_X, TC_PICK_SPAWN_Y, TC_PICK_SPAWN_Z,
+             TC_PICK_SPAWN_HEADING, TC_PICK_SPAWN_PITCH);
+    E2eRun r = runCart({{"QV_STAGE", std::to_string(TC_PICK_STAGE)},
+                        {"QV_STAGE_AFTER", "0"},
+                        {"QV_SPAWNXYZ", spawn},
+                        {"QV_PROPDUMP", "1"},
+                        {"QV_FRAMES", "60"},
+                        {"QV_SHOT", "30"},
+                        {"GALLIUM_NOSSE", "1"}});
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string &o = r.output;
+    EXPECT_NE(o.find("qv: romdata: setup UsetupcrypZ "), std::string::npos) << o;
+    // The spawn stands on its raised tile.
+    EXPECT_EQ(o.find("qv: spawnxyz: NO tile"), std::string::npos) << o;
+    // The dump lists the six objects in room 1 where the setup puts them.
+    for (const TcPickPlaced &p : kTcPickPlaced) {
+        char head[32];
+        snprintf(head, sizeof head, "qv: prop %3d type=", p.record);
+        const size_t at = o.find(head);
+        ASSERT_NE(at, std::string::npos) << p.record << "\n" << o;
+        const std::string line = o.substr(at, o.find('\n', at) - at);
+        char model[32], pos[96];
+        snprintf(model, sizeof model, " model=%3d ", p.model);
+        snprintf(pos, sizeof pos, " pos=(%.0f,%.0f,%.0f)", TC_PICK_SPAWN_X + p.dx, TC_PICK_WORLD(TC_DAM_FLOOR_FILE) + 4,
+                 TC_PICK_SPAWN_Z + p.dz);
+        EXPECT_NE(line.find(model), std::string::npos) << line;
+        EXPECT_NE(line.find(" room=  1 "), std::string::npos) << line;
+        EXPECT_NE(line.find(pos), std::string::npos) << line << " wants" << pos;
+        EXPECT_EQ(line.find("NO-PROP"), std::string::npos) << line;
+    }
+    // Shot 30: room 1's red floor below the view's middle, and nowhere a
+    // collected object's own colour (the renamed WPPK's and the armour's).
+    const E2eShot shot(e2eReadFile(dir + "/shot_00030.bmp"));
+    ASSERT_TRUE(shot.ok()) << o;
+    int c[3];
+    shot.pixel(shot.w / 2, shot.h * 3 / 4, c);
+    EXPECT_GT(c[0], 200) << "red floor";
+    EXPECT_LT(c[1], 60);
+    const unsigned gone[] = {TC_PICK_RGBA_WPPK, TC_PICK_RGBA_ARMOUR};
+    for (int y = 0; y < shot.h; y += 2) {
+        for (int x = 0; x < shot.w; x += 2) {
+            shot.pixel(x, y, c);
+            for (unsigned rgba : gone) {
+                const int want[3] = {(int)(rgba >> 24), (int)(rgba >> 16 & 0xFF), (int)(rgba >> 8 & 0xFF)};
+                const bool same = abs(c[0] - want[0]) < 12 && abs(c[1] - want[1]) < 12 && abs(c[2] - want[2]) < 12;
+                ASSERT_FALSE(same) << "a collected object's colour at " << x << "," << y;
+            }
+        }
+    }
+}
+
+} // namespace
