@@ -8,12 +8,6 @@ s32 g_ExplosionStandinCount;
 ExplosionStandinCall g_ExplosionStandinLast;
 s32 clock_drawn_flag = 1;
 
-s32 propobjFindHit(Model *model, ModelNode *startNode, coord3d *rayPos, coord3d *rayDir, HitThing *hit,
-                   s32 *dstmtxindex, ModelNode **dstnode) {
-    (void)model, (void)startNode, (void)rayPos, (void)rayDir, (void)hit, (void)dstmtxindex, (void)dstnode;
-    return 0;
-}
-
 s32 explosionCreate(PropRecord *source, coord3d *pos, StandTile *tile, s16 type, s32 scorch, s32 player,
                     u8 *rooms, s32 mark) {
     (void)source;

@@ -67,13 +67,6 @@ WEAK s32 propobjInteract(PropRecord *) {
 WEAK void chrUpdatePropRooms(PropRecord *) {
     debStandinNote("chrUpdatePropRooms");
 }
-WEAK void objApplyDamage(struct ObjectRecord *, f32, const coord3d *, s32, s32) {
-    debStandinNote("objApplyDamage");
-}
-WEAK s32 objTickFlight(PropRecord *) {
-    debStandinNote("objTickFlight");
-    return TICKOP_NONE;
-}
 WEAK void cctvTick(PropRecord *) {
     debStandinNote("cctvTick");
 }
