@@ -80,3 +80,6 @@ void detonate_proxmine_In_range(const coord3d *pos);
 WeaponObjRecord *weaponFindThrown(s32 item);
 WeaponObjRecord *check_if_entry_is_collectable(s32 item, PropRecord *prop);
 void objSetCollisionEnabled(PropRecord *prop, s32 on);
+// Every collision list of the object's model whose current vertices are a
+// private copy gives it back and draws the model's own again.
+void objModelFreeVertexCopies(ObjectRecord *obj);
