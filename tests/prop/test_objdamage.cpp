@@ -10,6 +10,8 @@
 #include "prop/prop_fixture.h"
 
 #include "boss.h"
+#include "game/chr/chr.h"
+#include "game/player/player.h"
 #include "core/memp_fixture.h"
 #include "game/level/lvl.h"
 #include "game/model/vtxstore.h"
@@ -23,6 +25,7 @@
 #include "game/prop/weaponobj.h"
 #include "random.h"
 
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -57,6 +60,7 @@ class ObjDamage : public ::testing::Test {
         projectilesReset();
         unsetenv("QV_DMGDBG");
         objDamageResetForTest();
+        if (playerMade) reset_play_data_ptrs();
     }
     // An object of a kind standing on the tile at (500, 0, 500).
     ObjectRecord *object(u8 kind, f32 threshold = 1.0f, u32 flags = 0) {
@@ -82,6 +86,7 @@ class ObjDamage : public ::testing::Test {
     ScopedPropPool pool{4};
     StanFile stan;
     std::deque<AnyObject> objs;
+    bool playerMade = false;
 };
 
 struct IntakeCase {
@@ -146,7 +151,9 @@ TEST_F(ObjDamage, IntakeAndCounterTable) {
         EXPECT_FLOAT_EQ(obj->maxdamage, c.wantCounter);
         EXPECT_EQ((obj->header.state & PROPSTATE_DESTROYED) != 0, c.wantDestroyed);
         EXPECT_EQ(obj->flags & c.wantFlagsSet, c.wantFlagsSet);
-        if (c.wantTimer != -2) EXPECT_EQ(((WeaponObjRecord *)obj)->timer, c.wantTimer);
+        if (c.wantTimer != -2) {
+            EXPECT_EQ(((WeaponObjRecord *)obj)->timer, c.wantTimer);
+        }
         EXPECT_EQ((obj->runtime_bitflags & RUNTIMEBITFLAG_REMOVE) != 0, c.wantRemove);
         // The attacker is written on every call.
         EXPECT_EQ((obj->runtime_bitflags >> 17) & 3, 2u);
@@ -203,9 +210,15 @@ TEST_F(ObjDamage, EachKindsLevelOneResult) {
         objApplyDamage(obj, 1.0f, &obj->runtime_pos, 2, 0);
         ASSERT_EQ(objGetDestroyedLevel(obj), 1);
         EXPECT_EQ(obj->flags & c.wantFlags, c.wantFlags);
-        if (c.kind == PROPDEF_MONITOR) EXPECT_EQ(g_EffectsStandinLog.blankedScreens, 1);
-        if (c.kind == PROPDEF_MULTI_MONITOR) EXPECT_EQ(g_EffectsStandinLog.blankedScreens, 4);
-        if (c.kind == PROPDEF_ARMOUR) EXPECT_EQ(((BodyArmourRecord *)obj)->amount, 0.0f);
+        if (c.kind == PROPDEF_MONITOR) {
+            EXPECT_EQ(g_EffectsStandinLog.blankedScreens, 1);
+        }
+        if (c.kind == PROPDEF_MULTI_MONITOR) {
+            EXPECT_EQ(g_EffectsStandinLog.blankedScreens, 4);
+        }
+        if (c.kind == PROPDEF_ARMOUR) {
+            EXPECT_EQ(((BodyArmourRecord *)obj)->amount, 0.0f);
+        }
         if (c.kind == PROPDEF_GAS_RELEASING) {
             EXPECT_EQ(activate_gas_sound_timer, 1);
             EXPECT_EQ(gasLeakSource.x, 500.0f);
@@ -342,7 +355,9 @@ TEST_F(ObjDeform, OneSeedGivesTheSameVerticesAndNoneSinksBelowTheBottom) {
         EXPECT_GE(va[i].coord[1], 0) << i; // the lowest vertex of the model is 0
         changed += memcmp(&va[i].coord, &a.own[i].coord, sizeof va[i].coord) != 0;
         charred += va[i].rgba[0] == 0 && va[i].rgba[3] == 255;
-        if (!(va[i].rgba[0] == 0 && va[i].rgba[3] == 255)) EXPECT_EQ(va[i].rgba[3], 0) << "faded at level 1";
+        if (!(va[i].rgba[0] == 0 && va[i].rgba[3] == 255)) {
+            EXPECT_EQ(va[i].rgba[3], 0) << "faded at level 1";
+        }
     }
     EXPECT_GT(changed, 20);
     EXPECT_GT(charred, 0);
@@ -420,6 +435,84 @@ TEST(ObjRayHit, TheNearestTriangleWins) {
     // A ray beside the squares meets nothing.
     from.x = to.x = 30.0f;
     EXPECT_EQ(bgTestHitOnObj(&from, &to, &dir, far, nearList, v, &hit), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Dropping what hangs under a prop, by drop type: the start motion from the
+// generator, and an off-screen object starting at its root's place.
+TEST_F(ObjDamage, DropsStartByTheirType) {
+    ChrRecord chr = {};
+    struct Case {
+        const char *what;
+        s32 droptype;
+        bool fromChr;
+    } cases[] = {
+        {"default", DROPTYPE_DEFAULT, false},
+        {"a surrender from an object is a default drop", DROPTYPE_SURRENDER, false},
+        {"a surrender from a character", DROPTYPE_SURRENDER, true},
+        {"a thrown grenade", DROPTYPE_THROWGRENADE, true},
+        {"a hat flies away from the player", DROPTYPE_HAT, false},
+    };
+    const coord3d me = {{500.0f, 0.0f, 0.0f}};
+    playerMade = true;
+    testPlayerAt(me);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjectRecord *host = object(PROPDEF_PROP);
+        host->prop->pos = {{200.0f, 10.0f, 300.0f}};
+        if (c.fromChr) {
+            host->prop->type = PROP_TYPE_CHR;
+            chrStandinAttach(host->prop, &chr);
+        }
+        ObjectRecord *obj = object(PROPDEF_PROP);
+        chrpropDelist(obj->prop);
+        chrpropReparent(obj->prop, host->prop);
+        EXPECT_EQ(objDrop(obj->prop), 0) << "no projectile yet";
+        propobjSetDropped(obj->prop, c.droptype);
+        ASSERT_NE(obj->projectile, nullptr);
+        // The draws the start motion makes, from the same generator.
+        const u64 saved = g_randomSeed;
+        f32 r[3];
+        for (f32 &v : r) v = (f32)randomGetNext() / 4294967296.0f;
+        g_randomSeed = saved;
+        coord3d want;
+        switch (c.fromChr ? c.droptype : (c.droptype == DROPTYPE_HAT ? DROPTYPE_HAT : DROPTYPE_DEFAULT)) {
+        case DROPTYPE_SURRENDER:
+            want = {{0.0f, -0.8333333f * r[0], 1.6666666f}};
+            break;
+        case DROPTYPE_THROWGRENADE:
+            want = {{0.0f, 6.6666665f, 13.333333f}};
+            break;
+        case DROPTYPE_HAT: {
+            const f32 a = atan2f(200.0f - me.x, 300.0f - me.z);
+            want = {{(3.3333333f + 3.3333333f * r[0]) * sinf(a), 3.3333333f * r[1],
+                     (3.3333333f + 3.3333333f * r[2]) * cosf(a)}};
+            break;
+        }
+        default:
+            want = {{-3.3333333f + 6.6666665f * r[0], 6.6666665f * r[1], -3.3333333f + 6.6666665f * r[2]}};
+            break;
+        }
+        ASSERT_EQ(objDrop(obj->prop), 1);
+        Projectile *p = obj->projectile;
+        EXPECT_NEAR(p->speed.x, want.x, 1e-4f);
+        EXPECT_NEAR(p->speed.y, want.y, 1e-4f);
+        EXPECT_NEAR(p->speed.z, want.z, 1e-4f);
+        EXPECT_TRUE(p->flags & PROJECTILEFLAG_AIRBORNE);
+        EXPECT_EQ((p->flags & PROJECTILEFLAG_THROWN) != 0, c.droptype == DROPTYPE_THROWGRENADE && c.fromChr);
+        EXPECT_EQ(p->ownerprop, host->prop);
+        // Off screen: at the root's place, free of it, in the active list.
+        EXPECT_EQ(obj->prop->parent, nullptr);
+        EXPECT_EQ(obj->runtime_pos.x, 200.0f);
+        EXPECT_EQ(obj->prop->pos.z, 300.0f);
+        EXPECT_TRUE(obj->prop->flags & PROPFLAG_ENABLED);
+        EXPECT_EQ(obj->prop->stan, host->prop->stan);
+        objFreeEmbedmentOrProjectile(obj->prop);
+        if (c.fromChr) chrStandinDetachAll();
+    }
 }
 
 } // namespace

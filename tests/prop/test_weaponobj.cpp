@@ -211,8 +211,9 @@ TEST_F(WeaponObj, ACrateSpillsOneBoxPerCallWhileAtLevelOne) {
     EXPECT_EQ(crate.slots[0].quantity, 10) << "slots are not emptied";
     // The random start lands past slot 4 in some calls only; when it lands
     // on it the line names it.
-    if (out.find("model 999") != std::string::npos)
+    if (out.find("model 999") != std::string::npos) {
         EXPECT_NE(out.find("qv: dmg: crate slot 4 model 999 out of range - skipped\n"), std::string::npos) << out;
+    }
 }
 
 } // namespace

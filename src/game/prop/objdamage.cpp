@@ -484,18 +484,8 @@ void objShatterGlass(ObjectRecord *obj) {
 
 // --- Bounce and drop ----------------------------------------------------------------------
 
-static Projectile *movingRecordOf(ObjectRecord *obj) {
-    if (obj->runtime_bitflags & RUNTIMEBITFLAG_EMBEDDED) {
-        Embedment *e = obj->embedment;
-        if (!e) return nullptr;
-        if (!e->projectile) {
-            e->projectile = projectileAllocate();
-            if (e->projectile) e->projectile->obj = obj;
-        }
-        return e->projectile;
-    }
-    return obj->prop ? objEnsureProjectile(obj->prop) : nullptr;
-}
+// The object's moving record: its own projectile, or its embedment's.
+static Projectile *movingRecordOf(ObjectRecord *obj) { return obj->prop ? objEnsureProjectile(obj->prop) : nullptr; }
 
 static void randomSpin(Mtxf *m, f32 half) {
     coord3d angles;

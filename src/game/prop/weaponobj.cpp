@@ -229,6 +229,14 @@ static bool modelNumberOk(s32 model, s32 item, const char *who, ChrRecord *chr) 
     return false;
 }
 
+// The model's file, loaded, when the number lies in the table; else null
+// (a number outside it logged for who).
+static ModelFileHeader *loadModelChecked(s32 model, s32 item, const char *who, ChrRecord *chr) {
+    if (!modelNumberOk(model, item, who, chr)) return nullptr;
+    modelLoad(model);
+    return propModelHeader(model);
+}
+
 // A prop, a model instance and a slot: the slot is asked for what the first
 // tries did not give. False (everything given back) when anything is
 // missing.
@@ -250,11 +258,11 @@ static bool takeThree(ModelFileHeader *file, PropRecord **prop, Model **model, T
 PropRecord *something_with_generating_object(ChrRecord *chr, s32 model, s32 item, u32 flags,
                                              WeaponObjRecord *weapon, ModelFileHeader *file) {
     if (!file) {
-        if (!modelNumberOk(model, item, "something_with_generating_object", chr)) return nullptr;
-        modelLoad(model);
-        file = propModelHeader(model);
+        file = loadModelChecked(model, item, "something_with_generating_object", chr);
         if (!file) {
-            printf("something_with_generating_object: BAD propid=%d itemid=%d chr=%p\n", model, item, (void *)chr);
+            // In the table but without a usable file: refused the same way.
+            if (model >= 0 && model <= MODEL_NUMBER_MAX)
+                printf("something_with_generating_object: BAD propid=%d itemid=%d chr=%p\n", model, item, (void *)chr);
             return nullptr;
         }
     }
@@ -284,9 +292,7 @@ PropRecord *chrGiveWeapon(ChrRecord *chr, s32 model, s32 item, u32 flags) {
 }
 
 ObjectRecord *create_new_item_instance_of_model(s32 model, s32 item) {
-    if (!modelNumberOk(model, item, "create_new_item_instance_of_model", nullptr)) return nullptr;
-    modelLoad(model);
-    ModelFileHeader *file = propModelHeader(model);
+    ModelFileHeader *file = loadModelChecked(model, item, "create_new_item_instance_of_model", nullptr);
     if (!file) return nullptr;
     PropRecord *prop = nullptr;
     Model *inst = nullptr;
@@ -350,9 +356,7 @@ void hatApplyToChr(HatRecord *hat, ChrRecord *chr, ModelFileHeader *file, PropRe
 }
 
 PropRecord *hatCreateForChr(ChrRecord *chr, s32 model, u32 flags) {
-    if (!modelNumberOk(model, -1, "hatCreateForChr", chr)) return nullptr;
-    modelLoad(model);
-    ModelFileHeader *file = propModelHeader(model);
+    ModelFileHeader *file = loadModelChecked(model, -1, "hatCreateForChr", chr);
     if (!file) return nullptr;
     PropRecord *prop = nullptr;
     Model *inst = nullptr;
