@@ -31,6 +31,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -512,6 +513,65 @@ TEST_F(ObjDamage, DropsStartByTheirType) {
         EXPECT_EQ(obj->prop->stan, host->prop->stan);
         objFreeEmbedmentOrProjectile(obj->prop);
         if (c.fromChr) chrStandinDetachAll();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What stands on a destroyed object inside its footprint, higher than it and
+// marked as standing on an object, falls; nothing else does.
+TEST_F(ObjDamage, ObjectsOnADestroyedOneFall) {
+    const f32 square[] = {400, 400, 400, 600, 600, 600, 600, 400};
+    PropRecord *base = pool.addObject(1, square, 4, 40.0f, 0.0f);
+    ASSERT_NE(base, nullptr);
+    base->stan = stan.at(0);
+    struct Case {
+        const char *what;
+        f32 x, y;
+        bool onObject, falls;
+    } cases[] = {
+        {"on top inside the footprint", 500, 40, true, true},
+        {"beside it", 700, 40, true, false},
+        {"not standing on an object", 450, 40, false, false},
+        {"below it", 550, -5, true, false},
+    };
+    std::vector<ObjectRecord *> tops;
+    for (const Case &c : cases) {
+        ObjectRecord *o = object(PROPDEF_PROP, 100.0f, PROPFLAG_MAYFALL);
+        o->prop->pos = o->runtime_pos = {{c.x, c.y, 500.0f}};
+        if (c.onObject) o->runtime_bitflags |= RUNTIMEBITFLAG_ONOBJECT;
+        tops.push_back(o);
+    }
+    objApplyDamage(base->obj, 1.0f, &base->pos, 2, 1);
+    ASSERT_TRUE(base->obj->header.state & PROPSTATE_DESTROYED);
+    for (size_t i = 0; i < tops.size(); i++) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ((tops[i]->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE) != 0, cases[i].falls);
+        if (cases[i].falls) {
+            EXPECT_EQ((tops[i]->runtime_bitflags >> 17) & 3, 1u) << "the attacker is credited";
+        }
+    }
+}
+
+// A pane breaks at its threshold (reached, not passed): removed, destroyed,
+// its counter back at 0; below it nothing but the counter changes.
+TEST_F(ObjDamage, GlassBreaksAtItsThreshold) {
+    struct Case {
+        f32 damage;
+        bool broken;
+    } cases[] = {{0.003f, false}, {0.004f, true}}; // counters 0.75 and exactly 1
+    for (const Case &c : cases) {
+        const f32 damage = c.damage;
+        ObjectRecord *pane = object(PROPDEF_GLASS, 1.0f);
+        objApplyDamage(pane, damage, &pane->runtime_pos, 2, 0);
+        const bool broken = c.broken;
+        EXPECT_EQ((pane->runtime_bitflags & RUNTIMEBITFLAG_REMOVE) != 0, broken) << damage;
+        EXPECT_EQ((pane->header.state & PROPSTATE_DESTROYED) != 0, broken) << damage;
+        if (broken) {
+            EXPECT_EQ(pane->maxdamage, 0.0f);
+        }
     }
 }
 
