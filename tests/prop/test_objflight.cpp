@@ -302,3 +302,69 @@ TEST_F(ObjFlight, AProximityMineNearAFlyingObjectGoesOff) {
 }
 
 } // namespace
+
+namespace {
+
+// The wall the background test reports for the sticky move: the plane x = 110.
+bool wallAtX110(const coord3d *from, const coord3d *to, s32, HitThing *hit) {
+    const f32 wall = 110.0f;
+    if (!(from->x < wall && to->x >= wall)) return false;
+    const f32 t = (wall - from->x) / (to->x - from->x), ls = get_room_data_float2();
+    hit->hitpos = {{wall / ls, (from->y + t * (to->y - from->y)) / ls, (from->z + t * (to->z - from->z)) / ls}};
+    hit->normal = {{-1.0f, 0.0f, 0.0f}};
+    return true;
+}
+
+// A remote mine thrown at a wall sticks there: its projectile goes, the
+// attach sound plays; a grenade thrown the same way only bounces off.
+class ObjFlightSticky : public ObjFlight {
+  protected:
+    void SetUp() override {
+        ObjFlight::SetUp();
+        savedRoom = g_BgRoomInfo[1];
+        savedPortals = g_BgPortals;
+        g_BgPortals = nullptr;
+        savedVisible = num_visible_rooms_in_cur_global_vis_packet;
+        num_visible_rooms_in_cur_global_vis_packet = 0;
+        g_BgRoomInfo[1].minbounds = {{-5000, -5000, -5000}};
+        g_BgRoomInfo[1].maxbounds = {{5000, 5000, 5000}};
+        projectileSetBgHitForTest(wallAtX110);
+    }
+    void TearDown() override {
+        projectileSetBgHitForTest(nullptr);
+        g_BgRoomInfo[1] = savedRoom;
+        g_BgPortals = savedPortals;
+        num_visible_rooms_in_cur_global_vis_packet = savedVisible;
+        ObjFlight::TearDown();
+    }
+    s_room_info savedRoom;
+    bg_portal_data_entry *savedPortals = nullptr;
+    s32 savedVisible = 0;
+};
+
+TEST_F(ObjFlightSticky, AMineSticksToTheWallAndAGrenadeDoesNot) {
+    struct Case {
+        s8 item;
+        bool sticks;
+    } cases[] = {{ITEM_REMOTEMINE, true}, {ITEM_GRENADE, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        WeaponObjRecord *w = flying(c.item, {{100.0f, 50.0f, 500.0f}}, PROJECTILEFLAG_AIRBORNE |
+                                                                          PROJECTILEFLAG_POWERED);
+        projectileSetSticky(w->base.prop);
+        w->base.projectile->speed.x = 20.0f;
+        const s32 started = g_SndStandinStarted;
+        objTickFlight(w->base.prop);
+        EXPECT_EQ((w->base.runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE) == 0, c.sticks);
+        EXPECT_LE(w->base.runtime_pos.x, 110.0f) << "on its side of the wall, a stuck mine against it";
+        if (c.sticks) {
+            EXPECT_GT(g_SndStandinStarted, started);
+            EXPECT_EQ(g_SndStandinLastSound, ATTACH_MINE_SFX);
+        } else {
+            EXPECT_LT(w->base.projectile->speed.x, 0.0f) << "bounced back";
+            if (w->base.projectile) objFreeEmbedmentOrProjectile(w->base.prop);
+        }
+    }
+}
+
+} // namespace
