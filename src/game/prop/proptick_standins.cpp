@@ -52,10 +52,6 @@ WEAK s32 objTickPlayer(PropRecord *) {
     debStandinNote("objTickPlayer");
     return TICKOP_NONE;
 }
-WEAK s32 weaponTickPlayer(PropRecord *) {
-    debStandinNote("weaponTickPlayer");
-    return TICKOP_NONE;
-}
 WEAK s32 objTestForInteract(PropRecord *) {
     debStandinNote("objTestForInteract");
     return 1;

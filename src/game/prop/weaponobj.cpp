@@ -12,6 +12,7 @@
 #include "game/prop/objinit.h"
 #include "game/prop/objmove.h"
 #include "game/prop/propmodels.h"
+#include "game/prop/proptick_standins.h"
 #include "game/prop/setupfile.h"
 #include "port_settings.h"
 
@@ -393,6 +394,9 @@ void detonate_proxmine_In_range(const coord3d *pos) {
         if (dx * dx + dy * dy + dz * dz < PROXMINE_RANGE_SQ) w->timer = 0;
     }
 }
+
+// A weapon prop's per-player tick is an object's.
+s32 weaponTickPlayer(PropRecord *prop) { return objTickPlayer(prop); }
 
 // --- Thrown weapons ------------------------------------------------------------------------------
 
