@@ -24,6 +24,7 @@
 #include "game/prop/setupfile.h"
 #include "game/prop/weaponobj.h"
 #include "random.h"
+#include "snd.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -62,6 +63,8 @@ class ObjDamage : public ::testing::Test {
         unsetenv("QV_DMGDBG");
         objDamageResetForTest();
         if (playerMade) reset_play_data_ptrs();
+        // The sounds the objects started stop with the test.
+        portSndKillAllSfx(nullptr);
     }
     // An object of a kind standing on the tile at (500, 0, 500).
     ObjectRecord *object(u8 kind, f32 threshold = 1.0f, u32 flags = 0) {

@@ -52,6 +52,8 @@ class ObjFlight : public ::testing::Test {
         g_GlobalTimerDelta = 0.0f;
         g_GlobalTickCount = 0;
         s_BgLevelFloorY = savedFloor;
+        // The sounds the objects started stop with the test.
+        portSndKillAllSfx(nullptr);
     }
     // A weapon object of an item in flight at pos with a projectile.
     WeaponObjRecord *flying(s8 item, const coord3d &pos, u32 flags = PROJECTILEFLAG_AIRBORNE) {
@@ -228,12 +230,10 @@ TEST_F(ObjFlight, ImpactSoundsKeepTwoTicksApartPerProjectile) {
         Projectile *p = w->base.projectile;
         p->speed.x = 20.0f;
         p->unkAC = c.lastSound;
-        const s32 before = g_SndStandinStarted;
-        s32 lastSound = -1;
+        g_SndStandinLastSound = -1;
         objTickFlight(w->base.prop);
-        if (g_SndStandinStarted > before) lastSound = g_SndStandinLastSound;
-        // The knife's whoosh may sound too; the wall's sound is number 3.
-        EXPECT_EQ(lastSound == KNIFE_HIT_WALL_SFX, c.sounds) << c.lastSound;
+        // The knife's whoosh may sound first; the wall's sound is number 3.
+        EXPECT_EQ(g_SndStandinLastSound == KNIFE_HIT_WALL_SFX, c.sounds) << c.lastSound;
         EXPECT_EQ(p->unkAC, 1000u);
     }
 }
@@ -353,12 +353,11 @@ TEST_F(ObjFlightSticky, AMineSticksToTheWallAndAGrenadeDoesNot) {
                                                                           PROJECTILEFLAG_POWERED);
         projectileSetSticky(w->base.prop);
         w->base.projectile->speed.x = 20.0f;
-        const s32 started = g_SndStandinStarted;
+        g_SndStandinLastSound = -1;
         objTickFlight(w->base.prop);
         EXPECT_EQ((w->base.runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE) == 0, c.sticks);
         EXPECT_LE(w->base.runtime_pos.x, 110.0f) << "on its side of the wall, a stuck mine against it";
         if (c.sticks) {
-            EXPECT_GT(g_SndStandinStarted, started);
             EXPECT_EQ(g_SndStandinLastSound, ATTACH_MINE_SFX);
         } else {
             EXPECT_LT(w->base.projectile->speed.x, 0.0f) << "bounced back";

@@ -20,6 +20,7 @@
 #include "game/prop/setupfile.h"
 #include "game/prop/weaponobj.h"
 #include "random.h"
+#include "snd.h"
 
 #include <string.h>
 
@@ -53,6 +54,8 @@ class WeaponObj : public ::testing::Test {
         effectsStandinsResetForTest();
         PitemZ_entries[kModel] = savedRow;
         modelmgrResetSlotCounts();
+        // The sounds the objects started stop with the test.
+        portSndKillAllSfx(nullptr);
     }
     static s32 freeProps() {
         s32 n = 0;

@@ -63,7 +63,7 @@
 #define FLIGHT_SND_LOW 5000.0f
 #define FLIGHT_SND_HIGH 6000.0f
 #define FLIGHT_ROCKET_DAMAGE 100.0f
-// runtime bit: the object already carries a landing knock's exemption.
+// runtime bit: destruction made the object fall; its landing knocks nothing.
 #define RUNTIMEBITFLAG_NOLANDINGKNOCK RUNTIMEBITFLAG_FALLING
 #define RUNTIMEBITFLAG_KNOCKPENDING 0x00000100
 // Prop flag 0x10: set when an object of its own room list comes to rest.
@@ -384,7 +384,7 @@ static FlightEnd flightAirborne(PropRecord *prop, ObjectRecord *obj, Projectile 
             }
         }
     }
-    if (obj->projectile == proj || proj == &kept) weaponEffects(obj, proj, contact, landed);
+    weaponEffects(obj, proj, contact, landed);
     wreckTick(obj);
     return FlightEnd::Common;
 }
