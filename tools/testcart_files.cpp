@@ -138,6 +138,12 @@ const TcFile kTcFiles[] = {
     {"UsetupdamZ", TC_STORE_1172, tcLevelDamSetupBytes},
     {"Ump_setupdamZ", TC_STORE_1172, tcLevelDamSetupBytes},
     {"UsetuptestZ", TC_STORE_1172, tcLevelSetupBytes},
+    // The test level again as stage 31, with stage 33's floors and a setup of
+    // grenades among crates.
+    {"bg/bg_ref_all_p.seg", TC_STORE_RAW, tcLevelBgxBytes},
+    {"Tbg_ref_all_p_stanZ", TC_STORE_1172, tcLevelDamStanBytes},
+    {"UsetuprefZ", TC_STORE_1172, tcLevelRefSetupBytes},
+    {"Ump_setuprefZ", TC_STORE_1172, tcLevelRefSetupBytes},
     {"PtestmodelZ", TC_STORE_1172, tcLevelModelBytes},
     // Stage 33's prop models, named by the shared prop model table.
     {kPropModelFileRows[TC_DAM_MODEL_BOX].filename, TC_STORE_1172, tcPropCrateBytes},

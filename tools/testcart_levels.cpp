@@ -1198,3 +1198,83 @@ void tcLevelStanBytes(std::vector<uint8_t> &out) { out = tcLevelStan().be; }
 void tcLevelBgxStanBytes(std::vector<uint8_t> &out) { out = tcLevelBgxStan().be; }
 void tcLevelBgBytes(std::vector<uint8_t> &out) { out = tcLevelBg(false).be; }
 void tcLevelModelBytes(std::vector<uint8_t> &out) { out = tcLevelModel().be; }
+
+// ---- stage 31: the test level with two grenades among crates ----
+// Stage 33's floors and drawn rooms under stage 31's names; the setup holds
+// in room 2 a lit grenade, a second one 150 units from it, a fragile crate
+// that may fall, an invincible crate and a key, and in room 3 a crate far
+// beyond both grenades.
+
+const TcDamPad kTcRefPads[TC_REF_PADS] = {
+    {{0, TC_DAM_FLOOR_FILE, -150}, "p1a", 1},   // 0: the start, facing portal 0 (+z)
+    {{-120, TC_DAM_FLOOR_FILE, 380}, "p2a", 2}, // 1: the lit grenade
+    {{21, TC_DAM_FLOOR_FILE, 380}, "p2a", 2},   // 2: the second grenade, 150 world units away
+    {{-150, TC_DAM_FLOOR_FILE, 480}, "p2a", 2}, // 3: the fragile crate
+    {{100, TC_DAM_FLOOR_FILE, 480}, "p2a", 2},  // 4: the invincible crate
+    {{-40, TC_DAM_FLOOR_FILE, 540}, "p2a", 2},  // 5: the key
+    {{0, TC_DAM_FLOOR_FILE, -450}, "p3a", 3},   // 6: the far crate
+};
+
+// A weapon object lying on a pad: the item and its fuse.
+static void tcRefWeapon(TcLevelWriter &w, int pad, int item, int timer) {
+    tcDamObject(w, 8, TC_DAM_MODEL_PISTOL, pad, 0, 0);
+    w.u8((uint32_t)item);
+    w.u8(0xFF); // no dual partner
+    w.u16((uint32_t)(uint16_t)(int16_t)timer);
+    w.u32(0);
+}
+
+TcLevelFile tcLevelRefSetup(void) {
+    TcLevelWriter w;
+    uint32_t hdr[TCS_HEADER_WORDS];
+    for (int i = 0; i < TCS_HEADER_WORDS; i++) hdr[i] = w.reserve32();
+    // No waypoints, groups, paths or AI lists: each table is its end mark.
+    w.patch32(hdr[TCS_WAYPOINTS], w.pos());
+    w.s32(-1);
+    w.zeros(12);
+    w.patch32(hdr[TCS_WAYGROUPS], w.pos());
+    w.zeros(16);
+    w.patch32(hdr[TCS_PATHS], w.pos());
+    w.zeros(16);
+    w.patch32(hdr[TCS_AILISTS], w.pos());
+    w.zeros(16);
+
+    uint32_t padName[TC_REF_PADS];
+    for (int i = 0; i < TC_REF_PADS; i++) {
+        padName[i] = w.pos();
+        w.keepBytes((const uint8_t *)kTcRefPads[i].name, strlen(kTcRefPads[i].name) + 1);
+    }
+    w.align(4);
+    w.patch32(hdr[TCS_PADNAMES], w.pos());
+    for (uint32_t n : padName) w.u32(n);
+    w.u32(0);
+    w.patch32(hdr[TCS_BOUNDPADNAMES], w.pos());
+    w.u32(0);
+
+    w.patch32(hdr[TCS_INTRO], w.pos());
+    w.u32(0); // spawn at pad 0
+    w.s32(0);
+    w.s32(0);
+    tcSetupRecordHead(w, 0, 0, 9); // end
+
+    w.mark("propdefs");
+    w.patch32(hdr[TCS_PROPDEFS], w.pos());
+    tcRefWeapon(w, 1, 26, TC_REF_GRENADE_FUSE);                       // the lit grenade
+    tcRefWeapon(w, 2, 26, -1);                                         // the idle one
+    tcDamObject(w, 3, TC_DAM_MODEL_BOX, 3, 0x1, 0, TC_REF_CRATE_HEALTH); // fragile, may fall
+    tcDamObject(w, 3, TC_DAM_MODEL_BOX, 4, 0x20000, 0);                // invincible
+    tcDamObject(w, 4, TC_DAM_MODEL_KEY, 5, 0, 0);                      // the key
+    w.u32(1);
+    tcDamObject(w, 3, TC_DAM_MODEL_BOX, 6, 0, 0);                      // the far crate
+    tcSetupRecordHead(w, 0, 0, 48);
+
+    w.patch32(hdr[TCS_BOUNDPADS], w.pos());
+    w.zeros(68);
+    static const float upY[3] = {0, 1, 0}, lookZ[3] = {0, 0, 1};
+    w.patch32(hdr[TCS_PADS], w.pos());
+    for (int i = 0; i < TC_REF_PADS; i++) tcDamPad(w, kTcRefPads[i], upY, lookZ, padName[i]);
+    w.zeros(44);
+    return w.finish();
+}
+
+void tcLevelRefSetupBytes(std::vector<uint8_t> &out) { out = tcLevelRefSetup().be; }

@@ -254,6 +254,31 @@ struct TcPickPlaced {
     bool collected;
 };
 extern const TcPickPlaced kTcPickPlaced[TC_PICK_OBJECTS];
+// ---- stage 31: grenades among crates (the test level again, stage 33's
+// floors, stage 57's level scale) ----
+// "UsetuprefZ" (and "Ump_setuprefZ"): pads and the propDefs stream below.
+TcLevelFile tcLevelRefSetup(void);
+enum TcRefRecord {
+    TC_REF_GRENADE_LIT,  // weapon 26 on pad 1, timer TC_REF_GRENADE_FUSE
+    TC_REF_GRENADE_IDLE, // weapon 26 on pad 2, timer -1, 150 world units away
+    TC_REF_CRATE,        // pad 3, flags 0x1 (may fall), health TC_REF_CRATE_HEALTH
+    TC_REF_CRATE_INVINCIBLE, // pad 4, flags 0x20000
+    TC_REF_KEY,          // pad 5
+    TC_REF_CRATE_FAR,    // pad 6 in room 3, more than 480 world units from both grenades
+    TC_REF_RECORDS,
+};
+#define TC_REF_PADS 7
+extern const TcDamPad kTcRefPads[TC_REF_PADS];
+#define TC_REF_GRENADE_FUSE 60
+#define TC_REF_CRATE_HEALTH 0x00001000u // 1/16
+#define TC_REF_LEVELSCALE TC_BGX_LEVELSCALE
+#define TC_REF_WORLD(v) ((float)(v) / TC_REF_LEVELSCALE)
+// The spawn on pad 0, facing portal 0 and room 2 (world units, degrees).
+#define TC_REF_SPAWN_X TC_REF_WORLD(0)
+#define TC_REF_SPAWN_Y TC_REF_WORLD(TC_DAM_FLOOR_FILE)
+#define TC_REF_SPAWN_Z TC_REF_WORLD(-150)
+#define TC_REF_SPAWN_HEADING 0
+void tcLevelRefSetupBytes(std::vector<uint8_t> &out);
 
 // Rooms, visibility commands, portals with point lists and room binaries.
 // roomsAfterVis lays the room table out after the visibility commands, which

@@ -5,7 +5,12 @@
 #include "game/level/lvl_internal.h"
 #include "game/player/cheat.h"
 #include "game/player/player.h"
+#include "game/model/modelinst.h"
+#include "game/prop/objinit.h"
+#include "game/prop/propmodels.h"
 #include "game/prop/prop.h"
+#include "core/memp_fixture.h"
+#include "prop/box_model.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +26,7 @@ namespace {
 class LevelHarness : public ::testing::Test {
 protected:
     void SetUp() override {
+        TestBanks::stagePlayers(1);
         saved_ = g_CurrentPlayer;
         pl_ = {};
         prop_ = {};
@@ -29,7 +35,16 @@ protected:
         g_CurrentPlayer = &pl_;
         lvlHarnessTestReset();
         propsResetForTest();
-        propStandinWeaponsReset();
+        weaponPoolsReset();
+        // Models 1 to 9 are loaded boxes, with instance slots for them (the
+        // table filled first, so that its filling keeps off these rows).
+        propModelHeader(0);
+        modelmgrResetSlotCounts();
+        modelmgrAllocateModelSlots(16);
+        for (int m = 1; m <= 9; m++) {
+            savedRows_[m] = PitemZ_entries[m];
+            PitemZ_entries[m] = {&box_.header, "PtestoneZ", 1.0f};
+        }
         cheatDisableAllCheats();
         g_PortCheatCountdown = 60;
         g_PortSpawnWepCountdown = 120;
@@ -38,6 +53,9 @@ protected:
         for (const char *v : {"QV_CHEATS", "QV_SPAWNWEAPON", "QV_GOTO", "QV_INVIS"}) unsetenv(v);
         lvlHarnessTestReset();
         propsResetForTest();
+        weaponPoolsReset();
+        for (int m = 1; m <= 9; m++) PitemZ_entries[m] = savedRows_[m];
+        modelmgrResetSlotCounts();
         cheatDisableAllCheats();
         g_CurrentPlayer = saved_;
         g_VisibleToGuardsFlag = 1;
@@ -51,6 +69,9 @@ protected:
     PropRecord prop_;
     int tile_ = 0;
     player *saved_ = nullptr;
+    TestBanks banks_;
+    BoxModel box_{-5.0f, 5.0f, -5.0f, 5.0f, -5.0f, 5.0f, 5.0f, 1};
+    ItemModelFileRecord savedRows_[10] = {};
 };
 
 TEST_F(LevelHarness, CheatWordsTurnOnAtTheSixtyFirstPass) {
@@ -121,8 +142,8 @@ TEST_F(LevelHarness, SpawnedWeaponsRingThePlayer) {
     std::string trace = passes(298);
     EXPECT_EQ(trace.find("qv: spawnweptrace: 7 pos="), std::string::npos) << trace;
     trace = passes(1);
-    EXPECT_NE(trace.find("qv: spawnweptrace: 0 pos=(1000,70,-70) flags=0 onscreen=0 room0=255 scale=-1.000000 "
-                         "instsize=-1.000000 visfrac=-1.000000 timetoregen=0\n"),
+    EXPECT_NE(trace.find("qv: spawnweptrace: 0 pos=(1000,70,-70) flags=0 onscreen=0 room0=255 scale=1.000000 "
+                         "instsize=5.000000 visfrac=1.000000 timetoregen=0\n"),
               std::string::npos)
         << trace;
     EXPECT_NE(trace.find("qv: spawnweptrace: 7 pos="), std::string::npos);

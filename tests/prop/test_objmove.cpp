@@ -11,6 +11,7 @@
 #include "game/player/player.h"
 #include "game/prop/objmove.h"
 #include "game/prop/explosion.h"
+#include "prop/effects_probe.h"
 #include "game/prop/objmove_standins.h"
 #include "game/prop/propcoll.h"
 #include "game/prop/setupfile.h"
@@ -22,39 +23,6 @@
 #include <deque>
 
 namespace {
-
-// What the explosion pool shows of the explosions made: their number and the
-// newest one's request.
-struct ExplosionMade {
-    coord3d pos;
-    StandTile *tile;
-    s32 type, scorch, player, mark;
-    u8 rooms[8];
-};
-
-s32 explosionsMade() {
-    s32 n = 0;
-    for (const Explosion &e : g_ExplosionBuffer) n += e.prop != nullptr;
-    return n;
-}
-
-// The newest explosion is the one nearest the head of the active list.
-ExplosionMade newestExplosion() {
-    ExplosionMade m = {};
-    for (PropRecord *p = g_ActivePropsHead; p; p = p->next) {
-        if (p->type != PROP_TYPE_EXPLOSION) continue;
-        const Explosion *e = (const Explosion *)p->explosion;
-        m.pos = p->pos;
-        m.tile = p->stan;
-        m.type = e->explosion_type;
-        m.scorch = e->unk3CD;
-        m.player = e->player;
-        m.mark = (p->flags & PROPFLAG_OWNROOMS) != 0;
-        memcpy(m.rooms, p->rooms, sizeof m.rooms);
-        break;
-    }
-    return m;
-}
 
 void resetExplosionsAndClock() {
     objMoveStandinsResetForTest();

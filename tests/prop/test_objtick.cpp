@@ -165,6 +165,9 @@ TEST_F(ObjTick, AThrownObjectMovesInItsThrowersPass) {
     ASSERT_NE(proj, nullptr);
     knife->projectile = proj;
     knife->runtime_bitflags |= RUNTIMEBITFLAG_HASPROJECTILE;
+    // Hanging in the air without gravity: it stays in flight.
+    proj->flags |= PROJECTILEFLAG_AIRBORNE | PROJECTILEFLAG_POWERED;
+    matrix_4x4_set_identity(&proj->mtx);
     struct Case {
         int owner; // -1: no owner
     };
@@ -174,16 +177,24 @@ TEST_F(ObjTick, AThrownObjectMovesInItsThrowersPass) {
         std::vector<int> want(4, 0);
         want[c.owner >= 0 ? c.owner : firstInOrder(4)] = 1;
         std::vector<s32> firstVisit;
-        EXPECT_EQ(perPass(4, "objTickFlight",
-                          [&] {
-                              knife->prop->flags |= PROPFLAG_ONSCREEN;
-                              firstVisit.push_back(objTick(knife->prop));
-                              EXPECT_FALSE(knife->prop->flags & PROPFLAG_ONSCREEN);
-                              EXPECT_TRUE(knife->runtime_bitflags & RUNTIMEBITFLAG_ISRETICK);
-                              EXPECT_EQ(objTick(knife->prop), TICKOP_NONE);
-                              EXPECT_FALSE(knife->runtime_bitflags & RUNTIMEBITFLAG_ISRETICK);
-                          }),
-                  want);
+        // The flight step ages the projectile by the frame's ticks: only the
+        // owning pass runs it.
+        std::vector<int> flown;
+        g_ClockTimer = 1;
+        for (int n = 0; n < 4; n++) {
+            set_cur_player(n);
+            const u32 age = proj->age;
+            knife->prop->flags |= PROPFLAG_ONSCREEN;
+            firstVisit.push_back(objTick(knife->prop));
+            EXPECT_FALSE(knife->prop->flags & PROPFLAG_ONSCREEN);
+            EXPECT_TRUE(knife->runtime_bitflags & RUNTIMEBITFLAG_ISRETICK);
+            EXPECT_EQ(objTick(knife->prop), TICKOP_NONE);
+            EXPECT_FALSE(knife->runtime_bitflags & RUNTIMEBITFLAG_ISRETICK);
+            flown.push_back((int)(proj->age - age));
+        }
+        g_ClockTimer = 0;
+        set_cur_player(0);
+        EXPECT_EQ(flown, want);
         EXPECT_EQ(firstVisit, std::vector<s32>(4, TICKOP_RETICK));
     }
 }
@@ -287,10 +298,14 @@ TEST_F(ObjTick, ALandingKnockDealsTwoToSixOnce) {
     stage(1);
     ObjectRecord *obj = object(PROPDEF_PROP, false);
     obj->runtime_bitflags |= RUNTIMEBITFLAG_LANDINGKNOCK;
-    debStandinTraceBegin();
+    obj->damage = 1e6f; // far from destruction: the counter shows the knock
     objTick(obj->prop);
+    const f32 taken = obj->maxdamage;
     objTick(obj->prop);
-    EXPECT_EQ(debStandinCalls("objApplyDamage"), 1);
+    // Two to six points, each worth 250 on an intact object's counter.
+    EXPECT_GE(taken, 2.0f * 250.0f);
+    EXPECT_LE(taken, 6.0f * 250.0f);
+    EXPECT_EQ(obj->maxdamage, taken);
     EXPECT_FALSE(obj->runtime_bitflags & RUNTIMEBITFLAG_LANDINGKNOCK);
 }
 

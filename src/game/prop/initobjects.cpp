@@ -670,7 +670,7 @@ void reinit_between_menus(void) {
     debStandinNote("reinit_between_menus");
     // The weapon records the pool hands out, and the link lists the setup
     // is about to fill.
-    propStandinWeaponsReset();
+    weaponPoolsReset();
     g_LevelLoadPropSwitch = nullptr;
     g_LevelLoadPropLockDoor = nullptr;
     g_LevelLoadPropSafeItem = nullptr;

@@ -13,10 +13,6 @@ struct Model;
 struct ModelNode;
 struct StandTile;
 
-// The ray against an object's model from a node: no node is hit yet.
-s32 propobjFindHit(struct Model *model, struct ModelNode *startNode, coord3d *rayPos, coord3d *rayDir,
-                   HitThing *hit, s32 *dstmtxindex, struct ModelNode **dstnode);
-
 // Explosions: explosion.h.
 #include "game/prop/explosion.h"
 

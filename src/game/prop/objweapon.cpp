@@ -11,6 +11,7 @@
 #include "game/player/player.h"
 #include "game/prop/objmove_standins.h"
 #include "game/prop/setupfile.h"
+#include "game/prop/weaponobj.h"
 
 #include <string.h>
 
@@ -67,21 +68,6 @@ static void objWeaponExplode(PropRecord *prop, s32 type) {
     prop->obj->runtime_bitflags |= RUNTIMEBITFLAG_REMOVE;
 }
 
-static void proxyMineRegister(PropRecord *prop) {
-    for (s32 i = 0; i < OBJ_PROXY_MINES_MAX; i++) {
-        if (!proxy_mine_table[i]) {
-            proxy_mine_table[i] = prop;
-            return;
-        }
-    }
-    // All slots taken: the mine stays armed without one.
-}
-
-static void proxyMineUnregister(PropRecord *prop) {
-    for (s32 i = 0; i < OBJ_PROXY_MINES_MAX; i++)
-        if (proxy_mine_table[i] == prop) proxy_mine_table[i] = nullptr;
-}
-
 static bool playerWithin(const coord3d *pos, f32 distSq) {
     if (!g_CurrentPlayer || !g_CurrentPlayer->prop) return false;
     const coord3d *p = &g_CurrentPlayer->prop->pos;
@@ -117,7 +103,7 @@ void chrobjWeaponTick(PropRecord *prop) {
         if (w->timer >= 2) {
             if (w->timer - t <= 1) {
                 w->timer = 1;
-                proxyMineRegister(prop);
+                add_obj_to_temp_proxmine_table(prop);
             } else {
                 w->timer = (s16)(w->timer - t);
             }
@@ -127,7 +113,7 @@ void chrobjWeaponTick(PropRecord *prop) {
         if (w->timer == 0) {
             objWeaponExplode(prop, row);
             w->timer = -1;
-            proxyMineUnregister(prop);
+            remove_obj_from_temp_proxmine_table(prop);
         }
         break;
     case ITEM_REMOTEMINE:

@@ -11,6 +11,7 @@
 #include "game/model/modelinst.h"
 #include "game/model/modelmatrix.h"
 #include "game/player/player.h"
+#include "game/prop/objdamage.h"
 #include "game/prop/objmove_standins.h"
 #include "game/prop/objmove.h"
 #include "game/prop/propcoll.h"

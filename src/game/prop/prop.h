@@ -307,11 +307,12 @@ void objFreeOffscreenForVertices(void);
 // The fraction of fog visibility of a prop of a size.
 f32 chrobjFogVisRangeRelated(PropRecord *prop, f32 size);
 
-// A new weapon object of a model holding an item, with a prop from the pool,
-// or null when the stand-in's records or the pool are used up.
+// A loose weapon object of a model (0 to 339) holding an item, not yet
+// placed; null when the model, a prop, an instance or a weapon slot cannot
+// be had.
 ObjectRecord *create_new_item_instance_of_model(s32 model, s32 item);
-// Empties the stand-in's records (at every setup load).
-void propStandinWeaponsReset(void);
+// Empties the weapon, hat and ammunition-box pools (at every setup load).
+void weaponPoolsReset(void);
 
 void something_with_stage_objectives(void);
 void reinit_between_menus(void);

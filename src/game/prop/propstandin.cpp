@@ -57,25 +57,3 @@ void objFreeOffscreenForVertices(void) {
     w[0] = (u32)(uintptr_t)vtxstoreObjectNode(oldest->obj->model)->Data->DisplayListCollision.Vertices;
     chrpropDelist(oldest);
 }
-
-// Weapon objects for the level's test harnesses until weapon objects exist.
-#define PROP_STANDIN_WEAPONS 16
-static WeaponObjRecord sStandinWeapons[PROP_STANDIN_WEAPONS];
-static s32 sStandinWeaponCount;
-
-void propStandinWeaponsReset(void) { sStandinWeaponCount = 0; }
-
-ObjectRecord *create_new_item_instance_of_model(s32 model, s32 item) {
-    if (sStandinWeaponCount >= PROP_STANDIN_WEAPONS) return nullptr;
-    PropRecord *prop = chrpropAllocate();
-    if (!prop) return nullptr;
-    WeaponObjRecord *w = &sStandinWeapons[sStandinWeaponCount++];
-    *w = {};
-    w->base.header.type = PROPDEF_COLLECTABLE;
-    w->base.obj = (s16)model;
-    w->base.prop = prop;
-    w->weaponnum = (s8)item;
-    prop->type = PROP_TYPE_WEAPON;
-    prop->weapon = &w->base;
-    return &w->base;
-}

@@ -25,19 +25,8 @@ WEAK void handle_alarm_gas_timer_calldamage(void) {
 WEAK void loop_set_sound_effect_all_slots(void) {
     debStandinNote("loop_set_sound_effect_all_slots");
 }
-WEAK s32 weaponTickPlayer(PropRecord *prop) {
-    debStandinNote("weaponTickPlayer");
-    return objTickPlayer(prop);
-}
 WEAK void chrUpdatePropRooms(PropRecord *) {
     debStandinNote("chrUpdatePropRooms");
-}
-WEAK void objApplyDamage(struct ObjectRecord *, f32, const coord3d *, s32, s32) {
-    debStandinNote("objApplyDamage");
-}
-WEAK s32 objTickFlight(PropRecord *) {
-    debStandinNote("objTickFlight");
-    return TICKOP_NONE;
 }
 WEAK void cctvTick(PropRecord *) {
     debStandinNote("cctvTick");

@@ -919,7 +919,7 @@ static void setupParse(s32 stage, bool chars, bool objects) {
 // for the stage's file (tests).
 static void setupLoad(s32 stage, u8 *file, u32 size) {
     debStandinNote("proplvreset2"); // the stage load's order, for its tests
-    propStandinWeaponsReset();
+    weaponPoolsReset();
     setupResetLoad();
 
     // 1.

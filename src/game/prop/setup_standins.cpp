@@ -45,7 +45,6 @@ void objReleaseMotion(ObjectRecord *obj) {
     obj->runtime_bitflags &= ~(u32)(RUNTIMEBITFLAG_HASPROJECTILE | RUNTIMEBITFLAG_EMBEDDED);
     obj->projectile = nullptr;
 }
-void objModelFreeVertexCopies(ObjectRecord *) {}
 
 void monitorInitFromStage(u8 *, s32) { debStandinNote("monitorInitFromStage"); }
 

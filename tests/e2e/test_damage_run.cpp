@@ -1,0 +1,116 @@
+// Stage 31 in the real program: a lit grenade among crates in room 2, seen
+// from the spawn through portal 0. The setup places every object; the
+// grenade's blast damages what is near (QV_DMGDBG lines) and sets the second
+// grenade off; the far crate in room 3 is never touched. 320 frames.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_util.h"
+
+#include "../../tools/testcart_levels.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The blast's damage comes from the explosion code: until it is linked the
+// grenade goes off without hurting anything, and the checks of what it
+// damages, its smoke and its flame on screen wait (set true once the
+// explosions, smoke and their drawing are in).
+constexpr bool kExplosionsDamage = false;
+
+class DamageRun : public E2eCartTest {
+  protected:
+    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
+};
+
+std::vector<std::string> linesWith(const std::string &o, const char *what) {
+    std::vector<std::string> out;
+    std::istringstream in(o);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(what) != std::string::npos) out.push_back(line);
+    return out;
+}
+
+TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
+    char spawn[96];
+    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,%d", TC_REF_SPAWN_X, TC_REF_SPAWN_Y, TC_REF_SPAWN_Z,
+             TC_REF_SPAWN_HEADING);
+    E2eEnv env = {{"QV_STAGE", "31"},      {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},
+                  {"QV_PROPDUMP", "1"},    {"QV_DMGDBG", "1"},      {"QV_SMOKEDBG", "1"},
+                  {"QV_FIXEDTICK", "1"},   {"QV_FRAMES", "320"},    {"GALLIUM_NOSSE", "1"}};
+    E2eRun r = runCart(env);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string &o = r.output;
+    EXPECT_NE(o.find("qv: romdata: setup UsetuprefZ "), std::string::npos) << o;
+    // Every object has its prop, in room 2 (the far crate in room 3).
+    const int rooms[TC_REF_RECORDS] = {2, 2, 2, 2, 2, 3};
+    for (int i = 0; i < TC_REF_RECORDS; i++) {
+        char head[32], room[32];
+        snprintf(head, sizeof head, "qv: prop %3d type=", i);
+        snprintf(room, sizeof room, " room=%3d ", rooms[i]);
+        const size_t at = o.find(head);
+        ASSERT_NE(at, std::string::npos) << i << "\n" << o;
+        const std::string line = o.substr(at, o.find('\n', at) - at);
+        EXPECT_NE(line.find(room), std::string::npos) << line;
+        EXPECT_EQ(line.find("NO-PROP"), std::string::npos) << line;
+    }
+    // Never more explosions at once than the console allowed.
+    EXPECT_EQ(o.find("qv: explosions: slot"), std::string::npos) << o;
+    // The far crate (type 3, no flags) is never damaged.
+    for (const std::string &line : linesWith(o, "qv: dmg: "))
+        EXPECT_FALSE(line.find("type=3 ") != std::string::npos && line.find("flags=00000000") != std::string::npos)
+            << line;
+    if (!kExplosionsDamage) return;
+
+    // The fragile crate: explosion damage (item 29), then destroyed, its
+    // counter never stepping past a multiple of 4 in one call.
+    std::vector<std::string> crate;
+    for (const std::string &line : linesWith(o, "qv: dmg: "))
+        if (line.find("type=3 ") != std::string::npos && line.find("flags=00000001") != std::string::npos)
+            crate.push_back(line);
+    ASSERT_FALSE(crate.empty()) << o;
+    EXPECT_NE(crate[0].find("item=29"), std::string::npos) << crate[0];
+    bool destroyed = false;
+    float last = -1.0f;
+    int lastLevel = 0;
+    for (const std::string &line : crate) {
+        const size_t t = line.find("taken="), d = line.find("destroyed=");
+        ASSERT_NE(t, std::string::npos);
+        const float taken = strtof(line.c_str() + t + 6, nullptr);
+        const int level = atoi(line.c_str() + d + 10);
+        if (level >= 1 && lastLevel >= 1 && last >= 0.0f) {
+            EXPECT_LE((int)taken / 4 - (int)last / 4, 1) << line;
+        }
+        destroyed = destroyed || level >= 1;
+        last = taken;
+        lastLevel = level;
+    }
+    EXPECT_TRUE(destroyed) << o;
+    // The invincible crate stays intact; the key is immortal.
+    for (const std::string &line : linesWith(o, "flags=00020000")) {
+        EXPECT_NE(line.find("destroyed=0"), std::string::npos) << line;
+    }
+    EXPECT_FALSE(linesWith(o, "IMMORTAL type=4 ").empty()) << o;
+    // The second grenade is hit (a collectable's line), and its own blast
+    // brings more.
+    const std::vector<std::string> all = linesWith(o, "qv: dmg: ");
+    size_t grenade = all.size();
+    for (size_t i = 0; i < all.size(); i++)
+        if (all[i].find("type=8 ") != std::string::npos) {
+            grenade = i;
+            break;
+        }
+    ASSERT_LT(grenade, all.size()) << o;
+    EXPECT_GT(all.size(), grenade + 1) << o;
+    const std::vector<std::string> smoke = linesWith(o, "smokedbg:");
+    EXPECT_FALSE(smoke.empty());
+    EXPECT_LE(smoke.size(), 600u);
+}
+
+} // namespace

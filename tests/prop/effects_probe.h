@@ -1,0 +1,64 @@
+// What the explosion and smoke pools show of the effects a test made: their
+// number and the newest one's request (the newest sits nearest the head of
+// the active list).
+#pragma once
+
+#include "game/prop/explosion.h"
+#include "game/prop/prop.h"
+
+#include <string.h>
+
+struct ExplosionMade {
+    coord3d pos;
+    StandTile *tile;
+    s32 type, scorch, player, mark;
+    u8 rooms[8];
+};
+
+struct SmokeMade {
+    coord3d pos;
+    s32 type;
+};
+
+inline s32 explosionsMade() {
+    s32 n = 0;
+    for (const Explosion &e : g_ExplosionBuffer) n += e.prop != nullptr;
+    return n;
+}
+
+inline s32 smokesMade() {
+    s32 n = 0;
+    for (const Smoke &s : g_SmokeBuffer) n += s.prop != nullptr;
+    return n;
+}
+
+inline ExplosionMade newestExplosion() {
+    ExplosionMade m = {};
+    for (PropRecord *p = g_ActivePropsHead; p; p = p->next) {
+        if (p->type != PROP_TYPE_EXPLOSION) continue;
+        const Explosion *e = (const Explosion *)p->explosion;
+        m.pos = p->pos;
+        m.tile = p->stan;
+        m.type = e->explosion_type;
+        m.scorch = e->unk3CD;
+        m.player = e->player;
+        m.mark = (p->flags & PROPFLAG_OWNROOMS) != 0;
+        memcpy(m.rooms, p->rooms, sizeof m.rooms);
+        break;
+    }
+    return m;
+}
+
+inline SmokeMade newestSmoke() {
+    SmokeMade m = {{{0, 0, 0}}, -1};
+    for (PropRecord *p = g_ActivePropsHead; p; p = p->next) {
+        if (p->type != PROP_TYPE_SMOKE) continue;
+        for (const Smoke &s : g_SmokeBuffer) {
+            if (s.prop != p) continue;
+            m.pos = p->pos;
+            m.type = s.smoke_type;
+            return m;
+        }
+    }
+    return m;
+}
