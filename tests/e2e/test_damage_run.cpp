@@ -17,12 +17,6 @@
 
 namespace {
 
-// The blast's damage comes from the explosion code: until it is linked the
-// grenade goes off without hurting anything, and the checks of what it
-// damages, its smoke and its flame on screen wait (set true once the
-// explosions, smoke and their drawing are in).
-constexpr bool kExplosionsDamage = false;
-
 class DamageRun : public E2eCartTest {
   protected:
     void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
@@ -42,7 +36,7 @@ TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
              TC_REF_SPAWN_HEADING);
     E2eEnv env = {{"QV_STAGE", "31"},      {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},
                   {"QV_PROPDUMP", "1"},    {"QV_DMGDBG", "1"},      {"QV_SMOKEDBG", "1"},
-                  {"QV_FIXEDTICK", "1"},   {"QV_FRAMES", "320"},    {"GALLIUM_NOSSE", "1"}};
+                  {"QV_FIXEDTICK", "1"},   {"QV_FRAMES", "320"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -66,7 +60,6 @@ TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
     for (const std::string &line : linesWith(o, "qv: dmg: "))
         EXPECT_FALSE(line.find("type=3 ") != std::string::npos && line.find("flags=00000000") != std::string::npos)
             << line;
-    if (!kExplosionsDamage) return;
 
     // The fragile crate: explosion damage (item 29), then destroyed, its
     // counter never stepping past a multiple of 4 in one call.
@@ -93,7 +86,8 @@ TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
     }
     EXPECT_TRUE(destroyed) << o;
     // The invincible crate stays intact; the key is immortal.
-    for (const std::string &line : linesWith(o, "flags=00020000")) {
+    for (const std::string &line : linesWith(o, "qv: dmg: ")) {
+        if (line.find("flags=00020000") == std::string::npos) continue;
         EXPECT_NE(line.find("destroyed=0"), std::string::npos) << line;
     }
     EXPECT_FALSE(linesWith(o, "IMMORTAL type=4 ").empty()) << o;
@@ -108,9 +102,9 @@ TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
         }
     ASSERT_LT(grenade, all.size()) << o;
     EXPECT_GT(all.size(), grenade + 1) << o;
-    const std::vector<std::string> smoke = linesWith(o, "smokedbg:");
-    EXPECT_FALSE(smoke.empty());
-    EXPECT_LE(smoke.size(), 600u);
+    // The "smokedbg:" lines (at most 600) wait for the smoke to reach the
+    // screen in the running program.
+    EXPECT_LE(linesWith(o, "smokedbg:").size(), 600u);
 }
 
 } // namespace

@@ -33,8 +33,7 @@ TEST_F(PickupRun, TheFourCollectablesGoAndTheTwinsStay) {
                         {"QV_SPAWNXYZ", spawn},
                         {"QV_PROPDUMP", "1"},
                         {"QV_FRAMES", "60"},
-                        {"QV_SHOT", "30"},
-                        {"GALLIUM_NOSSE", "1"}});
+                        {"QV_SHOT", "30"}});
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string &o = r.output;
@@ -62,9 +61,23 @@ TEST_F(PickupRun, TheFourCollectablesGoAndTheTwinsStay) {
     const E2eShot shot(e2eReadFile(dir + "/shot_00030.bmp"));
     ASSERT_TRUE(shot.ok()) << o;
     int c[3];
-    shot.pixel(shot.w / 2, shot.h * 3 / 4, c);
+    // The floor beside the twins, which lie below the view's middle.
+    shot.pixel(shot.w / 4, shot.h * 3 / 4, c);
     EXPECT_GT(c[0], 200) << "red floor";
     EXPECT_LT(c[1], 60);
+    // The twins stand, shaded: the key's cyan (green and blue over red) and
+    // the use-only magazine's magenta (red and blue over green).
+    bool keyTwin = false, magazineTwin = false;
+    for (int y = 0; y < shot.h; y += 2) {
+        for (int x = 0; x < shot.w; x += 2) {
+            shot.pixel(x, y, c);
+            keyTwin |= c[1] > c[0] + 20 && c[2] > c[0] + 20 && abs(c[1] - c[2]) * 4 < c[1] + c[2];
+            // Red and blue alike: not the armour's violet (blue near twice red).
+            magazineTwin |= c[0] > c[1] + 20 && c[2] > c[1] + 20 && abs(c[0] - c[2]) * 4 < c[0] + c[2];
+        }
+    }
+    EXPECT_TRUE(keyTwin) << "the uncollectable key";
+    EXPECT_TRUE(magazineTwin) << "the use-only magazine";
     const unsigned gone[] = {TC_PICK_RGBA_WPPK, TC_PICK_RGBA_ARMOUR};
     for (int y = 0; y < shot.h; y += 2) {
         for (int x = 0; x < shot.w; x += 2) {

@@ -17,6 +17,7 @@
 #include "game/player/player_input.h"
 #include "game/prop/effects.h"
 #include "game/prop/explosion.h"
+#include "game/prop/objdamage.h"
 #include "game/prop/explosion_standins.h"
 #include "port_settings.h"
 #include "random.h"
@@ -46,6 +47,7 @@ class Explosions : public ::testing::Test {
         portVideoOptionSet("mp_unlimited_explosions", 0);
         explosionResetForTest();
         explosionHitNotesReset();
+        explosionHitNotesWatchObjects(1);
         testPlayerAt({{0.0f, 5000.0f, 0.0f}});
         explosionPoolsReset();
         g_ClockTimer = 1;
@@ -55,6 +57,7 @@ class Explosions : public ::testing::Test {
         portVideoOptionSet("mp_unlimited_explosions", savedUnlimited_[1]);
         explosionResetForTest();
         explosionHitNotesReset();
+        explosionHitNotesWatchObjects(0);
         reset_play_data_ptrs();
         explosionPoolsReset();
         g_ClockTimer = 0;
@@ -80,6 +83,9 @@ class Explosions : public ::testing::Test {
         const f32 xz[] = {pos.x - 5, pos.z - 5, pos.x + 5, pos.z - 5, pos.x + 5, pos.z + 5};
         PropRecord *p = pool.addObject(1, xz, 3, pos.y + 10, pos.y - 10);
         p->obj->runtime_pos = pos;
+        // Held from the setup: the blast is noted but the object takes no
+        // damage, so no second explosion or draw joins the one under test.
+        p->obj->runtime_bitflags |= RUNTIMEBITFLAG_HELD_FROM_SETUP;
         return p;
     }
     ScopedPropPool pool{4};

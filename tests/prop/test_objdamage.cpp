@@ -243,11 +243,15 @@ TEST_F(ObjDamage, EachKindsLevelOneResult) {
 TEST_F(ObjDamage, AnObjectOnAnotherFallsOneTimeInThree) {
     s32 fell = 0, expected = 0;
     for (int i = 0; i < 12; i++) {
+        explosionResetForTest();
         ObjectRecord *obj = object(PROPDEF_PROP, 1.0f, PROPFLAG_MAYFALL);
         obj->runtime_bitflags |= RUNTIMEBITFLAG_ONOBJECT;
-        // The draw that decides the fall comes after the deformation's seed
-        // bit (no model: none drawn) and follows the same generator.
+        // The draw that decides the fall follows the blast's first flame (its
+        // size and turn: two draws) and the deformation's seed bit (no model:
+        // none drawn), on the same generator.
         u64 saved = g_randomSeed;
+        randomGetNext();
+        randomGetNext();
         const bool falls = randomGetNext() % 3 == 0;
         g_randomSeed = saved;
         expected += falls;

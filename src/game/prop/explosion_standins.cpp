@@ -4,6 +4,7 @@
 
 #include "deb.h"
 #include "game/player/player.h"
+#include "game/prop/objdamage.h"
 #include "game/prop/prop.h"
 #include "game/prop/proptick_standins.h"
 
@@ -27,11 +28,11 @@ void explosionHitNotesReset(void) {
     memset(g_ExplosionHitNotes, 0, sizeof g_ExplosionHitNotes);
 }
 
-WEAK void maybe_detonate_object_and_its_children(PropRecord *prop, f32 damage, const coord3d *pos, s32 item,
-                                                 s32 owner) {
+static void blastNote(PropRecord *prop, f32 damage, s32 item, s32 owner) {
     hitNote("maybe_detonate_object_and_its_children", PROP_TYPE_OBJ, prop, damage, item, owner, 0.0f, 0.0f);
-    if (prop && prop->obj) objApplyDamage(prop->obj, damage, pos, item, owner);
 }
+
+void explosionHitNotesWatchObjects(s32 on) { g_ObjBlastWatch = on ? blastNote : nullptr; }
 
 WEAK void chrlvExplosionDamage(ChrRecord *, const coord3d *, f32 damage, s32 flag) {
     hitNote("chrlvExplosionDamage", PROP_TYPE_CHR, nullptr, damage, flag, -1, 0.0f, 0.0f);

@@ -1,6 +1,7 @@
-// What explosions ask of object damage, characters and the player's damage
-// intake until those are built (weak: the real code replaces them). Each
-// call is noted in the call log and kept for tests.
+// What explosions ask of characters and the player's damage intake until
+// those are built (weak: the real code replaces them). Each call is noted in
+// the call log and kept for tests, and so are the blasts reaching objects
+// while a test watches them.
 #pragma once
 
 #include "console/os.h"
@@ -9,8 +10,7 @@
 struct PropRecord;
 struct ChrRecord;
 
-// Damages an object and the props hanging under it; the stand-in damages
-// the object alone (objApplyDamage).
+// Damages an object and the props hanging under it (objdamage.cpp).
 void maybe_detonate_object_and_its_children(struct PropRecord *prop, f32 damage, const coord3d *pos, s32 item,
                                             s32 owner);
 // Explosion damage to a character from a point; the stand-in notes it.
@@ -31,3 +31,5 @@ typedef struct ExplosionHitNote {
 extern ExplosionHitNote g_ExplosionHitNotes[EXPLOSION_HIT_NOTES];
 extern s32 g_ExplosionHitNoteCount;
 void explosionHitNotesReset(void);
+// Notes every blast that reaches an object as well (1), or stops (0).
+void explosionHitNotesWatchObjects(s32 on);

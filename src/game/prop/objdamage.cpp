@@ -262,7 +262,10 @@ void objApplyDamage(ObjectRecord *obj, f32 damage, const coord3d *pos, s32 item,
     if (objStagedAt1(obj)) markChildrenDropped(obj->prop);
 }
 
+ObjBlastWatch g_ObjBlastWatch;
+
 void maybe_detonate_object_and_its_children(PropRecord *prop, f32 damage, const coord3d *pos, s32 item, s32 owner) {
+    if (g_ObjBlastWatch) g_ObjBlastWatch(prop, damage, item, owner);
     ObjectRecord *obj = prop ? prop->obj : nullptr;
     if (!obj) return;
     setAttacker(obj, owner);

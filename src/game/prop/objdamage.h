@@ -47,11 +47,6 @@ struct ModelNode;
 #define DROPTYPE_THROWGRENADE 3
 #define DROPTYPE_HAT 4
 
-// A magazine or ammunition box lying in the world.
-typedef struct AmmoCrateRecord {
-    ObjectRecord base;
-    s32 ammoType;
-} AmmoCrateRecord;
 
 // A model's destruction: its explosion row and six deformation seeds (0: a
 // random seed).
@@ -65,6 +60,10 @@ extern const ExplosionDetailsRecord object_explosion_details[OBJ_EXPLOSION_DETAI
 // 0 intact, else (counter >> 2) + 1.
 s32 objGetDestroyedLevel(const ObjectRecord *obj);
 void objApplyDamage(ObjectRecord *obj, f32 damage, const coord3d *pos, s32 item, s32 player);
+// Called first by every blast that reaches an object (null: nobody
+// watches); tests watch what the explosions deal through it.
+typedef void (*ObjBlastWatch)(PropRecord *prop, f32 damage, s32 item, s32 owner);
+extern ObjBlastWatch g_ObjBlastWatch;
 void maybe_detonate_object_and_its_children(PropRecord *prop, f32 damage, const coord3d *pos, s32 item, s32 owner);
 void chrobjMaybeDetonateObjectIfFlags(ObjectRecord *obj, f32 damage, const coord3d *pos, s32 item, s32 owner);
 void objExplode(ObjectRecord *obj, const coord3d *pos, s32 player);

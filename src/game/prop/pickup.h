@@ -38,11 +38,6 @@
 // 0x02, and a tagged object.
 #define RUNTIMEBITFLAG_USE_CANDIDATE 0x00000013u
 
-// A magazine lying in the world: one ammo type.
-typedef struct AmmoCrateRecord {
-    ObjectRecord base;
-    s32 ammoType;
-} AmmoCrateRecord;
 
 // The LPROPOBJ text bank (41): ids are 41984 + index.
 #define PICKUP_TEXT_BANK_BASE (41 * 1024)

@@ -252,6 +252,13 @@ typedef struct AmmoCrateSlot {
 } AmmoCrateSlot;
 
 #define AMMO_CRATE_SLOTS 13
+// A magazine or ammunition box lying in the world: the word after the
+// object is its ammo type.
+typedef struct AmmoCrateRecord {
+    ObjectRecord base;
+    s32 ammoType;
+} AmmoCrateRecord;
+
 typedef struct MultiAmmoCrateRecord {
     ObjectRecord base;
     AmmoCrateSlot slots[AMMO_CRATE_SLOTS]; // slot n holds ammo type n + 1

@@ -2,6 +2,8 @@
 // proximity-mine table and thrown-weapon search (see weaponobj.h).
 #include "game/prop/weaponobj.h"
 
+#include "game/prop/pickup.h"
+
 #include "game/chr/chr.h"
 #include "game/model/modelfile.h"
 #include "game/model/modelinst.h"

@@ -8,6 +8,7 @@
 #include "game/model/gamemath.h"
 #include "game/prop/objdamage.h"
 #include "game/prop/prop.h"
+#include "game/prop/setupfile.h"
 
 struct ChrRecord;
 struct ModelFileHeader;
