@@ -273,10 +273,12 @@ extern const TcDamPad kTcRefPads[TC_REF_PADS];
 #define TC_REF_CRATE_HEALTH 0x00001000u // 1/16
 #define TC_REF_LEVELSCALE TC_BGX_LEVELSCALE
 #define TC_REF_WORLD(v) ((float)(v) / TC_REF_LEVELSCALE)
-// The spawn on pad 0, facing portal 0 and room 2 (world units, degrees).
-#define TC_REF_SPAWN_X TC_REF_WORLD(0)
+// The spawn beside pad 0, facing portal 0 and room 2 (world units, degrees):
+// on the half of tile p1a that is floor (pad 0 itself lies on the other
+// half, where the view would have no room and draw none).
+#define TC_REF_SPAWN_X TC_REF_WORLD(-95)
 #define TC_REF_SPAWN_Y TC_REF_WORLD(TC_DAM_FLOOR_FILE)
-#define TC_REF_SPAWN_Z TC_REF_WORLD(-150)
+#define TC_REF_SPAWN_Z TC_REF_WORLD(-170)
 #define TC_REF_SPAWN_HEADING 0
 void tcLevelRefSetupBytes(std::vector<uint8_t> &out);
 

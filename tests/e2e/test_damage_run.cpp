@@ -102,9 +102,11 @@ TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
         }
     ASSERT_LT(grenade, all.size()) << o;
     EXPECT_GT(all.size(), grenade + 1) << o;
-    // The "smokedbg:" lines (at most 600) wait for the smoke to reach the
-    // screen in the running program.
-    EXPECT_LE(linesWith(o, "smokedbg:").size(), 600u);
+    // The spawn stands on the floor, so its room and the smoke are drawn.
+    EXPECT_EQ(o.find("qv: spawnxyz: NO tile"), std::string::npos) << o;
+    const std::vector<std::string> smoke = linesWith(o, "smokedbg:");
+    EXPECT_FALSE(smoke.empty()) << o;
+    EXPECT_LE(smoke.size(), 600u);
 }
 
 } // namespace
