@@ -1,7 +1,9 @@
 // Weak stand-ins for what the movement step calls in player code that is not
 // written yet: the input step (stick y walks, stick x turns), the head
 // animation (a constant gait that carries the player at half the run row's
-// multiplier per unit of speed, head 168 units up), lean and crouch from the
+// multiplier per unit of speed, with the head at the feet until the gait
+// model lifts it, so the eye stands at the body's 30-unit minimum), lean and
+// crouch from the
 // request flags, the damage, explosion, watch and pause ticks, the weapon
 // sway, the tank (never ridden), the turbo cheat and the body character's
 // room detection. The port input state starts with the mouse in degrees.
@@ -62,7 +64,7 @@ WEAK JarnMoveAnimRow g_JarnMoveAnimationSetup[3] = {{2.0f}, {2.0f}, {4.0f}};
 WEAK void jarnviewMoveAnimationTick(f32, f32 forwards, f32 side) {
     player *p = g_CurrentPlayer;
     p->headpos.x = g_GlobalTimerDelta > 0.0f ? side / g_GlobalTimerDelta : 0.0f;
-    p->headpos.y = JARN_STANDIN_EYE_HEAD;
+    p->headpos.y = 0.0f;
     p->headpos.z = 0.5f * g_JarnMoveAnimationSetup[2].speedMultiplier * forwards;
 }
 
