@@ -69,7 +69,7 @@ TEST_F(WalkRun, TheWalkMeetsRoomTwosEdgeAndSlidesIntoTheCorner) {
                         {"QV_BLOCKTRACE", "1"},
                         {"QV_BLOCKDBG", "1"},
                         {"QV_ROOM_AUDIT", "1"},
-                        {"QV_SHOT", "460"},
+                        {"QV_SHOT", "450"},
                         {"QV_FRAMES", "460"},
                         {"GALLIUM_NOSSE", "1"}},
                              E2E_STREAMS_FILE, 900);
@@ -98,7 +98,7 @@ TEST_F(WalkRun, TheWalkMeetsRoomTwosEdgeAndSlidesIntoTheCorner) {
     EXPECT_EQ(r.output.find("*** VIS MISS"), std::string::npos) << r.output;
 
     // At the end room 2's green floor fills the bottom of the view.
-    const E2eShot after(e2eReadFile(dir + "/shot_00460.bmp"));
+    const E2eShot after(e2eReadFile(dir + "/shot_00450.bmp"));
     ASSERT_TRUE(after.ok()) << r.output;
     std::array<int, 3> c;
     after.pixel(after.w / 2, after.h - 3, c.data());
