@@ -97,13 +97,15 @@ TEST_F(WalkRun, TheWalkMeetsRoomTwosEdgeAndSlidesIntoTheCorner) {
     EXPECT_EQ(seeds.back(), 2);
     EXPECT_EQ(r.output.find("*** VIS MISS"), std::string::npos) << r.output;
 
-    // At the end room 2's green floor fills the bottom of the view.
+    // At the end room 2's green floor (a little warmed by its lamp) fills
+    // the bottom of the view.
     const E2eShot after(e2eReadFile(dir + "/shot_00450.bmp"));
     ASSERT_TRUE(after.ok()) << r.output;
     std::array<int, 3> c;
     after.pixel(after.w / 2, after.h - 3, c.data());
     EXPECT_GT(c[1], 200) << "green floor";
-    EXPECT_LT(c[0], 60);
+    EXPECT_LT(c[0] * 2, c[1]);
+    EXPECT_LT(c[2] * 2, c[1]);
 #endif
 }
 
