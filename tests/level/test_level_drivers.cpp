@@ -11,6 +11,7 @@
 #include "game/level/lvl_internal.h"
 #include "game/menu/menu.h"
 #include "game/player/cheat.h"
+#include "game/player/jarnmove.h"
 #include "game/player/player.h"
 #include "port_gfx_game.h"
 #include "port_net.h"
@@ -142,7 +143,10 @@ TEST_F(LevelTick, MoveStepAddsTheHorizontalDistance) {
     player *p = playerGetRecord(0);
     p->jarnprevpos = {{0.0f, 0.0f, 0.0f}};
     p->prop->pos = {{3.0f, 50.0f, 4.0f}};
+    // Outside first person the move step leaves the prop where it is.
+    g_jarnviewCameraModeStandin = 1;
     lvlViewMoveTick();
+    g_jarnviewCameraModeStandin = CAMERAMODE_FP_STANDIN;
     EXPECT_EQ(g_playerPlayerData[0].distance_traveled, 5.0f);
     EXPECT_EQ(debStandinCalls("jarnviewMovePlayerUpdateViewport"), 1);
 }

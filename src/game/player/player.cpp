@@ -18,6 +18,7 @@
 #include "game/model/anim.h"
 #include "game/model/animtable.h"
 #include "game/player/gun.h"
+#include "game/player/jarnmove.h"
 #include "game/prop/objective.h"
 #include "memp.h"
 #include "port_console.h"
@@ -984,7 +985,6 @@ void jarnviewPlayerBeginLife(void) {
         coord3d lo = {{pos.x - PLAYER_SPAWN_RADIUS, pos.y - PLAYER_SPAWN_RADIUS, pos.z - PLAYER_SPAWN_RADIUS}};
         coord3d hi = {{pos.x + PLAYER_SPAWN_RADIUS, pos.y + PLAYER_SPAWN_RADIUS, pos.z + PLAYER_SPAWN_RADIUS}};
         chrpropUpdateRoomList(prop, &lo, &hi, PLAYER_SPAWN_RADIUS);
-        chrpropRegisterRooms(prop);
         p->prop = prop;
     } else if (p->prop) {
         portConLogf("qv: spawn: no prop left in the pool; the player keeps its old one\n");
@@ -1002,13 +1002,17 @@ void jarnviewPlayerBeginLife(void) {
     p->vv_theta = 360.0f - headingDeg;
     if (p->vv_theta >= 360.0f) p->vv_theta -= 360.0f;
     p->jarnprevpos = pos;
-    // The feet stand on the floor and the eye is eyeheight above them: a view
-    // from the feet would lie in the floor's plane, which then hides
-    // everything above it.
-    p->feety = pos.y;
-    p->collision_info.pos = pos;
-    p->collision_info.pos.y += p->eyeheight;
-    p->collision_info.current_tile_ptr = tile;
+    // A fresh collision record, floor, feet and lag sums at the spawn point.
+    change_player_pos_to_target(&p->collision_info, &pos, tile);
+    p->stanHeight = p->feety = floorY;
+    p->feetsmoothsum = floorY / 0.17f;
+    p->feetspeed = 0.0f;
+    p->landdipsum = p->landdip = p->vertical_bounce_adjust = 0.0f;
+    p->landdiphold = 0;
+    p->viewlagsum = {{pos.x * 10.0f, pos.y * 10.0f, pos.z * 10.0f}};
+    // The prop is registered in the room of its tile (the movement keeps it).
+    p->registeredroom = -1;
+    jarnviewUpdatePlayerRoom(p);
     p->collision_info.applied_view = {{sinf(heading) * cosf(pitchRad), sinf(pitchRad), cosf(heading) * cosf(pitchRad)}};
     p->collision_info.applied_view2 = {{0.0f, 1.0f, 0.0f}};
     // Play starts: the camera mode's environment (no intro camera yet).
@@ -1069,8 +1073,17 @@ void portWatchMenuFieldSet(s32 field) { sWatchMenuField = field; }
 
 // The camera-mode step: the views follow the layout (one player's stays
 // 320 x 240 at the corner).
-void jarnviewMovePlayerUpdateViewport(s32, s32, u16) {
+// The camera-mode step: in first person the movement step runs with this
+// tick's and the previous tick's buttons; the views follow the layout (one
+// player's stays 320 x 240 at the corner).
+void jarnviewMovePlayerUpdateViewport(s32 stickX, s32 stickY, u16 buttons) {
     debStandinNote("jarnviewMovePlayerUpdateViewport");
+    player *p = g_CurrentPlayer;
+    if (p && jarnviewGlobalCameraMode() == CAMERAMODE_FP_STANDIN) {
+        u16 old = p->buttons_pressed;
+        MoveJarn((s8)stickX, (s8)stickY, buttons, old);
+        p->buttons_pressed = buttons;
+    }
     jarnviewApplyLayout();
 }
 

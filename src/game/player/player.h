@@ -48,7 +48,7 @@ typedef hand PlayerHand;
 typedef struct collision434 {
     struct StandTile *current_tile_ptr;
     coord3d collision_position;
-    f32 theta_transform;
+    coord3d theta_transform;  // the facing on the floor: (-sin yaw, 0, cos yaw)
     coord3d pos3;
     f32 collision_radius;
     coord3d pos;
