@@ -40,6 +40,9 @@ s32 sPortDigitalWalk, sPortTwinFed, sPortTwinMoveSecond;
 s32 port_aim_look_on, port_aim_look_x, port_aim_look_y;
 u8 sPadLookNatural[4];
 
+static MoveData sLastMoveData;
+const MoveData *jarninputLastMoveData(void) { return &sLastMoveData; }
+
 // Tank state the input step writes on entry and exit (the tank's code owns it).
 #include "game/player/player_input.h"
 __attribute__((weak)) f32 g_TankTurretVerticalAngle, g_TankTurretVerticalAngleRelated;
@@ -79,6 +82,7 @@ void jarninputTestReset(void) {
     memset(sPadLookNatural, 0, sizeof sPadLookNatural);
     g_portJarnFrozenTick = 0;
     g_jarnviewForceDisarm = 0;
+    memset(&sLastMoveData, 0, sizeof sLastMoveData);
 }
 
 s32 jarnviewDeadZone(s32 v) {
@@ -820,4 +824,5 @@ void jarnviewProcessInput(s8 stick_x, s8 stick_y, u16 buttons, u16 oldbuttons) {
     jarnviewUpdateMoveSpeeds(&md);
     stepAfterSpeeds(&md, p);
     jarnaimUpdate(&md);
+    sLastMoveData = md;
 }

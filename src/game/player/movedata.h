@@ -74,6 +74,8 @@ void portAimEdgeTurnFromLook(MoveData *md, s32 x, s32 y);
 s32 portPadLookDirect(void);
 // Forgets the switches read once and the port input state (tests).
 void jarninputTestReset(void);
+// The intentions of the last input step (tests).
+const MoveData *jarninputLastMoveData(void);
 
 // --- Control-state queries --------------------------------------------------------
 s32 portMouseLookPermitted(void);
