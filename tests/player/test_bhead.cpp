@@ -14,7 +14,9 @@
 #include "romdata.h"
 #include "testcart_anims.h"
 
+#include <cmath>
 #include <math.h>
+#include <string>
 #include <stdlib.h>
 #include <string.h>
 
@@ -247,6 +249,26 @@ TEST_F(Bhead, BreathingValueFollowsTheCycle) {
     EXPECT_FLOAT_EQ(bheadGetBreathingValue(), c > 0.4f * 0.0125f + 1.0f / 240.0f ? c : 0.4f * 0.0125f + 1.0f / 240.0f);
     sPlayer.headanim = -1;
     EXPECT_FLOAT_EQ(bheadGetBreathingValue(), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Bhead, ACycleWithoutForwardMotionStaysStillAndSaysSoOnce) {
+    const init_jarn_anim_unk saved = g_JarnMoveAnimationSetup[0];
+    g_JarnMoveAnimationSetup[0].anim_id = TC_ANIM_TURN_AT;  // no forward root motion
+    sets_a_bunch_of_JARNdata_values_to_default();
+    EXPECT_EQ(g_JarnMoveAnimationSetup[0].speedMultiplier, 0.0f);
+    ::testing::internal::CaptureStdout();
+    // Standing keeps the walk row, whose speed would be 0 / 0.
+    for (int t = 0; t < 5; t++) jarnviewMoveAnimationTick(0, 0, 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(bheadGetCycleSpeed(), 0.0f);
+    EXPECT_TRUE(std::isfinite(sPlayer.headpos.z));
+    EXPECT_EQ(sPlayer.headpos.z, 0.0f);
+    EXPECT_EQ(out, "qv: headbob: gait record 0x214 has no forward root motion - the cycle stays still\n");
+    g_JarnMoveAnimationSetup[0] = saved;
 }
 
 }  // namespace
