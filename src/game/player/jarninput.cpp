@@ -35,7 +35,8 @@ s32 g_portMouseDirect;
 f32 g_portMouseYawDeg, g_portMousePitchDeg;
 f32 g_portPadLookYawDeg, g_portPadLookPitchDeg;
 f32 g_portPadTankSteer;
-f32 sPortLookAheadHold[4];
+// The speed step owns the look-ahead holds; kept here until it exists.
+__attribute__((weak)) f32 sPortLookAheadHold[4];
 s32 sPortDigitalWalk, sPortTwinFed, sPortTwinMoveSecond;
 s32 port_aim_look_on, port_aim_look_x, port_aim_look_y;
 u8 sPadLookNatural[4];
@@ -716,7 +717,7 @@ static void stepFire(MoveData *md, player *p, s32 style, u16 buttons) {
     }
 }
 
-void jarnviewApplyLeanAndCrouch(const MoveData *md) {
+void jarnviewLeanAndCrouch(MoveData *md) {
     player *p = g_CurrentPlayer;
     if (!p) return;
     currentPlayerSetSwayTarget(md->rLeanLeft ? -1 : md->rLeanRight ? 1 : 0);
@@ -821,7 +822,7 @@ void jarnviewProcessInput(s8 stick_x, s8 stick_y, u16 buttons, u16 oldbuttons) {
     jarnaimMouseEdgeTurn(&md);
     stepFire(&md, p, style, buttons);
     // The speeds (with lean and crouch inside), 13, then the crosshair.
-    jarnviewUpdateMoveSpeeds(&md);
+    jarnviewUpdateMovementSpeeds(&md);
     stepAfterSpeeds(&md, p);
     jarnaimUpdate(&md);
     sLastMoveData = md;

@@ -64,7 +64,7 @@ WEAK void portNetFrameMouse(s32, f32 *dx, f32 *dy, s32 *direct, f32 *yaw, f32 *p
 WEAK f32 portNetFrameAimScale(s32) { return 1.0f; }
 // The movement speeds are the movement code's; until then only lean and
 // crouch, which run inside them on foot.
-WEAK void jarnviewUpdateMoveSpeeds(MoveData *md) {
-    debStandinNote("jarnviewUpdateMoveSpeeds");
-    if (!g_PlayerIsInTank) jarnviewApplyLeanAndCrouch(md);
+WEAK void jarnviewUpdateMovementSpeeds(MoveData *md) {
+    debStandinNote("jarnviewUpdateMovementSpeeds");
+    if (!g_PlayerIsInTank) jarnviewLeanAndCrouch(md);
 }

@@ -8,7 +8,11 @@
 #include "game/prop/prop.h"
 #include "console/os.h"
 
-// One tick's intentions; every field is zero at the start of a call.
+// One tick's intentions; every field is zero at the start of a call. The
+// movement code's header, where present, holds the one definition.
+#if __has_include("game/player/jarnmove.h")
+#include "game/player/jarnmove.h"
+#else
 typedef struct MoveData {
     s32 analogWalk, analogStrafe, analogPitch, analogTurn;
     s32 controlStickYRaw, controlStickXRaw;
@@ -32,6 +36,7 @@ typedef struct MoveData {
     s32 canManualAim, canSwivelGun;
     f32 freeLookDx, freeLookDy;
 } MoveData;
+#endif
 
 // Console button bits.
 #define BTN_A 0x8000
@@ -64,10 +69,10 @@ s32 jarnviewDeadZone(s32 v);
 // The current player's input step (called by the movement step).
 void jarnviewProcessInput(s8 stick_x, s8 stick_y, u16 buttons, u16 oldbuttons);
 // Lean and crouch requests (run by the speed step after the walking speeds).
-void jarnviewApplyLeanAndCrouch(const MoveData *md);
+void jarnviewLeanAndCrouch(MoveData *md);
 // The movement and view speeds from one tick's intentions (the movement
-// code's; it calls jarnviewApplyLeanAndCrouch on foot).
-void jarnviewUpdateMoveSpeeds(MoveData *md);
+// code's; it calls jarnviewLeanAndCrouch on foot).
+void jarnviewUpdateMovementSpeeds(MoveData *md);
 // Edge rates from look input, as the aim-mode stick sets them.
 void portAimEdgeTurnFromLook(MoveData *md, s32 x, s32 y);
 // QV_PADLOOK: 1 direct, 0 natural (read once).
