@@ -6,6 +6,7 @@
 #include "model/model_fixture.h"
 
 #include "game/core/frametiming.h"
+#include "game/core/viewport.h"
 #include "game/level/lvl.h"
 #include "game/model/animtable.h"
 #include "game/player/bhead.h"
@@ -269,6 +270,54 @@ TEST_F(Bhead, ACycleWithoutForwardMotionStaysStillAndSaysSoOnce) {
     EXPECT_EQ(sPlayer.headpos.z, 0.0f);
     EXPECT_EQ(out, "qv: headbob: gait record 0x214 has no forward root motion - the cycle stays still\n");
     g_JarnMoveAnimationSetup[0] = saved;
+}
+
+}  // namespace
+
+extern s32 s_CfgScopeSteady, s_CfgNoHeadRoll;
+
+namespace {
+
+TEST_F(Bhead, ANarrowViewWithScopeSteadyDoesNotSwayAndHeadRollOffKeepsTheUpLevel) {
+    const s32 savedSteady = s_CfgScopeSteady, savedRoll = s_CfgNoHeadRoll;
+    const f32 savedFov = viGetFovY();
+    // Sway the head first: a tilted look and up.
+    sPlayer.resetheadrot = 0;
+    sPlayer.headdamp = 0.93f;
+    const coord3d tiltedLook = {{0.2f, 0.1f, 0.97f}}, tiltedUp = {{0.1f, 0.99f, 0.05f}};
+    auto tilt = [&] {
+        for (int i = 0; i < 3; i++) {
+            sPlayer.headlooksum.f[i] = tiltedLook.f[i] / (1 - 0.93f);
+            sPlayer.headupsum.f[i] = tiltedUp.f[i] / (1 - 0.93f);
+        }
+        sPlayer.headdamp = 0.93f;
+    };
+    s_CfgScopeSteady = 1;
+    s_CfgNoHeadRoll = 0;
+    viSetFovY(20.0f);
+    tilt();
+    jarnviewMoveAnimationTick(0, 0, 0);
+    EXPECT_FLOAT_EQ(sPlayer.headlook.x, 0.0f);
+    EXPECT_FLOAT_EQ(sPlayer.headlook.z, 1.0f);
+    EXPECT_FLOAT_EQ(sPlayer.headup.y, 1.0f);
+    EXPECT_FLOAT_EQ(sPlayer.headup.z, 0.0f);
+    // Head roll off: the up direction is the world's up made square to the look.
+    s_CfgScopeSteady = 0;
+    s_CfgNoHeadRoll = 1;
+    viSetFovY(60.0f);
+    tilt();
+    const s32 cnt = sPlayer.standcnt;
+    const f32 frac = sPlayer.standfrac;
+    jarnviewMoveAnimationTick(0, 0, 0);
+    const coord3d &L = sPlayer.headlook, &U = sPlayer.headup;
+    EXPECT_NEAR(L.x * U.x + L.y * U.y + L.z * U.z, 0.0f, 1e-5);
+    EXPECT_NEAR(U.x * U.x + U.y * U.y + U.z * U.z, 1.0f, 1e-5);
+    EXPECT_NEAR(U.x * L.z - U.z * L.x, 0.0f, 1e-5);  // no roll about the look
+    EXPECT_EQ(sPlayer.standcnt, cnt);  // no idle roll either
+    EXPECT_EQ(sPlayer.standfrac, frac);
+    s_CfgScopeSteady = savedSteady;
+    s_CfgNoHeadRoll = savedRoll;
+    viSetFovY(savedFov);
 }
 
 }  // namespace

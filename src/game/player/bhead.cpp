@@ -16,6 +16,7 @@
 #include "game/level/lvl.h"
 #include "game/model/anim.h"
 #include "game/model/animtable.h"
+#include "game/player/cheat.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
 #include "port_settings.h"
@@ -434,6 +435,13 @@ void jarnviewMoveAnimationTick(f32 speed, f32 forward, f32 side) {
             const f32 len = sqrtf(dot3(u, u));
             if (len > 0.0001f) p->headup = {{u.x / len, u.y / len, u.z / len}};
         }
+    }
+    // An invisible player's body stays almost transparent.
+    if (getPlayerCount() > 1 && cheatIsActive(CHEAT_INVISIBILITY)) {
+        p->jarnfadefracold = p->jarnfadefracnew = 0.05f;
+        p->jarnfadetime60 = 0;
+        p->jarnfadetimemax60 = 1;
+        currentPlayerTickChrFade();
     }
     // The view rows: pitch, the head's facing, then the yaw.
     Mtxf m, look, yaw;

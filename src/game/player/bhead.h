@@ -40,3 +40,5 @@ void init_player_gait_object(void);
 f32 bheadGetCycleSpeed(void);
 f32 bheadGetCycleFrame(void);
 void bheadTestReset(void);
+// The body fade step (the screen-fade code's).
+void currentPlayerTickChrFade(void);

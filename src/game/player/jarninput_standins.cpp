@@ -68,3 +68,5 @@ WEAK void jarnviewUpdateMovementSpeeds(MoveData *md) {
     debStandinNote("jarnviewUpdateMovementSpeeds");
     if (!g_PlayerIsInTank) jarnviewLeanAndCrouch(md);
 }
+// The body fade step: the fade only notes itself.
+WEAK void currentPlayerTickChrFade(void) { debStandinNote("currentPlayerTickChrFade"); }
