@@ -6,6 +6,7 @@
 #include "player/jarninput_fixture.h"
 
 #include "deb.h"
+#include "game/menu/menu.h"
 #include "game/prop/setupfile.h"
 
 #include <functional>
@@ -327,6 +328,60 @@ TEST_F(JarnInput, ControlsLiveFollowTheGate) {
     g_CurrentPlayer->jarndead = 0;
     g_CurrentPlayer->insightaimmode = 0;
     g_CurrentPlayer->crouchpos = 2;
+}
+
+}  // namespace
+
+namespace {
+
+class JarnInputQueries : public JarnInputTest {};
+
+TEST_F(JarnInputQueries, UnwedgeReasonsAreLoggedAtMostOncePerSixtyTicksUnderBlockDbg) {
+    const s32 savedTimer = g_GlobalTimer;
+    auto lines = [&](const std::function<void()> &fn) {
+        ::testing::internal::CaptureStdout();
+        fn();
+        return ::testing::internal::GetCapturedStdout();
+    };
+    unsetenv("QV_BLOCKDBG");
+    jarninputTestReset();
+    EXPECT_EQ(lines([] { portUnwedgeWhy("character"); }), "");
+    setenv("QV_BLOCKDBG", "1", 1);
+    jarninputTestReset();
+    g_GlobalTimer = 1000;
+    EXPECT_EQ(lines([] { portUnwedgeWhy("character"); }), "qv:   unwedge declined: character\n");
+    g_GlobalTimer = 1059;
+    EXPECT_EQ(lines([] { portUnwedgeWhy("leaning"); }), "");
+    g_GlobalTimer = 1060;
+    EXPECT_EQ(lines([] { portUnwedgeWhy("leaning"); }), "qv:   unwedge declined: leaning\n");
+    unsetenv("QV_BLOCKDBG");
+    g_GlobalTimer = savedTimer;
+}
+
+TEST_F(JarnInputQueries, SecondRumbleGoesToThePadAfterThePlayers) {
+    // One player whose pad cannot read a second stick: pad 1 serves it.
+    EXPECT_EQ(portSecondRumbleIndex(0), 1);
+    EXPECT_EQ(portSecondRumbleIndex(-1), -1);
+    EXPECT_EQ(portSecondRumbleIndex(4), -1);
+    // A pad that reads a second stick itself needs none.
+    s_PadHasRight[0] = 1;
+    EXPECT_EQ(portSecondRumbleIndex(0), -1);
+}
+
+TEST_F(JarnInputQueries, KeyboardPlayerStateBits) {
+    player *p = g_CurrentPlayer;
+    const bool running = portStageRunning();
+    p->insightaimmode = 1;
+    p->crouchpos = 1;
+    EXPECT_EQ(portKbmPlayerHudState(), running ? 0x30 : 0);
+    EXPECT_EQ(portPlayerInSightAim(), 1);
+    p->insightaimmode = 0;
+    p->crouchpos = 2;
+    EXPECT_EQ(portTankTurretWeaponHeld(), 0);
+    g_PlayerIsInTank = 1;
+    p->hands[0].item = ITEM_TANKSHELLS;
+    EXPECT_EQ(portTankTurretWeaponHeld(), 1);
+    g_PlayerIsInTank = 0;
 }
 
 }  // namespace
