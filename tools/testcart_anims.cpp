@@ -18,6 +18,7 @@ struct TcAnimRoot {
 };
 
 static int kindFrames(int kind) {
+    if (kind == TC_ANIM_GAIT) return TC_ANIM_GAIT_FRAMES;
     return kind == TC_ANIM_WALK || kind == TC_ANIM_WRAP ? TC_ANIM_WALK_FRAMES : TC_ANIM_TURN_FRAMES;
 }
 
@@ -26,6 +27,7 @@ static TcAnimRoot kindRoot(int kind, int f) {
     case TC_ANIM_WALK: return {0, TC_ANIM_WALK_Y, TC_ANIM_WALK_DZ, 0};
     case TC_ANIM_WRAP: return {TC_ANIM_WRAP_DX, TC_ANIM_WALK_Y, TC_ANIM_WALK_DZ, 0};
     case TC_ANIM_TURN: return {0, TC_ANIM_WALK_Y, 0, TC_ANIM_TURN_STEP};
+    case TC_ANIM_GAIT: return {0, TC_ANIM_WALK_Y, TC_ANIM_GAIT_DZ, 0};
     default: return {TC_ANIM_LOCO_X, TC_ANIM_LOCO_Y, TC_ANIM_LOCO_Z(kind - TC_ANIM_LOCO0, f), 0};
     }
 }
@@ -33,6 +35,7 @@ static TcAnimRoot kindRoot(int kind, int f) {
 int tcAnimKindAt(uint32_t offset) {
     if (offset == TC_ANIM_WRAP_AT) return TC_ANIM_WRAP;
     if (offset == TC_ANIM_TURN_AT) return TC_ANIM_TURN;
+    if (offset == TC_ANIM_GAIT_WALK_AT || offset == TC_ANIM_GAIT_RUN_AT) return TC_ANIM_GAIT;
     for (int k = 0; k < TC_ANIM_LOCO_KINDS; k++) {
         if (kAnimLocomotionOffsets[k] == offset) return TC_ANIM_LOCO0 + k;
     }
@@ -88,7 +91,7 @@ static void tcAnimKind(uint8_t *out, int kind) {
 
 void tcBuildAnimData(uint8_t *out, uint32_t) {
     for (int k = 0; k < TC_ANIM_KINDS; k++) tcAnimKind(out, k);
-    for (const uint32_t *list : {kAnimTableList1, kAnimTableList2}) {
+    for (const uint32_t *list : {kAnimTableList1, kAnimTableList2, kAnimDirectOffsets}) {
         for (const uint32_t *e = list; *e; e++) {
             if (*e != ANIMTABLE_NO_ANIMATION) tcAnimRecord(out, *e);
         }

@@ -13,9 +13,15 @@ enum TcAnimKind {
     TC_ANIM_WALK,  // 10 frames: x 0, y 50, z +10, no turn
     TC_ANIM_WRAP,  // 10 frames that wrap: x 4, y 50, z +10
     TC_ANIM_TURN,  // 8 frames: y 50, turn 12288 (three quarters of a turn in four frames)
+    TC_ANIM_GAIT,  // 28 frames: x 0, y 50, z +12 every frame (the head bob's walk and run)
     TC_ANIM_LOCO0, // 8 frames each: x -3, y 40, z 10 + 4k + 2f for the k-th locomotion record
 };
 #define TC_ANIM_LOCO_KINDS 8
+// The head bob's walk (0x4144) and run (0x4070, also a locomotion record).
+#define TC_ANIM_GAIT_WALK_AT 0x4144u
+#define TC_ANIM_GAIT_RUN_AT 0x4070u
+#define TC_ANIM_GAIT_FRAMES 28
+#define TC_ANIM_GAIT_DZ 12
 
 #define TC_ANIM_WALK_AT 0x1Cu /* the first record of list 1 */
 #define TC_ANIM_WRAP_AT 0x144u

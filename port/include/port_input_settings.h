@@ -54,6 +54,10 @@ int portInputDeviceStyleGet(int dev);
 void portInputDeviceStyleSet(int dev, int style);
 const char *portInputStyleName(int code);
 int portInputStyleCode(const char *name);
+// The pad in the slot is mapped in the console pad layout (never in a net
+// match or above slot 3); the test seam forces a slot (-1 follows the pad).
+int portInputPadIsConsolePad(int slot);
+void portInputPadConsoleTestSet(int slot, int consoleLayout);
 // The slot serving player playernum as the second pad of family fam (0-3).
 int portInputSecondPadIndex(int playernum, int fam);
 // The keyboard and mouse device record's full path (old records moved first).

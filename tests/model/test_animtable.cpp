@@ -87,6 +87,12 @@ void startupChild(void) {
         int k = 0;
         while (kAnimLocomotionOffsets[k] != kAnimLocomotionOffsets[i]) k++;
         int z = 0;
+        if (kAnimLocomotionOffsets[i] == TC_ANIM_GAIT_RUN_AT) {
+            // The run record is the head bob's gait: a constant step.
+            z = TC_ANIM_GAIT_DZ * (TC_ANIM_GAIT_FRAMES - 1);
+            EXPECT_FLOAT_EQ(g_AnimLocomotionFigures[i], (f32)z * 0.1f / TC_ANIM_GAIT_FRAMES) << i;
+            continue;
+        }
         for (int f = 0; f <= TC_ANIM_LOCO_FRAMES - 2; f++) z += TC_ANIM_LOCO_Z(k, f);
         EXPECT_FLOAT_EQ(g_AnimLocomotionFigures[i], (f32)z * 0.1f / TC_ANIM_LOCO_FRAMES) << i;
     }

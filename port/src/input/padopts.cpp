@@ -660,3 +660,17 @@ void portInputTestResetOptions(void) {
     inputPadOptionsReset();
     portInputMouseTestReset();
 }
+
+// --- The console pad layout for the player's input step -----------------------------------------
+
+static int s_ConsolePadTest[4] = {-1, -1, -1, -1};
+
+int portInputPadIsConsolePad(int slot) {
+    if (portNetMatchActive() || slot < 0 || slot > 3) return 0;
+    if (s_ConsolePadTest[slot] >= 0) return s_ConsolePadTest[slot];
+    return portInputPadIsP64(slot) ? 1 : 0;
+}
+
+void portInputPadConsoleTestSet(int slot, int consoleLayout) {
+    if (slot >= 0 && slot <= 3) s_ConsolePadTest[slot] = consoleLayout;
+}

@@ -318,4 +318,5 @@ void romdataAnimDataConvert(const uint32_t *list1, const uint32_t *list2) {
             if (*t != ANIMTABLE_NO_ANIMATION) animConvertEntry(*t);
         }
     }
+    for (const uint32_t *t = kAnimDirectOffsets; *t; t++) animConvertEntry(*t);
 }

@@ -20,6 +20,7 @@ u8 *ptr_animation_table;
 u8 animations_frame_buffer[ANIM_FRAME_BUFFER_BYTES] __attribute__((aligned(16)));
 AnimFrameScratch g_AnimFrameScratch;
 f32 g_AnimLocomotionFigures[ANIMTABLE_LOCOMOTION_COUNT];
+u32 animation_table_direct[ANIMTABLE_DIRECT_ENTRIES + 1];
 
 #define ANIM_QUEUE_MESSAGES 8
 #define ANIM_AREA_BYTES 192
@@ -72,6 +73,8 @@ void alloc_load_expand_ani_table(void) {
     memcpy(animation_table_ptrs2, kAnimTableList2, sizeof animation_table_ptrs2);
     expand_ani_table_entries(animation_table_ptrs1);
     expand_ani_table_entries(animation_table_ptrs2);
+    memcpy(animation_table_direct, kAnimDirectOffsets, sizeof animation_table_direct);
+    expand_ani_table_entries(animation_table_direct);
 }
 
 // A record the lists rebased: its root descriptors hold an address.

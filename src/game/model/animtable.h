@@ -11,6 +11,8 @@
 // (placeholders aside) into record addresses.
 extern u32 animation_table_ptrs1[ANIMTABLE_LIST1_ENTRIES + 1];
 extern u32 animation_table_ptrs2[ANIMTABLE_LIST2_ENTRIES + 1];
+// The records named directly by offset, rebased the same way.
+extern u32 animation_table_direct[ANIMTABLE_DIRECT_ENTRIES + 1];
 
 extern u8 *ptr_animation_table;
 extern u8 animations_frame_buffer[ANIM_FRAME_BUFFER_BYTES];

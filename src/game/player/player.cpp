@@ -1019,7 +1019,6 @@ void jarnviewPlayerBeginLife(void) {
     fogLoadLevelEnvironment(lvlGetCurrentStageToLoad(), 0);
 }
 
-void sets_a_bunch_of_JARNdata_values_to_default(void) { debStandinNote("sets_a_bunch_of_JARNdata_values_to_default"); }
 
 
 
@@ -1059,7 +1058,6 @@ void currentPlayerEquipWeaponWrapper(s32 hand, s32 item) {
 // The tank the player rides follows the player's collision switch.
 void jarnviewTankSetCollision(player *, s32) { debStandinNote("jarnviewTankSetCollision"); }
 
-void init_player_gait_object(void) {}
 
 // The watch menu is not written yet, so it is never up.
 bool portWatchMenuUp(void) { return false; }

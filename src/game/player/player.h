@@ -165,7 +165,10 @@ typedef struct player {
     s32 headwalkingtime60;
     f32 headamplitude, sideamplitude;
     coord3d headpos, headlook, headup, headpossum, headlooksum, headupsum;
-    f32 headbodyoffset, standheight, standbodyoffset, standfrac;
+    coord3d headbodyoffset;
+    f32 standheight;
+    coord3d standbodyoffset;
+    f32 standfrac;
     coord3d standlook[2], standup[2];
     s32 standcnt;
     struct Model *model;  // the gait model instance

@@ -1,11 +1,17 @@
-// The player code's answers to the input layer (minimal: controls are live
-// whenever a stage runs, and no match menu or watch mouse mode exists yet).
+// The player code's answers to the input layer: whether controls are live,
+// the keyboard player's match state, crouch and aim, and the hands' weapons.
 #include "game/player/player_input.h"
-#include "game/player/player.h"
+
 #include "game/menu/menu.h"
+#include "game/player/movedata.h"
+#include "game/player/player.h"
+#include "port_net.h"
 
 int g_portWatchMouseOpen;
+// Non-zero while the player drives the tank.
+int g_PlayerIsInTank;
 
+// Test seam: -1 follows the game.
 static int sTestControlsLive = -1;
 static int sTestCrouchPos = 2;
 void portPlayerTestSet(int controlsLive, int crouchPos) {
@@ -13,15 +19,44 @@ void portPlayerTestSet(int controlsLive, int crouchPos) {
     sTestCrouchPos = crouchPos;
 }
 
-int portJarnControlsLive(void) { return sTestControlsLive >= 0 ? sTestControlsLive : portStageRunning() ? 1 : 0; }
-int portKbmControlsLive(void) { return portStageRunning() ? 1 : 0; }
-int portKbmPlayerInMatch(void) { return portStageRunning() && getPlayerCount() > 1; }
-int portKbmPlayerMenuOpen(void) { return 0; }
-int portKbmPlayerHudState(void) { return 0; }
+int portJarnControlsLive(void) {
+    if (sTestControlsLive >= 0) return sTestControlsLive;
+    return portStageRunning() ? portMouseLookPermitted() : 0;
+}
 
-// No crouching or tank exist yet: the player stands.
-int g_PlayerIsInTank;
-int portPlayerCrouchPos(void) { return sTestCrouchPos; }
+// The keyboard player: the local slot in a net match, else player 0.
+static int kbmSlot(void) { return portNetMatchActive() ? portNetLocalSlot() : 0; }
+
+int portKbmControlsLive(void) {
+    if (sTestControlsLive >= 0) return sTestControlsLive;
+    return portStageRunning() ? portPlayerControlsLive(kbmSlot()) : 0;
+}
+int portKbmPlayerInMatch(void) { return portStageRunning() && getPlayerCount() > 1; }
+int portKbmPlayerMenuOpen(void) {
+    if (!portKbmPlayerInMatch()) return 0;
+    const int slot = kbmSlot();
+    if (slot < 0) return 0;
+    const player *p = playerGetRecord(slot);
+    return p && p->mpmenuon && !portMpGameOver() ? 1 : 0;
+}
+int portKbmPlayerHudState(void) {
+    if (!portStageRunning()) return 0;
+    const int slot = kbmSlot();
+    const player *p = slot >= 0 ? playerGetRecord(slot) : nullptr;
+    if (!p) return 0;
+    int bits = 0;
+    if (p->insightaimmode) bits |= 0x10;
+    if (p->watch_animation_state != 0) bits |= 0x04;
+    if (p->crouchpos != 2) bits |= 0x20;
+    if (p->jarndead) bits |= 0x40;
+    return bits;
+}
+
+// The effective crouch position of the current player (the seam's while set).
+int portPlayerCrouchPos(void) {
+    if (sTestControlsLive >= 0 || !g_CurrentPlayer) return sTestCrouchPos;
+    return currentPlayerGetCrouchPos();
+}
 // The weapon each hand holds (stand-in until the hands' switching exists:
 // what was last equipped).
 int getCurrentPlayerWeaponId(int hand) {
@@ -38,10 +73,10 @@ void portPlayerHandLogState(int hand, int *state, int *next, int *prev) {
     *next = 0;
     *prev = 0;
 }
-// Stand-in until the player's aim controls are built: nobody aims yet.
-int portPlayerInSightAim(void) { return 0; }
+int portPlayerInSightAim(void) { return g_CurrentPlayer ? g_CurrentPlayer->insightaimmode : 0; }
 // The global look and aim options all start on.
 int portPlayerOptResolve(int, int own) { return own >= 0 ? own : 1; }
 int portGameplayHasPointer(void) {
-    return sTestControlsLive >= 0 ? sTestControlsLive : portStageRunning() && portJarnControlsLive();
+    if (sTestControlsLive >= 0) return sTestControlsLive;
+    return portStageRunning() ? portKbmControlsLive() : 0;
 }

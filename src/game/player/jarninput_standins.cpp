@@ -1,0 +1,72 @@
+// Weak stand-ins for what the player's input step asks of code not written
+// yet (the hands' gun code, the watch, the crosshair, the tank, match state,
+// the net frame records and the movement speeds): each notes its call in the
+// stand-in log and changes as little as it can.
+#include "deb.h"
+#include "game/player/items.h"
+#include "game/player/movedata.h"
+#include "game/player/player.h"
+#include "game/player/player_input.h"
+
+#define WEAK __attribute__((weak))
+
+WEAK PropRecord *g_PlayerTankProp;
+WEAK s32 g_JarnCanEnterTank;
+
+// Actions are disabled while a multiplayer player's match menu is open.
+WEAK s32 disablePlayerActionsWhenPausedOrInMpMenu(void) {
+    const player *p = g_CurrentPlayer;
+    return p && getPlayerCount() > 1 && p->mpmenuon ? 1 : 0;
+}
+WEAK s32 portMpGamePaused(void) { return 0; }
+WEAK s32 portMpPlayStopped(void) { return 0; }
+WEAK s32 portMpGameOver(void) { return 0; }
+WEAK void trigger_solo_watch_menu(s32) { debStandinNote("trigger_solo_watch_menu"); }
+WEAK s32 portWatchModalBack(void) {
+    debStandinNote("portWatchModalBack");
+    return 0;
+}
+WEAK void portWatchRequestPage(s32) { debStandinNote("portWatchRequestPage"); }
+// The last trigger handed to the hands, for tests.
+WEAK s32 g_JarnStandinTrigger;
+WEAK void gunTickGameplay(s32 triggerOn) {
+    g_JarnStandinTrigger = triggerOn;
+    debStandinNote("gunTickGameplay");
+}
+WEAK void gunSetSightVisible(s32, s32) { debStandinNote("gunSetSightVisible"); }
+WEAK void gunSetAimType(s32 type) {
+    if (g_CurrentPlayer) g_CurrentPlayer->aimtype = type;
+}
+// The right hand's weapon's zoom.
+WEAK f32 get_item_in_hand_zoom(void) { return gunGetZoomStat(getCurrentPlayerWeaponId(0)); }
+WEAK void camera_sniper_zoom_in(f32) { debStandinNote("camera_sniper_zoom_in"); }
+WEAK void camera_sniper_zoom_out(f32) { debStandinNote("camera_sniper_zoom_out"); }
+WEAK void chrCheckGuardsHeardSound(f32) { debStandinNote("chrCheckGuardsHeardSound"); }
+WEAK void jarnviewTriggerWatchZoom(f32) {}
+WEAK void jarnviewUpdateWatchZoomIn(void) {}
+WEAK void backstep_through_inventory(void) { debStandinNote("backstep_through_inventory"); }
+WEAK void advance_through_inventory(void) { debStandinNote("advance_through_inventory"); }
+WEAK void trigger_remote_mine_detonation(void) { debStandinNote("trigger_remote_mine_detonation"); }
+WEAK void autoadvance_on_deplete_all_ammo(void) { debStandinNote("autoadvance_on_deplete_all_ammo"); }
+WEAK void jarnviewTankModelRotationRelated(void) { debStandinNote("jarnviewTankModelRotationRelated"); }
+// The crosshair jumps to its target.
+WEAK void jarnviewSetCrosshairTarget(f32 x, f32 y, f32, f32) {
+    if (!g_CurrentPlayer) return;
+    g_CurrentPlayer->crosshair_x_pos = x;
+    g_CurrentPlayer->crosshair_y_pos = y;
+}
+// No net frame records yet: no mouse.
+WEAK void portNetFrameMouse(s32, f32 *dx, f32 *dy, s32 *direct, f32 *yaw, f32 *pitch) {
+    *dx = *dy = 0;
+    *direct = 1;
+    *yaw = *pitch = 0;
+}
+WEAK f32 portNetFrameAimScale(s32) { return 1.0f; }
+// The movement speeds are the movement code's; until then only lean and
+// crouch, which run inside them on foot.
+WEAK void jarnviewUpdateMovementSpeeds(MoveData *md) {
+    debStandinNote("jarnviewUpdateMovementSpeeds");
+    if (!g_PlayerIsInTank) jarnviewLeanAndCrouch(md);
+}
+// The body fade step: the fade only notes itself.
+WEAK void currentPlayerTickChrFade(void) { debStandinNote("currentPlayerTickChrFade"); }

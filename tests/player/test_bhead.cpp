@@ -1,0 +1,323 @@
+// Head bob and breathing on the cartridge's gait records: the per-stage
+// set-up (multipliers, standing height, the first idle pose's draws), the
+// root-motion sum that stops at a record's last frame, idle blends, the
+// walking damping, walk to run keeping the phase, the ground speed a cycle
+// gives, frame pacing, zoom steadiness, head roll off and the view rows.
+#include "model/model_fixture.h"
+
+#include "game/core/frametiming.h"
+#include "game/core/viewport.h"
+#include "game/level/lvl.h"
+#include "game/model/animtable.h"
+#include "game/player/bhead.h"
+#include "game/player/player.h"
+#include "random.h"
+#include "romdata.h"
+#include "testcart_anims.h"
+
+#include <cmath>
+#include <math.h>
+#include <string>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+u8 sTable[ROMDATA_ANIM_DATA_BYTES];
+player sPlayer;
+
+class Bhead : public ModelCart {
+protected:
+    void SetUp() override {
+        ModelCart::SetUp();
+        if (HasFatalFailure()) return;
+        memcpy(sTable, _animation_dataSegmentRomStart, sizeof sTable);
+        savedTable = ptr_animation_table;
+        ptr_animation_table = sTable;
+        u32 list1[ANIMTABLE_LIST1_ENTRIES + 1], list2[ANIMTABLE_LIST2_ENTRIES + 1], direct[ANIMTABLE_DIRECT_ENTRIES + 1];
+        memcpy(list1, kAnimTableList1, sizeof list1);
+        memcpy(list2, kAnimTableList2, sizeof list2);
+        memcpy(direct, kAnimDirectOffsets, sizeof direct);
+        expand_ani_table_entries(list1);
+        expand_ani_table_entries(list2);
+        expand_ani_table_entries(direct);
+        savedCurrent = g_CurrentPlayer;
+        savedPointer = g_playerPointers[0];
+        savedNum = player_num;
+        savedDelta = g_GlobalTimerDelta;
+        savedClock = g_ClockTimer;
+        savedSeed = g_randomSeed;
+        memset(&sPlayer, 0, sizeof sPlayer);
+        g_CurrentPlayer = g_playerPointers[0] = &sPlayer;
+        player_num = 0;
+        g_GlobalTimerDelta = 1;
+        g_ClockTimer = 1;
+        bheadTestReset();
+        sets_a_bunch_of_JARNdata_values_to_default();
+    }
+    void TearDown() override {
+        unsetenv("QV_TICKHZ");
+        portTickResetForTest();
+        bheadTestReset();
+        g_CurrentPlayer = savedCurrent;
+        g_playerPointers[0] = savedPointer;
+        player_num = savedNum;
+        g_GlobalTimerDelta = savedDelta;
+        g_ClockTimer = savedClock;
+        g_randomSeed = savedSeed;
+        ptr_animation_table = savedTable;
+        ModelCart::TearDown();
+    }
+    static f32 walkMultiplier() { return 18 * TC_ANIM_GAIT_DZ * 0.1f / 17.5f; }
+    static f32 runMultiplier() { return 10 * TC_ANIM_GAIT_DZ * 0.1f / 9.5f; }
+
+    u8 *savedTable = nullptr;
+    player *savedCurrent = nullptr, *savedPointer = nullptr;
+    s32 savedNum = 0, savedClock = 1;
+    f32 savedDelta = 1;
+    u64 savedSeed = 0;
+};
+
+TEST_F(Bhead, StageSetUpComputesTheMultipliersAndDrawsTheFirstIdlePose) {
+    EXPECT_NEAR(g_JarnMoveAnimationSetup[0].speedMultiplier, walkMultiplier(), 1e-5);
+    EXPECT_NEAR(g_JarnMoveAnimationSetup[1].speedMultiplier, runMultiplier(), 1e-5);
+    EXPECT_FLOAT_EQ(sPlayer.standheight, 168.0f);
+    EXPECT_EQ(sPlayer.headanim, 0);
+    EXPECT_FLOAT_EQ(sPlayer.headdamp, 0.93f);
+    EXPECT_FLOAT_EQ(bheadGetCycleFrame(), 9.5f);
+    // The first idle pose: four draws, look x, up x, look y, up z.
+    u64 state = savedSeed;
+    g_randomSeed = savedSeed;
+    sPlayer.standcnt = 0;
+    bheadUpdateIdleRoll();
+    f32 u[4];
+    for (f32 &v : u) v = (f32)(randomGetNextFrom(&state) >> 8) / 16777216.0f;
+    EXPECT_FLOAT_EQ(sPlayer.standlook[0].x, (u[0] - 0.5f) * 0.02f);
+    EXPECT_FLOAT_EQ(sPlayer.standup[0].x, (u[1] - 0.5f) * 0.02f);
+    EXPECT_FLOAT_EQ(sPlayer.standlook[0].y, u[2] * -0.01f);
+    EXPECT_FLOAT_EQ(sPlayer.standup[0].z, u[3] * 0.01f);
+    EXPECT_EQ(sPlayer.standcnt, 1);
+}
+
+TEST_F(Bhead, RootMotionSumStopsAtTheRecordsLastFrame) {
+    coord3d sum;
+    bheadSumAnimRootMotion(TC_ANIM_GAIT_RUN_AT, 0, 40, &sum);
+    EXPECT_FLOAT_EQ(sum.z, (f32)(TC_ANIM_GAIT_FRAMES * TC_ANIM_GAIT_DZ));
+    bheadSumAnimRootMotion(TC_ANIM_WALK_AT, 9, 27, &sum);  // ten frames only
+    EXPECT_FLOAT_EQ(sum.z, (f32)(1 * TC_ANIM_WALK_DZ));
+    bheadSumAnimRootMotion(TC_ANIM_WALK_AT, 0, 27, &sum);
+    EXPECT_FLOAT_EQ(sum.z, (f32)(TC_ANIM_WALK_FRAMES * TC_ANIM_WALK_DZ));
+}
+
+TEST_F(Bhead, IdleBlendsTakeOneHundredTwentyTicksAndLessWhenBreathing) {
+    const struct {
+        f32 breathing;
+        int ticks;
+    } rows[] = {{0.0f, 120}, {1.0f, 30}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.breathing);
+        sPlayer.standfrac = 0;
+        sPlayer.jarnbreathing = r.breathing;
+        const s32 c = sPlayer.standcnt;
+        // Whole ticks of 1/120 summed in float land within a hair of 1.
+        for (int t = 1; t < r.ticks; t++) jarnviewMoveAnimationTick(0, 0, 0);
+        EXPECT_EQ(sPlayer.standcnt, c);
+        jarnviewMoveAnimationTick(0, 0, 0);
+        if (sPlayer.standcnt == c) jarnviewMoveAnimationTick(0, 0, 0);
+        EXPECT_EQ(sPlayer.standcnt, 1 - c);
+        EXPECT_FLOAT_EQ(sPlayer.headdamp, 0.99f);
+    }
+}
+
+TEST_F(Bhead, WalkingDampsAtPointNineNineThenPointNineThree) {
+    for (int t = 1; t <= 62; t++) {
+        jarnviewMoveAnimationTick(1.0f, 1.0f, 0);
+        EXPECT_FLOAT_EQ(sPlayer.headdamp, t < 60 ? 0.99f : 0.93f) << t;
+    }
+    // Changing the damping keeps the lag outputs where they were.
+    sPlayer.headlooksum = {{0.5f, 0.2f, 90.0f}};
+    sPlayer.headdamp = 0.99f;
+    const f32 before = sPlayer.headlooksum.z * (1 - 0.99f);
+    bheadSetdamp(0.93f);
+    EXPECT_NEAR(sPlayer.headlooksum.z * (1 - 0.93f), before, 1e-4);
+    // Standing still again resets the walking time.
+    jarnviewMoveAnimationTick(0, 0, 0);
+    EXPECT_EQ(sPlayer.headwalkingtime60, 0);
+}
+
+TEST_F(Bhead, WalkToRunKeepsThePhase) {
+    const init_jarn_anim_unk &W = g_JarnMoveAnimationSetup[0], &R = g_JarnMoveAnimationSetup[1];
+    bheadAdjustAnimation(1.0f);
+    EXPECT_EQ(sPlayer.headanim, 0);
+    // Halfway through the walk cycle.
+    const f32 half = W.loopframe + 0.5f * (W.endframe - W.loopframe);
+    while (bheadGetCycleFrame() < half - 0.01f || bheadGetCycleFrame() > half + 0.01f) {
+        bheadAdjustAnimation(1.0f);
+        bheadUpdate(1.0f, 0);
+        if (sPlayer.headwalkingtime60 > 1000) break;
+        if (bheadGetCycleFrame() > half && bheadGetCycleFrame() < half + 1.0f) break;
+    }
+    const f32 t = (bheadGetCycleFrame() - W.loopframe) / (W.endframe - W.loopframe);
+    bheadAdjustAnimation(2.0f);
+    EXPECT_EQ(sPlayer.headanim, 1);
+    EXPECT_NEAR(bheadGetCycleFrame(), R.loopframe + t * (R.endframe - R.loopframe), 1e-4);
+    EXPECT_NEAR(bheadGetCycleSpeed(), 2.0f * 0.5f, 1e-5);  // the run row's own speed
+    // The run bound (100 x R) leaves the choice alone.
+    bheadAdjustAnimation(1000.0f);
+    EXPECT_EQ(sPlayer.headanim, 1);
+    bheadAdjustAnimation(0.5f);
+    EXPECT_EQ(sPlayer.headanim, 0);
+}
+
+TEST_F(Bhead, FullStickGroundSpeedIsHalfTheRunMultiplierTimesTheForwardSpeed) {
+    // The cycle plays at f x R / row x 0.5 frames a tick; each frame carries
+    // the record's step, which the row's multiplier (summed from its
+    // fractional loop frame) slightly overstates.
+    const f32 forwards[] = {1.08f, 1.35f, 0.5f, 2.0f};
+    for (f32 f : forwards) {
+        SCOPED_TRACE(f);
+        for (int t = 0; t < 400; t++) jarnviewMoveAnimationTick(f, f, 0);
+        const f32 row = g_JarnMoveAnimationSetup[sPlayer.headanim].speedMultiplier;
+        const f32 perFrame = TC_ANIM_GAIT_DZ * 0.1f;
+        EXPECT_NEAR(sPlayer.headpos.z, 0.5f * runMultiplier() * f * (perFrame / row) * sPlayer.headamplitude, 1e-3);
+        EXPECT_NEAR(sPlayer.headpos.y, 168.0f, 1e-3);
+    }
+}
+
+TEST_F(Bhead, ThirtyHertzFramesCoverSixtyHertzGround) {
+    auto ground = [&](const char *hz, f32 delta, int frames) {
+        if (hz) setenv("QV_TICKHZ", hz, 1);
+        else unsetenv("QV_TICKHZ");
+        portTickResetForTest();
+        bheadTestReset();
+        memset(&sPlayer, 0, sizeof sPlayer);
+        sets_a_bunch_of_JARNdata_values_to_default();
+        g_GlobalTimerDelta = delta;
+        g_ClockTimer = (s32)delta;
+        f32 z = 0;
+        for (int i = 0; i < frames; i++) {
+            jarnviewMoveAnimationTick(1.08f, 1.08f, 0);
+            z += sPlayer.headpos.z * g_GlobalTimerDelta;
+        }
+        return z;
+    };
+    const f32 at60 = ground(nullptr, 1.0f, 240);
+    const f32 at30 = ground(nullptr, 2.0f, 120);
+    EXPECT_NEAR(at30, at60, at60 * 0.005f);  // the lag's first ticks counted twice
+    const f32 smooth60 = ground("120", 0.5f, 480);
+    const f32 smooth30 = ground("120", 2.0f, 120);
+    EXPECT_NEAR(smooth30, at60, at60 * 0.01f);
+    EXPECT_NEAR(smooth60, at60, at60 * 0.01f);
+    // A frame of no ticks moves nothing and changes no lag.
+    const coord3d sum = sPlayer.headpossum;
+    g_GlobalTimerDelta = 0;
+    g_ClockTimer = 0;
+    jarnviewMoveAnimationTick(1.08f, 1.08f, 0);
+    EXPECT_EQ(sPlayer.headpossum.z, sum.z);
+    EXPECT_EQ(sPlayer.headpos.z * g_GlobalTimerDelta, 0.0f);
+}
+
+TEST_F(Bhead, ViewRowsFollowTheYawAndPitch) {
+    const struct {
+        f32 theta, verta;
+    } rows[] = {{0, 0}, {90, 0}, {200, 30}, {45, -60}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.theta);
+        sets_a_bunch_of_JARNdata_values_to_default();
+        sPlayer.resetheadrot = 0;
+        sPlayer.headlooksum = {{0, 0, 1 / (1 - 0.93f)}};
+        sPlayer.headupsum = {{0, 1 / (1 - 0.93f), 0}};
+        sPlayer.vv_theta = r.theta;
+        sPlayer.vv_verta = r.verta;
+        jarnviewMoveAnimationTick(0, 0, 0);
+        const f32 t = r.theta * 0.017453292f, v = r.verta * 0.017453292f;
+        const coord3d &a = sPlayer.collision_info.applied_view;
+        EXPECT_NEAR(a.x, -sinf(t) * cosf(v), 0.02f);
+        EXPECT_NEAR(a.y, sinf(v), 0.02f);
+        EXPECT_NEAR(a.z, cosf(t) * cosf(v), 0.02f);
+        const coord3d &u = sPlayer.collision_info.applied_view2;
+        EXPECT_NEAR(u.x * a.x + u.y * a.y + u.z * a.z, 0.0f, 1e-3);
+        EXPECT_GT(u.y, 0.0f);
+    }
+}
+
+TEST_F(Bhead, BreathingValueFollowsTheCycle) {
+    sPlayer.jarnbreathing = 0.4f;
+    bheadAdjustAnimation(0);  // standing: the cycle stops
+    EXPECT_FLOAT_EQ(bheadGetBreathingValue(), 0.4f * 0.0125f + 1.0f / 240.0f);
+    bheadAdjustAnimation(1.0f);
+    const f32 c = bheadGetCycleSpeed() / (27.0f - 9.5f);
+    EXPECT_FLOAT_EQ(bheadGetBreathingValue(), c > 0.4f * 0.0125f + 1.0f / 240.0f ? c : 0.4f * 0.0125f + 1.0f / 240.0f);
+    sPlayer.headanim = -1;
+    EXPECT_FLOAT_EQ(bheadGetBreathingValue(), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Bhead, ACycleWithoutForwardMotionStaysStillAndSaysSoOnce) {
+    const init_jarn_anim_unk saved = g_JarnMoveAnimationSetup[0];
+    g_JarnMoveAnimationSetup[0].anim_id = TC_ANIM_TURN_AT;  // no forward root motion
+    sets_a_bunch_of_JARNdata_values_to_default();
+    EXPECT_EQ(g_JarnMoveAnimationSetup[0].speedMultiplier, 0.0f);
+    ::testing::internal::CaptureStdout();
+    // Standing keeps the walk row, whose speed would be 0 / 0.
+    for (int t = 0; t < 5; t++) jarnviewMoveAnimationTick(0, 0, 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(bheadGetCycleSpeed(), 0.0f);
+    EXPECT_TRUE(std::isfinite(sPlayer.headpos.z));
+    EXPECT_EQ(sPlayer.headpos.z, 0.0f);
+    EXPECT_EQ(out, "qv: headbob: gait record 0x214 has no forward root motion - the cycle stays still\n");
+    g_JarnMoveAnimationSetup[0] = saved;
+}
+
+}  // namespace
+
+extern s32 s_CfgScopeSteady, s_CfgNoHeadRoll;
+
+namespace {
+
+TEST_F(Bhead, ANarrowViewWithScopeSteadyDoesNotSwayAndHeadRollOffKeepsTheUpLevel) {
+    const s32 savedSteady = s_CfgScopeSteady, savedRoll = s_CfgNoHeadRoll;
+    const f32 savedFov = viGetFovY();
+    // Sway the head first: a tilted look and up.
+    sPlayer.resetheadrot = 0;
+    sPlayer.headdamp = 0.93f;
+    const coord3d tiltedLook = {{0.2f, 0.1f, 0.97f}}, tiltedUp = {{0.1f, 0.99f, 0.05f}};
+    auto tilt = [&] {
+        for (int i = 0; i < 3; i++) {
+            sPlayer.headlooksum.f[i] = tiltedLook.f[i] / (1 - 0.93f);
+            sPlayer.headupsum.f[i] = tiltedUp.f[i] / (1 - 0.93f);
+        }
+        sPlayer.headdamp = 0.93f;
+    };
+    s_CfgScopeSteady = 1;
+    s_CfgNoHeadRoll = 0;
+    viSetFovY(20.0f);
+    tilt();
+    jarnviewMoveAnimationTick(0, 0, 0);
+    EXPECT_FLOAT_EQ(sPlayer.headlook.x, 0.0f);
+    EXPECT_FLOAT_EQ(sPlayer.headlook.z, 1.0f);
+    EXPECT_FLOAT_EQ(sPlayer.headup.y, 1.0f);
+    EXPECT_FLOAT_EQ(sPlayer.headup.z, 0.0f);
+    // Head roll off: the up direction is the world's up made square to the look.
+    s_CfgScopeSteady = 0;
+    s_CfgNoHeadRoll = 1;
+    viSetFovY(60.0f);
+    tilt();
+    const s32 cnt = sPlayer.standcnt;
+    const f32 frac = sPlayer.standfrac;
+    jarnviewMoveAnimationTick(0, 0, 0);
+    const coord3d &L = sPlayer.headlook, &U = sPlayer.headup;
+    EXPECT_NEAR(L.x * U.x + L.y * U.y + L.z * U.z, 0.0f, 1e-5);
+    EXPECT_NEAR(U.x * U.x + U.y * U.y + U.z * U.z, 1.0f, 1e-5);
+    EXPECT_NEAR(U.x * L.z - U.z * L.x, 0.0f, 1e-5);  // no roll about the look
+    EXPECT_EQ(sPlayer.standcnt, cnt);  // no idle roll either
+    EXPECT_EQ(sPlayer.standfrac, frac);
+    s_CfgScopeSteady = savedSteady;
+    s_CfgNoHeadRoll = savedRoll;
+    viSetFovY(savedFov);
+}
+
+}  // namespace
