@@ -4,6 +4,7 @@
 // landing dip, and the collision moves with their retries and recovery.
 #pragma once
 
+#include "game/player/bhead.h"
 #include "game/player/player.h"
 
 struct StandTile;
@@ -88,12 +89,8 @@ void jarnviewProcessInput(s8 stick_x, s8 stick_y, u16 buttons, u16 oldbuttons);
 // The head animation: advances the gait and leaves the tick's walking
 // displacement in headpos.
 void jarnviewMoveAnimationTick(f32 activity, f32 forwards, f32 side);
-// The gait's row speed multipliers (row 0 walk, 1 side, 2 run).
-typedef struct JarnMoveAnimRow {
-    f32 speedMultiplier;
-} JarnMoveAnimRow;
-extern JarnMoveAnimRow g_JarnMoveAnimationSetup[3];
-f32 bheadGetBreathingValue(void);
+// The gait's rows (g_JarnMoveAnimationSetup: 0 walk, 1 run) and the
+// breathing value: bhead.h.
 void jarnviewPlayerTickDamageAndHealth(void);
 void jarnviewPlayerTickExplode(void);
 void jarnviewKillCurrentPlayer(void);

@@ -8,35 +8,8 @@
 #include "game/prop/prop.h"
 #include "console/os.h"
 
-// One tick's intentions; every field is zero at the start of a call. The
-// movement code's header, where present, holds the one definition.
-#if __has_include("game/player/jarnmove.h")
+// One tick's intentions (MoveData) and the movement steps: jarnmove.h.
 #include "game/player/jarnmove.h"
-#else
-typedef struct MoveData {
-    s32 analogWalk, analogStrafe, analogPitch, analogTurn;
-    s32 controlStickYRaw, controlStickXRaw;
-    s32 controlStickYSafe, controlStickXSafe;
-    s32 disableLookAhead;
-    s32 invertPitch;  // 1 when look inversion is off
-    s32 canAutoAim;
-    s32 detonating;
-    s32 rLeanRight, rLeanLeft;
-    s32 crouchUp, crouchDown;
-    f32 zoomInFovPersec, zoomOutFovPersec;
-    s32 zooming, aiming;
-    s32 weaponForwardOffset, weaponBackOffset;
-    f32 aimTurnRightSpeed, aimTurnLeftSpeed;
-    f32 speedVertaUp, speedVertaDown;
-    f32 tankTurnRightSpeed, tankTurnLeftSpeed;
-    s32 digitalStepRight, digitalStepLeft, digitalStepBack, digitalStepForward;
-    s32 canNaturalPitch, canNaturalTurn, canTurnTank, canLookAhead;
-    s32 btap;
-    s32 triggerOn;
-    s32 canManualAim, canSwivelGun;
-    f32 freeLookDx, freeLookDy;
-} MoveData;
-#endif
 
 // Console button bits.
 #define BTN_A 0x8000
