@@ -47,22 +47,14 @@ class ObjDamage : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(pool.ok());
-        objMoveResetForTest();
-        objMoveStandinsResetForTest();
-        effectsStandinsResetForTest();
-        explosionResetForTest();
-        projectilesReset();
+        objEffectsReset();
         StanGrid g = {1, 1, 1000, nullptr, nullptr};
         stanAddGrid(stan, g);
         stan.bind();
         randomSetSeed(7);
     }
     void TearDown() override {
-        objMoveResetForTest();
-        objMoveStandinsResetForTest();
-        effectsStandinsResetForTest();
-        explosionResetForTest();
-        projectilesReset();
+        objEffectsReset();
         unsetenv("QV_DMGDBG");
         objDamageResetForTest();
         if (playerMade) reset_play_data_ptrs();
