@@ -48,9 +48,7 @@ class ObjDamage : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(pool.ok());
         objEffectsReset();
-        StanGrid g = {1, 1, 1000, nullptr, nullptr};
-        stanAddGrid(stan, g);
-        stan.bind();
+        stanBindOneRoom(stan);
         randomSetSeed(7);
     }
     void TearDown() override {

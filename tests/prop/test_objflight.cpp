@@ -32,9 +32,7 @@ class ObjFlight : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(pool.ok());
         objEffectsReset();
-        StanGrid g = {1, 1, 1000, nullptr, nullptr};
-        stanAddGrid(stan, g);
-        stan.bind();
+        stanBindOneRoom(stan);
         g_ClockTimer = 1;
         g_GlobalTimerDelta = 1.0f;
         g_GlobalTickCount = 1000;
