@@ -94,6 +94,10 @@ void sndStandinResetEvents(void) {
     sTestAllocatedSet = false;
 }
 
+void sndStandinStopAll(void) {
+    for (SndState &s : sStates) s.playing = 0;
+}
+
 void sndStandinSetAllocatedList(SndState *head) {
     sTestAllocated = head;
     sTestAllocatedSet = head != nullptr;

@@ -75,6 +75,9 @@ typedef struct SndPostedEvent {
 extern SndPostedEvent g_SndStandinEvents[SND_STANDIN_EVENTS];
 extern s32 g_SndStandinEventCount;
 void sndStandinResetEvents(void);
+// Stops every live state: a test that needs free states starts from none
+// (earlier tests may leave sounds playing).
+void sndStandinStopAll(void);
 // A test's own allocated list (null: the stand-in's live states again).
 void sndStandinSetAllocatedList(SndState *head);
 

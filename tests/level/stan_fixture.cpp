@@ -63,6 +63,12 @@ void stanUnbindForTest() {
 
 int stanGridIndex(const StanGrid &g, int col, int row) { return row * g.cols + col; }
 
+void stanBindOneRoom(StanFile &f) {
+    StanGrid g = {1, 1, 1000, nullptr, nullptr};
+    stanAddGrid(f, g);
+    f.bind();
+}
+
 int stanAddGrid(StanFile &f, const StanGrid &g) {
     int first = f.count();
     for (int row = 0; row < g.rows; row++) {

@@ -53,6 +53,9 @@ struct StanGrid {
 };
 int stanAddGrid(StanFile &f, const StanGrid &g);
 int stanGridIndex(const StanGrid &g, int col, int row);
+// One tile of room 1 covering 0..1000 in x and z, floor at 0, walls all
+// round, added to f and bound as the level's tiles.
+void stanBindOneRoom(StanFile &f);
 
 // Returns to the unbound state with both scales 1.
 void stanUnbindForTest();

@@ -4,9 +4,23 @@
 #pragma once
 
 #include "game/prop/explosion.h"
+#include "game/prop/objeffects_standins.h"
+#include "game/prop/objmove.h"
+#include "game/prop/objmove_standins.h"
+#include "game/prop/projectile.h"
 #include "game/prop/prop.h"
 
 #include <string.h>
+
+// Movement, the effects' stand-ins, the explosion and smoke pools and the
+// projectiles back to a fresh stage's.
+inline void objEffectsReset() {
+    objMoveResetForTest();
+    objMoveStandinsResetForTest();
+    effectsStandinsResetForTest();
+    explosionResetForTest();
+    projectilesReset();
+}
 
 struct ExplosionMade {
     coord3d pos;

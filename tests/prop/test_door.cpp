@@ -33,9 +33,7 @@ class Door : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(pool.ok());
-        StanGrid g = {1, 1, 1000, nullptr, nullptr};
-        stanAddGrid(stan, g);
-        stan.bind();
+        stanBindOneRoom(stan);
         doorResetForTest();
         objMoveResetForTest();
         sndStandinResetEvents();

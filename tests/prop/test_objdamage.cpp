@@ -47,22 +47,12 @@ class ObjDamage : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(pool.ok());
-        objMoveResetForTest();
-        objMoveStandinsResetForTest();
-        effectsStandinsResetForTest();
-        explosionResetForTest();
-        projectilesReset();
-        StanGrid g = {1, 1, 1000, nullptr, nullptr};
-        stanAddGrid(stan, g);
-        stan.bind();
+        objEffectsReset();
+        stanBindOneRoom(stan);
         randomSetSeed(7);
     }
     void TearDown() override {
-        objMoveResetForTest();
-        objMoveStandinsResetForTest();
-        effectsStandinsResetForTest();
-        explosionResetForTest();
-        projectilesReset();
+        objEffectsReset();
         unsetenv("QV_DMGDBG");
         objDamageResetForTest();
         if (playerMade) reset_play_data_ptrs();

@@ -31,14 +31,8 @@ class ObjFlight : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(pool.ok());
-        objMoveResetForTest();
-        objMoveStandinsResetForTest();
-        effectsStandinsResetForTest();
-        explosionResetForTest();
-        projectilesReset();
-        StanGrid g = {1, 1, 1000, nullptr, nullptr};
-        stanAddGrid(stan, g);
-        stan.bind();
+        objEffectsReset();
+        stanBindOneRoom(stan);
         g_ClockTimer = 1;
         g_GlobalTimerDelta = 1.0f;
         g_GlobalTickCount = 1000;
@@ -46,11 +40,7 @@ class ObjFlight : public ::testing::Test {
         randomSetSeed(3);
     }
     void TearDown() override {
-        objMoveResetForTest();
-        objMoveStandinsResetForTest();
-        effectsStandinsResetForTest();
-        explosionResetForTest();
-        projectilesReset();
+        objEffectsReset();
         g_ClockTimer = 0;
         g_GlobalTimerDelta = 0.0f;
         g_GlobalTickCount = 0;

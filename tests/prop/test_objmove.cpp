@@ -36,9 +36,7 @@ class ObjMove : public ::testing::Test {
         ASSERT_TRUE(pool.ok());
         objMoveResetForTest();
         resetExplosionsAndClock();
-        StanGrid g = {1, 1, 1000, nullptr, nullptr};
-        stanAddGrid(stan, g);
-        stan.bind();
+        stanBindOneRoom(stan);
     }
     void TearDown() override {
         objMoveResetForTest();

@@ -46,10 +46,9 @@ class Projectiles : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(pool.ok());
         objMoveResetForTest();
+        sndStandinStopAll();
         // Room 1: the floor tiles 0..1000 and a box the room search finds.
-        StanGrid g = {1, 1, 1000, nullptr, nullptr};
-        stanAddGrid(stan, g);
-        stan.bind();
+        stanBindOneRoom(stan);
         savedRoom = g_BgRoomInfo[1];
         // No stage's portals: the room search goes by the rooms' boxes (an
         // earlier stage load may leave its table behind).
