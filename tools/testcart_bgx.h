@@ -52,19 +52,23 @@ extern const uint8_t kTcBgxRoomRgb[5][3];
 #define TC_BGX_VIEW_Z (-150.0f / TC_BGX_LEVELSCALE)
 // A view from room 2's spawn (TC_BGX_SPAWN_X, _Z on tile "q1a3", its floor
 // 100 room units above room 2's floor quad) facing portal 0 (heading 180),
-// looking TC_BGX_ROOM2_PITCH degrees down: room 2's green floor fills the
-// view below the portal's lower edge (45 degrees down, 100 units ahead),
-// room 1's red floor lies through the portal above it. Two points of the
-// picture (fractions of its width and height from the top left) inside
-// each.
+// looking TC_BGX_ROOM2_PITCH degrees down from the eye, which stands 175
+// units above the tile and so above the portal's top: room 2's green floor
+// fills the view below the portal's lower edge, room 1's red floor lies
+// through the portal above it. Two points of the picture (fractions of its
+// width and height from the top left) inside each.
 #define TC_BGX_ROOM2_HEADING 180
-#define TC_BGX_ROOM2_PITCH -40
+#define TC_BGX_ROOM2_PITCH -60
 #define TC_BGX_ROOM2_GREEN_FX 0.5f
 #define TC_BGX_ROOM2_GREEN_FY 0.85f
 #define TC_BGX_ROOM2_RED_FX 0.5f
 #define TC_BGX_ROOM2_RED_FY 0.35f
-// The rooms drawn from that spawn, in list order, and with QV_FORCEROOM=3.
-extern const int kTcBgxDrawnAtSpawn[2];
+// The rooms drawn from the spawn facing portal 0 (TC_BGX_VIEW_*), in list
+// order, and with QV_FORCEROOM=3. From the eye 175 units up, pitched 4
+// degrees down as a life starts, a corner of portal 2 (behind and beside the
+// spawn) comes just in front of the eye, so room 4 is drawn through it over
+// the whole view.
+extern const int kTcBgxDrawnAtSpawn[3];
 extern const int kTcBgxDrawnForced3[3];
 // Vertices per room (one floor quad; rooms 2 and 3 add a wall quad, room 2
 // its lamp and puddle of testcart_envrooms.h).

@@ -609,12 +609,12 @@ void tcLevelDamSetupBytes(std::vector<uint8_t> &out) { out = tcLevelDamSetup().b
 // ---- stage 32's setup: the pickup stage ----
 
 const TcPickPlaced kTcPickPlaced[TC_PICK_OBJECTS] = {
-    {TC_PICK_MAGAZINE, TC_PICK_MODEL_MAGAZINE, -30, -45, true},
-    {TC_PICK_KEY, TC_PICK_MODEL_KEY, 30, -45, true},
-    {TC_PICK_WPPK, TC_PICK_MODEL_WPPK, -30, -80, true},
-    {TC_PICK_ARMOUR, TC_PICK_MODEL_ARMOUR, 30, -80, true},
-    {TC_PICK_KEY_FIXED, TC_PICK_MODEL_KEY, 0, -45, false},
-    {TC_PICK_MAGAZINE_USE, TC_PICK_MODEL_MAGAZINE, 0, -80, false},
+    {TC_PICK_MAGAZINE, TC_PICK_MODEL_MAGAZINE, -25, -80, true},
+    {TC_PICK_KEY, TC_PICK_MODEL_KEY, 25, -80, true},
+    {TC_PICK_WPPK, TC_PICK_MODEL_WPPK, -25, -95, true},
+    {TC_PICK_ARMOUR, TC_PICK_MODEL_ARMOUR, 25, -95, true},
+    {TC_PICK_KEY_FIXED, TC_PICK_MODEL_KEY, 0, -80, false},
+    {TC_PICK_MAGAZINE_USE, TC_PICK_MODEL_MAGAZINE, 0, -95, false},
 };
 
 TcLevelFile tcLevelPickupSetup(void) {
@@ -876,8 +876,8 @@ void tcLevelDamStanBytes(std::vector<uint8_t> &out) { out = tcLevelDamStan().be;
 
 // ---- the collision tiles of stage 32 ----
 // Stage 33's floors, but room 1's middle strip is cut at z = 95: the part
-// beyond it (the spawn's, "p1s") lies TC_PICK_RAISE above the drawn floor,
-// so the view from the spawn looks down on the objects lying ahead on "p1a".
+// beyond it (the spawn's, "p1s") lies TC_PICK_RAISE above the drawn floor;
+// the objects lie ahead on "p1a".
 
 TcLevelFile tcLevelPickupStan(void) {
     const int y = TC_DAM_FLOOR_FILE, yr = TC_DAM_FLOOR_FILE + TC_PICK_RAISE, cut = TC_PICK_CUT_Z;

@@ -178,20 +178,22 @@ extern const TcDamPlaced kTcDamPlaced[TC_DAM_PLACED];
 #define TC_DAM_SPAWN_Z TC_DAM_WORLD(100)
 #define TC_DAM_SPAWN_HEADING 180
 // A spawn within reach of the door, facing along the door's portal (world
-// units, heading in degrees): on the part of tile p1a that is floor (its
-// first triangle), within the reach of the door's bound pad, the door's
-// centre out of view to the right. Fractions of the picture's width and
-// height from its top left: where the door stands before it opens, where
-// room 3's far wall shows through the open portal, and where room 1's floor
-// lies below the horizon throughout.
+// units, heading and pitch in degrees): on the part of tile p1a that is floor
+// (its first triangle), within the reach of the door's bound pad, the door's
+// centre out of view to the right; the eye, 41 file units above the floor,
+// looks down so that room 1's floor shows below the door. Fractions of the
+// picture's width and height from its top left: where the door stands before
+// it opens, where room 3's far wall shows through the open portal, and where
+// room 1's floor lies throughout.
 #define TC_DAM_DOOR_SPAWN_X TC_DAM_WORLD(-95)
 #define TC_DAM_DOOR_SPAWN_Y TC_DAM_WORLD(TC_DAM_FLOOR_FILE)
 #define TC_DAM_DOOR_SPAWN_Z TC_DAM_WORLD(-170)
 #define TC_DAM_DOOR_SPAWN_HEADING 180
+#define TC_DAM_DOOR_SPAWN_PITCH (-35)
 #define TC_DAM_DOOR_VIEW_DOOR_FX 0.75f
 #define TC_DAM_DOOR_VIEW_DOOR_FY 0.25f
 #define TC_DAM_DOOR_VIEW_FLOOR_FX 0.5f
-#define TC_DAM_DOOR_VIEW_FLOOR_FY 0.75f
+#define TC_DAM_DOOR_VIEW_FLOOR_FY 0.92f
 #define TC_DAM_TEXT_OBJ0 0x2C05
 #define TC_DAM_TEXT_OBJ1 0x2C06
 #define TC_DAM_TEXT_OBJ12 0x2C07
@@ -199,9 +201,9 @@ extern const TcDamPlaced kTcDamPlaced[TC_DAM_PLACED];
 
 // ---- stage 32: the pickup stage ----
 // The test level again with stage 33's floors (its own level scale; the
-// spawn's part raised), and a
+// spawn's part a tile of its own), and a
 // setup "UsetupcrypZ" (and "Ump_setupcrypZ") that puts six objects on room
-// 1's floor within 90 units ahead of the spawn: four to collect (a 9 mm
+// 1's floor within reach (100 units) ahead of the spawn: four to collect (a 9 mm
 // magazine, a key with keyflags 0x3, a WPPK renamed with its own pickup text,
 // body armour) and two twins that must stay (a key marked uncollectable, a
 // magazine taken only by the use action). Models of colours no room uses.
@@ -209,9 +211,11 @@ extern const TcDamPlaced kTcDamPlaced[TC_DAM_PLACED];
 #define TC_PICK_LEVELSCALE 0.25608f
 #define TC_PICK_WORLD(v) ((float)(v) / TC_PICK_LEVELSCALE)
 // Room 1's middle strip is cut at z = TC_PICK_CUT_Z (room units): the
-// spawn's part ("p1s") lies TC_PICK_RAISE above the rest ("p1a").
+// spawn's part ("p1s") lies TC_PICK_RAISE above the rest ("p1a"); level with
+// it, as the eye's 175 units above the feet see the objects ahead from the
+// floor.
 #define TC_PICK_CUT_Z 95
-#define TC_PICK_RAISE 30
+#define TC_PICK_RAISE 0
 TcLevelFile tcLevelPickupStan(void);
 void tcLevelPickupStanBytes(std::vector<uint8_t> &out);
 TcLevelFile tcLevelPickupSetup(void);
@@ -246,7 +250,7 @@ enum TcPickRecord {
 #define TC_PICK_SPAWN_Y TC_PICK_WORLD(TC_DAM_FLOOR_FILE + TC_PICK_RAISE)
 #define TC_PICK_SPAWN_Z TC_PICK_WORLD(TC_PICK_SPAWN_ROOM_Z)
 #define TC_PICK_SPAWN_HEADING 180
-#define TC_PICK_SPAWN_PITCH -40
+#define TC_PICK_SPAWN_PITCH -44
 struct TcPickPlaced {
     int record;
     int model;

@@ -83,8 +83,8 @@ bool listsRoom3(const std::string &list) {
 
 TEST_F(DoorRun, UseOpensTheDoorAndItClosesAgain) {
     char spawn[96];
-    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,%d", TC_DAM_DOOR_SPAWN_X, TC_DAM_DOOR_SPAWN_Y,
-             TC_DAM_DOOR_SPAWN_Z, TC_DAM_DOOR_SPAWN_HEADING);
+    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,%d,%d", TC_DAM_DOOR_SPAWN_X, TC_DAM_DOOR_SPAWN_Y,
+             TC_DAM_DOOR_SPAWN_Z, TC_DAM_DOOR_SPAWN_HEADING, TC_DAM_DOOR_SPAWN_PITCH);
     E2eEnv env = {{"QV_STAGE", std::to_string(TC_ENV_FOG_STAGE)},
                   {"QV_STAGE_AFTER", "0"},
                   {"QV_SPAWNXYZ", spawn},
@@ -139,7 +139,7 @@ TEST_F(DoorRun, UseOpensTheDoorAndItClosesAgain) {
 
     // The picture: the door before the press, room 3's far wall where the
     // door stood while it is open, the door again once closed; room 1's
-    // floor below the horizon throughout.
+    // floor below the door throughout.
     const char *shots[3] = {"/shot_00055.bmp", "/shot_00110.bmp", "/shot_00440.bmp"};
     Sample at[3], floor[3];
     for (int i = 0; i < 3; i++) {

@@ -48,7 +48,7 @@ TEST_F(RoomsRun, SpawnSeesRoomTwoThroughThePortal) {
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string list = lastRoomList(r.output);
-    EXPECT_EQ(list.rfind("roomlist: n=2: 1(b0 ", 0), 0u) << r.output;
+    EXPECT_EQ(list.rfind("roomlist: n=3: 1(b0 ", 0), 0u) << r.output;
     for (int room : kTcBgxDrawnAtSpawn) EXPECT_NE(list.find(" " + std::to_string(room) + "(b"), std::string::npos) << list;
     EXPECT_NE(list.find(" 2(b1 "), std::string::npos) << list;
     EXPECT_EQ(r.output.find("roomaudit: ***"), std::string::npos) << r.output;

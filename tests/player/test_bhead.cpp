@@ -4,6 +4,7 @@
 // walking damping, walk to run keeping the phase, the ground speed a cycle
 // gives, frame pacing, zoom steadiness, head roll off and the view rows.
 #include "model/model_fixture.h"
+#include "player/gait_table.h"
 
 #include "game/core/frametiming.h"
 #include "game/core/viewport.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-u8 sTable[ROMDATA_ANIM_DATA_BYTES];
 player sPlayer;
 
 class Bhead : public ModelCart {
@@ -31,16 +31,7 @@ protected:
     void SetUp() override {
         ModelCart::SetUp();
         if (HasFatalFailure()) return;
-        memcpy(sTable, _animation_dataSegmentRomStart, sizeof sTable);
-        savedTable = ptr_animation_table;
-        ptr_animation_table = sTable;
-        u32 list1[ANIMTABLE_LIST1_ENTRIES + 1], list2[ANIMTABLE_LIST2_ENTRIES + 1], direct[ANIMTABLE_DIRECT_ENTRIES + 1];
-        memcpy(list1, kAnimTableList1, sizeof list1);
-        memcpy(list2, kAnimTableList2, sizeof list2);
-        memcpy(direct, kAnimDirectOffsets, sizeof direct);
-        expand_ani_table_entries(list1);
-        expand_ani_table_entries(list2);
-        expand_ani_table_entries(direct);
+        gaitTable.install();
         savedCurrent = g_CurrentPlayer;
         savedPointer = g_playerPointers[0];
         savedNum = player_num;
@@ -65,13 +56,13 @@ protected:
         g_GlobalTimerDelta = savedDelta;
         g_ClockTimer = savedClock;
         g_randomSeed = savedSeed;
-        ptr_animation_table = savedTable;
+        gaitTable.restore();
         ModelCart::TearDown();
     }
     static f32 walkMultiplier() { return 18 * TC_ANIM_GAIT_DZ * 0.1f / 17.5f; }
     static f32 runMultiplier() { return 10 * TC_ANIM_GAIT_DZ * 0.1f / 9.5f; }
 
-    u8 *savedTable = nullptr;
+    GaitTable gaitTable;
     player *savedCurrent = nullptr, *savedPointer = nullptr;
     s32 savedNum = 0, savedClock = 1;
     f32 savedDelta = 1;

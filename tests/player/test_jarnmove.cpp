@@ -8,10 +8,13 @@
 #include "core/memp_fixture.h"
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
+#include "game/player/bhead.h"
 #include "game/player/jarnmove.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
 #include "level/stan_fixture.h"
+#include "model/model_fixture.h"
+#include "player/gait_table.h"
 #include "prop/prop_fixture.h"
 #include "random.h"
 #include "romfile_convert.h"
@@ -28,7 +31,9 @@ namespace {
 
 int oneRoom(int, int) { return 1; }
 
-class JarnMoveTest : public testing::Test {
+// The movement fixture over any test base: the step tests stand on the
+// cartridge's loaded gait (ModelCart), the others need no cartridge.
+template <class Base> class JarnMoveBase : public Base {
 protected:
     TestBanks banks;
     ScopedPropPool pool{8};
@@ -39,6 +44,8 @@ protected:
     u64 savedSeed = 0;
 
     void SetUp() override {
+        Base::SetUp();
+        if (Base::HasFatalFailure()) return;
         ASSERT_TRUE(pool.ok());
         banks.stagePlayers(1);
         set_cur_player(0);
@@ -63,6 +70,7 @@ protected:
         unsetenv("QV_UNWEDGE_OFF");
         jarnmoveTestReset();
         jarnviewCollisionTestReset();
+        Base::TearDown();
     }
     static void ticks(s32 n) {
         g_ClockTimer = n;
@@ -112,6 +120,24 @@ protected:
         return p;
     }
     static coord3d at(const player *p) { return p->collision_info.collision_position; }
+};
+
+using JarnMoveTest = JarnMoveBase<testing::Test>;
+
+// The player walks on the gait's records, as on a stage.
+class JarnStepTest : public JarnMoveBase<ModelCart> {
+protected:
+    void SetUp() override {
+        JarnMoveBase<ModelCart>::SetUp();
+        if (HasFatalFailure()) return;
+        gaitTable.install();
+        sets_a_bunch_of_JARNdata_values_to_default();
+    }
+    void TearDown() override {
+        gaitTable.restore();
+        JarnMoveBase<ModelCart>::TearDown();
+    }
+    GaitTable gaitTable;
 };
 
 // --- Speeds ---
@@ -270,10 +296,7 @@ TEST_F(JarnMoveTest, AFrameOfNoTicksChangesNothing) {
 // A step: two step tiles, the second a ramp from 0 to 40 units over its 100.
 // The level's step query needs the pair, so stage 57's single step tile
 // (p5a) forms no joint and is walked onto as a plain floor.
-TEST_F(JarnMoveTest, AStepEdgeIsClimbedOneInFourUpToItsTop) {
-    // The walk now comes from the gait's animation records, which this
-    // fixture does not load: the player would stand still.
-    GTEST_SKIP() << "needs the gait's animation records in the movement fixture";
+TEST_F(JarnStepTest, AStepEdgeIsClimbedOneInFourUpToItsTop) {
     int first = bindGrid([](StanFile &f, int first) {
         f.tile(first + 12).special = 3;
         f.tile(first + 13).special = 3;
@@ -284,11 +307,13 @@ TEST_F(JarnMoveTest, AStepEdgeIsClimbedOneInFourUpToItsTop) {
     p->vv_theta = 270.0f;  // facing +x
     jarnviewApplyVertaTheta();
     s32 climbing = 0;
-    for (s32 t = 0; t < 120; t++) {
+    for (s32 t = 0; t < 240; t++) {
         f32 h0 = p->stanHeight;
         MoveJarn(0, 80, 0, 0);
         f32 dh = p->stanHeight - h0;
-        f32 travel = 0.5f * g_JarnMoveAnimationSetup[2].speedMultiplier * p->speedforwards;
+        // The move the gait asked for this tick (one tick: the head's stride);
+        // the climb carries the player along the joint's slope instead.
+        f32 travel = hypotf(p->headpos.x, p->headpos.z);
         ASSERT_TRUE(isfinite(at(p).x) && isfinite(at(p).z) && isfinite(p->stanHeight)) << t;
         ASSERT_LE(p->stanHeight, 40.0f + 1e-3f) << t;
         // Within the radius of the joint a whole tick's travel climbs a quarter of it.
@@ -301,15 +326,12 @@ TEST_F(JarnMoveTest, AStepEdgeIsClimbedOneInFourUpToItsTop) {
 }
 
 // A step tile level with its neighbour has no slope: the move stays finite.
-TEST_F(JarnMoveTest, AFlatStepStaysFinite) {
-    // The walk now comes from the gait's animation records, which this
-    // fixture does not load: the player would stand still.
-    GTEST_SKIP() << "needs the gait's animation records in the movement fixture";
+TEST_F(JarnStepTest, AFlatStepStaysFinite) {
     int first = bindGrid([](StanFile &f, int first) { f.tile(first + 13).special = 3; });
     player *p = placeAt(250, 250, file.at(first + 12));
     p->vv_theta = 270.0f;  // facing +x, toward the flat step tile
     jarnviewApplyVertaTheta();
-    for (s32 t = 0; t < 60; t++) MoveJarn(0, 80, 0, 0);
+    for (s32 t = 0; t < 240 && at(p).x <= 300.0f; t++) MoveJarn(0, 80, 0, 0);
     EXPECT_TRUE(isfinite(at(p).x) && isfinite(at(p).z) && isfinite(p->stanHeight));
     EXPECT_GT(at(p).x, 300.0f);
     EXPECT_EQ(p->stanHeight, 0.0f);

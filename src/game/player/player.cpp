@@ -1001,6 +1001,10 @@ void jarnviewPlayerBeginLife(void) {
     // The facing turns the other way round from the asked heading.
     p->vv_theta = 360.0f - headingDeg;
     if (p->vv_theta >= 360.0f) p->vv_theta -= 360.0f;
+    // An asked pitch is the view's own: the head bob turns the view rows
+    // from it every tick.
+    if (n > 4) p->vv_verta = v[4];
+    jarnviewApplyVertaTheta();
     p->jarnprevpos = pos;
     // A fresh collision record, floor, feet and lag sums at the spawn point.
     change_player_pos_to_target(&p->collision_info, &pos, tile);
