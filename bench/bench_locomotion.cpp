@@ -2,30 +2,57 @@
 // tick walking freely across a grid of square floor tiles, and one tick
 // pushing into the end of a corridor narrower than the player, where every
 // retry runs and the recovery push tries all seven distances and finds none.
+// The gait's records on the test cartridge carry the walk.
 #include <benchmark/benchmark.h>
 
 #include "../tests/core/memp_fixture.h"
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
+#include "game/model/anim.h"
+#include "game/player/bhead.h"
 #include "game/player/jarnmove.h"
 #include "game/player/player.h"
 #include "game/prop/prop.h"
 
-// The tests' file builder, shared so both build the same floors.
+// The tests' file builder, shared so both build the same floors, and their
+// loading of the cartridge's animation table.
 #include "../tests/level/stan_fixture.cpp"
+#include "../tests/model/cart_tables.cpp"
+#include "../tests/player/gait_table.cpp"
+
+#include <stdio.h>
+#include <stdlib.h>
 
 namespace {
 
 int oneRoom(int, int) { return 1; }
 
+alignas(16) uint8_t sScratchBuffer[ANIM_FRAME_BUFFER_BYTES];
+AnimFrameScratch sScratch;
+
 struct Stage {
     TestBanks banks;
     StanFile grid, corridor;
+    std::vector<uint8_t> cart, cdata;
+    GaitTable gait;
     Stage() {
         banks.stagePlayers(1);
         set_cur_player(0);
         g_ClockTimer = 1;
         g_GlobalTimerDelta = 1.0f;
+        if (!cartTablesRead(QV_TESTCART_PATH, &cart, &cdata) || !cartTablesApply(cart, cdata)) {
+            fprintf(stderr, "bench_locomotion: no usable test cartridge at %s\n", QV_TESTCART_PATH);
+            exit(1);
+        }
+        sScratch.start = sScratch.next = sScratchBuffer;
+        sScratch.count = 0;
+        g_AnimScratch = &sScratch;
+        gait.install();
+        sets_a_bunch_of_JARNdata_values_to_default();
+    }
+    ~Stage() {
+        gait.restore();
+        cartTablesReset();
     }
     player *place(f32 x, f32 z, StandTile *tile, f32 theta) {
         player *p = g_CurrentPlayer;

@@ -70,8 +70,7 @@ TEST_F(WalkRun, TheWalkMeetsRoomTwosEdgeAndSlidesIntoTheCorner) {
                         {"QV_BLOCKDBG", "1"},
                         {"QV_ROOM_AUDIT", "1"},
                         {"QV_SHOT", "450"},
-                        {"QV_FRAMES", "460"},
-                        {"GALLIUM_NOSSE", "1"}},
+                        {"QV_FRAMES", "460"}},
                              E2E_STREAMS_FILE, 900);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;

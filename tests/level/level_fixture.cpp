@@ -10,6 +10,7 @@
 #include "game/level/bg.h"
 #include "game/level/fog.h"
 #include "game/level/lvl.h"
+#include "game/level/stan.h"
 #include "game/level/lvl_internal.h"
 #include "game/menu/menu.h"
 #include "game/model/image.h"
@@ -51,6 +52,9 @@ void LevelTest::TearDown() {
     objectivesResetForTest();
     // So do its portal records: no later test may walk them.
     g_BgPortals = nullptr;
+    // Nor may a later test measure in the stage's units.
+    bgSetLevelScale(1.0f);
+    setLevelScale(1.0f);
     for (const std::string &name : envSet) unsetenv(name.c_str());
     selected_num_players = 1;
     scenario = 0;

@@ -1,4 +1,5 @@
 #include "model/model_fixture.h"
+#include "model/cart_tables.h"
 
 #include "game/chr/chranim.h"
 #include "game/files/file.h"
@@ -24,26 +25,12 @@ AnimFrameScratch sScratch;
 
 const uint32_t kArenaBytes = 0x800000;
 
-void resetTables(void) {
-    romdataTablesReset();
-    romfileBgForgetConverted();
-    memset(file_resource_table, 0, sizeof file_resource_table);
-    memset(resource_lookup_data_array, 0, sizeof resource_lookup_data_array);
-    file_entry_max = FILE_TABLE_ROWS_AT_START;
-    memset(g_Textures, 0, sizeof g_Textures);
-}
-
 } // namespace
 
 void ModelCart::SetUpTestSuite() {
-    sCart = readFileBytes(QV_TESTCART_PATH);
-    if (sCart.size() < ROM_MIN_SIZE) return;
-    uint32_t n = 0;
     testing::internal::CaptureStderr();
-    uint8_t *cd = romdataCdataInflate(sCart.data(), (uint32_t)sCart.size(), &n);
+    if (!cartTablesRead(QV_TESTCART_PATH, &sCart, &sCdata)) Bytes().swap(sCdata);
     testing::internal::GetCapturedStderr();
-    if (cd) sCdata.assign(cd, cd + n);
-    free(cd);
 }
 
 void ModelCart::TearDownTestSuite() {
@@ -58,17 +45,8 @@ void ModelCart::SetUp() {
     ASSERT_NE(banks.splitPrivate(kArenaBytes, pairs), nullptr);
     mempResetBank(MEMPOOL_PERMANENT);
     mempResetBank(MEMPOOL_STAGE);
-    resetTables();
-    std::string log = logOf([] {
-        uint8_t *block = (uint8_t *)calloc(ROM_CDATA_BUFSIZE, 1);
-        memcpy(block, sCdata.data(), sCdata.size());
-        if (romdataFileTableParse(block, (uint32_t)sCdata.size(), sCart.data(), (uint32_t)sCart.size())) {
-            romdataApplyTablesTo(sCart.data(), (uint32_t)sCart.size());
-            image_entries_load(); // the texture table, for the models' textures
-            obInit();
-            portAnimDataInit();
-        }
-    });
+    cartTablesReset();
+    std::string log = logOf([] { cartTablesApply(sCart, sCdata); });
     ASSERT_TRUE(romdataFileServed(fileGetIndex(TC_BODY_NAME))) << log;
 
     // The test's own rebased table over the converted segment.
@@ -95,7 +73,7 @@ void ModelCart::TearDown() {
     g_AnimScratch = savedScratch;
     modelmgrResetSlotCounts();
     modelmgrSetLevelResetting(0);
-    resetTables();
+    cartTablesReset();
 }
 
 static ModelFileHeader headerOf(ModelSkeleton *skel, s16 switches, s16 matrices, f32 radius, s16 textures) {
