@@ -130,9 +130,22 @@ TEST_F(ChrSlots, ANewCharacterStartsClean) {
     g_GlobalTimer = 777;
     memset(g_ChrSlots[0].act_bytes, 0x5A, sizeof g_ChrSlots[0].act_bytes);
     g_ChrSlots[0].hidden = 0xFFFF;
-    PropRecord *p = spawn(300.0f, 400.0f);
+    animation_rate = 0.5f;
+    Model *m = newModel();
+    ASSERT_NE(m, nullptr);
+    ModelRwData_HeaderRecord *root = modelGetRootRwData(m);
+    ASSERT_NE(root, nullptr);
+    root->unk24.y = 7.0f;  // the animation's current root height
+    root->unk34.y = 3.0f;  // and its previous one
+    coord3d at = {{300.0f, 0.0f, 400.0f}};
+    PropRecord *p = chrAllocate(m, &at, 1.25f, floor, nullptr);
     ASSERT_NE(p, nullptr);
     ChrRecord *c = p->chr;
+    EXPECT_EQ(m->unka0, &chrMoveRootCallback);
+    EXPECT_EQ(m->unk00, 10);
+    EXPECT_FLOAT_EQ(m->playspeed, 0.5f);
+    EXPECT_FLOAT_EQ(getsubroty(m), 1.25f);
+    EXPECT_FLOAT_EQ(root->unk34.y, 7.0f) << "the first frame does not jump";
     EXPECT_EQ(c->act_ubytes[0], 0x5A) << "the union keeps what the slot held";
     EXPECT_EQ(c->act_ubytes[119], 0x5A);
     EXPECT_EQ(c->hidden, 0);
