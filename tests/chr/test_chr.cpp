@@ -8,6 +8,7 @@
 #include "game/player/player.h"
 #include "game/prop/setupfile.h"
 #include "port_hwpace.h"
+#include "snd.h"
 
 #include <string.h>
 
@@ -97,7 +98,16 @@ TEST_F(ChrSlots, SlotsOfAStageWithoutGuards) {
             c->weapons_held[0] = right;
             c->weapons_held[1] = left;
             c->handle_positiondata_hat = hat;
+            // Gunfire sounds of both hands, one already over.
+            SndState sounds[3] = {};
+            sounds[0].playing = sounds[2].playing = 1;
+            c->field_160[0].ptr_SEbuffer1 = &sounds[0];
+            c->field_160[0].ptr_SEbuffer2 = &sounds[1];
+            c->field_160[1].ptr_SEbuffer2 = &sounds[2];
+            const s32 stopped = g_SndStandinStopped;
             chrpropCleanupForRemoval(first);
+            EXPECT_EQ(g_SndStandinStopped - stopped, 2);
+            for (const SndState &st : sounds) EXPECT_EQ(st.playing, 0);
             EXPECT_EQ(c->model, nullptr);
             EXPECT_EQ(c->chrnum, -1);
             EXPECT_EQ(first->child, nullptr);
