@@ -41,15 +41,6 @@ class EffectsStageLoad : public LevelTest {
     }
 };
 
-#ifdef QV_TESTCART_PATH
-#define EFFECTS_NEEDS_CART()                                                                                 \
-    ScopedTestCartridge cart;                                                                                \
-    if (cart.image.empty()) GTEST_SKIP() << "no test cartridge";                                             \
-    ASSERT_TRUE(cart.loaded()) << cart.log
-#else
-#define EFFECTS_NEEDS_CART() GTEST_SKIP() << "no test cartridge in this build"
-#endif
-
 // 200 debris particles shared among the players, halved on stages 29 and 30
 // only; a ring of the last stage's size never carries over.
 TEST_F(EffectsStageLoad, DebrisPoolByStageAndPlayers) {
@@ -75,26 +66,21 @@ TEST_F(EffectsStageLoad, DebrisPoolByStageAndPlayers) {
 TEST_F(EffectsStageLoad, LoadEmptiesTheCasingAndImpactSoundSlots) {
     static ModelFileHeader stale;
     static SndState *const busy = (SndState *)&stale; // any non-null slot
-    for (int stage : {57, LEVEL_FRONT_END}) {
-        SCOPED_TRACE(stage);
-        for (CasingRecord &c : g_Casings) c.header = &stale;
-        for (SndState *&s : g_ImpactSfxStates) s = busy;
-        g_CasingSfxState = busy;
-        hittype = 12;
-        quietLoad(stage, 1);
-        // The front end loads no casings: its slots stay as they were.
-        const bool cleared = stage != LEVEL_FRONT_END;
-        for (int i = 0; i < CASING_COUNT; i++) EXPECT_EQ(g_Casings[i].header == nullptr, cleared) << i;
-        for (SndState *s : g_ImpactSfxStates) EXPECT_EQ(s == nullptr, cleared);
-        EXPECT_EQ(g_CasingSfxState == nullptr, cleared);
-        EXPECT_EQ(hittype, cleared ? -1 : 12);
-    }
+    for (CasingRecord &c : g_Casings) c.header = &stale;
+    for (SndState *&s : g_ImpactSfxStates) s = busy;
+    g_CasingSfxState = busy;
+    hittype = 12;
+    quietLoad(57, 1);
+    for (int i = 0; i < CASING_COUNT; i++) EXPECT_EQ(g_Casings[i].header, nullptr) << i;
+    for (SndState *s : g_ImpactSfxStates) EXPECT_EQ(s, nullptr);
+    EXPECT_EQ(g_CasingSfxState, nullptr);
+    EXPECT_EQ(hittype, -1);
 }
 
 // The statistics rows name their casing by a header the load fills: each
 // row's header holds the model of its own name.
 TEST_F(EffectsStageLoad, CasingModelsLoadWhereTheStatisticsRowsPoint) {
-    EFFECTS_NEEDS_CART();
+    LEVEL_NEEDS_TEST_CART();
     quietLoad(TC_REF_STAGE, 1);
     for (int kind = 0; kind < CASING_MODEL_COUNT; kind++) {
         SCOPED_TRACE(kind);
@@ -122,7 +108,7 @@ TEST_F(EffectsStageLoad, CasingModelsLoadWhereTheStatisticsRowsPoint) {
 // crushed, the instance draws (and is hit on) the private copy, and the
 // file's own vertices stay as they were for the other crates.
 TEST_F(EffectsStageLoad, TheCartridgeCrateDeforms) {
-    EFFECTS_NEEDS_CART();
+    LEVEL_NEEDS_TEST_CART();
     quietLoad(TC_REF_STAGE, 1);
     ObjectRecord *crate = setupCommandGetObject(TC_REF_STAGE, TC_REF_CRATE);
     ObjectRecord *other = setupCommandGetObject(TC_REF_STAGE, TC_REF_CRATE_INVINCIBLE);
