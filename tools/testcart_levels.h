@@ -262,6 +262,7 @@ extern const TcPickPlaced kTcPickPlaced[TC_PICK_OBJECTS];
 // floors, stage 57's level scale) ----
 // "UsetuprefZ" (and "Ump_setuprefZ"): pads and the propDefs stream below.
 TcLevelFile tcLevelRefSetup(void);
+#define TC_REF_STAGE 31
 enum TcRefRecord {
     TC_REF_GRENADE_LIT,  // weapon 26 on pad 1, timer TC_REF_GRENADE_FUSE
     TC_REF_GRENADE_IDLE, // weapon 26 on pad 2, timer -1, 150 world units away
@@ -330,6 +331,8 @@ enum {
 
 // A link into a model file: segment 5 plus the offset.
 #define TC_SEG5(off) (0x05000000u | (uint32_t)(off))
+// The vertices a collision list draws: the model instance's current copy.
+#define TC_SEG4(off) (0x04000000u | (uint32_t)(off))
 
 // A 24-byte node: opcode, then the data, parent, next, prev and child links.
 void tcModelNode(TcLevelWriter &w, uint32_t opcode, uint32_t data, uint32_t parent, uint32_t next, uint32_t prev,

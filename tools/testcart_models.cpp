@@ -433,17 +433,20 @@ TcLevelFile tcPropModelFile(int model) {
     if (!m) return TcLevelFile{};
     static const uint8_t kFaces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
                                           {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    // The crate's list is a collision list: it draws the vertices its
+    // instance holds (segment 4), so damage can char and crush them.
+    const bool collision = model == TC_DAM_MODEL_BOX;
     TcLayout L{0};
     uint32_t N[3];
     for (uint32_t &n : N) n = L.take(24);
-    const uint32_t Rgroup = L.take(28), Rbox = L.take(28), Rdl = L.take(20);
+    const uint32_t Rgroup = L.take(28), Rbox = L.take(28), Rdl = L.take(collision ? 32 : 20);
     const uint32_t P = L.take((3 + 12) * 8), V = L.take(8 * 16);
 
     TcLevelWriter w;
     w.mark("root");
     tcModelNode(w, TCM_GROUP, TC_SEG5(Rgroup), 0, 0, 0, TC_SEG5(N[1]));
     tcModelNode(w, TCM_BBOX, TC_SEG5(Rbox), TC_SEG5(N[0]), TC_SEG5(N[2]), 0, 0);
-    tcModelNode(w, TCM_DL, TC_SEG5(Rdl), TC_SEG5(N[0]), 0, TC_SEG5(N[1]), 0);
+    tcModelNode(w, collision ? TCM_DLCOLLISION : TCM_DL, TC_SEG5(Rdl), TC_SEG5(N[0]), 0, TC_SEG5(N[1]), 0);
     // Group: origin, joint 0, matrix 0, radius the box's half diagonal.
     const float *b = m->bounds;
     float r = 0;
@@ -463,17 +466,32 @@ TcLevelFile tcPropModelFile(int model) {
     // Box: model number, then x, y and z bounds.
     w.u32((uint32_t)model);
     for (int k = 0; k < 6; k++) w.f32(b[k]);
-    // Display-list record: primary, no secondary, base, eight vertices, type 1.
-    w.u32(TC_SEG5(P));
-    w.u32(0);
-    w.u32(0);
-    w.u32(TC_SEG5(V));
-    w.u16(8);
-    w.u8(1);
-    w.u8(0);
+    if (collision) {
+        // Collision record: primary, no secondary, eight vertices, no
+        // collision vertices or point usage, type 1, rw index, base.
+        w.u32(TC_SEG5(P));
+        w.u32(0);
+        w.u32(TC_SEG5(V));
+        w.u16(8);
+        w.u16(0);
+        w.u32(0);
+        w.u32(0);
+        w.u16(1);
+        w.u16(0);
+        w.u32(0);
+    } else {
+        // Display-list record: primary, no secondary, base, eight vertices, type 1.
+        w.u32(TC_SEG5(P));
+        w.u32(0);
+        w.u32(0);
+        w.u32(TC_SEG5(V));
+        w.u16(8);
+        w.u8(1);
+        w.u8(0);
+    }
     // The model's one matrix, from the instance's matrices (segment 3).
     tcModelDlCmd(w, TCB_G_MTX_LOAD, TC_SEG3(0));
-    tcModelDlCmd(w, TCB_G_VTX | 0x700080, TC_SEG5(V));
+    tcModelDlCmd(w, TCB_G_VTX | 0x700080, collision ? TC_SEG4(0) : TC_SEG5(V));
     for (const uint8_t *f : kFaces) tcModelDlCmd(w, TCB_G_TRI1, (uint32_t)f[0] * 10 << 16 | f[1] * 10 << 8 | f[2] * 10);
     tcModelDlCmd(w, TCB_G_ENDDL, 0);
     // Corner i: x from bit 0, y from bit 1, z from bit 2.

@@ -89,7 +89,8 @@ void tcHeadModelBytes(std::vector<uint8_t> &out);
 
 // ---- the prop models of stage 33 ----
 // Each a group over a bounding-box node and a one-colour box drawn from its
-// eight corners; no switches or textures. Bounds in model units (xmin, xmax,
+// eight corners; no switches or textures. The crate's box is a collision
+// list (drawn from its instance's vertices, which damage deforms). Bounds in model units (xmin, xmax,
 // ymin, ymax, zmin, zmax), colour as red, green, blue, alpha. Objects stand
 // on their model's origin; a door's model is centred on it, as the door
 // stands at its box's centre.

@@ -1,12 +1,15 @@
 // Stage 31 in the real program: a lit grenade among crates in room 2, seen
 // from the spawn through portal 0. The setup places every object; the
 // grenade's blast damages what is near (QV_DMGDBG lines) and sets the second
-// grenade off; the far crate in room 3 is never touched. 320 frames.
+// grenade off; the far crate in room 3 is never touched. The flames show in
+// the shots (every 10th frame) only once the blast has begun. 320 frames.
 #include <gtest/gtest.h>
 
+#include "e2e/e2e_scene.h"
 #include "e2e/e2e_util.h"
 
 #include "../../tools/testcart_levels.h"
+#include "../../tools/testcart_textures.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,6 +25,22 @@ class DamageRun : public E2eCartTest {
     void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
+// Pixels in the flames' colours: full red, no blue, the green of the first
+// to the last frame (as the 16-bit texels and the blend leave it). No room
+// is drawn in them.
+int flamePixels(const E2eShot &shot) {
+    const int g0 = TC_FLAME_RGB >> 8 & 0xFF, g1 = g0 + 4 * (TC_FLAME_FRAMES - 1);
+    int n = 0;
+    for (int y = 0; y < shot.h; y++) {
+        for (int x = 0; x < shot.w; x++) {
+            int c[3];
+            shot.pixel(x, y, c);
+            n += c[0] >= 0xE0 && c[2] <= 0x20 && c[1] >= g0 - 0x10 && c[1] <= g1 + 0x10;
+        }
+    }
+    return n;
+}
+
 std::vector<std::string> linesWith(const std::string &o, const char *what) {
     std::vector<std::string> out;
     std::istringstream in(o);
@@ -36,7 +55,7 @@ TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
              TC_REF_SPAWN_HEADING);
     E2eEnv env = {{"QV_STAGE", "31"},      {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},
                   {"QV_PROPDUMP", "1"},    {"QV_DMGDBG", "1"},      {"QV_SMOKEDBG", "1"},
-                  {"QV_FIXEDTICK", "1"},   {"QV_FRAMES", "320"}};
+                  {"QV_FIXEDTICK", "1"},   {"QV_FRAMES", "320"},    {"QV_SHOT", "10"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -107,6 +126,31 @@ TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
     const std::vector<std::string> smoke = linesWith(o, "smokedbg:");
     EXPECT_FALSE(smoke.empty()) << o;
     EXPECT_LE(smoke.size(), 600u);
+
+    // The flames on screen: none in a shot 10 or more frames before the
+    // first damage line's frame, some within 40 frames after it.
+    ASSERT_FALSE(all.empty());
+    const size_t f = all[0].find("f=");
+    ASSERT_NE(f, std::string::npos) << all[0];
+    const int blast = atoi(all[0].c_str() + f + 2);
+    ASSERT_GT(blast, 20) << "the blast comes after the first shots\n" << all[0];
+    int before = 0;
+    bool flames = false;
+    for (int frame = 10; frame <= blast + 40; frame += 10) {
+        char name[32];
+        snprintf(name, sizeof name, "/shot_%05d.bmp", frame);
+        const E2eShot shot(e2eReadFile(dir + name));
+        ASSERT_TRUE(shot.ok()) << name << "\n" << o;
+        const int n = flamePixels(shot);
+        if (frame <= blast - 10) {
+            before++;
+            EXPECT_EQ(n, 0) << name << ": flames before the blast at frame " << blast;
+        } else if (frame >= blast) {
+            flames = flames || n >= 20;
+        }
+    }
+    EXPECT_GT(before, 0);
+    EXPECT_TRUE(flames) << "no flames within 40 frames of the blast at frame " << blast;
 }
 
 } // namespace

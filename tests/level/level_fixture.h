@@ -53,6 +53,17 @@ private:
     int fileRows = 0;
 };
 
+// In a test body: the test cartridge attached as cart for the rest of the
+// test, or the test skipped when the build or the machine has none.
+#ifdef QV_TESTCART_PATH
+#define LEVEL_NEEDS_TEST_CART()                                                                              \
+    ScopedTestCartridge cart;                                                                                \
+    if (cart.image.empty()) GTEST_SKIP() << "no test cartridge";                                             \
+    ASSERT_TRUE(cart.loaded()) << cart.log
+#else
+#define LEVEL_NEEDS_TEST_CART() GTEST_SKIP() << "no test cartridge in this build"
+#endif
+
 class LevelTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -520,14 +520,7 @@ TEST_F(ObjectivesHostile, CriteriaStopAtTheFilesEnd) {
     }
 }
 
-#ifdef QV_TESTCART_PATH
-#define OBJECTIVE_NEEDS_CART()                                                                               \
-    ScopedTestCartridge cart;                                                                                \
-    if (cart.image.empty()) GTEST_SKIP() << "no test cartridge";                                             \
-    ASSERT_TRUE(cart.loaded()) << cart.log
-#else
-#define OBJECTIVE_NEEDS_CART() GTEST_SKIP() << "no test cartridge in this build"
-#endif
+#define OBJECTIVE_NEEDS_CART() LEVEL_NEEDS_TEST_CART()
 
 // On stage 33: objective 1 is met by entering pad 4's room; deposit criteria
 // by their item coming to rest in their pad's room; a criterion naming a pad

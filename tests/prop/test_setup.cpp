@@ -60,14 +60,7 @@ class SetupLoad : public LevelTest {
     }
 };
 
-#ifdef QV_TESTCART_PATH
-#define SETUP_NEEDS_CART()                                                                                   \
-    ScopedTestCartridge cart;                                                                                \
-    if (cart.image.empty()) GTEST_SKIP() << "no test cartridge";                                             \
-    ASSERT_TRUE(cart.loaded()) << cart.log
-#else
-#define SETUP_NEEDS_CART() GTEST_SKIP() << "no test cartridge in this build"
-#endif
+#define SETUP_NEEDS_CART() LEVEL_NEEDS_TEST_CART()
 
 bool has(const std::string &log, const std::string &line) {
     return log.find(line) != std::string::npos;

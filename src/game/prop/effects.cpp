@@ -13,6 +13,9 @@
 #include "game/model/modeltypes.h"
 #include "game/model/texdl.h"
 #include "game/player/cheat.h"
+#include "game/player/gun.h"
+#include "game/player/impact.h"
+#include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/prop/explosion.h"
 #include "game/prop/prop.h"
@@ -55,8 +58,9 @@ s32 g_ScorchPoolSize, g_NumScorchEntries;
 BulletImpact g_BulletImpactBuffer[IMPACT_POOL_SIZE];
 s32 g_NumImpactEntries;
 
-static const char *const kCasingNames[CASING_MODELS] = {"GcartridgeZ", "GcartrifleZ", "GcartblueZ", "GcartshellZ"};
-static ModelFileHeader sCasingHeaders[CASING_MODELS];
+// The casing models' files, in the order of the statistics rows' headers.
+static const char *const kCasingNames[CASING_MODEL_COUNT] = {"GcartridgeZ", "GcartblueZ", "GcartshellZ",
+                                                             "GcartrifleZ"};
 
 f32 effectsRandomFloat(void) { return (f32)randomGetNext() * (1.0f / 4294967296.0f); }
 
@@ -441,9 +445,17 @@ void explosionClearBulletImpactRoom(PropRecord *prop) {
 // --- Casings ------------------------------------------------------------------------------------
 
 void init_ejected_cartridges(void) {
-    debStandinNote("init_ejected_cartridges");
-    for (s32 i = 0; i < CASING_MODELS; i++) {
-        ModelFileHeader *h = &sCasingHeaders[i];
+    // Cases in flight and the sounds of the last stage are gone with it: a
+    // slot left set would hold a case of another stage's floor, or keep a
+    // sound slot busy that nothing will free.
+    for (CasingRecord &c : g_Casings) c.header = nullptr;
+    g_CasingSfxState = nullptr;
+    for (SndState *&s : g_ImpactSfxStates) s = nullptr;
+    hittype = -1;
+    // The models go where the statistics rows point (g_CasingHeaders), so
+    // an ejected case draws the loaded model.
+    for (s32 i = 0; i < CASING_MODEL_COUNT; i++) {
+        ModelFileHeader *h = &g_CasingHeaders[i];
         *h = {};
         h->numMatrices = 1;
         const s32 index = fileGetIndex(kCasingNames[i]);
@@ -458,7 +470,7 @@ void init_ejected_cartridges(void) {
 }
 
 ModelFileHeader *ejectedCartridgeHeader(s32 kind) {
-    if (kind < 0 || kind >= CASING_MODELS) return nullptr;
-    ModelFileHeader *h = &sCasingHeaders[kind];
+    if (kind < 0 || kind >= CASING_MODEL_COUNT) return nullptr;
+    ModelFileHeader *h = &g_CasingHeaders[kind];
     return h->RootNode && h->RootNode != &s_portEmptyModelNode ? h : nullptr;
 }

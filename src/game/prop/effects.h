@@ -28,7 +28,6 @@ struct Model;
 // Object header state bit: the prop has decals in the translucent pass
 // (PROPSTATE_DAMAGED is the opaque pass's).
 #define PROPSTATE_XLU_DECALS 0x02
-#define CASING_MODELS 4
 
 typedef struct FlyingParticles {
     s32 unk00; // 0 free, else age in ticks from 1
@@ -94,7 +93,13 @@ s32 explosionImpactPass(s32 type);
 // A uniform number in 0..1 from the game's generator.
 f32 effectsRandomFloat(void);
 
-// The casings' model headers ("GcartridgeZ", "GcartrifleZ", "GcartblueZ",
-// "GcartshellZ"); a name the image lacks stays an empty model.
+// At stage load init_ejected_cartridges (prop.h) empties the casing slots,
+// the landing sound's slot and the impact-sound slots, and loads the casing
+// models ("GcartridgeZ", "GcartblueZ", "GcartshellZ", "GcartrifleZ") into
+// g_CasingHeaders; a name the image lacks stays an empty model.
+// A casing model by its CASING_MODEL_ number; null when it did not load.
 struct ModelFileHeader;
 struct ModelFileHeader *ejectedCartridgeHeader(s32 kind);
+// The one sound slot of a case's landing sound (the casings' tick plays it).
+struct SndState;
+extern struct SndState *g_CasingSfxState;

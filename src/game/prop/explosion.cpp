@@ -347,13 +347,9 @@ void explosionInflictDamage(PropRecord *prop, f32 h, f32 v) {
     s32 nr = 0;
     for (; nr < PROP_ROOMS_MAX && prop->rooms[nr] != PROP_ROOM_END; nr++) rooms[nr] = prop->rooms[nr];
     rooms[nr] = -1;
-    roomGetProps(rooms);
-    // The query's buffer is shared: what a damage call asks of it must not
-    // change the list being walked.
+    // A damage call may query the rooms again: the walk keeps its own copy.
     s16 list[ROOM_PROP_QUERY_ENTRIES];
-    s32 count = 0;
-    for (const s16 *p = ptr_list_object_lookup_indices; p && *p >= 0 && count < ROOM_PROP_QUERY_ENTRIES - 1; p++)
-        list[count++] = *p;
+    const s32 count = roomCopyProps(rooms, list);
     for (s32 i = 0; i < count; i++) {
         if (list[i] >= PROP_POOL_SIZE) continue;
         PropRecord *target = &g_Props[list[i]];

@@ -107,13 +107,8 @@ s32 propTestClearance(PropRecord *prop) {
     if (!poly || n <= 0) return 1;
     s32 rooms[PROP_ROOMS_MAX + 1];
     chraiGetPropRoomIds(prop, rooms);
-    roomGetProps(rooms);
     s16 list[ROOM_PROP_QUERY_ENTRIES];
-    s32 count = 0;
-    for (; count < ROOM_PROP_QUERY_ENTRIES - 1 && ptr_list_object_lookup_indices &&
-           ptr_list_object_lookup_indices[count] >= 0;
-         count++)
-        list[count] = ptr_list_object_lookup_indices[count];
+    const s32 count = roomCopyProps(rooms, list);
     bool isDoor = prop->type == PROP_TYPE_DOOR;
     for (s32 i = 0; i < count; i++) {
         if (list[i] >= PROP_POOL_SIZE) continue;

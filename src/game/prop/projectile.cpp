@@ -303,13 +303,8 @@ s32 projectileFindCollidingProp(PropRecord *ignore, const coord3d *start, const 
         mtx4TransformVecInPlace(w2c, &ray.camOrigin);
         mtx4RotateVecInPlace(w2c, &ray.camDir);
     }
-    roomGetProps(rooms);
     s16 props[ROOM_PROP_QUERY_ENTRIES];
-    s32 np = 0;
-    for (; np < ROOM_PROP_QUERY_ENTRIES - 1 && ptr_list_object_lookup_indices &&
-           ptr_list_object_lookup_indices[np] >= 0;
-         np++)
-        props[np] = ptr_list_object_lookup_indices[np];
+    const s32 np = roomCopyProps(rooms, props);
     f32 best = ray.length;
     s32 found = 0;
     for (s32 i = 0; i < np; i++) {

@@ -358,6 +358,14 @@ void roomGetProps(const s32 *rooms) {
     num_obj_position_data_entries = n;
 }
 
+s32 roomCopyProps(const s32 *rooms, s16 *out) {
+    roomGetProps(rooms);
+    s32 n = 0;
+    for (const s16 *p = ptr_list_object_lookup_indices; p && *p >= 0 && n < ROOM_PROP_QUERY_ENTRIES - 1; p++)
+        out[n++] = *p;
+    return n;
+}
+
 void chraiGetPropRoomIds(PropRecord *prop, s32 *out) {
     if (!prop->stan) {
         out[0] = -1;

@@ -150,6 +150,11 @@ void chrpropUpdateRoomList(PropRecord *prop, const coord3d *min, const coord3d *
 // Fills ptr_list_object_lookup_indices with the distinct indices of the props
 // in the rooms (a list ended by a negative value), ended by -1.
 void roomGetProps(const s32 *rooms);
+// roomGetProps, then its list copied into out (ROOM_PROP_QUERY_ENTRIES
+// entries): the query's buffer is shared, so a walk that calls code which
+// queries again must walk its own copy. How many were copied (at most
+// ROOM_PROP_QUERY_ENTRIES - 1).
+s32 roomCopyProps(const s32 *rooms, s16 *out);
 // The prop's rooms as s32, ended by -1.
 void chraiGetPropRoomIds(PropRecord *prop, s32 *out);
 // Compacts every room's chain of blocks; once a frame.
