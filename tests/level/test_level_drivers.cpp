@@ -11,6 +11,7 @@
 #include "game/level/lvl_internal.h"
 #include "game/menu/menu.h"
 #include "game/player/cheat.h"
+#include "game/player/jarncamera.h"
 #include "game/player/jarnmove.h"
 #include "game/player/player.h"
 #include "port_gfx_game.h"
@@ -143,12 +144,15 @@ TEST_F(LevelTick, MoveStepAddsTheHorizontalDistance) {
     player *p = playerGetRecord(0);
     p->jarnprevpos = {{0.0f, 0.0f, 0.0f}};
     p->prop->pos = {{3.0f, 50.0f, 4.0f}};
-    // Outside first person the move step leaves the prop where it is.
-    g_jarnviewCameraModeStandin = 1;
+    // Outside first person the move step leaves the prop where it is: the
+    // frozen step runs and a detached camera drives the view.
+    s32 was = g_CameraMode;
+    g_CameraMode = CAMERAMODE_POSEND;
     lvlViewMoveTick();
-    g_jarnviewCameraModeStandin = CAMERAMODE_FP_STANDIN;
+    g_CameraMode = was;
     EXPECT_EQ(g_playerPlayerData[0].distance_traveled, 5.0f);
     EXPECT_EQ(debStandinCalls("jarnviewMovePlayerUpdateViewport"), 1);
+    EXPECT_EQ(p->cameramode, 1);
 }
 
 TEST_F(LevelTick, WorldUpdatesRunInOrder) {

@@ -348,7 +348,7 @@ TEST_F(StageCollisionTiles, SpawnTakesAPlayerPropFromThePool) {
     g_MaxNumRooms = 4;
     init_load_objpos_table();
     set_cur_player(0);
-    captured(2, [&] { jarnviewPlayerBeginLife(); });
+    captured(2, [&] { jarnviewLoadSetupIntroSection(); });
     const s32 room2[] = {2, -1};
     roomGetProps(room2);
     EXPECT_EQ(ptr_list_object_lookup_indices[0], chrpropIndex(p->prop));

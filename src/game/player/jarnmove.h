@@ -120,10 +120,9 @@ void jarnviewRunDownTankSounds(void);
 void jarnviewTankBodyUpdate(void);
 void jarnviewGetTankCollisionBounds(rect4f *bounds);
 s32 jarnviewTankPlatformStep(void);
-// The stage's camera mode (4 first person: the controls move the player).
-#define CAMERAMODE_FP_STANDIN 4
-s32 jarnviewGlobalCameraMode(void);
-extern s32 g_jarnviewCameraModeStandin;
+// The stage's camera mode moves the player with the controls (modes 0 and
+// 10, and 4 while the timer runs).
+s32 jarnviewControlsMovePlayer(void);
 // A body character's rooms, and its removal.
 struct ChrRecord;
 void chrDetectRooms(struct ChrRecord *chr);
