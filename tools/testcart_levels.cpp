@@ -1285,7 +1285,7 @@ void tcLevelRefSetupBytes(std::vector<uint8_t> &out) { out = tcLevelRefSetup().b
 
 const TcDamPad kTcStartPads[TC_START_PADS] = {
     {{-95, TC_DAM_FLOOR_FILE, -170}, "p1a", 1}, // 0: the start, facing room 2 (+z)
-    {{900, TC_DAM_FLOOR_FILE, 900}, "p9z", -1}, // 1: off every tile
+    {{3000, TC_DAM_FLOOR_FILE, 3000}, "p9z", -1}, // 1: off every tile, too far for the loader to move it onto one
     {{-50, TC_DAM_FLOOR_FILE, 450}, "p2a", 2},  // 2: room 2
 };
 

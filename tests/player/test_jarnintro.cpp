@@ -253,10 +253,12 @@ TEST_F(IntroSection, SpawnProbe) {
     EXPECT_NEAR(g_CurrentPlayer->vv_theta, 180.0f, 1e-4f);
 }
 
-// Damaged sections: no pads (SPAWN records ignored), more start pads than
-// the table holds, a pad number past the file's pads, an ANIM row out of
-// range, and no END record: the walk stops at the file's end.
-TEST_F(IntroSection, DamagedSections) {
+// Damaged sections (also run under the sanitizers): no pads (SPAWN records
+// ignored), more start pads than the table holds, a pad number past the
+// file's pads, an ANIM row out of range, and no END record: the walk stops
+// at the file's end.
+using IntroSectionBounds = IntroSection;
+TEST_F(IntroSectionBounds, DamagedSections) {
     std::string err = start(introFile({}, [](TcLevelWriter &w) { spawn(w, 0); }));
     EXPECT_EQ(startpadcount, 0);
 
