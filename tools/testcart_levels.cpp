@@ -1224,11 +1224,12 @@ static void tcRefWeapon(TcLevelWriter &w, int pad, int item, int timer) {
     w.u32(0);
 }
 
-TcLevelFile tcLevelRefSetup(void) {
-    TcLevelWriter w;
-    uint32_t hdr[TCS_HEADER_WORDS];
+// The header of a setup of pads and objects only: no waypoints, groups,
+// paths or AI lists (each table is its end mark), then the pads' tile names
+// and the name lists (no bound pads); the names' offsets in padName.
+static void tcSetupPadsOnlyHead(TcLevelWriter &w, uint32_t *hdr, const TcDamPad *pads, int count,
+                                uint32_t *padName) {
     for (int i = 0; i < TCS_HEADER_WORDS; i++) hdr[i] = w.reserve32();
-    // No waypoints, groups, paths or AI lists: each table is its end mark.
     w.patch32(hdr[TCS_WAYPOINTS], w.pos());
     w.s32(-1);
     w.zeros(12);
@@ -1238,18 +1239,23 @@ TcLevelFile tcLevelRefSetup(void) {
     w.zeros(16);
     w.patch32(hdr[TCS_AILISTS], w.pos());
     w.zeros(16);
-
-    uint32_t padName[TC_REF_PADS];
-    for (int i = 0; i < TC_REF_PADS; i++) {
+    for (int i = 0; i < count; i++) {
         padName[i] = w.pos();
-        w.keepBytes((const uint8_t *)kTcRefPads[i].name, strlen(kTcRefPads[i].name) + 1);
+        w.keepBytes((const uint8_t *)pads[i].name, strlen(pads[i].name) + 1);
     }
     w.align(4);
     w.patch32(hdr[TCS_PADNAMES], w.pos());
-    for (uint32_t n : padName) w.u32(n);
+    for (int i = 0; i < count; i++) w.u32(padName[i]);
     w.u32(0);
     w.patch32(hdr[TCS_BOUNDPADNAMES], w.pos());
     w.u32(0);
+}
+
+TcLevelFile tcLevelRefSetup(void) {
+    TcLevelWriter w;
+    uint32_t hdr[TCS_HEADER_WORDS];
+    uint32_t padName[TC_REF_PADS];
+    tcSetupPadsOnlyHead(w, hdr, kTcRefPads, TC_REF_PADS, padName);
 
     w.patch32(hdr[TCS_INTRO], w.pos());
     w.u32(0); // spawn at pad 0
@@ -1285,7 +1291,9 @@ void tcLevelRefSetupBytes(std::vector<uint8_t> &out) { out = tcLevelRefSetup().b
 
 const TcDamPad kTcStartPads[TC_START_PADS] = {
     {{-95, TC_DAM_FLOOR_FILE, -170}, "p1a", 1}, // 0: the start, facing room 2 (+z)
-    {{3000, TC_DAM_FLOOR_FILE, 3000}, "p9z", -1}, // 1: off every tile, too far for the loader to move it onto one
+    // 1: off every tile, beyond the reach of the loader's search for a tile to
+    // move a pad onto
+    {{100000, TC_DAM_FLOOR_FILE, 100000}, "p9z", -1},
     {{-50, TC_DAM_FLOOR_FILE, 450}, "p2a", 2},  // 2: room 2
 };
 
@@ -1301,28 +1309,8 @@ static void tcIntroRecord(TcLevelWriter &w, uint32_t type, std::initializer_list
 static TcLevelFile tcLevelStartSetup(bool intro) {
     TcLevelWriter w;
     uint32_t hdr[TCS_HEADER_WORDS];
-    for (int i = 0; i < TCS_HEADER_WORDS; i++) hdr[i] = w.reserve32();
-    w.patch32(hdr[TCS_WAYPOINTS], w.pos());
-    w.s32(-1);
-    w.zeros(12);
-    w.patch32(hdr[TCS_WAYGROUPS], w.pos());
-    w.zeros(16);
-    w.patch32(hdr[TCS_PATHS], w.pos());
-    w.zeros(16);
-    w.patch32(hdr[TCS_AILISTS], w.pos());
-    w.zeros(16);
-
     uint32_t padName[TC_START_PADS];
-    for (int i = 0; i < TC_START_PADS; i++) {
-        padName[i] = w.pos();
-        w.keepBytes((const uint8_t *)kTcStartPads[i].name, strlen(kTcStartPads[i].name) + 1);
-    }
-    w.align(4);
-    w.patch32(hdr[TCS_PADNAMES], w.pos());
-    for (uint32_t n : padName) w.u32(n);
-    w.u32(0);
-    w.patch32(hdr[TCS_BOUNDPADNAMES], w.pos());
-    w.u32(0);
+    tcSetupPadsOnlyHead(w, hdr, kTcStartPads, TC_START_PADS, padName);
 
     w.mark("intro");
     w.patch32(hdr[TCS_INTRO], w.pos());

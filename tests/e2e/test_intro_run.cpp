@@ -52,7 +52,10 @@ TEST_F(IntroRun, OverviewSkippedThenSwirlThenFirstPerson) {
     const size_t at = o.find(ended);
     ASSERT_NE(at, std::string::npos) << o;
     const float fields = strtof(o.c_str() + at + strlen(ended), nullptr);
-    EXPECT_NEAR(fields, 150.0f, 3.0f) << o.substr(at, 120);
+    // The press comes at the 150th poll of the program; the stage's first
+    // tick comes a few frames after the first poll.
+    EXPECT_NEAR(fields, 150.0f, 10.0f) << o.substr(at, 120);
+    EXPECT_LT(fields, 150.5f) << o.substr(at, 120);
     const size_t by = o.find("by a skip press (buttons 0x8000)\n", at);
     EXPECT_NE(by, std::string::npos) << o.substr(at, 120);
     EXPECT_NE(o.find("qv: intro: Jarn swirl ended after", at), std::string::npos) << o;
