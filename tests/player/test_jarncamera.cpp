@@ -293,7 +293,9 @@ TEST_F(CameraModes, DeathCycles) {
         }
         EXPECT_EQ(cycles, r.cycles);
         EXPECT_EQ(g_CameraMode, CAMERAMODE_NONE);
-        if (eyes.size() > 1) EXPECT_NE(eyes[0].x, eyes[1].x) << "each cycle finds a new eye";
+        if (eyes.size() > 1) {
+            EXPECT_NE(eyes[0].x, eyes[1].x) << "each cycle finds a new eye";
+        }
         g_CameraTitleRequests = 0;
         tick();
         EXPECT_EQ(g_CameraTitleRequests, 1) << "after the last cycle the title runs";
@@ -349,7 +351,9 @@ TEST_F(CameraModes, SpiralClosesInAndEnds) {
     while (g_CameraMode == CAMERAMODE_MP && t < 2000) {
         tick();
         t++;
-        if (g_MpSwirlAngleDegrees <= 80.0f) EXPECT_EQ(g_MpSwirlDistance, 80.0f) << "tick " << t;
+        if (g_MpSwirlAngleDegrees <= 80.0f) {
+            EXPECT_EQ(g_MpSwirlDistance, 80.0f) << "tick " << t;
+        }
         lastDistance = g_MpSwirlDistance;
     }
     EXPECT_EQ(g_CameraMode, CAMERAMODE_NONE);

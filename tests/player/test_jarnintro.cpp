@@ -40,8 +40,8 @@ std::vector<uint8_t> introFile(const std::vector<Pad> &pads, const std::function
     std::vector<uint32_t> names;
     for (size_t i = 0; i < pads.size(); i++) {
         names.push_back(w.pos());
-        char name[8];
-        snprintf(name, sizeof name, "p%zu", i);
+        char name[16];
+        snprintf(name, sizeof name, "p%u", (unsigned)i);
         w.keepBytes((const uint8_t *)name, strlen(name) + 1);
     }
     w.align(4);
@@ -282,6 +282,49 @@ TEST_F(IntroSectionBounds, DamagedSections) {
     EXPECT_NE(err.find("qv: intro: record of kind 5 runs past the setup file's end - the walk stops\n"),
               std::string::npos)
         << err;
+}
+
+} // namespace
+
+namespace {
+
+// The cartridge's armed start and intro stage, walked on the one-room grid
+// (the loader moves pads 0 and 2 onto it; pad 1 lies beyond its reach): two
+// start pads, the pistol with its 9 mm rounds, the watch, the cuff; the armed
+// start plays in first person at once, the intro stage opens on its
+// overview camera with a swirl of five points to follow.
+TEST_F(IntroSection, CartridgeArmedStartAndIntroStage) {
+    struct Row {
+        TcLevelFile (*file)(void);
+        s32 mode;
+        s32 swirlPoints;
+    };
+    const Row rows[] = {{tcLevelArmedSetup, CAMERAMODE_FP, 0}, {tcLevelIntroSetup, CAMERAMODE_INTRO, 5}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.mode);
+        jarncameraTestReset();
+        jarnintroTestReset();
+        std::string err = start(r.file().native);
+        EXPECT_EQ(startpadcount, 2) << err;
+        EXPECT_NE(err.find("qv: startpad 1 = pad 1 (p9z) stanroom=-1 pos=(100000 -60 100000) - EXCLUDED (no sound "
+                           "tile under pad)\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(starting_weapon[0], TC_START_ITEM);
+        EXPECT_EQ(currentPlayerGetAmmoCount(TC_START_AMMO_TYPE), TC_START_AMMO);
+        EXPECT_EQ(watch_time_0, (TC_START_WATCH_HOURS % 12) * 216000 + (TC_START_WATCH_MINUTES % 60) * 3600);
+        EXPECT_EQ(g_CurrentPlayer->jarntype, TC_START_CUFF);
+        EXPECT_EQ(g_CameraMode, r.mode);
+        EXPECT_EQ(jarnviewSwirlPointCount(), r.swirlPoints);
+        if (r.swirlPoints) {
+            ASSERT_NE(ptr_random06cam_entry, nullptr);
+            EXPECT_NEAR(ptr_random06cam_entry->coords.x, TC_INTRO_CAM_X, 0.01f);
+            EXPECT_NEAR(ptr_random06cam_entry->unk10, TC_INTRO_CAM_YAW, 1e-4f);
+            EXPECT_STREQ(ptr_random06cam_entry->lang1c, langGet(TC_INTRO_CAPTION));
+            EXPECT_EQ(g_IntroSwirl[1].duration, (f32)TC_INTRO_SWIRL_SEGMENT);
+            EXPECT_EQ(g_IntroSwirl[1].offsetfromJarn.x, (f32)kTcIntroSwirl[1].x);
+        }
+    }
 }
 
 } // namespace
