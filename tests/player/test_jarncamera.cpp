@@ -362,3 +362,46 @@ TEST_F(CameraModes, SpiralClosesInAndEnds) {
 }
 
 } // namespace
+
+namespace {
+
+// The status-bar queue's timer: a message shows 30 ticks while others wait
+// and the last one 120 (the timer runs to below 0: one tick more each, and
+// the first tick starts it); a message arriving while one shows cuts it to
+// 30. The timer stands still while the box is hidden.
+TEST_F(CameraModes, StatusQueueTimer) {
+    struct Row {
+        int queued;
+        int ticksUntilEmpty;
+    };
+    const Row rows[] = {{1, 1 + 121}, {2, 1 + 31 + 121}, {3, 1 + 31 + 31 + 121}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.queued);
+        jarnviewResetIntroCameraMessageDialogs();
+        display_statusbar = r.queued;
+        int t = 0;
+        while (display_statusbar > 0 && t < 1000) {
+            jarnviewIntroCameraTextTick();
+            t++;
+        }
+        EXPECT_EQ(t, r.ticksUntilEmpty);
+        EXPECT_EQ(status_bar_text_buffer_index, r.queued % 5);
+    }
+    jarnviewResetIntroCameraMessageDialogs();
+    display_statusbar = 1;
+    for (int t = 0; t < 10; t++) jarnviewIntroCameraTextTick();
+    EXPECT_EQ(p->jarnmesscnt, 111);
+    display_statusbar = 2;
+    jarnviewIntroCameraTextTick();
+    EXPECT_EQ(p->jarnmesscnt, 30) << "cut short for the one waiting";
+    jarnviewResetIntroCameraMessageDialogs();
+    display_statusbar = 1;
+    p->hudmessoff = 1;
+    for (int t = 0; t < 200; t++) jarnviewIntroCameraTextTick();
+    EXPECT_EQ(display_statusbar, 1);
+    EXPECT_EQ(p->jarnmesscnt, -1);
+    p->hudmessoff = 0;
+    display_statusbar = 0;
+}
+
+} // namespace

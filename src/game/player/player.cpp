@@ -18,6 +18,7 @@
 #include "game/model/anim.h"
 #include "game/model/animtable.h"
 #include "game/player/gun.h"
+#include "game/player/jarncamera.h"
 #include "game/player/jarnmove.h"
 #include "game/prop/objective.h"
 #include "memp.h"
@@ -625,7 +626,7 @@ static Gfx *playerMpGauges(Gfx *gdl) {
 }
 
 static Gfx *playerHudText(Gfx *gdl) {
-    debStandinNote("hudmsgRenderIntroText");
+    jarnviewIntroCameraTextTick();
     debStandinNote("hudmsgRenderBottom");
     debStandinNote("hudmsgRenderUpperWindow");
     return gdl;
