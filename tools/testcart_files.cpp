@@ -144,6 +144,16 @@ const TcFile kTcFiles[] = {
     {"Tbg_ref_all_p_stanZ", TC_STORE_1172, tcLevelDamStanBytes},
     {"UsetuprefZ", TC_STORE_1172, tcLevelRefSetupBytes},
     {"Ump_setuprefZ", TC_STORE_1172, tcLevelRefSetupBytes},
+    // The test level again as stages 44 (the armed start) and 47 (the intro
+    // stage), with stage 33's floors and setups of start pads and intros.
+    {"bg/bg_eld_all_p.seg", TC_STORE_RAW, tcLevelBgxBytes},
+    {"Tbg_eld_all_p_stanZ", TC_STORE_1172, tcLevelDamStanBytes},
+    {"UsetupeldZ", TC_STORE_1172, tcLevelArmedSetupBytes},
+    {"Ump_setupeldZ", TC_STORE_1172, tcLevelArmedSetupBytes},
+    {"bg/bg_lue_all_p.seg", TC_STORE_RAW, tcLevelBgxBytes},
+    {"Tbg_lue_all_p_stanZ", TC_STORE_1172, tcLevelDamStanBytes},
+    {"UsetuplueZ", TC_STORE_1172, tcLevelIntroSetupBytes},
+    {"Ump_setuplueZ", TC_STORE_1172, tcLevelIntroSetupBytes},
     {"PtestmodelZ", TC_STORE_1172, tcLevelModelBytes},
     // Stage 33's prop models, named by the shared prop model table.
     {kPropModelFileRows[TC_DAM_MODEL_BOX].filename, TC_STORE_1172, tcPropCrateBytes},

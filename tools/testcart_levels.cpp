@@ -1224,11 +1224,12 @@ static void tcRefWeapon(TcLevelWriter &w, int pad, int item, int timer) {
     w.u32(0);
 }
 
-TcLevelFile tcLevelRefSetup(void) {
-    TcLevelWriter w;
-    uint32_t hdr[TCS_HEADER_WORDS];
+// The header of a setup of pads and objects only: no waypoints, groups,
+// paths or AI lists (each table is its end mark), then the pads' tile names
+// and the name lists (no bound pads); the names' offsets in padName.
+static void tcSetupPadsOnlyHead(TcLevelWriter &w, uint32_t *hdr, const TcDamPad *pads, int count,
+                                uint32_t *padName) {
     for (int i = 0; i < TCS_HEADER_WORDS; i++) hdr[i] = w.reserve32();
-    // No waypoints, groups, paths or AI lists: each table is its end mark.
     w.patch32(hdr[TCS_WAYPOINTS], w.pos());
     w.s32(-1);
     w.zeros(12);
@@ -1238,18 +1239,23 @@ TcLevelFile tcLevelRefSetup(void) {
     w.zeros(16);
     w.patch32(hdr[TCS_AILISTS], w.pos());
     w.zeros(16);
-
-    uint32_t padName[TC_REF_PADS];
-    for (int i = 0; i < TC_REF_PADS; i++) {
+    for (int i = 0; i < count; i++) {
         padName[i] = w.pos();
-        w.keepBytes((const uint8_t *)kTcRefPads[i].name, strlen(kTcRefPads[i].name) + 1);
+        w.keepBytes((const uint8_t *)pads[i].name, strlen(pads[i].name) + 1);
     }
     w.align(4);
     w.patch32(hdr[TCS_PADNAMES], w.pos());
-    for (uint32_t n : padName) w.u32(n);
+    for (int i = 0; i < count; i++) w.u32(padName[i]);
     w.u32(0);
     w.patch32(hdr[TCS_BOUNDPADNAMES], w.pos());
     w.u32(0);
+}
+
+TcLevelFile tcLevelRefSetup(void) {
+    TcLevelWriter w;
+    uint32_t hdr[TCS_HEADER_WORDS];
+    uint32_t padName[TC_REF_PADS];
+    tcSetupPadsOnlyHead(w, hdr, kTcRefPads, TC_REF_PADS, padName);
 
     w.patch32(hdr[TCS_INTRO], w.pos());
     w.u32(0); // spawn at pad 0
@@ -1278,3 +1284,68 @@ TcLevelFile tcLevelRefSetup(void) {
 }
 
 void tcLevelRefSetupBytes(std::vector<uint8_t> &out) { out = tcLevelRefSetup().be; }
+
+// ---- stages 44 and 47: the armed start and the intro stage ----
+// Stage 33's floors and the test level at stage 57's level scale; the setup
+// holds only pads and an intro section.
+
+const TcDamPad kTcStartPads[TC_START_PADS] = {
+    {{-95, TC_DAM_FLOOR_FILE, -170}, "p1a", 1}, // 0: the start, facing room 2 (+z)
+    // 1: off every tile, beyond the reach of the loader's search for a tile to
+    // move a pad onto
+    {{100000, TC_DAM_FLOOR_FILE, 100000}, "p9z", -1},
+    {{-50, TC_DAM_FLOOR_FILE, 450}, "p2a", 2},  // 2: room 2
+};
+
+const TcSwirlPoint kTcIntroSwirl[TC_INTRO_SWIRL_POINTS] = {
+    {0, -150}, {150, 0}, {0, 150}, {-150, 0}, {0, -150},
+};
+
+static void tcIntroRecord(TcLevelWriter &w, uint32_t type, std::initializer_list<int32_t> words) {
+    tcSetupRecordHead(w, 0, 0, type);
+    for (int32_t v : words) w.s32(v);
+}
+
+static TcLevelFile tcLevelStartSetup(bool intro) {
+    TcLevelWriter w;
+    uint32_t hdr[TCS_HEADER_WORDS];
+    uint32_t padName[TC_START_PADS];
+    tcSetupPadsOnlyHead(w, hdr, kTcStartPads, TC_START_PADS, padName);
+
+    w.mark("intro");
+    w.patch32(hdr[TCS_INTRO], w.pos());
+    for (int i = 0; i < TC_START_PADS; i++) tcIntroRecord(w, 0, {i, 0}); // spawn, demo slot 0
+    tcIntroRecord(w, 1, {TC_START_ITEM, -1, 0});                         // the pistol alone
+    tcIntroRecord(w, 2, {TC_START_AMMO_TYPE, TC_START_AMMO, 0});         // 9 mm
+    tcIntroRecord(w, 7, {TC_START_WATCH_HOURS, TC_START_WATCH_MINUTES});
+    tcIntroRecord(w, 5, {TC_START_CUFF});
+    if (intro) {
+        // The overview camera: its eye in hundredths of a world unit, yaw
+        // and pitch in 16.16 radians, pad 0's tile, one caption.
+        tcIntroRecord(w, 6,
+                      {(int32_t)(TC_INTRO_CAM_X * 100), (int32_t)(TC_INTRO_CAM_Y * 100), (int32_t)(TC_INTRO_CAM_Z * 100),
+                       (int32_t)(TC_INTRO_CAM_YAW * 65536.0), (int32_t)(TC_INTRO_CAM_PITCH * 65536.0), 0,
+                       TC_INTRO_CAPTION, 0, 0});
+        for (const TcSwirlPoint &s : kTcIntroSwirl)
+            tcIntroRecord(w, 3,
+                          {0, s.x * 65536, TC_INTRO_SWIRL_HEIGHT * 65536, s.z * 65536, 0x8000,
+                           TC_INTRO_SWIRL_SEGMENT * 65536, -1});
+        tcIntroRecord(w, 3, {1, 0, 0, 0, 0, 0, -1}); // ends the swirl
+    }
+    tcSetupRecordHead(w, 0, 0, 9); // end
+
+    w.patch32(hdr[TCS_PROPDEFS], w.pos());
+    tcSetupRecordHead(w, 0, 0, 48);
+    w.patch32(hdr[TCS_BOUNDPADS], w.pos());
+    w.zeros(68);
+    static const float upY[3] = {0, 1, 0}, lookZ[3] = {0, 0, 1};
+    w.patch32(hdr[TCS_PADS], w.pos());
+    for (int i = 0; i < TC_START_PADS; i++) tcDamPad(w, kTcStartPads[i], upY, lookZ, padName[i]);
+    w.zeros(44);
+    return w.finish();
+}
+
+TcLevelFile tcLevelArmedSetup(void) { return tcLevelStartSetup(false); }
+TcLevelFile tcLevelIntroSetup(void) { return tcLevelStartSetup(true); }
+void tcLevelArmedSetupBytes(std::vector<uint8_t> &out) { out = tcLevelArmedSetup().be; }
+void tcLevelIntroSetupBytes(std::vector<uint8_t> &out) { out = tcLevelIntroSetup().be; }

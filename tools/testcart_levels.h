@@ -287,6 +287,48 @@ extern const TcDamPad kTcRefPads[TC_REF_PADS];
 #define TC_REF_SPAWN_HEADING 0
 void tcLevelRefSetupBytes(std::vector<uint8_t> &out);
 
+// ---- stages 44 and 47: the armed start and the intro stage (the test
+// level and stage 33's floors at stage 57's level scale) ----
+// "UsetupeldZ" (stage 44, and "Ump_setupeldZ"): start pads 0-2 and an intro
+// of the pistol, 9 mm ammo, a watch time and a cuff, no camera or swirl: the
+// stage plays in first person at once. "UsetuplueZ" (stage 47, and
+// "Ump_setuplueZ"): the same, then an overview camera with one caption and
+// five swirl points with the record that ends them (two 60-tick segments).
+#define TC_ARMED_STAGE 44
+#define TC_INTRO_STAGE 47
+#define TC_START_LEVELSCALE TC_BGX_LEVELSCALE
+#define TC_START_WORLD(v) ((float)(v) / TC_START_LEVELSCALE)
+#define TC_START_PADS 3
+// Pad 0 lies on p1a facing room 2 (+z), pad 1 on no tile, pad 2 in room 2.
+extern const TcDamPad kTcStartPads[TC_START_PADS];
+#define TC_START_ITEM 4 // the pistol
+#define TC_START_AMMO_TYPE 1 // 9 mm
+#define TC_START_AMMO 21
+#define TC_START_WATCH_HOURS 14
+#define TC_START_WATCH_MINUTES 75
+#define TC_START_CUFF 2
+// The overview camera (world units, radians): above pad 0, looking along +z
+// into room 2 (yaw pi) and a little down; the caption's text id.
+#define TC_INTRO_CAM_X TC_START_WORLD(-95)
+#define TC_INTRO_CAM_Y (TC_START_WORLD(TC_DAM_FLOOR_FILE) + 120.0f)
+#define TC_INTRO_CAM_Z TC_START_WORLD(-170)
+#define TC_INTRO_CAM_YAW 3.14159265
+#define TC_INTRO_CAM_PITCH -0.2
+#define TC_INTRO_CAPTION 0x2C0A
+// Swirl points: offsets (x, z) from the player at one height, each segment
+// TC_INTRO_SWIRL_SEGMENT ticks, spline scale 0.5.
+struct TcSwirlPoint {
+    int x, z;
+};
+#define TC_INTRO_SWIRL_POINTS 5
+#define TC_INTRO_SWIRL_HEIGHT 60
+#define TC_INTRO_SWIRL_SEGMENT 60
+extern const TcSwirlPoint kTcIntroSwirl[TC_INTRO_SWIRL_POINTS];
+TcLevelFile tcLevelArmedSetup(void);
+TcLevelFile tcLevelIntroSetup(void);
+void tcLevelArmedSetupBytes(std::vector<uint8_t> &out);
+void tcLevelIntroSetupBytes(std::vector<uint8_t> &out);
+
 // Rooms, visibility commands, portals with point lists and room binaries.
 // roomsAfterVis lays the room table out after the visibility commands, which
 // makes it unusable: its rooms are then expected to stay as stored.

@@ -4,6 +4,7 @@
 #include "level/level_fixture.h"
 
 #include "deb.h"
+#include "debugmenu.h"
 #include "game/core/dyn.h"
 #include "game/core/frametiming.h"
 #include "game/core/viewport.h"
@@ -11,6 +12,7 @@
 #include "game/level/lvl_internal.h"
 #include "game/menu/menu.h"
 #include "game/player/cheat.h"
+#include "game/player/jarncamera.h"
 #include "game/player/jarnmove.h"
 #include "game/player/player.h"
 #include "port_gfx_game.h"
@@ -141,14 +143,26 @@ TEST_F(LevelTick, NoMatchOptionsLogsNone) {
 TEST_F(LevelTick, MoveStepAddsTheHorizontalDistance) {
     load(57, 1);
     player *p = playerGetRecord(0);
+    // The level step adds the horizontal distance from where the step began
+    // (jarnprevpos) to the prop; in the debug collision view the player
+    // itself takes no step.
     p->jarnprevpos = {{0.0f, 0.0f, 0.0f}};
     p->prop->pos = {{3.0f, 50.0f, 4.0f}};
-    // Outside first person the move step leaves the prop where it is.
-    g_jarnviewCameraModeStandin = 1;
+    DebugSettings d = debugSettingsDefaults();
+    d.freezeProcessing = 1;
+    debugSettingsSetForTest(&d);
     lvlViewMoveTick();
-    g_jarnviewCameraModeStandin = CAMERAMODE_FP_STANDIN;
+    debugSettingsSetForTest(nullptr);
     EXPECT_EQ(g_playerPlayerData[0].distance_traveled, 5.0f);
+    EXPECT_EQ(debStandinCalls("jarnviewMovePlayerUpdateViewport"), 0);
+    // Outside first person the frozen step runs and a detached camera
+    // drives the view.
+    s32 was = g_CameraMode;
+    g_CameraMode = CAMERAMODE_POSEND;
+    lvlViewMoveTick();
+    g_CameraMode = was;
     EXPECT_EQ(debStandinCalls("jarnviewMovePlayerUpdateViewport"), 1);
+    EXPECT_EQ(p->cameramode, 1);
 }
 
 TEST_F(LevelTick, WorldUpdatesRunInOrder) {

@@ -253,7 +253,9 @@ TEST_F(StageCollisionTiles, LinkedFileIsPackedBoundAndScaled) {
     player *p = playerGetRecord(0);
     EXPECT_EQ(p->prop->stan, q);
     EXPECT_EQ(p->curRoomIndex, 2);
-    EXPECT_NEAR(p->prop->pos.y, TC_BGX_SPAWN_FLOOR, 1e-3);
+    // The feet stand on the floor (the eye above them).
+    EXPECT_NEAR(p->feety, TC_BGX_SPAWN_FLOOR, 1e-3);
+    EXPECT_GT(p->prop->pos.y, p->feety);
     snprintf(line, sizeof line, "qv: spawnxyz (53 42 318) floor=42 askedY=42 dy=0 hdg=90 pitch=- stan=%p\n", (void *)q);
     EXPECT_NE(err.find(line), std::string::npos) << err;
     EXPECT_EQ(err.find("NO tile contains"), std::string::npos) << err;
@@ -268,7 +270,8 @@ TEST_F(StageCollisionTiles, DefaultSpawnAndAnOffMeshPoint) {
     ASSERT_NE(p->prop->stan, nullptr);
     EXPECT_EQ(p->curRoomIndex, 1);
     EXPECT_EQ(p->prop->stan, stanMatchTileName("p1a"));
-    EXPECT_NEAR(p->prop->pos.y, 0.0f, 1e-4);
+    EXPECT_NEAR(p->feety, 0.0f, 1e-4);
+    EXPECT_GT(p->prop->pos.y, p->feety);
 
     setEnv("QV_SPAWNXYZ", "-500,5,-500");
     std::string err;
@@ -348,7 +351,7 @@ TEST_F(StageCollisionTiles, SpawnTakesAPlayerPropFromThePool) {
     g_MaxNumRooms = 4;
     init_load_objpos_table();
     set_cur_player(0);
-    captured(2, [&] { jarnviewPlayerBeginLife(); });
+    captured(2, [&] { jarnviewLoadSetupIntroSection(); });
     const s32 room2[] = {2, -1};
     roomGetProps(room2);
     EXPECT_EQ(ptr_list_object_lookup_indices[0], chrpropIndex(p->prop));

@@ -564,7 +564,7 @@ void jarnviewCalcUpdatePlayerCollision(coord3d *offset, s32 allow_scoot) {
                         col.collision_position.x, col.collision_position.z);
         // 7.
         if (!envFlag(&sUnwedgeOff, "QV_UNWEDGE_OFF") && !get_is_ramrom_flag() &&
-            jarnviewGlobalCameraMode() == CAMERAMODE_FP_STANDIN)
+            jarnviewControlsMovePlayer())
             unwedge(p, e1a, e1b);
     }
     // 8-9.

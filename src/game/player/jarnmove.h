@@ -121,10 +121,10 @@ void jarnviewRunDownTankSounds(void);
 void jarnviewTankBodyUpdate(void);
 void jarnviewGetTankCollisionBounds(rect4f *bounds);
 s32 jarnviewTankPlatformStep(void);
-// The stage's camera mode (4 first person: the controls move the player).
-#define CAMERAMODE_FP_STANDIN 4
-s32 jarnviewGlobalCameraMode(void);
-extern s32 g_jarnviewCameraModeStandin;
+// The stage's camera mode moves the player with the controls (modes 0 and
+// 10, and 4 while the timer runs).
+s32 jarnviewControlsMovePlayer(void);
+
 // --- Collision ---
 void jarnviewCalcUpdatePlayerCollision(coord3d *offset, s32 allow_scoot);
 s32 jarnviewTryMoveToStan(coord3d *target, struct StandTile **tile_out);

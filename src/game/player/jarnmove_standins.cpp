@@ -40,7 +40,3 @@ WEAK void jarnviewRunDownTankSounds(void) {}
 WEAK void jarnviewTankBodyUpdate(void) {}
 WEAK void jarnviewGetTankCollisionBounds(rect4f *) {}
 WEAK s32 jarnviewTankPlatformStep(void) { return 0; }
-// No intro or death cameras yet: a stage plays in first person (tests may
-// set another mode).
-WEAK s32 g_jarnviewCameraModeStandin = CAMERAMODE_FP_STANDIN;
-WEAK s32 jarnviewGlobalCameraMode(void) { return g_jarnviewCameraModeStandin; }

@@ -50,13 +50,6 @@ static f32 sWatchFovY = 60.0f, sWatchAspect = 4.0f / 3.0f;
 
 void jarnviewSetVisibilityScale(f32 scale) { sEyeScale = scale; }
 
-static s32 sCameraModeNoPlayer;
-
-s32 jarnviewGetCameraMode(void) { return g_CurrentPlayer ? g_CurrentPlayer->cameramode : sCameraModeNoPlayer; }
-void jarnviewSetCameraMode(s32 mode) {
-    if (g_CurrentPlayer) g_CurrentPlayer->cameramode = mode;
-    else sCameraModeNoPlayer = mode;
-}
 
 // --- What the video layer sets -------------------------------------------------------
 

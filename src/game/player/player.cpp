@@ -18,6 +18,7 @@
 #include "game/model/anim.h"
 #include "game/model/animtable.h"
 #include "game/player/gun.h"
+#include "game/player/jarncamera.h"
 #include "game/player/jarnmove.h"
 #include "game/prop/objective.h"
 #include "memp.h"
@@ -39,12 +40,6 @@
 #define PLAYER_DEG_TO_RAD 0.017453292f
 #define PLAYER_TWO_PI 6.2831855f
 #define PLAYER_PI 3.1415927f
-// QV_SPAWNXYZ: x, y, z, then optionally heading and pitch.
-#define PLAYER_SPAWN_VALUES 5
-// How far above the asked point the spawn's floor may lie.
-#define PLAYER_SPAWN_FLOOR_REACH 10.0f
-// The clearance the default spawn keeps from walls.
-#define PLAYER_SPAWN_RADIUS 30.0f
 #define PLAYER_NO_KILL_YET 0x7FFFFFFF
 #define PLAYER_HARRUN_HANDICAP 200.0f
 #define PLAYER_HEADSUM 14.285714f
@@ -631,7 +626,7 @@ static Gfx *playerMpGauges(Gfx *gdl) {
 }
 
 static Gfx *playerHudText(Gfx *gdl) {
-    debStandinNote("hudmsgRenderIntroText");
+    jarnviewIntroCameraTextTick();
     debStandinNote("hudmsgRenderBottom");
     debStandinNote("hudmsgRenderUpperWindow");
     return gdl;
@@ -919,113 +914,6 @@ s32 playerTick(PropRecord *prop) {
 
 // --- Stand-ins until the player subsystem exists ------------------------------------
 
-void jarnviewLoadSetupIntroSection(void) { debStandinNote("jarnviewLoadSetupIntroSection"); }
-
-// Reads up to PLAYER_SPAWN_VALUES comma-separated numbers; the count read.
-static s32 playerSpawnValues(const char *text, f32 v[PLAYER_SPAWN_VALUES]) {
-    s32 n = 0;
-    while (n < PLAYER_SPAWN_VALUES) {
-        char *end = nullptr;
-        f32 x = strtof(text, &end);
-        if (end == text || !isfinite(x)) break;
-        v[n++] = x;
-        if (*end != ',') break;
-        text = end + 1;
-    }
-    return n;
-}
-
-// Each player's prop until the spawn takes one from the prop pool.
-static PropRecord sPlayerProps[MAX_PLAYER_COUNT];
-
-// Until the stage intro section exists: the free tile point nearest the
-// world origin, or the point QV_SPAWNXYZ names, set down on the floor below
-// it, the eye eyeheight above the feet. A point asked for at the floor's
-// height may lie a rounding step under it, so the floor is looked for from a
-// little above.
-void jarnviewPlayerBeginLife(void) {
-    debStandinNote("jarnviewPlayerBeginLife");
-    player *p = g_CurrentPlayer;
-    if (!p) return;
-    f32 v[PLAYER_SPAWN_VALUES] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    const char *text = portEnvGet("QV_SPAWNXYZ");
-    s32 n = text ? playerSpawnValues(text, v) : 0;
-    if (n < 3) n = 0;
-    StandTile *tile;
-    f32 floorY = v[1];
-    if (n > 0) {
-        coord3d probe = {{v[0], v[1] + PLAYER_SPAWN_FLOOR_REACH, v[2]}};
-        tile = stanFindTileBelowPos(&probe, nullptr, &floorY);
-        char hdg[32] = "-", pitch[32] = "-";
-        if (n > 3) snprintf(hdg, sizeof hdg, "%.0f", v[3]);
-        if (n > 4) snprintf(pitch, sizeof pitch, "%.0f", v[4]);
-        if (!tile)
-            portConLogf("qv: spawnxyz: NO tile contains (%.0f,%.0f) - spawn is OFF-MESH, Jarn's stan will not track "
-                        "him\n",
-                        v[0], v[2]);
-        portConLogf("qv: spawnxyz (%.0f %.0f %.0f) floor=%.0f askedY=%.0f dy=%.0f hdg=%s pitch=%s stan=%p\n", v[0],
-                    floorY, v[2], floorY, v[1], floorY - v[1], hdg, pitch, (void *)tile);
-    } else {
-        tile = stanFindNearestFreeTilePoint(&v[0], &v[1], &v[2], PLAYER_SPAWN_RADIUS);
-        if (tile) floorY = stanGetPositionYValue(tile, v[0], v[2]);
-    }
-    f32 headingDeg = n > 3 ? v[3] : 0.0f;
-    f32 heading = headingDeg * PLAYER_DEG_TO_RAD;
-    f32 pitchRad = (n > 4 ? v[4] : 0.0f) * PLAYER_DEG_TO_RAD;
-    coord3d pos = {{v[0], floorY, v[2]}};
-    // The player's own prop comes from the pool, in the rooms around it.
-    PropRecord *prop = chrpropAllocate();
-    if (prop) {
-        prop->type = PROP_TYPE_VIEWER;
-        prop->voidp = nullptr;
-        prop->pos = pos;
-        prop->stan = tile;
-        chrpropActivate(prop);
-        chrpropEnable(prop);
-        coord3d lo = {{pos.x - PLAYER_SPAWN_RADIUS, pos.y - PLAYER_SPAWN_RADIUS, pos.z - PLAYER_SPAWN_RADIUS}};
-        coord3d hi = {{pos.x + PLAYER_SPAWN_RADIUS, pos.y + PLAYER_SPAWN_RADIUS, pos.z + PLAYER_SPAWN_RADIUS}};
-        chrpropUpdateRoomList(prop, &lo, &hi, PLAYER_SPAWN_RADIUS);
-        p->prop = prop;
-    } else if (p->prop) {
-        portConLogf("qv: spawn: no prop left in the pool; the player keeps its old one\n");
-    } else {
-        // A stage's new record has none to keep: a spare outside the pool.
-        portConLogf("qv: spawn: no prop left in the pool; the player takes a spare one outside it\n");
-        p->prop = &sPlayerProps[get_cur_playernum()];
-        *p->prop = {};
-    }
-    p->prop->pos = pos;
-    p->prop->stan = tile;
-    p->curRoomIndex = tile ? getTileRoom(tile) : -1;
-    p->collision_info.current_tile_ptr_for_portals = tile;
-    // The facing turns the other way round from the asked heading.
-    p->vv_theta = 360.0f - headingDeg;
-    if (p->vv_theta >= 360.0f) p->vv_theta -= 360.0f;
-    // An asked pitch is the view's own: the head bob turns the view rows
-    // from it every tick.
-    if (n > 4) p->vv_verta = v[4];
-    jarnviewApplyVertaTheta();
-    p->jarnprevpos = pos;
-    // A fresh collision record, floor, feet and lag sums at the spawn point.
-    change_player_pos_to_target(&p->collision_info, &pos, tile);
-    p->stanHeight = p->feety = floorY;
-    p->feetsmoothsum = floorY / 0.17f;
-    p->feetspeed = 0.0f;
-    p->landdipsum = p->landdip = p->vertical_bounce_adjust = 0.0f;
-    p->landdiphold = 0;
-    p->viewlagsum = {{pos.x * 10.0f, pos.y * 10.0f, pos.z * 10.0f}};
-    // The prop is registered in the room of its tile (the movement keeps it).
-    p->registeredroom = -1;
-    jarnviewUpdatePlayerRoom(p);
-    p->collision_info.applied_view = {{sinf(heading) * cosf(pitchRad), sinf(pitchRad), cosf(heading) * cosf(pitchRad)}};
-    p->collision_info.applied_view2 = {{0.0f, 1.0f, 0.0f}};
-    // Play starts: the camera mode's environment (no intro camera yet).
-    fogLoadLevelEnvironment(lvlGetCurrentStageToLoad(), 0);
-}
-
-
-
-
 Gfx *jarnviewRenderEmptyPass(Gfx *gdl) { return gdl; }
 
 Gfx *write_stan_tiles_in_yellow(Gfx *gdl) {
@@ -1072,22 +960,6 @@ s32 portWatchMenuField(void) {
     return sWatchMenuField;
 }
 void portWatchMenuFieldSet(s32 field) { sWatchMenuField = field; }
-
-// The camera-mode step: the views follow the layout (one player's stays
-// 320 x 240 at the corner).
-// The camera-mode step: in first person the movement step runs with this
-// tick's and the previous tick's buttons; the views follow the layout (one
-// player's stays 320 x 240 at the corner).
-void jarnviewMovePlayerUpdateViewport(s32 stickX, s32 stickY, u16 buttons) {
-    debStandinNote("jarnviewMovePlayerUpdateViewport");
-    player *p = g_CurrentPlayer;
-    if (p && jarnviewGlobalCameraMode() == CAMERAMODE_FP_STANDIN) {
-        u16 old = p->buttons_pressed;
-        MoveJarn((s8)stickX, (s8)stickY, buttons, old);
-        p->buttons_pressed = buttons;
-    }
-    jarnviewApplyLayout();
-}
 
 f32 portPauseBoxShown(void) { return 0.0f; }
 

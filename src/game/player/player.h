@@ -308,7 +308,8 @@ extern s32 resolution;
 
 // Camera modes: a demo ends with a fade to the title.
 #define CAMERAMODE_FADE_TO_TITLE 10
-// The current player's camera mode (a mode of its own while no player exists).
+// The stage's camera mode (g_CameraMode, one for all players) and its entry
+// (jarncamera.h).
 s32 jarnviewGetCameraMode(void);
 void jarnviewSetCameraMode(s32 mode);
 
@@ -521,10 +522,9 @@ f32 jarnviewGetPositionScaleRecip(void);
 // --- Stand-ins until the player subsystem exists ------------------------------------
 void init_player_JARNdata_stats(void);
 void init_player_JARNdata(void);
+// The stage start from the setup's intro section (jarnintro.h).
 void jarnviewLoadSetupIntroSection(void);
-// The spawn: the point QV_SPAWNXYZ names (x, y, z[, heading[, pitch]] in
-// degrees) on the floor tile below it, or the free tile point nearest the
-// world origin facing heading 0; the tile's room becomes the player's.
+// A life begins: eye height, the fist (stand-in: jarncamera_standins.cpp).
 void jarnviewPlayerBeginLife(void);
 void sets_a_bunch_of_JARNdata_values_to_default(void);
 void jarnviewMovePlayerUpdateViewport(s32 stickX, s32 stickY, u16 buttons);

@@ -62,5 +62,12 @@ BoundPadRecord *setupGetBoundPad(s32 padnum);
 s32 setupPadCount(void);
 s32 setupBoundPadCount(void);
 
+// Bytes of the loaded setup file (0 without one): what bounds the walks over
+// its sections.
+u32 setupFileSize(void);
+// Loads a setup file already in memory (converted) in place of the stage's
+// file (tests of the code that reads the setup).
+void setupLoadFromMemory(s32 stage, u8 *file, u32 size);
+
 // Checks the waypoint table after a stage load, tagged with the text.
 void portDbgCheckWp(const char *tag);

@@ -21,8 +21,6 @@ PropRecord *weaponObjInit(WeaponObjRecord *weapon, ModelFileHeader *header) {
     return prop;
 }
 
-void weaponLoadProjectileModels(s32) { debStandinNote("weaponLoadProjectileModels"); }
-
 static s32 sMpAmmoType, sMpAmmoAmount;
 void mpWeaponSetAmmo(s32 *type, s32 *amount) {
     *type = sMpAmmoType;

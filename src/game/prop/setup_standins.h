@@ -32,7 +32,7 @@ void langLoadToAddr(s32 bank);
 // object whose prop is a weapon's); the projectile models an item fires.
 struct PropRecord *weaponObjInit(WeaponObjRecord *weapon, struct ModelFileHeader *header);
 #define SETUP_ITEM_TANKSHELLS 32
-void weaponLoadProjectileModels(s32 item);
+s32 weaponLoadProjectileModels(s32 item);
 // The multiplayer weapon set's crate ammo: its type (1-13) and amount; tests
 // set them (both 0 by default).
 void mpWeaponSetAmmo(s32 *type, s32 *amount);
