@@ -82,7 +82,6 @@
 #define PLAYER_ITEMFLAG_GUN 0x200
 // The interface pass.
 #define PLAYER_MPMENU_ALPHA 160
-#define PLAYER_CREDITS_STAGE 54
 #define PLAYER_WATCH_OPEN 5
 #define PLAYER_WATCH_OPEN_AGAIN 12
 
@@ -101,7 +100,6 @@ s32 g_PlayerTickCount;
 s32 g_jarnviewJarnDeathAnimations[] = {0x2280, 0x23C0, 0x2500, 0x2640, 0x2780, 0x28C0,
                                        0x2A00, 0x2B40, 0x2C80, 0x2DC0, 0x2F00, 0x3040, 0};
 s32 resolution;
-s32 g_HudMsgBottomShown;
 f32 g_PlayerStandinHealth = 1.0f;
 f32 g_PlayerStandinArmor;
 
@@ -632,9 +630,9 @@ static Gfx *playerMpGauges(Gfx *gdl) {
 
 static Gfx *playerHudText(Gfx *gdl) {
     debStandinNote("hudmsgRenderIntroText");
-    debStandinNote("hudmsgRenderBottom");
-    debStandinNote("hudmsgRenderUpperWindow");
-    return gdl;
+    gdl = hudmsgBottomRender(gdl);
+    jarnviewUpperTextWindowTimerTick();
+    return hudmsgTopRender(gdl);
 }
 
 Gfx *maybe_mp_interface(Gfx *gdl) {
@@ -644,9 +642,8 @@ Gfx *maybe_mp_interface(Gfx *gdl) {
         gdl = playerHudText(gdl);
         debStandinNote("countdownClockRender");
         debStandinNote("watchPillarOverlay");
-        debStandinNote("fadeRender");
-        if (lvlGetCurrentStageToLoad() == PLAYER_CREDITS_STAGE) debStandinNote("creditsRender");
-        return gdl;
+        gdl = currentPlayerDrawFade(gdl);
+        return jarnviewRenderCredits(gdl);
     }
     // 2.
     debStandinNote("gunUpdateAndFireBothHands");
@@ -684,8 +681,7 @@ Gfx *maybe_mp_interface(Gfx *gdl) {
     debStandinNote("watchPillarOverlay");
     if (p->watch_animation_state == PLAYER_WATCH_OPEN || p->watch_animation_state == PLAYER_WATCH_OPEN_AGAIN)
         gdl = portWatchMouseDraw(gdl);
-    debStandinNote("fadeRender");
-    return gdl;
+    return currentPlayerDrawFade(gdl);
 }
 
 // --- The players' third-person bodies ---------------------------------------------------------
@@ -919,7 +915,6 @@ s32 playerTick(PropRecord *prop) {
 
 // --- Stand-ins until the player subsystem exists ------------------------------------
 
-void jarnviewLoadSetupIntroSection(void) { debStandinNote("jarnviewLoadSetupIntroSection"); }
 
 // Reads up to PLAYER_SPAWN_VALUES comma-separated numbers; the count read.
 static s32 playerSpawnValues(const char *text, f32 v[PLAYER_SPAWN_VALUES]) {
@@ -938,13 +933,13 @@ static s32 playerSpawnValues(const char *text, f32 v[PLAYER_SPAWN_VALUES]) {
 // Each player's prop until the spawn takes one from the prop pool.
 static PropRecord sPlayerProps[MAX_PLAYER_COUNT];
 
-// Until the stage intro section exists: the free tile point nearest the
-// world origin, or the point QV_SPAWNXYZ names, set down on the floor below
-// it, the eye eyeheight above the feet. A point asked for at the floor's
-// height may lie a rounding step under it, so the floor is looked for from a
-// little above.
-void jarnviewPlayerBeginLife(void) {
-    debStandinNote("jarnviewPlayerBeginLife");
+// Until the stage intro section exists, it places the player: the free tile
+// point nearest the world origin, or the point QV_SPAWNXYZ names, set down on
+// the floor below it, the eye eyeheight above the feet. A point asked for at
+// the floor's height may lie a rounding step under it, so the floor is looked
+// for from a little above.
+void jarnviewLoadSetupIntroSection(void) {
+    debStandinNote("jarnviewLoadSetupIntroSection");
     player *p = g_CurrentPlayer;
     if (!p) return;
     f32 v[PLAYER_SPAWN_VALUES] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
@@ -1029,17 +1024,11 @@ Gfx *write_stan_tiles_in_yellow(Gfx *gdl) {
     return gdl;
 }
 
-char g_HudMsgBottomText[HUDMSG_BOTTOM_TEXT_MAX];
-void hudmsgBottomShow(const char *text) {
-    g_HudMsgBottomShown++;
-    snprintf(g_HudMsgBottomText, sizeof g_HudMsgBottomText, "%s", text ? text : "");
-}
 f32 currentPlayerGetHealth(void) { return g_PlayerStandinHealth; }
 f32 currentPlayerGetArmor(void) { return g_PlayerStandinArmor; }
 void attempt_reload_item_in_hand(s32) { debStandinNote("attempt_reload_item_in_hand"); }
 void cleanupSFXRelated(void) { debStandinNote("cleanupSFXRelated"); }
 void update_bullet_casings(void) { debStandinNote("update_bullet_casings"); }
-void portStartpadVisibilityUpdate(void) { debStandinNote("portStartpadVisibilityUpdate"); }
 
 
 
@@ -1085,5 +1074,4 @@ void jarnviewMovePlayerUpdateViewport(s32 stickX, s32 stickY, u16 buttons) {
     jarnviewApplyLayout();
 }
 
-f32 portPauseBoxShown(void) { return 0.0f; }
 
