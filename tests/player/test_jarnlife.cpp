@@ -106,6 +106,16 @@ TEST_F(Lives, BeginLifeSetsTheEyeAndGivesTheFist) {
     }
 }
 
+TEST_F(Lives, AFullStartPadTableRefusesMorePads) {
+    startpadcount = STARTPAD_MAX - 1;
+    EXPECT_TRUE(startpadHasRoom(70));
+    startpadcount = STARTPAD_MAX;
+    bool room = true;
+    const std::string err = stderrOf([&] { room = startpadHasRoom(70); });
+    EXPECT_FALSE(room);
+    EXPECT_NE(err.find("SPAWN record of pad 70 is refused"), std::string::npos) << err;
+}
+
 TEST_F(Lives, NoStartPadsGivesNoPad) {
     for (s32 n : {1, 2}) {
         players(n);

@@ -60,6 +60,13 @@ s32 introRecordWords(s32 kind) {
     return kind >= 0 && kind < (s32)(sizeof words / sizeof words[0]) ? words[kind] : 1;
 }
 
+bool startpadHasRoom(s32 padnum) {
+    if (startpadcount >= 0 && startpadcount < STARTPAD_MAX) return true;
+    portConLogf("qv: startpad: the table holds %d start pads - the SPAWN record of pad %d is refused\n", STARTPAD_MAX,
+                padnum);
+    return false;
+}
+
 // --- Begin a life --------------------------------------------------------------------
 
 void jarnviewPlayerBeginLife(void) {

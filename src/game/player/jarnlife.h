@@ -37,6 +37,9 @@ struct ModelFileHeader;
 // their count.
 extern struct PadRecord *g_Startpad[STARTPAD_MAX];
 extern s32 startpadcount;
+// Whether the table has room for one more start pad; when it is full the
+// SPAWN record of pad padnum is refused with a log line.
+bool startpadHasRoom(s32 padnum);
 // The right- and left-hand weapons a match life starts with.
 extern s32 starting_weapon[2];
 // Per player and start pad: STARTPAD_VIS_DRAWN when the pad's room was drawn
