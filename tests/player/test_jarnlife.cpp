@@ -250,7 +250,7 @@ TEST_F(Lives, RespawnGivesTheIntrosItemsUpToTheFilesEnd) {
     stanBindOneRoom(stan);
     players(2);
     other(0, {{0, 0, 0}});
-    std::vector<u32> file(26, 0);
+    std::vector<u32> file(29, 0);
     file[2] = 40; // the intro; every other section absent
     u32 *r = file.data() + 10;
     const auto kind = [](u32 *word, u8 type) { ((PropDefHeaderRecord *)word)->type = type; };
@@ -262,11 +262,14 @@ TEST_F(Lives, RespawnGivesTheIntrosItemsUpToTheFilesEnd) {
     r[5] = ITEM_AK47;
     r[6] = (u32)-1;
     r[7] = 1;
-    kind(&r[8], INTROTYPE_AMMO);
-    r[9] = AMMO_9MM;
-    r[10] = 30;
-    r[11] = 0;
-    kind(&r[12], 6); // a camera record, stepped over, cut by the file's end
+    kind(&r[8], 7); // the watch: hours and minutes are no records
+    r[9] = 14;
+    r[10] = 75;
+    kind(&r[11], INTROTYPE_AMMO);
+    r[12] = AMMO_9MM;
+    r[13] = 30;
+    r[14] = 0;
+    kind(&r[15], 6); // a camera record, stepped over, cut by the file's end
     stderrOf([&] { setupLoadFromMemory(33, (u8 *)file.data(), (u32)file.size() * 4); });
     stderrOf([] { mp_respawn_handler(); });
     EXPECT_TRUE(jarninvHasDualWeapon(ITEM_TT33, ITEM_TT33));

@@ -56,7 +56,9 @@ static const f32 kSpawnPassRadius[SPAWN_PASSES] = {1000.0f, 100.0f, 10.0f, 10.0f
 s32 introRecordKind(const s32 *record) { return ((const u8 *)record)[3]; }
 
 s32 introRecordWords(s32 kind) {
-    static const s32 words[] = {3, 4, 4, 8, 2, 2, 10, 1, 1, 1};
+    // The watch record carries hours and minutes and the credits record its
+    // table: stepping them as one word would read their values as records.
+    static const s32 words[] = {3, 4, 4, 8, 2, 2, 10, 3, 2, 1};
     return kind >= 0 && kind < (s32)(sizeof words / sizeof words[0]) ? words[kind] : 1;
 }
 
