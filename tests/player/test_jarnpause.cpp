@@ -321,6 +321,7 @@ TEST_F(SoloBody, AnOversizedBodyIsNotBuilt) {
     g_CurrentPlayer->prop = &prop;
     g_SoloCharStandinFileBytes[SOLO_CHAR_FILE_BODY] = SOLO_CHAR_BUFFER_BYTES + 1;
     g_SoloCharStandinModel = (struct Model *)modelStandin;
+    g_CurrentPlayer->registeredroom = 2;
     debStandinTraceBegin();
     const std::string err = stderrOf([] { solo_char_load(); });
     const s32 built = debStandinCalls("makeonebody");
@@ -329,6 +330,7 @@ TEST_F(SoloBody, AnOversizedBodyIsNotBuilt) {
     EXPECT_EQ(built, 0);
     EXPECT_EQ(g_CurrentPlayer->bodyModel, nullptr);
     EXPECT_EQ(chrFromProp(&prop), nullptr);
+    EXPECT_EQ(g_CurrentPlayer->registeredroom, 2) << "the prop keeps its room";
 }
 
 TEST_F(SoloBody, AFittingBodyGetsItsCharacter) {

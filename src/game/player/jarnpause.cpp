@@ -330,7 +330,6 @@ void solo_char_load(void) {
         return;
     }
     // 2.
-    p->registeredroom = -1;
     const bool solo = getPlayerCount() <= 1;
     s32 body, head;
     if (solo) {
@@ -375,6 +374,9 @@ void solo_char_load(void) {
         model = makeonebody(body, head, nullptr, nullptr, nullptr, 0);
     }
     if (!model) return;
+    // The prop leaves its registered room only once a body stands in for it:
+    // a body that is not built leaves the player as it was.
+    p->registeredroom = -1;
     p->bodyModel = model;
     soloCharScale(model, SOLO_CHAR_SCALE);
     ChrRecord *chr = soloCharCreateCharacter(model);
