@@ -350,3 +350,20 @@ TEST_F(SoloBody, AFittingBodyGetsItsCharacter) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SoloBody, AMatchBodyLeavesTheHandsAlone) {
+    players(2);
+    g_CurrentPlayer->prop = &prop;
+    g_CurrentPlayer->hand_item[GUNRIGHT] = ITEM_TT33;
+    // Sizes that could never fit a hand buffer: a match body does not use one.
+    g_SoloCharStandinFileBytes[SOLO_CHAR_FILE_BODY] = SOLO_CHAR_BUFFER_BYTES * 2;
+    g_SoloCharStandinModel = (struct Model *)modelStandin;
+    solo_char_load();
+    EXPECT_EQ(g_CurrentPlayer->hand_item[GUNRIGHT], ITEM_TT33);
+    EXPECT_EQ(g_CurrentPlayer->bodyModel, (struct Model *)modelStandin);
+    EXPECT_NE(chrFromProp(&prop), nullptr);
+}
+
+} // namespace
