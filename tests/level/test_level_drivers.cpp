@@ -222,7 +222,7 @@ TEST_F(LevelRender, ViewStepsRunInOrder) {
     load(57, 1);
     debStandinTraceBegin();
     render();
-    expectOrder(trace(), {"portStartpadVisibilityUpdate", "propsTick",
+    expectOrder(trace(), {"propsTick",
                           "chraiUpdateOnscreenPropCount", "chrpropUpdateAutoaimTarget", "chraiCheckUseHeldItems",
                           "propsTickPlayer", "weaponRenderTracers", "explosionRenderFlyingParticles",
                           "gunUpdateAndFireBothHands"});

@@ -60,9 +60,9 @@ TEST_F(StageLoad, StepsComeInTheirOrder) {
     // players after it, and the load's own end last of all.
     expectOrder(t, {"sndSetScalerApplyVolumeAllSfxSlot", "load_font_tables", "set_missionstate_for_stage",
                     "something_with_stage_objectives", "init_guards", "bodiesReset", "proplvreset2",
-                    "init_path_table_links", "jarnviewPlayerBeginLife"});
+                    "init_path_table_links", "jarnviewLoadSetupIntroSection"});
     // Each player is set up in turn; player 0 is current again at the end.
-    EXPECT_EQ(debStandinCalls("jarnviewPlayerBeginLife"), 2);
+    EXPECT_EQ(debStandinCalls("jarnviewLoadSetupIntroSection"), 2);
     EXPECT_EQ(get_cur_playernum(), 0);
     // The load's own end empties the vehicle carry slots.
     EXPECT_EQ(s_portVehicleCarry[3].truck, nullptr);
@@ -92,7 +92,7 @@ TEST_F(StageLoad, FrontEndTakesTheShortPath) {
     light_fixture_table[7].room_index = 0;
     std::vector<std::string> t = trace();
     EXPECT_GE(at(t, "init_menus_or_reset"), 0);
-    for (const char *absent : {"jarnviewPlayerBeginLife", "init_path_table_links", "set_missionstate_for_stage"})
+    for (const char *absent : {"jarnviewLoadSetupIntroSection", "init_path_table_links", "set_missionstate_for_stage"})
         EXPECT_EQ(at(t, absent), -1) << absent;
     EXPECT_GT(at(t, "disableOnscreenCheatText"), at(t, "proplvreset2"));
     EXPECT_EQ(g_PortCheatCountdown, 60);

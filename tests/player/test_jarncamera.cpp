@@ -140,6 +140,24 @@ TEST_F(CameraModes, OverviewSkipNeedsAFreshPress) {
 // last 30; a zero-length segment jumps to its end point at once.
 class Swirl : public CameraModes {
 protected:
+    // The player's body, whose fade the swirl starts.
+    void SetUp() override {
+        CameraModes::SetUp();
+        wearBody();
+    }
+    // First person at a swirl's end takes the body back off the prop.
+    void wearBody() {
+        bodyProp = {};
+        bodyProp.type = PROP_TYPE_VIEWER;
+        bodyProp.chr = &body;
+        p->prop = &bodyProp;
+    }
+    void TearDown() override {
+        p->prop = nullptr;
+        CameraModes::TearDown();
+    }
+    ChrRecord body = {};
+    PropRecord bodyProp = {};
     void build(const f32 durations[5]) {
         for (int i = 0; i < 5; i++) {
             pts[i] = {};
@@ -174,6 +192,7 @@ TEST_F(Swirl, SkipRefusedInTheLastSixtyTicks) {
     for (const Row &r : rows) {
         SCOPED_TRACE(testing::Message() << "segments of " << r.segment << ", press at " << r.pressAt);
         jarncameraTestReset();
+        wearBody();
         const f32 d[5] = {r.segment, r.segment, r.segment, r.segment, r.segment};
         build(d);
         debStandinTraceBegin();

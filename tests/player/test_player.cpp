@@ -453,11 +453,12 @@ TEST_F(PlayerInterface, GaugesFollowTheSwitchTheWatchAndTheShowTime) {
     }
     // A detached camera draws texts and the fade only.
     g_CurrentPlayer->cameramode = 1;
+    g_CurrentPlayer->colourscreenfrac = 1.0f;
     debStandinTraceBegin();
-    Gfx list[8];
-    maybe_mp_interface(list);
+    Gfx list[32];
+    EXPECT_EQ(maybe_mp_interface(list), list + FADE_TINT_COMMANDS);
     EXPECT_EQ(debStandinCalls("gunUpdateAndFireBothHands"), 0);
-    EXPECT_EQ(debStandinCalls("fadeRender"), 1);
+    debStandinTraceEnd();
 }
 
 TEST_F(PlayerInterface, StageEndStopsEveryHandsLoopingSound) {

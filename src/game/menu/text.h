@@ -21,6 +21,14 @@ Gfx *microcode_constructor_related_to_menus(Gfx *dl, s32 ulx, s32 uly, s32 lrx, 
 // lineHeight 0 takes the font's. Returns the new end.
 Gfx *textRender(Gfx *dl, s32 *x, s32 *y, const char *text, TextGlyph *glyphs, TextFont *font, u32 rgba, s32 clipW,
                 s32 clipH, s32 yOffset, s32 lineHeight);
+// The top message box's font (null until the font is loaded).
+extern TextFont *ptrFontZurichBold;
+extern TextGlyph *ptrFontZurichBoldChars;
+// A black box behind HUD text; returns the new end.
+Gfx *draw_blackbox_to_screen(Gfx *dl, s32 ulx, s32 uly, s32 lrx, s32 lry);
+// Text drawn in rgba with a one-pixel outline in outline; returns the new end.
+Gfx *textRenderOutlined(Gfx *dl, s32 *x, s32 *y, const char *text, TextGlyph *glyphs, TextFont *font, u32 rgba,
+                        u32 outline);
 // The text's height and width in pixels.
 void textMeasure(s32 *height, s32 *width, const char *text, TextGlyph *glyphs, TextFont *font, s32 lineHeight);
 // The stand-ins' record of what was drawn, for tests: rectangles ('R') and

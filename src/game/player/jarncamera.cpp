@@ -20,7 +20,10 @@
 #include "game/model/anim.h"
 #include "game/model/animtable.h"
 #include "game/model/modeltypes.h"
+#include "game/player/jarnfade.h"
 #include "game/player/jarnintro.h"
+#include "game/player/jarnlife.h"
+#include "game/player/jarnpause.h"
 #include "game/player/jarnmove.h"
 #include "game/player/player_input.h"
 #include "game/prop/explosion.h"
@@ -75,10 +78,6 @@
 #define CAM_SPIRAL_START_DISTANCE 80.0f
 #define CAM_SPIRAL_END_DISTANCE 5.0f
 #define CAM_SPIRAL_JUMP 4.0f
-// The status-bar queue.
-#define CAM_STATUS_SLOTS 5
-#define CAM_STATUS_ONE 120
-#define CAM_STATUS_MORE 30
 #define CAM_ACT_JARNINTRO 23
 #define CAM_ACT_JARNDIE 24
 #define CAM_CHRFLAG_INIT 0x1
@@ -842,12 +841,7 @@ void jarnviewMovePlayerUpdateViewport(s32 stickX, s32 stickY, u16 buttons) {
 // --- The status-bar queue -------------------------------------------------------------------
 
 void jarnviewResetIntroCameraMessageDialogs(void) {
-    display_statusbar = 0;
-    status_bar_text_buffer_index = 0;
-    if (g_CurrentPlayer) {
-        g_CurrentPlayer->hudmessoff = 0;
-        g_CurrentPlayer->jarnmesscnt = -1;
-    }
+    hudmsgBottomReset();
     sFontFirst = sFontSecond = nullptr;
 }
 
@@ -856,21 +850,9 @@ void setFontTables(void *second, void *first) {
     sFontFirst = first;
 }
 
-void jarnviewIntroCameraTextTick(void) {
-    player *p = g_CurrentPlayer;
-    if (!p || p->hudmessoff || p->mpmenuon) return;
-    bool solo = getPlayerCount() == 1;
-    if (p->jarnmesscnt >= 0) {
-        p->jarnmesscnt -= g_ClockTimer;
-        if (solo && p->jarnmesscnt < 0) {
-            if (display_statusbar > 0) display_statusbar--;
-            status_bar_text_buffer_index = (status_bar_text_buffer_index + 1) % CAM_STATUS_SLOTS;
-        }
-        if (solo && display_statusbar > 1 && p->jarnmesscnt > CAM_STATUS_MORE) p->jarnmesscnt = CAM_STATUS_MORE;
-    }
-    if (solo && p->jarnmesscnt < 0 && display_statusbar > 0)
-        p->jarnmesscnt = display_statusbar == 1 ? CAM_STATUS_ONE : CAM_STATUS_MORE;
-}
+// The bottom message queue's timing (the queue itself lives with the
+// message boxes).
+void jarnviewIntroCameraTextTick(void) { hudmsgBottomTick(g_ClockTimer); }
 
 void jarncameraTestReset(void) {
     g_CameraMode = CAMERAMODE_NONE;

@@ -114,22 +114,8 @@ void jarncameraTestReset(void);
 extern s32 g_CameraTitleRequests;
 
 // --- Services of the fades, messages, lives and body code this file calls ----------
-// (weak stand-ins in jarncamera_standins.cpp until that code is merged)
-void currentPlayerSetFadeColour(s32 r, s32 g, s32 b, f32 frac);
-void currentPlayerSetFadeFrac(f32 maxfadetime, f32 frac);
-s32 currentPlayerIsFadeComplete(void);
-void currentPlayerUpdateColourScreenProperties(void);
-void currentPlayerStartChrFade(f32 duration60, f32 targetfrac);
+// (jarnfade.h, jarnlife.h, jarnpause.h; the body's default fade is a weak
+// stand-in in jarncamera_standins.cpp)
 void currentPlayerResetToDefaultChrFade(void);
-void solo_char_load(void);
-void jarnviewSetCurrentPlayerPosition(coord3d *eye, coord3d *lookat, coord3d *up, struct StandTile *tile,
-                                      coord3d *start);
-s32 jarnviewGetRandomSpawnPadIndex(void);
-s32 portMpSpawnWithWeapon(void);
-void jarnviewResetUpperTextDisplay(void);
-// The bottom message queue: messages waiting and the ring slot on show.
-extern s32 display_statusbar, status_bar_text_buffer_index;
-// The stage's starting weapons, right and left.
-extern s32 starting_weapon[2];
 // The tank blows up when its rider dies.
 extern s32 g_ExplodeTankOnDeathFlag;

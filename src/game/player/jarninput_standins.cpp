@@ -68,4 +68,3 @@ WEAK void jarnviewUpdateMovementSpeeds(MoveData *md) {
     if (!g_PlayerIsInTank) jarnviewLeanAndCrouch(md);
 }
 // The body fade step: the fade only notes itself.
-WEAK void currentPlayerTickChrFade(void) { debStandinNote("currentPlayerTickChrFade"); }

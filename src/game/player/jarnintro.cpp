@@ -11,6 +11,7 @@
 #include "game/player/jarncamera.h"
 #include "game/player/jarnexplode.h"
 #include "game/player/jarnmove.h"
+#include "game/player/jarnpause.h"
 #include "game/player/player_input.h"
 #include "game/prop/propmodels.h"
 #include "game/prop/proptick_standins.h"
@@ -57,8 +58,6 @@ IntroCameraRecord *g_CurrentSetupIntroCamera;
 s32 g_IntroSwirlPoints;
 s32 watch_time_0;
 f32 watch_transition_time = INTRO_WATCH_TRANSITION;
-void *credits_pointer;
-s32 g_CreditsScroll;
 coord3d default_start_position;
 s32 g_jarnviewJarnDeathAnimationsCount;
 u8 *g_IntroCreditsFrameBuffer;
@@ -268,7 +267,7 @@ static void introWalk(player *p) {
         }
         case INTROTYPE_CREDITS: {
             u32 off = (u32)rec[1];
-            credits_pointer = off && off < setupFileSize() ? (void *)(g_ptrStageSetupFile + off) : nullptr;
+            credits_pointer = off && off < setupFileSize() ? (CreditsEntry *)(g_ptrStageSetupFile + off) : nullptr;
             break;
         }
         default:
@@ -417,6 +416,8 @@ static void introPosition(player *p, coord3d *pos, StandTile **tile, f32 *floor,
 static PropRecord sSpareProps[MAX_PLAYER_COUNT];
 
 void jarnviewLoadSetupIntroSection(void) {
+    // The stage load's order trace.
+    debStandinNote("jarnviewLoadSetupIntroSection");
     player *p = g_CurrentPlayer;
     if (!p) return;
     // 1.

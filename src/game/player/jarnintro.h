@@ -41,8 +41,7 @@ extern s32 g_IntroSwirlPoints;
 // Watch time in ticks (60 a second) and the watch's transition time.
 extern s32 watch_time_0;
 extern f32 watch_transition_time;
-// The credits table of the stage (null without one) and its scroll.
-extern void *credits_pointer;
+// The credits table of the stage is credits_pointer (jarnpause.h); its scroll.
 extern s32 g_CreditsScroll;
 // Where a stage without start pads starts (moved onto the nearest free tile
 // point).

@@ -22,7 +22,6 @@ WEAK void currentPlayerUnEquipWeaponWrapper(s32 hand, s32) {
     if (g_CurrentPlayer && (hand == 0 || hand == 1)) g_CurrentPlayer->hands[hand].item = 0;
 }
 WEAK void jarnviewPlayerStopAudioForPause(void) {}
-WEAK void portPauseBoxTick(void) {}
 WEAK void jarnviewWatchAnimationTick(void) {}
 WEAK void gunSetJarnWeaponSway(f32, f32, f32, f32) {}
 WEAK void gunSetOffsetRelated(f32) {}

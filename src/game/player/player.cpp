@@ -77,7 +77,6 @@
 #define PLAYER_ITEMFLAG_GUN 0x200
 // The interface pass.
 #define PLAYER_MPMENU_ALPHA 160
-#define PLAYER_CREDITS_STAGE 54
 #define PLAYER_WATCH_OPEN 5
 #define PLAYER_WATCH_OPEN_AGAIN 12
 
@@ -96,7 +95,6 @@ s32 g_PlayerTickCount;
 s32 g_jarnviewJarnDeathAnimations[] = {0x2280, 0x23C0, 0x2500, 0x2640, 0x2780, 0x28C0,
                                        0x2A00, 0x2B40, 0x2C80, 0x2DC0, 0x2F00, 0x3040, 0};
 s32 resolution;
-s32 g_HudMsgBottomShown;
 f32 g_PlayerStandinHealth = 1.0f;
 f32 g_PlayerStandinArmor;
 
@@ -627,9 +625,9 @@ static Gfx *playerMpGauges(Gfx *gdl) {
 
 static Gfx *playerHudText(Gfx *gdl) {
     jarnviewIntroCameraTextTick();
-    debStandinNote("hudmsgRenderBottom");
-    debStandinNote("hudmsgRenderUpperWindow");
-    return gdl;
+    gdl = hudmsgBottomRender(gdl);
+    jarnviewUpperTextWindowTimerTick();
+    return hudmsgTopRender(gdl);
 }
 
 Gfx *maybe_mp_interface(Gfx *gdl) {
@@ -639,9 +637,8 @@ Gfx *maybe_mp_interface(Gfx *gdl) {
         gdl = playerHudText(gdl);
         debStandinNote("countdownClockRender");
         debStandinNote("watchPillarOverlay");
-        debStandinNote("fadeRender");
-        if (lvlGetCurrentStageToLoad() == PLAYER_CREDITS_STAGE) debStandinNote("creditsRender");
-        return gdl;
+        gdl = currentPlayerDrawFade(gdl);
+        return jarnviewRenderCredits(gdl);
     }
     // 2.
     debStandinNote("gunUpdateAndFireBothHands");
@@ -679,8 +676,7 @@ Gfx *maybe_mp_interface(Gfx *gdl) {
     debStandinNote("watchPillarOverlay");
     if (p->watch_animation_state == PLAYER_WATCH_OPEN || p->watch_animation_state == PLAYER_WATCH_OPEN_AGAIN)
         gdl = portWatchMouseDraw(gdl);
-    debStandinNote("fadeRender");
-    return gdl;
+    return currentPlayerDrawFade(gdl);
 }
 
 // --- The players' third-person bodies ---------------------------------------------------------
@@ -921,17 +917,11 @@ Gfx *write_stan_tiles_in_yellow(Gfx *gdl) {
     return gdl;
 }
 
-char g_HudMsgBottomText[HUDMSG_BOTTOM_TEXT_MAX];
-void hudmsgBottomShow(const char *text) {
-    g_HudMsgBottomShown++;
-    snprintf(g_HudMsgBottomText, sizeof g_HudMsgBottomText, "%s", text ? text : "");
-}
 f32 currentPlayerGetHealth(void) { return g_PlayerStandinHealth; }
 f32 currentPlayerGetArmor(void) { return g_PlayerStandinArmor; }
 void attempt_reload_item_in_hand(s32) { debStandinNote("attempt_reload_item_in_hand"); }
 void cleanupSFXRelated(void) { debStandinNote("cleanupSFXRelated"); }
 void update_bullet_casings(void) { debStandinNote("update_bullet_casings"); }
-void portStartpadVisibilityUpdate(void) { debStandinNote("portStartpadVisibilityUpdate"); }
 
 
 
@@ -961,5 +951,4 @@ s32 portWatchMenuField(void) {
 }
 void portWatchMenuFieldSet(s32 field) { sWatchMenuField = field; }
 
-f32 portPauseBoxShown(void) { return 0.0f; }
 

@@ -12,6 +12,9 @@
 #include "game/player/ammo.h"
 #include "game/player/inventory.h"
 #include "game/player/items.h"
+#include "game/player/jarnfade.h"
+#include "game/player/jarnlife.h"
+#include "game/player/jarnpause.h"
 #include "game/player/stats.h"
 #include "game/prop/prop.h"
 #include "libzorta/gu/gu.h"
@@ -524,20 +527,17 @@ void init_player_JARNdata_stats(void);
 void init_player_JARNdata(void);
 // The stage start from the setup's intro section (jarnintro.h).
 void jarnviewLoadSetupIntroSection(void);
-// A life begins: eye height, the fist (stand-in: jarncamera_standins.cpp).
+// A life begins (jarnlife.h).
 void jarnviewPlayerBeginLife(void);
 void sets_a_bunch_of_JARNdata_values_to_default(void);
 void jarnviewMovePlayerUpdateViewport(s32 stickX, s32 stickY, u16 buttons);
 void jarnviewTankSetCollision(player *p, s32 flag);
-// How far the port's pause box is shown (0 hidden, 1 fully).
-f32 portPauseBoxShown(void);
 // The explosions' shake of the view position and look direction.
 void explosionScreenShake(coord3d *shake, coord3d *pos, coord3d *look);
 Gfx *maybe_mp_interface(Gfx *gdl);
 Gfx *jarnviewRenderEmptyPass(Gfx *gdl);
 // Debug drawing of the collision tiles under the player (collision hit flag).
 Gfx *write_stan_tiles_in_yellow(Gfx *gdl);
-void hudmsgBottomShow(const char *text);
 f32 currentPlayerGetHealth(void);
 f32 currentPlayerGetArmor(void);
 // Body armour picked up: the armour becomes the amount.
@@ -548,18 +548,11 @@ void attempt_reload_item_in_hand(s32 hand);
 void cleanupplayersoundrelated(void);
 void cleanupSFXRelated(void);
 void update_bullet_casings(void);
-void portStartpadVisibilityUpdate(void);
 void currentPlayerEquipWeaponWrapper(s32 hand, s32 item);
 // Whether guards can see the player (0 hides it).
 void jarnviewSetVisibleToGuardsFlag(s32 value);
 // Throws an object into the world as a projectile from pos on a floor tile.
 void gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct StandTile *stan, const Mtxf *orient,
                              const coord3d *velocity, const Mtxf *spin, PropRecord *owner);
-// Messages shown at the bottom of the views since start, and the last one
-// (cut to the buffer), for tests.
-extern s32 g_HudMsgBottomShown;
-// The last of them.
-#define HUDMSG_BOTTOM_TEXT_MAX 256
-extern char g_HudMsgBottomText[HUDMSG_BOTTOM_TEXT_MAX];
 // The health and armour the stand-ins report (0..1).
 extern f32 g_PlayerStandinHealth, g_PlayerStandinArmor;

@@ -14,6 +14,8 @@
 extern stagesetup g_CurrentSetup;
 // The loaded file's start, or null.
 extern u8 *g_ptrStageSetupFile;
+// Bytes of the loaded file (0 without one): walks over its sections stop there.
+u32 setupFileSize(void);
 // The file came from the ROM image (its header held offsets).
 extern s32 g_portSetupFromRom;
 // The doors' scale (1.0 unless a PROPDEF_DOOR_SCALE record set it).

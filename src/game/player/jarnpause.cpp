@@ -1,0 +1,393 @@
+// The pause box and pillar easing, the credits and the player's own body.
+#include "game/player/jarnpause.h"
+#include "game/player/jarncamera.h"
+
+#include "detmath.h"
+#include "game/chr/chr.h"
+#include "game/core/frametiming.h"
+#include "game/files/savefile.h"
+#include "game/level/lvl.h"
+#include "game/menu/lang.h"
+#include "game/menu/text.h"
+#include "game/model/modeltypes.h"
+#include "game/player/jarnlife.h"
+#include "game/player/jarnmove.h"
+#include "game/player/player.h"
+#include "game/prop/setup.h"
+#include "port_console.h"
+#include "port_env.h"
+#include "port_settings.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+// The character code owns the flag word; a character starting its first
+// animation carries this bit.
+#ifndef CHRFLAG_INIT
+#define CHRFLAG_INIT 0x00000001u
+#endif
+
+f32 g_portPauseBoxRaw, g_portPauseBoxEased;
+f32 g_portClassicPillarsRaw, g_portClassicPillarsEased;
+f32 g_portMenuFieldAcc;
+s32 g_portMenuField;
+CreditsEntry *credits_pointer;
+s32 g_CreditsScroll;
+
+// The direction of the last call (-1 none yet, 0 toward hidden, 1 toward
+// shown), the watch state of the last call and the debug counter.
+static s32 sBoxShowing = -1, sPillarsShowing = -1;
+static s32 sLastWatchState = 0x7FFFFFFF;
+static s32 sPauseDbg = -1;
+static u32 sPauseDbgCalls;
+static s32 sCreditsHz = -2;
+static f32 sCreditsAcc;
+
+static f32 pauseClamp01(f32 v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+
+// The linear value that gives the eased value shown, so a turn continues
+// from what is on screen.
+static f32 pauseRawFromEased(f32 eased, bool showing) {
+    eased = pauseClamp01(eased);
+    return showing ? 1.0f - powf(1.0f - eased, PAUSEBOX_EASE_INV) : powf(eased, PAUSEBOX_EASE_INV);
+}
+
+static f32 pauseEased(f32 raw, bool showing) {
+    return showing ? 1.0f - powf(1.0f - raw, PAUSEBOX_EASE_POW) : powf(raw, PAUSEBOX_EASE_POW);
+}
+
+static bool pauseWatchShowing(s32 s) { return (s >= 1 && s <= 5) || s > 8; }
+
+void pauseTestReset(void) {
+    sBoxShowing = sPillarsShowing = -1;
+    sLastWatchState = 0x7FFFFFFF;
+    sPauseDbg = -1;
+    sPauseDbgCalls = 0;
+    sCreditsHz = -2;
+    sCreditsAcc = 0.0f;
+    g_portPauseBoxRaw = g_portPauseBoxEased = 0.0f;
+    g_portClassicPillarsRaw = g_portClassicPillarsEased = 0.0f;
+    g_portMenuFieldAcc = 0.0f;
+    g_portMenuField = 0;
+}
+
+static s32 pauseDbgLevel(void) {
+    if (sPauseDbg < 0) {
+        const char *v = portEnvGet("QV_PAUSEDBG");
+        sPauseDbg = v ? atoi(v) : 0;
+        if (sPauseDbg < 0) sPauseDbg = 0;
+    }
+    return sPauseDbg;
+}
+
+void portPauseBoxTick(void) {
+    player *p = g_CurrentPlayer;
+    const s32 s = p ? p->watch_animation_state : 0;
+    // 1.
+    if (s == 0) portWatchMouseReset();
+    // 2.
+    const bool showing = pauseWatchShowing(s);
+    if (sBoxShowing >= 0 && (sBoxShowing == 1) != showing)
+        g_portPauseBoxRaw = pauseRawFromEased(g_portPauseBoxEased, showing);
+    sBoxShowing = showing;
+    // 3.
+    f32 d = g_GlobalTimerDelta;
+    if (portFastPause()) d *= PAUSEBOX_FAST_FACTOR;
+    // 4.
+    if (getPlayerCount() > 1) {
+        g_portPauseBoxRaw = 0.0f;
+    } else {
+        f32 raw = g_portPauseBoxRaw;
+        if (s >= 1 && s <= 4) {
+            raw += d / PAUSEBOX_OPEN_TICKS;
+        } else if (s == 5 || s > 8) {
+            raw += 0.1f;
+        } else if (s == 6) {
+        } else if (s == 7 || s == 8) {
+            raw -= d / PAUSEBOX_CLOSE_TICKS;
+        } else {
+            raw -= d / 10.0f;
+        }
+        g_portPauseBoxRaw = pauseClamp01(raw);
+    }
+    // 5.
+    const bool pillars = portClassicPillars() && getPlayerCount() == 1;
+    if (sPillarsShowing >= 0 && (sPillarsShowing == 1) != pillars)
+        g_portClassicPillarsRaw = pauseRawFromEased(g_portClassicPillarsEased, pillars);
+    sPillarsShowing = pillars;
+    g_portClassicPillarsRaw = pauseClamp01(g_portClassicPillarsRaw + (pillars ? 1.0f : -1.0f) * portTickDelta / PILLARS_TICKS);
+    g_portClassicPillarsEased = pauseEased(g_portClassicPillarsRaw, pillars);
+    // 6.
+    if (get_cur_playernum() == 0) portHudSlideTick();
+    // 7.
+    g_portPauseBoxEased = pauseEased(g_portPauseBoxRaw, showing);
+    // 8.
+    g_portMenuFieldAcc += portTickDelta;
+    if (g_portMenuFieldAcc >= 1.0f) {
+        g_portMenuFieldAcc = g_portMenuFieldAcc > 2.0f ? 1.0f : g_portMenuFieldAcc - 1.0f;
+        g_portMenuField = 1;
+    } else {
+        g_portMenuField = 0;
+    }
+    // 9.
+    const s32 dbg = pauseDbgLevel();
+    if (dbg) {
+        if (s != sLastWatchState && sLastWatchState != 0x7FFFFFFF)
+            portConLogf("pausebox: STATE %d -> %d at frame %u raw=%.3f eased=%.3f pausing=%d\n", sLastWatchState, s,
+                        (u32)g_PortTickSerial, g_portPauseBoxRaw, g_portPauseBoxEased, p ? p->pausing_flag : 0);
+        if ((s != 0 || g_portPauseBoxRaw > 0.0f) && (dbg >= 2 || sPauseDbgCalls % 30 == 0))
+            portConLogf("pausebox: state=%d raw=%.3f eased=%.3f dt=%.3f viewy=%d viewtop=%d field=%d\n", s,
+                        g_portPauseBoxRaw, g_portPauseBoxEased, d, p ? p->viewy : 0, p ? p->viewtop : 0,
+                        g_portMenuField);
+        sPauseDbgCalls++;
+    }
+    sLastWatchState = s;
+}
+
+f32 portPauseBoxShown(void) { return g_portPauseBoxEased; }
+
+// --- Credits -------------------------------------------------------------------------
+
+static s32 creditsHz(void) {
+    if (sCreditsHz == -2) {
+        const char *v = portEnvGet("QV_CREDITSHZ");
+        sCreditsHz = v ? atoi(v) : CREDITS_DEFAULT_HZ;
+    }
+    return sCreditsHz;
+}
+
+// Rows of the table the walk may read: up to the setup file's end when the
+// table lies in it.
+static s32 creditsRowLimit(void) {
+    const u8 *file = g_ptrStageSetupFile, *at = (const u8 *)credits_pointer;
+    const u32 size = setupFileSize();
+    if (file && at >= file && at < file + size) {
+        const u32 rows = (u32)(file + size - at) / sizeof(CreditsEntry);
+        return rows < CREDITS_ROWS_MAX ? (s32)rows : CREDITS_ROWS_MAX;
+    }
+    return CREDITS_ROWS_MAX;
+}
+
+static Gfx *creditsCell(Gfx *gdl, u16 id, s32 x, s32 align, s32 y) {
+    if (id == 0 || id == CREDITS_EMPTY_TEXT) return gdl;
+    const char *text = langGet(id);
+    s32 h = 0, w = 0;
+    textMeasure(&h, &w, text, ptrFontBankGothicChars, ptrFontBankGothic, 0);
+    if (align == CREDITS_ALIGN_RIGHT) {
+        x -= w;
+    } else if (align == CREDITS_ALIGN_CENTRE) {
+        x -= w / 2;
+    }
+    return textRender(gdl, &x, &y, text, ptrFontBankGothicChars, ptrFontBankGothic, 0xFFFFFFFFu, getWidth320or440(),
+                      getHeight330or240(), 0, 0);
+}
+
+static Gfx *creditsSkipHint(Gfx *gdl, const player *p) {
+    static const char kHint[] = "Press Start to Skip\n";
+    s32 h = 0, w = 0;
+    textMeasure(&h, &w, kHint, ptrFontBankGothicChars, ptrFontBankGothic, 0);
+    const s32 right = p->viewleft + p->viewx - 10;
+    s32 x = right - w;
+    s32 y = p->viewtop + p->viewy;
+    if (y + h > getHeight330or240()) y = p->viewtop + p->viewy - 4 - h;
+    u32 boxAlpha = 192, textAlpha = 255;
+    if (g_portSkipHintFields < 30) {
+        boxAlpha = boxAlpha * (u32)g_portSkipHintFields / 30;
+        textAlpha = textAlpha * (u32)g_portSkipHintFields / 30;
+    }
+    gdl = microcode_constructor_related_to_menus(gdl, x - 2, y - 1, right + 2, y + h + 1, boxAlpha);
+    return textRender(gdl, &x, &y, kHint, ptrFontBankGothicChars, ptrFontBankGothic, 0xE0000000u | textAlpha,
+                      getWidth320or440(), getHeight330or240(), 0, 0);
+}
+
+Gfx *jarnviewRenderCredits(Gfx *gdl) {
+    if (lvlGetCurrentStageToLoad() != CREDITS_STAGE) return gdl;
+    return creditsDraw(gdl);
+}
+
+Gfx *creditsDraw(Gfx *gdl) {
+    const player *p = g_CurrentPlayer;
+    if (!p || credits_state != CREDITS_RUNNING || !credits_pointer) return gdl;
+    // 1.
+    const s32 hz = creditsHz();
+    if (hz > 0) {
+        const f32 per = 60.0f / (f32)hz;
+        sCreditsAcc += g_GlobalTimerDelta;
+        while (sCreditsAcc >= per) {
+            sCreditsAcc -= per;
+            g_CreditsScroll++;
+        }
+    } else {
+        g_CreditsScroll++;
+    }
+    // 2.
+    const s32 top = p->viewtop, bottom = p->viewtop + p->viewy;
+    s32 x1 = CREDITS_DEFAULT_X, x2 = CREDITS_DEFAULT_X, a1 = 0, a2 = 0;
+    const s32 rows = creditsRowLimit();
+    gdl = microcode_constructor(gdl);
+    for (s32 k = 0; k < rows; k++) {
+        const CreditsEntry &row = credits_pointer[k];
+        const s32 y = bottom + CREDITS_ROW_LINES * k - g_CreditsScroll;
+        const bool above = y < top - CREDITS_ROW_LINES;
+        // The credits end once the end row has scrolled above the view.
+        if (row.TextId1 == 0 && row.TextId2 == 0) {
+            if (above) credits_state = CREDITS_DONE;
+            break;
+        }
+        if (y > bottom) break;
+        if (row.Position1 >= 0) x1 = row.Position1;
+        if (!(row.Alignment1 & CREDITS_KEEP_ALIGNMENT)) a1 = row.Alignment1;
+        if (row.Position2 >= 0) x2 = row.Position2;
+        if (!(row.Alignment2 & CREDITS_KEEP_ALIGNMENT)) a2 = row.Alignment2;
+        if (above) continue;
+        // 3.
+        gdl = creditsCell(gdl, row.TextId1, p->viewleft + x1, a1, y);
+        gdl = creditsCell(gdl, row.TextId2, p->viewleft + x2, a2, y);
+    }
+    // 4.
+    if (g_portSkipHintFields > 0) gdl = creditsSkipHint(gdl, p);
+    return combiner_bayer_lod_perspective(gdl);
+}
+
+// --- The player's body ---------------------------------------------------------------
+
+static u32 soloAlign(u32 v) { return (v + SOLO_CHAR_ALIGN - 1) & ~(SOLO_CHAR_ALIGN - 1); }
+
+bool soloCharLayout(u32 bodyBytes, u32 headBytes, u32 instanceBytes, u32 weaponBytes, u32 room, SoloCharLayout *out) {
+    // Sums are taken in 64 bits so an absurd size cannot wrap into a fit.
+    *out = {};
+    u64 at = bodyBytes;
+    if (at > room) return false;
+    out->head = soloAlign((u32)at);
+    at = (u64)out->head + headBytes;
+    if (at > room) return false;
+    out->instance = soloAlign((u32)at + SOLO_CHAR_INSTANCE_GAP);
+    at = (u64)out->instance + instanceBytes;
+    if (at > room) return false;
+    const u64 weapon = at + SOLO_CHAR_WEAPON_GAP;
+    if (weaponBytes && weapon + weaponBytes <= room) {
+        out->weapon = (u32)weapon;
+        out->hasWeapon = 1;
+    }
+    return true;
+}
+
+void soloCharBodyHead(s32 type, s32 f, s32 *body, s32 *head) {
+    const bool other = f < 1 || f > 3;
+    switch (type) {
+    case 1:
+    case 5:
+    case 6:
+    case 7:
+        *body = 5;
+        *head = f != 0 && other ? 75 : 78;
+        break;
+    case 2:
+        *body = 24;
+        *head = f == 0 ? 76 : other ? 75 : 78;
+        break;
+    case 3:
+        *body = 22;
+        *head = f == 0 ? 74 : other ? 75 : 78;
+        break;
+    case 4:
+        *body = 25;
+        *head = other ? 75 : 78;
+        break;
+    case 8:
+        *body = f < 4 ? 5 : 23;
+        *head = f < 4 ? 78 : 75;
+        break;
+    default:
+        *body = 23;
+        *head = other ? 75 : 78;
+        break;
+    }
+}
+
+static void soloCharPlace(player *p) {
+    if (!p->bodyModel || !p->prop) return;
+    g_PlayerBodyAnimOps->place(p->bodyModel, &p->prop->pos, (360.0f - p->vv_theta) * SOLO_CHAR_DEG_TO_RAD);
+}
+
+// The held weapon's model: in the swirl the right starting weapon.
+static s32 soloCharHeldItem(const player *p) {
+    return g_CameraMode == CAMERAMODE_SWIRL ? starting_weapon[0] : p->hands[GUNRIGHT].item;
+}
+
+void solo_char_load(void) {
+    player *p = g_CurrentPlayer;
+    if (!p || !p->prop) return;
+    const s32 me = get_cur_playernum();
+    // 1.
+    if (ChrRecord *chr = chrFromProp(p->prop)) {
+        if (p->bodyModel && soloCharModelAnimating(p->bodyModel)) return;
+        chr->chrflags |= CHRFLAG_INIT;
+        chrlvMergeKneelToStand(chr);
+        soloCharPlace(p);
+        return;
+    }
+    // 2.
+    const bool solo = getPlayerCount() <= 1;
+    s32 body, head;
+    if (solo) {
+        soloCharBodyHead(p->jarntype, fileGetJarnForCurrentFolder(), &body, &head);
+        if (portUlvoMode()) body = SOLO_CHAR_ULVO_BODY;
+    } else {
+        body = get_player_mp_char_body(me);
+        head = get_player_mp_char_head(me);
+    }
+    const s32 item = soloCharHeldItem(p);
+    const s32 weaponModel = getPropForHeldItem(item);
+    ModelFileHeader *bodyHeader = nullptr, *headHeader = nullptr;
+    Model *model;
+    if (solo) {
+        // 3. The hands' buffers are free while the body is on show.
+        remove_item_in_hand(GUNRIGHT);
+        remove_item_in_hand(GUNLEFT);
+        u8 *buffer = getPlayerWeaponBufferForHand(GUNRIGHT);
+        u32 room = getSizeBufferWeaponInHand(GUNRIGHT);
+        if (room > SOLO_CHAR_BUFFER_BYTES) room = SOLO_CHAR_BUFFER_BYTES;
+        SoloCharLayout at;
+        const u32 bodyBytes = soloCharFileBytes(SOLO_CHAR_FILE_BODY, body);
+        const u32 headBytes = soloCharFileBytes(SOLO_CHAR_FILE_HEAD, head);
+        const u32 instBytes = soloCharInstanceBytes(body, head);
+        const u32 weaponBytes = weaponModel >= 0 ? soloCharFileBytes(SOLO_CHAR_FILE_PROP, weaponModel) : 0;
+        if (!buffer || !soloCharLayout(bodyBytes, headBytes, instBytes, weaponBytes, room, &at)) {
+            portConLogf("qv: body: body %d head %d need %u + %u + %u bytes, the hand buffer holds %u - no body\n",
+                        body, head, bodyBytes, headBytes, instBytes, room);
+            return;
+        }
+        bodyHeader = (ModelFileHeader *)p->copy_of_body_obj_header[GUNRIGHT];
+        headHeader = (ModelFileHeader *)p->copy_of_body_obj_header[GUNLEFT];
+        if (!soloCharLoadFile(SOLO_CHAR_FILE_BODY, body, bodyHeader, buffer, at.head) ||
+            !soloCharLoadFile(SOLO_CHAR_FILE_HEAD, head, headHeader, buffer + at.head, at.instance - at.head))
+            return;
+        // 4.
+        model = makeonebody(body, head, bodyHeader, headHeader, buffer + at.instance, room - at.instance);
+        if (model && at.hasWeapon)
+            soloCharLoadFile(SOLO_CHAR_FILE_PROP, weaponModel, nullptr, buffer + at.weapon, room - at.weapon);
+    } else {
+        if (portUlvoMode() && soloCharHeadless(body)) head = -1;
+        model = makeonebody(body, head, nullptr, nullptr, nullptr, 0);
+    }
+    if (!model) return;
+    // The prop leaves its registered room only once a body stands in for it:
+    // a body that is not built leaves the player as it was.
+    p->registeredroom = -1;
+    p->bodyModel = model;
+    soloCharScale(model, SOLO_CHAR_SCALE);
+    ChrRecord *chr = soloCharCreateCharacter(model);
+    p->prop->type = PROP_TYPE_VIEWER;
+    if (chr) {
+        chrStandinAttach(p->prop, chr);
+        chr->chrflags |= CHRFLAG_INIT;
+    }
+    soloCharPlace(p);
+    // 5.
+    if (chr && weaponModel >= 0) something_with_generating_object(chr, weaponModel, item, solo ? 0 : 1);
+    // 6.
+    if (chr) chrlvMergeKneelToStand(chr);
+}
