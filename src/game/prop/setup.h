@@ -12,8 +12,9 @@
 
 // The parsed header of the loaded file (all null without a setup).
 extern stagesetup g_CurrentSetup;
-// The loaded file's start, or null.
+// The loaded file's start, or null, and its size in bytes (0 without one).
 extern u8 *g_ptrStageSetupFile;
+u32 setupFileSize(void);
 // The file came from the ROM image (its header held offsets).
 extern s32 g_portSetupFromRom;
 // The doors' scale (1.0 unless a PROPDEF_DOOR_SCALE record set it).

@@ -13,7 +13,6 @@ void alloc_false_GUARDdata_to_exec_global_action(void) {
     debStandinNote("alloc_false_GUARDdata_to_exec_global_action");
 }
 ChrRecord *chrFindByLiteralId(s32) { return nullptr; }
-u8 *ailistFindById(s32) { return nullptr; }
 void chrSetGrenadeProb(ChrRecord *, s8) { debStandinNote("chrSetGrenadeProb"); }
 
 
