@@ -58,7 +58,26 @@ typedef struct ChrRecord {
     s32 firing[2];
     coord3d firepos[2];  // firing points of drawn weapons
     s32 fireposknown[2];
+    // What the AI lists and perception read (named as in the full record).
+    s16 chrnum;
+    s8 speedrating;
+    s16 padpreset1, chrpreset1, chrseeshot, chrseedie;
+    struct PropRecord *prop;
+    f32 chrwidth, chrheight;
+    f32 visionrange;
+    s32 lastseetarget60;
+    coord3d lastknowntargetpos;
+    struct StandTile *targetTile;
+    s32 seen_jarn_time;
+    s32 lastheartarget60;
 } ChrRecord;
+#define CHRHIDDEN_ALERT_GUARD_RELATED 0x2
+#define CHRFLAG_NEAR_MISS 0x4
+#define ACT_DIE 4
+#define ACT_DEAD 5
+// The invisible records of the background lists and their count.
+extern ChrRecord *g_ActiveChrs;
+extern s32 g_ActiveChrsCount;
 // The character of a prop, or null (a character prop's, or the body of a
 // player's prop); stand-in: tests may attach one.
 ChrRecord *chrFromProp(struct PropRecord *prop);
