@@ -229,13 +229,14 @@ TEST_F(ChrSight, DebugLineCadence) {
     EXPECT_EQ(lines(log, "(same tile)"), 1) << log;
 
     testing::internal::CaptureStderr();
-    for (s32 pad = 0; pad < 33; pad++) check_if_actor_is_at_preset(&chr, pad); // the 33rd stays silent
-    for (int i = 0; i < 60; i++) check_if_actor_is_at_preset(&chr, 0);         // the 61st test of pad 0
-    check_if_actor_is_at_preset(&chr, 32);
+    // Pads 9100 to 9132, which no setup holds: the 33rd stays silent.
+    for (s32 pad = 9100; pad < 9133; pad++) check_if_actor_is_at_preset(&chr, pad);
+    for (int i = 0; i < 60; i++) check_if_actor_is_at_preset(&chr, 9100); // the 61st test of pad 9100
+    check_if_actor_is_at_preset(&chr, 9132);
     log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(lines(log, "paddbg: "), 33) << log;
-    EXPECT_EQ(lines(log, "paddbg: pad=0 bound=0 stan=(nil) padroom=-1 jarnroom=1"), 2) << log;
-    EXPECT_EQ(lines(log, "paddbg: pad=32 "), 0) << log;
+    EXPECT_EQ(lines(log, "paddbg: pad=9100 bound=0 stan=(nil) padroom=-1 jarnroom=1 padpos=(0,0,0)\n"), 2) << log;
+    EXPECT_EQ(lines(log, "paddbg: pad=9132 "), 0) << log;
 }
 
 } // namespace

@@ -105,7 +105,8 @@ static void aiNoteRunOff(const u8 *list, u32 offset) {
                 id, (u32)id, where, offset);
 }
 
-// The command at offset is a whole one inside the room, not AI_EndList.
+// The offset of the command after the one at offset, or -1 when that one is
+// AI_EndList, or it or its successor would lie beyond the room.
 static s32 aiStep(const u8 *list, u32 offset, u32 room) {
     if (offset >= room) {
         aiNoteRunOff(list, offset);
@@ -116,8 +117,8 @@ static s32 aiStep(const u8 *list, u32 offset, u32 room) {
     const bool whole = list[offset] == AI_PRINT ? memchr(list + offset + 1, 0, room - offset - 1) != nullptr
                        : list[offset] < AI_CMD_COUNT ? offset + kAiCmdLen[list[offset]] <= room
                                                      : true;
-    if (!whole) {
-        aiNoteRunOff(list, offset);
+    if (!whole || offset + (u32)size >= room) {
+        aiNoteRunOff(list, whole ? offset + (u32)size : offset);
         return -1;
     }
     return (s32)offset + size;
