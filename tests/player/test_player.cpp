@@ -342,7 +342,7 @@ TEST_F(PlayerBodies, HoldClassMotionSpeedAndTurn) {
         for (s32 h = 0; h < 2; h++) {
             weaponProps[h].type = PROP_TYPE_WEAPON;
             weaponProps[h].weapon = &weapons[h].base;
-            chr.weapons[h] = (h ? r.left : r.right) ? &weaponProps[h] : nullptr;
+            chr.weapons_held[h] = (h ? r.left : r.right) ? &weaponProps[h] : nullptr;
         }
         body->crouchpos = r.crouch;
         body->speedsideways = r.sideways;
@@ -360,7 +360,7 @@ TEST_F(PlayerBodies, HoldClassMotionSpeedAndTurn) {
         EXPECT_FLOAT_EQ(body->bodyanimspeed, r.speed);
         EXPECT_FLOAT_EQ(body->bodyturnangle, r.turn);
         EXPECT_EQ(g_ChrStandinTicks, ticks + 1);
-        EXPECT_TRUE(chr.hidden & CHRHIDDEN_BODY_ANIMATED);
+        EXPECT_TRUE(chr.hidden & CHRHIDDEN_FREEZE);
         EXPECT_EQ(chr.actiontype, 25);
     }
     // The same animation at another speed only changes the speed.

@@ -109,19 +109,19 @@ TEST_F(WeaponObj, SlotsAreReusedLeastRecentlyTakenFirstAndHeldWeaponsNever) {
 TEST_F(WeaponObj, AFullHandGivesEverythingBack) {
     ChrRecord chr = {};
     PropRecord *held = chrpropAllocate();
-    chr.weapons[0] = held;
+    chr.weapons_held[0] = held;
     const s32 props = freeProps();
     EXPECT_EQ(something_with_generating_object(&chr, kModel, ITEM_WPPK, 0, nullptr, nullptr), nullptr);
     EXPECT_EQ(freeProps(), props) << "the prop went back";
     for (const WeaponObjRecord &w : g_WeaponSlots) EXPECT_EQ(w.base.prop, nullptr);
-    EXPECT_EQ(chr.weapons[0], held);
+    EXPECT_EQ(chr.weapons_held[0], held);
     // The left hand is free: the weapon goes there, paired with the right.
     WeaponObjRecord *right = lying(ITEM_WPPK, 0.0f);
-    chr.weapons[0] = right->base.prop;
+    chr.weapons_held[0] = right->base.prop;
     PropRecord *left = something_with_generating_object(
         &chr, kModel, ITEM_WPPK, PROPFLAG_WEAPON_LEFTHANDED | PROPFLAG_IS_DOUBLE, nullptr, nullptr);
     ASSERT_NE(left, nullptr);
-    EXPECT_EQ(chr.weapons[1], left);
+    EXPECT_EQ(chr.weapons_held[1], left);
     WeaponObjRecord *lw = (WeaponObjRecord *)left->weapon;
     EXPECT_TRUE(lw->base.flags & PROPFLAG_ASSIGNEDTOCHR);
     EXPECT_EQ(lw->dualweapon, &right->base);

@@ -262,11 +262,7 @@ typedef enum AI_CMD {
     AI_CMD_COUNT = 253
 } AI_CMD;
 
-// One list position: the opcode and the argument bytes that follow.
-typedef struct AIRecord {
-    u8 cmd;
-    u8 val[1];
-} AIRecord;
+// A list position is an AIRecord (chr.h): the opcode and the argument bytes.
 
 // Argument layouts. A u16, s16, u24 or u32 argument is kept as its bytes
 // (big-endian); aiArgU16, aiArgS16, aiArgU24 and aiArgU32 read them.

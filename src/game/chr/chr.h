@@ -1,10 +1,21 @@
-// Characters and AI (minimal: the counter the tick model takes each tick, and
-// stand-ins for the level module's calls).
+// Characters: the character record, its state words, the per-stage slot
+// array and the invisible records that run the stage's background AI lists;
+// allocation and release of records, lookup by number, hearing, health; and
+// how a character moves, follows the floor and shows its collision shape.
 #pragma once
+
+#include <stddef.h>
 
 #include "console/gbi.h"
 #include "console/os.h"
 #include "game/model/gamemath.h"
+
+struct PropRecord;
+struct Model;
+struct ModelHitEntry;
+struct StandTile;
+struct SndState;
+struct PathRecord;
 
 // Characters ticked since the last frame; the tick model takes and clears it.
 extern u32 g_PortHwChrsTicked;
@@ -14,18 +25,491 @@ struct Vertex;
 // vertices in the current frame's display-list memory.
 struct Vertex *get_ptr_allocated_block_for_vertices(s32 count);
 
-// --- Stand-ins until the characters and their AI are built ---------------------------
-// The stage reset of the characters; it clears the stage flag word.
-void init_guards(void);
-// The stage flag word the AI lists set (0 at stage load), and whether it
-// shares a bit with bits (the character is unused).
+// --- State words --------------------------------------------------------------------------
+
+typedef enum ACT_TYPE {
+    ACT_INIT = 0,
+    ACT_STAND = 1,
+    ACT_KNEEL = 2,
+    ACT_ANIM = 3,
+    ACT_DIE = 4,
+    ACT_DEAD = 5,
+    ACT_ARGH = 6,
+    ACT_PREARGH = 7,
+    ACT_ATTACK = 8,
+    ACT_ATTACKWALK = 9,
+    ACT_ATTACKROLL = 10,
+    ACT_SIDESTEP = 11,
+    ACT_JUMPOUT = 12,
+    ACT_RUNPOS = 13,
+    ACT_PATROL = 14,
+    ACT_GOPOS = 15,
+    ACT_SURRENDER = 16,
+    ACT_LOOKATTARGET = 17,
+    ACT_SURPRISED = 18,
+    ACT_STARTALARM = 19,
+    ACT_THROWGRENADE = 20,
+    ACT_TURNDIR = 21,
+    ACT_TEST = 22,
+    ACT_JARNINTRO = 23,
+    ACT_JARNDIE = 24,
+    ACT_JARNMULTI = 25,
+    ACT_NULL = 26,
+    ACT_TYPE_MAX = 27,
+} ACT_TYPE;
+
+// Bits of ChrRecord.hidden.
+typedef enum CHRHIDDEN {
+    CHRHIDDEN_DROP_HELD_ITEMS = 0x1,      // drop every attached prop at the next visual update
+    CHRHIDDEN_ALERT_GUARD_RELATED = 0x2,  // cleared after every AI run
+    CHRHIDDEN_FIRE_WEAPON_LEFT = 0x4,     // the left hand is firing
+    CHRHIDDEN_FIRE_WEAPON_RIGHT = 0x8,    // the right hand is firing
+    CHRHIDDEN_OFFSCREEN_PATROL = 0x10,
+    CHRHIDDEN_REMOVE = 0x20,              // release at the next visual update
+    CHRHIDDEN_TIMER_ACTIVE = 0x40,        // timer60 counts
+    CHRHIDDEN_FIRE_TRACER = 0x80,         // a gunfire sound runs: do not restart it
+    CHRHIDDEN_MOVING = 0x100,             // testing its own move: its own shape is ignored
+    CHRHIDDEN_BACKGROUND_AI = 0x200,      // not fully updated on screen this frame
+    CHRHIDDEN_0400 = 0x400,               // head and torso share the back's pitch
+    CHRHIDDEN_FREEZE = 0x800,             // the animation does not advance
+    CHRHIDDEN_RAND_FLINCH_1 = 0x1000,
+    CHRHIDDEN_RAND_FLINCH_2 = 0x2000,
+    CHRHIDDEN_RAND_FLINCH_4 = 0x4000,
+    CHRHIDDEN_RAND_FLINCH_8 = 0x8000,
+} CHRHIDDEN;
+
+// Bits of ChrRecord.chrflags.
+typedef enum CHRFLAG : u32 {
+    CHRFLAG_NONE = 0,
+    CHRFLAG_INIT = 0x1,  // cleared once the first floor height is taken
+    CHRFLAG_CLONE = 0x2,
+    CHRFLAG_NEAR_MISS = 0x4,  // cleared after every AI run
+    CHRFLAG_HAS_BEEN_ON_SCREEN = 0x8,
+    CHRFLAG_INVINCIBLE = 0x10,
+    CHRSTART_FORCENOBLOOD = 0x20,
+    CHRFLAG_CAN_SHOOT_CHRS = 0x40,
+    CHRFLAG_00000080 = 0x80,  // no wall check while standing
+    CHRFLAG_WAS_DAMAGED = 0x100,
+    CHRFLAG_00000200 = 0x200,  // may turn, sidestep or dodge while reacting to a hit
+    CHRFLAG_HIDDEN = 0x400,    // not updated, drawn or collided with
+    CHRFLAG_NO_AUTOAIM = 0x800,
+    CHRFLAG_LOCK_Y_POS = 0x1000,  // the floor height is not re-read
+    CHRFLAG_NO_SHADOW = 0x2000,
+    CHRFLAG_IGNORE_ANIM_TRANSLATION = 0x4000,
+    CHRFLAG_IMPACT_ALWAYS = 0x8000,
+    CHRFLAG_00010000 = 0x10000,  // not collidable
+    CHRFLAG_00020000 = 0x20000,  // drawn in the translucent pass only
+    CHRFLAG_00040000 = 0x40000,  // AI runs every update, and updates even while hidden
+    CHRFLAG_INCREASE_RUNNING_SPEED = 0x80000,
+    CHRFLAG_COUNT_DEATH_AS_CIVILIAN = 0x100000,
+    CHRFLAG_WAS_HIT = 0x200000,
+    CHRFLAG_00400000 = 0x400000,
+    CHRFLAG_CULL_USING_HITBOX = 0x800000,  // always animated and drawn
+    CHRFLAG_01000000 = 0x1000000,
+    CHRFLAG_02000000 = 0x2000000,  // the one-off sound of a scripted animation has played
+    CHRFLAG_04000000 = 0x4000000,  // no distance fade
+    CHRFLAG_08000000 = 0x8000000,
+    CHRFLAG_10000000 = 0x10000000,
+    CHRFLAG_20000000 = 0x20000000,
+    CHRFLAG_40000000 = 0x40000000,
+    CHRFLAG_80000000 = 0x80000000u,
+} CHRFLAG;
+
+// Bits of ChrRecord.flags2.
+typedef enum FLAGS2 {
+    FLAGS2_NONE = 0,
+    FLAGS2_DONT_POINT_AT_JARN = 0x1,
+    FLAGS2_02 = 0x2,
+    FLAGS2_04 = 0x4,
+} FLAGS2;
+
+// --- Small records the character record holds ----------------------------------------------
+
+typedef struct rgba_u8 {
+    u8 r, g, b, a;
+} rgba_u8;
+
+// One position of an AI list: an opcode byte and its argument bytes.
+typedef struct AIRecord {
+    u8 cmd;
+    u8 val[1];
+} AIRecord;
+
+// A tracer or laser beam: state 0 and counting while alive, -1 finished.
+typedef struct BeamRecord {
+    s8 unk00;
+    s8 item_id;
+    u8 unk02, unk03;
+    coord3d pos;    // start
+    coord3d delta;  // unit direction
+    f32 unk1c;      // length
+    f32 unk20;      // speed: distance per tick
+    f32 unk24;      // length of the drawn segment
+    f32 unk28;      // distance travelled by the segment's head
+} BeamRecord;
+
+// Travel along a route (route following and steering).
+typedef struct waydata {
+    s8 mode;  // WAYMODE_*
+    s8 unk01;  // retry count of the steering modes
+    s8 unk02;  // pos chosen by the steering probe
+    s8 unk03;  // pos_copy pinned to a detour point
+    coord3d pos;
+    coord3d pos2, pos3;  // ends of the last blocking wall edge
+    s32 age;
+    coord3d pos_copy;
+    f32 segdistdone;
+    f32 segdisttotal;
+} waydata;
+
+struct waypoint;
+struct weapon_firing_animation_table;
+
+// --- The action union: one member per action state, all on the same 120 bytes -------------
+
+typedef struct ActNone {
+    s32 words[30];
+} ActNone;
+
+typedef struct ActStand {
+    s32 prestand;
+    s32 face_entitytype;
+    s32 face_entityid;
+    s32 reaim;
+    s32 turning;
+    u32 checkfacingwall;
+    s32 wallcount;
+    f32 mergetime;
+    s8 face_target;
+} ActStand;
+
+typedef struct ActAnim {
+    u32 unk02c;  // bit 0x2 of the animation request
+    u32 holdLastFrame;
+    u32 playSfx;
+    u32 idleOnEnd;
+    u32 noTranslate;
+    u8 unk040, unk041;
+    u16 unk042, unk044, unk046;
+    s16 animnum;
+    u8 flip;
+    f32 startframe;
+    f32 endframe;
+    f32 unk054, unk058;
+} ActAnim;
+
+typedef struct ActDie {
+    s32 notifychrindex;
+    f32 thudframe1;
+    f32 thudframe2;
+    f32 timeextra;    // length of the extra slide, clock units
+    f32 elapseextra;  // slide time spent
+    coord3d extraspeed;
+    s16 imagedelay;
+} ActDie;
+
+typedef struct ActDead {
+    s32 allowfade;
+    s32 allowreap;
+    s32 reaptimer;
+    s32 fadetimer;
+    s32 notifychrindex;
+} ActDead;
+
+typedef struct ActArgh {
+    s32 notifychrindex;
+    s32 unk030;
+} ActArgh;
+
+typedef struct ActPreargh {
+    coord3d pos;  // direction of the deferred hit
+    f32 unk038;   // its angle
+    s32 unk03c;   // the part hit
+    s32 unk040;   // the item
+    u32 unk044;
+} ActPreargh;
+
+typedef struct ActAttack {
+    struct weapon_firing_animation_table *animfloats;  // the current row
+    u8 unk30;  // turn state: 1 at start, 2 done or not wanted
+    u8 unk31;  // a replay of the shooting part is pending
+    u8 unk32;  // the hand that fires next
+    u8 unk33;  // bursts fired
+    u8 unk34;  // bursts wanted
+    u8 unk35;  // roll followed by a separate firing row
+    u8 unk36;  // every hand in use rapid, none the laser
+    u8 unk37;  // some hand in use not rapid
+    u8 unk38[2];  // hands in use
+    u8 unk3a[2];  // rapid, per hand
+    u8 unk3c[2];  // launcher, per hand
+    s32 unk40;  // roll: clock units of slowed shooting
+    s32 unk44;  // time of the last shot started
+    s32 attack_time;
+    u32 attacktype;  // ATTACKTYPE flags
+    s32 entityid;
+    s32 unk54;  // 1 standing, 0 kneeling
+    s32 type_of_motion;
+} ActAttack;
+
+typedef struct ActAttackWalk {
+    s32 unk02c;
+    s32 clock_timer30;  // clock units elapsed
+    s32 clock_timer34;  // duration
+    s32 unk038;         // has faced the player
+    struct weapon_firing_animation_table *animfloats;
+    s32 timer40;
+    s32 unk044;  // hand to fire next
+    u8 unk48[2];
+    u8 unk4a[2];
+    u8 unk4C[2];
+    f32 speed;
+} ActAttackWalk;
+
+typedef struct ActSidestep {
+    s32 side;
+} ActSidestep;
+
+typedef struct ActSurprised {
+    u32 type;
+} ActSurprised;
+
+typedef struct ActRunpos {
+    coord3d pos;
+    f32 neardist;
+    s32 eta60;
+    f32 turnspeed;
+} ActRunpos;
+
+typedef struct ActPatrol {
+    struct PathRecord *path;
+    s32 nextstep;
+    s32 forward;
+    struct waydata waydata;
+    s32 lastvisible60;
+    f32 speed;
+    s32 unk80[9];
+} ActPatrol;
+
+typedef struct ActGopos {
+    coord3d targetpos;
+    struct StandTile *target;
+    struct waypoint *target_path;
+    struct waypoint *waypoints[6];
+    u8 curindex;
+    u8 unk59;    // SPEED_WALK, SPEED_RUN, SPEED_SPRINT
+    u16 unk5a;   // re-plan countdown
+    struct waydata waydata;
+    s32 unk9c;   // time off-screen travel was last left or refused
+    f32 speed;
+} ActGopos;
+
+typedef struct ActThrowGrenade {
+    u32 entitytype;
+    u32 entityid;
+    u32 hand;
+    s32 needsequip;
+} ActThrowGrenade;
+
+typedef struct ActJarnMulti {
+    const f32 *aimtable;  // the firing row of the player's body
+    s32 unk030, unk034, unk038, unk03c;
+} ActJarnMulti;
+
+#define CHR_ACT_UNION_BYTES 120
+
+typedef struct ChrRecord {
+    s16 chrnum;  // setup id, 5000 up at run time, 254 invisible, -1 released
+    s8 accuracyrating;
+    s8 speedrating;
+    u8 firecount[2];
+    s8 headnum;
+    u8 actiontype;  // ACT_TYPE
+    s8 sleep;
+    s8 invalidmove;  // 0 went through, 1 blocked, 2 slid
+    s8 numclosearghs;
+    s8 numarghs;
+    u8 fadealpha;
+    s8 arghrating;
+    s8 aimendcount;
+    s8 bodynum;
+    u8 grenadeprob;
+    s8 flinchcnt;
+    u16 hidden;    // CHRHIDDEN
+    u32 chrflags;  // CHRFLAG
+    struct PropRecord *prop;
+    struct Model *model;  // null: the slot is free
+    struct ModelHitEntry *field_20;
+    f32 chrwidth;
+    f32 chrheight;
+    union {
+        ActNone act_init, act_kneel, act_surrender, act_lookattarget, act_startalarm, act_turndir, act_test,
+            act_jarnintro, act_jarndie, act_null;
+        s8 act_bytes[CHR_ACT_UNION_BYTES];
+        u8 act_ubytes[CHR_ACT_UNION_BYTES];
+        ActStand act_stand;
+        ActAnim act_anim;
+        ActDie act_die;
+        ActDead act_dead;
+        ActArgh act_argh;
+        ActPreargh act_preargh;
+        ActAttack act_attack;
+        ActAttackWalk act_attackwalk;
+        ActAttack act_attackroll;
+        ActSidestep act_sidestep, act_jumpout;
+        ActSurprised act_surprised;
+        ActThrowGrenade act_throwgrenade;
+        ActRunpos act_runpos;
+        ActPatrol act_patrol;
+        ActGopos act_gopos;
+        ActJarnMulti act_jarnmulti;
+    };
+    f32 sumground;  // running sum behind manground
+    f32 manground;  // smoothed floor height the body is drawn at
+    f32 ground;     // floor height at the position
+    coord3d fallspeed;  // x, z: decaying push per tick; y: fall speed
+    coord3d prevpos;
+    s32 lastwalk60;
+    s32 lastmoveok60;
+    f32 visionrange;
+    s32 lastseetarget60;
+    coord3d lastknowntargetpos;
+    struct StandTile *targetTile;
+    union {
+        s32 seen_jarn_time;
+        struct {
+            s16 lastshooter;
+            s16 timeshooter;
+        };
+    };
+    f32 hearingscale;
+    s32 lastheartarget60;
+    rgba_u8 shadecol;
+    rgba_u8 nextcol;
+    f32 damage;  // negative: armour
+    f32 maxdamage;
+    AIRecord *ailist;
+    u16 aioffset;
+    s16 aireturnlist;
+    u8 morale;
+    u8 alertness;
+    u8 flags2;  // FLAGS2
+    u8 random;
+    s32 timer60;
+    s16 padpreset1;
+    s16 chrpreset1;
+    s16 chrseeshot;
+    s16 chrseedie;
+    rect4f collision_bounds;
+    f32 shotjarnsum;
+    f32 aimuplshoulder, aimuprshoulder, aimupback, aimsideback;
+    f32 aimendlshoulder, aimendrshoulder, aimendback, aimendsideback;
+    struct PropRecord *weapons_held[2];
+    struct {
+        struct SndState *ptr_SEbuffer1;
+        struct SndState *ptr_SEbuffer2;
+    } field_160[2];
+    s32 field_178[2];
+    BeamRecord beams[2];
+    struct PropRecord *handle_positiondata_hat;
+} ChrRecord;
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(((ChrRecord *)0)->act_gopos) == CHR_ACT_UNION_BYTES, "gopos fills the action union");
+static_assert(sizeof(((ChrRecord *)0)->act_patrol) == CHR_ACT_UNION_BYTES, "patrol fills the action union");
+static_assert(offsetof(ChrRecord, field_20) == 0x20, "record head");
+static_assert(offsetof(ChrRecord, act_bytes) == 0x2C, "action union place");
+static_assert(offsetof(ChrRecord, sumground) == 0x2C + CHR_ACT_UNION_BYTES, "action union size");
+#endif
+
+// --- Per-stage globals ------------------------------------------------------------------------
+
+extern ChrRecord *g_ChrSlots;
+extern s32 g_NumChrSlots;
+extern ChrRecord *g_ActiveChrs;
+extern s32 g_ActiveChrsCount;
+// The next character number handed out (5000 at stage load).
+extern s32 player1_guardID;
+extern f32 animation_rate;
+// The difficulty modifiers (defined with the level, which sets them each tick).
+extern f32 g_AiAccuracyModifier, g_AiDamageModifier, g_AiHealthModifier, g_AiReactionSpeed;
+// The stage's objective flag word, set and tested by AI lists.
 extern s32 objectiveregisters1;
-s32 chrHasStageFlag(struct ChrRecord *chr, u32 bits);
+extern s32 g_SeenJarnRecentlyGuardCount;
+// The all-zero template of the invisible records.
+extern ChrRecord global_action_block_temp_buffer;
+
+#define CHR_SPARE_SLOTS 10
+#define CHR_FIRST_RUNTIME_NUM 5000
+#define CHR_INVISIBLE_NUM 254
+// Setup list ids above this run as background lists on invisible records.
+#define CHR_GLOBAL_LIST_ID_MIN 4096
+// The most invisible records the per-tick code treats as global.
+#define CHR_GLOBAL_RECORDS_MAX 512
+#define CHR_START_WIDTH 20.0f
+#define CHR_START_HEIGHT 185.0f
+#define CHR_START_VISION 250.0f
+
+// --- Records and slots ------------------------------------------------------------------------
+
+// Stage-load reset (before the setup is read).
+void init_guards(void);
+void init_obj_register_difficulty_vals(void);
+// count + 10 free slots from the stage bank.
+void alloc_init_GUARDdata_entries(s32 count);
+// One invisible record per setup list with an id above 4095.
+void alloc_false_GUARDdata_to_exec_global_action(void);
+// A prop from the pool joined with a free slot; null when either is used up.
+struct PropRecord *chrAllocate(struct Model *model, coord3d *pos, f32 angle, struct StandTile *tile, AIRecord *ailist);
+// Takes the first free slot for an existing prop; null (nothing changed) when none.
+struct PropRecord *init_GUARDdata_with_set_values(struct PropRecord *prop, struct Model *model, coord3d *pos, f32 angle,
+                                                  struct StandTile *tile, AIRecord *ailist);
+// The in-use slot with that number, or null; each slot looked at counts as
+// one unit of character-lookup work.
+ChrRecord *chrFindByLiteralId(s32 chrnum);
+s32 get_numguards(void);
+s32 chrGetNumFree(void);
+// Releases what a character owns (sounds, vertex copies, rooms, attached
+// props, model); the prop itself stays with the caller.
+void chrpropCleanupForRemoval(struct PropRecord *prop);
+// Stage end: releases every character and gives its prop back.
+void cleanupGuardData(void);
+// Alerts every character that hears a noise of the current player.
+void chrCheckGuardsHeardSound(f32 noise);
+void chrSetMaxDamage(ChrRecord *chr, f32 value);
+void chrAddHealth(ChrRecord *chr, f32 value);
+// Sets CHRHIDDEN_MOVING, or clears it when unset is nonzero.
+void chrSetMoving(ChrRecord *chr, s32 unset);
+void chrlvToggleHiddenRelated(ChrRecord *chr, s32 hand, s32 on);
+struct PropRecord *chrGetEquippedWeaponProp(ChrRecord *chr, s32 hand);
+struct PropRecord *chrGetEquippedWeaponPropWithCheck(ChrRecord *chr, s32 hand);
+// Whether the stage flag word shares a bit with bits (the character is unused).
+s32 chrHasStageFlag(ChrRecord *chr, u32 bits);
 // Characters that are active (alive and ticking) in the stage.
 u32 chrGetNumActive(void);
+// The character of a prop, or null (a character prop's, or the body of a
+// player's prop); tests may also attach a record to any prop.
+ChrRecord *chrFromProp(struct PropRecord *prop);
+void chrStandinAttach(struct PropRecord *prop, ChrRecord *chr);
+void chrStandinDetachAll(void);
+
+// --- Movement, floor following and collision shape --------------------------------------------
+
+// The model's root-position callback: slides the move along walls, adds the
+// dying slide and the push, and follows the floor. Always returns 1.
+s32 chrMoveRootCallback(struct Model *model, coord3d *src, coord3d *dst, f32 *groundout);
+// Moves from src to dst through the collision tiles, sliding along a wall or
+// round a corner (dst shortened); the tile reached, or null when blocked.
+struct StandTile *chrMoveWithCollision(ChrRecord *chr, struct StandTile *tile, coord3d *src, coord3d *dst,
+                                       s32 updateLastMoveOk);
+void chrDetectRooms(ChrRecord *chr);
+// The character's collision diamond for the prop queries (edges 0: none).
+void chrUpdateCollisionBounds(struct PropRecord *prop, coord2d **polygon, s32 *edges, f32 *ytop, f32 *ground);
+void chrGetChrWidthHeight(struct PropRecord *prop, f32 *width, f32 *height, f32 *step);
+
+// --- Not built yet: the calls others make into the characters ----------------------------------
+
 void bodiesReset(s32 stage);
 void init_path_table_links(void);
-void cleanupGuardData(void);
 // The animation viewer's flag (debug mode 8).
 void setanimationdebugflag(s32 flag);
 // Its controls: previous and next animation, the step mode, the step flag
@@ -35,64 +519,27 @@ void chrIncrementAnimationTablePointerCount(void);
 void chrToggleAnimDebugStepMode(void);
 void chrSetAnimDebugStepFlag(s32 flag);
 extern s32 g_ChrStandinAnimStepFlag;
-
-// --- The character behind a prop (stand-in: the player bodies' needs) -------
-struct PropRecord;
-struct Model;
-// Hidden flags of a character.
-#define CHRHIDDEN_MOVING 0x100
-#define CHRHIDDEN_NO_AIM_TABLE 0x400
-#define CHRHIDDEN_BODY_ANIMATED 0x800
-typedef struct ChrRecord {
-    u32 hidden;
-    u8 actiontype;
-    u8 fadealpha;
-    u32 chrflags;
-    s32 flags;
-    struct Model *model;
-    const void *aimtable;  // the firing aim table of the body's pose
-    f32 aimendback, aimendsideback;
-    f32 aimshoulders[2];
-    s32 aimcount;
-    struct PropRecord *weapons[2];  // held in the right and left hand
-    s32 firing[2];
-    coord3d firepos[2];  // firing points of drawn weapons
-    s32 fireposknown[2];
-    // What the AI lists and perception read (named as in the full record).
-    s16 chrnum;
-    s8 speedrating;
-    s16 padpreset1, chrpreset1, chrseeshot, chrseedie;
-    struct PropRecord *prop;
-    f32 chrwidth, chrheight;
-    f32 visionrange;
-    s32 lastseetarget60;
-    coord3d lastknowntargetpos;
-    struct StandTile *targetTile;
-    s32 seen_jarn_time;
-    s32 lastheartarget60;
-} ChrRecord;
-#define CHRHIDDEN_ALERT_GUARD_RELATED 0x2
-#define CHRFLAG_NEAR_MISS 0x4
-#define ACT_DIE 4
-#define ACT_DEAD 5
-// The invisible records of the background lists and their count.
-extern ChrRecord *g_ActiveChrs;
-extern s32 g_ActiveChrsCount;
-// The character of a prop, or null (a character prop's, or the body of a
-// player's prop); stand-in: tests may attach one.
-ChrRecord *chrFromProp(struct PropRecord *prop);
-void chrStandinAttach(struct PropRecord *prop, ChrRecord *chr);
-void chrStandinDetachAll(void);
 // Characters ticked through chrTick since start.
 extern s32 g_ChrStandinTicks;
 s32 chrTick(struct PropRecord *prop);
 Gfx *chrRenderProp(struct PropRecord *prop, Gfx *gdl, s32 pass);
-void chrSetMoving(ChrRecord *chr, s32 unset);
-struct PropRecord *chrGetEquippedWeaponProp(ChrRecord *chr, s32 hand);
 void chrlvUpdateAimendbackShoulders(ChrRecord *chr, const void *aimtable, s32 flag1, s32 flag2, f32 back);
 void chrSetFiring(ChrRecord *chr, s32 hand, s32 firing);
 s32 chrGetHeldWeaponFirePos(ChrRecord *chr, s32 hand, coord3d *out);
+// Tests set a hand's firing point the stand-in reports (null forgets it).
+void chrStandinSetFirePos(ChrRecord *chr, s32 hand, const coord3d *pos);
+// Forgets every flash and firing point the stand-in keeps (also done by
+// chrStandinDetachAll).
+void chrStandinFiringReset(void);
+// Whether the stand-in shows the hand's muzzle flash.
+s32 chrIsFiringVisible(ChrRecord *chr, s32 hand);
 // Sets flag 4 on the weapon object the character holds in a hand.
 void chrSetWeaponFlag4(ChrRecord *chr, s32 hand);
 // Creates a weapon object of a model for an item and puts it in the hand.
 void something_with_generating_object(ChrRecord *chr, s32 model, s32 item, u32 flags);
+// Distance from a character to the current player, and the alert a heard
+// noise raises (perception).
+f32 chrGetDistanceToJarn(ChrRecord *chr);
+void chrlvAlertGuardToPlayerPosition(ChrRecord *chr);
+// The K42 difficulty's health multiplier.
+f32 get_k42_health_mod(void);

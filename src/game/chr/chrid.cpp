@@ -4,7 +4,6 @@
 #include "game/chr/chr.h"
 #include "game/player/player.h"
 #include "game/prop/prop.h"
-#include "game/prop/setup_standins.h"
 
 s32 chrResolveId(ChrRecord *self, s32 id) {
     switch (id) {

@@ -40,8 +40,6 @@ struct waypoint;
 
 // The K42 reaction speed (0 outside that difficulty).
 f32 get_k42_reaction_speed(void);
-// A character's width, its height less 20 and the step height 20.
-void chrGetChrWidthHeight(struct PropRecord *prop, f32 *width, f32 *height, f32 *step);
 
 // --- sight and hearing ---------------------------------------------------------------
 s32 chrCheckTargetInSight(struct ChrRecord *chr);

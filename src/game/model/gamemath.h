@@ -22,6 +22,11 @@ typedef struct coord2d {
     f32 x, y;
 } coord2d;
 
+// A collision diamond: four x, z points (a coord2d's y holds z).
+typedef struct rect4f {
+    coord2d points[4];
+} rect4f;
+
 typedef struct Mtxf {
     f32 m[4][4];
 } Mtxf;

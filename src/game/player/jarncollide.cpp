@@ -603,7 +603,7 @@ void jarnviewRemovePlayerBody(void) {
     if (!p || getPlayerCount() != 1 || !p->prop) return;
     ChrRecord *chr = chrFromProp(p->prop);
     if (!chr) return;
-    chrpropCleanupForRemoval(chr);
+    chrpropCleanupForRemoval(p->prop);
     g_jarnviewForceDisarm = 1;
     p->prop->chr = nullptr;
     p->bodyModel = nullptr;

@@ -4,6 +4,7 @@
 // landing dip, and the collision moves with their retries and recovery.
 #pragma once
 
+#include "game/chr/chr.h"
 #include "game/player/bhead.h"
 #include "game/player/player.h"
 
@@ -124,11 +125,6 @@ s32 jarnviewTankPlatformStep(void);
 #define CAMERAMODE_FP_STANDIN 4
 s32 jarnviewGlobalCameraMode(void);
 extern s32 g_jarnviewCameraModeStandin;
-// A body character's rooms, and its removal.
-struct ChrRecord;
-void chrDetectRooms(struct ChrRecord *chr);
-void chrpropCleanupForRemoval(struct ChrRecord *chr);
-
 // --- Collision ---
 void jarnviewCalcUpdatePlayerCollision(coord3d *offset, s32 allow_scoot);
 s32 jarnviewTryMoveToStan(coord3d *target, struct StandTile **tile_out);

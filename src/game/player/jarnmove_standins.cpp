@@ -44,5 +44,3 @@ WEAK s32 jarnviewTankPlatformStep(void) { return 0; }
 // set another mode).
 WEAK s32 g_jarnviewCameraModeStandin = CAMERAMODE_FP_STANDIN;
 WEAK s32 jarnviewGlobalCameraMode(void) { return g_jarnviewCameraModeStandin; }
-WEAK void chrDetectRooms(struct ChrRecord *) { debStandinNote("chrDetectRooms"); }
-WEAK void chrpropCleanupForRemoval(struct ChrRecord *) { debStandinNote("chrpropCleanupForRemoval"); }

@@ -844,16 +844,16 @@ static void playerBodyMotionAnim(player *p, ChrRecord *chr, s32 slot) {
     }
     // 9.
     if (row->aimtable) {
-        chr->hidden &= ~CHRHIDDEN_NO_AIM_TABLE;
+        chr->hidden &= ~CHRHIDDEN_0400;
         chrlvUpdateAimendbackShoulders(chr, row->aimtable, 1, 1, p->bodyaimback);
     } else {
-        chr->aimshoulders[0] = chr->aimshoulders[1] = 0.0f;
-        chr->hidden |= CHRHIDDEN_NO_AIM_TABLE;
+        chr->aimendlshoulder = chr->aimendrshoulder = 0.0f;
+        chr->hidden |= CHRHIDDEN_0400;
         chr->aimendback = p->bodyaimback;
     }
-    chr->aimcount = PLAYER_BODY_AIMCOUNT;
+    chr->aimendcount = PLAYER_BODY_AIMCOUNT;
     chr->aimendsideback = p->bodyaimsideback;
-    chr->aimtable = row->aimtable;
+    chr->act_jarnmulti.aimtable = (const f32 *)row->aimtable;
 }
 
 s32 playerTick(PropRecord *prop) {
@@ -866,7 +866,7 @@ s32 playerTick(PropRecord *prop) {
     s32 slot = getPlayerPointerIndex(prop);
     player *p = slot >= 0 ? g_playerPointers[slot] : nullptr;
     // 2.
-    if (get_player_position_in_shuffled(get_cur_playernum()) == 0) chr->hidden &= ~CHRHIDDEN_BODY_ANIMATED;
+    if (get_player_position_in_shuffled(get_cur_playernum()) == 0) chr->hidden &= ~CHRHIDDEN_FREEZE;
     if (!p) return 0;
     // 3. The player's own body moves the view.
     if (p->bodyModel && (get_debug_render_raster() == 0 || p->cameramode == 1)) {
@@ -900,7 +900,7 @@ s32 playerTick(PropRecord *prop) {
     // 10.
     coord3d at = {{prop->pos.x, p->feety, prop->pos.z}};
     g_PlayerBodyAnimOps->place(p->bodyModel, &at, (360.0f - p->vv_theta + p->bodyturnangle) * PLAYER_DEG_TO_RAD);
-    chr->flags |= 1;
+    chr->flags2 |= FLAGS2_DONT_POINT_AT_JARN;
     chr->actiontype = PLAYER_BODY_ACTION;
     for (s32 h = 0; h < 2; h++) chrSetFiring(chr, h, p->hands[h].weapon_action_state == GUN_ACTION_FIRING);
     s32 r = chrTick(prop);
@@ -913,7 +913,7 @@ s32 playerTick(PropRecord *prop) {
             p->bodygunpos[h] = gunGetHandFirePos(slot, h);
         }
     }
-    chr->hidden |= CHRHIDDEN_BODY_ANIMATED;
+    chr->hidden |= CHRHIDDEN_FREEZE;
     return r;
 }
 

@@ -58,11 +58,6 @@ typedef struct collision434 {
 } collision434;
 typedef collision434 PlayerCollisionInfo;
 
-// The collision diamond: four x, z points (a coord2d's y holds z).
-typedef struct rect4f {
-    coord2d points[4];
-} rect4f;
-
 // Display-list buffers of the health and armour gauges and the watch face.
 typedef struct damage_display_parent {
     Gfx gdl[2];

@@ -108,7 +108,7 @@ s32 getposstan(const coord3d *pos, StandTile *tile, f32 radius, coord3d *outpos,
 static PropRecord *setupHolder(s32 id) {
     ChrRecord *chr = chrFindByLiteralId(id);
     if (!chr || !chr->model) return nullptr;
-    return chrPropOf(chr);
+    return chr->prop;
 }
 
 static PropRecord *setupInitFromModel(ObjectRecord *obj, ModelFileHeader *header) {

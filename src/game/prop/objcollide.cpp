@@ -16,7 +16,6 @@
 #include <math.h>
 #include <string.h>
 
-#define CHRFLAG_HIDDEN 0x400
 
 PropRecord *s_portCollideBlocker;
 PropRecord *s_portCollideSkip;

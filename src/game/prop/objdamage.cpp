@@ -575,8 +575,8 @@ static bool dropPlaceIsFree(PropRecord *root, StandTile **tile, const coord3d *a
 static void chrForgetHeldProp(ChrRecord *chr, PropRecord *prop) {
     if (!chr) return;
     for (s32 hand = 0; hand < 2; hand++) {
-        if (chr->weapons[hand] != prop) continue;
-        chr->weapons[hand] = nullptr;
+        if (chr->weapons_held[hand] != prop) continue;
+        chr->weapons_held[hand] = nullptr;
         weaponSetGunfireVisible(prop, 0);
     }
     chrForgetHat(chr, prop);

@@ -30,10 +30,6 @@ struct VehichleRecord;
 #define PROPFLAG2_BIGEXPLOSION 0x80000000u
 // flags bits that suppress the scorch of an object's explosion.
 #define PROPFLAG_NOSCORCH_MASK 0x0000000E
-// A character blocking a door is sent on an off-screen patrol.
-#ifndef CHRHIDDEN_OFFSCREEN_PATROL
-#define CHRHIDDEN_OFFSCREEN_PATROL 0x00000010
-#endif
 
 // Explosion rows the weapon objects use.
 #define EXPLOSIONTYPE_MAGAZINE 12

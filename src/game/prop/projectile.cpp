@@ -334,7 +334,7 @@ s32 projectileFindCollidingProp(PropRecord *ignore, const coord3d *start, const 
         }
         case PROP_TYPE_CHR: {
             ChrRecord *chr = chrFromProp(prop);
-            if (!chr || (chr->flags & 1) || !(types & CDTYPE_CHRS)) continue;
+            if (!chr || (chr->flags2 & FLAGS2_DONT_POINT_AT_JARN) || !(types & CDTYPE_CHRS)) continue;
             if (chrRayHitModel(prop, &ray.origin, &ray.dir, ray.length, &ray.camOrigin, &ray.camDir, hitpos,
                                normal, &best))
                 found = 1;

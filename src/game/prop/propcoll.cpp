@@ -3,6 +3,7 @@
 // which props a collision request selects.
 #include "game/prop/propcoll.h"
 
+#include "game/chr/chr.h"
 #include "game/level/stan.h"
 #include "game/model/modelfile.h"
 #include "game/model/modelmatrix.h"
@@ -46,8 +47,9 @@ void chraiGetCollisionBounds(PropRecord *prop, coord2d **polygon, s32 *count, f3
             *polygon = g_playerPointers[n]->collision_bounds.points;
             *count = kind;
         }
+    } else if (prop->type == PROP_TYPE_CHR) {
+        chrUpdateCollisionBounds(prop, polygon, count, top, bottom);
     }
-    // Characters' footprints come with their records.
 }
 
 void chraiGetCollisionBoundsWithoutY(PropRecord *prop, coord2d **polygon, s32 *count) {
@@ -75,8 +77,8 @@ s32 chrpropTestPointInPolygon(const coord3d *p, const coord2d *polygon, s32 coun
 void chrpropGetCollisionBounds(PropRecord *prop, f32 *radius, f32 *height, f32 *step) {
     s32 n = prop->type == PROP_TYPE_VIEWER ? getPlayerPointerIndex(prop) : -1;
     if (n < 0) {
-        // Characters' sizes come with their records.
         *radius = 0.0f;
+        if (prop->type == PROP_TYPE_CHR) chrGetChrWidthHeight(prop, radius, height, step);
         return;
     }
     *radius = g_playerPointers[n]->collision_info.collision_radius;
@@ -85,6 +87,10 @@ void chrpropGetCollisionBounds(PropRecord *prop, f32 *radius, f32 *height, f32 *
 }
 
 f32 propGetGroundHeight(PropRecord *prop) {
+    if (prop->type == PROP_TYPE_CHR) {
+        ChrRecord *chr = chrFromProp(prop);
+        return chr ? chr->ground : 0.0f;
+    }
     s32 n = prop->type == PROP_TYPE_VIEWER ? getPlayerPointerIndex(prop) : -1;
     return n >= 0 ? jarnviewGetPlayerStanHeight(n) : 0.0f;
 }

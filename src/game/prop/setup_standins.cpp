@@ -7,18 +7,12 @@
 #include "game/prop/prop.h"
 #include "game/player/player.h"
 
-void alloc_init_GUARDdata_entries(s32) { debStandinNote("alloc_init_GUARDdata_entries"); }
 void expand_09_characters(s32, GuardRecord *, s32) { debStandinNote("expand_09_characters"); }
-void alloc_false_GUARDdata_to_exec_global_action(void) {
-    debStandinNote("alloc_false_GUARDdata_to_exec_global_action");
-}
-ChrRecord *chrFindByLiteralId(s32) { return nullptr; }
 void chrSetGrenadeProb(ChrRecord *, s8) { debStandinNote("chrSetGrenadeProb"); }
 
 
 void langLoadToAddr(s32) { debStandinNote("langLoadToAddr"); }
 
-PropRecord *chrPropOf(ChrRecord *) { return nullptr; }
 
 PropRecord *weaponObjInit(WeaponObjRecord *weapon, ModelFileHeader *header) {
     PropRecord *prop = objInitWithModelDef(&weapon->base, header);

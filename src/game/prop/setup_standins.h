@@ -3,18 +3,16 @@
 // loader needs (no character spawns, no inventory slot, no door moves).
 #pragma once
 
+#include "game/chr/chr.h"
 #include "game/prop/setupfile.h"
 
 struct ChrRecord;
 struct PropRecord;
 
-// Characters: slots for the setup's guards (plus 10), a character from a
-// guard record (none here: Data stays null), the invisible characters of the
-// global AI lists, a live character by id, an AI list by id.
-void alloc_init_GUARDdata_entries(s32 count);
+// Characters (game/chr/chr.h holds the slots, the invisible records and the
+// lookup by number): a character from a guard record (none here: Data stays
+// null), an AI list by id.
 void expand_09_characters(s32 stage, GuardRecord *guard, s32 index);
-void alloc_false_GUARDdata_to_exec_global_action(void);
-struct ChrRecord *chrFindByLiteralId(s32 id);
 u8 *ailistFindById(s32 id);
 // The live character with a prop and a model takes the grenade chance.
 void chrSetGrenadeProb(struct ChrRecord *chr, s8 prob);
@@ -30,8 +28,6 @@ s32 jarninvHasPropInInv(struct PropRecord *prop);
 // Text banks: loads a bank (the stage's, at setup load).
 void langLoadToAddr(s32 bank);
 
-// The prop of a character (none carry one yet: null).
-struct PropRecord *chrPropOf(struct ChrRecord *chr);
 // Weapon objects: a collectable's object and prop from its model (a plain
 // object whose prop is a weapon's); the projectile models an item fires.
 struct PropRecord *weaponObjInit(WeaponObjRecord *weapon, struct ModelFileHeader *header);

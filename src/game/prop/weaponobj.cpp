@@ -189,12 +189,12 @@ s32 chrEquipWeapon(WeaponObjRecord *weapon, ChrRecord *chr) {
     if (!prop || !obj->model || !chr) return 0;
     if (!(obj->flags & PROPFLAG_CONCEAL_GUN)) {
         const s32 hand = (obj->flags & PROPFLAG_WEAPON_LEFTHANDED) ? 1 : 0;
-        if (chr->weapons[hand]) return 0; // the hand is full: nothing changes
+        if (chr->weapons_held[hand]) return 0; // the hand is full: nothing changes
         obj->model->attachedto = chr->model;
         obj->model->attachedto_objinst =
             modelSwitch(chr->model, hand ? CHR_SWITCH_LEFTHAND : CHR_SWITCH_RIGHTHAND);
-        chr->weapons[hand] = prop;
-        PropRecord *other = chr->weapons[1 - hand];
+        chr->weapons_held[hand] = prop;
+        PropRecord *other = chr->weapons_held[1 - hand];
         if ((obj->flags & PROPFLAG_IS_DOUBLE) && other && other->weapon) {
             WeaponObjRecord *o = (WeaponObjRecord *)other->weapon;
             weapon->dualweapon = &o->base;
@@ -444,7 +444,10 @@ void objSetCollisionEnabled(PropRecord *prop, s32 on) {
 // --- Vertex copies --------------------------------------------------------------------------
 
 void objModelFreeVertexCopies(ObjectRecord *obj) {
-    Model *model = obj ? obj->model : nullptr;
+    if (obj) modelFreeVertexCopies(obj->model);
+}
+
+void modelFreeVertexCopies(Model *model) {
     if (!model || !model->obj) return;
     s32 steps = 0;
     for (ModelNode *n = model->obj->RootNode; n && modelPtrUsable(n) && ++steps <= PROP_ACTIVE_MAX * 4;

@@ -84,3 +84,4 @@ void objSetCollisionEnabled(PropRecord *prop, s32 on);
 // Every collision list of the object's model whose current vertices are a
 // private copy gives it back and draws the model's own again.
 void objModelFreeVertexCopies(ObjectRecord *obj);
+void modelFreeVertexCopies(struct Model *model);
