@@ -50,6 +50,7 @@ void init_obj_register_difficulty_vals(void) {
 }
 
 void init_guards(void) {
+    debStandinNote("init_guards");  // the stage load's order, for its tests
     animation_rate = 1.0f;
     player1_guardID = CHR_FIRST_RUNTIME_NUM;
     g_ChrSlots = nullptr;
@@ -276,6 +277,7 @@ void chrpropCleanupForRemoval(PropRecord *prop) {
 }
 
 void cleanupGuardData(void) {
+    debStandinNote("cleanupGuardData");  // the stage unload's order, for its tests
     for (s32 i = 0; i < g_NumChrSlots && g_ChrSlots; i++) {
         ChrRecord *chr = &g_ChrSlots[i];
         if (!chr->model) continue;

@@ -1,0 +1,65 @@
+// A stage for character tests: a private prop pool with its room tables,
+// animated model slots over a small box model, and the character globals
+// reset as a stage load does it; the clock words and everything else put
+// back when the test goes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "game/chr/chr.h"
+#include "game/level/lvl.h"
+#include "game/level/stan.h"
+#include "game/model/modelinst.h"
+#include "game/prop/prop.h"
+#include "game/prop/setup.h"
+#include "level/stan_fixture.h"
+#include "prop/box_model.h"
+#include "prop/prop_fixture.h"
+
+#include <memory>
+
+class ChrStage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pool = std::make_unique<ScopedPropPool>(6);
+        ASSERT_TRUE(pool->ok());
+        modelmgrResetSlotCounts();
+        modelmgrAllocateAnimModelSlots(16);
+        savedSetup = g_CurrentSetup;
+        savedClock = g_ClockTimer;
+        savedDelta = g_GlobalTimerDelta;
+        savedTimer = g_GlobalTimer;
+        init_guards();
+    }
+    void TearDown() override {
+        // The slot arrays lie in the pool's bank, which goes with it.
+        init_guards();
+        chrStandinDetachAll();
+        stanUnbindForTest();
+        g_CurrentSetup = savedSetup;
+        g_ClockTimer = savedClock;
+        g_GlobalTimerDelta = savedDelta;
+        g_GlobalTimer = savedTimer;
+        pool.reset();
+    }
+    Model *newModel() { return modelmgrInstantiateModelWithAnim(&box.header); }
+    static s32 freeProps() {
+        s32 n = 0;
+        for (PropRecord *p = g_FreeProps; p && n <= PROP_POOL_SIZE; p = p->prev) n++;
+        return n;
+    }
+    // Time of one update of n clock units.
+    static void ticks(s32 n) {
+        g_ClockTimer = n;
+        g_GlobalTimerDelta = (f32)n;
+    }
+
+    std::unique_ptr<ScopedPropPool> pool;
+    BoxModel box{-10.0f, 10.0f, 0.0f, 185.0f, -10.0f, 10.0f, 100.0f};
+    StanFile tiles;
+
+  private:
+    stagesetup savedSetup;
+    s32 savedClock = 0, savedTimer = 0;
+    f32 savedDelta = 0.0f;
+};
