@@ -4,6 +4,7 @@
 #include "level/level_fixture.h"
 
 #include "game/chr/ailist.h"
+#include "game/chr/chr.h"
 #include "game/prop/setup.h"
 #include "game/prop/setup_internal.h"
 #include "romfile_convert.h"
@@ -200,6 +201,10 @@ TEST_F(AiListStage, ListsPathsAndPadsOfStage33) {
         {-1, nullptr},
     };
     for (const Case &c : cases) EXPECT_EQ(padFind(c.pad), c.want) << c.pad;
+    ChrRecord self = {};
+    self.padpreset1 = 10002;
+    EXPECT_EQ(chrFindPad(&self, 9000), &g_CurrentSetup.boundpads[2].pad); // the preset names bound pad 2
+    EXPECT_EQ(chrResolvePadId(&self, 9001), 9001);
     EXPECT_LT(padFind(TC_DAM_PAD_WALL)->up.y, 0.5f);
     EXPECT_GT(padFind(TC_DAM_PAD_GUARD_A)->up.y, 0.99f);
 }
