@@ -4,10 +4,16 @@
 #include "chr/chr_fixture.h"
 
 #include "game/chr/ailist.h"
+#include "game/chr/animations.h"
+#include "game/model/anim.h"
+#include "game/model/animtable.h"
 #include "game/chr/chrsight.h"
 #include "game/player/player.h"
+#include "random.h"
 
 #include <math.h>
+
+#include <vector>
 
 namespace {
 
@@ -124,6 +130,80 @@ TEST_F(ChrIds, SameRoomWithinAHundredDegrees) {
     }
     coord3d outside = {{500, 0, 1500}}; // beyond the wall
     EXPECT_EQ(check_if_position_in_same_room(self, &outside, floor), 0);
+}
+
+} // namespace
+
+namespace {
+
+// An animation table of zeros with the two surrender records: 200 frames,
+// every joint value 0.
+class ChrSurrender : public ChrIds {
+  protected:
+    void SetUp() override {
+        ChrIds::SetUp();
+        if (HasFatalFailure()) return;
+        savedTable = ptr_animation_table;
+        table.assign(animOffsetOf(ANIM_surrendering_armed_drop_weapon) + sizeof(ModelAnimation) + 64, 0);
+        ptr_animation_table = table.data();
+        for (ANIMATIONS a : {ANIM_surrendering_armed, ANIM_surrendering_armed_drop_weapon}) {
+            ModelAnimation *rec = anim(a);
+            rec->address = -1;
+            rec->unk04 = 200;
+            rec->bitDescriptors = fields;
+            rec->bitStream = stream;
+        }
+        savedSeed = g_randomSeed;
+    }
+    void TearDown() override {
+        ptr_animation_table = savedTable;
+        g_randomSeed = savedSeed;
+        ChrIds::TearDown();
+    }
+    ModelAnimation *anim(ANIMATIONS a) { return (ModelAnimation *)(table.data() + animOffsetOf(a)); }
+    std::vector<u8> table;
+    u8 *savedTable = nullptr;
+    u64 savedSeed = 0;
+    ModelAnimBitField fields[64] = {};
+    u8 stream[256] = {};
+};
+
+TEST_F(ChrSurrender, NoRoomBehindRaisesTheArms) {
+    struct Case {
+        const char *what;
+        f32 z;        // the wall is at z = 0 behind the character
+        bool dropping;
+        f32 frame;
+        bool raises;
+    } cases[] = {
+        {"another animation", 10, false, 90, false},
+        {"before frame 80", 10, true, 79, false},
+        {"room behind", 500, true, 80, false},
+        {"the wall 10 units behind", 10, true, 80, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChrRecord *chr = spawn(500, c.z);
+        ASSERT_NE(chr, nullptr);
+        chr->sleep = -1;
+        chr->model->anim = c.dropping ? anim(ANIM_surrendering_armed_drop_weapon) : nullptr;
+        chr->model->animframe1 = c.frame;
+        const u64 before = g_randomSeed;
+        chrlvTickSurrender(chr);
+        EXPECT_EQ(chr->sleep, 16);
+        u64 drawn = before;
+        const u32 flip = randomGetNextFrom(&drawn) % 2;
+        EXPECT_EQ(g_randomSeed, c.raises ? drawn : before); // one draw, for the flip
+        if (c.raises) {
+            EXPECT_EQ(chr->model->anim, anim(ANIM_surrendering_armed));
+            EXPECT_EQ(chr->model->animframe1, 30.0f);
+            EXPECT_EQ(chr->model->speed, 0.5f);
+            EXPECT_EQ((u32)chr->model->gunhand, flip);
+        } else {
+            EXPECT_EQ(chr->model->anim, c.dropping ? anim(ANIM_surrendering_armed_drop_weapon) : nullptr);
+        }
+        chrpropCleanupForRemoval(chr->prop);
+    }
 }
 
 } // namespace

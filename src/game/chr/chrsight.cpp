@@ -3,11 +3,14 @@
 #include "game/chr/chrsight.h"
 
 #include "game/chr/ailist.h"
+#include "game/chr/animations.h"
 #include "game/chr/chr.h"
 #include "game/level/bg.h"
 #include "game/level/fog.h"
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
+#include "game/model/anim.h"
+#include "game/model/animtable.h"
 #include "game/model/modelinst.h"
 #include "game/player/gun.h"
 #include "game/player/player.h"
@@ -489,4 +492,25 @@ s32 chrlvTestSideClearanceFacing(ChrRecord *chr, s32 side, f32 dist) {
     coord3d dir;
     chrlvModelRotyRelated(chr, side, &dir);
     return chrlvTestClearanceAlong(chr->prop, &dir, dist);
+}
+
+// ---- surrender ----
+
+static ModelAnimation *sightAnim(ANIMATIONS anim) {
+    return ptr_animation_table ? (ModelAnimation *)(ptr_animation_table + animOffsetOf(anim)) : nullptr;
+}
+
+void chrlvTickSurrender(ChrRecord *chr) {
+    chr->sleep = 16;
+    Model *model = chr->model;
+    ModelAnimation *dropping = sightAnim(ANIM_surrendering_armed_drop_weapon);
+    if (!model || !chr->prop || !dropping || objecthandlerGetModelAnim(model) != dropping) return;
+    if (modelGetAnimFrame(model) < 80.0f) return;
+    // Room to step back 20 units: the weapon is dropped as planned.
+    const f32 t = chrFacing(chr);
+    coord3d back = {{-sinf(t), 0.0f, -cosf(t)}};
+    if (chrlvTestClearanceAlong(chr->prop, &back, 20.0f)) return;
+    const s32 flip = (s32)(randomGetNext() % 2);
+    modelSetAnimation(model, sightAnim(ANIM_surrendering_armed), flip, 30.0f, 0.5f, 16.0f);
+    modelSetAnimLooping(model, 30.0f, 16.0f);
 }

@@ -90,5 +90,10 @@ void chrlvModelRotyRelated(struct ChrRecord *chr, s32 side, coord3d *dir);
 s32 chrlvTestSideClearanceToPlayer(struct ChrRecord *chr, s32 side, f32 dist);
 s32 chrlvTestSideClearanceFacing(struct ChrRecord *chr, s32 side, f32 dist);
 
+// --- surrender ------------------------------------------------------------------------
+// The surrender state's tick once the sleep counter has run out: a character
+// dropping its weapon that has no room to step back raises its arms instead.
+void chrlvTickSurrender(struct ChrRecord *chr);
+
 // Forgets the debug switches and what their lines last said (tests).
 void chrsightResetDebug(void);
