@@ -222,11 +222,19 @@ TEST_F(ChrSight, DebugLineCadence) {
     chr.speedrating = 100;
     playerAt(1000, 0);
     chrCheckTargetInSight(&chr); // seen: a sight line and a los line
+    chr.chrnum = 7 + 256;         // the same low byte: the same outcome stays silent
+    chrCheckTargetInSight(&chr);
+    chr.chrnum = 8;               // another character: its own lines
+    chrCheckTargetInSight(&chr);
+    chr.chrnum = 7;
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(lines(log, "qv: sight: chr 7 cone dist=1000 visionrange=250.0 (limit 25000)"), 2) << log;
     EXPECT_EQ(lines(log, "qv: sight: chr 7 SEES dist=1000"), 1) << log;
     EXPECT_EQ(lines(log, "qv: los: chr 7 -> Jarn: unobstructed=1"), 1) << log;
-    EXPECT_EQ(lines(log, "(same tile)"), 1) << log;
+    EXPECT_EQ(lines(log, "chr 263 "), 0) << log;
+    EXPECT_EQ(lines(log, "qv: sight: chr 8 SEES"), 1) << log;
+    EXPECT_EQ(lines(log, "qv: los: chr 8 -> Jarn: unobstructed=1"), 1) << log;
+    EXPECT_EQ(lines(log, "(same tile)"), 2) << log;
 
     testing::internal::CaptureStderr();
     // Pads 9100 to 9132, which no setup holds: the 33rd stays silent.
