@@ -8,6 +8,7 @@
 
 #include "game/chr/chr.h"
 #include "game/chr/chrsight.h"
+#include "game/level/bg.h"
 #include "game/level/fog.h"
 #include "game/level/lvl.h"
 #include "game/player/player.h"
@@ -245,6 +246,21 @@ TEST_F(ChrSight, DebugLineCadence) {
     EXPECT_EQ(lines(log, "paddbg: "), 33) << log;
     EXPECT_EQ(lines(log, "paddbg: pad=9100 bound=0 stan=(nil) padroom=-1 jarnroom=1 padpos=(0,0,0)\n"), 2) << log;
     EXPECT_EQ(lines(log, "paddbg: pad=9132 "), 0) << log;
+}
+
+} // namespace
+
+namespace {
+
+// Off screen without a tile, or when the tile's room was not drawn this
+// frame, before any view test.
+TEST_F(ChrSight, OffScreenUnlessTheRoomWasDrawn) {
+    const u8 saved = g_BgRoomInfo[1].room_rendered;
+    g_BgRoomInfo[1].room_rendered = 0;
+    coord3d pos = {{500, 0, 500}};
+    EXPECT_EQ(chrIsPosOffScreen(&pos, nullptr), 1);
+    EXPECT_EQ(chrIsPosOffScreen(&pos, floor.at(0)), 1);
+    g_BgRoomInfo[1].room_rendered = saved;
 }
 
 } // namespace
