@@ -24,7 +24,7 @@ class ChrStage : public ::testing::Test {
         pool = std::make_unique<ScopedPropPool>(6);
         ASSERT_TRUE(pool->ok());
         modelmgrResetSlotCounts();
-        modelmgrAllocateAnimModelSlots(16);
+        modelmgrAllocateAnimModelSlots(24);
         savedSetup = g_CurrentSetup;
         savedClock = g_ClockTimer;
         savedDelta = g_GlobalTimerDelta;
@@ -42,7 +42,13 @@ class ChrStage : public ::testing::Test {
         g_GlobalTimer = savedTimer;
         pool.reset();
     }
-    Model *newModel() { return modelmgrInstantiateModelWithAnim(&box.header); }
+    // As the setup loader makes them: a stage load gives each its words.
+    Model *newModel() {
+        modelmgrSetLevelResetting(1);
+        Model *m = modelmgrInstantiateModelWithAnim(&box.header);
+        modelmgrSetLevelResetting(0);
+        return m;
+    }
     static s32 freeProps() {
         s32 n = 0;
         for (PropRecord *p = g_FreeProps; p && n <= PROP_POOL_SIZE; p = p->prev) n++;
@@ -54,8 +60,17 @@ class ChrStage : public ::testing::Test {
         g_GlobalTimerDelta = (f32)n;
     }
 
+    // A box whose root keeps the header words a character's root motion uses.
+    struct ChrBoxModel : BoxModel {
+        ModelRoData_HeaderRecord head = {};
+        ChrBoxModel() : BoxModel(-10.0f, 10.0f, 0.0f, 185.0f, -10.0f, 10.0f, 100.0f) {
+            root.Data = (ModelRoData *)&head;
+            header.numRecords = header.numOwnRecords = MODEL_HEADER_RW_WORDS;
+        }
+    };
+
     std::unique_ptr<ScopedPropPool> pool;
-    BoxModel box{-10.0f, 10.0f, 0.0f, 185.0f, -10.0f, 10.0f, 100.0f};
+    ChrBoxModel box;
     StanFile tiles;
 
   private:

@@ -8,6 +8,7 @@
 #include "game/player/player.h"
 #include "game/prop/setupfile.h"
 #include "port_hwpace.h"
+#include "snd.h"
 
 #include <string.h>
 
@@ -97,7 +98,16 @@ TEST_F(ChrSlots, SlotsOfAStageWithoutGuards) {
             c->weapons_held[0] = right;
             c->weapons_held[1] = left;
             c->handle_positiondata_hat = hat;
+            // Gunfire sounds of both hands, one already over.
+            SndState sounds[3] = {};
+            sounds[0].playing = sounds[2].playing = 1;
+            c->field_160[0].ptr_SEbuffer1 = &sounds[0];
+            c->field_160[0].ptr_SEbuffer2 = &sounds[1];
+            c->field_160[1].ptr_SEbuffer2 = &sounds[2];
+            const s32 stopped = g_SndStandinStopped;
             chrpropCleanupForRemoval(first);
+            EXPECT_EQ(g_SndStandinStopped - stopped, 2);
+            for (const SndState &st : sounds) EXPECT_EQ(st.playing, 0);
             EXPECT_EQ(c->model, nullptr);
             EXPECT_EQ(c->chrnum, -1);
             EXPECT_EQ(first->child, nullptr);
@@ -130,9 +140,22 @@ TEST_F(ChrSlots, ANewCharacterStartsClean) {
     g_GlobalTimer = 777;
     memset(g_ChrSlots[0].act_bytes, 0x5A, sizeof g_ChrSlots[0].act_bytes);
     g_ChrSlots[0].hidden = 0xFFFF;
-    PropRecord *p = spawn(300.0f, 400.0f);
+    animation_rate = 0.5f;
+    Model *m = newModel();
+    ASSERT_NE(m, nullptr);
+    ModelRwData_HeaderRecord *root = modelGetRootRwData(m);
+    ASSERT_NE(root, nullptr);
+    root->unk24.y = 7.0f;  // the animation's current root height
+    root->unk34.y = 3.0f;  // and its previous one
+    coord3d at = {{300.0f, 0.0f, 400.0f}};
+    PropRecord *p = chrAllocate(m, &at, 1.25f, floor, nullptr);
     ASSERT_NE(p, nullptr);
     ChrRecord *c = p->chr;
+    EXPECT_EQ(m->unka0, &chrMoveRootCallback);
+    EXPECT_EQ(m->unk00, 10);
+    EXPECT_FLOAT_EQ(m->playspeed, 0.5f);
+    EXPECT_FLOAT_EQ(getsubroty(m), 1.25f);
+    EXPECT_FLOAT_EQ(root->unk34.y, 7.0f) << "the first frame does not jump";
     EXPECT_EQ(c->act_ubytes[0], 0x5A) << "the union keeps what the slot held";
     EXPECT_EQ(c->act_ubytes[119], 0x5A);
     EXPECT_EQ(c->hidden, 0);

@@ -41,7 +41,6 @@ WEAK void gunSetAimType(s32 type) {
 WEAK f32 get_item_in_hand_zoom(void) { return gunGetZoomStat(getCurrentPlayerWeaponId(0)); }
 WEAK void camera_sniper_zoom_in(f32) { debStandinNote("camera_sniper_zoom_in"); }
 WEAK void camera_sniper_zoom_out(f32) { debStandinNote("camera_sniper_zoom_out"); }
-WEAK void chrCheckGuardsHeardSound(f32) { debStandinNote("chrCheckGuardsHeardSound"); }
 WEAK void jarnviewTriggerWatchZoom(f32) {}
 WEAK void jarnviewUpdateWatchZoomIn(void) {}
 WEAK void backstep_through_inventory(void) { debStandinNote("backstep_through_inventory"); }
