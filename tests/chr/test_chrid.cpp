@@ -37,7 +37,7 @@ class ChrIds : public ChrStage {
         reset_play_data_ptrs();
         ChrStage::TearDown();
     }
-    // Facing +z (the box model keeps no heading).
+    // Facing +z.
     ChrRecord *spawn(f32 x, f32 z) {
         coord3d pos = {{x, 0.0f, z}};
         Model *m = newModel();
