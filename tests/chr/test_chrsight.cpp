@@ -15,6 +15,7 @@
 #include "game/prop/prop.h"
 #include "random.h"
 
+#include <float.h>
 #include <math.h>
 #include <stdlib.h>
 
@@ -37,6 +38,7 @@ protected:
         ASSERT_NE(chrProp, nullptr);
         savedTimer = g_GlobalTimer;
         savedFog = g_ScaledFarFogIntensity;
+        g_ScaledFarFogIntensity = FLT_MAX; // no far fog unless a case sets one
         savedSeed = g_randomSeed;
         chrsightResetDebug();
     }
@@ -125,7 +127,7 @@ TEST_F(ChrSight, SightTable) {
         chr.speedrating = (s8)c.speedrating;
         g_GlobalTimer = 10000;
         chr.lastseetarget60 = c.sawAgo ? g_GlobalTimer - c.sawAgo : 0;
-        g_ScaledFarFogIntensity = c.fog > 0 ? c.fog : savedFog;
+        g_ScaledFarFogIntensity = c.fog > 0 ? c.fog : FLT_MAX;
         playerAt(c.dist, c.deg);
 
         u64 next = g_randomSeed;
