@@ -2,6 +2,7 @@
 // the file formats: every field is written as the cartridge stores it and as
 // the game reads it once converted (see testcart_levels.h).
 #include "testcart_levels.h"
+#include "testcart_ai.h"
 
 #include <string.h>
 
@@ -368,6 +369,17 @@ const TcDamPad kTcDamPads[TC_DAM_PADS] = {
     {{-50, TC_DAM_FLOOR_FILE, 150}, "p1a", 1},   // 3: the pistol
     {{-50, TC_DAM_FLOOR_FILE, 450}, "p2a", 2},   // 4: room 2
     {{900, TC_DAM_FLOOR_FILE, 900}, "p9z", -1},  // 5: off every tile, a name no tile has
+    // The characters' pads, inside the first triangle of their named tiles.
+    {{-50, TC_DAM_FLOOR_FILE, 50}, "p1a", 1},    // 6: guard A
+    {{-180, TC_DAM_FLOOR_FILE, 100}, "p1b", 1},  // 7, 8: waypoints of room 1
+    {{120, TC_DAM_FLOOR_FILE, 100}, "p1c", 1},
+    {{-195, TC_DAM_FLOOR_FILE + 60, 0}, "p1b", 1}, // 9: on the west wall, up mostly sideways
+    {{0, TC_DAM_FLOOR_FILE, 400}, "p1a", 2},     // 10: named by a room-1 tile, lying in room 2
+    {{-150, TC_DAM_FLOOR_FILE, 300}, "p2a", 2},  // 11, 12: waypoints of room 2
+    {{50, TC_DAM_FLOOR_FILE, 550}, "p2a", 2},
+    {{0, TC_DAM_FLOOR_FILE, 550}, "p2a", 2},     // 13: guard B
+    {{-150, TC_DAM_FLOOR_FILE, 450}, "p2a", 2},  // 14: guard E
+    {{-180, TC_DAM_FLOOR_FILE, -300}, "p3a", 3}, // 15: room 3, behind portal 1's door
 };
 const TcDamPad kTcDamBoundPads[TC_DAM_BOUNDPADS] = {
     {{0, TC_DAM_FLOOR_FILE, -200}, "p1a", 1},    // 10000: the door in portal 1
@@ -413,8 +425,9 @@ static void tcDamPad(TcLevelWriter &w, const TcDamPad &p, const float *up, const
 }
 
 // One waygroup and one path over the waypoints, then AI list 0x0401 of its
-// end command alone.
-static void tcSetupGroupPathAi(TcLevelWriter &w, const uint32_t *hdr, std::initializer_list<int32_t> waypoints) {
+// end command alone and the further lists given, in that order.
+static void tcSetupGroupPathAi(TcLevelWriter &w, const uint32_t *hdr, std::initializer_list<int32_t> waypoints,
+                               const std::vector<TcAiList> &more = {}) {
     uint32_t gn = tcSetupList(w, {}), gw = tcSetupList(w, waypoints);
     w.patch32(hdr[TCS_WAYGROUPS], w.pos());
     w.u32(gn);
@@ -431,9 +444,20 @@ static void tcSetupGroupPathAi(TcLevelWriter &w, const uint32_t *hdr, std::initi
     static const uint8_t endOnly[4] = {0x04, 0, 0, 0};
     uint32_t aiOfs = w.pos();
     w.keepBytes(endOnly, 4);
+    std::vector<uint32_t> moreOfs;
+    for (const TcAiList &l : more) {
+        moreOfs.push_back(w.pos());
+        w.mark(("ailist_" + std::to_string(l.id)).c_str());
+        w.keepBytes(l.bytes.data(), l.bytes.size());
+    }
+    w.align(4);
     w.patch32(hdr[TCS_AILISTS], w.pos());
     w.u32(aiOfs);
     w.u32(TC_DAM_AILIST_ID);
+    for (size_t i = 0; i < more.size(); i++) {
+        w.u32(moreOfs[i]);
+        w.u32((uint32_t)more[i].id);
+    }
     w.zeros(8);
 }
 
@@ -455,7 +479,7 @@ TcLevelFile tcLevelDamSetup(void) {
     }
     w.s32(-1);
     w.zeros(12);
-    tcSetupGroupPathAi(w, hdr, {0, 1, 2});
+    tcSetupGroupPathAi(w, hdr, {0, 1, 2}, tcDamAiLists());
 
     // Tile names of the pads, then the name lists.
     uint32_t padName[TC_DAM_PADS], boundName[TC_DAM_BOUNDPADS];
@@ -599,7 +623,9 @@ TcLevelFile tcLevelDamSetup(void) {
     // Pads: the start faces portal 1 (-z), the others +z.
     static const float lookBack[3] = {0, 0, -1};
     w.patch32(hdr[TCS_PADS], w.pos());
-    for (int i = 0; i < TC_DAM_PADS; i++) tcDamPad(w, kTcDamPads[i], upY, i == 0 ? lookBack : lookZ, padName[i]);
+    static const float upWall[3] = {0.9f, 0.43589f, 0};
+    for (int i = 0; i < TC_DAM_PADS; i++)
+        tcDamPad(w, kTcDamPads[i], i == TC_DAM_PAD_WALL ? upWall : upY, i == 0 ? lookBack : lookZ, padName[i]);
     w.zeros(44);
     return w.finish();
 }

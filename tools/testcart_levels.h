@@ -143,7 +143,20 @@ struct TcDamPad {
     const char *name;
     int room; // room of the tile that holds it, -1 none
 };
-#define TC_DAM_PADS 6
+#define TC_DAM_PADS 16
+// The characters' pads: guard A's, room 1's waypoints, the wall pad (up
+// vector's y 0.44), one whose tile name is room 1's but which lies in room 2,
+// room 2's waypoints, guards B's and E's, and room 3's behind the door.
+#define TC_DAM_PAD_GUARD_A 6
+#define TC_DAM_PAD_WAY1A 7
+#define TC_DAM_PAD_WAY1B 8
+#define TC_DAM_PAD_WALL 9
+#define TC_DAM_PAD_MISNAMED 10
+#define TC_DAM_PAD_WAY2A 11
+#define TC_DAM_PAD_WAY2B 12
+#define TC_DAM_PAD_GUARD_B 13
+#define TC_DAM_PAD_GUARD_E 14
+#define TC_DAM_PAD_ROOM3 15
 #define TC_DAM_BOUNDPADS 3
 extern const TcDamPad kTcDamPads[TC_DAM_PADS];
 extern const TcDamPad kTcDamBoundPads[TC_DAM_BOUNDPADS];

@@ -283,15 +283,16 @@ TEST_F(ChrSlots, HearingIsStrictlyGreater) {
         bool alerted;
     } const cases[] = {{0.0f, 1.0f, false}, {2.0f, 1.0f, false}, {2.01f, 1.0f, true},
                        {1.0f, 2.0f, false}, {1.0f, 2.5f, true},  {5.0f, 0.0f, false}};
-    debStandinTraceBegin();
+    g_GlobalTimer = 777;
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "noise " << c.noise << " scale " << c.scale);
         p->chr->hearingscale = c.scale;
-        const s32 before = debStandinCalls("chrlvAlertGuardToPlayerPosition");
+        p->chr->hidden &= ~(u16)CHRHIDDEN_ALERT_GUARD_RELATED;
+        p->chr->lastheartarget60 = 0;
         chrCheckGuardsHeardSound(c.noise);
-        EXPECT_EQ(debStandinCalls("chrlvAlertGuardToPlayerPosition") - before, c.alerted ? 1 : 0);
+        EXPECT_EQ((p->chr->hidden & CHRHIDDEN_ALERT_GUARD_RELATED) != 0, c.alerted);
+        EXPECT_EQ(p->chr->lastheartarget60, c.alerted ? 777 : 0);
     }
-    debStandinTraceEnd();
     reset_play_data_ptrs();
 }
 

@@ -402,12 +402,12 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
              EXPECT_EQ(setupRecordCount(), TC_DAM_RECORDS);
              EXPECT_EQ(setupGetPtrToCommandByIndex(TC_DAM_RECORDS), nullptr);
          }},
-        {"pad 57 of six",
+        {"pad 57 of sixteen",
          [](HostileFile &h) {
              h.record(TC_DAM_CRATE_B)->pad = 57;
              return (uint32_t)h.bytes.size();
          },
-         {"qv: setup lint: prop 1 (type 3) names pad 57, which the file does not hold (6 pads, 3 bound pads) "
+         {"qv: setup lint: prop 1 (type 3) names pad 57, which the file does not hold (16 pads, 3 bound pads) "
           "- not "
           "created\n",
           "qv: setup lint: 3 issue(s) above\n"},

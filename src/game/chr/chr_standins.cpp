@@ -105,15 +105,4 @@ void something_with_generating_object(ChrRecord *, s32, s32, u32) {
     debStandinNote("something_with_generating_object");
 }
 
-// Straight-line distance to the current player's prop (0 when either is
-// missing).
-WEAK f32 chrGetDistanceToJarn(ChrRecord *chr) {
-    PropRecord *me = g_CurrentPlayer ? g_CurrentPlayer->prop : nullptr;
-    if (!chr || !chr->prop || !me) return 0.0f;
-    const f32 dx = me->pos.x - chr->prop->pos.x, dy = me->pos.y - chr->prop->pos.y, dz = me->pos.z - chr->prop->pos.z;
-    return sqrtf(dx * dx + dy * dy + dz * dz);
-}
-
-WEAK void chrlvAlertGuardToPlayerPosition(ChrRecord *) { debStandinNote("chrlvAlertGuardToPlayerPosition"); }
-
 WEAK f32 get_k42_health_mod(void) { return 1.0f; }

@@ -12,7 +12,7 @@
 
 // The parsed header of the loaded file (all null without a setup).
 extern stagesetup g_CurrentSetup;
-// The loaded file's start, or null.
+// The loaded file's start, or null, and its size in bytes (0 without one).
 extern u8 *g_ptrStageSetupFile;
 // Bytes of the loaded file (0 without one): walks over its sections stop there.
 u32 setupFileSize(void);

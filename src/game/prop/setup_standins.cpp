@@ -8,7 +8,6 @@
 #include "game/player/player.h"
 
 void expand_09_characters(s32, GuardRecord *, s32) { debStandinNote("expand_09_characters"); }
-u8 *ailistFindById(s32) { return nullptr; }
 void chrSetGrenadeProb(ChrRecord *, s8) { debStandinNote("chrSetGrenadeProb"); }
 
 
