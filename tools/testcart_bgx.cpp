@@ -6,7 +6,7 @@
 #include <zlib.h>
 
 const uint8_t kTcBgxRoomRgb[5][3] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {160, 160, 160}};
-const int kTcBgxDrawnAtSpawn[3] = {1, 2, 4};
+const int kTcBgxDrawnAtSpawn[2] = {1, 2};
 const int kTcBgxDrawnForced3[3] = {1, 2, 3};
 const int kTcBgxRoomVertices[5] = {0, 4, 12 + 2 * TC_ENV_PIECE_VERTICES, 8, 4};
 

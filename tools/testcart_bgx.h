@@ -50,6 +50,9 @@ extern const uint8_t kTcBgxRoomRgb[5][3];
 #define TC_BGX_VIEW_X (20.0f / TC_BGX_LEVELSCALE)
 #define TC_BGX_VIEW_Y 0.0f
 #define TC_BGX_VIEW_Z (-150.0f / TC_BGX_LEVELSCALE)
+// Its pitch: 4 degrees down, so room 1's floor fills the bottom of the view
+// from the eye 175 units up.
+#define TC_BGX_VIEW_PITCH (-4)
 // A view from room 2's spawn (TC_BGX_SPAWN_X, _Z on tile "q1a3", its floor
 // 100 room units above room 2's floor quad) facing portal 0 (heading 180),
 // looking TC_BGX_ROOM2_PITCH degrees down from the eye, which stands 175
@@ -64,11 +67,10 @@ extern const uint8_t kTcBgxRoomRgb[5][3];
 #define TC_BGX_ROOM2_RED_FX 0.5f
 #define TC_BGX_ROOM2_RED_FY 0.35f
 // The rooms drawn from the spawn facing portal 0 (TC_BGX_VIEW_*), in list
-// order, and with QV_FORCEROOM=3. From the eye 175 units up, pitched 4
-// degrees down as a life starts, a corner of portal 2 (behind and beside the
-// spawn) comes just in front of the eye, so room 4 is drawn through it over
-// the whole view.
-extern const int kTcBgxDrawnAtSpawn[3];
+// order, and with QV_FORCEROOM=3. From the eye 175 units up a corner of
+// portal 2 (behind and beside the spawn) lies within a unit of the eye's
+// plane, so room 4 may be listed too, drawn through it over the whole view.
+extern const int kTcBgxDrawnAtSpawn[2];
 extern const int kTcBgxDrawnForced3[3];
 // Vertices per room (one floor quad; rooms 2 and 3 add a wall quad, room 2
 // its lamp and puddle of testcart_envrooms.h).

@@ -33,7 +33,8 @@ TEST_F(DamagedFilesRun, StageFiftySevenDropsTheDamagedRoomAndDrawsTheOthers) {
     const std::string cart = writeVariant();
     ASSERT_FALSE(cart.empty());
     char spawn[96];
-    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,0", TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z);
+    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,0,%d", TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z,
+                 TC_BGX_VIEW_PITCH);
     E2eRun r = e2eRunProgram(dir, {cart},
                              {{"QV_STAGE", "57"},
                               {"QV_STAGE_AFTER", "0"},
