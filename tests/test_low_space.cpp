@@ -1,5 +1,7 @@
 #include "test_low_space.h"
 
+#include "port_mem.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -15,21 +17,8 @@ const uint64_t kTop = 0x10000000u, kPiece = 0x10000u;
 
 std::vector<LowSpaceGap> lowSpaceGaps(FILE *maps, uint64_t lo, uint64_t ceiling) {
     std::vector<LowSpaceGap> gaps;
-    uint64_t freeFrom = lo;
-    char line[256];
-    bool lineStart = true;
-    while (freeFrom < ceiling && fgets(line, sizeof line, maps)) {
-        // A long line (a long path) arrives in pieces: only a line's start
-        // holds its range.
-        bool isStart = lineStart;
-        lineStart = strchr(line, '\n') != nullptr;
-        if (!isStart) continue;
-        char *dash;
-        uint64_t start = strtoull(line, &dash, 16);
-        if (dash == line || *dash != '-') continue;
-        char *after;
-        uint64_t end = strtoull(dash + 1, &after, 16);
-        if (after == dash + 1 || end <= start) continue;
+    uint64_t freeFrom = lo, start, end;
+    while (freeFrom < ceiling && portMapsNextRange(maps, &start, &end)) {
         if (start > freeFrom) gaps.push_back(LowSpaceGap{freeFrom, start < ceiling ? start : ceiling});
         if (end > freeFrom) freeFrom = end;
     }
