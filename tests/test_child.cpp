@@ -41,6 +41,11 @@ class ThreadsafeDeathTests : public ::testing::Environment {
 
 } // namespace
 
+bool testChildInherits(const char *entry) {
+    return strncmp(entry, "QVTEST_CHILD_", 13) != 0 && strncmp(entry, "GTEST_TOTAL_SHARDS=", 19) != 0 &&
+           strncmp(entry, "GTEST_SHARD_INDEX=", 18) != 0 && strncmp(entry, "GTEST_SHARD_STATUS_FILE=", 24) != 0;
+}
+
 const char *testChildFolder(void) {
     const char *v = getenv(kFolderVar);
     return childCall() > 0 && v && *v ? v : nullptr;
@@ -69,12 +74,8 @@ pid_t testChildStart(const std::string &folder) {
     // The child runs exactly the calling test: a share of a sharded run
     // (gtest's GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX) would leave it
     // nothing to run whenever that one test falls in another share.
-    for (char **e = environ; *e; e++) {
-        if (strncmp(*e, "QVTEST_CHILD_", 13) == 0 || strncmp(*e, "GTEST_TOTAL_SHARDS=", 19) == 0 ||
-            strncmp(*e, "GTEST_SHARD_INDEX=", 18) == 0 || strncmp(*e, "GTEST_SHARD_STATUS_FILE=", 24) == 0)
-            continue;
-        envText.push_back(*e);
-    }
+    for (char **e = environ; *e; e++)
+        if (testChildInherits(*e)) envText.push_back(*e);
     envText.push_back(std::string(kCallVar) + "=" + std::to_string(call));
     envText.push_back(std::string(kFolderVar) + "=" + folder);
     std::vector<char *> envp;

@@ -24,3 +24,9 @@ pid_t testChildStart(const std::string &folder = "");
 
 // In a child: the parent's scratch folder given to testChildStart; else null.
 const char *testChildFolder(void);
+
+// False for an environment entry ("NAME=value") a re-run of the test program
+// for one test must not inherit: gtest's share of a sharded run (the one
+// test would fall in another share, leaving the child nothing to run) and
+// this harness's own child variables.
+bool testChildInherits(const char *entry);

@@ -5,9 +5,9 @@
 #                                          suites of tests/sanitized_suites.txt under the
 #                                          sanitizers and the render-thread hand-over
 #                                          under ThreadSanitizer (natively built), all
-#                                          tests in one shuffled process (QV_TEST_SHARDS=n:
-#                                          n processes, each a share), then every test
-#                                          in its own process
+#                                          tests shuffled in four processes, each a share
+#                                          (QV_TEST_SHARDS=n: n processes), then every
+#                                          test in its own process
 # Set-up (packages, 32-bit support) is done first and is quick when in place.
 # The test command prints a line per phase with its duration, and at the end
 # the phases, the slowest tests and the end-to-end runs' share of the time.
@@ -182,11 +182,11 @@ thread_sanitizer() {
 
 # Every test in a shuffled process with the others of its share: a test that
 # leaves state behind for the next one fails here, not in the separate
-# processes below. QV_TEST_SHARDS=n deals the tests over n processes (gtest's
-# shards) side by side, each shuffled with the same fixed seed, so a run
-# replays on any machine. The default stays one process: four shards leave
-# room-cache tests in one shard behind state an earlier test left. Runs
-# inside the X server.
+# processes below. The tests are dealt over four processes (gtest's shards,
+# QV_TEST_SHARDS=n for another count) that run side by side, each shuffled
+# with the same fixed seed: the same four orders on every machine, whatever
+# its cores, so a failure replays anywhere; change the seed or the count to
+# shake out more. Runs inside the X server.
 one_process_shards() {
   local n=$1 seed=$2 i failed=0 pids=()
   for ((i = 0; i < n; i++)); do
@@ -216,7 +216,7 @@ one_process_shards() {
 }
 
 one_process() {
-  local seed=7 shards="${QV_TEST_SHARDS:-1}"
+  local seed=7 shards="${QV_TEST_SHARDS:-4}"
   echo "one-process run: $shards shuffled process(es), --gtest_random_seed=$seed"
   (cd "$build" && rm -f one-process.*.log &&
     xvfb-run -a -s "$screen" bash -c "$(declare -f one_process_shards); one_process_shards $shards $seed")

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
 #define PORT_ARENA_SIZE 0x4000000u /* 64 MB */
 // Lowest address the game may hold.
@@ -92,3 +93,6 @@ void portHighWalkMapped(PortHighWalk *w, uint64_t start, uint64_t end);
 uint32_t portHighWalkEnd(PortHighWalk *w);
 // The walk over this process's own mappings (/proc/self/maps).
 uint32_t portHighScanCandidate(uint32_t n, uint32_t ceiling);
+// Reads the next range [start, end) of a process map (/proc/<pid>/maps text),
+// passing over lines that do not start with one; 0 at the end of the map.
+int portMapsNextRange(FILE *maps, uint64_t *start, uint64_t *end);

@@ -13,6 +13,7 @@
 
 #include "rom/save_test_util.h"
 #include "core/memp_fixture.h"
+#include "test_child.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -777,7 +778,8 @@ pid_t spawnSavingChild(const std::string &dir, int run, int *reports) {
     exe[n] = '\0';
     std::vector<std::string> envText = {std::string(kKillChildDir) + "=" + dir,
                                         std::string(kKillChildSeed) + "=" + std::to_string(run)};
-    for (char **e = environ; *e; e++) envText.push_back(*e);
+    for (char **e = environ; *e; e++)
+        if (testChildInherits(*e)) envText.push_back(*e);
     std::vector<char *> envp;
     for (std::string &t : envText) envp.push_back(t.data());
     envp.push_back(nullptr);

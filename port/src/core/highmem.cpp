@@ -104,27 +104,38 @@ uint32_t portHighWalkEnd(PortHighWalk *w) {
     return w->candidate;
 }
 
-uint32_t portHighScanCandidate(uint32_t n, uint32_t ceiling) {
-    PortHighWalk w;
-    portHighWalkBegin(&w, n, ceiling);
-    FILE *f = fopen("/proc/self/maps", "r");
-    if (!f) return 0;
+int portMapsNextRange(FILE *maps, uint64_t *start, uint64_t *end) {
     char line[256];
     bool lineStart = true;
-    while (!w.done && fgets(line, sizeof line, f)) {
+    while (fgets(line, sizeof line, maps)) {
         // Only the address range at the start of a line counts; the rest of
         // a long line (a long path) arrives in further pieces.
         bool isStart = lineStart;
         lineStart = strchr(line, '\n') != nullptr;
         if (!isStart) continue;
         char *dash;
-        uint64_t start = strtoull(line, &dash, 16);
+        uint64_t s = strtoull(line, &dash, 16);
         if (dash == line || *dash != '-') continue;
         char *after;
-        uint64_t end = strtoull(dash + 1, &after, 16);
-        if (after == dash + 1 || end <= start) continue;
-        portHighWalkMapped(&w, start, end > PORT_ADDRESS_SPACE_END ? PORT_ADDRESS_SPACE_END : end);
+        uint64_t e = strtoull(dash + 1, &after, 16);
+        if (after == dash + 1 || e <= s) continue;
+        // The rest of a long line is passed over before the caller reads on.
+        while (!lineStart && fgets(line, sizeof line, maps)) lineStart = strchr(line, '\n') != nullptr;
+        *start = s;
+        *end = e;
+        return 1;
     }
+    return 0;
+}
+
+uint32_t portHighScanCandidate(uint32_t n, uint32_t ceiling) {
+    PortHighWalk w;
+    portHighWalkBegin(&w, n, ceiling);
+    FILE *f = fopen("/proc/self/maps", "r");
+    if (!f) return 0;
+    uint64_t start, end;
+    while (!w.done && portMapsNextRange(f, &start, &end))
+        portHighWalkMapped(&w, start, end > PORT_ADDRESS_SPACE_END ? PORT_ADDRESS_SPACE_END : end);
     fclose(f);
     return portHighWalkEnd(&w);
 }
