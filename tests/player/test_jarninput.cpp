@@ -150,7 +150,7 @@ TEST_F(JarnInput, SamplesGiveTheirIntentions) {
         resetAll();
         portInputPadConsoleTestSet(0, c.consolePad);
         cur_player_set_control_type(c.style);
-        g_CurrentPlayer->hands[0].item = c.item;
+        g_CurrentPlayer->hands[0].weaponnum = c.item;
         g_CurrentPlayer->insightaimmode = 0;
         g_CurrentPlayer->controldef = 0;
         g_CurrentPlayer->prev_buttons_pressed = 0;
@@ -184,13 +184,13 @@ TEST_F(JarnInput, AimButtonFlipsOnToggleAndFollowsOnHold) {
 
 TEST_F(JarnInput, CDownCrouchesAndReleasingStandsUpOnTheNextTick) {
     const u16 R = BTN_R;
-    g_CurrentPlayer->hands[0].item = ITEM_WPPK;
+    g_CurrentPlayer->hands[0].weaponnum = ITEM_WPPK;
     step(0, 0, (u16)(R | BTN_C_DOWN), 0);
     EXPECT_EQ(g_CurrentPlayer->crouchpos, 0);
     step(0, 0, R, (u16)(R | BTN_C_DOWN));
     EXPECT_EQ(g_CurrentPlayer->crouchpos, 2);
     // A zoom weapon asks for no crouch.
-    g_CurrentPlayer->hands[0].item = ITEM_SNIPERRIFLE;
+    g_CurrentPlayer->hands[0].weaponnum = ITEM_SNIPERRIFLE;
     step(0, 0, (u16)(R | BTN_C_DOWN), R);
     EXPECT_EQ(g_CurrentPlayer->crouchpos, 2);
 }
@@ -379,7 +379,7 @@ TEST_F(JarnInputQueries, KeyboardPlayerStateBits) {
     p->crouchpos = 2;
     EXPECT_EQ(portTankTurretWeaponHeld(), 0);
     g_PlayerIsInTank = 1;
-    p->hands[0].item = ITEM_TANKSHELLS;
+    p->hands[0].weaponnum = ITEM_TANKSHELLS;
     EXPECT_EQ(portTankTurretWeaponHeld(), 1);
     g_PlayerIsInTank = 0;
 }
