@@ -243,6 +243,43 @@ TEST_F(GunHand, GrenadeHeldThrowsAtTick240) {
     EXPECT_EQ(H(GUNRIGHT).weapon_ammo_in_magazine, 1);  // the next grenade, from the carried three
 }
 
+TEST_F(GunHand, MeleeThrowsAndPlacementsReleaseOnTheirTick) {
+    struct Case {
+        s32 item;
+        s32 mag;
+        int held;         // steps the button is held from step 0
+        int release;      // step on which the firing status is set
+        s32 magAfter;     // rounds left once released
+    } cases[] = {
+        {ITEM_KNIFE, 0, 1, 24, 0},       // the strike after 23 ticks
+        {ITEM_FIST, 0, 1, 30, 0},        // the punch after 29 ticks
+        {ITEM_REMOTEMINE, 1, 1, 8, 0},   // the placing table's 8 ticks
+        {ITEM_GRENADE, 1, 1, 9, 0},      // thrown on the release, 8 ticks later
+        {ITEM_THROWKNIFE, 2, 3, 16, 1},  // drawn back over 16 ticks, thrown once released
+    };
+    for (const Case &c : cases) {
+        setupPlayer();
+        hold(GUNRIGHT, c.item, c.mag);
+        std::vector<int> fired = fireSteps(GUNRIGHT, pressFor(c.held, c.release + 1));
+        EXPECT_EQ(fired, (std::vector<int>{c.release})) << c.item;
+        EXPECT_EQ(H(GUNRIGHT).weapon_ammo_in_magazine, c.magAfter) << c.item;
+    }
+    // The slash sound is one of the three, on the step the strike begins.
+    setupPlayer();
+    hold(GUNRIGHT, ITEM_KNIFE, 0);
+    g_SndStandinLastSound = -1;
+    fireSteps(GUNRIGHT, pressFor(1, 16));
+    EXPECT_EQ(g_SndStandinLastSound, -1);
+    step(0);
+    EXPECT_GE(g_SndStandinLastSound, 95);
+    EXPECT_LE(g_SndStandinLastSound, 97);
+    // A throwing knife with an empty magazine never leaves the hand.
+    setupPlayer();
+    hold(GUNRIGHT, ITEM_THROWKNIFE, 0);
+    H(GUNRIGHT).weapon_action_state = GUN_ANIM_STATE_THROWKNIFE_DRAW;
+    EXPECT_TRUE(fireSteps(GUNRIGHT, pressFor(0, 30)).empty());
+}
+
 TEST_F(GunHand, TwoGunsAlternateWithinTheWindowAndFireTogetherAfter) {
     struct Case {
         s32 item;

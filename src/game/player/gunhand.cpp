@@ -861,18 +861,27 @@ static void gunStepRecover(GunStep *s, s32 state, const Weapon1PTransformKeyfram
     }
 }
 
-static void gunStepGrenade(GunStep *s) {
+// A throw or placement: the table plays out, the item leaves the hand and
+// the recovery table brings the next one up. Without a round the action ends
+// at once, unless the item may be used empty.
+static void gunStepRelease(GunStep *s, s32 state, const Weapon1PTransformKeyframe *keys, s32 recover,
+                           const Weapon1PTransformKeyframe *recoverKeys, bool usableEmpty) {
     hand *hd = s->hd;
-    if (hd->weapon_action_state == GUN_ANIM_STATE_GRENADE_THROW) {
-        if (hd->weapon_ammo_in_magazine == 0) {
+    if (hd->weapon_action_state == state) {
+        if (hd->weapon_ammo_in_magazine == 0 && !usableEmpty) {
             gunEndState(hd);
         } else {
             s32 running;
-            gunSamplePose(hd, s->h, grenadeThrowKeyframes, (f32)hd->state_ticks, &running);
-            if (!running) gunReleaseHeld(hd, GUN_ANIM_STATE_GRENADE_RECOVER);
+            gunSamplePose(hd, s->h, keys, (f32)hd->state_ticks, &running);
+            if (!running) gunReleaseHeld(hd, recover);
         }
     }
-    gunStepRecover(s, GUN_ANIM_STATE_GRENADE_RECOVER, timedMineThrowKeyframes);
+    gunStepRecover(s, recover, recoverKeys);
+}
+
+static void gunStepGrenade(GunStep *s) {
+    gunStepRelease(s, GUN_ANIM_STATE_GRENADE_THROW, grenadeThrowKeyframes, GUN_ANIM_STATE_GRENADE_RECOVER,
+                   timedMineThrowKeyframes, false);
 }
 
 static void gunStepThrowKnife(GunStep *s) {
@@ -899,17 +908,8 @@ static void gunStepThrowKnife(GunStep *s) {
 }
 
 static void gunStepMine(GunStep *s) {
-    hand *hd = s->hd;
-    if (hd->weapon_action_state == GUN_ANIM_STATE_MINE_PLACE) {
-        if (hd->weapon_ammo_in_magazine == 0 && !jarnwalkItemCheckBitflags(s->item, 0x10)) {
-            gunEndState(hd);
-        } else {
-            s32 running;
-            gunSamplePose(hd, s->h, proxMineThrowKeyframes, (f32)hd->state_ticks, &running);
-            if (!running) gunReleaseHeld(hd, GUN_ANIM_STATE_MINE_RECOVER);
-        }
-    }
-    gunStepRecover(s, GUN_ANIM_STATE_MINE_RECOVER, remoteMineThrowKeyframes);
+    gunStepRelease(s, GUN_ANIM_STATE_MINE_PLACE, proxMineThrowKeyframes, GUN_ANIM_STATE_MINE_RECOVER,
+                   remoteMineThrowKeyframes, jarnwalkItemCheckBitflags(s->item, 0x10));
 }
 
 static void gunStepUseItem(GunStep *s) {
