@@ -318,3 +318,58 @@ TEST_F(GunModel, HandPoseDebugLineAndInvalidPosesStay) {
 }
 
 }  // namespace
+
+// The weapon field of view's clear-line test for launches, on one room of
+// floor 0..1000 with walls all round.
+#include "level/stan_fixture.h"
+#include "prop/prop_fixture.h"
+
+namespace {
+
+class GunFovClear : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pool.ok());
+        stanBindOneRoom(stan);
+        PropRecord *prop = testPlayerAt({{500.0f, 0.0f, 500.0f}});
+        prop->stan = stan.at(0);
+    }
+    void TearDown() override { reset_play_data_ptrs(); }
+    ScopedPropPool pool{4};
+    StanFile stan;
+};
+
+TEST_F(GunFovClear, FractionOfTheClearLineAndNoTraceLeft) {
+    struct Case {
+        coord3d from, to;
+        f32 want;
+    } cases[] = {
+        {{{500.0f, 50.0f, 500.0f}}, {{800.0f, 50.0f, 500.0f}}, 1.0f},
+        // The wall at x 1000 halfway along, less 2 units of the 1000.
+        {{{500.0f, 50.0f, 500.0f}}, {{1500.0f, 50.0f, 500.0f}}, 0.5f - 2.0f / 1000.0f},
+        // The first leg from the player already leaves the room.
+        {{{1200.0f, 50.0f, 500.0f}}, {{1300.0f, 50.0f, 500.0f}}, 0.0f},
+    };
+    for (const Case &c : cases) {
+        stanSavedColl_someMin = 123.0f;
+        stanSavedColl_valid = 7;
+        stanSavedColl_pointI = 9;
+        stanSavedColl_tile = nullptr;
+        g_portBlockSrc = 99;
+        g_portBlockRoomCount = 3;
+        EXPECT_NEAR(gunWeaponFovClearFrac(&c.from, &c.to), c.want, 1e-3f) << c.to.x;
+        EXPECT_EQ(stanSavedColl_someMin, 123.0f);
+        EXPECT_EQ(stanSavedColl_valid, 7);
+        EXPECT_EQ(stanSavedColl_pointI, 9);
+        EXPECT_EQ(stanSavedColl_tile, nullptr);
+        EXPECT_EQ(g_portBlockSrc, 99);
+        EXPECT_EQ(g_portBlockRoomCount, 3);
+        // The player's own collision is back on.
+        EXPECT_EQ(g_CurrentPlayer->collisionenabled, 1);
+    }
+    // Without a floor tile there is no clear line.
+    g_CurrentPlayer->prop->stan = nullptr;
+    EXPECT_EQ(gunWeaponFovClearFrac(&cases[0].from, &cases[0].to), 0.0f);
+}
+
+}  // namespace
