@@ -443,6 +443,77 @@ TEST_F(GunHand, FiringSoundSlotsAndDebugLine) {
     EXPECT_EQ(H(GUNRIGHT).last_fire_sound_time, g_GlobalTimer);
 }
 
+TEST_F(GunHand, RateLimitedFiringSoundsAndDroppedSounds) {
+    // The FN P90's sound may restart every 2 ticks, forced odd to 3 unless
+    // QV_GUNSNDRATE is 60.
+    struct Case {
+        const char *rate;
+        s32 gap;
+    } cases[] = {{nullptr, 3}, {"30", 3}, {"60", 2}};
+    for (const Case &c : cases) {
+        if (c.rate) setEnvFor("QV_GUNSNDRATE", c.rate);
+        setupPlayer();
+        portTickCadence = 2;
+        hold(GUNRIGHT, ITEM_FNP90, 80);
+        step(1);
+        EXPECT_EQ(H(GUNRIGHT).next_fire_sound_time - g_GlobalTimer, c.gap) << (c.rate ? c.rate : "unset");
+        for (int i = 0; i < 10; i++) step(0);
+        unsetenv("QV_GUNSNDRATE");
+        gunHandTestReset();
+    }
+    // Overlap allowed and both slots busy: the sound is dropped.
+    setEnvFor("QV_GUNSND_OVERLAP", "1");
+    setEnvFor("QV_SNDDBG", "1");
+    setupPlayer();
+    hold(GUNRIGHT, ITEM_WPPK, 7);
+    sndPlaySfx(g_sfxBankPtr, 1, &H(GUNRIGHT).audioHandle);
+    sndPlaySfx(g_sfxBankPtr, 2, &H(GUNRIGHT).audioHandle2);
+    testing::internal::CaptureStdout();
+    step(1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("-> DROPPED\n"), std::string::npos) << out;
+}
+
+TEST_F(GunHand, ShotsRumbleAndRaiseTheNoise) {
+    static std::vector<std::pair<s32, f32>> rumbles;
+    rumbles.clear();
+    g_GunRumbleHook = [](s32 pad, f32 seconds) { rumbles.push_back({pad, seconds}); };
+    hold(GUNRIGHT, ITEM_WPPK, 7);
+    H(GUNRIGHT).noise = 1.0f;
+    step(1);
+    ASSERT_EQ(rumbles.size(), 1u);
+    EXPECT_EQ(rumbles[0].first, 0);
+    EXPECT_FLOAT_EQ(rumbles[0].second, 0.1f);
+    // The PP7: +2 a shot, up to 12; the larger of the two decays, down to 1.
+    const f32 grown = 3.0f - (3.0f - 1.0f) / (4.0f * 60.0f) > 3.0f - 2.0f / (2.0f * 60.0f)
+                          ? 3.0f - 2.0f / (2.0f * 60.0f)
+                          : 3.0f - (3.0f - 1.0f) / (4.0f * 60.0f);
+    EXPECT_FLOAT_EQ(H(GUNRIGHT).noise, grown);
+    for (int i = 0; i < 600; i++) step(0);
+    EXPECT_FLOAT_EQ(H(GUNRIGHT).noise, 1.0f);
+    // The camera's picture does not rumble.
+    rumbles.clear();
+    setupPlayer();
+    hold(GUNRIGHT, ITEM_CAMERA, 0);
+    for (int i = 0; i < 3; i++) step(1);
+    EXPECT_TRUE(rumbles.empty());
+}
+
+TEST_F(GunHand, MagnetSoundStopsAfter300Ticks) {
+    g_CurrentPlayer->magnetattracttime = 0;
+    g_SndStandinLastSound = -1;
+    step(0);
+    EXPECT_EQ(g_SndStandinLastSound, GUN_SFX_MAGNET_LOOP);
+    ASSERT_NE(H(GUNRIGHT).audioHandle, nullptr);
+    SndState *loop = H(GUNRIGHT).audioHandle;
+    for (int i = 1; i < 299; i++) step(0);
+    EXPECT_EQ(g_CurrentPlayer->magnetattracttime, 299);
+    EXPECT_TRUE(sndGetPlayingState(loop));
+    step(0);
+    EXPECT_EQ(g_CurrentPlayer->magnetattracttime, -1);
+    EXPECT_FALSE(sndGetPlayingState(loop));
+}
+
 TEST_F(GunHand, ZoomStaysBetweenSevenDegreesAndTheDefault) {
     jarninvAddInvItem(ITEM_SNIPERRIFLE);
     hold(GUNRIGHT, ITEM_SNIPERRIFLE, 8);
