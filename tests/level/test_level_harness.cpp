@@ -90,10 +90,13 @@ TEST_F(LevelHarness, DualSrmArrivesTwoHundredFortyPassesAfterTheWord) {
     setenv("QV_CHEATS", "xDUALSRMx", 1);
     passes(61);
     passes(239);
-    EXPECT_EQ(pl_.hands[0].item, 0);
+    EXPECT_EQ(pl_.hands[0].weapon_next_weapon, 0);
     passes(1);
-    EXPECT_EQ(pl_.hands[0].item, 9);
-    EXPECT_EQ(pl_.hands[1].item, 9);
+    // Both hands are asked to switch to the Uzi.
+    for (const hand &h : pl_.hands) {
+        EXPECT_EQ(h.weapon_current_animation, GUN_ANIM_STATE_SWITCH_LOWER);
+        EXPECT_EQ(h.weapon_next_weapon, 9);
+    }
     EXPECT_EQ(g_PortDualSrmCountdown, -1);
 }
 

@@ -20,9 +20,6 @@ CasingRecord g_Casings[CASING_COUNT];
 #include "deb.h"
 
 void gunCreateLoadedRocket(s32) { debStandinNote("gunCreateLoadedRocket"); }
-void gunSwitchBothToPreviousWeapons(void) { debStandinNote("gunSwitchBothToPreviousWeapons"); }
-
-void bgunCalculateBlend(s32) { debStandinNote("bgunCalculateBlend"); }
 
 coord3d gunGetHandFirePos(s32, s32) {
     debStandinNote("gunGetHandFirePos");

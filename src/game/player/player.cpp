@@ -19,6 +19,7 @@
 #include "game/model/animtable.h"
 #include "game/player/gun.h"
 #include "game/player/jarncamera.h"
+#include "game/player/gunmodel.h"
 #include "game/player/jarnmove.h"
 #include "game/prop/objective.h"
 #include "memp.h"
@@ -98,8 +99,6 @@ s32 resolution;
 f32 g_PlayerStandinHealth = 1.0f;
 f32 g_PlayerStandinArmor;
 
-// The hand a new record's hands start as.
-static const hand sHandTemplate = {};
 // The loop frame of the row each body plays.
 static f32 sBodyLoopFrame[MAX_PLAYER_COUNT];
 
@@ -143,7 +142,7 @@ void initJARNdataforPlayer(s32 n) {
     player *p = (player *)mempAllocBytesInBank(sizeof(player), MEMPOOL_STAGE);
     g_playerPointers[n] = p;
     memset(p, 0, sizeof *p);
-    p->hands[0] = p->hands[1] = sHandTemplate;
+    p->hands[0] = p->hands[1] = g_DefaultHandStateTemplate;
     f32 fov = portFovForPlayer(n);
     p->sniper_zoom = p->camera_zoom = fov;
     p->zoominfovy = p->zoominfovyold = p->zoominfovynew = fov;
@@ -316,7 +315,7 @@ void init_player_JARNdata_stats(void) {
     }
     // 3.
     for (s32 h = 0; h < 2; h++) {
-        p->hands[h] = sHandTemplate;
+        p->hands[h] = g_DefaultHandStateTemplate;
         for (s32 k = 0; k < 3; k++) bgunCalculateBlend(h);
     }
     // 4.
@@ -469,7 +468,7 @@ void currentPlayerFlagBodyWeapon(s32 hand) {
 void currentPlayerGiveBodyWeapon(s32 hand) {
     ChrRecord *chr = playerBodyChr(g_CurrentPlayer);
     if (!chr || hand < GUNRIGHT || hand > GUNLEFT || chrGetEquippedWeaponProp(chr, hand)) return;
-    s32 item = g_CurrentPlayer->hands[hand].item;
+    s32 item = g_CurrentPlayer->hands[hand].weaponnum;
     if (item < PLAYER_HELD_FIRST || item > PLAYER_HELD_LAST) return;
     s32 model = getPropForHeldItem(item);
     if (model < 0) return;
@@ -893,7 +892,7 @@ s32 playerTick(PropRecord *prop) {
     g_PlayerBodyAnimOps->place(p->bodyModel, &at, (360.0f - p->vv_theta + p->bodyturnangle) * PLAYER_DEG_TO_RAD);
     chr->flags2 |= FLAGS2_DONT_POINT_AT_JARN;
     chr->actiontype = PLAYER_BODY_ACTION;
-    for (s32 h = 0; h < 2; h++) chrSetFiring(chr, h, p->hands[h].weapon_action_state == GUN_ACTION_FIRING);
+    for (s32 h = 0; h < 2; h++) chrSetFiring(chr, h, p->hands[h].flash_on != 0);
     s32 r = chrTick(prop);
     for (s32 h = 0; h < 2; h++) {
         coord3d fire;
@@ -919,7 +918,6 @@ Gfx *write_stan_tiles_in_yellow(Gfx *gdl) {
 
 f32 currentPlayerGetHealth(void) { return g_PlayerStandinHealth; }
 f32 currentPlayerGetArmor(void) { return g_PlayerStandinArmor; }
-void attempt_reload_item_in_hand(s32) { debStandinNote("attempt_reload_item_in_hand"); }
 void cleanupSFXRelated(void) { debStandinNote("cleanupSFXRelated"); }
 void update_bullet_casings(void) { debStandinNote("update_bullet_casings"); }
 
@@ -933,9 +931,6 @@ void gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct Stand
     obj->prop->stan = stan;
 }
 
-void currentPlayerEquipWeaponWrapper(s32 hand, s32 item) {
-    if (g_CurrentPlayer && hand >= 0 && hand < 2) g_CurrentPlayer->hands[hand].item = item;
-}
 
 // The tank the player rides follows the player's collision switch.
 void jarnviewTankSetCollision(player *, s32) { debStandinNote("jarnviewTankSetCollision"); }
