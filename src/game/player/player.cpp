@@ -337,7 +337,8 @@ void init_player_JARNdata_stats(void) {
     p->gunposamplitude = p->gunxamplitude = 1.0f;
     p->trigger_released = p->trigger_down = p->prev_trigger_down = 0;
     p->z_trigger_timer = p->last_z_trigger_timer = 0;
-    p->crosshair_angle = p->crosshair_x_pos = p->crosshair_y_pos = 0.0f;
+    p->crosshair_angle = {0.0f, 0.0f};
+    p->crosshair_x_pos = p->crosshair_y_pos = 0.0f;
     p->aimtype = 0;
     p->gun_azimuth_angle = p->gun_azimuth_turning = 0.0f;
     p->deathcount = p->num_suicides = 0;
@@ -1038,18 +1039,9 @@ f32 currentPlayerGetHealth(void) { return g_PlayerStandinHealth; }
 f32 currentPlayerGetArmor(void) { return g_PlayerStandinArmor; }
 void attempt_reload_item_in_hand(s32) { debStandinNote("attempt_reload_item_in_hand"); }
 void cleanupSFXRelated(void) { debStandinNote("cleanupSFXRelated"); }
-void update_bullet_casings(void) { debStandinNote("update_bullet_casings"); }
 void portStartpadVisibilityUpdate(void) { debStandinNote("portStartpadVisibilityUpdate"); }
 
 
-
-// Without projectile physics the object only lands where it was thrown from.
-void gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct StandTile *stan, const Mtxf *,
-                             const coord3d *, const Mtxf *, PropRecord *) {
-    if (!obj || !obj->prop) return;
-    obj->prop->pos = *pos;
-    obj->prop->stan = stan;
-}
 
 void currentPlayerEquipWeaponWrapper(s32 hand, s32 item) {
     if (g_CurrentPlayer && hand >= 0 && hand < 2) g_CurrentPlayer->hands[hand].item = item;

@@ -40,6 +40,25 @@ typedef struct hand {
     s32 weapon_ammo_in_magazine;
     s32 numvisibleshells;
     f32 noise;  // the guards' hearing radius of the hand's firing
+    // What the firing step reads and writes of a hand.
+    s8 weapon_firing_status;  // 1 on the tick the hand releases a shot, strike, throw or placement
+    s8 flash_on;              // 1 on ticks the muzzle flash shows
+    s8 gun_model_visible;     // 1 when the gun model was drawn this frame
+    s32 state_ticks;          // ticks since the current state began
+    s32 volley;               // shots released since the last trigger press
+    s32 beam_shot_count;
+    s32 pose_valid;
+    Mtxf pose_mtx;
+    f32 dual_slide_x;  // sideways slide while the other hand also shows a gun
+    f32 aim_point_x, aim_point_y, aim_point_z;  // camera-space point the gun turns toward
+    struct ObjectRecord *rocket;  // the rocket shown loaded in the launcher
+    s32 firedrocket;
+    Mtxf gunmtx_camspace;              // the gun in camera space
+    Mtxf throw_item_pos_related;       // the gun in world space
+    Mtxf throw_item_pos_related_prev;  // the same a frame before
+    coord3d muzzle_pos;                // the muzzle in world space
+    f32 muzzle_depth;                  // the muzzle's distance ahead of the camera
+    coord3d item_related;              // the end point of the hand's tracer
 } hand;
 typedef hand PlayerHand;
 
@@ -189,7 +208,8 @@ typedef struct player {
     s32 trigger_released, trigger_down, prev_trigger_down, z_trigger_timer, current_trigger_hand;
     u8 tileColor[4];
     s32 resetshadecol, aimtype;
-    f32 crosshair_angle, crosshair_x_pos, crosshair_y_pos, guncrossdamp;
+    coord2d crosshair_angle;  // the crosshair's screen position (view corner included)
+    f32 crosshair_x_pos, crosshair_y_pos, guncrossdamp;
     coord2d gun_aim_screen_pos;
     f32 gun_azimuth_angle, gun_azimuth_turning, gunaimdamp;
     s32 last_z_trigger_timer, copiedkeldaroth, gunammooff;
@@ -557,9 +577,11 @@ void portStartpadVisibilityUpdate(void);
 void currentPlayerEquipWeaponWrapper(s32 hand, s32 item);
 // Whether guards can see the player (0 hides it).
 void jarnviewSetVisibleToGuardsFlag(s32 value);
-// Throws an object into the world as a projectile from pos on a floor tile.
-void gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct StandTile *stan, const Mtxf *orient,
-                             const coord3d *velocity, const Mtxf *spin, PropRecord *owner);
+// Throws an object into the world as a projectile from pos on a floor tile;
+// the projectile, or null when the object got none.
+struct Projectile *gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct StandTile *stan,
+                                           const Mtxf *orient, const coord3d *velocity, const Mtxf *spin,
+                                           PropRecord *owner);
 // Messages shown at the bottom of the views since start, and the last one
 // (cut to the buffer), for tests.
 extern s32 g_HudMsgBottomShown;
