@@ -1,0 +1,289 @@
+// Firing: the crosshair filter and its clamps, the damping change that keeps
+// the crosshair in place, the shot ray's spread (the steadied first shot and
+// the field-of-view normalisation), the cartridge cases (their slots, launch
+// speeds and landing sound), and the thrown items' timers.
+#include "player/items_fixture.h"
+
+#include "game/core/viewport.h"
+#include "game/model/modeltypes.h"
+#include "game/player/gun.h"
+#include "game/player/gunfire.h"
+#include "game/player/gunfire_internal.h"
+#include "game/player/movedata.h"
+#include "random.h"
+#include "snd.h"
+
+#include <math.h>
+
+s32 gunThrowTimer(s32 item);
+
+namespace {
+
+constexpr f32 kW = 320, kH = 240, kLeft = 10, kTop = 20;
+
+class GunFire : public ItemsTest {
+protected:
+    void SetUp() override {
+        ItemsTest::SetUp();
+        savedHz = portTickHz();
+        savedClock = g_ClockTimer;
+        savedDelta = g_GlobalTimerDelta;
+        savedSnap = g_portAimCrosshairSnap;
+        savedDirect = g_portMouseDirect;
+        savedFov = viGetFovY();
+        portTickSetHz(60);
+        g_portAimCrosshairSnap = 0;
+        g_portMouseDirect = 0;
+        g_ClockTimer = 1;
+        g_GlobalTimerDelta = 1;
+        currentPlayerSetScreenSize(kW, kH);
+        currentPlayerSetScreenPosition(kLeft, kTop);
+        currentPlayerSetPerspective(10, 60, kW / kH);
+        currentPlayerSetCameraScale();
+        viSetFovY(60);
+        gunResetCasings();
+        gunfireTestResetSwitches();
+    }
+    void TearDown() override {
+        gunResetCasings();
+        portTickSetHz(savedHz);
+        g_ClockTimer = savedClock;
+        g_GlobalTimerDelta = savedDelta;
+        g_portAimCrosshairSnap = savedSnap;
+        g_portMouseDirect = savedDirect;
+        viSetFovY(savedFov);
+        ItemsTest::TearDown();
+    }
+    static void settle(f32 x, f32 y, f32 damp, int steps) {
+        for (int i = 0; i < steps; i++) caclulate_gun_crosshair_position_rotation(x, y, damp, damp);
+    }
+    // The camera-space slope of the shot ray (x / -z, y / -z) of the hand.
+    static void slope(s32 hand, f32 *sx, f32 *sy) {
+        coord3d o, d;
+        bullet_path_from_screen_center(&o, &d, hand);
+        *sx = d.x / -d.z;
+        *sy = d.y / -d.z;
+    }
+    s32 savedHz = 0, savedClock = 0, savedSnap = 0, savedDirect = 0;
+    f32 savedDelta = 0, savedFov = 60;
+};
+
+TEST_F(GunFire, CrosshairSettlesAtItsDampedTargetAndKeepsItsPlaceWhenTheDampingChanges) {
+    player *p = g_CurrentPlayer;
+    settle(0.5f, 0, 0.9f, 400);
+    EXPECT_NEAR(p->crosshair_x_pos, 5.0f, 1e-3f);
+    EXPECT_NEAR(p->crosshair_angle.x, kW / 2 + 0.25f * kW + kLeft, 0.01f);
+    EXPECT_NEAR(p->crosshair_angle.y, kH / 2 + kTop, 0.01f);
+    // A frame without ticks at a new damping leaves the crosshair where it is.
+    f32 before = p->crosshair_angle.x;
+    g_ClockTimer = 0;
+    caclulate_gun_crosshair_position_rotation(0.5f, 0, 0.8f, 0.8f);
+    EXPECT_NEAR(p->crosshair_angle.x, before, 0.01f);
+    EXPECT_FLOAT_EQ(p->guncrossdamp, 0.8f);
+    EXPECT_NEAR(p->crosshair_x_pos, 2.5f, 1e-3f);
+    // The gun aim follows the same filter.
+    EXPECT_NEAR(p->gun_aim_screen_pos.x, before, 0.05f);
+}
+
+TEST_F(GunFire, CrosshairStaysThreePixelsInsideTheView) {
+    player *p = g_CurrentPlayer;
+    struct Case {
+        f32 x, y, wantX, wantY;
+    } cases[] = {
+        {-5, 0, kLeft + 3, kTop + kH / 2},
+        {5, 0, kLeft + kW - 4, kTop + kH / 2},
+        {0, -5, kLeft + kW / 2, kTop + 3},
+        {0, 5, kLeft + kW / 2, kTop + kH - 4},
+    };
+    for (const Case &c : cases) {
+        p->crosshair_x_pos = p->crosshair_y_pos = 0;
+        settle(c.x, c.y, 0.9f, 100);
+        EXPECT_FLOAT_EQ(p->crosshair_angle.x, c.wantX) << c.x << "," << c.y;
+        EXPECT_FLOAT_EQ(p->crosshair_angle.y, c.wantY) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(GunFire, OtherTickRatesReachTheSameEndPointAndTheMouseSnapsThere) {
+    player *p = g_CurrentPlayer;
+    portTickSetHz(30);
+    g_GlobalTimerDelta = 2;
+    settle(0.5f, -0.25f, 0.9f, 200);
+    EXPECT_NEAR(p->crosshair_x_pos, 5.0f, 1e-3f);
+    EXPECT_NEAR(p->crosshair_y_pos, -2.5f, 1e-3f);
+    // The mouse puts the crosshair at its end point at once.
+    p->crosshair_x_pos = p->crosshair_y_pos = 0;
+    g_portAimCrosshairSnap = 1;
+    caclulate_gun_crosshair_position_rotation(0.3f, 0.1f, 0.9f, 0.9f);
+    EXPECT_NEAR(p->crosshair_x_pos, 3.0f, 1e-4f);
+    EXPECT_NEAR(p->crosshair_y_pos, 1.0f, 1e-4f);
+}
+
+TEST_F(GunFire, TheSteadiedFirstShotHasAQuarterOfTheSpread) {
+    player *p = g_CurrentPlayer;
+    settle(0, 0, 0.9f, 1);
+    p->hands[0].item = ITEM_M16;
+    ASSERT_TRUE(jarnwalkItemCheckBitflags(ITEM_M16, 0x1000));
+    f32 cx, cy;
+    get_bullet_angle(&cx, &cy);
+    coord3d centre;
+    gunGetCrosshairRay(&centre);
+    f32 base = centre.x / -centre.z, baseY = centre.y / -centre.z;
+    for (u32 seed : {1u, 77u, 4242u}) {
+        f32 x1, y1, x2, y2;
+        randomSetSeed(seed);
+        p->hands[0].volley = 1;
+        slope(0, &x1, &y1);
+        randomSetSeed(seed);
+        p->hands[0].volley = 2;
+        slope(0, &x2, &y2);
+        EXPECT_NEAR((x1 - base) * 4, x2 - base, 1e-5f) << seed;
+        EXPECT_NEAR((y1 - baseY) * 4, y2 - baseY, 1e-5f) << seed;
+    }
+    // A weapon without the bit keeps its whole spread on the first shot.
+    p->hands[0].item = ITEM_AK47;
+    if (!jarnwalkItemCheckBitflags(ITEM_AK47, 0x1000)) {
+        f32 x1, y1, x2, y2;
+        randomSetSeed(9);
+        p->hands[0].volley = 1;
+        slope(0, &x1, &y1);
+        randomSetSeed(9);
+        p->hands[0].volley = 2;
+        slope(0, &x2, &y2);
+        EXPECT_FLOAT_EQ(x1, x2);
+    }
+}
+
+TEST_F(GunFire, SpreadInPixelsShrinksAsTheFieldOfViewWidens) {
+    // The screen offset is spread x 120 / fovy: at 90 degrees two thirds of
+    // the offset at 60, so the angle it stands for stays the same.
+    player *p = g_CurrentPlayer;
+    settle(0, 0, 0.9f, 1);
+    p->hands[0].item = ITEM_AK47;
+    coord3d centre;
+    gunGetCrosshairRay(&centre);
+    f32 base = centre.y / -centre.z;
+    f32 x60, y60, x90, y90;
+    randomSetSeed(31);
+    viSetFovY(60);
+    slope(0, &x60, &y60);
+    randomSetSeed(31);
+    viSetFovY(90);
+    slope(0, &x90, &y90);
+    ASSERT_NE(y60, base);
+    EXPECT_NEAR((y90 - base) / (y60 - base), 60.0f / 90.0f, 1e-4f);
+}
+
+TEST_F(GunFire, TwentyCasesFitAndTheTwentyFirstIsRefused) {
+    Mtxf m;
+    matrix_4x4_set_identity(&m);
+    m.m[3][0] = 5;
+    m.m[3][1] = 6;
+    m.m[3][2] = 7;
+    ModelFileHeader header = {};
+    for (int i = 0; i < CASING_COUNT; i++) ASSERT_NE(casingCreate(&header, &m), nullptr) << i;
+    EXPECT_EQ(casingCreate(&header, &m), nullptr);
+    EXPECT_FLOAT_EQ(g_Casings[3].pos.x, 5);
+    EXPECT_FLOAT_EQ(g_Casings[3].rot_mtx.m[3][2], 0);
+    // A landed case frees its slot for the next.
+    g_Casings[3].floor_y_pos = 100;
+    update_bullet_casings();
+    EXPECT_NE(casingCreate(&header, &m), nullptr);
+}
+
+TEST_F(GunFire, EjectedCasesLeavePistolsSlowerAndHigherThanRifles) {
+    player *p = g_CurrentPlayer;
+    matrix_4x4_set_identity(&p->hands[0].throw_item_pos_related);
+    p->hands[0].throw_item_pos_related_prev = p->hands[0].throw_item_pos_related;
+    struct Case {
+        s32 item;
+        f32 xlo, xhi, ymax;
+    } cases[] = {
+        {ITEM_WPPK, -0.5333333f * 1.0625f, -0.5333333f, 2.5f * 1.0625f},
+        {ITEM_AK47, -1.4166666f * 1.125f, -1.4166666f, 1.6666666f * 1.125f},
+    };
+    for (const Case &c : cases) {
+        if (!get_ptr_item_statistics(c.item)->ptr_cartridge_struct) continue;
+        gunResetCasings();
+        p->hands[0].item = c.item;
+        for (u32 seed = 1; seed < 40; seed++) {
+            randomSetSeed(seed);
+            gunEjectCasing(0);
+        }
+        int made = 0;
+        for (const CasingRecord &k : g_Casings) {
+            if (!k.header) continue;
+            made++;
+            EXPECT_GE(k.vel.x, c.xlo - 1e-5f) << c.item;
+            EXPECT_LE(k.vel.x, c.xhi + 1e-5f) << c.item;
+            // The head start (at most about 2.27 ticks) has already pulled it down.
+            EXPECT_LE(k.vel.y, c.ymax + 1e-5f) << c.item;
+            EXPECT_GE(k.vel.y, c.ymax / (c.item == ITEM_WPPK ? 1.0625f : 1.125f) - 0.2777778f * 2.28f) << c.item;
+        }
+        EXPECT_EQ(made, CASING_COUNT) << c.item;
+    }
+}
+
+TEST_F(GunFire, ALandingCasePlaysItsSoundUnlessAHandIsFiring) {
+    player *p = g_CurrentPlayer;
+    Mtxf m;
+    matrix_4x4_set_identity(&m);
+    ModelFileHeader header = {};
+    struct Case {
+        s32 state;
+        bool sound;
+    } cases[] = {{GUN_ANIM_STATE_FIRE, false}, {GUN_ANIM_STATE_IDLE, true}};
+    for (const Case &c : cases) {
+        gunResetCasings();
+        sndStandinStopAll();
+        p->hands[1].weapon_action_state = c.state;
+        CasingRecord *k = casingCreate(&header, &m);
+        ASSERT_NE(k, nullptr);
+        k->floor_y_pos = -1;
+        k->vel = {{0, 1, 0}};
+        g_SndStandinLastSound = -1;
+        update_bullet_casings();  // up by 1 - 0.139
+        EXPECT_NE(k->header, nullptr);
+        for (int i = 0; i < 20 && k->header; i++) update_bullet_casings();
+        EXPECT_EQ(k->header, nullptr);
+        EXPECT_EQ(g_SndStandinLastSound == GUN_CASING_LAND_SOUND, c.sound) << c.state;
+    }
+    p->hands[1].weapon_action_state = 0;
+    sndStandinStopAll();
+}
+
+TEST_F(GunFire, ThrownTimersFollowTheTriggerHoldAndThePlayerCount) {
+    struct Case {
+        s32 item, held, want;
+    } cases[] = {
+        {ITEM_GRENADE, 0, 240},   {ITEM_GRENADE, 100, 140}, {ITEM_GRENADE, 240, 0},
+        {ITEM_GRENADE, 500, 0},   {ITEM_TIMEDMINE, 0, 300}, {ITEM_REMOTEMINE, 0, 300},
+        {ITEM_PLASTIQUE, 0, 1},   {ITEM_BUG, 0, 1},
+    };
+    for (const Case &c : cases) {
+        g_CurrentPlayer->last_z_trigger_timer = c.held;
+        EXPECT_EQ(gunThrowTimer(c.item), c.want) << c.item << " held " << c.held;
+    }
+    players(2);
+    EXPECT_EQ(gunThrowTimer(ITEM_PROXIMITYMINE), 180);
+    EXPECT_EQ(gunThrowTimer(ITEM_BOMBCASE), 180);
+}
+
+TEST_F(GunFire, TheDualSlideMovesEachGunOutwardOverTwoHundredFortyTicks) {
+    player *p = g_CurrentPlayer;
+    p->hands[0].item = ITEM_WPPK;
+    p->hands[1].item = ITEM_WPPK;
+    if (!jarnwalkItemCheckBitflags(ITEM_WPPK, 0x800)) GTEST_SKIP() << "the pistol shows no gun model";
+    g_GlobalTimerDelta = 1;
+    for (int i = 0; i < 120; i++) gunUpdateAndFireBothHands();
+    EXPECT_NEAR(p->hands[0].dual_slide_x, 1.0f, 1e-4f);
+    EXPECT_NEAR(p->hands[1].dual_slide_x, -1.0f, 1e-4f);
+    for (int i = 0; i < 200; i++) gunUpdateAndFireBothHands();
+    EXPECT_FLOAT_EQ(p->hands[0].dual_slide_x, 2.0f);
+    EXPECT_FLOAT_EQ(p->hands[1].dual_slide_x, -2.0f);
+    // One gun put away: the other slides back, never past the middle.
+    p->hands[1].item = 0;
+    for (int i = 0; i < 400; i++) gunUpdateAndFireBothHands();
+    EXPECT_FLOAT_EQ(p->hands[0].dual_slide_x, 0.0f);
+}
+
+}  // namespace
