@@ -154,23 +154,27 @@ TEST_F(GunFire, TheSteadiedFirstShotHasAQuarterOfTheSpread) {
 }
 
 TEST_F(GunFire, SpreadInPixelsShrinksAsTheFieldOfViewWidens) {
-    // The screen offset is spread x 120 / fovy: at 90 degrees two thirds of
-    // the offset at 60, so the angle it stands for stays the same.
+    // The screen offset is spread x 120 / fovy, so pixels times the degrees
+    // a pixel spans (fovy / H) stay the same at every field of view.
     player *p = g_CurrentPlayer;
     settle(0, 0, 0.9f, 1);
     p->hands[0].item = ITEM_AK47;
-    coord3d centre;
-    gunGetCrosshairRay(&centre);
-    f32 base = centre.y / -centre.z;
-    f32 x60, y60, x90, y90;
-    randomSetSeed(31);
-    viSetFovY(60);
-    slope(0, &x60, &y60);
-    randomSetSeed(31);
-    viSetFovY(90);
-    slope(0, &x90, &y90);
-    ASSERT_NE(y60, base);
-    EXPECT_NEAR((y90 - base) / (y60 - base), 60.0f / 90.0f, 1e-4f);
+    f32 angle[2];
+    const f32 fovs[2] = {60, 90};
+    for (int i = 0; i < 2; i++) {
+        viSetFovY(fovs[i]);
+        currentPlayerSetPerspective(10, fovs[i], kW / kH);
+        currentPlayerSetCameraScale();
+        coord3d centre;
+        gunGetCrosshairRay(&centre);
+        f32 x, y;
+        randomSetSeed(31);
+        slope(0, &x, &y);
+        f32 pixels = (y - centre.y / -centre.z) / p->c_scaley;
+        angle[i] = pixels * fovs[i] / kH;
+    }
+    ASSERT_NE(angle[0], 0.0f);
+    EXPECT_NEAR(angle[1] / angle[0], 1.0f, 1e-3f);
 }
 
 TEST_F(GunFire, TwentyCasesFitAndTheTwentyFirstIsRefused) {

@@ -2,18 +2,44 @@
 // order hits are applied in and where the weapon's pass-through count stops
 // the shot, the watch laser's reach, a gun across a wall from the player,
 // the held-item dispatch and the melee miss.
+#include "level/stan_fixture.h"
 #include "prop/prop_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include "game/chr/chr.h"
 #include "game/level/lvl.h"
+#include "game/player/movedata.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/stats.h"
 #include "game/prop/propshot.h"
 #include "snd.h"
 
+#include <deque>
 #include <vector>
+
+extern s32 s_CfgMouseAutoAim;
+
+// The characters' on-screen aim bounds the auto-aim tests give (camera
+// space); a prop not listed has none, as everywhere else.
+struct AimBoundsEntry {
+    PropRecord *prop;
+    coord3d aim;
+};
+static std::vector<AimBoundsEntry> s_aimBounds;
+s32 chrGetOnscreenAimBounds(PropRecord *prop, coord3d *aim, f32 *xrange, f32 *yrange) {
+    for (const AimBoundsEntry &e : s_aimBounds) {
+        if (e.prop != prop) continue;
+        *aim = e.aim;
+        xrange[0] = e.aim.x - 20;
+        xrange[1] = e.aim.x + 20;
+        yrange[0] = e.aim.y - 60;
+        yrange[1] = e.aim.y + 60;
+        return 1;
+    }
+    return 0;
+}
 
 namespace {
 
@@ -151,18 +177,20 @@ protected:
 
 TEST_F(PropShotScan, TheWatchLaserReachesThreeHundred) {
     g_CurrentPlayer->hands[0].item = ITEM_WATCHLASER;
-    PropRecord *nearObj = addOnScreen(250), *farObj = addOnScreen(350);
     chraiDefaultWeaponFireHandler(0);
     EXPECT_FLOAT_EQ(g_LastShot.maxdist, SHOT_WATCHLASER_REACH);
-    ASSERT_EQ(s_applied.size(), 1u);
-    EXPECT_EQ(s_applied[0], nearObj);
-    (void)farObj;
     // Another weapon keeps its unbounded reach.
-    s_applied.clear();
     g_CurrentPlayer->hands[0].item = ITEM_WPPK;
     chraiDefaultWeaponFireHandler(0);
     EXPECT_FLOAT_EQ(g_LastShot.maxdist, SHOT_MAXDIST_START);
     EXPECT_EQ(g_LastShot.weapon, ITEM_WPPK);
+    // An object beyond the reach is never hit, one within is.
+    g_CurrentPlayer->hands[0].item = ITEM_WATCHLASER;
+    PropRecord *nearObj = addOnScreen(250);
+    addOnScreen(350);
+    chraiDefaultWeaponFireHandler(0);
+    ASSERT_EQ(s_applied.size(), 1u);
+    EXPECT_EQ(s_applied[0], nearObj);
 }
 
 TEST_F(PropShotScan, PropsAreTestedNearestFirstAndThePlayersOwnPropNever) {
@@ -237,6 +265,100 @@ TEST_F(PropShotScan, AMeleeStrikeAtNothingReturnsOneAndOnlyTheFistSounds) {
         g_SndStandinLastSound = -1;
         EXPECT_EQ(chraiFistAttackHandler(0, c.item), 1) << c.item;
         EXPECT_EQ(g_SndStandinLastSound == SHOT_FIST_MISS_SOUND, c.sound) << c.item;
+    }
+}
+
+// Characters on the one-room floor in front of the player, all visible.
+class AutoAim : public PropShotScan {
+protected:
+    void SetUp() override {
+        PropShotScan::SetUp();
+        stanBindOneRoom(stan);
+        me->pos = {{500, 0, 500}};
+        me->stan = stan.at(0);
+        currentPlayerSetScreenSize(320, 240);
+        currentPlayerSetScreenPosition(0, 0);
+        currentPlayerSetPerspective(10, 60, 4.0f / 3.0f);
+        currentPlayerSetCameraScale();
+        g_CurrentPlayer->crosshair_angle = {160, 120};
+        currentPlayerSetYAutoAimEnabled(1);
+        currentPlayerSetXAutoAimEnabled(1);
+        // The mouse would take auto-aim away from the first player.
+        savedMouseAutoAim = s_CfgMouseAutoAim;
+        s_CfgMouseAutoAim = 1;
+    }
+    void TearDown() override {
+        s_CfgMouseAutoAim = savedMouseAutoAim;
+        s_aimBounds.clear();
+        chrStandinDetachAll();
+        PropShotScan::TearDown();
+    }
+    // A character at camera-space depth z, armed or not.
+    PropRecord *guard(f32 z, bool armed) {
+        chrs.emplace_back();
+        ChrRecord &c = chrs.back();
+        c = {};
+        PropRecord *p = addOnScreen(-z, PROP_TYPE_CHR);
+        p->pos = {{500, 0, 500 - z}};
+        p->stan = stan.at(0);
+        if (armed) c.weapons[0] = &gun;
+        chrStandinAttach(p, &c);
+        s_aimBounds.push_back({p, {{0, 0, z}}});
+        return p;
+    }
+    StanFile stan;
+    s32 savedMouseAutoAim = 0;
+    std::deque<ChrRecord> chrs;
+    PropRecord gun = {};
+};
+
+TEST_F(AutoAim, AnUnarmedTargetIsNeverTakenAndTheNearerOfTwoIs) {
+    player *p = g_CurrentPlayer;
+    struct Case {
+        bool nearArmed, farArmed;
+        int want;  // 0 none, 1 near, 2 far
+    } cases[] = {{true, true, 1}, {false, true, 2}, {false, false, 0}};
+    for (const Case &c : cases) {
+        s_aimBounds.clear();
+        chrStandinDetachAll();
+        g_OnScreenPropCount = 0;
+        PropRecord *farG = guard(-400, c.farArmed), *nearG = guard(-200, c.nearArmed);
+        p->autoaim_target_y = p->autoaim_target_x = nullptr;
+        p->autoyaimtime60 = p->autoxaimtime60 = -1;  // no target held
+        chrpropUpdateAutoaimTarget();
+        PropRecord *want = c.want == 1 ? nearG : c.want == 2 ? farG : nullptr;
+        EXPECT_EQ(p->autoaim_target_y, want) << c.want;
+        EXPECT_EQ(p->autoaim_target_x, want) << c.want;
+    }
+}
+
+TEST_F(AutoAim, ScoresFallOffBesideTheCentreAndFailOutsideTheMiddleHalf) {
+    PropRecord *t = guard(-300, true);
+    f32 xr[2], yr[2];
+    coord3d aim = {{0, 0, -300}};
+    coord2d screen;
+    struct Case {
+        f32 x;
+        bool valid, full;
+    } cases[] = {{0, true, true}, {30, true, false}, {-30, true, false}, {200, false, false}};
+    for (const Case &c : cases) {
+        aim.x = c.x;
+        xr[0] = c.x - 20;
+        xr[1] = c.x + 20;
+        yr[0] = -60;
+        yr[1] = 60;
+        f32 score = chrpropScoreAutoAimTarget(t, &aim, xr, yr, &screen);
+        if (!c.valid) {
+            EXPECT_FLOAT_EQ(score, -2) << c.x;
+            continue;
+        }
+        if (c.full) EXPECT_FLOAT_EQ(score, 1) << c.x;
+        else {
+            EXPECT_LT(score, 1) << c.x;
+            EXPECT_GT(score, -1) << c.x;
+        }
+        EXPECT_GE(screen.x, 80);
+        EXPECT_LE(screen.x, 240);
     }
 }
 

@@ -35,6 +35,8 @@
 #define GT_LAUNCH_CDTYPES 31
 // Sound of an object leaving the hand.
 #define GT_THROW_SOUND 4
+// Rooms noted along the line from the eye to the launch point.
+#define GT_SEGMENT_ROOMS 20
 
 // The object models thrown.
 enum {
@@ -156,8 +158,13 @@ void gunInitProjectileFromPlayer(ObjectRecord *obj, const coord3d *pos, const Mt
     if (pr) {
         u8 from[8] = {(u8)jarnviewGetCurrentPlayersRoom(), 0xFF};
         coord3d *eye = jarnviewGetCurrentPlayersPosition3();
-        memset(pr->unkCC, 0xFF, sizeof pr->unkCC);
-        if (eye) bgFindRoomsAlongSegment(eye, &at, from, pr->unkCC, nullptr, nullptr, 20);
+        u8 last[16];
+        s32 crossed[GT_SEGMENT_ROOMS], n = 0;
+        if (eye) bgFindRoomsAlongSegment(eye, &at, from, last, crossed, &n, GT_SEGMENT_ROOMS);
+        s32 k = 0;
+        for (s32 i = 0; i < n && k < (s32)sizeof pr->unkCC - 1; i++)
+            if (crossed[i] > 0 && crossed[i] < 0xFF) pr->unkCC[k++] = (u8)crossed[i];
+        pr->unkCC[k] = 0xFF;
     }
 }
 

@@ -552,21 +552,6 @@ s32 chraiFistAttackHandler(s32 hand, s32 item) {
 
 // --- Auto-aim ------------------------------------------------------------------------------------
 
-void projectRectCornersTo2D(const coord3d *centre, const f32 *xrange, const f32 *yrange, coord2d *first,
-                            coord2d *second) {
-    coord3d a = {{xrange[0], centre->y, centre->z}}, b = {{xrange[1], centre->y, centre->z}};
-    coord3d c = {{centre->x, yrange[1], centre->z}}, d = {{centre->x, yrange[0], centre->z}};
-    coord2d sa, sb, sc, sd;
-    transform3Dto2DCoords(&a, &sa);
-    transform3Dto2DCoords(&b, &sb);
-    transform3Dto2DCoords(&c, &sc);
-    transform3Dto2DCoords(&d, &sd);
-    first->x = sa.x;
-    second->x = sb.x;
-    first->y = sc.y;
-    second->y = sd.y;
-}
-
 f32 chrpropScoreAutoAimTarget(PropRecord *target, const coord3d *aimpos, const f32 *xrange, const f32 *yrange,
                               coord2d *screen) {
     player *p = g_CurrentPlayer;

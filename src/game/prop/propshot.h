@@ -77,10 +77,6 @@ f32 chrpropScoreAutoAimTarget(struct PropRecord *target, const coord3d *aimpos, 
 // Slab test of a room-box-space ray against the room's box; 0 for a room
 // without geometry.
 s32 chrpropRayIntersectsRoomBbox(s32 room, const coord3d *origin, const coord3d *dir);
-// Projects (xmin, y, z), (xmax, y, z) to the x values and (x, ymax, z),
-// (x, ymin, z) to the y values of the two screen points.
-void projectRectCornersTo2D(const coord3d *centre, const f32 *xrange, const f32 *yrange, coord2d *first,
-                            coord2d *second);
 // The first active object (from the tail) that stands at the pad.
 struct ObjectRecord *scan_position_data_table_for_normal_object_at_preset(s32 pad);
 
