@@ -8,7 +8,11 @@
 
 #include "game/core/frametiming.h"
 #include "game/core/viewport.h"
+#include "deb.h"
+#include "game/core/dyn.h"
 #include "game/level/lvl.h"
+#include "game/model/modelinst.h"
+#include "game/model/modeltypes.h"
 #include "game/model/modeldraw.h"
 #include "game/player/gun.h"
 #include "game/player/gunfire_internal.h"
@@ -374,6 +378,7 @@ void gunEjectCasing(s32 hand) {
 }
 
 void update_bullet_casings(void) {
+    debStandinNote("update_bullet_casings");
     f32 d = g_GlobalTimerDelta;
     player *p = g_CurrentPlayer;
     for (s32 i = 0; i < CASING_COUNT; i++) {
@@ -392,5 +397,52 @@ void update_bullet_casings(void) {
         c->pos.x += c->vel.x * d;
         c->pos.z += c->vel.z * d;
         for (s32 k = 0; k < g_ClockTimer; k++) matrix_4x4_multiply_in_place(&c->rot_velocity_mtx, &c->rot_mtx);
+    }
+}
+
+// The template every case is drawn with: both passes, culling back faces.
+ModelRenderData g_DefaultCasingModelRenderData = {nullptr, 1, {0, 0, 0}, MODEL_RENDER_OPAQUE | MODEL_RENDER_TRANSLUCENT,
+                                                  nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3};
+// A case's camera-space place beyond this is not drawn.
+#define GF_CASING_DRAW_LIMIT 30000.0f
+// Words of node data a case's model may use.
+#define GF_CASING_RWDATA 64
+// The render flag cases are drawn with.
+#define GF_CASING_RENDER_FLAG 4
+
+void gunRenderCasings(Gfx **gdlp) {
+    player *p = g_CurrentPlayer;
+    Mtxf *w2c = p ? camGetWorldToScreenMtxf() : nullptr;
+    if (!gdlp || !*gdlp || !w2c) return;
+    static Model model;
+    static u32 datas[GF_CASING_RWDATA];
+    for (s32 i = 0; i < CASING_COUNT; i++) {
+        CasingRecord *c = &g_Casings[i];
+        ModelFileHeader *h = c->header;
+        if (!h || h->numMatrices <= 0 || h->numRecords > GF_CASING_RWDATA) continue;
+        Mtxf m = c->rot_mtx;
+        for (s32 r = 0; r < 3; r++)
+            for (s32 k = 0; k < 3; k++) m.m[r][k] *= GUN_MODEL_SCALE;
+        m.m[3][0] = c->pos.x;
+        m.m[3][1] = c->pos.y;
+        m.m[3][2] = c->pos.z;
+        Mtxf cam;
+        matrix_4x4_multiply(w2c, &m, &cam);
+        if (fabsf(cam.m[3][0]) > GF_CASING_DRAW_LIMIT || fabsf(cam.m[3][1]) > GF_CASING_DRAW_LIMIT ||
+            fabsf(cam.m[3][2]) > GF_CASING_DRAW_LIMIT)
+            continue;
+        Mtxf *list = (Mtxf *)dynAllocate(sizeof(Mtxf) * (u32)h->numMatrices);
+        if (!list) return;
+        for (s32 k = 0; k < h->numMatrices; k++) list[k] = cam;
+        modelInit(&model, h, datas);
+        model.render_pos = list;
+        ModelRenderData rd = g_DefaultCasingModelRenderData;
+        rd.gdl = *gdlp;
+        rd.unk14 = GF_CASING_RENDER_FLAG;
+        rd.envcolour = ((u32)p->tileColor[0] << 24) | ((u32)p->tileColor[1] << 16) | ((u32)p->tileColor[2] << 8) |
+                       p->tileColor[3];
+        subdraw(&rd, &model);
+        *gdlp = rd.gdl;
+        jarnviewTransformManyPosToViewMatrix(list, h->numMatrices);
     }
 }

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "deb.h"
 #include "game/chr/chr.h"
 #include "game/chr/chrgeom.h"
 #include "game/input/ramrom.h"
@@ -454,6 +455,7 @@ void chraiDefaultWeaponFireHandler(s32 hand) {
 // --- Held items ----------------------------------------------------------------------------------
 
 void chraiCheckUseHeldItems(void) {
+    debStandinNote("chraiCheckUseHeldItems");
     chraiCheckUseHeldItem(GUNRIGHT);
     chraiCheckUseHeldItem(GUNLEFT);
 }
@@ -602,6 +604,7 @@ f32 chrpropScoreAutoAimTarget(PropRecord *target, const coord3d *aimpos, const f
 }
 
 void chrpropUpdateAutoaimTarget(void) {
+    debStandinNote("chrpropUpdateAutoaimTarget");
     player *p = g_CurrentPlayer;
     if (!p) return;
     // 1.
