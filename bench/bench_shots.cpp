@@ -83,6 +83,7 @@ struct ShotLevel {
         view.prop = &me;
         view.collision_info.pos = eye;
         view.collision_info.current_tile_ptr = me.stan;
+        matrix_4x4_set_identity(&v2w);
         matrix_4x4_set_rotation_around_y(3.14159265f, &v2w);
         v2w.m[3][0] = eye.x;
         v2w.m[3][1] = eye.y;
@@ -114,10 +115,11 @@ void shoot(benchmark::State &state, s32 item, s32 fix, s32 scans) {
     l.view.hands[0].item = item;
     for (auto _ : state) {
         for (s32 i = 0; i < scans; i++) chraiDefaultWeaponFireHandler(0);
-        benchmark::DoNotOptimize(g_LastShot.maxdist);
+        benchmark::DoNotOptimize(&g_LastShot);
+        benchmark::ClobberMemory();
     }
-    state.counters["ms_per_tick_share"] =
-        benchmark::Counter((f64)state.iterations() / 16.7e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // The depth the shot ended at: the far wall of the grid when the walks ran.
+    state.counters["maxdist"] = g_LastShot.maxdist;
 }
 
 void BM_HitScanFixOff(benchmark::State &state) { shoot(state, ITEM_WPPK, 0, 1); }
