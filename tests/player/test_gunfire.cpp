@@ -14,6 +14,7 @@
 #include "snd.h"
 
 #include <math.h>
+#include <stdlib.h>
 
 s32 gunThrowTimer(s32 item);
 
@@ -288,6 +289,34 @@ TEST_F(GunFire, TheDualSlideMovesEachGunOutwardOverTwoHundredFortyTicks) {
     p->hands[1].item = 0;
     for (int i = 0; i < 400; i++) gunUpdateAndFireBothHands();
     EXPECT_FLOAT_EQ(p->hands[0].dual_slide_x, 0.0f);
+}
+
+TEST_F(GunFire, TheFireAndAimTracesPrintOncePerSecondAndPerShot) {
+    player *p = g_CurrentPlayer;
+    p->hands[0].item = ITEM_WPPK;
+    p->hands[0].state_ticks = 3;
+    setenv("QV_FIREDBG", "1", 1);
+    setenv("QV_AIMDBG", "1", 1);
+    gunfireTestResetSwitches();
+    s32 savedTimer = g_GlobalTimer;
+    ::testing::internal::CaptureStdout();
+    g_GlobalTimer = 30;  // the same second as the start: counted, not printed
+    gunReleaseHand(0);
+    g_GlobalTimer = 61;
+    gunReleaseHand(0);
+    g_GlobalTimer = 70;
+    gunReleaseHand(0);
+    coord3d o, d;
+    bullet_path_from_screen_center(&o, &d, 0);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    g_GlobalTimer = savedTimer;
+    unsetenv("QV_FIREDBG");
+    unsetenv("QV_AIMDBG");
+    gunfireTestResetSwitches();
+    EXPECT_NE(out.find("firedbg: hand=0 item=4 shots/s=2 f890=3.0\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("firedbg:", out.find("firedbg:") + 1), std::string::npos) << out;
+    EXPECT_NE(out.find("qv: shot: cross=("), std::string::npos) << out;
+    EXPECT_NE(out.find(" widefactor="), std::string::npos) << out;
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "game/prop/propshot.h"
 #include "snd.h"
 
+#include <stdlib.h>
+
 #include <deque>
 #include <vector>
 
@@ -265,6 +267,68 @@ TEST_F(PropShotScan, AMeleeStrikeAtNothingReturnsOneAndOnlyTheFistSounds) {
         g_SndStandinLastSound = -1;
         EXPECT_EQ(chraiFistAttackHandler(0, c.item), 1) << c.item;
         EXPECT_EQ(g_SndStandinLastSound == SHOT_FIST_MISS_SOUND, c.sound) << c.item;
+    }
+}
+
+// The player on the one-room floor looking down +z from the middle.
+class PropShotWalls : public PropShotScan {
+protected:
+    void SetUp() override {
+        PropShotScan::SetUp();
+        stanBindOneRoom(stan);
+        me->pos = {{500, 0, 500}};
+        me->stan = stan.at(0);
+        g_CurrentPlayer->collision_info.pos = {{500, 160, 500}};
+        currentPlayerSetScreenSize(320, 240);
+        currentPlayerSetScreenPosition(0, 0);
+        currentPlayerSetPerspective(10, 60, 4.0f / 3.0f);
+        currentPlayerSetCameraScale();
+        g_CurrentPlayer->crosshair_angle = {160, 120};
+        setenv("QV_DUMP_JARN", "1", 1);
+        propshotTestResetSwitches();
+    }
+    void TearDown() override {
+        unsetenv("QV_DUMP_JARN");
+        propshotTestResetSwitches();
+        PropShotScan::TearDown();
+    }
+    // The camera at gun, looking down +z.
+    void cameraAt(const coord3d &gun) {
+        matrix_4x4_set_identity(&v2w);
+        matrix_4x4_set_rotation_around_y(3.14159265f, &v2w);
+        v2w.m[3][0] = gun.x;
+        v2w.m[3][1] = gun.y;
+        v2w.m[3][2] = gun.z;
+        matrix_4x4_invert(&v2w, &w2c);
+        g_CurrentPlayer->viewtoworldmtxf = &v2w;
+        g_CurrentPlayer->worldtocamf = &w2c;
+    }
+    StanFile stan;
+    Mtxf v2w, w2c;
+};
+
+TEST_F(PropShotWalls, AGunAcrossAWallHitsPropsButNeverTheBackground) {
+    g_CurrentPlayer->hands[0].item = ITEM_WPPK;
+    struct Case {
+        coord3d gun;
+        bool reachesWall;
+    } cases[] = {{{{500, 160, 500}}, true}, {{{500, 160, -50}}, false}};
+    for (const Case &c : cases) {
+        g_OnScreenPropCount = 0;
+        s_applied.clear();
+        cameraAt(c.gun);
+        ::testing::internal::CaptureStdout();
+        chraiDefaultWeaponFireHandler(0);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("bghit:"), std::string::npos) << out;
+        // The shot reaching the far wall ends at the far point's depth.
+        if (c.reachesWall) EXPECT_NEAR(g_LastShot.maxdist, 65536.0f, 1.0f) << c.gun.z;
+        else EXPECT_FLOAT_EQ(g_LastShot.maxdist, SHOT_MAXDIST_START) << c.gun.z;
+        // Props are hit either way.
+        PropRecord *obj = addOnScreen(100);
+        chraiDefaultWeaponFireHandler(0);
+        ASSERT_EQ(s_applied.size(), 1u) << c.gun.z;
+        EXPECT_EQ(s_applied[0], obj);
     }
 }
 
