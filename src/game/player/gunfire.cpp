@@ -207,6 +207,7 @@ void gunSetTracerTarget(const coord3d *pos) {
 // --- Per frame --------------------------------------------------------------------------
 
 void gunUpdateAndFireBothHands(void) {
+    debStandinNote("gunUpdateAndFireBothHands");
     gunUpdateAndFire(GUNRIGHT);
     gunUpdateAndFire(GUNLEFT);
 }

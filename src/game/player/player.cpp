@@ -2,6 +2,7 @@
 // records, the tick order drawn afresh every tick, the players' interface
 // pass and the tick of their third-person bodies.
 #include "game/player/player.h"
+#include "game/player/gunfire.h"
 
 #include "deb.h"
 #include "debugmenu.h"
@@ -650,7 +651,7 @@ Gfx *maybe_mp_interface(Gfx *gdl) {
         return gdl;
     }
     // 2.
-    debStandinNote("gunUpdateAndFireBothHands");
+    gunUpdateAndFireBothHands();
     debStandinNote("gunRenderFirstPersonGunModels");
     debStandinNote("watchRender");
     if (p->mpmenuon)
