@@ -123,12 +123,6 @@ void objTestShot(PropRecord *prop, ShotData *shot) {
 
 // --- The hit --------------------------------------------------------------------------------
 
-static s32 osSurface(s32 texture) {
-    if (texture < 0 || texture >= IMAGE_ENTRY_ROWS) return HIT_DEFAULT;
-    s32 s = g_Textures[texture].hitSound;
-    return s < HIT_TYPE_COUNT ? s : HIT_DEFAULT;
-}
-
 static bool osBounceable(const ObjectRecord *obj) {
     if (obj->flags2 & 0x400) return false;
     bool collectable = obj->header.type == PROPDEF_COLLECTABLE || obj->header.type == PROPDEF_AMMO;
@@ -173,7 +167,7 @@ void objHit(ShotData *shot, BulletHit *hit) {
     if (shot->weapon != ITEM_WATCHLASER) {
         s16 type = -1;
         if (pen) {
-            const image_sound *set = &g_HitTypeSounds[osSurface(hit->hit.texturenum)];
+            const image_sound *set = &g_HitTypeSounds[shotSurfaceOfTexture(hit->hit.texturenum)];
             if (set->thing2_len > 0) type = set->thing2[randomGetNext() % (u32)set->thing2_len];
         } else {
             type = (s16)(OS_BLOCKED_DECAL + randomGetNext() % 3);

@@ -274,7 +274,7 @@ static void psBack(const ShotData *shot, const coord3d *at, coord3d *out) {
     out->z = at->z - shot->dir.z * SHOT_EFFECT_BACKOFF;
 }
 
-static s32 psSurface(s32 texture) {
+s32 shotSurfaceOfTexture(s32 texture) {
     if (texture < 0 || texture >= IMAGE_ENTRY_ROWS) return HIT_DEFAULT;
     s32 s = g_Textures[texture].hitSound;
     return s < HIT_TYPE_COUNT ? s : HIT_DEFAULT;
@@ -430,7 +430,7 @@ void chraiDefaultWeaponFireHandler(s32 hand) {
         return;
     }
     // 15.
-    s32 surface = psSurface(texture);
+    s32 surface = shotSurfaceOfTexture(texture);
     const image_sound *set = &g_HitTypeSounds[surface];
     if (psDump() && texture >= 0) {
         fprintf(stdout, "bghit: texnum=%d material=%d pos=(%.0f,%.0f,%.0f)\n", texture, surface, bghit.hitpos.x,

@@ -77,6 +77,9 @@ f32 chrpropScoreAutoAimTarget(struct PropRecord *target, const coord3d *aimpos, 
 // Slab test of a room-box-space ray against the room's box; 0 for a room
 // without geometry.
 s32 chrpropRayIntersectsRoomBbox(s32 room, const coord3d *origin, const coord3d *dir);
+// The surface kind (a row of the hit-type sound table) of a texture; the
+// default row for -1 and numbers outside the table.
+s32 shotSurfaceOfTexture(s32 texture);
 // The first active object (from the tail) that stands at the pad.
 struct ObjectRecord *scan_position_data_table_for_normal_object_at_preset(s32 pad);
 
