@@ -14,6 +14,8 @@
 #include "snd.h"
 
 #include <math.h>
+
+#include <cmath>
 #include <stdlib.h>
 
 s32 gunThrowTimer(s32 item);
@@ -289,6 +291,48 @@ TEST_F(GunFire, TheDualSlideMovesEachGunOutwardOverTwoHundredFortyTicks) {
     p->hands[1].item = 0;
     for (int i = 0; i < 400; i++) gunUpdateAndFireBothHands();
     EXPECT_FLOAT_EQ(p->hands[0].dual_slide_x, 0.0f);
+}
+
+TEST_F(GunFire, TheGunRestsAtItsWeaponsPlaceMirroredAndLoweredByTheCrouch) {
+    player *p = g_CurrentPlayer;
+    p->gun_aim_screen_pos = {kLeft + kW / 2, kTop + kH / 2};  // no play
+    struct Case {
+        s32 item, hand;
+        f32 duck, k1, k2;
+    } cases[] = {
+        {ITEM_WPPK, 0, 0, 5, 15},   {ITEM_WPPK, 1, 0, 5, 15},        {ITEM_WPPK, 0, 40, 5, 15},
+        {ITEM_TASER, 0, 40, 2.5f, 7.5f}, {ITEM_WATCHLASER, 0, 40, 1, 3},
+    };
+    for (const Case &c : cases) {
+        PlayerHand *h = &p->hands[c.hand];
+        *h = {};
+        h->item = c.item;
+        h->aim_point_x = 30;
+        h->aim_point_y = -10;
+        h->aim_point_z = -1000;
+        p->ducking_height_offset = c.duck;
+        p->gunposamplitude = 1;
+        gunPlaceHandGun(c.hand);
+        const WeaponStats *ws = get_ptr_item_statistics(c.item);
+        const Mtxf &m = h->gunmtx_camspace;
+        f32 x = c.hand ? -ws->PosX : ws->PosX, y = ws->PosY - c.k1 * c.duck / 100, z = ws->PosZ - c.k2 * c.duck / 100;
+        EXPECT_NEAR(m.m[3][0], x, 1e-4f) << c.item << " hand " << c.hand;
+        EXPECT_NEAR(m.m[3][1], y, 1e-4f) << c.item << " duck " << c.duck;
+        EXPECT_NEAR(m.m[3][2], z, 1e-4f) << c.item << " duck " << c.duck;
+        EXPECT_NEAR(h->muzzle_depth, -z, 1e-4f);
+        // The model's forward (-z) points at the aim point.
+        if (c.item == ITEM_WPPK) {
+            coord3d d = {{30 - x, -10 - y, -1000 - z}};
+            f32 len = sqrtf(d.x * d.x + d.y * d.y + d.z * d.z);
+            EXPECT_NEAR(-m.m[2][0], d.x / len, 1e-4f);
+            EXPECT_NEAR(-m.m[2][1], d.y / len, 1e-4f);
+            EXPECT_NEAR(-m.m[2][2], d.z / len, 1e-4f);
+        }
+        // Nothing is NaN without a sway set up.
+        for (int r = 0; r < 4; r++)
+            for (int k = 0; k < 4; k++) EXPECT_TRUE(std::isfinite(m.m[r][k]));
+    }
+    p->ducking_height_offset = 0;
 }
 
 TEST_F(GunFire, TheFireAndAimTracesPrintOncePerSecondAndPerShot) {

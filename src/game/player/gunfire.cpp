@@ -17,6 +17,7 @@
 #include "game/player/gun.h"
 #include "game/player/gunfire_internal.h"
 #include "game/player/items.h"
+#include "game/menu/menu_frontend.h"
 #include "game/player/movedata.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
@@ -226,6 +227,138 @@ static void gfDualSlide(player *p, s32 hand) {
     } else if (*x < 0.0f) {
         *x = *x + step > 0.0f ? 0.0f : *x + step;
     }
+}
+
+// A unit vector, or the fallback when v has no length.
+static coord3d gfUnitOr(coord3d v, f32 fx, f32 fy, f32 fz) {
+    f32 len = sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(len > 1e-6f)) return {{fx, fy, fz}};
+    return {{v.x / len, v.y / len, v.z / len}};
+}
+
+// The rotation whose forward is look and whose up is up (model -z along look).
+static void gfRotationAlong(coord3d look, coord3d up, Mtxf *m) {
+    look = gfUnitOr(look, 0.0f, 0.0f, -1.0f);
+    up = gfUnitOr(up, 0.0f, 1.0f, 0.0f);
+    f32 cx = look.y * up.z - look.z * up.y, cy = look.z * up.x - look.x * up.z, cz = look.x * up.y - look.y * up.x;
+    if (!(cx * cx + cy * cy + cz * cz > 1e-12f)) up = fabsf(look.y) < 0.9f ? coord3d{{0, 1, 0}} : coord3d{{0, 0, 1}};
+    coord3d zero = {{0.0f, 0.0f, 0.0f}};
+    matrix_4x4_set_basis_and_position(m, &zero, &look, &up);
+}
+
+// The fixed turn of the gun model of some items, and a moved position for the
+// sniper rifle used as the melee item.
+static void gfFixedRotation(player *p, s32 item, Mtxf *m, coord3d *pos) {
+    coord3d a = {{0.0f, 0.0f, 0.0f}};
+    if (item == ITEM_WATCHLASER || item == ITEM_TRIGGER) {
+        a = {{6.253632f, 6.259289f, 0.204238f}};
+    } else if (item == ITEM_TASER) {
+        a = {{0.25045f, 0.904823f, 0.28717f}};
+    } else if (item == ITEM_FIST && p->cur_item_weapon_getname == ITEM_SNIPERRIFLE) {
+        a = {{1.715736f, 0.374609f, 0.921937f}};
+        pos->x += -2.5f;
+        pos->y += 27.8f;
+        pos->z += 2.0f;
+    } else {
+        matrix_4x4_set_identity(m);
+        return;
+    }
+    matrix_4x4_set_rotation_around_xyz(&a, m);
+}
+
+void gunPlaceHandGun(s32 hand) {
+    player *p = g_CurrentPlayer;
+    if (!p || (hand != GUNRIGHT && hand != GUNLEFT)) return;
+    PlayerHand *h = &p->hands[hand];
+    s32 item = getCurrentPlayerWeaponId(hand);
+    const WeaponStats *ws = get_ptr_item_statistics(item);
+    // 2. The sway path through the ring of control points.
+    s32 c = h->curblendpos & 3;
+    s32 i0 = (c + 3) & 3, i2 = (c + 1) & 3, i3 = (c + 2) & 3;
+    coord3d bpos, blook, bup;
+    coord3dCatmullRomInterp(&h->blendpos[i0], &h->blendpos[c], &h->blendpos[i2], &h->blendpos[i3], h->dampt, &bpos);
+    coord3dCatmullRomInterp(&h->blendlook[i0], &h->blendlook[c], &h->blendlook[i2], &h->blendlook[i3], h->dampt,
+                            &blook);
+    coord3dCatmullRomInterp(&h->blendup[i0], &h->blendup[c], &h->blendup[i2], &h->blendup[i3], h->dampt, &bup);
+    bpos.x = bpos.x * p->gunposamplitude + h->weapon_theta_displacement + h->dual_slide_x;
+    bpos.y = bpos.y * p->gunposamplitude + h->weapon_verta_displacement;
+    bpos.z = bpos.z * p->gunposamplitude;
+    // 3. The springs, once per elapsed tick.
+    f32 *spring[9] = {&h->spring_pos_x,  &h->spring_pos_y,  &h->spring_pos_z, &h->spring_look_x, &h->spring_look_y,
+                      &h->spring_look_z, &h->spring_up_x,   &h->spring_up_y,  &h->spring_up_z};
+    f32 *sway[9] = {&h->sway_pos_x,  &h->sway_pos_y,  &h->sway_pos_z, &h->sway_look_x, &h->sway_look_y,
+                    &h->sway_look_z, &h->sway_up_x,   &h->sway_up_y,  &h->sway_up_z};
+    const f32 target[9] = {bpos.x, bpos.y, bpos.z, blook.x, blook.y, blook.z, bup.x, bup.y, bup.z};
+    for (s32 t = 0; t < g_ClockTimer; t++)
+        for (s32 k = 0; k < 9; k++) *spring[k] = *spring[k] * 0.95f + target[k];
+    for (s32 k = 0; k < 9; k++) *sway[k] = *spring[k] * 0.050000012f;
+    // 4. The gun's place in camera space, lowered while crouching.
+    f32 k1 = 5.0f, k2 = 15.0f;
+    if (item == ITEM_WATCHLASER || item == ITEM_ROCKETLAUNCH || item == ITEM_TRIGGER) {
+        k1 = 1.0f;
+        k2 = 3.0f;
+    } else if (item == ITEM_TASER) {
+        k1 = 2.5f;
+        k2 = 7.5f;
+    }
+    coord3d pos;
+    pos.x = gunSetHorizontalOffset(hand) + h->sway_pos_x + (hand == GUNLEFT ? -h->gunofs2_x : h->gunofs2_x);
+    pos.y = ws->PosY + h->sway_pos_y + h->gunofs2_y - k1 * p->ducking_height_offset / 100.0f;
+    pos.z = ws->PosZ + h->sway_pos_z + h->gunofs2_z - k2 * p->ducking_height_offset / 100.0f;
+    if (item == ITEM_ROCKETLAUNCH) {
+        s32 screen = cur_player_get_screen_setting();
+        if (screen == 1 || screen == 2) pos.y -= 3.0f;
+    }
+    // 5. A shaking gun on its firing tick.
+    if (get_hands_firing_status(hand)) {
+        if (jarnwalkItemCheckBitflags(item, 0x20)) {
+            pos.y += 0.3f - 0.6f * gfRandomUnit();
+            pos.z += 0.3f - 0.6f * gfRandomUnit();
+        }
+        if (jarnwalkItemCheckBitflags(item, 0x40)) pos.x += 0.3f - 0.6f * gfRandomUnit();
+    }
+    // 6. The gun plays toward where it aims on screen.
+    f32 W = getPlayer_c_screenwidth(), H = getPlayer_c_screenheight();
+    f32 left = getPlayer_c_screenleft(), top = getPlayer_c_screentop();
+    if (W > 0.0f && H > 0.0f) {
+        f32 dx = p->gun_aim_screen_pos.x - left - W / 2.0f, dy = p->gun_aim_screen_pos.y - top - H / 2.0f;
+        pos.x += dx * ws->PlayZ / (W / 2.0f);
+        pos.y -= dy * (dy > 0.0f ? ws->PlayY : ws->PlayX) / (H / 2.0f);
+    }
+    // 7. Fixed turn, pose, sway turn, then the turn toward the aim point.
+    Mtxf m, t, r;
+    gfFixedRotation(p, item, &m, &pos);
+    if (h->pose_valid) {
+        pos.x += h->pose_mtx.m[3][0];
+        pos.y += h->pose_mtx.m[3][1];
+        pos.z += h->pose_mtx.m[3][2];
+        Mtxf pose = h->pose_mtx;
+        pose.m[3][0] = pose.m[3][1] = pose.m[3][2] = 0.0f;
+        matrix_4x4_multiply(&pose, &m, &t);
+        m = t;
+    }
+    gfRotationAlong({{h->sway_look_x, h->sway_look_y, h->sway_look_z}}, {{h->sway_up_x, h->sway_up_y, h->sway_up_z}},
+                    &r);
+    matrix_4x4_multiply(&r, &m, &t);
+    coord3d toward = {{h->aim_point_x - pos.x, h->aim_point_y - pos.y, h->aim_point_z - pos.z}};
+    gfRotationAlong(toward, {{0.0f, 1.0f, 0.0f}}, &r);
+    matrix_4x4_multiply(&r, &t, &h->gunmtx_camspace);
+    h->gunmtx_camspace.m[3][0] = pos.x;
+    h->gunmtx_camspace.m[3][1] = pos.y;
+    h->gunmtx_camspace.m[3][2] = pos.z;
+    h->throw_item_pos_related_prev = h->throw_item_pos_related;
+    Mtxf *v2w = currentPlayerGetViewToWorldMtxf();
+    if (v2w) matrix_4x4_multiply(v2w, &h->gunmtx_camspace, &h->throw_item_pos_related);
+    else h->throw_item_pos_related = h->gunmtx_camspace;
+    // The muzzle: the flash node carried to world space, else the gun itself.
+    coord3d node, camPoint = pos;
+    if (gunHandFlashNode(hand, &node)) {
+        coord3d local = {{node.x * GUN_MODEL_SCALE, node.y * GUN_MODEL_SCALE, node.z * GUN_MODEL_SCALE}};
+        matrix_4x4_transform_vector(&h->gunmtx_camspace, &local, &camPoint);
+    }
+    if (v2w) matrix_4x4_transform_vector(v2w, &camPoint, &h->muzzle_pos);
+    else h->muzzle_pos = camPoint;
+    h->muzzle_depth = -camPoint.z;
 }
 
 void gunUpdateAndFire(s32 hand) {

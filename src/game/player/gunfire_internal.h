@@ -31,6 +31,10 @@ s32 gunHandEjectionNode(s32 hand, coord3d *out);
 // The hand gun's placement in camera and world space for this frame
 // (gunmtx_camspace, throw_item_pos_related, muzzle_pos, muzzle_depth).
 void gunPlaceHandGun(s32 hand);
+// The shown item's rest x (its statistics' PosX), negated for the left hand.
+f32 gunSetHorizontalOffset(s32 hand);
+// The gun model's muzzle: 1 with the flash node's position (model units).
+s32 gunHandFlashNode(s32 hand, coord3d *out);
 
 // The landing sound's slot (tests).
 struct SndState **gunCasingSfxSlot(void);

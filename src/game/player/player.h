@@ -59,6 +59,17 @@ typedef struct hand {
     coord3d muzzle_pos;                // the muzzle in world space
     f32 muzzle_depth;                  // the muzzle's distance ahead of the camera
     coord3d item_related;              // the end point of the hand's tracer
+    // The gun's sway: the smoothed position, look and up, the springs behind
+    // them, the ring of four control points and the fraction between them,
+    // the aim offsets and a further offset, all in camera space.
+    f32 sway_pos_x, sway_pos_y, sway_pos_z, sway_look_x, sway_look_y, sway_look_z, sway_up_x, sway_up_y, sway_up_z;
+    f32 spring_pos_x, spring_pos_y, spring_pos_z, spring_look_x, spring_look_y, spring_look_z;
+    f32 spring_up_x, spring_up_y, spring_up_z;
+    coord3d blendpos[4], blendlook[4], blendup[4];
+    s32 curblendpos;
+    f32 dampt;
+    f32 weapon_theta_displacement, weapon_verta_displacement;
+    f32 gunofs2_x, gunofs2_y, gunofs2_z;
 } hand;
 typedef hand PlayerHand;
 
