@@ -4,11 +4,13 @@
 #include <math.h>
 #include <string.h>
 
+#include "game/core/dyn.h"
 #include "game/core/frametiming.h"
 #include "game/input/ramrom.h"
 #include "game/level/bgquery.h"
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
+#include "game/model/modelmatrix.h"
 #include "game/model/modeltypes.h"
 #include "game/player/gun.h"
 #include "game/player/gunfire.h"
@@ -344,11 +346,24 @@ void gunUpdateAttachedRocket(s32 hand) {
     chrobjCollisionRelated(obj);
     obj->prop->flags |= PROPFLAG_ONSCREEN;
     Mtxf *w2c = camGetWorldToScreenMtxf();
-    if (w2c) {
-        coord3d cam;
-        matrix_4x4_transform_vector(w2c, &h->muzzle_pos, &cam);
-        obj->prop->zDepth = -cam.z;
+    if (!w2c) return;
+    // Its matrices for this frame, so it is drawn as a world object.
+    Model *model = obj->model;
+    s32 n = model && model->obj ? model->obj->numMatrices : 0;
+    Mtxf *mtx = n > 0 ? (Mtxf *)dynAllocate(sizeof(Mtxf) * (u32)n) : nullptr;
+    Mtxf place = obj->mtx;
+    place.m[3][0] = obj->runtime_pos.x;
+    place.m[3][1] = obj->runtime_pos.y;
+    place.m[3][2] = obj->runtime_pos.z;
+    Mtxf root;
+    matrix_4x4_multiply(w2c, &place, &root);
+    if (mtx) {
+        for (s32 i = 1; i < n; i++) matrix_4x4_set_identity(&mtx[i]);
+        mtx[0] = root;
+        model->render_pos = mtx;
+        if (model->obj->RootNode) modelUpdateRelationsQuick(model, model->obj->RootNode);
     }
+    obj->prop->zDepth = -root.m[3][2];
 }
 
 void gunFireTankShell(s32 hand) {
