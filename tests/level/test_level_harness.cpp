@@ -145,7 +145,8 @@ TEST_F(LevelHarness, SpawnedWeaponsRingThePlayer) {
     std::string trace = passes(298);
     EXPECT_EQ(trace.find("qv: spawnweptrace: 7 pos="), std::string::npos) << trace;
     trace = passes(1);
-    EXPECT_NE(trace.find("qv: spawnweptrace: 0 pos=(1000,70,-70) flags=0 onscreen=0 room0=255 scale=1.000000 "
+    // The launch enables the prop (flag 4) and registers it in its tile's room.
+    EXPECT_NE(trace.find("qv: spawnweptrace: 0 pos=(1000,70,-70) flags=4 onscreen=0 room0=0 scale=1.000000 "
                          "instsize=5.000000 visfrac=1.000000 timetoregen=0\n"),
               std::string::npos)
         << trace;

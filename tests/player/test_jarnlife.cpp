@@ -101,8 +101,8 @@ TEST_F(Lives, BeginLifeSetsTheEyeAndGivesTheFist) {
         EXPECT_FLOAT_EQ(g_CurrentPlayer->eyeheight, c.eye) << c.name;
         EXPECT_EQ(g_CurrentPlayer->kills_this_life, 0) << c.name;
         EXPECT_TRUE(jarninvHasInvItem(ITEM_FIST)) << c.name;
-        EXPECT_EQ(g_CurrentPlayer->hands[GUNRIGHT].item, c.right) << c.name;
-        EXPECT_EQ(g_CurrentPlayer->hands[GUNLEFT].item, c.left) << c.name;
+        EXPECT_EQ(g_CurrentPlayer->hands[GUNRIGHT].weaponnum, c.right) << c.name;
+        EXPECT_EQ(g_CurrentPlayer->hands[GUNLEFT].weaponnum, c.left) << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 // records, the tick order drawn afresh every tick, the players' interface
 // pass and the tick of their third-person bodies.
 #include "game/player/player.h"
+#include "game/player/gunfire.h"
 
 #include "deb.h"
 #include "debugmenu.h"
@@ -329,7 +330,8 @@ void init_player_JARNdata_stats(void) {
     p->gunposamplitude = p->gunxamplitude = 1.0f;
     p->trigger_released = p->trigger_down = p->prev_trigger_down = 0;
     p->z_trigger_timer = p->last_z_trigger_timer = 0;
-    p->crosshair_angle = p->crosshair_x_pos = p->crosshair_y_pos = 0.0f;
+    p->crosshair_angle = {0.0f, 0.0f};
+    p->crosshair_x_pos = p->crosshair_y_pos = 0.0f;
     p->aimtype = 0;
     p->gun_azimuth_angle = p->gun_azimuth_turning = 0.0f;
     p->deathcount = p->num_suicides = 0;
@@ -640,7 +642,7 @@ Gfx *maybe_mp_interface(Gfx *gdl) {
         return jarnviewRenderCredits(gdl);
     }
     // 2.
-    debStandinNote("gunUpdateAndFireBothHands");
+    gunUpdateAndFireBothHands();
     debStandinNote("gunRenderFirstPersonGunModels");
     debStandinNote("watchRender");
     if (p->mpmenuon)
@@ -919,17 +921,9 @@ Gfx *write_stan_tiles_in_yellow(Gfx *gdl) {
 f32 currentPlayerGetHealth(void) { return g_PlayerStandinHealth; }
 f32 currentPlayerGetArmor(void) { return g_PlayerStandinArmor; }
 void cleanupSFXRelated(void) { debStandinNote("cleanupSFXRelated"); }
-void update_bullet_casings(void) { debStandinNote("update_bullet_casings"); }
 
 
 
-// Without projectile physics the object only lands where it was thrown from.
-void gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct StandTile *stan, const Mtxf *,
-                             const coord3d *, const Mtxf *, PropRecord *) {
-    if (!obj || !obj->prop) return;
-    obj->prop->pos = *pos;
-    obj->prop->stan = stan;
-}
 
 
 // The tank the player rides follows the player's collision switch.

@@ -35,18 +35,7 @@ typedef enum PLAYER_ID { PLAYER_1 = 0, PLAYER_2, PLAYER_3, PLAYER_4 } PLAYER_ID;
 typedef enum CROUCH { CROUCH_SQUAT = 0, CROUCH_HALF = 1, CROUCH_STAND = 2 } CROUCH;
 typedef enum GUNHAND { GUNRIGHT = 0, GUNLEFT = 1, GUNHANDS = 2 } GUNHAND;
 
-// A tracer or laser beam: one per hand, two per character.
-typedef struct BeamRecord {
-    s8 unk00;  // 0 and counting ticks while alive, -1 finished
-    s8 item_id;
-    s8 unk02, unk03;
-    coord3d pos;    // start
-    coord3d delta;  // unit direction
-    f32 unk1c;      // length
-    f32 unk20;      // speed: distance per tick
-    f32 unk24;      // length of the drawn segment
-    f32 unk28;      // distance travelled by the segment's head (may start negative)
-} BeamRecord;
+#include "game/player/beam.h"
 
 // A hand: what it holds, its action state and counters, the recoil, the
 // pose the state machine gives the gun, the sway path, the firing sounds,
@@ -252,7 +241,8 @@ typedef struct player {
     s32 trigger_released, trigger_down, prev_trigger_down, z_trigger_timer, current_trigger_hand;
     u8 tileColor[4];
     s32 resetshadecol, aimtype;
-    f32 crosshair_angle, crosshair_x_pos, crosshair_y_pos, guncrossdamp;
+    coord2d crosshair_angle;  // the crosshair's screen position (view corner included)
+    f32 crosshair_x_pos, crosshair_y_pos, guncrossdamp;
     coord2d gun_aim_screen_pos;
     f32 gun_azimuth_angle, gun_azimuth_turning, gunaimdamp;
     s32 last_z_trigger_timer, copiedkeldaroth, gunammooff;
@@ -616,8 +606,10 @@ void update_bullet_casings(void);
 void currentPlayerEquipWeaponWrapper(s32 hand, s32 item);
 // Whether guards can see the player (0 hides it).
 void jarnviewSetVisibleToGuardsFlag(s32 value);
-// Throws an object into the world as a projectile from pos on a floor tile.
-void gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct StandTile *stan, const Mtxf *orient,
-                             const coord3d *velocity, const Mtxf *spin, PropRecord *owner);
+// Throws an object into the world as a projectile from pos on a floor tile;
+// the projectile, or null when the object got none.
+struct Projectile *gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct StandTile *stan,
+                                           const Mtxf *orient, const coord3d *velocity, const Mtxf *spin,
+                                           PropRecord *owner);
 // The health and armour the stand-ins report (0..1).
 extern f32 g_PlayerStandinHealth, g_PlayerStandinArmor;
