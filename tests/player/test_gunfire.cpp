@@ -305,7 +305,7 @@ TEST_F(GunFire, TheGunRestsAtItsWeaponsPlaceMirroredAndLoweredByTheCrouch) {
     };
     for (const Case &c : cases) {
         PlayerHand *h = &p->hands[c.hand];
-        *h = {};
+        *h = g_DefaultHandStateTemplate;
         h->weaponnum = c.item;
         h->aim_point_x = 30;
         h->aim_point_y = -10;

@@ -10,6 +10,7 @@
 #include "console/gbi.h"
 #include "console/os.h"
 #include "game/model/gamemath.h"
+#include "game/player/beam.h"
 
 struct PropRecord;
 struct Model;
@@ -135,8 +136,6 @@ typedef struct AIRecord {
     u8 cmd;
     u8 val[1];
 } AIRecord;
-
-#include "game/player/beam.h"
 
 // Travel along a route (route following and steering).
 typedef struct waydata {

@@ -9,6 +9,7 @@
 #include "game/core/viewport.h"
 #include "game/level/bg.h"
 #include "game/model/gamemath.h"
+#include "game/player/beam.h"
 #include "game/player/ammo.h"
 #include "game/player/gunhand.h"
 #include "game/player/inventory.h"
@@ -35,7 +36,6 @@ typedef enum PLAYER_ID { PLAYER_1 = 0, PLAYER_2, PLAYER_3, PLAYER_4 } PLAYER_ID;
 typedef enum CROUCH { CROUCH_SQUAT = 0, CROUCH_HALF = 1, CROUCH_STAND = 2 } CROUCH;
 typedef enum GUNHAND { GUNRIGHT = 0, GUNLEFT = 1, GUNHANDS = 2 } GUNHAND;
 
-#include "game/player/beam.h"
 
 // A hand: what it holds, its action state and counters, the recoil, the
 // pose the state machine gives the gun, the sway path, the firing sounds,
