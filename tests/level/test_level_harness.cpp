@@ -90,10 +90,13 @@ TEST_F(LevelHarness, DualSrmArrivesTwoHundredFortyPassesAfterTheWord) {
     setenv("QV_CHEATS", "xDUALSRMx", 1);
     passes(61);
     passes(239);
-    EXPECT_EQ(pl_.hands[0].item, 0);
+    EXPECT_EQ(pl_.hands[0].weapon_next_weapon, 0);
     passes(1);
-    EXPECT_EQ(pl_.hands[0].item, 9);
-    EXPECT_EQ(pl_.hands[1].item, 9);
+    // Both hands are asked to switch to the Uzi.
+    for (const hand &h : pl_.hands) {
+        EXPECT_EQ(h.weapon_current_animation, GUN_ANIM_STATE_SWITCH_LOWER);
+        EXPECT_EQ(h.weapon_next_weapon, 9);
+    }
     EXPECT_EQ(g_PortDualSrmCountdown, -1);
 }
 
@@ -142,7 +145,8 @@ TEST_F(LevelHarness, SpawnedWeaponsRingThePlayer) {
     std::string trace = passes(298);
     EXPECT_EQ(trace.find("qv: spawnweptrace: 7 pos="), std::string::npos) << trace;
     trace = passes(1);
-    EXPECT_NE(trace.find("qv: spawnweptrace: 0 pos=(1000,70,-70) flags=0 onscreen=0 room0=255 scale=1.000000 "
+    // The launch enables the prop (flag 4) and registers it in its tile's room.
+    EXPECT_NE(trace.find("qv: spawnweptrace: 0 pos=(1000,70,-70) flags=4 onscreen=0 room0=0 scale=1.000000 "
                          "instsize=5.000000 visfrac=1.000000 timetoregen=0\n"),
               std::string::npos)
         << trace;

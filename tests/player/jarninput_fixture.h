@@ -3,6 +3,7 @@
 #pragma once
 
 #include "player/items_fixture.h"
+#include "snd.h"
 
 #include "../../port/src/input/pad_internal.h"
 #include "game/menu/menu_frontend.h"
@@ -41,6 +42,8 @@ protected:
         resetAll();
         g_GlobalTimerDelta = savedDelta;
         g_ClockTimer = savedClock;
+        // The hands' firing sounds stay in the sound stand-in's states.
+        sndStandinStopAll();
         ItemsTest::TearDown();
     }
     static void resetAll() {

@@ -19,20 +19,20 @@ TEST_F(Ammo, CarriedAmmoIsSetAndCapped) {
 
 TEST_F(Ammo, MagazineOnlyWeaponsTakeAmmoInTheMagazine) {
     player *p = g_CurrentPlayer;
-    p->hands[GUNRIGHT].item = ITEM_WATCHLASER;
+    p->hands[GUNRIGHT].weaponnum = ITEM_WATCHLASER;
     p->hands[GUNRIGHT].weapon_ammo_in_magazine = 998;
     give_cur_player_ammo(AMMO_WATCH_LASER, 5);
     EXPECT_EQ(p->hands[GUNRIGHT].weapon_ammo_in_magazine, 1000);
     EXPECT_EQ(check_cur_player_ammo_amount_in_inventory(AMMO_WATCH_LASER), 0);
-    p->hands[GUNRIGHT].item = ITEM_UNARMED;
+    p->hands[GUNRIGHT].weaponnum = ITEM_UNARMED;
     give_cur_player_ammo(AMMO_WATCH_LASER, 5);
     EXPECT_EQ(check_cur_player_ammo_amount_in_inventory(AMMO_WATCH_LASER), 5);
 }
 
 TEST_F(Ammo, CountAddsTheMagazinesOfBothHands) {
     player *p = g_CurrentPlayer;
-    p->hands[GUNRIGHT].item = ITEM_WPPK;
-    p->hands[GUNLEFT].item = ITEM_TT33;
+    p->hands[GUNRIGHT].weaponnum = ITEM_WPPK;
+    p->hands[GUNLEFT].weaponnum = ITEM_TT33;
     p->hands[GUNRIGHT].weapon_ammo_in_magazine = 3;
     p->hands[GUNLEFT].weapon_ammo_in_magazine = 5;
     give_cur_player_ammo(AMMO_9MM, 20);
@@ -43,8 +43,8 @@ TEST_F(Ammo, CountAddsTheMagazinesOfBothHands) {
 
 TEST_F(Ammo, TwoShotgunsEachLoadWhatTheOtherDoesNotShow) {
     player *p = g_CurrentPlayer;
-    p->hands[GUNRIGHT].item = ITEM_SHOTGUN;
-    p->hands[GUNLEFT].item = ITEM_AUTOSHOT;
+    p->hands[GUNRIGHT].weaponnum = ITEM_SHOTGUN;
+    p->hands[GUNLEFT].weaponnum = ITEM_AUTOSHOT;
     give_cur_player_ammo(AMMO_SHOTGUN, 7);
     gunReloadMagazine(GUNRIGHT);
     EXPECT_EQ(p->hands[GUNRIGHT].weapon_ammo_in_magazine, 5);
@@ -68,7 +68,7 @@ TEST_F(Ammo, ReloadMovesWhatFitsFromTheCarriedCount) {
         {ITEM_WATCHMAGNETATTRACT, AMMO_WATCH_MAGNET, 4, 0, 4, 0},
     };
     for (const Case &c : cases) {
-        p->hands[GUNLEFT].item = c.item;
+        p->hands[GUNLEFT].weaponnum = c.item;
         p->hands[GUNLEFT].weapon_ammo_in_magazine = c.magazine;
         p->ammoheldarr[c.ammoType] = c.carried;
         gunReloadMagazine(GUNLEFT);
@@ -89,8 +89,11 @@ TEST_F(Ammo, TheWeaponCaseGivesALoadedRifleAndGoes) {
     EXPECT_EQ(jarninvHasInvItem(ITEM_SNIPERRIFLE), 1);
     EXPECT_EQ(jarninvHasInvItem(ITEM_THROWKNIFE), 1);
     EXPECT_EQ(jarninvHasInvItem(ITEM_GRENADE), 1);
-    EXPECT_EQ(p->hands[GUNRIGHT].item, ITEM_SNIPERRIFLE);
-    EXPECT_EQ(p->hands[GUNLEFT].item, ITEM_UNARMED);
+    // The right hand is asked to switch to the rifle, the left to nothing.
+    EXPECT_EQ(p->hands[GUNRIGHT].weapon_current_animation, GUN_ANIM_STATE_SWITCH_LOWER);
+    EXPECT_EQ(p->hands[GUNRIGHT].weapon_next_weapon, ITEM_SNIPERRIFLE);
+    EXPECT_EQ(p->hands[GUNLEFT].weapon_current_animation, GUN_ANIM_STATE_SWITCH_LOWER);
+    EXPECT_EQ(p->hands[GUNLEFT].weapon_next_weapon, ITEM_UNARMED);
 }
 
 TEST_F(Ammo, TypesOutsideTheTableGiveNothingAndLogOnce) {

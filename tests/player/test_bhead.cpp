@@ -33,7 +33,10 @@ protected:
         if (HasFatalFailure()) return;
         gaitTable.install();
         savedCurrent = g_CurrentPlayer;
-        savedPointer = g_playerPointers[0];
+        // One player: records an earlier test left in the other slots would
+        // make the settings read as a match's.
+        memcpy(savedPointers, g_playerPointers, sizeof savedPointers);
+        for (player *&q : g_playerPointers) q = nullptr;
         savedNum = player_num;
         savedDelta = g_GlobalTimerDelta;
         savedClock = g_ClockTimer;
@@ -51,7 +54,7 @@ protected:
         portTickResetForTest();
         bheadTestReset();
         g_CurrentPlayer = savedCurrent;
-        g_playerPointers[0] = savedPointer;
+        memcpy(g_playerPointers, savedPointers, sizeof savedPointers);
         player_num = savedNum;
         g_GlobalTimerDelta = savedDelta;
         g_ClockTimer = savedClock;
@@ -63,7 +66,8 @@ protected:
     static f32 runMultiplier() { return 10 * TC_ANIM_GAIT_DZ * 0.1f / 9.5f; }
 
     GaitTable gaitTable;
-    player *savedCurrent = nullptr, *savedPointer = nullptr;
+    player *savedCurrent = nullptr;
+    player *savedPointers[MAX_PLAYER_COUNT] = {};
     s32 savedNum = 0, savedClock = 1;
     f32 savedDelta = 1;
     u64 savedSeed = 0;

@@ -131,7 +131,8 @@ TEST_F(Impact, TheKeyAnalyserCopiesTheHeldKey) {
     EXPECT_STREQ(g_HudMsgBottomText, "COPIED\n");
     EXPECT_EQ(get_keyanalyzer_flag(), 1);
     EXPECT_EQ(g_SndStandinLastSound, 245);
-    EXPECT_EQ(g_CurrentPlayer->hands[GUNRIGHT].item, ITEM_KELDAROTHKEY);
+    EXPECT_EQ(g_CurrentPlayer->hands[GUNRIGHT].weapon_current_animation, GUN_ANIM_STATE_SWITCH_LOWER);
+    EXPECT_EQ(g_CurrentPlayer->hands[GUNRIGHT].weapon_next_weapon, ITEM_KELDAROTHKEY);
     jarninvReinitInv();
 }
 

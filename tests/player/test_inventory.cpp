@@ -306,7 +306,7 @@ TEST_F(Inventory, TextsFollowTheFirstOverride) {
     EXPECT_STREQ(jarninvGetLongNameByIndex(0), "LONG PPK\n");
     EXPECT_EQ(jarninvGetDepthForIndex(1), gitem_structs[ITEM_KEYCARD].equip_watch_z);
     EXPECT_EQ(jarninvGet45AngleForIndex(7), 45.0f);
-    g_CurrentPlayer->hands[GUNRIGHT].item = ITEM_WPPK;
+    g_CurrentPlayer->hands[GUNRIGHT].weaponnum = ITEM_WPPK;
     jarninvSetCurEquippedItem(5);
     jarninvDetermineEquippedItem();
     EXPECT_EQ(jarninvGetCurEquippedItem(), 0);

@@ -146,7 +146,7 @@ TEST_F(JarnAim, AutoAimHoldsTheSwivelTargetUnclampedAndMouseYawLeavesIt) {
     ASSERT_NE(item, 0);
     player *p = g_CurrentPlayer;
     PropRecord target = {};
-    p->hands[0].item = item;
+    p->hands[0].weaponnum = item;
     p->autoxaimenabled = p->autoyaimenabled = 1;
     p->autoaim_target_x = p->autoaim_target_y = &target;
     p->autoaimx = 0.5f;

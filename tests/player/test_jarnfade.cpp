@@ -223,7 +223,7 @@ TEST_F(HudFade, BottomBoxPlacement) {
     for (const Case &c : cases) {
         stage(c.players);
         set_cur_player(c.current);
-        g_CurrentPlayer->hands[GUNLEFT].item = c.leftItem;
+        g_CurrentPlayer->hands[GUNLEFT].weaponnum = c.leftItem;
         clock_drawn_flag = c.clock;
         hudmsgBottomShow("HELLO");
         if (c.players == 1) hudmsgBottomTick(1);

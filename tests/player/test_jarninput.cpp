@@ -10,6 +10,7 @@
 #include "game/prop/setupfile.h"
 
 #include <functional>
+#include <string.h>
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST_F(JarnInput, SamplesGiveTheirIntentions) {
         resetAll();
         portInputPadConsoleTestSet(0, c.consolePad);
         cur_player_set_control_type(c.style);
-        g_CurrentPlayer->hands[0].item = c.item;
+        g_CurrentPlayer->hands[0].weaponnum = c.item;
         g_CurrentPlayer->insightaimmode = 0;
         g_CurrentPlayer->controldef = 0;
         g_CurrentPlayer->prev_buttons_pressed = 0;
@@ -184,13 +185,13 @@ TEST_F(JarnInput, AimButtonFlipsOnToggleAndFollowsOnHold) {
 
 TEST_F(JarnInput, CDownCrouchesAndReleasingStandsUpOnTheNextTick) {
     const u16 R = BTN_R;
-    g_CurrentPlayer->hands[0].item = ITEM_WPPK;
+    g_CurrentPlayer->hands[0].weaponnum = ITEM_WPPK;
     step(0, 0, (u16)(R | BTN_C_DOWN), 0);
     EXPECT_EQ(g_CurrentPlayer->crouchpos, 0);
     step(0, 0, R, (u16)(R | BTN_C_DOWN));
     EXPECT_EQ(g_CurrentPlayer->crouchpos, 2);
     // A zoom weapon asks for no crouch.
-    g_CurrentPlayer->hands[0].item = ITEM_SNIPERRIFLE;
+    g_CurrentPlayer->hands[0].weaponnum = ITEM_SNIPERRIFLE;
     step(0, 0, (u16)(R | BTN_C_DOWN), R);
     EXPECT_EQ(g_CurrentPlayer->crouchpos, 2);
 }
@@ -379,9 +380,46 @@ TEST_F(JarnInputQueries, KeyboardPlayerStateBits) {
     p->crouchpos = 2;
     EXPECT_EQ(portTankTurretWeaponHeld(), 0);
     g_PlayerIsInTank = 1;
-    p->hands[0].item = ITEM_TANKSHELLS;
+    p->hands[0].weaponnum = ITEM_TANKSHELLS;
     EXPECT_EQ(portTankTurretWeaponHeld(), 1);
     g_PlayerIsInTank = 0;
+}
+
+}  // namespace
+
+namespace {
+
+using JarnInputNoise = JarnInputTest;
+
+// Guards hear a shot, not a hand that is only switching weapons.
+TEST_F(JarnInputNoise, GuardsHearOnlyAReleasedShot) {
+    struct Case {
+        const char *name;
+        s32 state;  // the hand's state before the step
+        u16 buttons;
+        bool heard;
+    } cases[] = {
+        {"shot", GUN_ANIM_STATE_IDLE, BTN_Z, true},
+        {"switching", GUN_ANIM_STATE_SWITCH_LOWER, 0, false},
+        {"idle", GUN_ANIM_STATE_IDLE, 0, false},
+    };
+    for (const Case &c : cases) {
+        player *p = g_CurrentPlayer;
+        p->hands[0] = p->hands[1] = g_DefaultHandStateTemplate;
+        p->hands[0].weaponnum = ITEM_WPPK;
+        p->hands[0].weapon_ammo_in_magazine = 7;
+        p->hands[0].weapon_action_state = c.state;
+        p->trigger_down = 0;
+        g_VisibleToGuardsFlag = 1;
+        debStandinTraceBegin();
+        step(0, 0, c.buttons);
+        bool heard = false;
+        for (s32 i = 0; i < debStandinTraceCount(); i++) {
+            if (!strcmp(debStandinTraceAt(i), "chrCheckGuardsHeardSound")) heard = true;
+        }
+        debStandinTraceEnd();
+        EXPECT_EQ(heard, c.heard) << c.name;
+    }
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_F(Lives, BeginLifeSetsTheEyeAndGivesTheFist) {
     } cases[] = {
         {"solo, normal height", 1, 1.0f, 175.0f, ITEM_UNARMED, ITEM_UNARMED},
         {"solo, half height", 1, 0.5f, 82.5f, ITEM_UNARMED, ITEM_UNARMED},
-        {"match: the starting weapons in hand", 2, 1.0f, 175.0f, ITEM_TT33, ITEM_WPPK},
+        {"match: the starting weapons asked for", 2, 1.0f, 175.0f, ITEM_TT33, ITEM_WPPK},
     };
     for (const Case &c : cases) {
         players(c.players);
@@ -101,8 +101,18 @@ TEST_F(Lives, BeginLifeSetsTheEyeAndGivesTheFist) {
         EXPECT_FLOAT_EQ(g_CurrentPlayer->eyeheight, c.eye) << c.name;
         EXPECT_EQ(g_CurrentPlayer->kills_this_life, 0) << c.name;
         EXPECT_TRUE(jarninvHasInvItem(ITEM_FIST)) << c.name;
-        EXPECT_EQ(g_CurrentPlayer->hands[GUNRIGHT].item, c.right) << c.name;
-        EXPECT_EQ(g_CurrentPlayer->hands[GUNLEFT].item, c.left) << c.name;
+        // A match asks both hands to switch to the starting weapons; solo
+        // asks nothing.
+        const hand &r = g_CurrentPlayer->hands[GUNRIGHT], &l = g_CurrentPlayer->hands[GUNLEFT];
+        if (c.players > 1) {
+            EXPECT_EQ(r.weapon_current_animation, GUN_ANIM_STATE_SWITCH_LOWER) << c.name;
+            EXPECT_EQ(r.weapon_next_weapon, c.right) << c.name;
+            EXPECT_EQ(l.weapon_current_animation, GUN_ANIM_STATE_SWITCH_LOWER) << c.name;
+            EXPECT_EQ(l.weapon_next_weapon, c.left) << c.name;
+        } else {
+            EXPECT_EQ(r.weapon_current_animation, 0) << c.name;
+            EXPECT_EQ(l.weapon_current_animation, 0) << c.name;
+        }
     }
 }
 

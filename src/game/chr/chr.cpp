@@ -295,6 +295,8 @@ void cleanupGuardData(void) {
 }
 
 void chrCheckGuardsHeardSound(f32 noise) {
+    // The input step's trace of what it hands the guards.
+    debStandinNote("chrCheckGuardsHeardSound");
     for (s32 i = 0; i < g_NumChrSlots && g_ChrSlots; i++) {
         ChrRecord *chr = &g_ChrSlots[i];
         if (!chr->model) continue;

@@ -10,6 +10,7 @@
 #include "console/gbi.h"
 #include "console/os.h"
 #include "game/model/gamemath.h"
+#include "game/player/beam.h"
 
 struct PropRecord;
 struct Model;
@@ -135,19 +136,6 @@ typedef struct AIRecord {
     u8 cmd;
     u8 val[1];
 } AIRecord;
-
-// A tracer or laser beam: state 0 and counting while alive, -1 finished.
-typedef struct BeamRecord {
-    s8 unk00;
-    s8 item_id;
-    u8 unk02, unk03;
-    coord3d pos;    // start
-    coord3d delta;  // unit direction
-    f32 unk1c;      // length
-    f32 unk20;      // speed: distance per tick
-    f32 unk24;      // length of the drawn segment
-    f32 unk28;      // distance travelled by the segment's head
-} BeamRecord;
 
 // Travel along a route (route following and steering).
 typedef struct waydata {

@@ -307,7 +307,7 @@ void lvlViewMoveTick(void) {
         if (!jarninvIsAliveWithFlag()) {
             pd->have_token_or_zalvengun = 0;
         } else {
-            if (p->hands[0].item != ITEM_TOKEN) {
+            if (p->hands[0].weaponnum != ITEM_TOKEN) {
                 currentPlayerEquipWeaponWrapper(0, ITEM_TOKEN);
                 if (p->hands[0].weapon_action_state == LV_WEAPON_STATE_DRAWN)
                     p->hands[0].weapon_action_state = LV_WEAPON_STATE_READY;

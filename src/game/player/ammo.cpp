@@ -31,7 +31,7 @@ s32 ammoTypeValid(s32 type) {
 }
 
 static bool ammoHandOk(s32 hand) { return g_CurrentPlayer && (hand == GUNRIGHT || hand == GUNLEFT); }
-static s32 ammoHandWeapon(s32 hand) { return g_CurrentPlayer->hands[hand].item; }
+static s32 ammoHandWeapon(s32 hand) { return g_CurrentPlayer->hands[hand].weaponnum; }
 
 void give_cur_player_ammo(s32 type, s32 amount) {
     if (!g_CurrentPlayer || !ammoTypeValid(type)) return;
@@ -97,7 +97,7 @@ void gunReloadMagazine(s32 hand) {
     if (!ammoHandOk(hand)) return;
     player *p = g_CurrentPlayer;
     PlayerHand *h = &p->hands[hand];
-    s32 item = h->item;
+    s32 item = h->weaponnum;
     const WeaponStats *s = get_ptr_item_statistics(item);
     if (!ammoTypeValid(s->AmmoType)) return;
     // 1.

@@ -19,18 +19,9 @@ CasingRecord g_Casings[CASING_COUNT];
 
 #include "deb.h"
 
-void gunCreateLoadedRocket(s32) { debStandinNote("gunCreateLoadedRocket"); }
-void gunSwitchBothToPreviousWeapons(void) { debStandinNote("gunSwitchBothToPreviousWeapons"); }
-
-void bgunCalculateBlend(s32) { debStandinNote("bgunCalculateBlend"); }
 
 coord3d gunGetHandFirePos(s32, s32) {
     debStandinNote("gunGetHandFirePos");
     return {{0.0f, 0.0f, 0.0f}};
 }
 
-// The crosshair stays at the centre of the view.
-void gunGetCrosshairRay(coord3d *dir) {
-    debStandinNote("gunGetCrosshairRay");
-    *dir = {{0.0f, 0.0f, -1.0f}};
-}

@@ -24,14 +24,8 @@ typedef struct CasingRecord {
 extern CasingRecord g_Casings[CASING_COUNT];
 
 // --- Stand-ins until the weapon tables and hands exist ----------------------
-// A hand's action state while it fires.
-#define GUN_ACTION_FIRING 6
 // Creates the rocket shown loaded in a hand's launcher.
 void gunCreateLoadedRocket(s32 hand);
-// Both hands go back to the weapons they held before.
-void gunSwitchBothToPreviousWeapons(void);
-// Recomputes a hand's gun-model blend.
-void bgunCalculateBlend(s32 hand);
 // The world firing position of a player's hand.
 coord3d gunGetHandFirePos(s32 playernum, s32 hand);
 // The crosshair's direction in camera space.

@@ -232,8 +232,8 @@ void hudmsgBottomTick(s32 ticks) {
 
 // The left hand's weapon counts ammunition: the ammo line takes the box's place.
 static s32 fadeLeftHandUsesAmmo(const player *p) {
-    const WeaponStats *s = get_ptr_item_statistics(p->hands[GUNLEFT].item);
-    return p->hands[GUNLEFT].item > ITEM_FIST && s && s->AmmoType != 0;
+    const WeaponStats *s = get_ptr_item_statistics(p->hands[GUNLEFT].weaponnum);
+    return p->hands[GUNLEFT].weaponnum > ITEM_FIST && s && s->AmmoType != 0;
 }
 
 Gfx *hudmsgBottomRender(Gfx *gdl) {
@@ -371,7 +371,7 @@ static Gfx *fadeDebugLines(Gfx *gdl, const player *p) {
         const hand &lh = p->hands[GUNLEFT];
         snprintf(buf, sizeof buf, "F %d  W %d/%d A %d R %d  LH %d/%d/%d an %d v %d inv %d", portWatchDbgFrames(),
                  p->watch_animation_state, portWatchDbgModelState(), (s32)(portWatchDbgModelFrame() * 10.0f),
-                 g_portWatchDrawnThisFrame, p->hand_item[GUNLEFT], lh.item, lh.weapon_action_state,
+                 g_portWatchDrawnThisFrame, p->hand_item[GUNLEFT], lh.weaponnum, lh.weapon_action_state,
                  p->handmodelitem[GUNLEFT], !p->hand_invisible[GUNLEFT], p->equipcuritem);
         gdl = fadeDebugLine(gdl, left + 17, y + 15, buf);
         if (!sWatchDbgLog) sWatchDbgLog = fopen("watchdbg.log", "a");

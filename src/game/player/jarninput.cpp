@@ -694,10 +694,10 @@ static void stepFire(MoveData *md, player *p, s32 style, u16 buttons) {
     if (portJoyPortShootChord((buttons & shoot) != 0)) md->triggerOn = 0;
     if (isSolo() && p->damageshowtime >= 0) md->triggerOn = 0;
     gunTickGameplay(md->triggerOn);
-    if (g_VisibleToGuardsFlag && ((p->hands[0].weapon_action_state & 0xff) || (p->hands[1].weapon_action_state & 0xff))) {
+    if (g_VisibleToGuardsFlag && (p->hands[0].weapon_firing_status || p->hands[1].weapon_firing_status)) {
         f32 noise = 0;
         for (s32 h = 0; h < 2; h++) {
-            if (!(p->hands[h].weapon_action_state & 0xff)) continue;
+            if (!p->hands[h].weapon_firing_status) continue;
             const f32 n = getCurrentPlayerNoise(h);
             if (n > noise) noise = n;
         }

@@ -27,12 +27,6 @@ WEAK s32 portWatchModalBack(void) {
     return 0;
 }
 WEAK void portWatchRequestPage(s32) { debStandinNote("portWatchRequestPage"); }
-// The last trigger handed to the hands, for tests.
-WEAK s32 g_JarnStandinTrigger;
-WEAK void gunTickGameplay(s32 triggerOn) {
-    g_JarnStandinTrigger = triggerOn;
-    debStandinNote("gunTickGameplay");
-}
 WEAK void gunSetSightVisible(s32, s32) { debStandinNote("gunSetSightVisible"); }
 WEAK void gunSetAimType(s32 type) {
     if (g_CurrentPlayer) g_CurrentPlayer->aimtype = type;
@@ -43,10 +37,7 @@ WEAK void camera_sniper_zoom_in(f32) { debStandinNote("camera_sniper_zoom_in"); 
 WEAK void camera_sniper_zoom_out(f32) { debStandinNote("camera_sniper_zoom_out"); }
 WEAK void jarnviewTriggerWatchZoom(f32) {}
 WEAK void jarnviewUpdateWatchZoomIn(void) {}
-WEAK void backstep_through_inventory(void) { debStandinNote("backstep_through_inventory"); }
-WEAK void advance_through_inventory(void) { debStandinNote("advance_through_inventory"); }
 WEAK void trigger_remote_mine_detonation(void) { debStandinNote("trigger_remote_mine_detonation"); }
-WEAK void autoadvance_on_deplete_all_ammo(void) { debStandinNote("autoadvance_on_deplete_all_ammo"); }
 WEAK void jarnviewTankModelRotationRelated(void) { debStandinNote("jarnviewTankModelRotationRelated"); }
 // The crosshair jumps to its target.
 WEAK void jarnviewSetCrosshairTarget(f32 x, f32 y, f32, f32) {

@@ -17,14 +17,8 @@ WEAK s32 g_TankDamagePenaltyTicks, g_EnterTankAudioState;
 WEAK void jarnviewPlayerTickDamageAndHealth(void) {}
 WEAK void jarnviewPlayerTickExplode(void) {}
 WEAK void jarnviewKillCurrentPlayer(void) { debStandinNote("jarnviewKillCurrentPlayer"); }
-WEAK void currentPlayerUnEquipWeaponWrapper(s32 hand, s32) {
-    debStandinNote("currentPlayerUnEquipWeaponWrapper");
-    if (g_CurrentPlayer && (hand == 0 || hand == 1)) g_CurrentPlayer->hands[hand].item = 0;
-}
 WEAK void jarnviewPlayerStopAudioForPause(void) {}
 WEAK void jarnviewWatchAnimationTick(void) {}
-WEAK void gunSetJarnWeaponSway(f32, f32, f32, f32) {}
-WEAK void gunSetOffsetRelated(f32) {}
 WEAK s32 jarnviewTurboModeOn(void) { return 0; }
 WEAK s32 jarnviewDebugPosOn(void) { return 0; }
 WEAK coord3d g_ForceJarnMoveOffset;

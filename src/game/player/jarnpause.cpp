@@ -314,7 +314,7 @@ static void soloCharPlace(player *p) {
 
 // The held weapon's model: in the swirl the right starting weapon.
 static s32 soloCharHeldItem(const player *p) {
-    return g_CameraMode == CAMERAMODE_SWIRL ? starting_weapon[0] : p->hands[GUNRIGHT].item;
+    return g_CameraMode == CAMERAMODE_SWIRL ? starting_weapon[0] : p->hands[GUNRIGHT].weaponnum;
 }
 
 void solo_char_load(void) {

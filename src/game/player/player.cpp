@@ -2,6 +2,7 @@
 // records, the tick order drawn afresh every tick, the players' interface
 // pass and the tick of their third-person bodies.
 #include "game/player/player.h"
+#include "game/player/gunfire.h"
 
 #include "deb.h"
 #include "debugmenu.h"
@@ -19,6 +20,7 @@
 #include "game/model/animtable.h"
 #include "game/player/gun.h"
 #include "game/player/jarncamera.h"
+#include "game/player/gunmodel.h"
 #include "game/player/jarnmove.h"
 #include "game/prop/objective.h"
 #include "memp.h"
@@ -98,8 +100,6 @@ s32 resolution;
 f32 g_PlayerStandinHealth = 1.0f;
 f32 g_PlayerStandinArmor;
 
-// The hand a new record's hands start as.
-static const hand sHandTemplate = {};
 // The loop frame of the row each body plays.
 static f32 sBodyLoopFrame[MAX_PLAYER_COUNT];
 
@@ -143,7 +143,7 @@ void initJARNdataforPlayer(s32 n) {
     player *p = (player *)mempAllocBytesInBank(sizeof(player), MEMPOOL_STAGE);
     g_playerPointers[n] = p;
     memset(p, 0, sizeof *p);
-    p->hands[0] = p->hands[1] = sHandTemplate;
+    p->hands[0] = p->hands[1] = g_DefaultHandStateTemplate;
     f32 fov = portFovForPlayer(n);
     p->sniper_zoom = p->camera_zoom = fov;
     p->zoominfovy = p->zoominfovyold = p->zoominfovynew = fov;
@@ -316,7 +316,7 @@ void init_player_JARNdata_stats(void) {
     }
     // 3.
     for (s32 h = 0; h < 2; h++) {
-        p->hands[h] = sHandTemplate;
+        p->hands[h] = g_DefaultHandStateTemplate;
         for (s32 k = 0; k < 3; k++) bgunCalculateBlend(h);
     }
     // 4.
@@ -330,7 +330,8 @@ void init_player_JARNdata_stats(void) {
     p->gunposamplitude = p->gunxamplitude = 1.0f;
     p->trigger_released = p->trigger_down = p->prev_trigger_down = 0;
     p->z_trigger_timer = p->last_z_trigger_timer = 0;
-    p->crosshair_angle = p->crosshair_x_pos = p->crosshair_y_pos = 0.0f;
+    p->crosshair_angle = {0.0f, 0.0f};
+    p->crosshair_x_pos = p->crosshair_y_pos = 0.0f;
     p->aimtype = 0;
     p->gun_azimuth_angle = p->gun_azimuth_turning = 0.0f;
     p->deathcount = p->num_suicides = 0;
@@ -469,7 +470,7 @@ void currentPlayerFlagBodyWeapon(s32 hand) {
 void currentPlayerGiveBodyWeapon(s32 hand) {
     ChrRecord *chr = playerBodyChr(g_CurrentPlayer);
     if (!chr || hand < GUNRIGHT || hand > GUNLEFT || chrGetEquippedWeaponProp(chr, hand)) return;
-    s32 item = g_CurrentPlayer->hands[hand].item;
+    s32 item = g_CurrentPlayer->hands[hand].weaponnum;
     if (item < PLAYER_HELD_FIRST || item > PLAYER_HELD_LAST) return;
     s32 model = getPropForHeldItem(item);
     if (model < 0) return;
@@ -641,7 +642,7 @@ Gfx *maybe_mp_interface(Gfx *gdl) {
         return jarnviewRenderCredits(gdl);
     }
     // 2.
-    debStandinNote("gunUpdateAndFireBothHands");
+    gunUpdateAndFireBothHands();
     debStandinNote("gunRenderFirstPersonGunModels");
     debStandinNote("watchRender");
     if (p->mpmenuon)
@@ -893,7 +894,7 @@ s32 playerTick(PropRecord *prop) {
     g_PlayerBodyAnimOps->place(p->bodyModel, &at, (360.0f - p->vv_theta + p->bodyturnangle) * PLAYER_DEG_TO_RAD);
     chr->flags2 |= FLAGS2_DONT_POINT_AT_JARN;
     chr->actiontype = PLAYER_BODY_ACTION;
-    for (s32 h = 0; h < 2; h++) chrSetFiring(chr, h, p->hands[h].weapon_action_state == GUN_ACTION_FIRING);
+    for (s32 h = 0; h < 2; h++) chrSetFiring(chr, h, p->hands[h].flash_on != 0);
     s32 r = chrTick(prop);
     for (s32 h = 0; h < 2; h++) {
         coord3d fire;
@@ -919,23 +920,11 @@ Gfx *write_stan_tiles_in_yellow(Gfx *gdl) {
 
 f32 currentPlayerGetHealth(void) { return g_PlayerStandinHealth; }
 f32 currentPlayerGetArmor(void) { return g_PlayerStandinArmor; }
-void attempt_reload_item_in_hand(s32) { debStandinNote("attempt_reload_item_in_hand"); }
 void cleanupSFXRelated(void) { debStandinNote("cleanupSFXRelated"); }
-void update_bullet_casings(void) { debStandinNote("update_bullet_casings"); }
 
 
 
-// Without projectile physics the object only lands where it was thrown from.
-void gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct StandTile *stan, const Mtxf *,
-                             const coord3d *, const Mtxf *, PropRecord *) {
-    if (!obj || !obj->prop) return;
-    obj->prop->pos = *pos;
-    obj->prop->stan = stan;
-}
 
-void currentPlayerEquipWeaponWrapper(s32 hand, s32 item) {
-    if (g_CurrentPlayer && hand >= 0 && hand < 2) g_CurrentPlayer->hands[hand].item = item;
-}
 
 // The tank the player rides follows the player's collision switch.
 void jarnviewTankSetCollision(player *, s32) { debStandinNote("jarnviewTankSetCollision"); }

@@ -9,7 +9,9 @@
 #include "game/core/viewport.h"
 #include "game/level/bg.h"
 #include "game/model/gamemath.h"
+#include "game/player/beam.h"
 #include "game/player/ammo.h"
+#include "game/player/gunhand.h"
 #include "game/player/inventory.h"
 #include "game/player/items.h"
 #include "game/player/jarnfade.h"
@@ -20,8 +22,9 @@
 #include "libzorta/gu/gu.h"
 
 #define MAX_PLAYER_COUNT 4
-// Bytes of each first-person gun-model buffer (right hand, and left in solo).
-#define PLAYER_GUN_BUFFER_BYTES 0x2000
+// Bytes of each first-person gun-model buffer (right hand, and left in solo):
+// the model file's share first, the hand's texture pool after it.
+#define PLAYER_GUN_BUFFER_BYTES 84000
 
 struct Model;
 struct StandTile;
@@ -33,16 +36,67 @@ typedef enum PLAYER_ID { PLAYER_1 = 0, PLAYER_2, PLAYER_3, PLAYER_4 } PLAYER_ID;
 typedef enum CROUCH { CROUCH_SQUAT = 0, CROUCH_HALF = 1, CROUCH_STAND = 2 } CROUCH;
 typedef enum GUNHAND { GUNRIGHT = 0, GUNLEFT = 1, GUNHANDS = 2 } GUNHAND;
 
-// A hand's gun state (minimal: the action state, the item held, the looping
-// sound it keeps, its magazine, the shells a shotgun shows loaded and its
-// firing noise).
+
+// A hand: what it holds, its action state and counters, the recoil, the
+// pose the state machine gives the gun, the sway path, the firing sounds,
+// the gun's moving parts, matrices and model instance.
 typedef struct hand {
-    s32 weapon_action_state;
-    s32 item;
-    struct SndState *audioHandle;
+    s32 weaponnum;            // item held (0 none)
+    s32 weaponnum_watchmenu;  // item shown instead while the watch uses the hand, -1 none
+    s32 previous_weapon;      // the last weapon (id 32 or below) held before this one
+    s8 weapon_firing_status;  // 1 on the tick a shot, strike, throw or placement is released
+    s8 flash_on;
+    s8 held_item_visible;
+    s8 gun_model_visible;
+    s32 weapon_hold_time, prev_weapon_hold_time;
+    s32 released_since_press;
+    s32 state_frames, state_ticks;
+    s32 weapon_action_state;       // GUN_ANIMATION_STATE_IDS
+    s32 weapon_current_animation;  // requested state, 0 none
     s32 weapon_ammo_in_magazine;
+    s32 beam_shot_count;
     s32 numvisibleshells;
+    s32 recoil2_ticks;
+    s32 weapon_next_weapon;
+    s32 switch_hold_ticks;
+    s32 weapon_animation_trigger;  // 1 when the switch came from cycling
+    s32 cycle_direction;
+    f32 recoil_start_x, recoil_start_y, recoil_start_z, recoil_start_angle;
+    f32 recoil_target_x, recoil_target_y, recoil_target_z, recoil_target_angle;
+    f32 recoil_x, recoil_y, recoil_z, recoil_angle;
+    Mtxf pose_mtx;
+    s32 pose_valid;
+    f32 sway_pos_x, sway_pos_y, sway_pos_z, sway_look_x, sway_look_y, sway_look_z, sway_up_x, sway_up_y, sway_up_z;
+    f32 spring_pos_x, spring_pos_y, spring_pos_z, spring_look_x, spring_look_y, spring_look_z, spring_up_x,
+        spring_up_y, spring_up_z;
+    coord3d blendpos[4], blendlook[4], blendup[4];
+    s32 curblendpos;
+    f32 dampt;
+    f32 blendscale;
+    f32 blendscale1;
+    s32 sideflag;
+    f32 weapon_theta_displacement, weapon_verta_displacement;
+    s32 hand_spare_word;
+    f32 gunofs2_x, gunofs2_y, gunofs2_z;
+    f32 dual_slide_x;
+    f32 aim_point_x, aim_point_y, aim_point_z;
+    struct SndState *audioHandle;   // first firing-sound slot (the right one also the magnet's loop)
+    struct SndState *audioHandle2;  // second firing-sound slot
+    s32 next_fire_sound_time, last_fire_sound_time;
+    BeamRecord weapon_beam;
     f32 noise;  // the guards' hearing radius of the hand's firing
+    f32 trigger_part_angle, bolt_offset;
+    s32 bolt_kick;
+    struct ObjectRecord *rocket;  // rocket shown loaded in the launcher
+    s32 firedrocket;
+    Mtxf gunmtx_camspace;
+    Mtxf throw_item_pos_related, throw_item_pos_related_prev;
+    coord3d muzzle_pos;
+    f32 muzzle_depth;
+    void *gun_model[8];  // head of the first-person gun's model instance
+    u32 modeldatas[32];  // its node data
+    s32 volley;          // shots released since the last trigger press
+    coord3d item_related;  // end point of the hand's tracer
 } hand;
 typedef hand PlayerHand;
 
@@ -187,13 +241,15 @@ typedef struct player {
     s32 trigger_released, trigger_down, prev_trigger_down, z_trigger_timer, current_trigger_hand;
     u8 tileColor[4];
     s32 resetshadecol, aimtype;
-    f32 crosshair_angle, crosshair_x_pos, crosshair_y_pos, guncrossdamp;
+    coord2d crosshair_angle;  // the crosshair's screen position (view corner included)
+    f32 crosshair_x_pos, crosshair_y_pos, guncrossdamp;
     coord2d gun_aim_screen_pos;
     f32 gun_azimuth_angle, gun_azimuth_turning, gunaimdamp;
     s32 last_z_trigger_timer, copiedkeldaroth, gunammooff;
     f32 gunsync, syncchange;
-    s32 synccount;
-    f32 syncoffset, swayspeed, swayamp;
+    f32 synccount;
+    s32 syncoffset;
+    f32 swayspeed, swayamp;
     f32 sniper_zoom, camera_zoom;
     coord3d gunrotation;  // the gun code's rotation
     // 18. Screen and projection.
@@ -544,15 +600,16 @@ f32 currentPlayerGetArmor(void);
 void jarnviewAddCurrentPlayerArmor(f32 amount);
 // The current player pressed use this frame (for now: player 0 and pad 0's B).
 s32 jarn_pressed_reload_activate(void);
-void attempt_reload_item_in_hand(s32 hand);
 void cleanupplayersoundrelated(void);
 void cleanupSFXRelated(void);
 void update_bullet_casings(void);
 void currentPlayerEquipWeaponWrapper(s32 hand, s32 item);
 // Whether guards can see the player (0 hides it).
 void jarnviewSetVisibleToGuardsFlag(s32 value);
-// Throws an object into the world as a projectile from pos on a floor tile.
-void gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct StandTile *stan, const Mtxf *orient,
-                             const coord3d *velocity, const Mtxf *spin, PropRecord *owner);
+// Throws an object into the world as a projectile from pos on a floor tile;
+// the projectile, or null when the object got none.
+struct Projectile *gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct StandTile *stan,
+                                           const Mtxf *orient, const coord3d *velocity, const Mtxf *spin,
+                                           PropRecord *owner);
 // The health and armour the stand-ins report (0..1).
 extern f32 g_PlayerStandinHealth, g_PlayerStandinArmor;

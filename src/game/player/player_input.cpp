@@ -57,21 +57,14 @@ int portPlayerCrouchPos(void) {
     if (sTestControlsLive >= 0 || !g_CurrentPlayer) return sTestCrouchPos;
     return currentPlayerGetCrouchPos();
 }
-// The weapon each hand holds (stand-in until the hands' switching exists:
-// what was last equipped).
-int getCurrentPlayerWeaponId(int hand) {
-    const player *p = g_CurrentPlayer;
-    return p && (hand == 0 || hand == 1) ? p->hands[hand].item : 0;
-}
-void gunRequestHandWeaponChange(int, int, int) {}
-// The hand record keeps its action state; the weapons a switch goes to and
-// came from are the gun code's (stand-in until the player's gun code is
-// built: no switch is ever under way, so both are 0).
+// A hand's action state, the weapon a switch goes to and the weapon it held
+// before.
 void portPlayerHandLogState(int hand, int *state, int *next, int *prev) {
     const player *p = g_CurrentPlayer;
-    *state = (p && (hand == 0 || hand == 1)) ? p->hands[hand].weapon_action_state : 0;
-    *next = 0;
-    *prev = 0;
+    const bool ok = p && (hand == 0 || hand == 1);
+    *state = ok ? p->hands[hand].weapon_action_state : 0;
+    *next = ok ? p->hands[hand].weapon_next_weapon : 0;
+    *prev = ok ? p->hands[hand].previous_weapon : 0;
 }
 int portPlayerInSightAim(void) { return g_CurrentPlayer ? g_CurrentPlayer->insightaimmode : 0; }
 // The global look and aim options all start on.

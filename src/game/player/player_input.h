@@ -26,8 +26,9 @@ int getCurrentPlayerWeaponId(int hand);
 void portPlayerHandLogState(int hand, int *state, int *next, int *prev);
 // Non-zero while the current player is in aim mode.
 int portPlayerInSightAim(void);
-// Starts a reload in a hand when it uses ammunition and is idle.
-void attempt_reload_item_in_hand(int hand);
+// Asks a hand for a reload when it uses ammunition and nothing is pending;
+// the request that was pending.
+int attempt_reload_item_in_hand(int hand);
 // Asks a hand to change to an item (0 none) cycling in a direction.
 void gunRequestHandWeaponChange(int hand, int item, int direction);
 // The inventory: entry count, selected index, item id, short and long names.

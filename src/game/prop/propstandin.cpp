@@ -19,12 +19,6 @@ void cleanupObjectSounds(void) {
 void cleanupAlarms(void) {
     debStandinNote("cleanupAlarms");
 }
-void chrpropUpdateAutoaimTarget(void) {
-    debStandinNote("chrpropUpdateAutoaimTarget");
-}
-void chraiCheckUseHeldItems(void) {
-    debStandinNote("chraiCheckUseHeldItems");
-}
 
 Gfx *weaponRenderTracers(Gfx *gdl) {
     debStandinNote("weaponRenderTracers");

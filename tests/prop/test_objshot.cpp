@@ -1,0 +1,168 @@
+// A player's bullet against objects: which objects the shot test skips (off
+// screen, untested, shoot-through panes) with the "glasstest:" line, and the
+// hit's response: damage by the weapon unless the object is immune, the
+// "glasshit:" line, a collectable bounced into the air, and what the object
+// carried falling.
+#include <gtest/gtest.h>
+
+#include "level/stan_fixture.h"
+#include "prop/effects_probe.h"
+#include "prop/prop_fixture.h"
+
+#include "game/player/items.h"
+#include "game/player/player.h"
+#include "game/prop/objdamage.h"
+#include "game/prop/objshot.h"
+#include "game/prop/projectile.h"
+#include "game/prop/propshot.h"
+#include "game/prop/setupfile.h"
+#include "random.h"
+#include "snd.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace {
+
+struct AnyObject {
+    ObjectRecord base;
+    u8 rest[640];
+};
+
+class ObjShot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pool.ok());
+        objEffectsReset();
+        stanBindOneRoom(stan);
+        randomSetSeed(5);
+        testPlayerAt({{500, 0, 100}});
+        setenv("QV_DUMP_JARN", "1", 1);
+        objshotTestResetSwitches();
+    }
+    void TearDown() override {
+        unsetenv("QV_DUMP_JARN");
+        objshotTestResetSwitches();
+        objDamageResetForTest();
+        objEffectsReset();
+        reset_play_data_ptrs();
+        portSndKillAllSfx(nullptr);
+    }
+    ObjectRecord *object(u8 kind, f32 threshold = 100.0f) {
+        objs.emplace_back();
+        AnyObject &a = objs.back();
+        memset(&a, 0, sizeof a);
+        ObjectRecord *obj = &a.base;
+        obj->header.type = kind;
+        obj->damage = threshold;
+        obj->obj = 2;
+        matrix_4x4_set_identity(&obj->mtx);
+        PropRecord *prop = chrpropAllocate();
+        prop->type = kind == PROPDEF_COLLECTABLE ? PROP_TYPE_WEAPON : PROP_TYPE_OBJ;
+        prop->obj = obj;
+        obj->prop = prop;
+        prop->pos = obj->runtime_pos = {{500, 0, 500}};
+        prop->stan = stan.at(0);
+        prop->rooms[0] = PROP_ROOM_END;
+        prop->flags |= PROPFLAG_ONSCREEN | PROPFLAG_ENABLED;
+        chrpropActivate(prop);
+        return obj;
+    }
+    static ShotData shot(s32 weapon) {
+        ShotData s = {};
+        s.weapon = weapon;
+        s.maxdist = SHOT_MAXDIST_START;
+        s.viewDir = {{0, 0, -1}};
+        return s;
+    }
+    static std::string stderrOf(const std::function<void()> &fn) {
+        ::testing::internal::CaptureStderr();
+        fn();
+        return ::testing::internal::GetCapturedStderr();
+    }
+    ScopedPropPool pool{4};
+    StanFile stan;
+    std::deque<AnyObject> objs;
+};
+
+TEST_F(ObjShot, SkippedPanesAndPropsRecordNoHitAndGlassReportsTheTest) {
+    struct Case {
+        const char *what;
+        u32 flags2, runtime;
+        bool onscreen;
+        const char *line;
+    } cases[] = {
+        {"shoot-through pane", PROPFLAG2_SHOOTTHROUGH, 0, true, "glasstest: type=42 onscreen=1 rtb1000=0 shootthru=1\n"},
+        {"untested pane", 0, RUNTIMEBITFLAG_NOSHOTTEST, true, "glasstest: type=42 onscreen=1 rtb1000=1 shootthru=0\n"},
+        {"pane off screen", 0, 0, false, "glasstest: type=42 onscreen=0 rtb1000=0 shootthru=0\n"},
+    };
+    for (const Case &c : cases) {
+        ObjectRecord *glass = object(PROPDEF_GLASS);
+        glass->flags2 = c.flags2;
+        glass->runtime_bitflags = c.runtime;
+        if (!c.onscreen) glass->prop->flags &= ~PROPFLAG_ONSCREEN;
+        ShotData s = shot(ITEM_WPPK);
+        std::string err = stderrOf([&] { objTestShot(glass->prop, &s); });
+        EXPECT_EQ(err, c.line) << c.what;
+        for (const BulletHit &h : s.hits) EXPECT_EQ(h.prop, nullptr) << c.what;
+    }
+    // Other kinds say nothing.
+    ObjectRecord *crate = object(PROPDEF_PROP);
+    ShotData s = shot(ITEM_WPPK);
+    EXPECT_EQ(stderrOf([&] { objTestShot(crate->prop, &s); }), "");
+}
+
+TEST_F(ObjShot, AHitDamagesByTheWeaponUnlessTheObjectIsImmune) {
+    struct Case {
+        u32 flags2;
+        bool damaged;
+    } cases[] = {{0, true}, {PROPFLAG2_SHOTIMMUNE, false}};
+    for (const Case &c : cases) {
+        ObjectRecord *crate = object(PROPDEF_PROP, 1000.0f);
+        crate->flags2 = c.flags2;
+        ShotData s = shot(ITEM_WPPK);
+        BulletHit hit = {};
+        hit.prop = crate->prop;
+        hit.dist = 300;
+        hit.countsAsPenetration = 1;
+        hit.hit.texturenum = -1;
+        objHit(&s, &hit);
+        if (c.damaged) {
+            // The same as the weapon's amount given to the damage code directly.
+            ObjectRecord *twin = object(PROPDEF_PROP, 1000.0f);
+            objApplyDamage(twin, gunItemGetDestructionAmount(ITEM_WPPK), &twin->prop->pos, ITEM_WPPK, 0);
+            EXPECT_GT(crate->maxdamage, 0.0f);
+            EXPECT_FLOAT_EQ(crate->maxdamage, twin->maxdamage);
+        } else {
+            EXPECT_FLOAT_EQ(crate->maxdamage, 0.0f);
+        }
+    }
+}
+
+TEST_F(ObjShot, GlassHitsAreReportedAndBounceableObjectsJump) {
+    ObjectRecord *glass = object(PROPDEF_GLASS, 1000.0f);
+    glass->flags2 = 0x400;  // never bounces
+    ShotData s = shot(ITEM_AK47);
+    BulletHit hit = {};
+    hit.prop = glass->prop;
+    hit.dist = 200;
+    hit.hit.texturenum = -1;
+    std::string err = stderrOf([&] { objHit(&s, &hit); });
+    EXPECT_NE(err.find("glasshit: type=42 pen=0 weapon=8 room=1\n"), std::string::npos) << err;
+    EXPECT_FALSE(glass->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE);
+    // A collectable lying about is knocked into the air.
+    ObjectRecord *gun = object(PROPDEF_COLLECTABLE, 1000.0f);
+    hit.prop = gun->prop;
+    hit.countsAsPenetration = 1;
+    objHit(&s, &hit);
+    ASSERT_TRUE(gun->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE);
+    EXPECT_GE(gun->projectile->speed.y, 3.3333333f);
+    EXPECT_LE(gun->projectile->speed.y, 6.6666665f);
+    EXPECT_TRUE(gun->projectile->flags & PROJECTILEFLAG_AIRBORNE);
+}
+
+}  // namespace
