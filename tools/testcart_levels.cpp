@@ -381,6 +381,22 @@ const TcDamPad kTcDamPads[TC_DAM_PADS] = {
     {{-150, TC_DAM_FLOOR_FILE, 450}, "p2a", 2},  // 14: guard E
     {{-180, TC_DAM_FLOOR_FILE, -300}, "p3a", 3}, // 15: room 3, behind portal 1's door
 };
+const TcDamWaypoint kTcDamWaypoints[TC_DAM_WAYPOINTS] = {
+    {TC_DAM_PAD_WAY1A, 0, {1, 4, -1}},
+    {TC_DAM_PAD_WAY1B, 0, {0, 2, -1}},
+    {TC_DAM_PAD_WAY2A, 1, {1, 3, -1}},
+    {TC_DAM_PAD_WAY2B, 1, {2, -1}},
+    {TC_DAM_PAD_ROOM3, -1, {0, -1}},
+};
+const TcDamWaygroup kTcDamWaygroups[TC_DAM_WAYGROUPS] = {
+    {{1, 2, -1}, {0, 1, -1}},
+    {{0, -1}, {2, 3, -1}},
+    {{0, -1}, {4, -1}},
+};
+const TcDamPath kTcDamPaths[TC_DAM_PATHS] = {
+    {0, false, {0, 1, 2, -1}},
+    {1, true, {0, 1, 3, 2, -1}},
+};
 const TcDamPad kTcDamBoundPads[TC_DAM_BOUNDPADS] = {
     {{0, TC_DAM_FLOOR_FILE, -200}, "p1a", 1},    // 10000: the door in portal 1
     {{200, TC_DAM_FLOOR_FILE, -180}, "p1c", 1},  // 10001: the pane in portal 2
@@ -457,6 +473,54 @@ static void tcSetupGroupPathAi(TcLevelWriter &w, const uint32_t *hdr, std::initi
     for (size_t i = 0; i < more.size(); i++) {
         w.u32(moreOfs[i]);
         w.u32((uint32_t)more[i].id);
+    }
+    w.zeros(8);
+}
+
+// A list of values up to the first negative one, ended by -1.
+static uint32_t tcSetupEndedList(TcLevelWriter &w, const int32_t *values) {
+    uint32_t at = w.pos();
+    for (const int32_t *v = values; *v >= 0; v++) w.s32(*v);
+    w.s32(-1);
+    return at;
+}
+
+// The waypoint graph and patrol paths of kTcDamWaypoints, kTcDamWaygroups
+// and kTcDamPaths, after the bound pads; the header names them.
+static void tcDamGraph(TcLevelWriter &w, const uint32_t *hdr) {
+    w.mark("graph");
+    uint32_t nbs[TC_DAM_WAYPOINTS];
+    for (int i = 0; i < TC_DAM_WAYPOINTS; i++) nbs[i] = tcSetupEndedList(w, kTcDamWaypoints[i].neighbours);
+    w.mark("graph_waypoints");
+    w.patch32(hdr[TCS_WAYPOINTS], w.pos());
+    for (int i = 0; i < TC_DAM_WAYPOINTS; i++) {
+        w.s32(kTcDamWaypoints[i].pad);
+        w.u32(nbs[i]);
+        w.s32(kTcDamWaypoints[i].group);
+        w.s32(0); // dist
+    }
+    w.s32(-1);
+    w.zeros(12);
+    uint32_t gn[TC_DAM_WAYGROUPS], gw[TC_DAM_WAYGROUPS];
+    for (int i = 0; i < TC_DAM_WAYGROUPS; i++) {
+        gn[i] = tcSetupEndedList(w, kTcDamWaygroups[i].neighbours);
+        gw[i] = tcSetupEndedList(w, kTcDamWaygroups[i].waypoints);
+    }
+    w.patch32(hdr[TCS_WAYGROUPS], w.pos());
+    for (int i = 0; i < TC_DAM_WAYGROUPS; i++) {
+        w.u32(gn[i]);
+        w.u32(gw[i]);
+        w.s32(0);
+    }
+    w.zeros(12);
+    uint32_t pw[TC_DAM_PATHS];
+    for (int i = 0; i < TC_DAM_PATHS; i++) pw[i] = tcSetupEndedList(w, kTcDamPaths[i].waypoints);
+    w.patch32(hdr[TCS_PATHS], w.pos());
+    for (int i = 0; i < TC_DAM_PATHS; i++) {
+        w.u32(pw[i]);
+        w.u8((uint32_t)kTcDamPaths[i].id);
+        w.u8(kTcDamPaths[i].loop ? 1 : 0);
+        w.u16(0); // len: counted by the loader
     }
     w.zeros(8);
 }
@@ -620,6 +684,8 @@ TcLevelFile tcLevelDamSetup(void) {
         for (float v : boxes[i]) w.f32(v);
     }
     w.zeros(68);
+    // The waypoint graph, then the pads last: the file ends with their end row.
+    tcDamGraph(w, hdr);
     // Pads: the start faces portal 1 (-z), the others +z.
     static const float lookBack[3] = {0, 0, -1};
     w.patch32(hdr[TCS_PADS], w.pos());

@@ -160,6 +160,33 @@ struct TcDamPad {
 #define TC_DAM_BOUNDPADS 3
 extern const TcDamPad kTcDamPads[TC_DAM_PADS];
 extern const TcDamPad kTcDamBoundPads[TC_DAM_BOUNDPADS];
+// Stage 33's waypoint graph, written after the bound pads (the header's
+// waypoint, group and path words name it; the first graph's rows stay in
+// the file, unread): w0 and w1 on room 1's waypoint pads (group 0), w2 and
+// w3 on room 2's (group 1), w4 on room 3's (group 2), chained w4 - w0 - w1 -
+// w2 - w3 and groups 2 - 0 - 1 (room 3 lies behind room 1's door). w4's
+// group number is left to the stage load (-1). Path 0 is open over w0, w1,
+// w2; path 1 a loop over w0, w1, w3, w2.
+#define TC_DAM_WAYPOINTS 5
+#define TC_DAM_WAYGROUPS 3
+struct TcDamWaypoint {
+    int pad;
+    int group;             // as stored; the group that lists it is group(...)
+    int32_t neighbours[3]; // -1 ends
+};
+extern const TcDamWaypoint kTcDamWaypoints[TC_DAM_WAYPOINTS];
+struct TcDamWaygroup {
+    int32_t neighbours[3]; // -1 ends
+    int32_t waypoints[3];
+};
+extern const TcDamWaygroup kTcDamWaygroups[TC_DAM_WAYGROUPS];
+#define TC_DAM_PATHS 2
+struct TcDamPath {
+    int id;
+    bool loop;
+    int32_t waypoints[5]; // -1 ends
+};
+extern const TcDamPath kTcDamPaths[TC_DAM_PATHS];
 // What the setup makes of the stream on stage 33 (one player or two, any
 // difficulty the record is kept on): per created record its prop's first
 // room and position, in room units (world = room / TC_DAM_LEVELSCALE) plus

@@ -78,8 +78,8 @@ TEST_F(SetupRun, StageThirtyThreeLoadsItsSetup) {
     EXPECT_NE(o.find("qv: prop   5 type= 3 model=400 pad=    1 room= -1 cap=0.0 flags=00000000 pos=(0,0,0) NO-PROP\n"),
               std::string::npos)
         << o;
-    // Three waypoints before the end row, none at 67, none out of range.
-    EXPECT_NE(o.find("qv: wp67 post-stageload 3.00 -1.00 0.00 -1.00 -1.00\n"), std::string::npos) << o;
+    // Five waypoints before the end row, none at 67, none out of range.
+    EXPECT_NE(o.find("qv: wp67 post-stageload 5.00 -1.00 0.00 -1.00 -1.00\n"), std::string::npos) << o;
 
     // Rooms drawn: room 1 around the spawn, never room 3 behind the closed
     // door.

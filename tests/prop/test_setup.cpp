@@ -263,10 +263,11 @@ TEST_F(SetupLoad, PadsPathsObjectivesAndLookups) {
 
     ASSERT_NE(g_CurrentSetup.patrolpaths, nullptr);
     EXPECT_EQ(g_CurrentSetup.patrolpaths[0].len, 3);
-    EXPECT_EQ(g_CurrentSetup.patrolpaths[1].waypoints, nullptr);
+    EXPECT_EQ(g_CurrentSetup.patrolpaths[1].len, 4);
+    EXPECT_EQ(g_CurrentSetup.patrolpaths[2].waypoints, nullptr);
     ASSERT_NE(g_CurrentSetup.pathwaypoints, nullptr);
     EXPECT_EQ(g_CurrentSetup.pathwaypoints[1].neighbours[1], 2);
-    EXPECT_EQ(g_CurrentSetup.waypointgroups[0].waypoints[2], 2);
+    EXPECT_EQ(g_CurrentSetup.waypointgroups[1].waypoints[1], 3);
     EXPECT_EQ(g_CurrentSetup.ailists[0].ID, TC_DAM_AILIST_ID);
     EXPECT_EQ(g_CurrentSetup.ailists[0].ailist[0], SETUP_AI_ENDLIST);
     EXPECT_STREQ(g_CurrentSetup.boundpadnames[1], "p1c");

@@ -14,7 +14,6 @@
 #define WEAK __attribute__((weak))
 
 void bodiesReset(s32) { debStandinNote("bodiesReset"); }
-void init_path_table_links(void) { debStandinNote("init_path_table_links"); }
 void setanimationdebugflag(s32) {}
 
 s32 g_ChrStandinAnimStepFlag;

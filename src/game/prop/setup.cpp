@@ -1001,3 +1001,9 @@ s32 setupLintIssues(void) {
 void setupResetSwitches(void) {
     sPropDumpSwitch = -1;
 }
+void setupSetPadsForTest(PadRecord *pads, s32 count, BoundPadRecord *boundpads, s32 boundCount) {
+    g_CurrentSetup.pads = pads;
+    g_CurrentSetup.boundpads = boundpads;
+    sPadCount = pads ? count : 0;
+    sBoundPadCount = boundpads ? boundCount : 0;
+}

@@ -21,3 +21,8 @@ s32 setupLintIssues(void);
 void setupResetSwitches(void);
 // Clears the root of every prop model header so that each is loaded again.
 void setupPropModelsForget(void);
+// Pad tables of a test in place of a loaded file's, with their counts (a
+// null table counts 0).
+struct PadRecord;
+struct BoundPadRecord;
+void setupSetPadsForTest(struct PadRecord *pads, s32 count, struct BoundPadRecord *boundpads, s32 boundCount);
