@@ -236,32 +236,29 @@ static s32 pgRandomStart(const s32 *list) {
     return c > 0 ? (s32)(r % (u32)c) : -1;
 }
 
-static waypoint *pgRandomWpByDist(const PadGraph *g, const s32 *list, s32 d) {
+// The first entry of the list, scanning from a drawn start to the end and
+// then from the top, whose row has dist d.
+template <typename Row>
+static Row *pgRandomByDist(Row *(*rowOf)(const PadGraph *, s32), const PadGraph *g, const s32 *list, s32 d) {
     const s32 s = pgRandomStart(list);
     if (s < 0) return nullptr;
     for (s32 k = s; list[k] >= 0; k++) {
-        waypoint *w = pgWp(g, list[k]);
-        if (w && w->dist == d) return w;
+        Row *r = rowOf(g, list[k]);
+        if (r && r->dist == d) return r;
     }
     for (s32 k = 0; k < s; k++) {
-        waypoint *w = pgWp(g, list[k]);
-        if (w && w->dist == d) return w;
+        Row *r = rowOf(g, list[k]);
+        if (r && r->dist == d) return r;
     }
     return nullptr;
 }
 
+static waypoint *pgRandomWpByDist(const PadGraph *g, const s32 *list, s32 d) {
+    return pgRandomByDist(pgWp, g, list, d);
+}
+
 static waygroup *pgRandomGrpByDist(const PadGraph *g, const s32 *list, s32 d) {
-    const s32 s = pgRandomStart(list);
-    if (s < 0) return nullptr;
-    for (s32 k = s; list[k] >= 0; k++) {
-        waygroup *h = pgGrp(g, list[k]);
-        if (h && h->dist == d) return h;
-    }
-    for (s32 k = 0; k < s; k++) {
-        waygroup *h = pgGrp(g, list[k]);
-        if (h && h->dist == d) return h;
-    }
-    return nullptr;
+    return pgRandomByDist(pgGrp, g, list, d);
 }
 
 // The first neighbour of w, in list order, in the group with dist d.
