@@ -1,6 +1,6 @@
 // What others call in the characters that is not built yet: the per-frame
-// update and drawing, aiming and firing, the animation viewer, bodies and the
-// waypoint check (each only notes itself or keeps what tests read back); and,
+// update and drawing, aiming and firing, the animation viewer and bodies
+// (each only notes itself or keeps what tests read back); and,
 // weak so that their real modules replace them, the perception calls hearing
 // makes and the K42 health multiplier.
 #include "game/chr/chr.h"
