@@ -124,6 +124,19 @@ TEST_F(Pads, StartWaypointIsTheLastNearerNeighbour) {
     EXPECT_EQ(waypointFindNearestToPos(&pos), twins.w(0));
 }
 
+// The floor search for a tile holding a waypoint gives up after 350 tiles.
+TEST_F(Pads, TileSearchStopsAfterThreeHundredAndFiftyTiles) {
+    bindRow(420, false);
+    coord3d pos = {{125, 0, 125}};
+    for (int at : {300, 400}) {
+        TestGraph g({{0, {}, 0}}, {{{}, {0}}});
+        g.pad[0].pos = {{125, 0, 250.0f * (f32)at + 125.0f}};
+        g.pad[0].stan = tiles.at(at);
+        g.install();
+        EXPECT_EQ(chrlvStanPathRelated(&pos, tiles.at(0)), at == 300 ? g.w(0) : nullptr) << at;
+    }
+}
+
 // A quarter turn from the heading is not ahead.
 TEST_F(Pads, QuadrantsAreStrict) {
     bindRow(2, false);
@@ -173,6 +186,19 @@ TEST_F(Pads, UnseenWay) {
     coord3d off = {{125, 0, -500}};
     EXPECT_FALSE(chrlvStanRoomRelated(chr, &off, nullptr));
     EXPECT_FALSE(chrlvStanRoomRelatedPad(chr, nullptr));
+}
+
+// A way through 20 rooms or more may have crossed more than the list
+// holds: never unseen.
+TEST_F(Pads, UnseenWayOfTwentyRoomsIsNot) {
+    bindRow(22, true);
+    alloc_init_GUARDdata_entries(1);
+    ChrRecord *chr = spawn({{125, 0, 125}}, tiles.at(0));
+    ASSERT_NE(chr, nullptr);
+    for (int last : {18, 19}) {
+        coord3d point = {{125, 0, 250.0f * (f32)last + 125.0f}};
+        EXPECT_EQ(chrlvStanRoomRelated(chr, &point, tiles.at(last)), last == 18) << last + 1 << " rooms";
+    }
 }
 
 // AI_TRYUnknown6e and 6f over a chain w0 - w1 - w2 - w3 along z.
