@@ -356,12 +356,23 @@ TEST_F(HudTest, RadarDrawsOnlyInAMatchWithMarkers) {
     props[1].pos.z = 1000.0f;
     set_cur_player(0);
     textDrawLogClear();
-    display_red_blue_on_radar(buf);
+    Gfx *end = display_red_blue_on_radar(buf);
+    const s32 h = 320 - 26 - 15;
+    // The picture: 32 x 32 from (h - 16, 10), half a texel in, under a dark primitive colour.
+    const Gfx *rect = nullptr;
+    for (Gfx *g = buf; g < end; g++)
+        if ((g->w0 >> 24) == 0xE4) rect = g;
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->w0, 0xE4000000u | (u32)(h + 16) * 4 << 12 | 42u * 4);
+    EXPECT_EQ(rect->w1, (u32)(h - 16) * 4 << 12 | 10u * 4);
+    EXPECT_EQ(rect[1].w1, 16u << 16 | 16u);
+    EXPECT_EQ(rect[2].w1, 1024u << 16 | 1024u);
+    EXPECT_EQ(rect[-1].w0, 0xFA000000u);
+    EXPECT_EQ(rect[-1].w1, 0x000000A0u);
     std::vector<TextDrawCall> rects;
     for (s32 i = 0; i < textDrawLogCount(); i++)
         if (textDrawLogAt(i)->kind == 'R') rects.push_back(*textDrawLogAt(i));
     ASSERT_EQ(rects.size(), 4u);
-    const s32 h = 320 - 26 - 15;
     EXPECT_EQ(rects[0].x, h - 2);
     EXPECT_EQ(rects[0].y, 24);
     EXPECT_EQ(rects[0].rgba, 0x00000040u);

@@ -65,6 +65,9 @@ s32 hudGadgetNameOrTimerShown(void);
 // While 1, every textured rectangle is preceded by the precise-edges tag.
 extern s32 g_portRectPrecise;
 
+// A texture rectangle in quarter pixels with its start (1/32 texel) and
+// steps (1/1024 texel a pixel); flip swaps the texture's axes.
+Gfx *hudTexRect(Gfx *gdl, s32 ulx, s32 uly, s32 lrx, s32 lry, s32 s, s32 t, s32 dsdx, s32 dtdy, s32 flip);
 Gfx *draw_textured_rectangle(Gfx *gdl, const coord2d *centre, const coord2d *halfsize, s32 width, s32 height,
                              s32 flipXY, s32 flipX, s32 flipY);
 Gfx *display_image_at_position(Gfx *gdl, const coord2d *centre, const coord2d *halfsize, s32 width, s32 height,

@@ -48,12 +48,9 @@ static Gfx *radarPicture(Gfx *gdl, s32 h, s32 top) {
     texSelect(&gdl, mpradarimage, TEX_KIND_TRANSLUCENT, 0, 0);
     *gdl++ = Gfx{0xFCFFB3FFu, 0xFF65FEFFu};
     *gdl++ = Gfx{0xFA000000u, 0x000000A0u};
-    const u32 ulx = (u32)(h - RADAR_HALF) * 4, uly = (u32)(top + 10) * 4;
-    const u32 lrx = (u32)(h + RADAR_HALF) * 4, lry = (u32)(top + 42) * 4;
-    *gdl++ = Gfx{0xE4000000u | (lrx & 0xFFFu) << 12 | (lry & 0xFFFu), (ulx & 0xFFFu) << 12 | (uly & 0xFFFu)};
-    *gdl++ = Gfx{0xB4000000u, 16u << 16 | 16u};      // half a texel in
-    *gdl++ = Gfx{0xB3000000u, 1024u << 16 | 1024u};  // a texel a pixel
-    return gdl;
+    // Half a texel in, a texel a pixel.
+    return hudTexRect(gdl, (h - RADAR_HALF) * 4, (top + 10) * 4, (h + RADAR_HALF) * 4, (top + 42) * 4, 16, 16, 1024,
+                      1024, 0);
 }
 
 Gfx *display_red_blue_on_radar(Gfx *gdl) {

@@ -48,6 +48,13 @@ Gfx *portRectPreciseTag(Gfx *gdl, f32 ulx, f32 uly, f32 lrx, f32 lry, s32 iulx, 
 
 static u32 hudXY12(s32 x, s32 y) { return ((u32)x & 0xFFFu) << 12 | ((u32)y & 0xFFFu); }
 
+Gfx *hudTexRect(Gfx *gdl, s32 ulx, s32 uly, s32 lrx, s32 lry, s32 s, s32 t, s32 dsdx, s32 dtdy, s32 flip) {
+    *gdl++ = Gfx{(flip ? HUD_TEXRECTFLIP_W0 : HUD_TEXRECT_W0) | hudXY12(lrx, lry), hudXY12(ulx, uly)};
+    *gdl++ = Gfx{HUD_RDPHALF1_W0, ((u32)s & 0xFFFFu) << 16 | ((u32)t & 0xFFFFu)};
+    *gdl++ = Gfx{HUD_RDPHALF2_W0, ((u32)dsdx & 0xFFFFu) << 16 | ((u32)dtdy & 0xFFFFu)};
+    return gdl;
+}
+
 Gfx *draw_textured_rectangle(Gfx *gdl, const coord2d *centre, const coord2d *halfsize, s32 width, s32 height,
                              s32 flipXY, s32 flipX, s32 flipY) {
     if (!(halfsize->x > 0.0f) || !(halfsize->y > 0.0f)) return gdl;
@@ -95,9 +102,7 @@ Gfx *draw_textured_rectangle(Gfx *gdl, const coord2d *centre, const coord2d *hal
             t = height * 32 - t;
             dtdy = -dtdy;
         }
-        *gdl++ = Gfx{(flipXY ? HUD_TEXRECTFLIP_W0 : HUD_TEXRECT_W0) | hudXY12(lrx, lry), hudXY12(ulx, uly)};
-        *gdl++ = Gfx{HUD_RDPHALF1_W0, ((u32)s & 0xFFFFu) << 16 | ((u32)t & 0xFFFFu)};
-        *gdl++ = Gfx{HUD_RDPHALF2_W0, ((u32)dsdx & 0xFFFFu) << 16 | ((u32)dtdy & 0xFFFFu)};
+        gdl = hudTexRect(gdl, ulx, uly, lrx, lry, s, t, dsdx, dtdy, flipXY);
     }
     // 6.
     *gdl++ = Gfx{HUD_TEXPERSP_W0, HUD_TEXPERSP_ON};
