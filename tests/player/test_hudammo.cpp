@@ -1,14 +1,20 @@
 // The bottom HUD's ammo counters, gadget name, mission timer and player
-// label, the hide masks, and the sight's small crosshair.
+// label, the hide masks and the options' bits, and the sight.
 #include <gtest/gtest.h>
 
 #include "core/memp_fixture.h"
+#include "game/level/lvl.h"
+#include "game/menu/menu_frontend.h"
 #include "game/menu/text.h"
 #include "game/model/image.h"
 #include "game/player/gunhand.h"
 #include "game/player/hud.h"
 #include "game/player/items.h"
+#include "game/player/jarncamera.h"
+#include "game/player/jarnmove.h"
 #include "game/player/player.h"
+#include "level/level_fixture.h"
+#include "level/stan_fixture.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -261,3 +267,91 @@ TEST_F(HudAmmo, SmallCrosshairQuantisedAndHidden) {
 }
 
 }  // namespace
+
+// While aiming the crosshair image is drawn at 16 x 16 half size about the aim
+// point from a 32 x 32 image with alpha 110, with the precise tag; with
+// QV_XHAIRDBG the image is logged once and the sprite when it changes.
+TEST_F(HudAmmo, CrosshairImageWhileAimingAndItsDebugLines) {
+    sImageTableEntry *savedImage = crosshairimage;
+    sImageTableEntry img = {};
+    img.texturenum = 7;
+    img.width = img.height = 32;
+    crosshairimage = &img;
+    s_CfgCrosshairColor = -1;
+    setenv("QV_XHAIRDBG", "1", 1);
+    hudTestReset();
+    p->gunsightmode = 0;
+    p->crosshair_angle = {160.0f, 120.0f};
+    ::testing::internal::CaptureStderr();
+    Gfx *end = buf;
+    gunDrawSight(&end);
+    Gfx *end2 = end;
+    gunDrawSight(&end2);
+    const std::string out = ::testing::internal::GetCapturedStderr();
+    unsetenv("QV_XHAIRDBG");
+    crosshairimage = savedImage;
+    const Gfx *rect = nullptr;
+    for (Gfx *g = buf; g < end; g++)
+        if ((g->w0 >> 24) == 0xE4) rect = g;
+    ASSERT_NE(rect, nullptr);
+    // Quarter pixels (144, 104) to (176, 136); flipped vertically: t from the bottom.
+    EXPECT_EQ(rect->w0, 0xE4000000u | 176u * 4 << 12 | 136u * 4);
+    EXPECT_EQ(rect->w1, 144u * 4 << 12 | 104u * 4);
+    EXPECT_EQ(rect[1].w1, 32u * 32);
+    EXPECT_EQ(rect[-1].w1, 0x59000000u) << "the precise tag before it";
+    bool white110 = false;
+    for (Gfx *g = buf; g < rect; g++) white110 |= g->w0 == 0xFB000000u && g->w1 == 0xFFFFFF6Eu;
+    EXPECT_TRUE(white110);
+    EXPECT_EQ(g_portRectPrecise, 0) << "the flag is only on during the draw";
+    EXPECT_NE(out.find("qv: xhairdbg: IMAGE index=7 w=32 h=32 level=0 fmt=0 depth=0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("qv: xhairdbg: SPRITE mip=0 halfw=16 halfh=16 alpha=110\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("xhairdbg: IMAGE"), out.rfind("xhairdbg: IMAGE")) << "once";
+    EXPECT_EQ(out.find("xhairdbg: SPRITE"), out.rfind("xhairdbg: SPRITE")) << "only on a change";
+}
+
+// --- The options' hide bits from the view step ---------------------------------------------
+
+class HudOptions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedDelta = g_GlobalTimerDelta;
+        savedClock = g_ClockTimer;
+        g_GlobalTimerDelta = 1.0f;
+        g_ClockTimer = 1;
+        stanBindOneRoom(stan);
+        LevelTest::prepareStage(1);
+        p = g_CurrentPlayer;
+        coord3d at = {{500.0f, 0.0f, 500.0f}};
+        change_player_pos_to_target(&p->collision_info, &at, stan.at(0));
+        jarncameraTestReset();
+    }
+    void TearDown() override {
+        cur_player_set_ammo_onscreen_setting(1);
+        cur_player_set_sight_onscreen_control(1);
+        jarncameraTestReset();
+        stanUnbindForTest();
+        g_GlobalTimerDelta = savedDelta;
+        g_ClockTimer = savedClock;
+    }
+    f32 savedDelta = 1;
+    s32 savedClock = 1;
+    StanFile stan;
+    TestBanks banks;
+    SavedViews views;
+    player *p = nullptr;
+};
+
+TEST_F(HudOptions, ViewStepSetsAndClearsTheOptionBits) {
+    struct Row {
+        s32 ammo, sight;
+        s32 ammoBits, sightBits;
+    } rows[] = {{0, 0, 1, 1 | 2}, {1, 1, 0, 2}, {0, 1, 1, 2}};
+    p->gunsightmode = GUNSIGHT_HIDE_INPUT;
+    for (const Row &r : rows) {
+        cur_player_set_ammo_onscreen_setting(r.ammo);
+        cur_player_set_sight_onscreen_control(r.sight);
+        jarnviewMovePlayerUpdateViewport(0, 0, 0);
+        EXPECT_EQ(p->gunammooff & GUNAMMO_HIDE_OPTION, r.ammoBits) << r.ammo;
+        EXPECT_EQ(p->gunsightmode & (GUNSIGHT_HIDE_OPTION | GUNSIGHT_HIDE_INPUT), r.sightBits) << r.sight;
+    }
+}
