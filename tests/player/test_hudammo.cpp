@@ -9,6 +9,7 @@
 #include "game/model/image.h"
 #include "game/player/gunhand.h"
 #include "game/player/hud.h"
+#include "game/player/inventory.h"
 #include "game/player/items.h"
 #include "game/player/jarncamera.h"
 #include "game/player/jarnmove.h"
@@ -267,6 +268,28 @@ TEST_F(HudAmmo, SmallCrosshairQuantisedAndHidden) {
 }
 
 }  // namespace
+
+// A gadget in the right hand with the left empty: its name at (L + 30),
+// outlined, and the bottom message box moves up for it.
+TEST_F(HudAmmo, GadgetNameBesideAnEmptyLeftHand) {
+    alloc_additional_item_slots(0);
+    ASSERT_TRUE(jarninvAddInvItem(ITEM_CAMERA));
+    hold(GUNRIGHT, ITEM_CAMERA, 0);
+    hold(GUNLEFT, 0, 0);
+    ASSERT_TRUE(portGadgetHudNameShown());
+    EXPECT_TRUE(hudGadgetNameOrTimerShown());
+    generate_ammo_total_microcode(buf);
+    std::vector<std::string> t = texts();
+    ASSERT_FALSE(t.empty());
+    const std::string &name = t.back();
+    EXPECT_EQ(name.substr(name.find('@')), "@30") << name;
+    // Not while switching, nor with something in the left hand.
+    p->hands[GUNRIGHT].weapon_action_state = GUN_ANIM_STATE_SWITCH_HOLD;
+    EXPECT_FALSE(portGadgetHudNameShown());
+    hold(GUNRIGHT, ITEM_CAMERA, 0);
+    hold(GUNLEFT, ITEM_WPPK, 1);
+    EXPECT_FALSE(portGadgetHudNameShown());
+}
 
 // While aiming the crosshair image is drawn at 16 x 16 half size about the aim
 // point from a 32 x 32 image with alpha 110, with the precise tag; with
