@@ -156,7 +156,8 @@ static HudCounter hudCounterFor(const player *p, s32 hand) {
     HudCounter c = {};
     const PlayerHand &h = p->hands[hand];
     const WeaponStats *s = h.weaponnum > ITEM_UNARMED ? get_ptr_item_statistics(h.weaponnum) : nullptr;
-    if (!s || s->AmmoType <= 0 || s->AmmoType >= AMMOTYPE_MAX) return c;
+    // A type outside the tables shows nothing (and is logged once).
+    if (!s || s->AmmoType == AMMO_NONE || !ammoTypeValid(s->AmmoType)) return c;
     if (h.weapon_action_state == GUN_ANIM_STATE_SWITCH_SWAP || h.weapon_action_state == GUN_ANIM_STATE_SWITCH_HOLD)
         return c;
     if (s->BitFlags & WEAPONSTATBITFLAG_NO_COUNTER) return c;
