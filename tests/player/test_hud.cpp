@@ -5,6 +5,7 @@
 
 #include "core/memp_fixture.h"
 #include "game/core/frametiming.h"
+#include "game/menu/menuopts.h"
 #include "game/menu/text.h"
 #include "game/player/hud.h"
 #include "game/player/jarnpause.h"
@@ -17,7 +18,7 @@
 
 #include <vector>
 
-extern s32 s_CfgCrosshairColor;
+extern s32 s_CfgCrosshairColor, s_CfgMpHudWide, s_CfgHealthWide;
 
 namespace {
 
@@ -117,6 +118,39 @@ TEST_F(HudTest, NothingMovesOnANarrowFrame) {
     sWide = 1.33f;
     EXPECT_FALSE(hudWantsWide());
     EXPECT_FALSE(healthWantsWide());
+}
+
+TEST_F(HudTest, WhoWantsTheEdgesOnAWideFrame) {
+    const s32 savedRatio = get_screen_ratio(), savedMp = s_CfgMpHudWide, savedHealth = s_CfgHealthWide;
+    struct Row {
+        s32 players;
+        const char *sw;
+        s32 ratio, mpWide, healthWide;
+        s32 hud, health, layout;
+    } rows[] = {
+        {1, nullptr, 1, 0, 0, 1, 0, 1}, {1, nullptr, 0, 0, 1, 0, 1, 0}, {1, "1", 0, 0, 0, 1, 1, 1},
+        {2, nullptr, 1, 0, 0, 0, 0, 0}, {2, nullptr, 0, 1, 0, 1, 0, 1}, {2, "0", 0, 1, 1, 0, 0, 0},
+        {3, nullptr, 0, 0, 0, 1, 1, 0}, {3, nullptr, 0, 1, 0, 1, 1, 1}, {4, "0", 0, 0, 0, 0, 0, 0},
+    };
+    sWide = 1.33f;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.players << " players, switch " << (r.sw ? r.sw : "unset"));
+        banks.stagePlayers(r.players);
+        set_cur_player(0);
+        if (r.sw) setenv("QV_HUDEDGES", r.sw, 1);
+        else unsetenv("QV_HUDEDGES");
+        hudTestReset();
+        set_screen_ratio(r.ratio);
+        s_CfgMpHudWide = r.mpWide;
+        s_CfgHealthWide = r.healthWide;
+        EXPECT_EQ(hudWantsWide(), r.hud);
+        EXPECT_EQ(healthWantsWide(), r.health);
+        frames(1);  // the first tick jumps to the targets
+        EXPECT_EQ(hudLayoutWide(), r.layout);
+    }
+    set_screen_ratio(savedRatio);
+    s_CfgMpHudWide = savedMp;
+    s_CfgHealthWide = savedHealth;
 }
 
 TEST_F(HudTest, SlideFollowsThePillarsWhileTheyMove) {
