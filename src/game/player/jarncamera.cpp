@@ -6,6 +6,7 @@
 // the fade to the title. Each player's own `cameramode` only says whether a
 // detached camera drives its view (1) or the head does (0).
 #include "game/player/jarncamera.h"
+#include "game/player/hud.h"
 
 #include "boss.h"
 #include "deb.h"
@@ -809,6 +810,8 @@ void jarnviewMovePlayerUpdateViewport(s32 stickX, s32 stickY, u16 buttons) {
     p->automovecentreenabled = cur_player_get_lookahead();
     g_CameraHudAmmoOn = cur_player_get_ammo_onscreen_setting();
     g_CameraHudSightOn = getPlayerCount() == 1 ? cur_player_get_sight_onscreen_control() : g_playerPerm->sight;
+    gunSetGunAmmoVisible(GUNAMMO_HIDE_OPTION, g_CameraHudAmmoOn);
+    gunSetSightVisible(GUNSIGHT_HIDE_OPTION, g_CameraHudSightOn);
     // 6.
     u16 old = p->buttons_pressed;
     if (jarnviewControlsMovePlayer()) {

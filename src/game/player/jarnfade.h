@@ -65,9 +65,9 @@ void jarnviewResetUpperTextDisplay(void);
 void jarnviewSetUpperTextDisplayFlag(s32 bits);
 void jarnviewClearUpperTextDisplayFlag(s32 bits);
 
-// What the boxes ask of HUD parts not written yet (weak stand-ins): the
-// gadget name or mission timer on show (no), the wide HUD layout (off) with
-// its anchor fraction, and the HUD scaling about a point (nothing emitted).
+// What the boxes ask of the HUD layout (hud.h): the gadget name or mission
+// timer on show, the wide HUD layout with its anchor fraction, and the HUD
+// scaling about a point.
 s32 hudGadgetNameOrTimerShown(void);
 s32 hudLayoutWide(void);
 s32 hudAnchorFraction(void);

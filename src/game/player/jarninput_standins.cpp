@@ -27,7 +27,6 @@ WEAK s32 portWatchModalBack(void) {
     return 0;
 }
 WEAK void portWatchRequestPage(s32) { debStandinNote("portWatchRequestPage"); }
-WEAK void gunSetSightVisible(s32, s32) { debStandinNote("gunSetSightVisible"); }
 WEAK void gunSetAimType(s32 type) {
     if (g_CurrentPlayer) g_CurrentPlayer->aimtype = type;
 }

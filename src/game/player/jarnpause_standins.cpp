@@ -1,5 +1,5 @@
 // Weak stand-ins for what the pause box, the credits and the player's body ask
-// of code not written yet: the watch's mouse and the HUD slide do nothing; the
+// of code not written yet: the watch's mouse does nothing; the
 // skip hint is never shown; model files of bodies, heads and props have the
 // sizes tests set (none: 0 bytes) and load nothing; a body is built only when
 // a test supplies one, with one character record per player.
@@ -13,7 +13,6 @@
 
 WEAK s32 g_portSkipHintFields;
 WEAK void portWatchMouseReset(void) {}
-WEAK void portHudSlideTick(void) {}
 
 // Sizes of body, head and prop model files tests set; the instance's size.
 WEAK u32 g_SoloCharStandinFileBytes[3];

@@ -19,6 +19,7 @@
 #include "game/model/anim.h"
 #include "game/model/animtable.h"
 #include "game/player/gun.h"
+#include "game/player/hud.h"
 #include "game/player/jarncamera.h"
 #include "game/player/gunmodel.h"
 #include "game/player/jarnmove.h"
@@ -670,10 +671,10 @@ Gfx *maybe_mp_interface(Gfx *gdl) {
     if (p->jarndead) debStandinNote("jarnDeathSequence");
     // 6.
     gdl = playerHudText(gdl);
-    debStandinNote("gunsightRender");
-    debStandinNote("hudAmmoRender");
+    gunDrawSight(&gdl);
+    gdl = generate_ammo_total_microcode(gdl);
     debStandinNote("countdownClockRender");
-    debStandinNote("display_red_blue_on_radar");
+    gdl = display_red_blue_on_radar(gdl);
     debStandinNote("watchPillarOverlay");
     if (p->watch_animation_state == PLAYER_WATCH_OPEN || p->watch_animation_state == PLAYER_WATCH_OPEN_AGAIN)
         gdl = portWatchMouseDraw(gdl);
