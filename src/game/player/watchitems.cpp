@@ -93,6 +93,9 @@ static void wiTranslateTo(Model *model, ModelNode *node, const Mtxf *base, Mtxf 
     matrix_4x4_multiply(base, &t, out);
 }
 
+// The colour a caller gives goes where the drawing's render mode blends it:
+// mode 4 takes it as its environment word, mode 5 as its fog word with the
+// alpha as the environment word.
 static Gfx *wiDraw(Gfx *gdl, Model *model, s32 mode, u32 envcolour, u32 fogcolour) {
     ModelRenderData rd = {};
     rd.gdl = gdl;
@@ -148,7 +151,7 @@ Gfx *set_enviro_fog_for_items_in_solo_watch_menu(Gfx *gdl, s32 item, const Mtxf 
         gdl = gunWatchItemEnvmapLight(gdl, item);
     if (h->numSwitches > WI_SWITCH_SCREEN) wiSetSwitch(model, WI_SWITCH_SCREEN, 0);
     Gfx *before = gdl;
-    gdl = alpha < 255 ? wiDraw(gdl, model, WI_MODE_FADED, envcolour, (u32)alpha)
+    gdl = alpha < 255 ? wiDraw(gdl, model, WI_MODE_FADED, (u32)alpha, envcolour)
                       : wiDraw(gdl, model, WI_MODE_ITEM, envcolour, 0);
     if (dump) {
         printf("watch3d2: item=%d emitted=%d numMtx=%d root=%08x obj=%08x rootop=%04x\n", item, (int)(gdl - before),
@@ -259,7 +262,7 @@ Gfx *watchRenderController(Gfx *gdl, const Mtxf *basemtx, s32 alpha, s32 animate
         }
     }
     const bool faded = alpha < 255;
-    gdl = faded ? wiDraw(gdl, model, WI_MODE_FADED, WI_PAD_FADE_ENV, (u32)alpha)
+    gdl = faded ? wiDraw(gdl, model, WI_MODE_FADED, (u32)alpha, WI_PAD_FADE_ENV)
                 : wiDraw(gdl, model, WI_MODE_PAD, 0, 0);
     jarnviewTransformManyPosToViewMatrix(list, h->numMatrices);
     if (!animatebuttons || !buttonpositions) return gdl;
@@ -281,7 +284,7 @@ Gfx *watchRenderController(Gfx *gdl, const Mtxf *basemtx, s32 alpha, s32 animate
     }
     model->render_pos = exploded;
     modelUpdateNodeRelations(model);
-    gdl = faded ? wiDraw(gdl, model, WI_MODE_FADED, WI_PAD_FADE_ENV, (u32)alpha)
+    gdl = faded ? wiDraw(gdl, model, WI_MODE_FADED, (u32)alpha, WI_PAD_FADE_ENV)
                 : wiDraw(gdl, model, WI_MODE_PAD, 0, 0);
     jarnviewTransformManyPosToViewMatrix(exploded, h->numMatrices);
     return gdl;
