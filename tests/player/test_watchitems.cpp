@@ -6,12 +6,16 @@
 
 #include "core/memp_fixture.h"
 #include "core/view_fixture.h"
+#include "game/model/animtable.h"
 #include "game/player/items.h"
+#include "game/player/jarnintro.h"
 #include "game/player/player.h"
 #include "game/player/watchitems.h"
 #include "game/player/watchview.h"
 #include "level/level_fixture.h"
+#include "model/model_fixture.h"
 #include "model/node_fixture.h"
+#include "player/gait_table.h"
 #include "testcart_anims.h"
 #include "testcart_watch.h"
 
@@ -21,6 +25,7 @@
 #include <functional>
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 #include <string>
 
 namespace {
@@ -247,6 +252,60 @@ TEST(WatchCartridgeModels, LoadWithTheItemTablesCounts) {
     EXPECT_TRUE(listed);
     EXPECT_EQ(TC_ANIM_WATCH_AT, (uint32_t)WATCH_ANIM_OFFSET);
     EXPECT_GE(TC_ANIM_WATCH_FRAMES, 21);
+}
+
+} // namespace
+
+namespace {
+
+// The cartridge's watch on the left hand with the cartridge's animation
+// table installed.
+class WatchCart : public ModelCart {
+  protected:
+    void SetUp() override {
+        ModelCart::SetUp();
+        if (HasFatalFailure()) return;
+        gaitTable.install();
+        savedCurrent = g_CurrentPlayer;
+        memcpy(savedPointers, g_playerPointers, sizeof savedPointers);
+        for (player *&q : g_playerPointers) q = nullptr;
+        savedNum = player_num;
+        savedSpeed = watch_transition_time;
+        memset(&sWatchPlayer, 0, sizeof sWatchPlayer);
+        g_CurrentPlayer = g_playerPointers[0] = &sWatchPlayer;
+        player_num = 0;
+    }
+    void TearDown() override {
+        g_CurrentPlayer = savedCurrent;
+        memcpy(g_playerPointers, savedPointers, sizeof savedPointers);
+        player_num = savedNum;
+        watch_transition_time = savedSpeed;
+        gaitTable.restore();
+        ModelCart::TearDown();
+    }
+    static inline player sWatchPlayer;
+    GaitTable gaitTable;
+    player *savedCurrent = nullptr;
+    player *savedPointers[MAX_PLAYER_COUNT] = {};
+    s32 savedNum = 0;
+    f32 savedSpeed = 0;
+};
+
+TEST_F(WatchCart, TheWatchTakesItsRaiseAtHalfTheTransitionSpeed) {
+    ModelFileHeader h = *gitem_structs[ITEM_SUIT_LF_HAND].item_header;
+    load(&h, TC_WATCH_HAND_NAME);
+    ASSERT_EQ(MODELNODE_KIND(h.RootNode), MODELNODE_OPCODE_GROUP);
+    sWatchPlayer.copy_of_body_obj_header[GUNLEFT] = &h;
+    watch_transition_time = 1.2f;
+    jarnviewInitWatchModel();
+    Model *m = watchModelInstance();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->anim, (ModelAnimation *)(ptr_animation_table + WATCH_ANIM_OFFSET));
+    EXPECT_EQ(m->anim->unk04, TC_ANIM_WATCH_FRAMES);
+    EXPECT_FLOAT_EQ(m->speed, 0.6f);
+    EXPECT_FLOAT_EQ(m->scale, 0.01f);
+    EXPECT_FLOAT_EQ(sWatchPlayer.watch_scale_destination, 0.01f);
+    EXPECT_EQ(sWatchPlayer.step_in_view_watch_animation, 0);
 }
 
 } // namespace
