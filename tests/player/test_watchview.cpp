@@ -260,6 +260,35 @@ TEST_F(WatchView, TheGaugeBarsShareOneProjectionInSoloAndEndWithThePlayersOwn) {
     (void)end;
 }
 
+TEST(WatchGauges, OneSharedProjectionOrTwoSlidingTowardsTheEdges) {
+    struct Split {
+        s32 anchored, players, wide, split;
+    } splits[] = {{0, 1, 0, 0}, {1, 1, 0, 1}, {1, 2, 1, 0}, {1, 3, 0, 0}, {1, 3, 1, 1}, {1, 4, 1, 1}, {0, 4, 1, 0}};
+    for (const Split &c : splits)
+        EXPECT_EQ(watchGaugesSplit(c.anchored, c.players, c.wide), c.split)
+            << c.anchored << " " << c.players << " " << c.wide;
+    // One: symmetric about the centre, widened by the frame and the views.
+    f32 x[4];
+    watchGaugeRanges(1.0f, 1.25f, 2.0f, 0.7f, 0, x);
+    for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(x[i], i % 2 ? 2000.0f : -2000.0f) << i;
+    // Two on a 16:9 frame (w = 4/3): T = 1066.67, F = 1333.33.
+    const f32 w = 4.0f / 3.0f, T = 800.0f * w, F = (2.0f * w - 1.0f) * 800.0f;
+    struct Slide {
+        f32 s, armour[2], health[2];
+    } slides[] = {{0.0f, {-T, T}, {-T, T}}, {1.0f, {-800.0f, F}, {-F, 800.0f}}, {0.5f, {-933.3333f, 1200.0f}, {-1200.0f, 933.3333f}}};
+    for (const Slide &c : slides) {
+        watchGaugeRanges(1.0f, w, 1.0f, c.s, 1, x);
+        EXPECT_NEAR(x[0], c.armour[0], 1e-2f) << c.s;
+        EXPECT_NEAR(x[1], c.armour[1], 1e-2f) << c.s;
+        EXPECT_NEAR(x[2], c.health[0], 1e-2f) << c.s;
+        EXPECT_NEAR(x[3], c.health[1], 1e-2f) << c.s;
+        // Each keeps the 4:3 width: the armour bar slides right, the health
+        // bar left, mirror images.
+        EXPECT_NEAR(x[1] - x[0], x[3] - x[2], 1e-2f);
+        EXPECT_NEAR(x[0], -x[3], 1e-2f);
+    }
+}
+
 // The fill rectangles of an overlay (upper-left and lower-right corners in
 // quarter pixels).
 struct Rect {

@@ -275,6 +275,23 @@ static Gfx *wvOrtho(Gfx *gdl, f32 l, f32 r, f32 k) {
     return wvPut(gdl, WV_CMD_MTX_PROJECTION, wvAddr(m));
 }
 
+s32 watchGaugesSplit(s32 anchored, s32 players, s32 wide) {
+    return anchored && players != 2 && !(players > 2 && !wide);
+}
+
+void watchGaugeRanges(f32 k, f32 w, f32 d, f32 s, s32 split, f32 x[4]) {
+    if (!split) {
+        x[0] = x[2] = -800.0f * k * w * d;
+        x[1] = x[3] = 800.0f * k * w * d;
+        return;
+    }
+    const f32 T = 800.0f * k * w, F = (2.0f * w - 1.0f) * 800.0f * k;
+    x[0] = (T - 800.0f * k) * s - T;
+    x[1] = (F - T) * s + T;
+    x[2] = (T - F) * s - T;
+    x[3] = (800.0f * k - T) * s + T;
+}
+
 Gfx *jarnviewRenderGaugeBars(Gfx *gdl) {
     player *p = g_CurrentPlayer;
     if (!p || !gdl) return gdl;
@@ -291,18 +308,10 @@ Gfx *jarnviewRenderGaugeBars(Gfx *gdl) {
         d = (1.3333334f / (portHealthIsWide() ? 2.3333333f : 1.7777778f)) * (f / vh / WATCH_ASPECT);
         if (d < 1.0f) d = 1.0f;
     }
-    const bool one = !healthAnchorsToEdges() || players == 2 || (players > 2 && !portHealthIsWide());
-    f32 armourL, armourR, healthL = 0.0f, healthR = 0.0f;
-    if (one) {
-        armourL = -800.0f * k * w * d;
-        armourR = 800.0f * k * w * d;
-    } else {
-        const f32 s = portHealthSlide(), T = 800.0f * k * w, F = (2.0f * w - 1.0f) * 800.0f * k;
-        armourL = (T - 800.0f * k) * s - T;
-        armourR = (F - T) * s + T;
-        healthL = (T - F) * s - T;
-        healthR = (800.0f * k - T) * s + T;
-    }
+    const bool one = !watchGaugesSplit(healthAnchorsToEdges(), players, portHealthIsWide());
+    f32 x[4];
+    watchGaugeRanges(k, w, d, one ? 0.0f : portHealthSlide(), !one, x);
+    const f32 armourL = x[0], armourR = x[1], healthL = x[2], healthR = x[3];
     gdl = wvOrtho(gdl, armourL, armourR, k);
     Mtx *look = dynAllocateMatrix();
     guLookAt(look, 0.0f, 500.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f);

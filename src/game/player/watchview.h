@@ -59,6 +59,15 @@ void jarnviewInitWatchModel(void);
 // was refused.
 struct Model *watchModelInstance(void);
 
+// The gauge bars get a projection each (sliding towards the screen's edges)
+// when anchored to the edges in solo or with more than two players on a wide
+// health display; else one shared projection.
+s32 watchGaugesSplit(s32 anchored, s32 players, s32 wide);
+// The projections' x ranges: armour left, right, health left, right, for
+// the scale k, the frame's wide factor w, the split-screen factor d and the
+// slide s.
+void watchGaugeRanges(f32 k, f32 w, f32 d, f32 s, s32 split, f32 x[4]);
+
 Gfx *jarnviewRenderWatch(Gfx *gdl);
 Gfx *jarnviewRenderGaugeBars(Gfx *gdl);
 Gfx *portPillarOverlayDraw(Gfx *gdl);
