@@ -16,6 +16,7 @@
 #include "model/model_fixture.h"
 #include "model/node_fixture.h"
 #include "player/gait_table.h"
+#include "player/one_player.h"
 #include "testcart_anims.h"
 #include "testcart_watch.h"
 
@@ -266,28 +267,18 @@ class WatchCart : public ModelCart {
         ModelCart::SetUp();
         if (HasFatalFailure()) return;
         gaitTable.install();
-        savedCurrent = g_CurrentPlayer;
-        memcpy(savedPointers, g_playerPointers, sizeof savedPointers);
-        for (player *&q : g_playerPointers) q = nullptr;
-        savedNum = player_num;
+        onePlayer.install(&sWatchPlayer);
         savedSpeed = watch_transition_time;
-        memset(&sWatchPlayer, 0, sizeof sWatchPlayer);
-        g_CurrentPlayer = g_playerPointers[0] = &sWatchPlayer;
-        player_num = 0;
     }
     void TearDown() override {
-        g_CurrentPlayer = savedCurrent;
-        memcpy(g_playerPointers, savedPointers, sizeof savedPointers);
-        player_num = savedNum;
+        onePlayer.restore();
         watch_transition_time = savedSpeed;
         gaitTable.restore();
         ModelCart::TearDown();
     }
     static inline player sWatchPlayer;
     GaitTable gaitTable;
-    player *savedCurrent = nullptr;
-    player *savedPointers[MAX_PLAYER_COUNT] = {};
-    s32 savedNum = 0;
+    OnePlayer onePlayer;
     f32 savedSpeed = 0;
 };
 
