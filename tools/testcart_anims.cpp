@@ -8,7 +8,7 @@
 // streams: nothing of the lists lies from 0x9A4 up to 0x2000.
 #define TC_ANIM_POOL 0xA00u
 #define TC_ANIM_POOL_STRIDE 0x100u
-#define TC_ANIM_KINDS (TC_ANIM_LOCO0 + TC_ANIM_LOCO_KINDS)
+#define TC_ANIM_KINDS (TC_ANIM_WATCH + 1)
 #define TC_ANIM_DESCS 4
 #define TC_ANIM_ROOT_BITS 44 /* x 12, z 16, turn 16 */
 #define TC_ANIM_ENTRY_STRIDE 0x400u
@@ -19,6 +19,7 @@ struct TcAnimRoot {
 
 static int kindFrames(int kind) {
     if (kind == TC_ANIM_GAIT) return TC_ANIM_GAIT_FRAMES;
+    if (kind == TC_ANIM_WATCH) return TC_ANIM_WATCH_FRAMES;
     return kind == TC_ANIM_WALK || kind == TC_ANIM_WRAP ? TC_ANIM_WALK_FRAMES : TC_ANIM_TURN_FRAMES;
 }
 
@@ -28,6 +29,7 @@ static TcAnimRoot kindRoot(int kind, int f) {
     case TC_ANIM_WRAP: return {TC_ANIM_WRAP_DX, TC_ANIM_WALK_Y, TC_ANIM_WALK_DZ, 0};
     case TC_ANIM_TURN: return {0, TC_ANIM_WALK_Y, 0, TC_ANIM_TURN_STEP};
     case TC_ANIM_GAIT: return {0, TC_ANIM_WALK_Y, TC_ANIM_GAIT_DZ, 0};
+    case TC_ANIM_WATCH: return {0, 0, 0, 0};
     default: return {TC_ANIM_LOCO_X, TC_ANIM_LOCO_Y, TC_ANIM_LOCO_Z(kind - TC_ANIM_LOCO0, f), 0};
     }
 }
@@ -36,6 +38,7 @@ int tcAnimKindAt(uint32_t offset) {
     if (offset == TC_ANIM_WRAP_AT) return TC_ANIM_WRAP;
     if (offset == TC_ANIM_TURN_AT) return TC_ANIM_TURN;
     if (offset == TC_ANIM_GAIT_WALK_AT || offset == TC_ANIM_GAIT_RUN_AT) return TC_ANIM_GAIT;
+    if (offset == TC_ANIM_WATCH_AT) return TC_ANIM_WATCH;
     for (int k = 0; k < TC_ANIM_LOCO_KINDS; k++) {
         if (kAnimLocomotionOffsets[k] == offset) return TC_ANIM_LOCO0 + k;
     }

@@ -17,6 +17,10 @@ enum TcAnimKind {
     TC_ANIM_LOCO0, // 8 frames each: x -3, y 40, z 10 + 4k + 2f for the k-th locomotion record
 };
 #define TC_ANIM_LOCO_KINDS 8
+// The watch's raise (0x42C8): 21 frames (0 to 20) that keep the root still.
+#define TC_ANIM_WATCH (TC_ANIM_LOCO0 + TC_ANIM_LOCO_KINDS)
+#define TC_ANIM_WATCH_AT 0x42C8u
+#define TC_ANIM_WATCH_FRAMES 21
 // The head bob's walk (0x4144) and run (0x4070, also a locomotion record).
 #define TC_ANIM_GAIT_WALK_AT 0x4144u
 #define TC_ANIM_GAIT_RUN_AT 0x4070u

@@ -7,6 +7,7 @@
 #include "testcart_envrooms.h"
 #include "testcart_levels.h"
 #include "testcart_models.h"
+#include "testcart_watch.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -177,6 +178,8 @@ const TcFile kTcFiles[] = {
     {kPropModelFileRows[TC_PICK_MODEL_ARMOUR].filename, TC_STORE_1172, tcPickArmourBytes},
     {TC_BODY_NAME, TC_STORE_1172, tcBodyModelBytes},
     {TC_HEAD_NAME, TC_STORE_1172, tcHeadModelBytes},
+    {TC_WATCH_HAND_NAME, TC_STORE_1172, tcWatchHandModelBytes},
+    {TC_WATCH_PAD_NAME, TC_STORE_1172, tcWatchPadModelBytes},
     {"ob/ob_end.seg", TC_STORE_RAW, tcObEnd}, // must stay last: the image bank follows it
 };
 const int kTcFileCount = (int)(sizeof kTcFiles / sizeof kTcFiles[0]);

@@ -5,6 +5,7 @@
 // gives, frame pacing, zoom steadiness, head roll off and the view rows.
 #include "model/model_fixture.h"
 #include "player/gait_table.h"
+#include "player/one_player.h"
 
 #include "game/core/frametiming.h"
 #include "game/core/viewport.h"
@@ -32,18 +33,10 @@ protected:
         ModelCart::SetUp();
         if (HasFatalFailure()) return;
         gaitTable.install();
-        savedCurrent = g_CurrentPlayer;
-        // One player: records an earlier test left in the other slots would
-        // make the settings read as a match's.
-        memcpy(savedPointers, g_playerPointers, sizeof savedPointers);
-        for (player *&q : g_playerPointers) q = nullptr;
-        savedNum = player_num;
+        onePlayer.install(&sPlayer);
         savedDelta = g_GlobalTimerDelta;
         savedClock = g_ClockTimer;
         savedSeed = g_randomSeed;
-        memset(&sPlayer, 0, sizeof sPlayer);
-        g_CurrentPlayer = g_playerPointers[0] = &sPlayer;
-        player_num = 0;
         g_GlobalTimerDelta = 1;
         g_ClockTimer = 1;
         bheadTestReset();
@@ -53,9 +46,7 @@ protected:
         unsetenv("QV_TICKHZ");
         portTickResetForTest();
         bheadTestReset();
-        g_CurrentPlayer = savedCurrent;
-        memcpy(g_playerPointers, savedPointers, sizeof savedPointers);
-        player_num = savedNum;
+        onePlayer.restore();
         g_GlobalTimerDelta = savedDelta;
         g_ClockTimer = savedClock;
         g_randomSeed = savedSeed;
@@ -66,9 +57,8 @@ protected:
     static f32 runMultiplier() { return 10 * TC_ANIM_GAIT_DZ * 0.1f / 9.5f; }
 
     GaitTable gaitTable;
-    player *savedCurrent = nullptr;
-    player *savedPointers[MAX_PLAYER_COUNT] = {};
-    s32 savedNum = 0, savedClock = 1;
+    OnePlayer onePlayer;
+    s32 savedClock = 1;
     f32 savedDelta = 1;
     u64 savedSeed = 0;
 };

@@ -444,9 +444,12 @@ TEST_F(PlayerInterface, GaugesFollowTheSwitchTheWatchAndTheShowTime) {
         p->jarnhealth = 0.25f;
         p->apparenthealth = 0.75f;
         debStandinTraceBegin();
-        Gfx list[8];
-        EXPECT_EQ(maybe_mp_interface(list), list);
-        EXPECT_EQ(debStandinCalls("gaugesRender"), r.drawn);
+        Gfx list[64];
+        Gfx *end = maybe_mp_interface(list);
+        // The gauge bars' own combiner marks them.
+        s32 gauges = 0;
+        for (Gfx *g = list; g < end; g++) gauges += g->w0 == 0xFCFFFFFFu && g->w1 == 0xFFFE793Cu;
+        EXPECT_EQ(gauges, r.drawn);
         EXPECT_FLOAT_EQ(p->apparenthealth, r.synced ? 0.25f : 0.75f);
         EXPECT_EQ(debStandinCalls("gunUpdateAndFireBothHands"), 1);
         debStandinTraceEnd();

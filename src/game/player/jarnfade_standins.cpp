@@ -7,4 +7,3 @@
 WEAK s32 portWatchDbgFrames(void) { return 0; }
 WEAK s32 portWatchDbgModelState(void) { return 0; }
 WEAK f32 portWatchDbgModelFrame(void) { return 0.0f; }
-WEAK s32 g_portWatchDrawnThisFrame;

@@ -23,6 +23,7 @@
 #include "game/player/jarncamera.h"
 #include "game/player/gunmodel.h"
 #include "game/player/jarnmove.h"
+#include "game/player/watchview.h"
 #include "game/prop/objective.h"
 #include "memp.h"
 #include "port_console.h"
@@ -610,10 +611,7 @@ void playerTestResetSwitches(void) { sHudGauge = -1; }
 
 static bool playerWatchOpen(const player *p) { return p->watch_animation_state != 0; }
 
-static Gfx *playerGauges(Gfx *gdl) {
-    debStandinNote("gaugesRender");
-    return gdl;
-}
+static Gfx *playerGauges(Gfx *gdl) { return jarnviewRenderGaugeBars(gdl); }
 
 // The multiplayer menus may ask for the gauges; their display time runs down.
 static Gfx *playerMpGauges(Gfx *gdl) {
@@ -638,14 +636,15 @@ Gfx *maybe_mp_interface(Gfx *gdl) {
     if (p->cameramode == 1) {
         gdl = playerHudText(gdl);
         debStandinNote("countdownClockRender");
-        debStandinNote("watchPillarOverlay");
+        gdl = portPillarOverlayDraw(gdl);
+        gdl = portDrawFpsCounter(gdl);
         gdl = currentPlayerDrawFade(gdl);
         return jarnviewRenderCredits(gdl);
     }
     // 2.
     gunUpdateAndFireBothHands();
     debStandinNote("gunRenderFirstPersonGunModels");
-    debStandinNote("watchRender");
+    gdl = jarnviewRenderWatch(gdl);
     if (p->mpmenuon)
         gdl = microcode_constructor_related_to_menus(gdl, p->viewleft, p->viewtop, p->viewleft + p->viewx,
                                                      p->viewtop + p->viewy, PLAYER_MPMENU_ALPHA);
@@ -675,7 +674,8 @@ Gfx *maybe_mp_interface(Gfx *gdl) {
     gdl = generate_ammo_total_microcode(gdl);
     debStandinNote("countdownClockRender");
     gdl = display_red_blue_on_radar(gdl);
-    debStandinNote("watchPillarOverlay");
+    gdl = portPillarOverlayDraw(gdl);
+    gdl = portDrawFpsCounter(gdl);
     if (p->watch_animation_state == PLAYER_WATCH_OPEN || p->watch_animation_state == PLAYER_WATCH_OPEN_AGAIN)
         gdl = portWatchMouseDraw(gdl);
     return currentPlayerDrawFade(gdl);

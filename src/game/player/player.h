@@ -115,11 +115,13 @@ typedef struct collision434 {
 } collision434;
 typedef collision434 PlayerCollisionInfo;
 
-// Display-list buffers of the health and armour gauges and the watch face.
+// One segment of a health or armour arc: its inner and outer vertex.
 typedef struct damage_display_parent {
-    Gfx gdl[2];
-    Vertex vtx[4];
+    Vertex vtx[2];
 } damage_display_parent;
+// An arc's list: a four-vertex load and two triangles for each of its 22
+// segment steps, and the end.
+#define PLAYER_GAUGE_LIST_CMDS 45
 typedef struct WatchRectangle {
     Vertex vtx[4];
 } WatchRectangle;
@@ -302,8 +304,8 @@ typedef struct player {
     damage_display_parent health_display_values[23];
     WatchRectangle buffer_for_watch_greenbackdrop_vertices[5];
     WatchRectangle buffer_for_watch_static_vertices[1];
-    Gfx watch_body_armor_bar_gdl[4];
-    Gfx watch_health_bar_gdl[4];
+    Gfx watch_body_armor_bar_gdl[PLAYER_GAUGE_LIST_CMDS];
+    Gfx watch_health_bar_gdl[PLAYER_GAUGE_LIST_CMDS];
     Gfx buffer_for_watch_greenbackdrop_DL[5];
     Gfx buffer_for_watch_static_DL[1];
     // 24. Damage, multiplayer and lives.

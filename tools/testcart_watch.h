@@ -1,0 +1,26 @@
+// The watch's models on the test cartridge: the bare left hand with the
+// watch ("Csuit_lf_handZ") and the control page's pad ("GjoypadZ"), authored
+// to the counts of game/player/watchmodels.h. Each draws one box of one
+// colour at its root matrix; their other nodes are joints (the hands'
+// pivots, the pad's parts) and switches. Tests share these numbers.
+#pragma once
+
+#include "testcart_levels.h"
+#include "game/player/watchmodels.h"
+
+#define TC_WATCH_HAND_NAME "Csuit_lf_handZ"
+#define TC_WATCH_PAD_NAME "GjoypadZ"
+// The hands' pivots (entries 0-2 of the switch table), model units.
+#define TC_WATCH_PIVOTS {{0.0f, 60.0f, 0.0f}, {0.0f, 70.0f, 0.0f}, {0.0f, 80.0f, 0.0f}}
+// The watch's box (x, y and z bounds, model units) and colour.
+#define TC_WATCH_BOX {-500, 500, -40, 40, -500, 500}
+#define TC_WATCH_RGBA 0xE0C040FFu
+// The pad's box and colour; part k's joint sits at x = 40 k - 260.
+#define TC_PAD_BOX {-300, 300, -40, 40, -200, 200}
+#define TC_PAD_RGBA 0x4060E0FFu
+#define TC_PAD_PART_X(k) (40.0f * (k) - 260.0f)
+
+TcLevelFile tcWatchHandModel(void);
+TcLevelFile tcWatchPadModel(void);
+void tcWatchHandModelBytes(std::vector<uint8_t> &out);
+void tcWatchPadModelBytes(std::vector<uint8_t> &out);
