@@ -176,6 +176,23 @@ TEST_F(GunDraw, AGunIsShownOnlyWhenItMay) {
     EXPECT_EQ(H(0).gun_model_visible, 0);
 }
 
+TEST_F(GunDraw, AFileLargerThanItsShareShowsNothing) {
+    GUN_NEEDS_PISTOL();
+    // The hand's load gives a file only its share of the buffer: a share
+    // smaller than the file refuses it without writing past the share.
+    std::vector<u8> share(256);
+    ModelFileHeader copy = *get_ptr_weapon_model_header_line(ITEM_WPPK);
+    captured(1, [&] {
+        captured(2,
+                 [&] { load_object_fill_header(&copy, "GwppkZ", share.data(), (u32)share.size(), nullptr); });
+    });
+    EXPECT_EQ(copy.RootNode, &s_portEmptyModelNode);
+    *(ModelFileHeader *)g_CurrentPlayer->copy_of_body_obj_header[GUNRIGHT] = copy;
+    EXPECT_EQ(gunHandModelFile(GUNRIGHT), nullptr);
+    gunUpdateGunModel(GUNRIGHT);
+    EXPECT_EQ(H(0).gun_model_visible, 0);
+}
+
 TEST_F(GunDraw, TheGunIsDrawnInItsOwnDepthRangeAndCulled) {
     GUN_NEEDS_PISTOL();
     gunUpdateGunModel(GUNRIGHT);
