@@ -8,6 +8,7 @@
 #include "testcart_levels.h"
 #include "testcart_models.h"
 #include "testcart_watch.h"
+#include "testcart_guns.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -98,6 +99,8 @@ static void tcPickMagazineBytes(TcBytes &out) { tcPropModelBytes(TC_PICK_MODEL_M
 static void tcPickKeyBytes(TcBytes &out) { tcPropModelBytes(TC_PICK_MODEL_KEY, out); }
 static void tcPickWppkBytes(TcBytes &out) { tcPropModelBytes(TC_PICK_MODEL_WPPK, out); }
 static void tcPickArmourBytes(TcBytes &out) { tcPropModelBytes(TC_PICK_MODEL_ARMOUR, out); }
+static void tcThrownGrenadeBytes(TcBytes &out) { tcPropModelBytes(TC_THROWN_MODEL_GRENADE, out); }
+static void tcThrownRocketBytes(TcBytes &out) { tcPropModelBytes(TC_THROWN_MODEL_ROCKET, out); }
 
 static_assert(TC_DAM_LEVELSCALE == TC_ENV_FOG_LEVELSCALE, "stage 33 has one level scale");
 
@@ -180,6 +183,13 @@ const TcFile kTcFiles[] = {
     {TC_HEAD_NAME, TC_STORE_1172, tcHeadModelBytes},
     {TC_WATCH_HAND_NAME, TC_STORE_1172, tcWatchHandModelBytes},
     {TC_WATCH_PAD_NAME, TC_STORE_1172, tcWatchPadModelBytes},
+    // The first-person models of the fist, the pistol and the grenade, and
+    // the thrown grenade's and the rocket's prop models.
+    {"GfistZ", TC_STORE_1172, tcGunFistBytes},
+    {"GwppkZ", TC_STORE_1172, tcGunWppkBytes},
+    {"GgrenadeZ", TC_STORE_1172, tcGunGrenadeBytes},
+    {kPropModelFileRows[TC_THROWN_MODEL_GRENADE].filename, TC_STORE_1172, tcThrownGrenadeBytes},
+    {kPropModelFileRows[TC_THROWN_MODEL_ROCKET].filename, TC_STORE_1172, tcThrownRocketBytes},
     {"ob/ob_end.seg", TC_STORE_RAW, tcObEnd}, // must stay last: the image bank follows it
 };
 const int kTcFileCount = (int)(sizeof kTcFiles / sizeof kTcFiles[0]);

@@ -420,10 +420,17 @@ const TcPropModel kTcPickModels[TC_PICK_MODELS] = {
     {TC_PICK_MODEL_ARMOUR, {-8, 8, 0, 6, -8, 8}, TC_PICK_RGBA_ARMOUR},
 };
 
+const TcPropModel kTcThrownModels[TC_THROWN_MODELS] = {
+    {TC_THROWN_MODEL_GRENADE, {-30, 30, 0, 60, -30, 30}, TC_THROWN_RGBA_GRENADE},
+    {TC_THROWN_MODEL_ROCKET, {-15, 15, -15, 15, -120, 40}, TC_THROWN_RGBA_ROCKET},
+};
+
 const TcPropModel *tcPropModel(int model) {
     for (const TcPropModel &m : kTcPropModels)
         if (m.model == model) return &m;
     for (const TcPropModel &m : kTcPickModels)
+        if (m.model == model) return &m;
+    for (const TcPropModel &m : kTcThrownModels)
         if (m.model == model) return &m;
     return nullptr;
 }

@@ -112,6 +112,13 @@ extern const TcPropModel kTcPropModels[TC_PROP_MODELS];
 // Stage 32's: four flat boxes of one colour each.
 #define TC_PICK_MODELS 4
 extern const TcPropModel kTcPickModels[TC_PICK_MODELS];
+// The thrown grenade's and the rocket's models (196 and 202; testcart_guns.h).
+#define TC_THROWN_MODELS 2
+#define TC_THROWN_MODEL_GRENADE 196
+#define TC_THROWN_MODEL_ROCKET 202
+#define TC_THROWN_RGBA_GRENADE 0x305020FFu
+#define TC_THROWN_RGBA_ROCKET 0x808890FFu
+extern const TcPropModel kTcThrownModels[TC_THROWN_MODELS];
 const TcPropModel *tcPropModel(int model);
 TcLevelFile tcPropModelFile(int model);
 void tcPropModelBytes(int model, std::vector<uint8_t> &out);

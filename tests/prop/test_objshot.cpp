@@ -2,7 +2,8 @@
 // screen, untested, shoot-through panes) with the "glasstest:" line, and the
 // hit's response: damage by the weapon unless the object is immune, the
 // "glasshit:" line, a collectable bounced into the air, and what the object
-// carried falling.
+// carried falling, and a standard door's window broken by its third
+// stopped shot.
 #include <gtest/gtest.h>
 
 #include "level/stan_fixture.h"
@@ -13,6 +14,9 @@
 #include "game/player/player.h"
 #include "game/prop/objdamage.h"
 #include "game/prop/objshot.h"
+#include "game/prop/door.h"
+#include "game/prop/door_standins.h"
+#include "game/model/modeltypes.h"
 #include "game/prop/projectile.h"
 #include "game/prop/propshot.h"
 #include "game/prop/setupfile.h"
@@ -163,6 +167,73 @@ TEST_F(ObjShot, GlassHitsAreReportedAndBounceableObjectsJump) {
     EXPECT_GE(gun->projectile->speed.y, 3.3333333f);
     EXPECT_LE(gun->projectile->speed.y, 6.6666665f);
     EXPECT_TRUE(gun->projectile->flags & PROJECTILEFLAG_AIRBORNE);
+}
+
+// A door whose model has the standard door skeleton: switch 1 is the pane
+// (its word shows it), switch 3 the window part a shot may hit.
+struct WindowDoor {
+    ModelRoData paneData = {}, windowData = {};
+    ModelNode pane = {}, window = {};
+    ModelNode *switches[4] = {};
+    ModelFileHeader file = {};
+    u32 words[2] = {1, 1};
+    Model model = {};
+    explicit WindowDoor(ModelSkeleton *skeleton) {
+        pane.Opcode = MODELNODE_OPCODE_SWITCH;
+        pane.Data = &paneData;
+        paneData.Switch.RwDataIndex = 0;
+        window.Opcode = MODELNODE_OPCODE_SWITCH;
+        window.Data = &windowData;
+        windowData.Switch.RwDataIndex = 1;
+        switches[1] = &pane;
+        switches[3] = &window;
+        file.Skeleton = skeleton;
+        file.Switches = switches;
+        file.numSwitches = 4;
+        file.numRecords = 2;
+        model.obj = &file;
+        model.datas = words;
+    }
+};
+
+TEST_F(ObjShot, ADoorWindowBreaksOnItsThirdStoppedShot) {
+    static_assert(sizeof(DoorRecord) <= sizeof(AnyObject), "a door fits the fixture's record");
+    struct Case {
+        const char *what;
+        bool doorSkeleton;
+        s32 pen;
+        s32 windowhits;  // after three shots
+        u32 pane;        // the pane's word after three shots
+    } cases[] = {
+        {"stopped shots", true, 0, 3, 0},
+        {"shots through the window", true, 1, 0, 1},
+        {"another skeleton", false, 0, 0, 1},
+    };
+    for (const Case &c : cases) {
+        ModelSkeleton other = {};
+        WindowDoor wd(c.doorSkeleton ? &skeleton_door : &other);
+        ObjectRecord *obj = object(PROPDEF_DOOR, 100000.0f);
+        DoorRecord *door = (DoorRecord *)obj;
+        obj->model = &wd.model;
+        for (int shotNo = 1; shotNo <= 3; shotNo++) {
+            ShotData s = shot(ITEM_WPPK);
+            BulletHit hit = {};
+            hit.prop = obj->prop;
+            hit.dist = 300;
+            hit.model = &wd.model;
+            hit.node = &wd.window;
+            hit.countsAsPenetration = c.pen;
+            hit.hit.texturenum = -1;
+            objHit(&s, &hit);
+            // The pane stands until the third stopped shot.
+            if (shotNo < 3) {
+                EXPECT_EQ(wd.words[0], 1u) << c.what << " shot " << shotNo;
+            }
+        }
+        EXPECT_EQ(doorWindowHits(door), c.windowhits) << c.what;
+        EXPECT_EQ(wd.words[0], c.pane) << c.what;
+        obj->model = nullptr;
+    }
 }
 
 }  // namespace

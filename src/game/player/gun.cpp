@@ -1,12 +1,9 @@
-// Weapons and the gun (minimal: no gun textures are loaded yet, so the audit
-// has nothing to print).
+// Weapons and the gun: the weapon animation groups, the casing slots.
 #include "game/player/gun.h"
 
 #include "game/chr/chr.h"
 #include "game/model/animtable.h"
 #include "game/model/modeldraw.h"
-
-void portGunTexAudit(void) {}
 
 void init_weapon_animation_groups_maybe(void) {
     set_vtxallocator(get_ptr_allocated_block_for_vertices);

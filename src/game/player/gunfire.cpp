@@ -16,6 +16,7 @@
 #include "game/model/modeldraw.h"
 #include "game/player/gun.h"
 #include "game/player/gunfire_internal.h"
+#include "game/player/gundraw.h"
 #include "game/player/items.h"
 #include "game/menu/menu_frontend.h"
 #include "game/player/movedata.h"
@@ -367,13 +368,10 @@ void gunUpdateAndFire(s32 hand) {
     gfDualSlide(p, hand);
     gunPlaceHandGun(hand);
     s32 item = getCurrentPlayerWeaponId(hand);
+    // The shown gun's model, parts, flash and the shot's beam.
+    gunUpdateGunModel(hand);
     if (item == ITEM_ROCKETLAUNCH) gunUpdateAttachedRocket(hand);
     if (!get_hands_firing_status(hand)) return;
-    if (item == ITEM_LASER || item == ITEM_WATCHLASER || (item >= ITEM_WPPK && item <= ITEM_FNP90) ||
-        (item >= ITEM_SNIPERRIFLE && item <= ITEM_GOLDWPPK)) {
-        if (item != ITEM_LASER && item != ITEM_WATCHLASER) p->hands[hand].beam_shot_count++;
-        gunCreateBeamForHand(hand);
-    }
     gunReleaseHand(hand);
 }
 

@@ -2,6 +2,7 @@
 // trigger part and bolt, the weapon field of view, pose smoothing and beams.
 #include "game/player/gunmodel.h"
 
+#include "game/chr/chr.h"
 #include "game/core/frametiming.h"
 #include "game/input/ramrom.h"
 #include "game/level/lvl.h"
@@ -23,6 +24,8 @@
 #include <string.h>
 
 #define GM_PI 3.1415927f
+// The body's beam follows the first-person one within 5 degrees.
+#define GM_BODY_BEAM_ANGLE 0.08726647f
 
 // A uniform draw in [0, 1) from the game's generator.
 static f32 gmRandom01(void) { return (f32)((double)randomGetNext() / 4294967296.0); }
@@ -71,6 +74,7 @@ void used_to_load_1st_person_model_on_demand(s32 hand) {
         // The model gets only its share: a larger file is refused rather
         // than written over the texture pool.
         load_object_fill_header(copy, name, buffer, share, pool);
+        if (copy->RootNode && copy->RootNode != &s_portEmptyModelNode) modelCalculateRwDataLen(copy);
     }
     p->hand_invisible[hand] = 1;
     p->hand_item[hand] = item;
@@ -525,6 +529,18 @@ void gunCreateBeamForHand(s32 hand) {
     gunWeaponFovPlaceWorld(hand, &start);
     s32 item = get_item_in_hand_or_watch_menu(hand);
     CapBeamLengthAndDecideIfRendered(&hd->weapon_beam, item, &start, &hd->item_related);
+    // The others see the shot leave the player's body, when its gun points
+    // near enough the same way.
+    ChrRecord *body = getPlayerCount() > 1 && p->prop ? chrFromProp(p->prop) : nullptr;
+    if (!body) return;
+    const coord3d &from = p->bodygunpos[hand];
+    coord3d d = {{hd->item_related.x - from.x, hd->item_related.y - from.y, hd->item_related.z - from.z}};
+    f32 len = sqrtf(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(len > 0.0f)) return;
+    const coord3d &fp = hd->weapon_beam.delta;
+    f32 c = (d.x * fp.x + d.y * fp.y + d.z * fp.z) / len;
+    if (c > 1.0f) c = 1.0f;
+    if (acosf(c) <= GM_BODY_BEAM_ANGLE) CapBeamLengthAndDecideIfRendered(&body->beams[hand], item, &from, &hd->item_related);
 }
 
 void gunAdvanceBeamTimer(BeamRecord *beam) {

@@ -5,6 +5,7 @@
 #include "game/menu/lang.h"
 #include "game/model/modeltypes.h"
 #include "game/player/ammo.h"
+#include "game/player/gunmodels_table.h"
 #include "game/player/player.h"
 
 #include <stddef.h>
@@ -320,7 +321,22 @@ static s32 itemsMeleeResolve(s32 item) {
     return item;
 }
 
+// The header records of the gun files whose layout is known: their switch,
+// matrix and texture counts (the rest come from the file when it loads).
+static void itemsFillGunHeaders(void) {
+    static bool filled;
+    if (filled) return;
+    filled = true;
+    for (const GunModelFileRowTc &row : kGunModelFilesTc) {
+        ModelFileHeader *h = &sItemHeaders[row.item];
+        h->numSwitches = (s16)row.numSwitches;
+        h->numMatrices = (s16)row.numMatrices;
+        h->numtextures = (s16)(row.texnum ? 1 : 0);
+    }
+}
+
 ModelFileHeader *get_ptr_weapon_model_header_line(s32 item) {
+    itemsFillGunHeaders();
     item = itemsMeleeResolve(item);
     return itemsInRange(item) ? gitem_structs[item].item_header : (itemsGetRow(item), nullptr);
 }

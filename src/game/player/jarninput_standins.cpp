@@ -5,6 +5,7 @@
 #include "deb.h"
 #include "game/player/items.h"
 #include "game/player/movedata.h"
+#include "game/player/gunfire.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
 
@@ -38,9 +39,11 @@ WEAK void jarnviewTriggerWatchZoom(f32) {}
 WEAK void jarnviewUpdateWatchZoomIn(void) {}
 WEAK void trigger_remote_mine_detonation(void) { debStandinNote("trigger_remote_mine_detonation"); }
 WEAK void jarnviewTankModelRotationRelated(void) { debStandinNote("jarnviewTankModelRotationRelated"); }
-// The crosshair jumps to its target.
+// The crosshair jumps to its target: the filter without damping places the
+// crosshair on screen and the guns' aim point there.
 WEAK void jarnviewSetCrosshairTarget(f32 x, f32 y, f32, f32) {
     if (!g_CurrentPlayer) return;
+    caclulate_gun_crosshair_position_rotation(x, y, 0.0f, 0.0f);
     g_CurrentPlayer->crosshair_x_pos = x;
     g_CurrentPlayer->crosshair_y_pos = y;
 }

@@ -3,6 +3,7 @@
 // pass and the tick of their third-person bodies.
 #include "game/player/player.h"
 #include "game/player/gunfire.h"
+#include "game/player/gundraw.h"
 
 #include "deb.h"
 #include "debugmenu.h"
@@ -643,7 +644,7 @@ Gfx *maybe_mp_interface(Gfx *gdl) {
     }
     // 2.
     gunUpdateAndFireBothHands();
-    debStandinNote("gunRenderFirstPersonGunModels");
+    gdl = gunRenderFirstPersonGunModels(gdl);
     gdl = jarnviewRenderWatch(gdl);
     if (p->mpmenuon)
         gdl = microcode_constructor_related_to_menus(gdl, p->viewleft, p->viewtop, p->viewleft + p->viewx,

@@ -142,6 +142,8 @@ void doorBuildClippedVertices(DoorRecord *door);
 // limit: y >= limit for vertical doors, x <= limit for the others.
 void doorClipVertices(struct Vertex *v, s32 count, s32 limit, s32 vertical);
 void doorShatterWindow(DoorRecord *door);
+// The shots a door's window has taken (a byte of the door's record).
+static inline s8 &doorWindowHits(DoorRecord *door) { return door->scratch2; }
 
 // --- Use ----------------------------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/stats.h"
+#include "game/prop/door.h"
 #include "game/prop/door_standins.h"
 #include "game/prop/effects.h"
 #include "game/prop/objdamage.h"
@@ -35,6 +36,8 @@ f32 g_AutogunShotDamageMult = 1.0f, g_CctvShotDamageMult = 1.0f;
 #define OS_CCTV_LENS_SWITCH 1
 #define OS_CCTV_BOX_SWITCH 2
 #define OS_CCTV_HIDE_SWITCH 3
+// The shot that breaks a door's window.
+#define OS_DOOR_WINDOW_SHOTS 3
 // Decals of a hit the shot does not pass: 17 + random mod 3.
 #define OS_BLOCKED_DECAL 17
 // A shot's bounce: x and z by up to this, y between one and two times it.
@@ -192,6 +195,12 @@ void objHit(ShotData *shot, BulletHit *hit) {
         }
     }
     if (!(obj->flags2 & PROPFLAG2_SHOTIMMUNE)) objApplyDamage(obj, damage, &pt, shot->weapon, get_cur_playernum());
+    // 6. A standard door's window breaks on the third shot it stops.
+    if (doorModel && !pen && obj->header.type == PROPDEF_DOOR) {
+        DoorRecord *door = (DoorRecord *)obj;
+        if (doorWindowHits(door) < OS_DOOR_WINDOW_SHOTS) doorWindowHits(door)++;
+        if (doorWindowHits(door) >= OS_DOOR_WINDOW_SHOTS) doorShatterWindow(door);
+    }
     // 7. What the object carries falls.
     s32 steps = 0;
     for (PropRecord *c = prop->child; c && ++steps <= PROP_ACTIVE_MAX;) {

@@ -316,6 +316,14 @@ void chraiDefaultWeaponFireHandler(s32 hand) {
         if (!walkTilesBetweenPoints_NoCallback(&tile, shot->gunpos.x, shot->gunpos.z, far.x, far.z)) {
             coord3d meet;
             if (chrlvStanLineDirIntersection(&shot->gunpos, &shot->dir, &meet)) {
+                // The edge is met on the floor plan: the end lies on the shot's
+                // own line there, not at the gun's height (a shot aimed down
+                // would otherwise pass over the floor it is aimed at).
+                f32 flat = sqrtf(shot->dir.x * shot->dir.x + shot->dir.z * shot->dir.z);
+                if (flat > 0.0f) {
+                    f32 dx = meet.x - shot->gunpos.x, dz = meet.z - shot->gunpos.z;
+                    meet.y = shot->gunpos.y + shot->dir.y * sqrtf(dx * dx + dz * dz) / flat;
+                }
                 end = meet;
                 wallEnd = true;
             }
