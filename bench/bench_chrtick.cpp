@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/core/memp_fixture.h"
+#include "../tests/prop/box_model.h"
 #include "game/chr/chr.h"
 #include "game/chr/chraction.h"
 #include "game/level/bg.h"
@@ -33,9 +34,15 @@ struct Guards {
     StanGrid g = {30, 20, 100, oneRoom, nullptr};
     s32 savedRooms = g_MaxNumRooms;
     std::vector<ChrRecord> chrs = std::vector<ChrRecord>(kChrs);
-    std::vector<Model> models = std::vector<Model>(kChrs);
+    // A box whose root keeps the header words the facing lives in.
+    BoxModel box{-10.0f, 10.0f, 0.0f, 185.0f, -10.0f, 10.0f, 100.0f};
+    ModelRoData_HeaderRecord head = {};
     Guards() {
+        box.root.Data = (ModelRoData *)&head;
+        box.header.numRecords = box.header.numOwnRecords = MODEL_HEADER_RW_WORDS;
         banks.stagePlayers(1);
+        modelmgrResetSlotCounts();
+        modelmgrAllocateAnimModelSlots(kChrs);
         g_MaxNumRooms = 2;
         init_load_objpos_table();
         stanAddGrid(grid, g);
@@ -49,12 +56,13 @@ struct Guards {
             p->chr = &c;
             chrpropEnable(p);
             chrpropActivate(p);
-            models[(size_t)i] = {};
-            models[(size_t)i].chr = &c;
-            models[(size_t)i].playspeed = 1.0f;
+            modelmgrSetLevelResetting(1);
+            Model *m = modelmgrInstantiateModelWithAnim(&box.header);
+            modelmgrSetLevelResetting(0);
             c = {};
             c.prop = p;
-            c.model = &models[(size_t)i];
+            c.model = m;
+            m->chr = &c;
             c.actiontype = ACT_STAND;
             // Six rows of ten, some near the grid's walls.
             const f32 x = 60.0f + 290.0f * (f32)(i % 10), z = 60.0f + 370.0f * (f32)(i / 10);
