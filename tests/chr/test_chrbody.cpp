@@ -30,6 +30,7 @@
 #include <stdio.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -263,6 +264,28 @@ TEST_F(ChrBodies, SpawnsKeepTwoSlotsSpare) {
     EXPECT_EQ(chrGetNumFree(), 2);
     EXPECT_EQ(chrSpawnAtPad(a, 0, 50, TC_DAM_PAD_WAY1A, nullptr, 0x10), nullptr);
     EXPECT_EQ(chrGetNumFree(), 2);
+}
+
+// A spawn whose character cannot be made (no prop left) gives its model
+// instance back: failing spawns never use up the model slots.
+TEST_F(ChrBodies, FailedSpawnReleasesItsModel) {
+    LEVEL_NEEDS_TEST_CART();
+    load33();
+    ChrRecord *a = chrOf(TC_DAM_GUARD_A);
+    ASSERT_NE(a, nullptr);
+    auto slotsInUse = [] {
+        s32 n = 0;
+        for (s32 i = 0; i < g_MaxAnimModelSlots; i++) n += g_AnimModelSlots[i].obj != nullptr;
+        return n;
+    };
+    std::vector<PropRecord *> taken;
+    while (PropRecord *p = chrpropAllocate()) taken.push_back(p);
+    const s32 before = slotsInUse();
+    for (int i = 0; i < 20; i++) EXPECT_EQ(chrSpawnAtPad(a, 0, 50, TC_DAM_PAD_WAY1B, nullptr, 0x10), nullptr);
+    EXPECT_EQ(slotsInUse(), before);
+    for (PropRecord *p : taken) chrpropFree(p);
+    // With props back, the same spawn is made.
+    EXPECT_NE(chrSpawnAtPad(a, 0, 50, TC_DAM_PAD_WAY1B, nullptr, 0x10), nullptr);
 }
 
 // The clear-spot search: a free spot is kept; a spot blocked by a character
