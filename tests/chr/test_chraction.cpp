@@ -6,7 +6,10 @@
 #include "chr/chr_fixture.h"
 
 #include "game/chr/chraction.h"
+#include "game/model/animtable.h"
+#include "game/player/player.h"
 #include "random.h"
+#include "snd.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -406,6 +409,71 @@ TEST_F(ChrAction, KneelAndScriptedAnimation) {
     EXPECT_EQ(c->actiontype, ACT_STAND);
     EXPECT_NE(log.find("qv: chr: animation 13 is a marker without an animation - not played\n"), std::string::npos)
         << log;
+}
+
+// The unarmed walk keeps pace with the armed one; an unarmed walk that does
+// not move walks at the plain speed.
+TEST_F(ChrAction, UnarmedWalkSpeed) {
+    f32 saved[ANIMTABLE_LOCOMOTION_COUNT];
+    memcpy(saved, g_AnimLocomotionFigures, sizeof saved);
+    struct Case {
+        f32 dw, du, speed;
+    } const cases[] = {{2.0f, 1.0f, 1.0f}, {1.0f, 2.0f, 0.25f}, {3.0f, 0.0f, 0.5f}, {0.0f, 0.0f, 0.5f}};
+    for (const Case &k : cases) {
+        g_AnimLocomotionFigures[0] = k.dw;
+        g_AnimLocomotionFigures[3] = k.du;
+        EXPECT_FLOAT_EQ(chrlvUnarmedWalkSpeed(), k.speed) << k.dw << " " << k.du;
+    }
+    memcpy(g_AnimLocomotionFigures, saved, sizeof saved);
+}
+
+// The sneeze: from frame 42 of its record, on an even global tick, within
+// 800 units of the player; once per play of the animation.
+TEST_F(ChrAction, SneezeOncePerPlay) {
+    ChrRecord *c = spawn(500.0f, 500.0f);
+    ASSERT_NE(c, nullptr);
+    static u8 table[CHR_SNEEZE_ANIM_OFFSET + sizeof(ModelAnimation)];
+    u8 *savedTable = ptr_animation_table;
+    const s32 savedTick = g_GlobalTickCount;
+    ptr_animation_table = table;
+    ModelAnimation *sneeze = (ModelAnimation *)(table + CHR_SNEEZE_ANIM_OFFSET);
+    struct Case {
+        const char *what;
+        f32 playerZ, frame;
+        s32 tick;
+        bool heard, checked;
+    } const cases[] = {
+        {"before frame 42", 600.0f, 41.0f, 2, false, false},
+        {"near, even tick", 600.0f, 42.0f, 2, true, true},
+        {"odd tick: checked, silent", 600.0f, 50.0f, 3, false, true},
+        {"800 away: checked, silent", 1300.0f, 50.0f, 2, false, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        testPlayerAt({{500.0f, 0.0f, k.playerZ}});
+        c->actiontype = ACT_ANIM;
+        c->act_anim.holdLastFrame = 1;
+        c->act_anim.idleOnEnd = 0;
+        c->chrflags &= ~(u32)CHRFLAG_02000000;
+        c->model->anim = sneeze;
+        c->model->animframe1 = k.frame;
+        g_GlobalTickCount = k.tick;
+        const s32 started = g_SndStandinStarted;
+        chrlvTickAnim(c);
+        EXPECT_EQ(g_SndStandinStarted - started, k.heard ? 1 : 0);
+        if (k.heard) {
+            EXPECT_EQ(g_SndStandinLastSound, SNEEZE_SFX);
+        }
+        EXPECT_EQ((c->chrflags & CHRFLAG_02000000) != 0, k.checked);
+        // Never twice in one play.
+        const s32 again = g_SndStandinStarted;
+        chrlvTickAnim(c);
+        EXPECT_EQ(g_SndStandinStarted, again);
+    }
+    c->model->anim = nullptr;
+    ptr_animation_table = savedTable;
+    g_GlobalTickCount = savedTick;
+    reset_play_data_ptrs();
 }
 
 }  // namespace

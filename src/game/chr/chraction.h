@@ -77,6 +77,9 @@ void chrKneelChooseAnimation(ChrRecord *chr);
 void chrlvPerformAnimationForActor(ChrRecord *chr, s32 animID, f32 startframe, f32 endframe, u32 bitfield,
                                    s32 interpol_time60);
 void chrlvWalkingAnimationRelated(ChrRecord *chr);
+// The unarmed walk's speed: 0.5 x the armed walk's forward distance per frame
+// over the unarmed walk's (0.5 when the unarmed walk does not move).
+f32 chrlvUnarmedWalkSpeed(void);
 // The wall check of the stand tick: the direction turned to (0-7), or -1
 // when it stopped checking or turned nowhere.
 s32 chrlvStandWallCheck(ChrRecord *chr);

@@ -449,18 +449,22 @@ void chrlvTickAnim(ChrRecord *chr) {
     if (chr->sleep <= 0 && chr->act_anim.idleOnEnd) chr->sleep = (s8)(14 + randomGetNext() % 5);
 }
 
+f32 chrlvUnarmedWalkSpeed(void) {
+    // Both sets cover ground alike: the unarmed walk is sped up by the two
+    // walks' forward distance per frame. An unarmed walk that does not move
+    // keeps the plain speed rather than dividing by nothing.
+    const f32 dw = g_AnimLocomotionFigures[0], du = g_AnimLocomotionFigures[3];
+    return du != 0.0f ? 0.5f * dw / du : 0.5f;
+}
+
 void chrlvWalkingAnimationRelated(ChrRecord *chr) {
     const ChrPose p = chrWeaponPose(chr);
     s32 mirror;
     if (!p.single) mirror = (s32)(randomGetNext() & 1);
     else mirror = p.hand == 1;
     if (p.oneHandedSet) {
-        // Both sets cover ground alike: the unarmed walk is sped up by the
-        // two walks' forward distance per frame. A walk that does not move
-        // keeps the plain speed.
-        const f32 dw = g_AnimLocomotionFigures[0], du = g_AnimLocomotionFigures[3];
-        const f32 speed = du != 0.0f ? 0.5f * dw / du : 0.5f;
-        if (ModelAnimation *a = chrAnim(ANIM_walking_unarmed)) modelSetAnimation(chr->model, a, mirror, 0.0f, speed, 16.0f);
+        if (ModelAnimation *a = chrAnim(ANIM_walking_unarmed))
+            modelSetAnimation(chr->model, a, mirror, 0.0f, chrlvUnarmedWalkSpeed(), 16.0f);
         return;
     }
     if (ModelAnimation *a = chrAnim(ANIM_walking)) modelSetAnimation(chr->model, a, mirror, 0.0f, 0.5f, 16.0f);
