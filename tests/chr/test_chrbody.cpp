@@ -213,6 +213,32 @@ TEST_F(ChrBodies, HeadSunglassesAndRecordCount) {
     EXPECT_EQ(body->numRecords, TC_GUARD_BODY_RWDATA);
 }
 
+// The body's scale: a tenth of the row's; the grob cheat shrinks every body
+// to 0.8 of that, the tiny cheat only bodies with the hero's heads (74-78).
+TEST_F(ChrBodies, CheatScales) {
+    LEVEL_NEEDS_TEST_CART();
+    load33();
+    struct Case {
+        int grob, tiny, body, head;
+        float scale;
+    } const cases[] = {
+        {0, 0, 0, 60, 0.1f},   {1, 0, 0, 60, 0.08f}, {0, 1, 0, 60, 0.1f},   {0, 1, 0, 74, 0.05f},
+        {1, 1, 0, 78, 0.04f},  {0, 0, 41, -1, 0.01f}, {0, 0, 79, -1, 0.095f},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.grob << k.tiny << " body " << k.body << " head " << k.head);
+        cheatDisableAllCheats();
+        if (k.grob) cheatButtonHandleCheatsTurnedOn(CHEAT_GROB_MODE);
+        if (k.tiny) cheatButtonHandleCheatsTurnedOn(CHEAT_TINY_JARN);
+        Model *m = makeonebody(k.body, k.head, nullptr, nullptr, 1, nullptr);
+        ASSERT_NE(m, nullptr);
+        EXPECT_FLOAT_EQ(m->scale, k.scale);
+        EXPECT_FLOAT_EQ(m->anim_translation_scale, c_item_entries[k.body].pov);
+        clear_aircraft_model_obj(m);
+    }
+    cheatDisableAllCheats();
+}
+
 // Hostile numbers: out-of-range bodies and heads build nothing, and an
 // animation place that is a marker or outside the list is refused.
 TEST_F(ChrBodies, HostileNumbersRefused) {
