@@ -1,6 +1,7 @@
 // The animation segments of the test cartridge (see testcart_anims.h).
 #include "testcart_anims.h"
 
+#include "game/chr/animations.h"
 #include "game/model/animlists.h"
 #include "testcart.h"
 
@@ -17,7 +18,11 @@ struct TcAnimRoot {
     int x, y, z, turn;
 };
 
+static bool kindStill(int kind) { return kind == TC_ANIM_IDLE || kind == TC_ANIM_STANDUP; }
+
 static int kindFrames(int kind) {
+    if (kind == TC_ANIM_IDLE) return TC_ANIM_IDLE_FRAMES;
+    if (kind == TC_ANIM_STANDUP) return TC_ANIM_STANDUP_FRAMES;
     if (kind == TC_ANIM_GAIT) return TC_ANIM_GAIT_FRAMES;
     if (kind == TC_ANIM_WATCH) return TC_ANIM_WATCH_FRAMES;
     return kind == TC_ANIM_WALK || kind == TC_ANIM_WRAP ? TC_ANIM_WALK_FRAMES : TC_ANIM_TURN_FRAMES;
@@ -30,6 +35,8 @@ static TcAnimRoot kindRoot(int kind, int f) {
     case TC_ANIM_TURN: return {0, TC_ANIM_WALK_Y, 0, TC_ANIM_TURN_STEP};
     case TC_ANIM_GAIT: return {0, TC_ANIM_WALK_Y, TC_ANIM_GAIT_DZ, 0};
     case TC_ANIM_WATCH: return {0, 0, 0, 0};
+    case TC_ANIM_IDLE:
+    case TC_ANIM_STANDUP: return {0, TC_ANIM_WALK_Y, 0, 0};
     default: return {TC_ANIM_LOCO_X, TC_ANIM_LOCO_Y, TC_ANIM_LOCO_Z(kind - TC_ANIM_LOCO0, f), 0};
     }
 }
@@ -39,6 +46,11 @@ int tcAnimKindAt(uint32_t offset) {
     if (offset == TC_ANIM_TURN_AT) return TC_ANIM_TURN;
     if (offset == TC_ANIM_GAIT_WALK_AT || offset == TC_ANIM_GAIT_RUN_AT) return TC_ANIM_GAIT;
     if (offset == TC_ANIM_WATCH_AT) return TC_ANIM_WATCH;
+    if (offset == animOffsetOf(ANIM_idle) || offset == animOffsetOf(ANIM_idle_unarmed)) return TC_ANIM_IDLE;
+    if (offset == animOffsetOf(ANIM_fire_kneel_left_leg) ||
+        offset == animOffsetOf(ANIM_fire_kneel_forward_one_handed_weapon_slow) ||
+        offset == animOffsetOf(ANIM_spotting_jarn))
+        return TC_ANIM_STANDUP;
     for (int k = 0; k < TC_ANIM_LOCO_KINDS; k++) {
         if (kAnimLocomotionOffsets[k] == offset) return TC_ANIM_LOCO0 + k;
     }
@@ -53,7 +65,10 @@ static void putBits(uint8_t *p, uint32_t at, uint32_t bits, uint32_t value) {
     }
 }
 
-static uint32_t kindEntries(int kind) { return (uint32_t)kind * TC_ANIM_ENTRY_STRIDE + (kind == TC_ANIM_WRAP ? 1 : 0); }
+static uint32_t kindEntries(int kind) {
+    if (kindStill(kind)) return TC_ANIM_STILL_ENTRIES + (uint32_t)(kind - TC_ANIM_IDLE) * TC_ANIM_STILL_ENTRY_STRIDE;
+    return (uint32_t)kind * TC_ANIM_ENTRY_STRIDE + (kind == TC_ANIM_WRAP ? 1 : 0);
+}
 
 static void tcAnimRecord(uint8_t *out, uint32_t at) {
     const int kind = tcAnimKindAt(at);
@@ -64,7 +79,7 @@ static void tcAnimRecord(uint8_t *out, uint32_t at) {
     h[6] = 8; // bits per joint angle
     h[7] = kind == TC_ANIM_WRAP ? 1 : 0;
     tcPut32(h + 8, desc);
-    tcPut16(h + 12, TC_ANIM_ROOT_BITS);
+    tcPut16(h + 12, kindStill(kind) ? 0 : TC_ANIM_ROOT_BITS); // a still record's root values are constants
     tcPut16(h + 14, TC_ANIM_JOINT_BYTES * 8);
     tcPut32(h + 16, desc + TC_ANIM_DESCS * 6);
 }
@@ -76,12 +91,13 @@ static void tcAnimKind(uint8_t *out, int kind) {
     } descs[TC_ANIM_DESCS] = {{0, 12, 0}, {12, 0, TC_ANIM_WALK_Y}, {12, 16, 5}, {28, 16, 0}};
     for (int i = 0; i < TC_ANIM_DESCS; i++) {
         tcPut16(d + i * 6, descs[i].bitOffset);
-        d[i * 6 + 2] = (uint8_t)descs[i].bitCount;
+        d[i * 6 + 2] = kindStill(kind) ? 0 : (uint8_t)descs[i].bitCount;
         d[i * 6 + 3] = 0;
-        uint32_t off = descs[i].valueOffset;
+        uint32_t off = kindStill(kind) ? 0 : descs[i].valueOffset;
         if (i == 1) off = (uint32_t)kindRoot(kind, 0).y;
         tcPut16(d + i * 6 + 4, off);
     }
+    if (kindStill(kind)) return; // no stream: every frame's root values are the descriptors' constants
     uint8_t *stream = d + TC_ANIM_DESCS * 6;
     for (int f = 0; f < kindFrames(kind); f++) {
         const TcAnimRoot r = kindRoot(kind, f);
@@ -105,7 +121,7 @@ void tcBuildAnimEntries(uint8_t *out, uint32_t) {
     for (int k = 0; k < TC_ANIM_KINDS; k++) {
         uint8_t *p = out + kindEntries(k);
         for (int f = 0; f < kindFrames(k); f++) {
-            for (int i = 0; i < TC_ANIM_JOINT_BYTES; i++) p[f * TC_ANIM_JOINT_BYTES + i] = TC_ANIM_JOINT_BYTE(f, i);
+            for (int i = 0; i < TC_ANIM_JOINT_BYTES; i++) p[f * TC_ANIM_JOINT_BYTES + i] = TC_ANIM_JOINT_BYTE(kindStill(k) ? 0 : f, i);
         }
     }
 }

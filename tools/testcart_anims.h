@@ -15,10 +15,19 @@ enum TcAnimKind {
     TC_ANIM_TURN,  // 8 frames: y 50, turn 12288 (three quarters of a turn in four frames)
     TC_ANIM_GAIT,  // 28 frames: x 0, y 50, z +12 every frame (the head bob's walk and run)
     TC_ANIM_LOCO0, // 8 frames each: x -3, y 40, z 10 + 4k + 2f for the k-th locomotion record
+    // After the eight locomotion kinds: the characters' still records, which
+    // do not move the body (x 0, y 50, z 0, no turn).
+    TC_ANIM_IDLE = TC_ANIM_LOCO0 + 8,    // 121 frames: the idles
+    TC_ANIM_STANDUP = TC_ANIM_LOCO0 + 9, // 152 frames: kneeling and standing up, spotting
 };
+#define TC_ANIM_IDLE_FRAMES 121
+#define TC_ANIM_STANDUP_FRAMES 152
+// The still kinds' joint data lies past the others' (room for 152 frames).
+#define TC_ANIM_STILL_ENTRIES 0x10000u
+#define TC_ANIM_STILL_ENTRY_STRIDE 0x1000u
 #define TC_ANIM_LOCO_KINDS 8
 // The watch's raise (0x42C8): 21 frames (0 to 20) that keep the root still.
-#define TC_ANIM_WATCH (TC_ANIM_LOCO0 + TC_ANIM_LOCO_KINDS)
+#define TC_ANIM_WATCH (TC_ANIM_STANDUP + 1)
 #define TC_ANIM_WATCH_AT 0x42C8u
 #define TC_ANIM_WATCH_FRAMES 21
 // The head bob's walk (0x4144) and run (0x4070, also a locomotion record).
@@ -41,7 +50,7 @@ enum TcAnimKind {
 #define TC_ANIM_LOCO_Y 40
 // z of frame f of the k-th distinct locomotion record.
 #define TC_ANIM_LOCO_Z(k, f) (10 + 4 * (k) + 2 * (f))
-// Joint data: 8 bits per angle, 15 values (5 joints) in 16 bytes per frame;
+// Joint data (a still kind holds frame 0's bytes in every frame): 8 bits per angle, 15 values (5 joints) in 16 bytes per frame;
 // value i of frame f is the byte (f * 16 + i) & 0xFF. The wrapping kind's
 // joint data starts at an odd offset.
 #define TC_ANIM_JOINT_BYTES 16

@@ -403,6 +403,14 @@ const TcDamPad kTcDamBoundPads[TC_DAM_BOUNDPADS] = {
     {{-100, TC_DAM_FLOOR_FILE, 500}, "p2a", 2},  // 10002: a box in room 2
 };
 
+const TcDamGuard kTcDamGuards[TC_DAM_GUARDS] = {
+    {2, TC_DAM_PAD_GUARD_A, 0, TC_DAM_AILIST_GUARD_A, 1000, 20, 0, 57},                // A
+    {3, TC_DAM_PAD_GUARD_B, 6, TC_DAM_AILIST_IDLE, 1000, 250, 0x4 | 0x8, -1},          // B
+    {4, TC_DAM_GUARD_C_PAD, 0, TC_DAM_AILIST_IDLE, 1000, 250, 0, -1},                  // C
+    {6, TC_DAM_PAD_WAY2A, TC_DAM_GUARD_D_BODY, TC_DAM_AILIST_IDLE, 1000, 250, 0, -1},  // D
+    {5, TC_DAM_PAD_GUARD_E, 0xFFFF, TC_DAM_AILIST_IDLE, 1000, 250, 0, -1},             // E
+};
+
 const TcDamPlaced kTcDamPlaced[TC_DAM_PLACED] = {
     {TC_DAM_CRATE_A, 1, {-150, TC_DAM_FLOOR_FILE, 100}, 4},
     {TC_DAM_CRATE_B, 1, {-150, TC_DAM_FLOOR_FILE, 100}, 4 + TC_DAM_CRATE_HEIGHT},
@@ -670,6 +678,21 @@ TcLevelFile tcLevelDamSetup(void) {
     w.u32(1);
     w.u32(TC_DAM_TEXT_WATCH);
     w.u32(0);
+    // The guards A to E.
+    for (const TcDamGuard &g : kTcDamGuards) {
+        tcSetupRecordHead(w, 0x0100, 0, 9);
+        w.u16(g.chrnum);
+        w.u16(g.pad);
+        w.u16(g.body);
+        w.u16(g.ailist);
+        w.u16(0xFFFF); // Preset
+        w.u16(0xFFFF); // chrpreset1
+        w.u16(g.hearing);
+        w.u16(g.vision);
+        w.u16(g.bitflags);
+        w.u16((uint32_t)(uint16_t)g.head);
+        w.u32(0); // Data
+    }
     w.mark("propdef_end");
     tcSetupRecordHead(w, 0, 0, 48);
 

@@ -120,6 +120,11 @@ enum TcDamRecord {
     TC_DAM_OBJ12,        // a header numbered 12
     TC_DAM_OBJ12_END,
     TC_DAM_WATCHTEXT,    // briefing page 1
+    TC_DAM_GUARD_A,      // the guards of kTcDamGuards, in its order
+    TC_DAM_GUARD_B,
+    TC_DAM_GUARD_C,
+    TC_DAM_GUARD_D,
+    TC_DAM_GUARD_E,
     TC_DAM_RECORDS,      // the end record's index
 };
 // Prop model numbers the stream uses; the cartridge holds their files under
@@ -187,6 +192,18 @@ struct TcDamPath {
     int32_t waypoints[5]; // -1 ends
 };
 extern const TcDamPath kTcDamPaths[TC_DAM_PATHS];
+// The guards after the briefing record: A (body 0, head 57, guard A's pad,
+// list 0x0402, vision 20), B (body 6, which carries its own head; clone and
+// invincible), C (a pad number past the table), D (a body number past the
+// table) and E (random body and head). Hearing 1000 thousandths. C and D are
+// refused: the setup's record check reports them as not spawned.
+struct TcDamGuard {
+    int chrnum, pad, body, ailist, hearing, vision, bitflags, head;
+};
+#define TC_DAM_GUARDS 5
+#define TC_DAM_GUARD_C_PAD 500
+#define TC_DAM_GUARD_D_BODY 200
+extern const TcDamGuard kTcDamGuards[TC_DAM_GUARDS];
 // What the setup makes of the stream on stage 33 (one player or two, any
 // difficulty the record is kept on): per created record its prop's first
 // room and position, in room units (world = room / TC_DAM_LEVELSCALE) plus

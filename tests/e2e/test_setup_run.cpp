@@ -50,8 +50,11 @@ TEST_F(SetupRun, StageThirtyThreeLoadsItsSetup) {
     EXPECT_NE(o.find("qv: domakedefaultobj: prop 6 has no model header (model id 400) - prop skipped\n"),
               std::string::npos)
         << o;
-    EXPECT_NE(o.find("qv: setup lint: guard 14 (chrnum 1, pad 4) did not spawn\n"), std::string::npos) << o;
-    EXPECT_NE(o.find("qv: setup lint: 2 issue(s) above\n"), std::string::npos) << o;
+    // The placeholder guard is made; guards C (pad 500) and D (body 200) are not.
+    EXPECT_EQ(o.find("qv: setup lint: guard 14 (chrnum 1, pad 4) did not spawn\n"), std::string::npos) << o;
+    EXPECT_NE(o.find("qv: setup lint: guard 27 (chrnum 4, pad 500) did not spawn\n"), std::string::npos) << o;
+    EXPECT_NE(o.find("qv: setup lint: guard 28 (chrnum 6, pad 11) did not spawn\n"), std::string::npos) << o;
+    EXPECT_NE(o.find("qv: setup lint: 3 issue(s) above\n"), std::string::npos) << o;
 
     // One line per object: placed ones in their room at their place, the
     // two left out without a prop. One player, difficulty 0: all are kept.

@@ -1,6 +1,7 @@
 #include "level/level_fixture.h"
 
 #include "game/prop/prop.h"
+#include "game/chr/chrbody.h"
 
 #include "deb.h"
 #include "game/core/frametiming.h"
@@ -47,6 +48,9 @@ void LevelTest::SetUp() {
 
 void LevelTest::TearDown() {
     debStandinTraceEnd();
+    // The stage's characters and loaded body files lie in its bank too.
+    init_guards();
+    chrBodyTableForget();
     // The stage's prop lists lie in its bank, which goes with the test.
     propsResetForTest();
     objectivesResetForTest();

@@ -97,9 +97,10 @@ void startupChild(void) {
         EXPECT_FLOAT_EQ(g_AnimLocomotionFigures[i], (f32)z * 0.1f / TC_ANIM_LOCO_FRAMES) << i;
     }
     EXPECT_EQ(g_AnimLocomotionFigures[8], g_AnimLocomotionFigures[5]);
-    EXPECT_EQ(num_bodies, 3);
-    EXPECT_EQ(num_male_heads, 2);
-    EXPECT_EQ(num_female_heads, 0);
+    // The body/head table's three pools.
+    EXPECT_EQ(num_bodies, 42);
+    EXPECT_EQ(num_male_heads, 25);
+    EXPECT_EQ(num_female_heads, 4);
     EXPECT_EQ(g_Casings[3].header, nullptr);
 }
 

@@ -178,9 +178,13 @@ TEST_F(SetupLoad, RecordsByDifficultyAndPlayers) {
             << log;
         EXPECT_TRUE(has(log, "qv: setup lint: objective 22 is numbered 12 (0-9) - ignored\n")) << log;
         EXPECT_TRUE(has(log, "qv: setup lint: pad 5 (p9z) no stan - FIXED room=2 moved=")) << log;
-        EXPECT_TRUE(has(log, "qv: setup lint: guard 14 (chrnum 1, pad 4) did not spawn\n")) << log;
-        EXPECT_TRUE(has(log, "qv: setup lint: 2 issue(s) above\n")) << log;
-        EXPECT_EQ(setupLintIssues(), 2);
+        // The placeholder guard is made; guards C (pad 500) and D (body 200)
+        // are refused.
+        EXPECT_FALSE(has(log, "qv: setup lint: guard 14 (chrnum 1, pad 4) did not spawn\n")) << log;
+        EXPECT_TRUE(has(log, "qv: setup lint: guard 27 (chrnum 4, pad 500) did not spawn\n")) << log;
+        EXPECT_TRUE(has(log, "qv: setup lint: guard 28 (chrnum 6, pad 11) did not spawn\n")) << log;
+        EXPECT_TRUE(has(log, "qv: setup lint: 3 issue(s) above\n")) << log;
+        EXPECT_EQ(setupLintIssues(), 3);
     }
 }
 
@@ -398,7 +402,8 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
          }},
         {"no end record",
          [](HostileFile &h) { return h.f.at.at("propdef_end"); },
-         {"qv: setup: (memory): propDefs record 25 runs past the end of the file - the stream ends there\n"},
+         {"qv: setup: (memory): propDefs record " + std::to_string(TC_DAM_RECORDS) +
+          " runs past the end of the file - the stream ends there\n"},
          [](HostileFile &) {
              EXPECT_EQ(setupRecordCount(), TC_DAM_RECORDS);
              EXPECT_EQ(setupGetPtrToCommandByIndex(TC_DAM_RECORDS), nullptr);
@@ -411,7 +416,7 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
          {"qv: setup lint: prop 1 (type 3) names pad 57, which the file does not hold (16 pads, 3 bound pads) "
           "- not "
           "created\n",
-          "qv: setup lint: 3 issue(s) above\n"},
+          "qv: setup lint: 4 issue(s) above\n"}, // with the objective's and the two refused guards' lines
          [](HostileFile &h) { EXPECT_EQ(h.record(TC_DAM_CRATE_B)->prop, nullptr); }},
         {"a door on a plain pad",
          [](HostileFile &h) {
@@ -631,6 +636,7 @@ TEST_F(SetupLoad, CleanupFreesEveryObjectAndItsProp) {
     // crate inside A.
     EXPECT_EQ(after - before, TC_DAM_PLACED + 1);
     EXPECT_EQ(insideProp->parent, nullptr);
+    cleanupGuardData(); // the guards' props go with the characters' own stage end
     EXPECT_EQ(g_ActivePropsHead, g_ActivePropsTail); // only the player's prop is left
 }
 
@@ -642,7 +648,8 @@ TEST_F(SetupLoad, EmptyObjectiveTextIsLinted) {
     std::string log = load33(0, 1);
     langStandinSetText(TC_DAM_TEXT_WATCH, nullptr);
     EXPECT_TRUE(has(log, "qv: setup lint: watchtext 24 text id 0x2c08 unresolved\n")) << log;
-    EXPECT_TRUE(has(log, "qv: setup lint: 3 issue(s) above\n")) << log;
+    // With the objective's and the two refused guards' lines.
+    EXPECT_TRUE(has(log, "qv: setup lint: 4 issue(s) above\n")) << log;
 }
 
 // The kinds with a set-up of their own, on records made from crate B's:

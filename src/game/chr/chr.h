@@ -497,7 +497,9 @@ void chrGetChrWidthHeight(struct PropRecord *prop, f32 *width, f32 *height, f32 
 
 // --- Not built yet: the calls others make into the characters ----------------------------------
 
+// Stage load's reset of the body/head table and its pools (chrbody.h).
 void bodiesReset(s32 stage);
+
 void init_path_table_links(void);
 // The animation viewer's flag (debug mode 8).
 void setanimationdebugflag(s32 flag);

@@ -1,9 +1,11 @@
 // What others call in the characters that is not built yet: the per-frame
-// update and drawing, aiming and firing, the animation viewer and bodies
-// (each only notes itself or keeps what tests read back); and,
+// update and drawing, aiming and firing and the animation viewer (each only
+// notes itself or keeps what tests read back); the visual update runs only
+// the action update and removal; and,
 // weak so that their real modules replace them, the perception calls hearing
 // makes and the K42 health multiplier.
 #include "game/chr/chr.h"
+#include "game/chr/chraction.h"
 
 #include <math.h>
 
@@ -13,7 +15,6 @@
 
 #define WEAK __attribute__((weak))
 
-void bodiesReset(s32) { debStandinNote("bodiesReset"); }
 void setanimationdebugflag(s32) {}
 
 s32 g_ChrStandinAnimStepFlag;
@@ -24,9 +25,23 @@ void chrSetAnimDebugStepFlag(s32 flag) { g_ChrStandinAnimStepFlag = flag; }
 
 s32 g_ChrStandinTicks;
 
-s32 chrTick(PropRecord *) {
+// The visual update's first three steps: the tick count, the action update
+// (unless hidden without the always-think flag) and the release of a
+// character marked for removal. No animation, weapons or hats yet.
+s32 chrTick(PropRecord *prop) {
     debStandinNote("chrTick");
     g_ChrStandinTicks++;
+    g_PortHwChrsTicked++;
+    ChrRecord *chr = prop ? chrFromProp(prop) : nullptr;
+    if (!chr || !chr->model) return 0;
+    if (!(chr->chrflags & CHRFLAG_HIDDEN) || (chr->chrflags & CHRFLAG_00040000)) {
+        chrlvActionTick(chr);
+        if (!chr->model) return 1;
+    }
+    if (chr->hidden & CHRHIDDEN_REMOVE) {
+        chrpropCleanupForRemoval(prop);
+        return 1;
+    }
     return 0;
 }
 

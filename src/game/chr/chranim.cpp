@@ -59,7 +59,4 @@ StruckAnim death_stagger[] = {{ANIM_AT(0x2280), 0, -1, 0.5f, 1, 6, 9}, {ANIM_AT(
 static ModelJoint s_GuardJoints[] = {{1, 0, 0}, {2, 3, 3}, {2, 6, 9}, {2, 9, 6}, {2, 12, 12}};
 ModelSkeleton skeleton_guard = {5, 0, s_GuardJoints, 5, 0};
 
-s32 list_of_bodies[] = {0, 1, 2, -1};
-s32 random_male_heads[] = {3, 4, -1};
-s32 random_female_heads[] = {-1};
-s32 num_bodies, num_male_heads, num_female_heads;
+// The body lists are the body/head table's pools (chrbody).

@@ -10,9 +10,6 @@
 
 WEAK s32 g_PlayerInvincible;
 
-WEAK void chrlvAllChrTick(void) {
-    debStandinNote("chrlvAllChrTick");
-}
 WEAK void gunAdvanceBeamTimers(struct ChrRecord *) {
     debStandinNote("gunAdvanceBeamTimers");
 }

@@ -7,7 +7,6 @@
 #include "game/prop/prop.h"
 #include "game/player/player.h"
 
-void expand_09_characters(s32, GuardRecord *, s32) { debStandinNote("expand_09_characters"); }
 void chrSetGrenadeProb(ChrRecord *, s8) { debStandinNote("chrSetGrenadeProb"); }
 
 

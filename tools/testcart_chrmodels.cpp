@@ -1,0 +1,131 @@
+// The guard body and head of the test cartridge (see testcart_chrmodels.h).
+#include "testcart_chrmodels.h"
+
+#define TCC_G_MTX_LOAD 0x01020040u // model view, load, no push
+#define TCC_SEG3(i) (0x03000000u | (uint32_t)(i) * 64u)
+#define TCC_G_VTX4 0x04300040u     // four vertices into slots 0 to 3
+#define TCC_G_TRI1 0xBF000000u
+#define TCC_G_ENDDL 0xB8000000u
+
+struct TccLayout {
+    uint32_t next;
+    uint32_t take(uint32_t bytes) {
+        uint32_t at = next;
+        next += bytes;
+        return at;
+    }
+};
+
+// A list that loads the group's matrix and draws a quad of four vertices.
+static void quadList(TcLevelWriter &w, uint32_t vtx, int matrix) {
+    tcModelDlCmd(w, TCC_G_MTX_LOAD, TCC_SEG3(matrix));
+    tcModelDlCmd(w, TCC_G_VTX4, TC_SEG5(vtx));
+    tcModelDlCmd(w, TCC_G_TRI1, 0x00000A14);
+    tcModelDlCmd(w, TCC_G_TRI1, 0x0000141E);
+    tcModelDlCmd(w, TCC_G_ENDDL, 0);
+}
+#define TCC_QUAD_LIST_BYTES (5 * 8)
+
+static void dlRecord(TcLevelWriter &w, uint32_t primary, uint32_t vtx) {
+    w.u32(TC_SEG5(primary));
+    w.u32(0);
+    w.u32(0);
+    w.u32(TC_SEG5(vtx));
+    w.u16(4);
+    w.u8(1);
+    w.u8(0);
+}
+
+// A quad in the x-y plane at z, counter-clockwise seen from +z.
+static void quadVertices(TcLevelWriter &w, int x0, int x1, int y0, int y1, int z, uint32_t rgba) {
+    const int xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+    for (int i = 0; i < 4; i++) tcModelVertex(w, xs[i], ys[i], z, 0, 0, 0, rgba);
+}
+
+static void groupRecord(TcLevelWriter &w, float y, int joint, int matrix, float radius) {
+    w.f32(0.0f);
+    w.f32(y);
+    w.f32(0.0f);
+    w.u16((uint32_t)joint);
+    w.u16((uint32_t)matrix);
+    w.u16(0xFFFF);
+    w.u16(0xFFFF);
+    w.u32(0);
+    w.f32(radius);
+}
+
+TcLevelFile tcGuardBodyModel(void) {
+    TccLayout L{CHR_BODY_FILE_SWITCHES * 4};
+    uint32_t N[5];
+    for (uint32_t &n : N) n = L.take(24);
+    const uint32_t Rhdr = L.take(16), Rpelvis = L.take(28), Rfront = L.take(20), Rneck = L.take(28);
+    const uint32_t Rhead = L.take(4), P = L.take(TCC_QUAD_LIST_BYTES), V = L.take(4 * 16);
+
+    TcLevelWriter w;
+    for (int s = 0; s < CHR_BODY_FILE_SWITCHES; s++) w.u32(s == CHR_BODY_HEAD_SWITCH ? TC_SEG5(N[4]) : 0);
+    w.mark("root");
+    tcModelNode(w, TCM_HEADER, TC_SEG5(Rhdr), 0, 0, 0, TC_SEG5(N[1]));
+    tcModelNode(w, TCM_GROUP, TC_SEG5(Rpelvis), TC_SEG5(N[0]), 0, 0, TC_SEG5(N[2]));
+    tcModelNode(w, TCM_DL, TC_SEG5(Rfront), TC_SEG5(N[1]), TC_SEG5(N[3]), 0, 0);
+    tcModelNode(w, TCM_GROUP, TC_SEG5(Rneck), TC_SEG5(N[1]), 0, TC_SEG5(N[2]), TC_SEG5(N[4]));
+    w.mark("head_node");
+    tcModelNode(w, TCM_HEAD, TC_SEG5(Rhead), TC_SEG5(N[3]), 0, 0, 0);
+    // Header: anim part 0, matrix 0, first group, radius, rw index, reserved.
+    w.u16(0);
+    w.u16(0);
+    w.u32(TC_SEG5(N[1]));
+    w.f32(CHR_TESTBODY_RADIUS);
+    w.u16(0);
+    w.u16(0);
+    groupRecord(w, 0.0f, 1, 0, CHR_TESTBODY_RADIUS);
+    dlRecord(w, P, V);
+    groupRecord(w, (float)CHR_TESTBODY_NECK_Y, 4, 1, 200.0f);
+    w.u16(0); // head placeholder: rw index, two bytes
+    w.u8(0);
+    w.u8(0);
+    quadList(w, V, 0);
+    quadVertices(w, -CHR_TESTBODY_HALF_WIDTH, CHR_TESTBODY_HALF_WIDTH, 0, CHR_TESTBODY_HEIGHT, 0, CHR_TESTBODY_RGBA);
+    if (w.pos() != L.next) return TcLevelFile{};
+    return w.finish();
+}
+
+TcLevelFile tcGuardHeadModel(void) {
+    TccLayout L{CHR_HEAD_FILE_SWITCHES * 4};
+    uint32_t N[6];
+    for (uint32_t &n : N) n = L.take(24);
+    const uint32_t Rgroup = L.take(28), Rface = L.take(20), Rsw0 = L.take(8), Rglasses = L.take(20);
+    const uint32_t Rsw1 = L.take(8), Rhair = L.take(20);
+    uint32_t P[3], V[3];
+    for (uint32_t &p : P) p = L.take(TCC_QUAD_LIST_BYTES);
+    for (uint32_t &v : V) v = L.take(4 * 16);
+
+    TcLevelWriter w;
+    w.u32(TC_SEG5(N[2])); // switch 0: the sunglasses
+    w.u32(TC_SEG5(N[4])); // switch 1: the hair
+    w.mark("root");
+    tcModelNode(w, TCM_GROUP, TC_SEG5(Rgroup), 0, 0, 0, TC_SEG5(N[1]));
+    tcModelNode(w, TCM_DL, TC_SEG5(Rface), TC_SEG5(N[0]), TC_SEG5(N[2]), 0, 0);
+    tcModelNode(w, TCM_SWITCH, TC_SEG5(Rsw0), TC_SEG5(N[0]), TC_SEG5(N[4]), TC_SEG5(N[1]), TC_SEG5(N[3]));
+    tcModelNode(w, TCM_DL, TC_SEG5(Rglasses), TC_SEG5(N[2]), 0, 0, 0);
+    tcModelNode(w, TCM_SWITCH, TC_SEG5(Rsw1), TC_SEG5(N[0]), 0, TC_SEG5(N[2]), TC_SEG5(N[5]));
+    tcModelNode(w, TCM_DL, TC_SEG5(Rhair), TC_SEG5(N[4]), 0, 0, 0);
+    groupRecord(w, 0.0f, 4, 2, CHR_TESTHEAD_RADIUS);
+    dlRecord(w, P[0], V[0]);
+    w.u32(TC_SEG5(N[3])); // switch: controls, rw index, reserved
+    w.u16(0);
+    w.u16(0);
+    dlRecord(w, P[1], V[1]);
+    w.u32(TC_SEG5(N[5]));
+    w.u16(0);
+    w.u16(0);
+    dlRecord(w, P[2], V[2]);
+    for (int i = 0; i < 3; i++) quadList(w, V[i], 2);
+    quadVertices(w, -80, 80, 0, 200, 0, TC_GUARD_HEAD_FACE_RGBA);
+    quadVertices(w, -70, 70, 110, 150, 10, TC_GUARD_HEAD_GLASSES_RGBA);
+    quadVertices(w, -90, 90, 180, 240, 5, TC_GUARD_HEAD_HAIR_RGBA);
+    if (w.pos() != L.next) return TcLevelFile{};
+    return w.finish();
+}
+
+void tcGuardBodyModelBytes(std::vector<uint8_t> &out) { out = tcGuardBodyModel().be; }
+void tcGuardHeadModelBytes(std::vector<uint8_t> &out) { out = tcGuardHeadModel().be; }
