@@ -11,9 +11,6 @@ void expand_09_characters(s32, GuardRecord *, s32) { debStandinNote("expand_09_c
 void chrSetGrenadeProb(ChrRecord *, s8) { debStandinNote("chrSetGrenadeProb"); }
 
 
-void langLoadToAddr(s32) { debStandinNote("langLoadToAddr"); }
-
-
 PropRecord *weaponObjInit(WeaponObjRecord *weapon, ModelFileHeader *header) {
     PropRecord *prop = objInitWithModelDef(&weapon->base, header);
     if (prop) prop->type = PROP_TYPE_WEAPON;
