@@ -75,3 +75,16 @@ public:
     ScopedGameFonts(const ScopedGameFonts &) = delete;
     ScopedGameFonts &operator=(const ScopedGameFonts &) = delete;
 };
+
+// Fonts in which every character, the space included, advances 8 pixels
+// (glyphs 5 wide, kerning 1, at scale 1.6), as game fonts for a scope: for
+// tests that lay text out in whole characters. Lines are 12 high before the
+// scale.
+class FixedWidthFonts {
+public:
+    FixedWidthFonts() : font(5, 12, 0, 1), scope((font.prepare(), font)) { portTextScale(1.6f); }
+    TestFont font;
+
+private:
+    ScopedGameFonts scope;
+};

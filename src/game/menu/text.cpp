@@ -290,22 +290,24 @@ static Gfx *textFillRect(Gfx *dl, s32 ulx, s32 uly, s32 lrx, s32 lry) {
     return textPut(dl, TEXT_OP_FILLRECT << 24 | textXY12(q(lrx), q(lry)), textXY12(q(ulx), q(uly)));
 }
 
-Gfx *draw_blackbox_to_screen(Gfx *dl, s32 ulx, s32 uly, s32 lrx, s32 lry) {
-    textDrawNote('R', ulx, uly, lrx, lry, 0, nullptr);
+// A translucent rectangle in one colour; the text's combine mode is set
+// again by the caller.
+static Gfx *textColourRect(Gfx *dl, s32 ulx, s32 uly, s32 lrx, s32 lry, u32 rgba) {
+    textDrawNote('R', ulx, uly, lrx, lry, rgba, nullptr);
     dl = textOtherModeL(dl, TEXT_MDSFT_RENDERMODE, 29, TEXT_RM_XLU_SURF2);
     dl = textPut(dl, TEXT_CC_PRIM_W0, TEXT_CC_PRIM_W1);
-    dl = textPrimColor(dl, 0);
-    dl = textFillRect(dl, ulx, uly, lrx, lry);
+    dl = textPrimColor(dl, rgba);
+    return textFillRect(dl, ulx, uly, lrx, lry);
+}
+
+Gfx *draw_blackbox_to_screen(Gfx *dl, s32 ulx, s32 uly, s32 lrx, s32 lry) {
+    dl = textColourRect(dl, ulx, uly, lrx, lry, 0);
     dl = textOtherModeL(dl, TEXT_MDSFT_RENDERMODE, 29, TEXT_RM_XLU_SURF2);
     return textPut(dl, TEXT_CC_TEXT_W0, TEXT_CC_TEXT_W1);
 }
 
 Gfx *microcode_constructor_related_to_menus(Gfx *dl, s32 ulx, s32 uly, s32 lrx, s32 lry, u32 rgba) {
-    textDrawNote('R', ulx, uly, lrx, lry, rgba, nullptr);
-    dl = textOtherModeL(dl, TEXT_MDSFT_RENDERMODE, 29, TEXT_RM_XLU_SURF2);
-    dl = textPut(dl, TEXT_CC_PRIM_W0, TEXT_CC_PRIM_W1);
-    dl = textPrimColor(dl, rgba);
-    dl = textFillRect(dl, ulx, uly, lrx, lry);
+    dl = textColourRect(dl, ulx, uly, lrx, lry, rgba);
     return textPut(dl, TEXT_CC_TEXT_W0, TEXT_CC_TEXT_W1);
 }
 

@@ -255,6 +255,8 @@ Gfx *walk(TextPen &p, const char *text, const TextGlyph *glyphs) {
 Gfx *render(Gfx *dl, s32 *x, s32 *y, const char *text, TextGlyph *glyphs, TextFont *font, u32 rgba, u32 outline,
             bool outlined, s32 clipW, s32 clipH, s32 yOffset, s32 lineHeight) {
     if (!dl || !x || !y) return dl;
+    // The log holds an outlined text as its outline and its text.
+    if (outlined) textDrawNote('T', *x, *y, 0, 0, outline, text);
     textDrawNote('T', *x, *y, 0, 0, rgba, text);
     if (!text || !glyphs || !font) return dl;
     g_JpnTextTlutNeedsLoad = 1;
