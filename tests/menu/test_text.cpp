@@ -6,7 +6,9 @@
 #include "core/view_fixture.h"
 #include "game/menu/lang.h"
 #include "game/menu/text.h"
+#include "level/level_fixture.h"
 #include "menu/text_fixture.h"
+#include "romdata.h"
 
 #include <stdlib.h>
 #include <string>
@@ -469,6 +471,33 @@ TEST_F(TextTest, SettingsResetAtFontLoad) {
     EXPECT_NE(ptrFontBankGothic, nullptr);
     EXPECT_EQ(ptrFontBankGothicChars, ptrFontBankGothic->chars);
     EXPECT_NE(ptrFontZurichBold, nullptr);
+}
+
+TEST_F(TextTest, CartridgeFontsLoadWithTheirPaddingCleared) {
+    LEVEL_NEEDS_TEST_CART();
+    TestBanks banks;
+    const u32 pairs[] = {MEMPOOL_STAGE, 3, MEMPOOL_PERMANENT, 1, 0, 0};
+    ASSERT_NE(banks.splitPrivate(0x100000, pairs), nullptr);
+    mempResetBank(MEMPOOL_STAGE);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    portFontBuildSegments(); // this cartridge's fonts, whatever an earlier test left
+    load_font_tables();
+    const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("qv: text: font"), std::string::npos) << log; // nothing to repair
+    ASSERT_NE(ptrFontBankGothic, nullptr);
+    const TextGlyph *a = &ptrFontBankGothicChars['A' - 33];
+    ASSERT_EQ(a->width, 6);
+    ASSERT_EQ(a->height, 8);
+    const u32 offset = (u32)(a->pixeldata - (u8 *)ptrFontBankGothic);
+    for (s32 row = 0; row < a->height; row++) {
+        // The segment still holds the cartridge's padding; the loaded copy not.
+        EXPECT_EQ(_fontbankgothicSegmentRomStart[offset + row * 8 + 6], 0xEE) << row;
+        EXPECT_EQ(a->pixeldata[row * 8 + 6], 0) << row;
+        EXPECT_EQ(a->pixeldata[row * 8 + 7], 0) << row;
+        EXPECT_EQ(a->pixeldata[row * 8 + 5], row == 0 || row == 7 ? 0xFF : a->pixeldata[row * 8 + 5]);
+    }
+    EXPECT_EQ(ptrFontZurichBoldChars['|' - 33].height, 11);
 }
 
 } // namespace
