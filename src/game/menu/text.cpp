@@ -230,29 +230,23 @@ char *textWrap(s32 wrapWidth, const char *src, char *dst, u32 dstSize, TextGlyph
         s32 wh = 0, ww = 0;
         textMeasure(&wh, &ww, word, glyphs, font, 0);
         line += ww;
-        if (line > wrapWidth) {
-            if (term == '\n' || term == ' ' || term == 0 || term == -1) {
+        // A word ended by another control byte is dropped with it (its
+        // width stays counted).
+        if (term == '\n' || term == ' ' || term == 0 || term == -1) {
+            const bool broken = line > wrapWidth;
+            if (broken) {
                 out.put('\n');
                 out.indent();
-                out.put(word);
             }
-            if (term == '\n') {
-                out.put('\n');
-                line = 0;
-            } else if (term == ' ') {
-                out.put(' ');
-                line = ww + TEXT_SPACE_W * text_wordwrap + TEXT_SPACE_W;
-            } else if (term == -1) {
-                line = ww + TEXT_SPACE_W * text_wordwrap;
-            }
-        } else if (term == '\n' || term == ' ' || term == 0 || term == -1) {
             out.put(word);
             if (term == '\n') {
                 out.put('\n');
                 line = 0;
             } else if (term == ' ') {
                 out.put(' ');
-                line += TEXT_SPACE_W;
+                line = broken ? ww + TEXT_SPACE_W * text_wordwrap + TEXT_SPACE_W : line + TEXT_SPACE_W;
+            } else if (term == -1 && broken) {
+                line = ww + TEXT_SPACE_W * text_wordwrap;
             }
         }
         if (term == 0) break;
