@@ -10,7 +10,7 @@
 // A font: a 13 x 13 kerning table (s32), 94 glyph records (index, baseline,
 // height, width, kerning class, pixel offset; s32 each) for the codes 33 to
 // 126, then the glyph bitmaps: 8-bit intensity-alpha texels, rows padded to a
-// multiple of 8 bytes.
+// multiple of 8 bytes (padding 0xEE).
 #define TC_FONT_KERNING 169
 #define TC_FONT_GLYPHS 94
 #define TC_FONT_HEADER_WORDS (TC_FONT_KERNING + TC_FONT_GLYPHS * 6) /* 733 */
@@ -32,7 +32,9 @@ static void tcBuildFont(uint8_t *out, uint32_t size, int width, int height) {
         tcPut32(rec + 12, (uint32_t)width);
         tcPut32(rec + 16, (uint32_t)(g % 13));
         tcPut32(rec + 20, pix);
-        // A framed box with the character code's bits across its middle row.
+        // A framed box with the character code's bits across its middle row;
+        // the row padding holds 0xEE, which the loader must clear.
+        memset(out + pix, 0xEE, glyphBytes);
         for (int y = 0; y < height; y++) {
             for (int x = 0; x < width; x++) {
                 bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;

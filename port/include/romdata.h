@@ -184,6 +184,9 @@ int romdataFileServed(int index);
 uint8_t *romdataFileCompiled(int index);
 // Fixes up a served file just loaded into data (size bytes).
 void romdataFilePreprocess(int index, uint8_t *data, uint32_t size);
+// The slot count of the text bank of row index last converted at data (the
+// smallest non-zero offset / 4); 0 when the bank at data was not converted.
+uint32_t romdataTextSlots(int index, const void *data);
 // Points the game's segment pointers (images, audio banks, demos, gun-barrel
 // intro) at the image.
 void portRomdataSegsApply(void);

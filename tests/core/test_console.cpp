@@ -7,6 +7,7 @@
 
 #include "game/prop/objfade.h"
 #include "game/menu/text.h"
+#include "menu/text_fixture.h"
 #include "game/core/viewport.h"
 #include "port_console.h"
 #include "core/port_console_internal.h"
@@ -502,8 +503,8 @@ protected:
         sFakeFree = 4096;
         savedFont = ptrFontBankGothic;
         savedChars = ptrFontBankGothicChars;
-        ptrFontBankGothic = (TextFont *)fakeFont;
-        ptrFontBankGothicChars = (TextGlyph *)fakeFont;
+        ptrFontBankGothic = fonts.font.font();
+        ptrFontBankGothicChars = fonts.font.glyphs();
         viSetXY(320, 240);
     }
     void TearDown() override {
@@ -512,8 +513,8 @@ protected:
         ConsoleTest::TearDown();
     }
     Gfx *render() { return portConRender(dl); }
-    Gfx dl[256] = {};
-    alignas(8) unsigned char fakeFont[16] = {};
+    Gfx dl[4096] = {};
+    FixedWidthFonts fonts;
     TextFont *savedFont = nullptr;
     TextGlyph *savedChars = nullptr;
 };
@@ -522,7 +523,7 @@ TEST_F(ConsoleDraw, NothingDrawnWithoutFontRoomOrContent) {
     portConPrint(1, "shown\n");
     ptrFontBankGothic = nullptr;
     EXPECT_EQ(render(), dl);
-    ptrFontBankGothic = (TextFont *)fakeFont;
+    ptrFontBankGothic = fonts.font.font();
     sFakeFree = 47;
     EXPECT_EQ(render(), dl);
     sFakeFree = 4096;
@@ -534,20 +535,26 @@ TEST_F(ConsoleDraw, NothingDrawnWithoutFontRoomOrContent) {
 TEST_F(ConsoleDraw, EntersAndLeavesConsoleSpace) {
     portConPrint(1, "shown\n");
     Gfx *end = render();
-    ASSERT_EQ(end - dl, 3);
+    // Console space, the 2D text state (11 commands), the scissor, the strip's
+    // text, the 3D state (4 commands), console space left.
+    ASSERT_GE(end - dl, 18);
     EXPECT_EQ(dl[0].w0, 0x4C000000u);
     EXPECT_EQ(dl[0].w1, (640u << 16) | 480u);
-    EXPECT_EQ(dl[1].w0, 0xED000000u);
-    EXPECT_EQ(dl[1].w1, 0x00A00780u);  // (640*4) << 12 | 480*4
-    EXPECT_EQ(dl[2].w0, 0x4C000000u);
-    EXPECT_EQ(dl[2].w1, 0u);
+    EXPECT_EQ(dl[12].w0, 0xED000000u);
+    EXPECT_EQ(dl[12].w1, 0x00A00780u);  // (640*4) << 12 | 480*4
+    EXPECT_EQ(dl[13].w1, 0x47000001u);  // the strip's text opens
+    EXPECT_EQ(end[-5].w0, 0xE7000000u);
+    EXPECT_EQ(end[-1].w0, 0x4C000000u);
+    EXPECT_EQ(end[-1].w1, 0u);
     EXPECT_EQ(con().conSpaceW, 640);
     EXPECT_EQ(con().conSpaceH, 480);
     EXPECT_EQ(viGetX(), 320);
     EXPECT_EQ(viGetY(), 240);
 
     portConToggle();
-    EXPECT_EQ(render() - dl, 3);
+    end = render();
+    EXPECT_EQ(dl[0].w0, 0x4C000000u);
+    EXPECT_EQ(end[-1].w0, 0x4C000000u);
     EXPECT_EQ(viGetX(), 320);
 }
 

@@ -52,7 +52,8 @@ TEST_F(RunFrames, SixHundredFramesOnTheTestCartridge) {
 // The stage launch switch takes the front end straight into stage 57, which
 // loads its collision tiles from the cartridge, sets the player down on the
 // floor at the cartridge's spawn point, ticks and draws until the frame
-// limit.
+// limit. Before it, start-up loaded the seven permanent text banks once
+// each, in order, and the fonts needed no repair.
 TEST_F(RunFrames, StageLaunchSwitchLoadsTheTestStage) {
 #ifdef QV_TESTCART_PATH
     char spawn[96];
@@ -85,6 +86,16 @@ TEST_F(RunFrames, StageLaunchSwitchLoadsTheTestStage) {
     unsigned frames = 0, tasks = 0;
     ASSERT_TRUE(frameLimitLine(run.output, &frames, &tasks)) << run.output;
     EXPECT_EQ(frames, 300u);
+    size_t bankAt = 0;
+    for (const char *name : {"LgunE", "LtitleE", "LmpmenuE", "LpropobjE", "LmpweaponsE", "LoptionsE", "LmiscE"}) {
+        const std::string line = std::string("qv: romdata: text ") + name + " ";
+        const size_t found = run.output.find(line, bankAt);
+        ASSERT_NE(found, std::string::npos) << name << "\n" << run.output;
+        EXPECT_LT(found, launch) << name;
+        EXPECT_EQ(run.output.find(line, found + 1), std::string::npos) << name << " loaded twice";
+        bankAt = found;
+    }
+    EXPECT_EQ(run.output.find("qv: text: font"), std::string::npos) << run.output;
 #endif
 }
 

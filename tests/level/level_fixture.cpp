@@ -13,7 +13,9 @@
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
 #include "game/level/lvl_internal.h"
+#include "game/menu/lang.h"
 #include "game/menu/menu.h"
+#include "game/menu/text.h"
 #include "game/model/image.h"
 #include "game/player/cheat.h"
 #include "game/player/player.h"
@@ -56,6 +58,9 @@ void LevelTest::TearDown() {
     objectivesResetForTest();
     // So do its portal records: no later test may walk them.
     g_BgPortals = nullptr;
+    // And its fonts and text bank.
+    textResetForTest();
+    langResetForTest();
     // Nor may a later test measure in the stage's units.
     bgSetLevelScale(1.0f);
     setLevelScale(1.0f);

@@ -57,7 +57,7 @@ protected:
         return out;
     }
     TestBanks banks;
-    Gfx gbuf[64] = {};
+    Gfx gbuf[4096] = {};
     f32 savedDelta = g_GlobalTimerDelta;
     s32 savedClock = g_ClockTimer;
 };

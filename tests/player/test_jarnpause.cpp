@@ -174,7 +174,7 @@ protected:
     }
     std::vector<TextDrawCall> draw() {
         textDrawLogClear();
-        Gfx buf[16];
+        static Gfx buf[4096];
         creditsDraw(buf);
         std::vector<TextDrawCall> out;
         for (s32 i = 0; i < textDrawLogCount(); i++)

@@ -248,6 +248,7 @@ TEST_F(Objectives, NumbersWithoutHeaders) {
     s.objective(
         2, [](Stream &) {}, 3);
     EXPECT_EQ(objectiveGetCount(), 3);
+    langStandinSetText(102, "text 102\n");
     EXPECT_STREQ(get_text_for_objective(2), "text 102\n");
     EXPECT_EQ(get_difficulty_for_objective(2), 3);
     // Objective 12 is left out.
@@ -353,6 +354,7 @@ TEST_F(Objectives, BriefingTexts) {
         s32 page;
         const char *text;
     } defaults[] = {{0, "text 45097\n"}, {1, "text 45098\n"}, {2, "text 45099\n"}, {4, "text 45099\n"}};
+    for (s32 id : {45097, 45098, 45099, 300, 301, 302}) langStandinSetText(id, ("text " + std::to_string(id) + "\n").c_str());
     for (const auto &d : defaults)
         EXPECT_STREQ(get_ptr_text_for_watch_breifing_page(d.page), d.text) << "page " << d.page;
     watchMenuObjectiveText older = {}, newer = {}, other = {};
@@ -531,12 +533,14 @@ TEST_F(Objectives, RoomAndDepositOnStage33) {
     lvlSetSelectedDifficulty(2);
     load(33, 1);
     ASSERT_EQ(objectiveGetCount(), 2);
-    // The setup's texts: objective lines and briefing page 1.
-    EXPECT_EQ(std::string(get_text_for_objective(0)), "text " + std::to_string(TC_DAM_TEXT_OBJ0) + "\n");
+    // The setup's texts, from the stage's bank (LdamE's slot n reads "DAM n"):
+    // objective lines and briefing page 1; page 0's default lies in a
+    // permanent bank, which this test does not load.
+    EXPECT_EQ(std::string(get_text_for_objective(0)), "DAM " + std::to_string(TC_DAM_TEXT_OBJ0 & 1023) + "\n");
     EXPECT_EQ(get_difficulty_for_objective(1), 2);
     EXPECT_EQ(std::string(get_ptr_text_for_watch_breifing_page(1)),
-              "text " + std::to_string(TC_DAM_TEXT_WATCH) + "\n");
-    EXPECT_STREQ(get_ptr_text_for_watch_breifing_page(0), "text 45097\n");
+              "DAM " + std::to_string(TC_DAM_TEXT_WATCH & 1023) + "\n");
+    EXPECT_STREQ(get_ptr_text_for_watch_breifing_page(0), "Error: Bank not loaded");
     const s32 room4 = kTcDamPads[4].room;
     ASSERT_GE(room4, 0);
     const s32 elsewhere = kTcDamPads[0].room == room4 ? kTcDamPads[4].room + 1 : kTcDamPads[0].room;

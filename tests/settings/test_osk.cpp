@@ -10,6 +10,7 @@
 #include "snd.h"
 #include "game/core/frametiming.h"
 #include "game/menu/text.h"
+#include "menu/text_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -171,9 +172,10 @@ TEST_F(Osk, TheStickRepeatsAfterAPauseThenFaster) {
 }
 
 TEST_F(Osk, ALongTextIsDrawnFromItsEndBehindAMarker) {
+    FixedWidthFonts fonts;
     open("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 40);
     textDrawLogClear();
-    Gfx dl[8];
+    static Gfx dl[4096];
     portOskDraw(dl);
     std::string line;
     bool capsBox = false;
@@ -185,7 +187,7 @@ TEST_F(Osk, ALongTextIsDrawnFromItsEndBehindAMarker) {
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line[0], '<');
     EXPECT_EQ(line.substr(line.size() - 4), "XYZ_");
-    EXPECT_LE((int)line.size() * 8, 192);  // the stand-in font is 8 pixels a glyph
+    EXPECT_LE((int)line.size() * 8, 192);  // the fixed-width font is 8 pixels a glyph
     EXPECT_TRUE(capsBox);
 }
 

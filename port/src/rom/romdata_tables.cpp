@@ -117,6 +117,11 @@ static const struct {
     {"LoptionsE", 35, "wide\n"},
 };
 
+// The slot count of each text row's last conversion and where it was made:
+// the language module reads only slots a bank's table holds.
+static uint32_t sTextSlots[ROMDATA_SERVED_ROWS];
+static const uint8_t *sTextAt[ROMDATA_SERVED_ROWS];
+
 // ---- helpers ----------------------------------------------------------------
 
 static uint32_t rdBe32(const uint8_t *p) {
@@ -500,6 +505,8 @@ void romdataTablesReset(void) {
     sImagesRebuilt = 0;
     memset(sServed, 0, sizeof sServed);
     memset(sCompiledData, 0, sizeof sCompiledData);
+    memset(sTextSlots, 0, sizeof sTextSlots);
+    memset(sTextAt, 0, sizeof sTextAt);
     sFilesApplied = 0;
     memset(sClassSwitchRead, 0, sizeof sClassSwitchRead);
     memset(sClassSwitchOff, 0, sizeof sClassSwitchOff);
@@ -584,10 +591,16 @@ uint8_t *romdataFileCompiled(int index) {
 // A text bank: a table of big-endian offsets from the bank's start, one per
 // slot (0 = empty), then the texts. Each slot becomes the 32-bit address of
 // its text, or 0.
-static void rdTextRebase(const char *name, uint8_t *data, uint32_t size, const uint8_t *compiled) {
+uint32_t romdataTextSlots(int index, const void *data) {
+    if (index < 1 || index >= ROMDATA_SERVED_ROWS || !data || sTextAt[index] != data) return 0;
+    return sTextSlots[index];
+}
+
+// The number of slots converted; 0 when the bank was left as it came.
+static uint32_t rdTextRebase(const char *name, uint8_t *data, uint32_t size, const uint8_t *compiled) {
     if (size >= 2 && data[0] == ROMINFLATE_MAGIC0 && data[1] == ROMINFLATE_MAGIC1) {
         portConLogf("qv: romdata: text %s arrived still 1172-compressed (raw load) - not rebased\n", name);
-        return;
+        return 0;
     }
     // The table ends where the first text begins: the smallest non-zero offset.
     uint32_t end = UINT32_MAX;
@@ -605,7 +618,7 @@ static void rdTextRebase(const char *name, uint8_t *data, uint32_t size, const u
         } else if (romdataDebug()) {
             portConLogf("qv: romdata: text %-8s empty bank (%u zero bytes)\n", name, size);
         }
-        return;
+        return 0;
     }
     const uint32_t slots = end / 4;
     // The game reads each text up to its NUL: a text that runs to the end of
@@ -642,7 +655,7 @@ static void rdTextRebase(const char *name, uint8_t *data, uint32_t size, const u
     const char *suffix = relabels ? " (port relabels applied)" : "";
     if (!compiled) {
         portConLogf("qv: romdata: text %-8s %3u slots from the ROM%s\n", name, slots, suffix);
-        return;
+        return slots;
     }
     // The compiled bank is in the loaded form already: one address per slot.
     uint32_t differ = 0, first = 0;
@@ -661,6 +674,7 @@ static void rdTextRebase(const char *name, uint8_t *data, uint32_t size, const u
     } else {
         portConLogf("qv: romdata: text %-8s %3u slots, identical to the compiled-in bank%s\n", name, slots, suffix);
     }
+    return slots;
 }
 
 // A briefing: 12 big-endian words.
@@ -684,7 +698,10 @@ void romdataFilePreprocess(int index, uint8_t *data, uint32_t size) {
         portConLogf("qv: romdata: file %s: load produced 0 bytes (buffer too small for the compressed image?)\n", name);
     }
     switch (romdataClassOf(name)) {
-    case CLASS_TEXT: rdTextRebase(name, data, size, compiled); break;
+    case CLASS_TEXT:
+        sTextAt[index] = data;
+        sTextSlots[index] = rdTextRebase(name, data, size, compiled);
+        break;
     case CLASS_BRIEF: rdBriefConvert(name, data, size, compiled); break;
     case CLASS_SETUP: romfileSetupConvert(data, size, name, compiled); break;
     case CLASS_STAN: romfileStanConvert(data, size, name, compiled); break;

@@ -86,7 +86,6 @@ void mpCalculateAwards(s32) {
 // --- Front end and watch ------------------------------------------------------------------
 
 void init_menus_or_reset(void) { debStandinNote("init_menus_or_reset"); }
-void load_font_tables(void) { debStandinNote("load_font_tables"); }
 void init_watch_at_start_of_stage(void) { debStandinNote("init_watch_at_start_of_stage"); }
 
 Gfx *menu_jump_constructor_handler(Gfx *gdl) {

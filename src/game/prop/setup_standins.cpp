@@ -10,9 +10,6 @@
 void chrSetGrenadeProb(ChrRecord *, s8) { debStandinNote("chrSetGrenadeProb"); }
 
 
-void langLoadToAddr(s32) { debStandinNote("langLoadToAddr"); }
-
-
 PropRecord *weaponObjInit(WeaponObjRecord *weapon, ModelFileHeader *header) {
     PropRecord *prop = objInitWithModelDef(&weapon->base, header);
     if (prop) prop->type = PROP_TYPE_WEAPON;

@@ -25,9 +25,6 @@ void jarninvAddTextOverride(RenameObjectRecord *rename);
 s32 jarninvAddPropToInv(struct PropRecord *prop);
 s32 jarninvHasPropInInv(struct PropRecord *prop);
 
-// Text banks: loads a bank (the stage's, at setup load).
-void langLoadToAddr(s32 bank);
-
 // Weapon objects: a collectable's object and prop from its model (a plain
 // object whose prop is a weapon's); the projectile models an item fires.
 struct PropRecord *weaponObjInit(WeaponObjRecord *weapon, struct ModelFileHeader *header);
