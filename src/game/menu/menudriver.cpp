@@ -12,7 +12,6 @@
 #include "game/menu/menu.h"
 #include "game/menu/menu_frontend.h"
 #include "game/menu/menu_handlers.h"
-#include "game/model/blood.h"
 #include "game/model/model.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
@@ -99,7 +98,12 @@ void interface_menu17_switchscreens(void) {
     }
 }
 
-Gfx *constructor_menu17_switchscreens(Gfx *gdl) { return clear_framebuffer_black(gdl); }
+// The switch screen shows a black frame. The renderer already starts every
+// frame from black, and its full-screen fill costs seconds a frame on a
+// software GL, which would hold the front end's ticks for as long; so the
+// frame is left as the renderer clears it rather than filled again with
+// clear_framebuffer_black.
+Gfx *constructor_menu17_switchscreens(Gfx *gdl) { return gdl; }
 
 // The menu to show when the title stage comes back.
 static s32 menuReturnMenu(bool demo) {
