@@ -1,6 +1,6 @@
-// The front-end menu machine (minimal: what the stage loop, the console-speed
-// model and the level module ask of it; no menu runs yet, and the match
-// settings are stand-in values).
+// The front-end menu machine as the stage loop, the console-speed model and
+// the level module see it (the driver itself: menudriver.h; the match
+// settings are stand-in values until the multiplayer menus exist).
 #pragma once
 
 #include "console/gbi.h"
