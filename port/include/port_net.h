@@ -49,3 +49,16 @@ int portRollbackHoldStage(int stage);
 void portRollbackSetHold(int hold);
 // Non-zero while a rollback re-simulates ticks.
 int portRollbackResimulating(void);
+
+// --- What the front-end driver asks of netplay -----------------------------------
+// Copies a received match-start record (at most cap bytes) into buf and
+// returns its length; 0 or less when none waits. Stand-in: none arrives
+// unless a test hands one in with portNetStartTestDeliver (its length as
+// given, the copy cut at cap).
+int portNetTakeMatchStart(void *buf, int cap);
+void portNetStartTestDeliver(const void *record, int length);
+// Clears the port's multiplayer-entry flag.
+void portMpEntryClose(void);
+// The lobby's and the net policy's front-end ticks.
+void portMpLobbyMenuTick(void);
+void portNetPolicyMenuTick(void);

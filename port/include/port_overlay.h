@@ -26,3 +26,8 @@ void portOverlayRender(struct SDL_Window *window);
 bool portOverlayBlocksInput(bool anyHeld);
 // True while the overlay wants the keyboard (open, a popup or panel, chat).
 bool portOverlayCapturesInput(void);
+
+// Returns and clears the overlay's one-shot request to open the multiplayer
+// setup. Stand-in: set only by tests through portOverlayTestRequestMpSetup.
+int portOverlayTakeMpSetup(void);
+void portOverlayTestRequestMpSetup(void);

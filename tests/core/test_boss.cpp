@@ -313,7 +313,10 @@ TEST_F(BossGate, TheConsoleSpeedModelHoldsForItsFields) {
     EXPECT_FALSE(gateAt(1936999)); // 3 x 774,800 - 387,400
     EXPECT_TRUE(gateAt(1937000));
 
-    g_StageNum = BOSS_TITLE_STAGE; // the front end is never held to console speed
+    // The front end (a menu other than the run stage) is never held to
+    // console speed.
+    g_StageNum = BOSS_TITLE_STAGE;
+    current_menu = MENU_FILE_SELECT;
     EXPECT_TRUE(gateAt(400000));
 }
 

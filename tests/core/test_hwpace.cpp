@@ -6,6 +6,7 @@
 #include "game/core/frametiming.h"
 #include "port_hwpace.h"
 #include "game/input/ramrom.h"
+#include "game/menu/menu.h"
 #include "gfx/gfx_hwload.h"
 #include "port_hwpace.h"
 
@@ -26,7 +27,8 @@ protected:
         portRamromTestSetState(0, 0);
         g_ramromRecordFlag = 0;
         portHwResetForTest();
-        g_StageNum = 24; // a stage is running
+        g_StageNum = 24; // a stage is running, entered through the run-stage menu
+        current_menu = MENU_RUN_STAGE;
         portTickSetHwPace(1);
     }
     void TearDown() override {
@@ -38,6 +40,7 @@ protected:
         portRamromTestSetState(0, 0);
         portHwResetForTest();
         g_StageNum = BOSS_TITLE_STAGE;
+        current_menu = MENU_INVALID;
     }
 
     // A new frame of the renderer with the given work.
@@ -146,7 +149,10 @@ TEST_F(HwPace, NothingIsChargedWhileThePaceIsNotEffective) {
         void (*set)(void);
     } cases[] = {
         {"flag off", [] { portTickSetHwPace(0); }},
-        {"front end", [] { g_StageNum = BOSS_TITLE_STAGE; }},
+        {"front end", [] {
+             g_StageNum = BOSS_TITLE_STAGE;
+             current_menu = MENU_LEGAL_SCREEN;
+         }},
         {"demo playing", [] { portRamromTestSetState(1, 0); }},
         {"demo recording", [] { portRamromTestSetState(0, 1); }},
     };

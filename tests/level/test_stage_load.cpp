@@ -87,11 +87,17 @@ TEST_F(StageLoad, StepsComeInTheirOrder) {
 TEST_F(StageLoad, FrontEndTakesTheShortPath) {
     g_PortCheatCountdown = 0;
     light_fixture_table[7].room_index = 3;
+    current_menu = MENU_MODE_SELECT;
+    spectrum_related_flag = 0;
     load(LEVEL_FRONT_END, 1);
     EXPECT_EQ(light_fixture_table[7].room_index, 3) << "the front end loads no world";
     light_fixture_table[7].room_index = 0;
     std::vector<std::string> t = trace();
-    EXPECT_GE(at(t, "init_menus_or_reset"), 0);
+    // The menus' title-stage reset ran.
+    EXPECT_EQ(current_menu, MENU_INVALID);
+    EXPECT_EQ(spectrum_related_flag, 1);
+    EXPECT_NE(ptr_menu_videobuffer, nullptr);
+    spectrum_related_flag = 0;
     for (const char *absent : {"jarnviewLoadSetupIntroSection", "init_path_table_links", "set_missionstate_for_stage"})
         EXPECT_EQ(at(t, absent), -1) << absent;
     EXPECT_GT(at(t, "disableOnscreenCheatText"), at(t, "proplvreset2"));

@@ -1,16 +1,12 @@
-// The front-end menu machine (minimal: what the stage loop, the console-speed
-// model and the level module ask of it; no menu runs yet, and the match
-// settings are stand-in values).
+// The front-end menu machine as the stage loop, the console-speed model and
+// the level module see it (the driver itself: menudriver.h; the match
+// settings are stand-in values until the multiplayer menus exist).
 #pragma once
 
 #include "console/gbi.h"
 #include "console/os.h"
 
-// The first front-end screens: legal screen, two logo screens, gun-barrel
-// intro, title logo.
-#define MENU_LEGAL_SCREEN 0
-#define MENU_EYE_INTRO 3
-#define MENU_TITLE_LOGO 4
+#include "game/menu/menudriver.h"
 
 #define SCENARIO_NORMAL 0
 #define SCENARIO_BRAKK 2
@@ -20,22 +16,22 @@
 // QV_STAGE_AFTER's default: driver ticks before the launch.
 #define MENU_STAGE_LAUNCH_DEFAULT_TICKS 120
 
-// The menu machine's current menu.
-extern s32 current_menu;
 // The gun-barrel intro's current mode.
 extern u8 gunbarrel_mode;
 
+// The running menu (the stage loop's pacing reads it).
 s32 get_currentmenu(void);
 // The number of players chosen in the menus.
 s32 get_selected_num_players(void);
-// A stage other than the front end is running.
+// A stage entered from the front end is being played: the running menu is
+// the run-stage hand-over, which stays current for the whole stage.
 bool portStageRunning(void);
 // The gun-barrel intro is in the phase whose ticks are held to field rate.
 bool portGunbarrelClampPhase(void);
 // The control style (0-7) the game's setup gives a player (1.1 until the
 // multiplayer menus exist).
 s32 get_player_control_style(s32 player);
-// One-time set-up of the game data.
+// The boot reset of the front-end state.
 void initGameData(void);
 
 // --- Match set-up (stand-in values until the multiplayer menus exist) ---------------
@@ -90,16 +86,17 @@ s32 portPlayerAutoAim(s32 seat);
 s32 portPlayerLookAhead(s32 seat);
 
 // --- Front end and watch (stand-ins) ---------------------------------------------------
-#define MENU_RUN_STAGE 11
-// Requests a front-end menu (stand-in: the menu becomes current at once).
+// Requests a front-end menu: through the switch screen when reload is
+// non-zero, else directly; a stage or the emulator first asks for the
+// standard screen set-up.
 void frontChangeMenu(s32 menu, s32 reload);
 // Set to 1 when a real press ends a demo; the front end reads it.
 extern s32 prev_keypresses;
+// The title-stage reset, at every load of the front end.
 void init_menus_or_reset(void);
 void load_font_tables(void);
 void init_watch_at_start_of_stage(void);
-// The front end's driver for a tick; until the menus exist it only runs the
-// QV_STAGE launch switch.
+// The front end's driver for a tick, and the running menu's drawing.
 void menu_init(void);
 Gfx *menu_jump_constructor_handler(Gfx *gdl);
 void mpwatchUnpauseGame(void);

@@ -7,8 +7,10 @@
 
 #include "console/os.h"
 
+#define GAMEMODE_INTRO -1  // nothing chosen yet
 #define GAMEMODE_SOLO 0
 #define GAMEMODE_MULTI 1
+#define GAMEMODE_CHEATS 2
 
 #define SOLO_STAGE_COUNT 20
 #define SOLO_TARGET_DIFFICULTIES 3  // Agent, Secret Agent, Prime Agent
