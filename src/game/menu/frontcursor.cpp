@@ -8,6 +8,7 @@
 #include "game/menu/text.h"
 #include "game/model/image.h"
 #include "game/model/texdl.h"
+#include "game/player/hud.h"
 #include "game/player/player.h"
 #include "port_console.h"
 #include "port_env.h"
@@ -18,14 +19,6 @@
 #include <stdint.h>
 #include <stdio.h>
 
-// Text settings and HUD sprites this file draws with (their owners' code, or
-// weak stand-ins until it exists: frontcursor_standins.cpp).
-s32 setTextSpacingInverted(s32 spacing);
-s32 setTextOrientation(s32 orientation);
-void portDisplayCrosshairImage(Gfx **gdl, f32 *centre, f32 *halfsize, s32 width, s32 height, s32 alpha,
-                               s32 mipmapped);
-void display_image_at_position(Gfx **gdl, f32 *centre, f32 *halfsize, s32 width, s32 height, s32 flipXY, s32 flipX,
-                               s32 flipY, s32 r, s32 g, s32 b, s32 a, s32 mipmapped, s32 highlight);
 
 #define CURSOR_START_H 220.0f
 #define CURSOR_START_V 165.0f
@@ -139,14 +132,14 @@ Gfx *frontDrawCursor(Gfx *gdl) {
     if (!img) return gdl;
     u32 idx = img->texturenum;
     texSelect(&gdl, img, TEX_KIND_TRANSLUCENT, 0, 2);
-    f32 centre[2] = {floorf(cursor_h_pos + 0.5f), floorf(cursor_v_pos + 0.5f)};
-    f32 half[2] = {img->width * 0.5f, img->height * 0.5f};
+    const coord2d centre = {floorf(cursor_h_pos + 0.5f), floorf(cursor_v_pos + 0.5f)};
+    const coord2d half = {img->width * 0.5f, img->height * 0.5f};
     s32 mip = img->level > 1;
     if (opt == 0) {
-        portDisplayCrosshairImage(&gdl, centre, half, img->width, img->height, CURSOR_ALPHA, mip);
+        gdl = portDisplayCrosshairImage(gdl, &centre, &half, img->width, img->height, CURSOR_ALPHA, mip);
     } else {
-        display_image_at_position(&gdl, centre, half, img->width, img->height, 0, 0, 0, 255, 255, 255, CURSOR_ALPHA,
-                                  mip, 0);
+        gdl = display_image_at_position(gdl, &centre, &half, img->width, img->height, 0, 0, 0, 255, 255, 255,
+                                        CURSOR_ALPHA, mip, 0);
     }
     if (cursorDump() && ++sDrawCalls % CURSOR_DUMP_SPRITE_EVERY == 0) {
         fprintf(stderr, "cursor: opt=%d img=%08x idx=%08x w=%d h=%d fmt=%d copyidx=%08x\n", opt,
