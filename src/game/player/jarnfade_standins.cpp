@@ -11,6 +11,4 @@ WEAK s32 hudAnchorFraction(void) { return 0; }
 WEAK Gfx *portHudScaleBegin(Gfx *gdl, f32, f32) { return gdl; }
 WEAK Gfx *portHudScaleEnd(Gfx *gdl) { return gdl; }
 WEAK s32 portWatchDbgFrames(void) { return 0; }
-WEAK s32 portWatchDbgModelState(void) { return 0; }
-WEAK f32 portWatchDbgModelFrame(void) { return 0.0f; }
 WEAK s32 g_portWatchDrawnThisFrame;

@@ -183,7 +183,8 @@ typedef struct player {
     f32 pause_watch_position;
     s32 pausing_flag;
     f32 pause_starting_angle, pause_saved_verta, pause_target_verta;
-    s32 pause_transition_time, pause_transition_duration, pause_state, watchsoundarmed;
+    f32 pause_transition_time, pause_transition_duration;
+    s32 pause_state, watchsoundarmed;
     s32 step_in_view_watch_animation;
     f32 pause_animation_counter, pause_watch_related, pause_watch_related_scaled;
     void *something_with_watch_object_instance;
@@ -611,5 +612,3 @@ void jarnviewSetVisibleToGuardsFlag(s32 value);
 struct Projectile *gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct StandTile *stan,
                                            const Mtxf *orient, const coord3d *velocity, const Mtxf *spin,
                                            PropRecord *owner);
-// The health and armour the stand-ins report (0..1).
-extern f32 g_PlayerStandinHealth, g_PlayerStandinArmor;
