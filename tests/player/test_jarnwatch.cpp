@@ -140,6 +140,27 @@ TEST_F(WatchStates, AFullOpenAndCloseFromALevelPitch) {
     EXPECT_LE(frames, 2 + 46 + 61);
 }
 
+// A request the hand has lost is made again once it rests; a dead player's
+// hands take none, and the watch closes without them.
+TEST_F(WatchStates, TheWeaponsReturnEvenWhenTheHandsDoNotAnswer) {
+    p()->hands[GUNLEFT].weaponnum = ITEM_TT33;
+    p()->hands[GUNLEFT].weaponnum_watchmenu = ITEM_SUIT_LF_HAND;
+    p()->watch_animation_state = WATCH_STATE_WEAPONS_BACK;
+    p()->pause_state = 0;
+    g_GlobalTimerDelta = 1.0f;
+    speedgraphframes = 1;
+    jarnviewWatchAnimationTick();
+    EXPECT_EQ(p()->hands[GUNLEFT].weapon_current_animation, GUN_ANIM_STATE_WATCH_LOWER);
+    p()->hands[GUNLEFT].weapon_current_animation = 0;  // overridden, then dropped
+    jarnviewWatchAnimationTick();
+    EXPECT_EQ(p()->hands[GUNLEFT].weapon_current_animation, GUN_ANIM_STATE_WATCH_LOWER);
+    EXPECT_EQ(p()->watch_animation_state, WATCH_STATE_WEAPONS_BACK);
+    p()->jarndead = 2;
+    jarnviewWatchAnimationTick();
+    EXPECT_EQ(p()->watch_animation_state, WATCH_STATE_CLOSED);
+    EXPECT_EQ(p()->hands[GUNLEFT].weaponnum_watchmenu, -1);
+}
+
 TEST_F(WatchStates, FastPauseRunsTheTicksAtOnePointSeven) {
     portVideoOptionSet("fast_pause", 1);
     trigger_solo_watch_menu(0);
