@@ -18,6 +18,7 @@
 #include "game/player/player.h"
 #include "port_console.h"
 #include "port_settings.h"
+#include "romdata.h"
 #include "snd.h"
 
 #include <math.h>
@@ -265,9 +266,13 @@ void jarnviewInitWatchModel(void) {
     memset(sWatchModelData[n], 0, sizeof sWatchModelData[n]);
     animInit(m, header, sWatchModelData[n]);
     modelSetScale(m, WATCH_MODEL_SCALE);
-    if (ptr_animation_table) {
+    // Only a record the start-up rebased (its streams are addresses) plays;
+    // without it the model keeps its rest pose.
+    ModelAnimation *anim = ptr_animation_table ? (ModelAnimation *)(ptr_animation_table + WATCH_ANIM_OFFSET) : nullptr;
+    if (anim && anim->unk04 > 0 && (uintptr_t)anim->bitDescriptors >= ROMDATA_ANIM_DATA_BYTES &&
+        (uintptr_t)anim->bitStream >= ROMDATA_ANIM_DATA_BYTES) {
         const f32 speed = portFastPause() ? WATCH_ANIM_SPEED_FAST : WATCH_ANIM_SPEED_SHARE * watch_transition_time;
-        modelSetAnimation(m, (ModelAnimation *)(ptr_animation_table + WATCH_ANIM_OFFSET), 0, 0.0f, speed, 0.0f);
+        modelSetAnimation(m, anim, 0, 0.0f, speed, 0.0f);
     }
     p->something_with_watch_object_instance = m;
 }

@@ -84,7 +84,7 @@ void jarnviewPlayerStopAudioForPause(void);
 // The watch's state and model frame for the debug line.
 s32 portWatchDbgModelState(void);
 f32 portWatchDbgModelFrame(void);
-// Forgets the watch model instances (tests, stage load).
+// Forgets the watch model instances and the refusal already logged (tests).
 void jarnwatchReset(void);
 
 // What the watch asks of code not written yet (weak stand-ins in
