@@ -75,8 +75,6 @@ void LevelTest::TearDown() {
     g_AppendCheatSinglePlayer = 0;
     cheatDisableAllCheats();
     memset(s_CfgMpCheats, 0, sizeof s_CfgMpCheats);
-    g_PlayerStandinHealth = 1.0f;
-    g_PlayerStandinArmor = 0.0f;
     speedgraphframes = 1;
     portTickDelta = 1.0f;
     lvlSetSelectedDifficulty(0);

@@ -169,10 +169,13 @@ TEST_F(StageLoad, DifficultyFactors) {
         {2, 1.0f, 1, 1, 1, 1, 1, 1, 0.2f},
         {3, 1.0f, 1, 1, 1, 1, 1, 1, 1},
     };
+    prepareStage(1);
+    set_cur_player(0);
     for (const Row &r : rows) {
         lvlSetSelectedDifficulty(r.diff);
-        g_PlayerStandinHealth = r.healthArmor;
-        g_PlayerStandinArmor = 0.0f;
+        // Health and armour count alike.
+        g_CurrentPlayer->jarnhealth = r.healthArmor * 0.5f;
+        g_CurrentPlayer->jarnarmour = r.healthArmor * 0.5f;
         lvlSetMultipliersForDifficulty();
         SCOPED_TRACE(::testing::Message() << "difficulty " << r.diff << " s " << r.healthArmor);
         EXPECT_EQ(g_AiHealthModifier, r.health);

@@ -8,6 +8,8 @@
 #include "deb.h"
 #include "game/menu/menu.h"
 #include "game/prop/setupfile.h"
+#include "game/level/lvl.h"
+#include "game/player/jarnintro.h"
 
 #include <functional>
 #include <string.h>
@@ -245,22 +247,24 @@ TEST_F(JarnInput, NaturalLookGivesOneSettlingTickAfterTheStickIsReleased) {
 }
 
 TEST_F(JarnInput, StartOpensTheWatchInSoloButNeverFromReturnOrWhileDisarmed) {
-    debStandinTraceBegin();
+    const f32 speed = watch_transition_time;
     step(0, 0, BTN_START, 0);
-    EXPECT_EQ(debStandinCalls("trigger_solo_watch_menu"), 1);
+    EXPECT_NE(g_CurrentPlayer->watch_animation_state, 0);
+    g_CurrentPlayer->watch_animation_state = 0;
     step(0, 0, BTN_START, BTN_START);  // held, not newly pressed
-    EXPECT_EQ(debStandinCalls("trigger_solo_watch_menu"), 1);
+    EXPECT_EQ(g_CurrentPlayer->watch_animation_state, 0);
     g_jarnviewForceDisarm = 1;
     step(0, 0, BTN_START, 0);
-    EXPECT_EQ(debStandinCalls("trigger_solo_watch_menu"), 1);
+    EXPECT_EQ(g_CurrentPlayer->watch_animation_state, 0);
     g_jarnviewForceDisarm = 0;
+    watch_transition_time = speed;
     // While the watch moves, the controls are not read but the trigger is.
     g_CurrentPlayer->watch_animation_state = 3;
     MoveData m = step(0, 0, BTN_Z, 0);
     EXPECT_FALSE(m.triggerOn);
     EXPECT_FALSE(m.canNaturalTurn);
     g_CurrentPlayer->watch_animation_state = 0;
-    debStandinTraceEnd();
+    lvlSetControlsLockedFlag(0);
 }
 
 TEST_F(JarnInput, TriggerIsHeldOffDuringTheDamageDisplayInSolo) {

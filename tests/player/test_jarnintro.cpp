@@ -118,7 +118,12 @@ void spawn(TcLevelWriter &w, int pad, int slot = 0) {
 // A stage without an intro section: the fist, the default start on the
 // nearest free tile point, heading 0, no overview camera or swirl.
 TEST_F(IntroSection, NoIntroSection) {
+    // The watch's speed factor, grown by earlier openings, starts afresh.
+    const f32 grown = watch_transition_time;
+    watch_transition_time = 1.7f;
     std::string err = start({});
+    EXPECT_FLOAT_EQ(watch_transition_time, 0.9090909f);
+    watch_transition_time = grown;
     EXPECT_TRUE(jarninvHasInvItem(ITEM_FIST));
     EXPECT_EQ(starting_weapon[0], ITEM_FIST);
     EXPECT_EQ(startpadcount, 0);

@@ -195,6 +195,11 @@ void bheadUpdateIdleRoll(void) {
 
 void bheadSetSpeed(f32 speed) { gait()->speed = speed * 0.5f; }
 
+s32 bheadDeathAnimFinished(void) {
+    const GaitPlayback *g = gait();
+    return g_CurrentPlayer && g_CurrentPlayer->headanim == -1 && g->frame >= g->endframe;
+}
+
 void bheadStartDeathAnimation(u32 anim, s32 flip, f32 frame, f32 speed) {
     player *p = g_CurrentPlayer;
     GaitPlayback *g = gait();

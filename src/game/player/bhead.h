@@ -25,6 +25,8 @@ void bheadUpdate(f32 frac, f32 side);
 void bheadAdjustAnimation(f32 speed);
 void bheadStartDeathAnimation(u32 anim, s32 flip, f32 frame, f32 speed);
 void bheadSetSpeed(f32 speed);
+// The death animation has reached its end frame.
+s32 bheadDeathAnimFinished(void);
 void bheadSetdamp(f32 damp);
 void bheadUpdatePos(const coord3d *vel);
 void bheadUpdateRot(const coord3d *look, const coord3d *up);

@@ -5,5 +5,3 @@
 #define WEAK __attribute__((weak))
 
 WEAK s32 portWatchDbgFrames(void) { return 0; }
-WEAK s32 portWatchDbgModelState(void) { return 0; }
-WEAK f32 portWatchDbgModelFrame(void) { return 0.0f; }

@@ -22,7 +22,6 @@ WEAK s32 disablePlayerActionsWhenPausedOrInMpMenu(void) {
 WEAK s32 portMpGamePaused(void) { return 0; }
 WEAK s32 portMpPlayStopped(void) { return 0; }
 WEAK s32 portMpGameOver(void) { return 0; }
-WEAK void trigger_solo_watch_menu(s32) { debStandinNote("trigger_solo_watch_menu"); }
 WEAK s32 portWatchModalBack(void) {
     debStandinNote("portWatchModalBack");
     return 0;
@@ -35,8 +34,6 @@ WEAK void gunSetAimType(s32 type) {
 WEAK f32 get_item_in_hand_zoom(void) { return gunGetZoomStat(getCurrentPlayerWeaponId(0)); }
 WEAK void camera_sniper_zoom_in(f32) { debStandinNote("camera_sniper_zoom_in"); }
 WEAK void camera_sniper_zoom_out(f32) { debStandinNote("camera_sniper_zoom_out"); }
-WEAK void jarnviewTriggerWatchZoom(f32) {}
-WEAK void jarnviewUpdateWatchZoomIn(void) {}
 WEAK void trigger_remote_mine_detonation(void) { debStandinNote("trigger_remote_mine_detonation"); }
 WEAK void jarnviewTankModelRotationRelated(void) { debStandinNote("jarnviewTankModelRotationRelated"); }
 // The crosshair jumps to its target: the filter without damping places the

@@ -9,7 +9,7 @@
 #include "game/player/ammo.h"
 #include "game/player/inventory.h"
 #include "game/player/jarncamera.h"
-#include "game/player/jarnexplode.h"
+#include "game/player/jarndamage.h"
 #include "game/player/jarnmove.h"
 #include "game/player/jarnpause.h"
 #include "game/player/player_input.h"

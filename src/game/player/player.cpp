@@ -22,6 +22,7 @@
 #include "game/player/gun.h"
 #include "game/player/hud.h"
 #include "game/player/jarncamera.h"
+#include "game/player/jarndamage.h"
 #include "game/player/gunmodel.h"
 #include "game/player/jarnmove.h"
 #include "game/player/watchview.h"
@@ -100,8 +101,6 @@ s32 g_PlayerTickCount;
 s32 g_jarnviewJarnDeathAnimations[] = {0x2280, 0x23C0, 0x2500, 0x2640, 0x2780, 0x28C0,
                                        0x2A00, 0x2B40, 0x2C80, 0x2DC0, 0x2F00, 0x3040, 0};
 s32 resolution;
-f32 g_PlayerStandinHealth = 1.0f;
-f32 g_PlayerStandinArmor;
 
 // The loop frame of the row each body plays.
 static f32 sBodyLoopFrame[MAX_PLAYER_COUNT];
@@ -668,7 +667,7 @@ Gfx *maybe_mp_interface(Gfx *gdl) {
     // 4.
     if (getPlayerCount() == 1) display_objective_status_text_on_status_change();
     // 5.
-    if (p->jarndead) debStandinNote("jarnDeathSequence");
+    if (p->jarndead) gdl = jarnviewDeathSequence(gdl);
     // 6.
     gdl = playerHudText(gdl);
     gunDrawSight(&gdl);
@@ -920,8 +919,6 @@ Gfx *write_stan_tiles_in_yellow(Gfx *gdl) {
     return gdl;
 }
 
-f32 currentPlayerGetHealth(void) { return g_PlayerStandinHealth; }
-f32 currentPlayerGetArmor(void) { return g_PlayerStandinArmor; }
 void cleanupSFXRelated(void) { debStandinNote("cleanupSFXRelated"); }
 
 
@@ -931,9 +928,6 @@ void cleanupSFXRelated(void) { debStandinNote("cleanupSFXRelated"); }
 // The tank the player rides follows the player's collision switch.
 void jarnviewTankSetCollision(player *, s32) { debStandinNote("jarnviewTankSetCollision"); }
 
-
-// The watch menu is not written yet, so it is never up.
-bool portWatchMenuUp(void) { return false; }
 
 static s32 sWatchMenuField;
 s32 portWatchMenuField(void) {

@@ -122,6 +122,10 @@ typedef struct damage_display_parent {
 // An arc's list: a four-vertex load and two triangles for each of its 22
 // segment steps, and the end.
 #define PLAYER_GAUGE_LIST_CMDS 45
+// The watch's green backdrop (five rectangles of a load and two triangles)
+// and its static band (one), each ended.
+#define PLAYER_WATCH_BACKDROP_CMDS 11
+#define PLAYER_WATCH_BAND_CMDS 3
 typedef struct WatchRectangle {
     Vertex vtx[4];
 } WatchRectangle;
@@ -185,7 +189,8 @@ typedef struct player {
     f32 pause_watch_position;
     s32 pausing_flag;
     f32 pause_starting_angle, pause_saved_verta, pause_target_verta;
-    s32 pause_transition_time, pause_transition_duration, pause_state, watchsoundarmed;
+    f32 pause_transition_time, pause_transition_duration;
+    s32 pause_state, watchsoundarmed;
     s32 step_in_view_watch_animation;
     f32 pause_animation_counter, pause_watch_related, pause_watch_related_scaled;
     void *something_with_watch_object_instance;
@@ -306,8 +311,8 @@ typedef struct player {
     WatchRectangle buffer_for_watch_static_vertices[1];
     Gfx watch_body_armor_bar_gdl[PLAYER_GAUGE_LIST_CMDS];
     Gfx watch_health_bar_gdl[PLAYER_GAUGE_LIST_CMDS];
-    Gfx buffer_for_watch_greenbackdrop_DL[5];
-    Gfx buffer_for_watch_static_DL[1];
+    Gfx buffer_for_watch_greenbackdrop_DL[PLAYER_WATCH_BACKDROP_CMDS];
+    Gfx buffer_for_watch_static_DL[PLAYER_WATCH_BAND_CMDS];
     // 24. Damage, multiplayer and lives.
     s32 healthdamagetype;
     f32 eyeheight, lookdowndrop;
@@ -613,5 +618,3 @@ void jarnviewSetVisibleToGuardsFlag(s32 value);
 struct Projectile *gunInitProjectileObject(ObjectRecord *obj, const coord3d *pos, struct StandTile *stan,
                                            const Mtxf *orient, const coord3d *velocity, const Mtxf *spin,
                                            PropRecord *owner);
-// The health and armour the stand-ins report (0..1).
-extern f32 g_PlayerStandinHealth, g_PlayerStandinArmor;

@@ -25,6 +25,7 @@
 #include "port_console.h"
 #include "port_env.h"
 #include "port_settings.h"
+#include "romdata.h"
 #include "port_video.h"
 #include "port_view.h"
 
@@ -156,8 +157,12 @@ void jarnviewInitWatchModel(void) {
     modelSetScale(m, 0.1f * GUN_MODEL_SCALE);
     p->watch_scale_destination = m->scale;
     const f32 speed = portFastPause() ? 0.85f : 0.5f * watch_transition_time;
-    if (ptr_animation_table)
-        modelSetAnimation(m, (ModelAnimation *)(ptr_animation_table + WATCH_ANIM_OFFSET), 0, 0.0f, speed, 0.0f);
+    // Only a record the start-up rebased (its streams are addresses) plays;
+    // without it the model keeps its rest pose.
+    ModelAnimation *anim = ptr_animation_table ? (ModelAnimation *)(ptr_animation_table + WATCH_ANIM_OFFSET) : nullptr;
+    if (anim && anim->unk04 > 0 && (uintptr_t)anim->bitDescriptors >= ROMDATA_ANIM_DATA_BYTES &&
+        (uintptr_t)anim->bitStream >= ROMDATA_ANIM_DATA_BYTES)
+        modelSetAnimation(m, anim, 0, 0.0f, speed, 0.0f);
     p->something_with_watch_object_instance = m;
 }
 

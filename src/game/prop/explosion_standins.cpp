@@ -3,6 +3,7 @@
 #include "game/prop/explosion_standins.h"
 
 #include "deb.h"
+#include "game/player/jarndamage.h"
 #include "game/player/player.h"
 #include "game/prop/objdamage.h"
 #include "game/prop/prop.h"
@@ -32,12 +33,15 @@ static void blastNote(PropRecord *prop, f32 damage, s32 item, s32 owner) {
     hitNote("maybe_detonate_object_and_its_children", PROP_TYPE_OBJ, prop, damage, item, owner, 0.0f, 0.0f);
 }
 
-void explosionHitNotesWatchObjects(s32 on) { g_ObjBlastWatch = on ? blastNote : nullptr; }
+static void intakeNote(f32 damage, f32 dirx, f32 dirz, s32 playerid, s32 affects_armor) {
+    hitNote("record_damage_kills", PROP_TYPE_VIEWER, nullptr, damage, affects_armor, playerid, dirx, dirz);
+}
+
+void explosionHitNotesWatchObjects(s32 on) {
+    g_ObjBlastWatch = on ? blastNote : nullptr;
+    g_DamageIntakeWatch = on ? intakeNote : nullptr;
+}
 
 WEAK void chrlvExplosionDamage(ChrRecord *, const coord3d *, f32 damage, s32 flag) {
     hitNote("chrlvExplosionDamage", PROP_TYPE_CHR, nullptr, damage, flag, -1, 0.0f, 0.0f);
-}
-
-WEAK void record_damage_kills(f32 damage, f32 dirx, f32 dirz, s32 playerid, s32 affects_armor) {
-    hitNote("record_damage_kills", PROP_TYPE_VIEWER, nullptr, damage, affects_armor, playerid, dirx, dirz);
 }

@@ -1,7 +1,7 @@
-// What explosions ask of characters and the player's damage intake until
-// those are built (weak: the real code replaces them). Each call is noted in
-// the call log and kept for tests, and so are the blasts reaching objects
-// while a test watches them.
+// What explosions ask of characters until those are built (weak: the real
+// code replaces them). Each call is noted in the call log and kept for tests,
+// and so are the blasts reaching objects and the player's damage intake
+// (through its watch hook) while a test watches them.
 #pragma once
 
 #include "console/os.h"
@@ -15,7 +15,7 @@ void maybe_detonate_object_and_its_children(struct PropRecord *prop, f32 damage,
                                             s32 owner);
 // Explosion damage to a character from a point; the stand-in notes it.
 void chrlvExplosionDamage(struct ChrRecord *chr, const coord3d *from, f32 damage, s32 flag);
-// Damage to the current player; the stand-in notes it.
+// Damage to the current player (jarndamage.h).
 void record_damage_kills(f32 damage, f32 dirx, f32 dirz, s32 playerid, s32 affects_armor);
 
 // The calls the stand-ins were given, for tests.
@@ -31,5 +31,6 @@ typedef struct ExplosionHitNote {
 extern ExplosionHitNote g_ExplosionHitNotes[EXPLOSION_HIT_NOTES];
 extern s32 g_ExplosionHitNoteCount;
 void explosionHitNotesReset(void);
-// Notes every blast that reaches an object as well (1), or stops (0).
+// Notes every blast that reaches an object and every damage intake of a
+// player as well (1), or stops (0).
 void explosionHitNotesWatchObjects(s32 on);

@@ -7,7 +7,7 @@
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
 #include "game/model/modelmatrix.h"
-#include "game/player/jarnexplode.h"
+#include "game/player/jarndamage.h"
 #include "game/player/player.h"
 #include "game/prop/objmove_standins.h"
 #include "game/prop/setupfile.h"
