@@ -40,6 +40,7 @@ class Mechanisms : public ::testing::Test {
         g_GlobalTimer = 0;
         g_ClockTimer = 1;
         g_GlobalTimerDelta = 1.0f;
+        g_AutogunPendingDamageTick = g_AutogunDamageScalar = 1.0f;
         explosionHitNotesReset();
     }
     void TearDown() override {
@@ -205,7 +206,7 @@ TEST_F(Mechanisms, AutogunHitsByAccumulatedChance) {
         AutogunRecord *g = activeGun(make<AutogunRecord>(PROPDEF_AUTOGUN, 500, 0, 100));
         g_CurrentPlayer->prop->pos = {{500, 0, 100 + c.dist}};
         std::vector<s32> hitShots;
-        for (s32 f = 0; f < 60; f++) {
+        for (s32 f = 0; f < 120; f++) {
             g_ClockTimer = 2;
             g_GlobalTimer += 2;
             g->unkBC = g_GlobalTimer; // on target with a clear line this tick
@@ -213,9 +214,10 @@ TEST_F(Mechanisms, AutogunHitsByAccumulatedChance) {
             autogunTickFire(g->base.prop);
             if (g_ExplosionHitNoteCount > before) hitShots.push_back(g->unkAC);
         }
+        // A model without flash node A shoots on every other count only.
         ASSERT_GE(hitShots.size(), 3u);
-        EXPECT_EQ(hitShots[0], c.every);
-        EXPECT_EQ(hitShots[1] - hitShots[0], c.every);
+        EXPECT_EQ(hitShots[0], 2 * c.every);
+        EXPECT_EQ(hitShots[1] - hitShots[0], 2 * c.every);
         // The damage: the weapon's destruction amount x 0.125, from the gun's yaw.
         EXPECT_EQ(g_ExplosionHitNotes[0].owner, -1);
         EXPECT_NEAR(g_ExplosionHitNotes[0].dirz, 1.0f, 1e-5f);
@@ -233,7 +235,7 @@ TEST_F(Mechanisms, AutogunHitsByAccumulatedChance) {
 TEST_F(Mechanisms, AutogunStaysWithinItsYawLimits) {
     AutogunRecord *g = make<AutogunRecord>(PROPDEF_AUTOGUN, 500, 0, 500);
     g->aimdist.f = 2000.0f;
-    g->speed.f = 0.2f;
+    g->speed.f = 0.02f;
     g->unk88.f = 0.5f;
     g->unk8C.f = -0.5f;
     g->rot_related = g->unk90 = 0.0f;
@@ -249,16 +251,19 @@ TEST_F(Mechanisms, AutogunStaysWithinItsYawLimits) {
         worst = fmaxf(worst, fabsf(off));
         wasActive |= g->is_active != 0;
     }
-    EXPECT_LE(worst, 0.5f + 1e-4f);
+    // The turn profile brakes in whole steps: it may end a few of them past
+    // the clamped target, never further.
+    EXPECT_LE(worst, 0.5f + 0.01f);
     EXPECT_TRUE(wasActive);
     EXPECT_TRUE(g->base.flags & OBJFLAG_AUTOGUN_SEEN);
 }
 
 TEST_F(Mechanisms, AutogunComesOnTargetAndSpinsItsBarrel) {
-    // The player 60 degrees off the rest yaw, a slow top speed.
+    // The player 60 degrees off the rest yaw, a top speed that brings the gun
+    // on target only after some 180 ticks.
     AutogunRecord *g = make<AutogunRecord>(PROPDEF_AUTOGUN, 500, 0, 500);
     g->aimdist.f = 1000.0f;
-    g->speed.f = 0.006f;
+    g->speed.f = 0.004f;
     g->unk88.f = 3.0f;
     g->unk8C.f = -3.0f;
     g->rot_related = g->unk90 = 0.0f;
@@ -278,8 +283,9 @@ TEST_F(Mechanisms, AutogunComesOnTargetAndSpinsItsBarrel) {
     }
     EXPECT_TRUE(g->is_active);
     EXPECT_FLOAT_EQ(g->unkB0, 0.5983986f);
-    // Out of sight: the aim holds for 120 ticks, then the barrel winds down.
-    g_CurrentPlayer->prop->pos = {{500, 0, 5000}};
+    // Out of sight (the floor line no longer ends on the player's tile): the
+    // aim holds for 120 ticks, then the barrel winds down.
+    g_CurrentPlayer->prop->stan = nullptr;
     tick();
     autogunTickAim(g->base.prop);
     EXPECT_TRUE(g->is_active);

@@ -62,7 +62,9 @@ class Vehicles : public ::testing::Test {
         v->base.prop = prop;
         prop->pos = v->base.runtime_pos = {{x, 0, z}};
         prop->stan = stan.at(0);
-        chrpropRegisterRoom(prop, 1);
+        prop->rooms[0] = 1;
+        prop->rooms[1] = PROP_ROOM_END;
+        chrpropRegisterRooms(prop);
         v->roty = roty;
         v->speed = v->speedaim = speed;
         v->speedtime60 = -1.0f;
@@ -101,7 +103,7 @@ TEST_F(Vehicles, DrivesStraightToAWaypointAheadAndBrakesAtThePathsEnd) {
     PathRecord path = {list, 1, 0, 1};
     VehichleRecord *v = truck(500, 100, 0.0f, 5.0f);
     v->path = &path;
-    for (s32 i = 0; i < 40 && v->path; i++) {
+    for (s32 i = 0; i < 60 && v->path; i++) {
         g_GlobalTimer++;
         vehicleTick(v->base.prop);
         if (v->path) {
@@ -157,8 +159,8 @@ TEST_F(Vehicles, FastTickSpeedLossAtMostEveryTwoTicks) {
         f32 delta;
         s32 frames, wantLosses;
     } cases[] = {
-        {0.5f, 8, 2}, // 120 Hz: 8 frames are 4 ticks
-        {0.5f, 16, 4},
+        {0.5f, 8, 3}, // 120 Hz: 8 frames span ticks 1000 to 1004: losses at 1000, 1002, 1004
+        {0.5f, 16, 5},
         {2.0f, 8, 8}, // the fix off: every blocked frame
     };
     for (const Case &c : cases) {

@@ -50,8 +50,9 @@
 #define AG_BARREL_MAX 0.5983986f
 #define AG_BARREL_DECAY 0.99f
 #define AG_BARREL_STOP 0.0001f
-// A hit's chance per two-tick fire frame within 200 units.
-#define AG_HIT_RATE 0.16f
+// A hit's chance per tick within 200 units: 0.16 per two-tick fire frame, so
+// a fire rate of 60 (crediting each frame's own delta) hits as often.
+#define AG_HIT_RATE 0.08f
 #define AG_HIT_NEAR 200.0f
 #define AG_DAMAGE_SHARE 0.125f
 #define AG_SND_LOW 200.0f
