@@ -1385,10 +1385,14 @@ const TcDamPad kTcMechPads[TC_MECH_PADS] = {
     {{0, TC_DAM_FLOOR_FILE, 150}, "p1a", 1},    // 1: the autogun, 300 ahead
     {{-87, TC_DAM_FLOOR_FILE, 100}, "p1a", 1},  // 2: its rest aim, 60 degrees off the player
     {{150, TC_DAM_FLOOR_FILE, 0}, "p1c", 1},    // 3: the camera
-    {{300, TC_DAM_FLOOR_FILE, -100}, "p4a", 4}, // 4: the vehicle
-    {{500, TC_DAM_FLOOR_FILE, -100}, "p4a", 4}, // 5-7: its path's waypoints
-    {{500, TC_DAM_FLOOR_FILE, 100}, "p4a", 4},
-    {{300, TC_DAM_FLOOR_FILE, 100}, "p4a", 4},
+    // 4: the vehicle; 5-7: its path's waypoints. Room 4's tile begins with a
+    // flat triangle, so a pad finds it only by the walk from the nearest
+    // point of another tile: these lie where that walk from room 1's south
+    // east corner passes through the link at x = 200.
+    {{450, TC_DAM_FLOOR_FILE, -150}, "p4a", 4},
+    {{250, TC_DAM_FLOOR_FILE, -190}, "p4a", 4},
+    {{320, TC_DAM_FLOOR_FILE, -188}, "p4a", 4},
+    {{380, TC_DAM_FLOOR_FILE, -186}, "p4a", 4},
     {{0, TC_DAM_FLOOR_FILE, 400}, "p2a", 2},    // 8: the aircraft
 };
 
