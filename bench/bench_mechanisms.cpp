@@ -1,5 +1,6 @@
 // One frame of the mechanisms' share of the object tick: 8 vehicles driving
-// (each move's clear-path line, volume test, clearance and floor walks) and
+// (each move's clear-path line, volume test, clearance and the floor walks
+// round its footprint) and
 // 20 autoguns tracking and firing at the player. Per frame, to set against
 // the 16.7 ms tick.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include "game/prop/objmove.h"
 #include "game/prop/setupfile.h"
 #include "game/prop/vehicle.h"
+#include "game/model/modeltypes.h"
 
 #include "../tests/level/stan_fixture.cpp"
 
@@ -25,8 +27,30 @@ namespace {
 
 const s32 kVehicles = 8, kGuns = 20;
 
+// The vehicles' model: a footprint box at switch node 10, so every accepted
+// move walks the floor round it.
+struct FootprintModel {
+    ModelRoData box = {};
+    ModelNode node = {};
+    ModelNode *switches[VEHICLE_SWITCH_FOOTPRINT + 1] = {};
+    ModelFileHeader header = {};
+    Model model = {};
+    FootprintModel() {
+        box.BoundingBox = {0, -40.0f, 40.0f, 0.0f, 30.0f, -60.0f, 60.0f};
+        node.Opcode = MODELNODE_OPCODE_BBOX;
+        node.Data = &box;
+        switches[VEHICLE_SWITCH_FOOTPRINT] = &node;
+        header.Switches = switches;
+        header.numSwitches = VEHICLE_SWITCH_FOOTPRINT + 1;
+        header.numMatrices = 1;
+        model.obj = &header;
+        model.scale = 1.0f;
+    }
+};
+
 struct Field {
     StanFile stan;
+    std::deque<FootprintModel> models;
     std::deque<VehichleRecord> trucks;
     std::deque<AutogunRecord> guns;
     PropRecord *vprops[kVehicles], *gprops[kGuns];
@@ -49,6 +73,8 @@ struct Field {
             memset(&v, 0, sizeof v);
             v.base.header.type = PROPDEF_VEHICHLE;
             matrix_4x4_set_identity(&v.base.mtx);
+            models.emplace_back();
+            v.base.model = &models.back().model;
             vprops[i] = place(&v.base, 100.0f + 100.0f * (f32)i, 100.0f);
             v.speedtime60 = -1.0f;
         }
@@ -105,6 +131,9 @@ void BM_MechanismsFrame(benchmark::State &state) {
     }
     g_GlobalTimerDelta = 0.0f;
     g_ClockTimer = 0;
+    // Every vehicle drove: none was refused.
+    for (const VehichleRecord &v : field.trucks)
+        if (v.speedtime60 >= 0.0f) state.SkipWithError("a vehicle was refused");
     state.SetItemsProcessed(state.iterations());
 }
 

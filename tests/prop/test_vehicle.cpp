@@ -13,8 +13,11 @@
 #include "game/prop/setupfile.h"
 #include "game/prop/setup.h"
 #include "game/prop/vehicle.h"
+#include "game/model/modeltypes.h"
 
 #include <math.h>
+
+#include <cmath>
 #include <string.h>
 
 #include <deque>
@@ -200,6 +203,52 @@ TEST_F(Vehicles, MoreThanEightVehiclesShareTheCarrySlots) {
     EXPECT_EQ(s.x, all[3]->base.prop->pos.x);
     EXPECT_EQ(s.z, all[3]->base.prop->pos.z);
     EXPECT_LT(fabs(s.remz), 1e-4);
+}
+
+TEST_F(Vehicles, WheelsRollOnlyWithAWheelBoxAndSteerWithTheTurn) {
+    // A model of five matrices whose switch node 6 is the wheel box (or none,
+    // or a flat one): no box, no roll, and no division by its height.
+    ModelRoData box = {};
+    ModelNode node = {};
+    node.Opcode = MODELNODE_OPCODE_BBOX;
+    node.Data = &box;
+    ModelNode *switches[7] = {};
+    ModelFileHeader header = {};
+    header.Switches = switches;
+    header.numSwitches = 7;
+    header.numMatrices = 5;
+    Mtxf mtx[5];
+    for (Mtxf &m : mtx) matrix_4x4_set_identity(&m);
+    Model model = {};
+    model.obj = &header;
+    model.scale = 1.0f;
+    model.render_pos = mtx;
+    struct Case {
+        const char *what;
+        bool withBox;
+        f32 height, turn, wantRoll, wantSteer;
+    } cases[] = {
+        {"no wheel box", false, 0, 0.0f, 0.0f, 0.0f},
+        {"a flat wheel box", true, 0, 0.0f, 0.0f, 0.0f},
+        // 2 units a tick over a wheel 20 high: 2 x 2 pi / (pi x 20) = 0.2,
+        // stored twice.
+        {"a wheel 20 high", true, 20, 0.0f, 0.4f, 0.0f},
+        {"turning left", true, 20, -0.01f, 0.4f, 0.01f},
+        {"turning right", true, 20, 0.01f, 0.4f, 6.2831855f - 0.01f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        switches[6] = c.withBox ? &node : nullptr;
+        box.BoundingBox.ymin = 0.0f;
+        box.BoundingBox.ymax = c.height;
+        VehichleRecord *v = truck(500, 500, 0.0f, 2.0f);
+        v->base.model = &model;
+        v->turnrot60 = c.turn;
+        vehicleSetMatrices(v->base.prop);
+        EXPECT_NEAR(v->wheelxrot, c.wantRoll, 1e-5f);
+        EXPECT_NEAR(v->wheelyrot, c.wantSteer, 1e-5f);
+        EXPECT_TRUE(std::isfinite(mtx[3].m[1][1]));
+    }
 }
 
 TEST_F(Vehicles, AircraftWithoutAnimationOnlySpinsItsRotor) {

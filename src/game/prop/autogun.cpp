@@ -26,6 +26,7 @@
 #include "snd.h"
 
 #include <math.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -62,6 +63,11 @@
 #define AG_DEFAULT_RATE 30
 #define AG_FAST_RATE 60
 #define AG_FIRE_GAP_MAX 4
+
+// The tracer shares the beam record's layout, so the beams' timer ages it.
+static_assert(offsetof(AutogunBeam, from) == offsetof(BeamRecord, pos) &&
+                  offsetof(AutogunBeam, dist) == offsetof(BeamRecord, unk28),
+              "autogun tracer layout");
 
 AutogunFireState g_AutogunFire = {-1, 0, 0, false, 2.0f, 0, {}};
 static s32 s_AimDbg = -1, s_TraceDbg = -1, s_SndDbg = -1;
