@@ -159,6 +159,12 @@ const TcFile kTcFiles[] = {
     {"Tbg_lue_all_p_stanZ", TC_STORE_1172, tcLevelDamStanBytes},
     {"UsetuplueZ", TC_STORE_1172, tcLevelIntroSetupBytes},
     {"Ump_setuplueZ", TC_STORE_1172, tcLevelIntroSetupBytes},
+    // The test level again as stage 45 (the mechanisms), with stage 33's
+    // floors and a setup of cameras, autoguns, vehicles and aircraft.
+    {"bg/bg_ame_all_p.seg", TC_STORE_RAW, tcLevelBgxBytes},
+    {"Tbg_ame_all_p_stanZ", TC_STORE_1172, tcLevelDamStanBytes},
+    {"UsetupimpZ", TC_STORE_1172, tcLevelMechSetupBytes},
+    {"Ump_setupimpZ", TC_STORE_1172, tcLevelMechSetupBytes},
     {"PtestmodelZ", TC_STORE_1172, tcLevelModelBytes},
     // Stage 33's prop models, named by the shared prop model table.
     {kPropModelFileRows[TC_DAM_MODEL_BOX].filename, TC_STORE_1172, tcPropCrateBytes},

@@ -1464,3 +1464,117 @@ TcLevelFile tcLevelArmedSetup(void) { return tcLevelStartSetup(false); }
 TcLevelFile tcLevelIntroSetup(void) { return tcLevelStartSetup(true); }
 void tcLevelArmedSetupBytes(std::vector<uint8_t> &out) { out = tcLevelArmedSetup().be; }
 void tcLevelIntroSetupBytes(std::vector<uint8_t> &out) { out = tcLevelIntroSetup().be; }
+
+// ---- stage 45: the mechanisms ----
+// Stage 33's floors at stage 45's level scale; cameras, autoguns, vehicles
+// and aircraft, each with the crate's model.
+
+const TcDamPad kTcMechPads[TC_MECH_PADS] = {
+    {{0, TC_DAM_FLOOR_FILE, -150}, "p1a", 1},   // 0: the start, facing +z
+    {{0, TC_DAM_FLOOR_FILE, 150}, "p1a", 1},    // 1: the autogun, 300 ahead
+    {{-87, TC_DAM_FLOOR_FILE, 100}, "p1a", 1},  // 2: its rest aim, 60 degrees off the player
+    {{150, TC_DAM_FLOOR_FILE, 0}, "p1c", 1},    // 3: the camera
+    // 4: the vehicle; 5-7: its path's waypoints. Room 4's tile begins with a
+    // flat triangle, so a pad finds it only by the walk from the nearest
+    // point of another tile: these lie where that walk from room 1's south
+    // east corner passes through the link at x = 200.
+    {{450, TC_DAM_FLOOR_FILE, -150}, "p4a", 4},
+    {{250, TC_DAM_FLOOR_FILE, -190}, "p4a", 4},
+    {{320, TC_DAM_FLOOR_FILE, -188}, "p4a", 4},
+    {{380, TC_DAM_FLOOR_FILE, -186}, "p4a", 4},
+    {{0, TC_DAM_FLOOR_FILE, 400}, "p2a", 2},    // 8: the aircraft
+};
+
+TcLevelFile tcLevelMechSetup(void) {
+    TcLevelWriter w;
+    uint32_t hdr[TCS_HEADER_WORDS];
+    for (int i = 0; i < TCS_HEADER_WORDS; i++) hdr[i] = w.reserve32();
+
+    // Waypoints 0-2 at pads 5-7, in a row; one group; a path over all.
+    uint32_t nb0 = tcSetupList(w, {1}), nb1 = tcSetupList(w, {0, 2}), nb2 = tcSetupList(w, {1});
+    w.patch32(hdr[TCS_WAYPOINTS], w.pos());
+    const uint32_t nbs[3] = {nb0, nb1, nb2};
+    for (int i = 0; i < 3; i++) {
+        w.s32(5 + i);
+        w.u32(nbs[i]);
+        w.s32(0);
+        w.s32(0);
+    }
+    w.s32(-1);
+    w.zeros(12);
+    tcSetupGroupPathAi(w, hdr, {0, 1, 2});
+
+    uint32_t padName[TC_MECH_PADS];
+    for (int i = 0; i < TC_MECH_PADS; i++) {
+        padName[i] = w.pos();
+        w.keepBytes((const uint8_t *)kTcMechPads[i].name, strlen(kTcMechPads[i].name) + 1);
+    }
+    w.align(4);
+    w.patch32(hdr[TCS_PADNAMES], w.pos());
+    for (uint32_t n : padName) w.u32(n);
+    w.u32(0);
+    w.patch32(hdr[TCS_BOUNDPADNAMES], w.pos());
+    w.u32(0);
+
+    w.patch32(hdr[TCS_INTRO], w.pos());
+    w.u32(0); // spawn at pad 0
+    w.s32(0);
+    w.s32(0);
+    tcSetupRecordHead(w, 0, 0, 9); // end
+
+    w.mark("propdefs");
+    w.patch32(hdr[TCS_PROPDEFS], w.pos());
+    // --- the mechanisms' records (cameras, autoguns, vehicles, aircraft) ---
+    w.mark("propdef_autogun");
+    tcDamObject(w, 13, TC_DAM_MODEL_BOX, 1, 0, 0);
+    w.s32(2);                                   // aim pad: the rest yaw
+    w.f32(0.0f);                                // centre yaw (from the aim pad)
+    w.s32(TC_MECH_AUTOGUN_LIMIT);               // largest offset
+    w.s32(-TC_MECH_AUTOGUN_LIMIT);              // smallest offset
+    w.zeros(5 * 4);                             // yaw, yaw speed, rest pitch, pitch, pitch speed
+    w.s32(TC_MECH_AUTOGUN_SPEED);
+    w.s32(TC_MECH_AUTOGUN_AIMDIST * 65536 / 100);
+    w.zeros(4 * 3);                             // shots, barrel speed and angle
+    w.s32(-1);
+    w.s32(-1);
+    w.s32(-1);
+    w.zeros(4 * 5);                             // sound slots, beam, active, hit accumulator
+    w.mark("propdef_cctv");
+    tcDamObject(w, 6, TC_DAM_MODEL_BOX, 3, 0, 0);
+    w.s32(0); // look pad: the spawn
+    for (int i = 0; i < 16; i++) w.f32(i % 5 == 0 ? 1.0f : 0.0f);
+    w.f32(0.0f); // lens offset
+    w.f32(0.0f); // head yaw
+    w.s32(TC_MECH_CCTV_YAW);
+    w.s32(TC_MECH_CCTV_YAW);
+    w.s32(0);
+    w.f32(0.0f);
+    w.s32(0); // no sweep
+    w.s32(0);
+    w.s32(0);
+    w.f32(0.0f); // unlimited view range
+    w.mark("propdef_vehicle");
+    tcDamObject(w, 39, TC_DAM_MODEL_BOX, 4, 0, 0);
+    w.s32(TC_DAM_AILIST_ID);
+    w.u16(0);
+    w.u16(0xFFFF);
+    w.zeros(7 * 4 + 4 + 4 + 4); // speeds and angles, path, next step, sound
+    w.mark("propdef_aircraft");
+    tcDamObject(w, 40, TC_DAM_MODEL_BOX, 8, 0, 0);
+    w.s32(TC_DAM_AILIST_ID);
+    w.u16(0);
+    w.u16(0xFFFF);
+    w.zeros(8 * 4 + 4 + 4 + 4); // rotor and speeds, heading, next step, path, sound
+    // --- end of the mechanisms' records ---
+    tcSetupRecordHead(w, 0, 0, 48);
+
+    w.patch32(hdr[TCS_BOUNDPADS], w.pos());
+    w.zeros(68);
+    static const float upY[3] = {0, 1, 0}, lookZ[3] = {0, 0, 1};
+    w.patch32(hdr[TCS_PADS], w.pos());
+    for (int i = 0; i < TC_MECH_PADS; i++) tcDamPad(w, kTcMechPads[i], upY, lookZ, padName[i]);
+    w.zeros(44);
+    return w.finish();
+}
+
+void tcLevelMechSetupBytes(std::vector<uint8_t> &out) { out = tcLevelMechSetup().be; }

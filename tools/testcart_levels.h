@@ -386,6 +386,39 @@ TcLevelFile tcLevelIntroSetup(void);
 void tcLevelArmedSetupBytes(std::vector<uint8_t> &out);
 void tcLevelIntroSetupBytes(std::vector<uint8_t> &out);
 
+// ---- stage 45: the mechanisms (the test level and stage 33's floors at
+// stage 45's level scale) ----
+// "UsetupimpZ" (and "Ump_setupimpZ"): the start on pad 0 in room 1 facing
+// +z; an autogun 300 file units ahead on pad 1 whose rest yaw (towards pad 2)
+// lies 60 degrees off the player, its range and top speed such that it sees
+// the player at once and comes on target after some 120 ticks (past the
+// 60-pass cheat countdown, before the end of a 200-tick run); a camera on
+// pad 3 watching the spawn (its look pad 0, both sweep limits its yaw); a
+// vehicle on pad 4 in room 4 with a path over waypoints 0-2 (pads 5-7 in
+// room 4; the AI interpreter that would start it is not built); an aircraft
+// on pad 8 in room 2. Every model is the crate's. Later records (monitors,
+// the tank, the gas container) are appended after these.
+#define TC_MECH_STAGE 45
+#define TC_MECH_LEVELSCALE 0.66f
+#define TC_MECH_WORLD(v) ((float)(v) / TC_MECH_LEVELSCALE)
+#define TC_MECH_PADS 9
+extern const TcDamPad kTcMechPads[TC_MECH_PADS];
+#define TC_MECH_SPAWN_X TC_MECH_WORLD(0)
+#define TC_MECH_SPAWN_Y TC_MECH_WORLD(TC_DAM_FLOOR_FILE)
+#define TC_MECH_SPAWN_Z TC_MECH_WORLD(-150)
+#define TC_MECH_SPAWN_HEADING 0
+// The autogun's range (world units), top speed (16.16 of a turn a tick) and
+// yaw limits (16.16 of a turn either side).
+#define TC_MECH_AUTOGUN_AIMDIST 1000
+#define TC_MECH_AUTOGUN_SPEED 62
+#define TC_MECH_AUTOGUN_LIMIT 32768
+// The camera's yaw (16.16 of a turn): from pad 0 towards pad 3, 45 degrees.
+#define TC_MECH_CCTV_YAW 8192
+// The propDefs stream's records by index.
+enum TcMechRecord { TC_MECH_AUTOGUN, TC_MECH_CCTV, TC_MECH_VEHICLE, TC_MECH_AIRCRAFT, TC_MECH_RECORDS };
+TcLevelFile tcLevelMechSetup(void);
+void tcLevelMechSetupBytes(std::vector<uint8_t> &out);
+
 // Rooms, visibility commands, portals with point lists and room binaries.
 // roomsAfterVis lays the room table out after the visibility commands, which
 // makes it unusable: its rooms are then expected to stay as stored.

@@ -11,6 +11,7 @@
 #include "game/model/blood.h"
 #include "game/player/bhead.h"
 #include "game/player/jarncamera.h"
+#include "game/player/hud.h"
 #include "game/player/jarnfade.h"
 #include "game/player/jarnlife.h"
 #include "game/player/jarnwatch.h"
@@ -98,10 +99,10 @@ static void damageRumble(void) {
 }
 
 static void damageWatchGauges(player *p) {
-    hudMakeDamageSegments((struct Vertex *)p->armor_display_values, DAMAGE_WATCH_SEGMENTS, 1, p->jarnarmour);
-    buildGaugeBarDL(p->watch_body_armor_bar_gdl, (struct Vertex *)p->armor_display_values, DAMAGE_WATCH_SEGMENTS);
-    hudMakeDamageSegments((struct Vertex *)p->health_display_values, DAMAGE_WATCH_SEGMENTS, -1, p->jarnhealth);
-    buildGaugeBarDL(p->watch_health_bar_gdl, (struct Vertex *)p->health_display_values, DAMAGE_WATCH_SEGMENTS);
+    hudMakeDamageSegments(p->armor_display_values[0].vtx, DAMAGE_WATCH_SEGMENTS, 1, p->jarnarmour);
+    buildGaugeBarDL(p->watch_body_armor_bar_gdl, p->armor_display_values[0].vtx, DAMAGE_WATCH_SEGMENTS);
+    hudMakeDamageSegments(p->health_display_values[0].vtx, DAMAGE_WATCH_SEGMENTS, -1, p->jarnhealth);
+    buildGaugeBarDL(p->watch_health_bar_gdl, p->health_display_values[0].vtx, DAMAGE_WATCH_SEGMENTS);
 }
 
 // Counts a death at zero health. An attacker who is no existing player

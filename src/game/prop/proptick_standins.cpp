@@ -13,9 +13,6 @@ WEAK s32 g_PlayerInvincible;
 WEAK void gunAdvanceBeamTimers(struct ChrRecord *) {
     debStandinNote("gunAdvanceBeamTimers");
 }
-WEAK void autogunAdvanceBeam(PropRecord *) {
-    debStandinNote("autogunAdvanceBeam");
-}
 WEAK void handle_alarm_gas_timer_calldamage(void) {
     debStandinNote("handle_alarm_gas_timer_calldamage");
 }
@@ -24,27 +21,6 @@ WEAK void loop_set_sound_effect_all_slots(void) {
 }
 WEAK void chrUpdatePropRooms(PropRecord *) {
     debStandinNote("chrUpdatePropRooms");
-}
-WEAK void cctvTick(PropRecord *) {
-    debStandinNote("cctvTick");
-}
-WEAK void autogunTickAim(PropRecord *) {
-    debStandinNote("autogunTickAim");
-}
-WEAK void autogunTickFire(PropRecord *) {
-    debStandinNote("autogunTickFire");
-}
-WEAK void cctvAutogunSetMatrices(PropRecord *) {
-    debStandinNote("cctvAutogunSetMatrices");
-}
-WEAK void vehicleTick(PropRecord *) {
-    debStandinNote("vehicleTick");
-}
-WEAK void aircraftTick(PropRecord *) {
-    debStandinNote("aircraftTick");
-}
-WEAK void vehicleSetMatrices(PropRecord *) {
-    debStandinNote("vehicleSetMatrices");
 }
 WEAK struct ObjectRecord * get_ptr_for_players_tank(void) {
     return nullptr;

@@ -1,0 +1,17 @@
+// Small geometric queries the object code asks of the characters: the aim
+// tolerance by distance and two tests of a point against a ray or a step in
+// the floor plane.
+#pragma once
+
+#include "console/os.h"
+#include "game/model/gamemath.h"
+
+// The aim tolerance in radians for a squared distance.
+f32 chrlvGetAimLimitAngle(f32 distsq);
+// 1 when the ray from point along dir passes within radius of target (x, z).
+s32 chrlvRayPassesNearPoint(const coord3d *point, const coord3d *dir, const coord3d *target, f32 radius);
+// 1 when the step from prev to cur passes within range of target (x, z).
+s32 chrlvIsArrivingLaterallyAtPos(const coord3d *prev, const coord3d *cur, const coord3d *target, f32 range);
+// Runs the AI list of a character, vehicle or aircraft until it yields (a
+// stand-in until the interpreter exists: it runs nothing).
+void ai(void *record, s32 kind);

@@ -1,0 +1,76 @@
+// Stage 45 in the real program: an autogun 300 file units ahead of the
+// spawn, its rest yaw 60 degrees off the player, sees him at once and turns
+// onto him (the "qv: agstat" lines every 60 ticks show sees=1, later also
+// active=1); it is reported once by the position trace (not a drone) and its
+// shots' sounds start in the first slot. A camera watches the spawn; a
+// vehicle and an aircraft stand idle (nothing drives them yet). 200 frames
+// of one tick each (QV_FIXEDTICK), so the trace's 60-tick lines come at
+// ticks 60, 120 and 180.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_util.h"
+
+#include "../../tools/testcart_levels.h"
+
+#include <stdio.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class MechanismsRun : public E2eCartTest {
+  protected:
+    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
+};
+
+std::vector<std::string> linesWith(const std::string &o, const char *what) {
+    std::vector<std::string> out;
+    std::istringstream in(o);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(what) != std::string::npos) out.push_back(line);
+    return out;
+}
+
+TEST_F(MechanismsRun, AnAutogunTurnsOntoThePlayerAndFires) {
+    char spawn[96];
+    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,%d", TC_MECH_SPAWN_X, TC_MECH_SPAWN_Y, TC_MECH_SPAWN_Z,
+             TC_MECH_SPAWN_HEADING);
+    E2eEnv env = {{"QV_STAGE", "45"},         {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},
+                  {"QV_CHEATS", "linemode,invuln"}, {"QV_SNDDBG", "1"},     {"QV_FRAMES", "200"},
+                  {"QV_SHOT", "50"},          {"QV_FIXEDTICK", "1"}};
+    E2eRun r = runCart(env);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string &o = r.output;
+    EXPECT_NE(o.find("qv: romdata: setup UsetupimpZ "), std::string::npos) << o;
+
+    const std::vector<std::string> pos = linesWith(o, "qv: agpos ");
+    ASSERT_EQ(pos.size(), 1u) << o;
+    EXPECT_EQ(pos[0].rfind("qv: agpos 1 ", 0), 0u) << pos[0];
+    EXPECT_NE(pos[0].find(" drone=0"), std::string::npos) << pos[0];
+
+    const std::vector<std::string> stat = linesWith(o, "qv: agstat ");
+    ASSERT_FALSE(stat.empty()) << o;
+    size_t firstSees = stat.size(), firstActive = stat.size();
+    for (size_t i = 0; i < stat.size(); i++) {
+        if (firstSees == stat.size() && stat[i].find(" sees=1 ") != std::string::npos) firstSees = i;
+        if (firstActive == stat.size() && stat[i].find(" active=1 ") != std::string::npos) firstActive = i;
+    }
+    ASSERT_LT(firstSees, stat.size()) << o;
+    ASSERT_LT(firstActive, stat.size()) << o;
+    EXPECT_LE(firstSees, firstActive);
+    // It is not on target at once: its turn takes some 120 ticks.
+    EXPECT_EQ(stat[0].find(" active=1 "), std::string::npos) << stat[0];
+
+    const std::vector<std::string> snd = linesWith(o, "qv: agsnd ");
+    ASSERT_FALSE(snd.empty()) << o;
+    for (const std::string &line : snd) {
+        const std::string tail = " -> slot0";
+        EXPECT_TRUE(line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+            << line;
+    }
+}
+
+} // namespace
