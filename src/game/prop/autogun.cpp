@@ -1,8 +1,6 @@
 // Security cameras and autoguns (see autogun.h).
 #include "game/prop/autogun.h"
 
-#include "game/player/jarndamage.h"
-
 #include "game/chr/chrgeom.h"
 #include "game/chr/chrlvquery.h"
 #include "game/core/frametiming.h"
@@ -10,6 +8,7 @@
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
 #include "game/model/modelinst.h"
+#include "game/player/jarndamage.h"
 #include "game/model/modelmatrix.h"
 #include "game/player/beam.h"
 #include "game/player/gunmodel.h"
