@@ -63,7 +63,7 @@ TEST_P(SceneRun, UnknownOpcodeEndsTheProgram) {
     E2eRun r = runScene("badop", "30");
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    size_t context = r.output.find("gfx: runaway context: menu=0 ");
+    size_t context = r.output.find("gfx: runaway context: menu=-1 "); // no menu before the first switch
     size_t jumps = r.output.find("gfx: last 1 DL jumps (cmdaddr: w0 w1):\n");
     size_t call = r.output.find(": 06000000 01000000\n");
     size_t fatal = r.output.find("qv: FATAL: Unknown GBI opcode 0x4b at ");

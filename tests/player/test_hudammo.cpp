@@ -16,6 +16,7 @@
 #include "game/player/player.h"
 #include "level/level_fixture.h"
 #include "level/stan_fixture.h"
+#include "menu/text_fixture.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -29,6 +30,9 @@ namespace {
 
 class HudAmmo : public ::testing::Test {
 protected:
+    // Counters and labels are placed by their measured widths: eight pixels a
+    // character, as the placements below are worked out.
+    FixedWidthFonts fonts;
     void SetUp() override {
         for (s32 i = 0; i < 14; i++) {
             savedIcons[i] = ammoimages[i];
@@ -85,8 +89,8 @@ protected:
     Gfx buf[1024] = {};
 };
 
-// With the stand-in font a glyph is 8 pixels wide; a counter's text ends in
-// a newline, so "5\n" is 16 wide. R = 320, margins 59, no icon (w = 5): the
+// With the fixed-width test font a glyph is 8 pixels wide and a counter's
+// closing newline adds nothing, so "5\n" is 8 wide. R = 320, margins 59, no icon (w = 5): the
 // right magazine ends at 255, the right carried count starts at 267; the left
 // magazine starts at 64, the left carried count ends at 52.
 TEST_F(HudAmmo, CounterTable) {
@@ -95,12 +99,12 @@ TEST_F(HudAmmo, CounterTable) {
         s32 right, rmag, left, lmag, carried9mm, laser, rstate;
         std::vector<std::string> want;
     } rows[] = {
-        {"pistol 5/0", ITEM_WPPK, 5, 0, 0, 0, 0, 0, {"5@239"}},
-        {"pistol 5/20", ITEM_WPPK, 5, 0, 0, 20, 0, 0, {"5@239", "20@267"}},
+        {"pistol 5/0", ITEM_WPPK, 5, 0, 0, 0, 0, 0, {"5@247"}},
+        {"pistol 5/20", ITEM_WPPK, 5, 0, 0, 20, 0, 0, {"5@247", "20@267"}},
         {"watch laser: one number", ITEM_WATCHLASER, 40, 0, 0, 0, 7, 0, {"47@267"}},
-        {"two pistols", ITEM_WPPK, 5, ITEM_WPPK, 7, 10, 0, 0, {"5@239", "10@267", "7@64", "10@28"}},
+        {"two pistols", ITEM_WPPK, 5, ITEM_WPPK, 7, 10, 0, 0, {"5@247", "10@267", "7@64", "10@36"}},
         {"two watch lasers: each side the sum", ITEM_WATCHLASER, 40, ITEM_WATCHLASER, 30, 0, 100, 0,
-         {"170@267", "170@20"}},
+         {"170@267", "170@28"}},
         {"the token", ITEM_TOKEN, 1, 0, 0, 0, 0, 0, {}},
         {"switching", ITEM_WPPK, 5, 0, 0, 20, 0, GUN_ANIM_STATE_SWITCH_SWAP, {}},
     };
@@ -137,7 +141,7 @@ TEST_F(HudAmmo, WatchAmmoIsPlain) {
     hold(GUNRIGHT, ITEM_WPPK, 5);
     p->ammoheldarr[AMMO_9MM] = 20;
     gunDrawWatchAmmoDisplay(buf);
-    const std::vector<std::string> want = {"5@178", "20@206"};
+    const std::vector<std::string> want = {"5@186", "20@206"};
     EXPECT_EQ(texts(0x00FF00B0u), want);
 }
 
@@ -193,6 +197,13 @@ TEST_F(HudAmmo, PlayerLabelCapitalsAndQuestionMarks) {
 
 // --- Sight -----------------------------------------------------------------------------
 
+// The words of the 2D state the small crosshair sets before its rectangles
+// and puts back after them.
+s32 emitted(Gfx *(*emit)(Gfx *)) {
+    Gfx scratch[64];
+    return (s32)(emit(scratch) - scratch);
+}
+
 u32 fnv(const Gfx *from, const Gfx *to) {
     u32 h = 2166136261u;
     for (const Gfx *g = from; g < to; g++) {
@@ -221,10 +232,13 @@ TEST_F(HudAmmo, SmallCrosshairGoldenWords) {
         s_CfgCrosshairColor = r.colour;
         Gfx *end = buf;
         gunDrawSight(&end);
-        // Pipe sync, shade combine, then 48 pixels of colour, tag and rectangle.
-        ASSERT_EQ(end - buf, 2 + 48 * 3);
-        EXPECT_EQ(buf[0].w0, 0xE7000000u);
-        const Gfx *px = buf + 2;
+        // The 2D state, pipe sync, shade combine, then 48 pixels of colour, tag
+        // and rectangle, and the state put back.
+        const s32 pre = emitted(microcode_constructor), post = emitted(combiner_bayer_lod_perspective);
+        ASSERT_EQ(end - buf, pre + 2 + 48 * 3 + post);
+        const Gfx *sight = buf + pre;
+        EXPECT_EQ(sight[0].w0, 0xE7000000u);
+        const Gfx *px = sight + 2;
         EXPECT_EQ(px[0].w0, 0xFA000000u);
         EXPECT_EQ(px[0].w1, r.firstColour);
         // x 159.5 to 160.5, row 120.0625 + 7 - 1: quarter pixels 638..642 and
@@ -235,7 +249,7 @@ TEST_F(HudAmmo, SmallCrosshairGoldenWords) {
         EXPECT_EQ(px[2].w1, 638u << 12 | 504u);
         const Gfx *pixel = px + 3 * (11 - 2);  // kTargetTexels[11]: (0, -3)
         EXPECT_EQ(pixel[0].w1, r.pixelColour);
-        EXPECT_EQ(fnv(buf, end), r.hash) << "the whole list, as first drawn";
+        EXPECT_EQ(fnv(sight, end - post), r.hash) << "the sight's own words, as first drawn";
     }
 }
 
@@ -248,8 +262,9 @@ TEST_F(HudAmmo, SmallCrosshairQuantisedAndHidden) {
     hudTestReset();
     Gfx *end = buf;
     gunDrawSight(&end);
-    ASSERT_EQ(end - buf, 2 + 48 * 2);
-    EXPECT_EQ(buf[3].w1 >> 12, 637u);  // (160.3 - 1) x 4 = 637.2
+    const s32 pre = emitted(microcode_constructor), post = emitted(combiner_bayer_lod_perspective);
+    ASSERT_EQ(end - buf, pre + 2 + 48 * 2 + post);
+    EXPECT_EQ(buf[pre + 3].w1 >> 12, 637u);  // (160.3 - 1) x 4 = 637.2
     // Always-crosshair off: with only the input's bit nothing is drawn.
     s_CfgAlwaysCrosshair = 0;
     end = buf;

@@ -258,7 +258,7 @@ TEST_F(PlayerRecords, OneHoleSpanPerRecord) {
     holes.clear();
     portPlayerRenderHoles([](void *start, u32 size) { holes.push_back({start, size}); });
     ASSERT_EQ(holes.size(), 3u);
-    const u32 span = (u32)(offsetof(player, buffer_for_watch_static_DL) + sizeof(Gfx) -
+    const u32 span = (u32)(offsetof(player, buffer_for_watch_static_DL) + sizeof(Gfx) * PLAYER_WATCH_BAND_CMDS -
                            offsetof(player, armor_display_values));
     for (s32 n = 0; n < 3; n++) {
         EXPECT_EQ(holes[n].first, (void *)playerGetRecord(n)->armor_display_values);

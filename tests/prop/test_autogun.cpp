@@ -42,8 +42,10 @@ class Mechanisms : public ::testing::Test {
         g_GlobalTimerDelta = 1.0f;
         g_AutogunPendingDamageTick = g_AutogunDamageScalar = 1.0f;
         explosionHitNotesReset();
+        explosionHitNotesWatchObjects(1); // the player's damage intake notes what reaches it
     }
     void TearDown() override {
+        explosionHitNotesWatchObjects(0);
         reset_play_data_ptrs();
         autogunResetForTest();
         unsetenv("QV_AGRATE");
@@ -210,6 +212,7 @@ TEST_F(Mechanisms, AutogunHitsByAccumulatedChance) {
             g_ClockTimer = 2;
             g_GlobalTimer += 2;
             g->unkBC = g_GlobalTimer; // on target with a clear line this tick
+            g_CurrentPlayer->damageshowtime = -1; // each hit's display has run out
             const s32 before = g_ExplosionHitNoteCount;
             autogunTickFire(g->base.prop);
             if (g_ExplosionHitNoteCount > before) hitShots.push_back(g->unkAC);
