@@ -64,7 +64,7 @@ static void tcLpropobjE(TcBytes &out) { tcBankNumbered(out, "ITEM", 70, 0); }
 static void tcLpropobjJ(TcBytes &out) { tcBankJapanese(out, 70); }
 static void tcLmpweaponsE(TcBytes &out) { tcBankNumbered(out, "SET", 40, 0); }
 static void tcLmpweaponsJ(TcBytes &out) { tcBankJapanese(out, 40); }
-static void tcLmiscE(TcBytes &out) { tcBankNumbered(out, "MISC", 60, 0); }
+static void tcLmiscE(TcBytes &out) { tcBankNumbered(out, "MISC", 68, 0); }
 static void tcLmiscJ(TcBytes &out) { tcBankJapanese(out, 60); }
 static void tcLdamE(TcBytes &out) { tcBankNumbered(out, "DAM", 30, 0); }
 static void tcLdamJ(TcBytes &out) { tcBankJapanese(out, 30); }
