@@ -1,6 +1,7 @@
 // The game files and textures of the test cartridge: one row per file, one
 // function per asset. The ROM file table lists the rows in this order, which
 // is also their order in the image.
+#include "testcart_consoles.h"
 #include "testcart.h"
 #include "testcart_textures.h"
 #include "testcart_bgx.h"
@@ -161,6 +162,9 @@ const TcFile kTcFiles[] = {
     {kPropModelFileRows[TC_DAM_MODEL_PANE].filename, TC_STORE_1172, tcPropPaneBytes},
     {kPropModelFileRows[TC_DAM_MODEL_KEY].filename, TC_STORE_1172, tcPropKeyBytes},
     {kPropModelFileRows[TC_DAM_MODEL_PISTOL].filename, TC_STORE_1172, tcPropPistolBytes},
+    // The console models with monitor screens.
+    {kPropModelFileRows[PROP_MODEL_CONSOLE_ONE].filename, TC_STORE_1172, tcConsoleOneBytes},
+    {kPropModelFileRows[PROP_MODEL_CONSOLE_FOUR].filename, TC_STORE_1172, tcConsoleFourBytes},
     {"GcartridgeZ", TC_STORE_1172, tcCasingBytes},
     {"GcartrifleZ", TC_STORE_1172, tcCasingBytes},
     {"GcartblueZ", TC_STORE_1172, tcCasingBytes},
