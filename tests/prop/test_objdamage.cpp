@@ -16,6 +16,7 @@
 #include "core/memp_fixture.h"
 #include "game/level/lvl.h"
 #include "game/model/vtxstore.h"
+#include "game/prop/alarm.h"
 #include "game/prop/monitor.h"
 #include "game/prop/objdamage.h"
 #include "game/prop/objeffects_standins.h"

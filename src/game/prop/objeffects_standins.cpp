@@ -9,8 +9,7 @@
 
 #define WEAK __attribute__((weak))
 
-EffectsStandinLog g_EffectsStandinLog = {0, 0, 0, 0, 0, 0, 0, 0, {{0, 0, 0}}, 0, 1};
-
+EffectsStandinLog g_EffectsStandinLog = {0, 0, 0, 0, 0, 0, 0, {{0, 0, 0}}, 0, 1};
 
 WEAK s32 handles_shot_actors(ChrRecord *, s32 hitpart, const coord3d *dir, s32 item, s32 byPlayer) {
     debStandinNote("handles_shot_actors");
