@@ -7,8 +7,11 @@
 #include "deb.h"
 #include "game/level/lvl.h"
 #include "game/prop/alarm.h"
+#include "game/chr/chr.h"
+#include "game/player/player.h"
 #include "game/prop/explosion_standins.h"
 #include "game/prop/objmove.h"
+#include "prop/prop_fixture.h"
 #include "snd.h"
 
 #include <string.h>
@@ -207,6 +210,33 @@ TEST_F(AlarmGasClock, ClockRunsDownPastZeroAndDrawsOnlyWithoutHideBits) {
     countdownTimerSetVisible(CLOCK_HIDDEN_PLASTIQUE, 0);
     EXPECT_EQ(drawnTexts(), 0);
     debStandinTraceEnd();
+}
+
+// A dead player's body lets go of both hands' weapons; holding nothing
+// droppable, nothing else is made.
+TEST_F(AlarmGasClock, DroppingTheInventoryReleasesBothHands) {
+    ScopedPropPool pool(4);
+    ASSERT_TRUE(pool.ok());
+    PropRecord *me = testPlayerAt({{0.0f, 0.0f, 0.0f}});
+    ChrRecord chr = {};
+    me->chr = &chr;
+    const f32 xz[] = {0, 0, 1, 0, 1, 1};
+    PropRecord *right = pool.addObject(0, xz, 3, 10, 0), *left = pool.addObject(0, xz, 3, 10, 0);
+    ASSERT_TRUE(right && left);
+    chr.weapons_held[0] = right;
+    chr.weapons_held[1] = left;
+    auto active = [] {
+        s32 n = 0;
+        for (PropRecord *p = chrpropGetActiveTail(); p && n <= PROP_ACTIVE_MAX; p = p->prev) n++;
+        return n;
+    };
+    const s32 before = active();
+    drop_inventory();
+    EXPECT_TRUE(right->obj->runtime_bitflags & RUNTIMEBITFLAG_REMOVE);
+    EXPECT_TRUE(left->obj->runtime_bitflags & RUNTIMEBITFLAG_REMOVE);
+    EXPECT_EQ(active(), before);
+    me->chr = nullptr;
+    reset_play_data_ptrs();
 }
 
 TEST_F(AlarmGasClock, FrameStepClearsTheRemoteMineTrigger) {
