@@ -2,6 +2,7 @@
 #include "testcart_consoles.h"
 
 #include "testcart_levels.h"
+#include "testcart_models.h"
 
 namespace {
 
@@ -35,10 +36,8 @@ void screenRect(int screens, int i, int r[4]) {
 
 TcLevelFile tcConsoleModelFile(int screens) {
     if (screens != 1 && screens != 4) return TcLevelFile{};
-    static const int kOne[6] = TC_CONSOLE_ONE_BOUNDS, kFour[6] = TC_CONSOLE_FOUR_BOUNDS;
-    const int *b = screens == 1 ? kOne : kFour;
-    static const uint8_t kFaces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
-                                          {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    static const float kOne[6] = TC_CONSOLE_ONE_BOUNDS, kFour[6] = TC_CONSOLE_FOUR_BOUNDS;
+    const float *b = screens == 1 ? kOne : kFour;
     Layout L{(uint32_t)screens * 4};
     // Nodes: group, box, body list, then the screens.
     uint32_t N[7];
@@ -62,23 +61,7 @@ TcLevelFile tcConsoleModelFile(int screens) {
         const uint32_t next = i + 1 < screens ? TC_SEG5(N[4 + i]) : 0;
         tcModelNode(w, TCM_DLCOLLISION, TC_SEG5(Rscreen[i]), TC_SEG5(N[0]), next, TC_SEG5(N[2 + i]), 0);
     }
-    // Group: origin, joint 0, matrix 0, radius the box's half diagonal.
-    float r = 0;
-    for (int k = 0; k < 3; k++) {
-        const float h = (float)(b[2 * k + 1] - b[2 * k]) / 2;
-        r += h * h;
-    }
-    w.f32(0.0f);
-    w.f32(0.0f);
-    w.f32(0.0f);
-    w.u16(0);
-    w.u16(0);
-    w.u16(0xFFFF);
-    w.u16(0xFFFF);
-    w.u32(0);
-    w.f32(__builtin_sqrtf(r));
-    w.u32((uint32_t)(screens == 1 ? PROP_MODEL_CONSOLE_ONE : PROP_MODEL_CONSOLE_FOUR));
-    for (int k = 0; k < 6; k++) w.f32((float)b[k]);
+    tcBoxGroupRecords(w, screens == 1 ? PROP_MODEL_CONSOLE_ONE : PROP_MODEL_CONSOLE_FOUR, b);
     // Body list: primary, no secondary, base, eight vertices, type 1.
     w.u32(TC_SEG5(P));
     w.u32(0);
@@ -101,12 +84,7 @@ TcLevelFile tcConsoleModelFile(int screens) {
         w.u16(0);
         w.u32(0);
     }
-    tcModelDlCmd(w, TCC_G_MTX_LOAD, TCC_SEG3(0));
-    tcModelDlCmd(w, TCC_G_VTX | 0x700080, TC_SEG5(V));
-    for (const uint8_t *f : kFaces) tcModelDlCmd(w, TCC_G_TRI1, (uint32_t)f[0] * 10 << 16 | f[1] * 10 << 8 | f[2] * 10);
-    tcModelDlCmd(w, TCC_G_ENDDL, 0);
-    for (int i = 0; i < 8; i++)
-        tcModelVertex(w, b[i & 1], b[2 + (i >> 1 & 1)], b[4 + (i >> 2 & 1)], 0, 0, 0, TC_CONSOLE_RGBA);
+    tcBoxListAndCorners(w, TC_SEG5(V), b, TC_CONSOLE_RGBA);
     for (int i = 0; i < screens; i++) {
         // The screen's own list: the model's matrix, the instance's four
         // vertices (segment 4) and two triangles.
@@ -117,7 +95,7 @@ TcLevelFile tcConsoleModelFile(int screens) {
         tcModelDlCmd(w, TCC_G_ENDDL, 0);
         int q[4];
         screenRect(screens, i, q);
-        const int z = b[5] + 1;
+        const int z = (int)b[5] + 1;
         tcModelVertex(w, q[1], q[3], z, 0, 0, 0, 0xFFFFFFFFu);
         tcModelVertex(w, q[0], q[3], z, 0, 0, 0, 0xFFFFFFFFu);
         tcModelVertex(w, q[0], q[2], z, 0, 0, 0, 0xFFFFFFFFu);
