@@ -1,15 +1,16 @@
 // Drawing an object's model: the door's and the plain object's geometry
 // modes, the model, its children on screen, and the hand-over of its
 // matrices to the display list's fixed-point form once the last pass has
-// drawn it; a monitor's screens run and draw first, and a staged destructible
-// drawn from its own vertex copy shows as damaged. Decals wait for their
-// subsystem.
+// drawn it; a monitor's screens run and draw first, a staged destructible
+// drawn from its own vertex copy shows as damaged, and the bullet-impact
+// decals of the pass follow the model.
 #include "game/prop/objinit.h"
 
 #include "game/model/modeldraw.h"
 #include "game/model/modelinst.h"
 #include "game/player/player.h"
 #include "game/prop/door.h"
+#include "game/prop/effects.h"
 #include "game/prop/monitor.h"
 #include "game/prop/prop.h"
 #include "game/prop/setupfile.h"
@@ -98,6 +99,9 @@ static void objDrawOne(PropRecord *prop, ModelRenderData *rd, s32 pass, s32 dept
         }
     }
     subdraw(rd, model);
+    // The bullet-impact decals of this pass, when the object carries any.
+    if (pass >= 0 && pass < 8 && (obj->header.state & (1u << pass)))
+        rd->gdl = explosionRenderBulletImpactOnProp(rd->gdl, prop, pass);
     if (door) objPut(rd, OBJ_CMD_CLEARGEOM, OBJ_GEOM_CULL_BOTH);
     if (projected) objPut(rd, OBJ_CMD_MTX_PROJECTION, (u32)(uintptr_t)p->projmatrix);
     // Children on screen, newest first, each drawn the same way.
