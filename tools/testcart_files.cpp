@@ -1,6 +1,7 @@
 // The game files and textures of the test cartridge: one row per file, one
 // function per asset. The ROM file table lists the rows in this order, which
 // is also their order in the image.
+#include "testcart_consoles.h"
 #include "testcart.h"
 #include "testcart_textures.h"
 #include "testcart_bgx.h"
@@ -67,7 +68,7 @@ static void tcLpropobjE(TcBytes &out) { tcBankNumbered(out, "ITEM", 70, 0); }
 static void tcLpropobjJ(TcBytes &out) { tcBankJapanese(out, 70); }
 static void tcLmpweaponsE(TcBytes &out) { tcBankNumbered(out, "SET", 40, 0); }
 static void tcLmpweaponsJ(TcBytes &out) { tcBankJapanese(out, 40); }
-static void tcLmiscE(TcBytes &out) { tcBankNumbered(out, "MISC", 60, 0); }
+static void tcLmiscE(TcBytes &out) { tcBankNumbered(out, "MISC", 68, 0); }
 static void tcLmiscJ(TcBytes &out) { tcBankJapanese(out, 60); }
 static void tcLdamE(TcBytes &out) { tcBankNumbered(out, "DAM", 30, 0); }
 static void tcLdamJ(TcBytes &out) { tcBankJapanese(out, 30); }
@@ -172,6 +173,9 @@ const TcFile kTcFiles[] = {
     {kPropModelFileRows[TC_DAM_MODEL_PANE].filename, TC_STORE_1172, tcPropPaneBytes},
     {kPropModelFileRows[TC_DAM_MODEL_KEY].filename, TC_STORE_1172, tcPropKeyBytes},
     {kPropModelFileRows[TC_DAM_MODEL_PISTOL].filename, TC_STORE_1172, tcPropPistolBytes},
+    // The console models with monitor screens.
+    {kPropModelFileRows[PROP_MODEL_CONSOLE_ONE].filename, TC_STORE_1172, tcConsoleOneBytes},
+    {kPropModelFileRows[PROP_MODEL_CONSOLE_FOUR].filename, TC_STORE_1172, tcConsoleFourBytes},
     {"GcartridgeZ", TC_STORE_1172, tcCasingBytes},
     {"GcartrifleZ", TC_STORE_1172, tcCasingBytes},
     {"GcartblueZ", TC_STORE_1172, tcCasingBytes},

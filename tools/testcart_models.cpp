@@ -435,27 +435,8 @@ const TcPropModel *tcPropModel(int model) {
     return nullptr;
 }
 
-TcLevelFile tcPropModelFile(int model) {
-    const TcPropModel *m = tcPropModel(model);
-    if (!m) return TcLevelFile{};
-    static const uint8_t kFaces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
-                                          {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
-    // The crate's list is a collision list: it draws the vertices its
-    // instance holds (segment 4), so damage can char and crush them.
-    const bool collision = model == TC_DAM_MODEL_BOX;
-    TcLayout L{0};
-    uint32_t N[3];
-    for (uint32_t &n : N) n = L.take(24);
-    const uint32_t Rgroup = L.take(28), Rbox = L.take(28), Rdl = L.take(collision ? 32 : 20);
-    const uint32_t P = L.take((3 + 12) * 8), V = L.take(8 * 16);
-
-    TcLevelWriter w;
-    w.mark("root");
-    tcModelNode(w, TCM_GROUP, TC_SEG5(Rgroup), 0, 0, 0, TC_SEG5(N[1]));
-    tcModelNode(w, TCM_BBOX, TC_SEG5(Rbox), TC_SEG5(N[0]), TC_SEG5(N[2]), 0, 0);
-    tcModelNode(w, collision ? TCM_DLCOLLISION : TCM_DL, TC_SEG5(Rdl), TC_SEG5(N[0]), 0, TC_SEG5(N[1]), 0);
+void tcBoxGroupRecords(TcLevelWriter &w, int model, const float b[6]) {
     // Group: origin, joint 0, matrix 0, radius the box's half diagonal.
-    const float *b = m->bounds;
     float r = 0;
     for (int k = 0; k < 3; k++) {
         const float h = (b[2 * k + 1] - b[2 * k]) / 2;
@@ -473,6 +454,40 @@ TcLevelFile tcPropModelFile(int model) {
     // Box: model number, then x, y and z bounds.
     w.u32((uint32_t)model);
     for (int k = 0; k < 6; k++) w.f32(b[k]);
+}
+
+void tcBoxListAndCorners(TcLevelWriter &w, uint32_t vertices, const float b[6], uint32_t rgba) {
+    static const uint8_t kFaces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                                          {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    // The model's one matrix, from the instance's matrices (segment 3).
+    tcModelDlCmd(w, TCB_G_MTX_LOAD, TC_SEG3(0));
+    tcModelDlCmd(w, TCB_G_VTX | 0x700080, vertices);
+    for (const uint8_t *f : kFaces) tcModelDlCmd(w, TCB_G_TRI1, (uint32_t)f[0] * 10 << 16 | f[1] * 10 << 8 | f[2] * 10);
+    tcModelDlCmd(w, TCB_G_ENDDL, 0);
+    // Corner i: x from bit 0, y from bit 1, z from bit 2.
+    for (int i = 0; i < 8; i++)
+        tcModelVertex(w, (int)b[i & 1], (int)b[2 + (i >> 1 & 1)], (int)b[4 + (i >> 2 & 1)], 0, 0, 0, rgba);
+}
+
+TcLevelFile tcPropModelFile(int model) {
+    const TcPropModel *m = tcPropModel(model);
+    if (!m) return TcLevelFile{};
+    // The crate's list is a collision list: it draws the vertices its
+    // instance holds (segment 4), so damage can char and crush them.
+    const bool collision = model == TC_DAM_MODEL_BOX;
+    TcLayout L{0};
+    uint32_t N[3];
+    for (uint32_t &n : N) n = L.take(24);
+    const uint32_t Rgroup = L.take(28), Rbox = L.take(28), Rdl = L.take(collision ? 32 : 20);
+    const uint32_t P = L.take((3 + 12) * 8), V = L.take(8 * 16);
+
+    TcLevelWriter w;
+    w.mark("root");
+    tcModelNode(w, TCM_GROUP, TC_SEG5(Rgroup), 0, 0, 0, TC_SEG5(N[1]));
+    tcModelNode(w, TCM_BBOX, TC_SEG5(Rbox), TC_SEG5(N[0]), TC_SEG5(N[2]), 0, 0);
+    tcModelNode(w, collision ? TCM_DLCOLLISION : TCM_DL, TC_SEG5(Rdl), TC_SEG5(N[0]), 0, TC_SEG5(N[1]), 0);
+    const float *b = m->bounds;
+    tcBoxGroupRecords(w, model, b);
     if (collision) {
         // Collision record: primary, no secondary, eight vertices, no
         // collision vertices or point usage, type 1, rw index, base.
@@ -496,14 +511,7 @@ TcLevelFile tcPropModelFile(int model) {
         w.u8(1);
         w.u8(0);
     }
-    // The model's one matrix, from the instance's matrices (segment 3).
-    tcModelDlCmd(w, TCB_G_MTX_LOAD, TC_SEG3(0));
-    tcModelDlCmd(w, TCB_G_VTX | 0x700080, collision ? TC_SEG4(0) : TC_SEG5(V));
-    for (const uint8_t *f : kFaces) tcModelDlCmd(w, TCB_G_TRI1, (uint32_t)f[0] * 10 << 16 | f[1] * 10 << 8 | f[2] * 10);
-    tcModelDlCmd(w, TCB_G_ENDDL, 0);
-    // Corner i: x from bit 0, y from bit 1, z from bit 2.
-    for (int i = 0; i < 8; i++)
-        tcModelVertex(w, (int)b[i & 1], (int)b[2 + (i >> 1 & 1)], (int)b[4 + (i >> 2 & 1)], 0, 0, 0, m->rgba);
+    tcBoxListAndCorners(w, collision ? TC_SEG4(0) : TC_SEG5(V), b, m->rgba);
     if (w.pos() != L.next) return TcLevelFile{};
     return w.finish();
 }

@@ -122,3 +122,8 @@ extern const TcPropModel kTcThrownModels[TC_THROWN_MODELS];
 const TcPropModel *tcPropModel(int model);
 TcLevelFile tcPropModelFile(int model);
 void tcPropModelBytes(int model, std::vector<uint8_t> &out);
+// The parts of a one-box model: its group and bounding-box records, and its
+// list (matrix 0, the eight corners from the given address, twelve faces)
+// followed by the corners in one colour.
+void tcBoxGroupRecords(TcLevelWriter &w, int model, const float bounds[6]);
+void tcBoxListAndCorners(TcLevelWriter &w, uint32_t vertices, const float bounds[6], uint32_t rgba);

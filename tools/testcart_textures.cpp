@@ -13,6 +13,7 @@
 
 #include "game/model/image_huffman.h"
 #include "game/model/image_static_data.h"
+#include "game/prop/monitor_data.h"
 
 namespace {
 
@@ -510,7 +511,9 @@ Bytes zlibRecord(const TcTexKind &s, Bytes *expected) {
     const bool ia = s.format >= F_CI8_IA;
     const int palFormat = ia ? F_IA16 : F_RGBA16;
     const int maxColours = fourBit ? 16 : 256;
-    const std::vector<Texel> pal = colourSet(palFormat, std::min(s.colours, maxColours), s.seed);
+    // A plain picture is one palette colour.
+    const std::vector<Texel> pal = s.solid >= 0 ? solidPicture(palFormat, 1, 1, s.solid)
+                                                : colourSet(palFormat, std::min(s.colours, maxColours), s.seed);
     const int ncol = (int)pal.size();
     Bytes rec = {(uint8_t)(s.explicitLods << 7 | 1 << 6 | (s.n & 0x3F)), (uint8_t)s.format, (uint8_t)(ncol - 1)};
     for (const Texel &t : pal) {
@@ -738,7 +741,14 @@ TcTexKind tcTexKindOf(int num) {
         if (f >= F_CI8_RGBA) {
             // Portraits carry IA16 palettes.
             const int fmt = r.first == kImgStaticRuns[IMGS_MPCHAR].first ? f + 2 : f;
-            return ci(fmt, r.width, r.height, 0, 1, 64, num);
+            TcTexKind k = ci(fmt, r.width, r.height, 0, 1, 64, num);
+            // The monitor pictures are the plain colours the monitor lists
+            // name.
+            if (r.first == kImgStaticRuns[IMGS_MONITOR].first) {
+                k.solid = (int)monitorImageRgb(num - r.first);
+                k.colours = 1;
+            }
+            return k;
         }
         TcTexKind s = own(f, num % 10, r.width, r.height, num);
         if (r.level) {

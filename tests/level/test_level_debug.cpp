@@ -397,7 +397,7 @@ TEST_F(LevelDebug, CollisionOverlaysFollowTheRooms) {
     debugSettingsSetForTest(&s);
     debStandinTraceBegin();
     lvlRender(dynGetMasterDisplayList());
-    expectOrder(trace(), {"propsTickPlayer", "write_stan_tiles_in_yellow", "weaponRenderTracers"});
+    expectOrder(trace(), {"propsTickPlayer", "write_stan_tiles_in_yellow", "explosionRenderFlyingParticles"});
     EXPECT_EQ(debStandinCalls("write_stan_tiles_in_yellow"), 1);
 }
 

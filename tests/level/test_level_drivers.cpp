@@ -224,7 +224,7 @@ TEST_F(LevelRender, ViewStepsRunInOrder) {
     render();
     expectOrder(trace(), {"propsTick",
                           "chraiUpdateOnscreenPropCount", "chrpropUpdateAutoaimTarget", "chraiCheckUseHeldItems",
-                          "propsTickPlayer", "weaponRenderTracers", "explosionRenderFlyingParticles",
+                          "propsTickPlayer", "explosionRenderFlyingParticles",
                           "gunUpdateAndFireBothHands"});
 }
 

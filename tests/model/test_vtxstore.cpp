@@ -4,6 +4,7 @@
 
 #include "core/memp_fixture.h"
 #include "game/model/vtxstore.h"
+#include "game/prop/alarm.h"
 #include "game/prop/prop.h"
 #include "model/node_fixture.h"
 
@@ -193,6 +194,7 @@ struct DeformableObject {
         obj.model = tree.instance(1);
         prop.type = PROP_TYPE_OBJ;
         prop.obj = &obj;
+        obj.prop = &prop;
         chrpropActivate(&prop);
     }
     Vertex *current() { return (Vertex *)(uintptr_t)tree.rw(node)[0]; }
@@ -201,24 +203,55 @@ struct DeformableObject {
 
 } // namespace
 
-TEST_F(VtxStores, SharingRepointsObjectsAndTheOldestDeformedGoesFirst) {
+// Short of room the store shares equal copies, then frees the object
+// nearest the tail that is destroyed, off screen and drawn from a private
+// copy; healthy and on-screen objects are passed over.
+TEST_F(VtxStores, SharingRepointsObjectsAndAnOffscreenDestroyedObjectIsFreed) {
     VtxStore &s = deform();
-    DeformableObject first, second, plain;
+    DeformableObject older, newer, onscreen, healthy;
     Vertex *a = vtxstore_allocate(4, VTXSTORE_TYPE_DEFORM, 3, 3);
     Vertex *b = vtxstore_allocate(4, VTXSTORE_TYPE_DEFORM, 3, 3);
-    first.deform(a);
-    second.deform(b);
-    // Far below a quarter free: the copies are shared, then the oldest
-    // deformed object gives its copy back.
+    Vertex *c = vtxstore_allocate(4, VTXSTORE_TYPE_DEFORM, 5, 5);
+    older.deform(a);
+    newer.deform(b);
+    onscreen.deform(c);
+    for (DeformableObject *o : {&older, &newer, &onscreen}) o->obj.header.state |= PROPSTATE_DESTROYED;
+    onscreen.prop.flags |= PROPFLAG_ONSCREEN;
+    // Far below a quarter free: the copies are shared, then the newer
+    // destroyed object off screen gives its share back and goes.
     vtxstore_allocate(s.freeCount - 8, VTXSTORE_TYPE_DEFORM, 9, 9);
     vtxstoreTick();
-    EXPECT_EQ(second.current(), a);
-    EXPECT_EQ(first.current(), first.own);
-    EXPECT_EQ(plain.current(), plain.own);
+    EXPECT_EQ(older.current(), a);
+    EXPECT_EQ(onscreen.current(), c);
+    EXPECT_EQ(healthy.current(), healthy.own);
     EXPECT_EQ(stateOf(s, a), 1);
     EXPECT_EQ(checkStore(s), "");
-    // The oldest left the active list; the others stay in order.
-    EXPECT_EQ(chrpropGetActiveTail(), &plain.prop);
-    EXPECT_EQ(plain.prop.prev, &second.prop);
-    EXPECT_EQ(second.prop.prev, nullptr);
+    EXPECT_EQ(newer.obj.prop, nullptr);
+    EXPECT_EQ(chrpropGetActiveTail(), &healthy.prop);
+    EXPECT_EQ(healthy.prop.prev, &onscreen.prop);
+    EXPECT_EQ(onscreen.prop.prev, &older.prop);
+    EXPECT_EQ(older.prop.prev, nullptr);
+}
+
+// The walk stops at the first destroyed off-screen object that has no
+// collision list, and passes over one drawn from the file's own vertices.
+TEST_F(VtxStores, OffscreenReleaseStopsAtAnObjectWithoutCollisionList) {
+    DeformableObject deformed, undeformed;
+    Vertex copy[4] = {};
+    deformed.deform(copy);
+    deformed.obj.header.state |= PROPSTATE_DESTROYED;
+    undeformed.obj.header.state |= PROPSTATE_DESTROYED;
+    ObjectRecord bare = {};
+    bare.header.state = PROPSTATE_DESTROYED;
+    PropRecord bareProp = {};
+    bareProp.type = PROP_TYPE_OBJ;
+    bareProp.obj = &bare;
+    bare.prop = &bareProp;
+    chrpropActivate(&bareProp);
+    objFreeOffscreenForVertices();
+    EXPECT_EQ(deformed.obj.prop, &deformed.prop);
+    chrpropDelist(&bareProp);
+    objFreeOffscreenForVertices();
+    EXPECT_EQ(undeformed.obj.prop, &undeformed.prop);
+    EXPECT_EQ(deformed.obj.prop, nullptr);
 }

@@ -16,6 +16,8 @@
 #include "core/memp_fixture.h"
 #include "game/level/lvl.h"
 #include "game/model/vtxstore.h"
+#include "game/prop/alarm.h"
+#include "game/prop/monitor.h"
 #include "game/prop/objdamage.h"
 #include "game/prop/objeffects_standins.h"
 #include "game/prop/objinit.h"
@@ -208,11 +210,16 @@ TEST_F(ObjDamage, EachKindsLevelOneResult) {
         objApplyDamage(obj, 1.0f, &obj->runtime_pos, 2, 0);
         ASSERT_EQ(objGetDestroyedLevel(obj), 1);
         EXPECT_EQ(obj->flags & c.wantFlags, c.wantFlags);
-        if (c.kind == PROPDEF_MONITOR) {
-            EXPECT_EQ(g_EffectsStandinLog.blankedScreens, 1);
-        }
-        if (c.kind == PROPDEF_MULTI_MONITOR) {
-            EXPECT_EQ(g_EffectsStandinLog.blankedScreens, 4);
+        if (c.kind == PROPDEF_MONITOR || c.kind == PROPDEF_MULTI_MONITOR) {
+            // Every screen goes to the solid-black list, from its start.
+            const s32 screens = c.kind == PROPDEF_MONITOR ? 1 : 4;
+            for (s32 i = 0; i < screens; i++) {
+                const MonitorRecord *rec = c.kind == PROPDEF_MONITOR
+                                               ? monitorRecordAt(((MonitorObjRecord *)obj)->monitor)
+                                               : monitorRecordAt(((MultiMonitorObjRecord *)obj)->monitors[i]);
+                EXPECT_EQ(monitorListIdOf(rec->cmdlist), MONITOR_LIST_BLACK_SOLID) << "screen " << i;
+                EXPECT_EQ(rec->offset, 0) << "screen " << i;
+            }
         }
         if (c.kind == PROPDEF_ARMOUR) {
             EXPECT_EQ(((BodyArmourRecord *)obj)->amount, 0.0f);

@@ -18,6 +18,7 @@
 #include "game/player/player.h"
 #include "game/prop/door.h"
 #include "game/prop/objmove.h"
+#include "game/prop/alarm.h"
 #include "game/prop/pickup.h"
 #include "game/prop/projectile.h"
 #include "game/prop/proptick.h"
@@ -81,7 +82,7 @@ class Pickup : public ::testing::Test {
         g_SoloAmmoMultiplier = savedMult;
         j_text_trigger = savedJ;
         g_InteractProp = nullptr;
-        g_AlarmStandinTimer = 0;
+        alarmGasClockReset();
         reset_play_data_ptrs();
         memcpy(g_playerPlayerData, savedData, sizeof savedData);
     }

@@ -430,9 +430,12 @@ TEST_F(PropTick, OnlyTheFirstPlayerRunsTheFramesHousekeeping) {
     for (s32 n = 0; n < 2; n++) {
         set_cur_player(n);
         debStandinTraceBegin();
+        // The alarm, gas and clock step ends by clearing the remote-mine
+        // trigger bits.
+        g_RemoteMineOwnerTriggerFlag = 1;
         propsTick();
         const int first = get_player_position_in_shuffled(n) == 0;
-        EXPECT_EQ(debStandinCalls("handle_alarm_gas_timer_calldamage"), first) << "player " << n;
+        EXPECT_EQ(g_RemoteMineOwnerTriggerFlag == 0, first == 1) << "player " << n;
         EXPECT_EQ(debStandinCalls("loop_set_sound_effect_all_slots"), first) << "player " << n;
     }
 }

@@ -19,6 +19,7 @@
 #include "game/player/player.h"
 #include "game/player/player_input.h"
 #include "game/player/stats.h"
+#include "game/prop/alarm.h"
 #include "game/prop/explosion.h"
 #include "game/prop/proptick_standins.h"
 #include "port_input.h"

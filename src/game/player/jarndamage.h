@@ -74,7 +74,3 @@ s32 jarnviewDamageRow(f32 health);
 // with the arguments as given).
 extern void (*g_DamageIntakeWatch)(f32 damage, f32 dirx, f32 dirz, s32 playerid, s32 affects_armor);
 
-// What the intake and death ask of code not written yet (weak stand-ins in
-// jarndamage_standins.cpp).
-void drop_inventory(void);
-void countdownTimerSetVisible(s32 bits, s32 clear);

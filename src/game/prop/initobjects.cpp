@@ -5,6 +5,9 @@
 // weapon may take over and the rooms of an object after it moves.
 #include "game/prop/initobjects.h"
 
+#include "game/prop/alarm.h"
+#include "game/prop/monitor.h"
+
 #include "game/chr/chr.h"
 #include "game/level/bg.h"
 #include "game/level/bgquery.h"
@@ -671,6 +674,8 @@ void reinit_between_menus(void) {
     // The weapon records the pool hands out, and the link lists the setup
     // is about to fill.
     weaponPoolsReset();
+    write_monitor_ani_control_blocks();
+    alarmGasClockReset();
     g_LevelLoadPropSwitch = nullptr;
     g_LevelLoadPropLockDoor = nullptr;
     g_LevelLoadPropSafeItem = nullptr;

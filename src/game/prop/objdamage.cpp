@@ -2,6 +2,9 @@
 #include "game/prop/objdamage.h"
 #include "game/prop/objdamage_table.h"
 
+#include "game/prop/alarm.h"
+#include "game/prop/monitor.h"
+
 #include "boss.h"
 #include "game/level/glass.h"
 #include "game/level/lvl.h"
@@ -36,9 +39,6 @@
 #define OBJ_PI 3.1415927f
 // Explosive collectables' items and explosive ammunition types.
 #define AMMO_EXPLOSIVE_TYPES 0x98BE0u
-#define GAS_STAGE_HARMLESS 32
-#define GAS_OPACITY_TICKS_HARMLESS 120.0f
-#define GAS_OPACITY_TICKS 3600.0f
 #define REMOTE_MINE_TRIGGER_SFX 243
 // Models whose vertices only fade, and the model whose charring is reversed.
 #define MODEL_FADE_ONLY_A 38
@@ -225,14 +225,7 @@ static void kindResults(ObjectRecord *obj) {
         break;
     }
     case PROPDEF_GAS_RELEASING:
-        if (at1) {
-            activate_gas_sound_timer = 1;
-            gasLeakTimer = 0.0f;
-            gasLeakSource = obj->runtime_pos;
-            const bool harmless = bossGetStageNum() == GAS_STAGE_HARMLESS;
-            gasTimeToFullOpacity = harmless ? GAS_OPACITY_TICKS_HARMLESS : GAS_OPACITY_TICKS;
-            gasDoesDamageFlag = harmless ? 0 : 1;
-        }
+        if (at1) init_trigger_toxic_gas_effect(&obj->runtime_pos);
         break;
     default:
         break;

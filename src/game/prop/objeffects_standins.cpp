@@ -9,13 +9,7 @@
 
 #define WEAK __attribute__((weak))
 
-EffectsStandinLog g_EffectsStandinLog = {0, 0, 0, 0, 0, 0, 0, 0, {{0, 0, 0}}, 0, 1};
-
-WEAK coord3d gasLeakSource;
-WEAK f32 gasLeakTimer;
-WEAK s32 activate_gas_sound_timer;
-WEAK f32 gasTimeToFullOpacity;
-WEAK s32 gasDoesDamageFlag;
+EffectsStandinLog g_EffectsStandinLog = {0, 0, 0, 0, 0, 0, 0, {{0, 0, 0}}, 0, 1};
 
 WEAK s32 handles_shot_actors(ChrRecord *, s32 hitpart, const coord3d *dir, s32 item, s32 byPlayer) {
     debStandinNote("handles_shot_actors");
@@ -43,11 +37,6 @@ WEAK void explosionClearObjectImpacts(ObjectRecord *, s32) {
     g_EffectsStandinLog.impactClears++;
 }
 
-
-WEAK void monitorBlankScreens(ObjectRecord *, s32 screens) {
-    debStandinNote("monitorBlankScreens");
-    g_EffectsStandinLog.blankedScreens += screens;
-}
 
 void effectsStandinsResetForTest(void) {
     memset(&g_EffectsStandinLog, 0, sizeof g_EffectsStandinLog);

@@ -1,5 +1,5 @@
-// What flight and damage ask of characters, smoke, bullet impacts, pickups
-// and the gas leak until those are built. Each is weak (the real code
+// What flight and damage ask of characters, smoke, bullet impacts and
+// pickups until those are built. Each is weak (the real code
 // replaces it) and records what it was given for tests.
 #pragma once
 
@@ -25,18 +25,9 @@ void chrCreateBloodStain(struct Model *model, s32 hitpart, struct ModelNode *nod
 // Clears the bullet impacts on an object (both passes, or the translucent
 // pass only).
 void explosionClearObjectImpacts(struct ObjectRecord *obj, s32 translucentOnly);
-// A destroyed monitor's screens (1 or 4) show solid black.
-void monitorBlankScreens(struct ObjectRecord *obj, s32 screens);
-
-// The gas leak a gas container starts.
-extern coord3d gasLeakSource;
-extern f32 gasLeakTimer;
-extern s32 activate_gas_sound_timer;
-extern f32 gasTimeToFullOpacity;
-extern s32 gasDoesDamageFlag;
 
 typedef struct EffectsStandinLog {
-    s32 shots, explosionDamage, bloodStains, impactClears, blankedScreens;
+    s32 shots, explosionDamage, bloodStains, impactClears;
     s32 lastShotPart, lastShotItem, lastShotByPlayer;
     coord3d lastShotDir;
     f32 lastExplosionDamage;

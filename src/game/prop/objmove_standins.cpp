@@ -4,8 +4,6 @@
 
 #include <string.h>
 
-s32 clock_drawn_flag = 1;
-
 void objMoveStandinsResetForTest(void) {
     clock_drawn_flag = 1;
 }

@@ -4,6 +4,7 @@
 
 #include "game/files/file.h"
 #include "game/model/modelfile.h"
+#include "game/prop/monitor.h"
 #include "romdata.h"
 #include "port_console.h"
 
@@ -25,6 +26,11 @@ static void propModelsFill(void) {
         PitemZ_entries[i] = {&sHeaders[i], kPropModelFileRows[i].filename, kPropModelFileRows[i].scale};
     }
     for (const PropModelRadiusRow &r : kPropModelRadii) sHeaders[r.model].BoundingVolumeRadius = r.radius;
+    // The consoles' files start with a switch word per screen.
+    sHeaders[PROP_MODEL_CONSOLE_ONE].Skeleton = &skeleton_console_one_screen;
+    sHeaders[PROP_MODEL_CONSOLE_ONE].numSwitches = 1;
+    sHeaders[PROP_MODEL_CONSOLE_FOUR].Skeleton = &skeleton_console_four_screen;
+    sHeaders[PROP_MODEL_CONSOLE_FOUR].numSwitches = 4;
 }
 
 s32 modelLoad(s32 model) {

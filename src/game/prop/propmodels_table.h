@@ -17,6 +17,10 @@ typedef struct PropModelFileRow {
 #define PROP_MODEL_GLASSPANE 3
 #define PROP_MODEL_KEYCARD 4
 #define PROP_MODEL_SIDEARM 191
+// The consoles with one and with four monitor screens (their switch words
+// name the screens).
+#define PROP_MODEL_CONSOLE_ONE 44
+#define PROP_MODEL_CONSOLE_FOUR 45
 
 // The whole model's bounding radius about its origin, in model units, for
 // the models that have one: the file carries none, and the on-screen and fog

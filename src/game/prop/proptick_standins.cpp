@@ -13,9 +13,6 @@ WEAK s32 g_PlayerInvincible;
 WEAK void gunAdvanceBeamTimers(struct ChrRecord *) {
     debStandinNote("gunAdvanceBeamTimers");
 }
-WEAK void handle_alarm_gas_timer_calldamage(void) {
-    debStandinNote("handle_alarm_gas_timer_calldamage");
-}
 WEAK void loop_set_sound_effect_all_slots(void) {
     debStandinNote("loop_set_sound_effect_all_slots");
 }
@@ -30,15 +27,4 @@ WEAK s32 currentPlayerInTank(void) {
 }
 WEAK void tankSetMatrices(PropRecord *) {
     debStandinNote("tankSetMatrices");
-}
-// The alarm only keeps its timer: no sound, no guards alerted.
-WEAK s32 g_AlarmStandinTimer;
-WEAK s32 alarmIsActive(void) { return g_AlarmStandinTimer > 0; }
-WEAK void alarmActivate(void) {
-    debStandinNote("alarmActivate");
-    if (g_AlarmStandinTimer <= 0) g_AlarmStandinTimer = 1;
-}
-WEAK void alarmDeactivate(void) {
-    debStandinNote("alarmDeactivate");
-    g_AlarmStandinTimer = 0;
 }

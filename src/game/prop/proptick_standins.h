@@ -54,9 +54,7 @@ struct ObjectRecord *get_ptr_for_players_tank(void);
 // The current player rides the tank.
 s32 currentPlayerInTank(void);
 extern s32 g_PlayerInvincible;
-// The alarm: running or not, started (when not running) and stopped; the
-// stand-in's timer (0 off).
-extern s32 g_AlarmStandinTimer;
+// The alarm: running or not, started (when not running) and stopped.
 s32 alarmIsActive(void);
 void alarmActivate(void);
 void alarmDeactivate(void);

@@ -33,8 +33,6 @@ void objReleaseMotion(ObjectRecord *obj) {
     obj->projectile = nullptr;
 }
 
-void monitorInitFromStage(u8 *, s32) { debStandinNote("monitorInitFromStage"); }
-
 static MpWeaponSlot sMpSlots[8];
 static bool sMpSlotSet[8];
 s32 mpWeaponSetSlot(s32 slot, MpWeaponSlot *out) {

@@ -41,7 +41,7 @@ void objClearBulletImpacts(struct PropRecord *prop);
 void objReleaseMotion(ObjectRecord *obj);
 void objModelFreeVertexCopies(ObjectRecord *obj);
 // Monitors: a monitor record from the stage's initial monitor animation
-// record, showing an image (no monitor records exist yet: nothing).
+// record, showing a built-in list (monitor.cpp).
 void monitorInitFromStage(u8 *record, s32 image);
 // A slot of the multiplayer weapon set in use: item, model, size (1.0 the
 // model's own) and whether it may be picked up. 0 when there is none (tests
