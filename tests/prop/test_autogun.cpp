@@ -9,6 +9,7 @@
 #include "game/chr/chrlvquery.h"
 #include "game/level/lvl.h"
 #include "game/player/player.h"
+#include "game/prop/alarm.h"
 #include "game/prop/autogun.h"
 #include "game/prop/explosion_standins.h"
 #include "game/prop/proptick_standins.h"
@@ -30,7 +31,7 @@ class Mechanisms : public ::testing::Test {
         autogunResetForTest();
         unsetenv("QV_AGRATE");
         unsetenv("QV_SNDDBG");
-        g_AlarmStandinTimer = 0;
+        alarmGasClockReset();
         savedSeed = g_randomSeed;
         g_randomSeed = 0x5EED5EEDull;
         testPlayerAt({{500, 0, 300}});
@@ -49,7 +50,7 @@ class Mechanisms : public ::testing::Test {
         reset_play_data_ptrs();
         autogunResetForTest();
         unsetenv("QV_AGRATE");
-        g_AlarmStandinTimer = 0;
+        alarmGasClockReset();
         g_CameraDamageDifficultyFactor = 1.0f;
         g_AutogunPendingDamageTick = g_AutogunDamageScalar = 1.0f;
         g_randomSeed = savedSeed;
@@ -100,7 +101,7 @@ TEST_F(Mechanisms, CameraCountsSightTowardsTheAlarm) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        g_AlarmStandinTimer = 0;
+        alarmGasClockReset();
         g_CameraDamageDifficultyFactor = c.factor;
         CCTVRecord *cam = make<CCTVRecord>(PROPDEF_CCTV, 500, 0, 500);
         cam->base.flags = c.flags;
@@ -112,7 +113,7 @@ TEST_F(Mechanisms, CameraCountsSightTowardsTheAlarm) {
                 cctvTick(cam->base.prop);
             }
         }
-        EXPECT_EQ(g_AlarmStandinTimer > 0, c.alarm);
+        EXPECT_EQ(alarmIsActive() != 0, c.alarm);
         if (c.alarm) {
             EXPECT_LT(cam->timer, 300);
         }

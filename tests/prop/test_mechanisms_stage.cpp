@@ -7,6 +7,7 @@
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
 #include "game/player/player.h"
+#include "game/prop/alarm.h"
 #include "game/prop/autogun.h"
 #include "game/prop/proptick_standins.h"
 #include "game/prop/setup.h"
@@ -28,7 +29,7 @@ class MechanismsStage : public LevelTest {
     }
     void TearDown() override {
         autogunResetForTest();
-        g_AlarmStandinTimer = 0;
+        alarmGasClockReset();
         g_GlobalTimer = 0;
         g_ClockTimer = 0;
         g_GlobalTimerDelta = 0.0f;
