@@ -6,11 +6,13 @@
 #include "boss.h"
 #include "deb.h"
 #include "game/level/lvl.h"
+#include "game/menu/text.h"
 #include "game/prop/alarm.h"
 #include "game/chr/chr.h"
 #include "game/player/player.h"
 #include "game/prop/explosion_standins.h"
 #include "game/prop/objmove.h"
+#include "menu/text_fixture.h"
 #include "prop/prop_fixture.h"
 #include "snd.h"
 
@@ -28,10 +30,12 @@ class AlarmGasClock : public ::testing::Test {
         sndStandinStopAll();
         alarmGasClockReset();
         explosionHitNotesReset();
+        explosionHitNotesWatchObjects(1); // the player's damage intake notes what reaches it
         lvlSetControlsLockedFlag(0);
         g_GlobalTimer = 0;
     }
     void TearDown() override {
+        explosionHitNotesWatchObjects(0);
         sndStandinStopAll();
         alarmGasClockReset();
         explosionHitNotesReset();
@@ -195,12 +199,15 @@ TEST_F(AlarmGasClock, ClockRunsDownPastZeroAndDrawsOnlyWithoutHideBits) {
     EXPECT_TRUE(countdownTimerIsRunning());
 
     // Every stage starts hidden; any bit hides it. Shown, the clock draws its
-    // eight characters.
-    static Gfx list[256];
+    // eight characters, each a HUD text with its black box.
+    FixedWidthFonts fonts;
+    static Gfx list[8192];
     auto drawnTexts = [&]() {
-        debStandinTraceBegin();
+        textDrawLogClear();
         countdownTimerRender(list);
-        return debStandinCalls("gunDrawHudString");
+        s32 boxes = 0;
+        for (s32 i = 0; i < textDrawLogCount(); i++) boxes += textDrawLogAt(i)->kind == 'R';
+        return boxes;
     };
     EXPECT_FALSE(is_clock_drawn_onscreen());
     EXPECT_EQ(drawnTexts(), 0);
@@ -209,7 +216,6 @@ TEST_F(AlarmGasClock, ClockRunsDownPastZeroAndDrawsOnlyWithoutHideBits) {
     EXPECT_EQ(drawnTexts(), 8);
     countdownTimerSetVisible(CLOCK_HIDDEN_PLASTIQUE, 0);
     EXPECT_EQ(drawnTexts(), 0);
-    debStandinTraceEnd();
 }
 
 // A dead player's body lets go of both hands' weapons; holding nothing
