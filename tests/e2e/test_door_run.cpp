@@ -43,10 +43,11 @@ Sample sampleAt(const E2eShot &shot, float fx, float fy) {
 std::string describe(const Sample &s) {
     return "(" + std::to_string(s.r) + "," + std::to_string(s.g) + "," + std::to_string(s.b) + ")";
 }
-// The door's blue-grey, shaded darker than the model's own colour; room 3's
-// pure blue; room 1's pure red.
+// The door's blue-grey (the model's 64, 96, 192, or darker while the stage
+// fades in): blue well above red and green, and more green than room 3's
+// pure blue has; room 1's pure red.
 bool isDoor(const Sample &s) {
-    return s.b > s.r + 30 && s.b > s.g + 20 && s.b < 160;
+    return s.b > s.r + 30 && s.b > s.g + 20 && s.g > 60;
 }
 bool isRoom3(const Sample &s) {
     return s.b > 200 && s.r < 60 && s.g < 60;
