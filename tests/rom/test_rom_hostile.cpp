@@ -157,6 +157,36 @@ static std::string loud(void) {
 
 static bool has(const std::string &log, const std::string &text) { return log.find(text) != std::string::npos; }
 
+// Standard output and error sent to nowhere for a scope, for loops whose log
+// no check reads: the captured file's read-back, a round at a time, ran the
+// sanitizer runtime out of address space under the emulator.
+class Silenced {
+  public:
+    Silenced() {
+        fflush(stdout);
+        fflush(stderr);
+        out = dup(1);
+        err = dup(2);
+        const int none = open("/dev/null", O_WRONLY);
+        if (none >= 0) {
+            dup2(none, 1);
+            dup2(none, 2);
+            close(none);
+        }
+    }
+    ~Silenced() {
+        fflush(stdout);
+        fflush(stderr);
+        if (out >= 0) dup2(out, 1), close(out);
+        if (err >= 0) dup2(err, 2), close(err);
+    }
+    Silenced(const Silenced &) = delete;
+    Silenced &operator=(const Silenced &) = delete;
+
+  private:
+    int out = -1, err = -1;
+};
+
 class RomHostile : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -366,11 +396,21 @@ TEST_F(RomHostile, DamagedStoredFilesLoadIntoTheirBuffersOnly) {
 }
 
 TEST_F(RomHostile, DamagedFilesConvertInsideTheirBuffers) {
+    // One file of each content: the cartridge serves one body and one head
+    // under many names, and converting each copy again adds nothing but time
+    // and, under the sanitizers on the emulator, address space.
+    std::vector<const ServedFile *> distinct;
+    for (const ServedFile &f : sServedFiles) {
+        bool seen = false;
+        for (const ServedFile *d : distinct) seen |= d->cls == f.cls && d->plain == f.plain;
+        if (!seen) distinct.push_back(&f);
+    }
     Rng r(0x2104u);
     for (int round = 0; round < 160; round++) {
         SCOPED_TRACE(round);
-        quiet();
-        for (const ServedFile &f : sServedFiles) {
+        Silenced silenced;
+        for (const ServedFile *fp : distinct) {
+            const ServedFile &f = *fp;
             if (f.cls == CLASS_NONE || f.plain.empty()) continue;
             uint32_t len = (uint32_t)f.plain.size();
             if (r.below(4) == 0) len = r.below(len + 1);
@@ -409,7 +449,6 @@ TEST_F(RomHostile, DamagedFilesConvertInsideTheirBuffers) {
                 ASSERT_TRUE(memchr(text, 0, (size_t)(buf.data + len - text))) << f.name << " slot " << s;
             }
         }
-        loud();
     }
 }
 
