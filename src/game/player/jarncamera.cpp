@@ -857,11 +857,10 @@ void setFontTables(void *second, void *first) {
 // message boxes).
 void jarnviewIntroCameraTextTick(void) { hudmsgBottomTick(g_ClockTimer); }
 
-void jarncameraTestReset(void) {
+void jarncameraResetStageFields(void) {
     g_CameraMode = CAMERAMODE_NONE;
     g_CameraAfterCinema = 0;
     camera_transition_timer = 0.0f;
-    camera_mode = 0;
     camera_fade_active = 0;
     intro_camera_index = 1;
     ptr_random06cam_entry = nullptr;
@@ -869,6 +868,11 @@ void jarncameraTestReset(void) {
     g_IntroAnimationIndex = 0;
     stop_time_flag = 0;
     is_timer_active = 1;
+}
+
+void jarncameraTestReset(void) {
+    jarncameraResetStageFields();
+    camera_mode = 0;
     s_PortIntroSkipArmed = 0;
     s_PortIntroSkipMask = 0;
     s_PortIntroSkipPort = 0;

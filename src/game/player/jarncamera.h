@@ -109,6 +109,9 @@ void setFontTables(void *second, void *first);
 s32 jarnviewSwirlPointCount(void);
 // Clears the camera state, the switches read once and the title requests
 // (tests).
+// The camera's globals as a stage starts them: no mode, no cinema, no
+// transition or fade, the first intro camera, no swirl, the timer running.
+void jarncameraResetStageFields(void);
 void jarncameraTestReset(void);
 // Stage requests the view step made (tests): the title and the return.
 extern s32 g_CameraTitleRequests;
