@@ -130,33 +130,13 @@ sanitized_suites_list() { grep -E '^[A-Za-z_][A-Za-z0-9_]*$' "$top/tests/sanitiz
 # would swallow them. A report, a signal or the time-out fails the suite:
 # the loader fuzzing suites (LoaderFuzz*, fixed seed and round counts) rely
 # on that; longer fuzz runs by hand are in docs/ARCHITECTURE.md.
-sanitized_run() {
-  local filter=$1 log=$2 report=$3
-  ASAN_OPTIONS=detect_leaks=0:log_path="$report" \
-    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path="$report" \
-    timeout 600 "$asan/tests/qv_tests" --gtest_filter="$filter" --gtest_brief=1 >"$log" 2>&1 </dev/null &&
-    ! compgen -G "$report.*" >/dev/null
-}
-# Under the emulator the sanitizer runtime can run out of address space in a
-# long suite (its own check in asan_poisoning.cpp fails, no fault of the
-# code): such a suite runs again in four processes (gtest's shards), each
-# with its own reports, and passes when all four do.
-sanitized_in_shards() {
-  local suite=$1 out=$2 i
-  grep -q 'CHECK failed: asan_poisoning.cpp' "$out".report.* 2>/dev/null || return 1
-  for ((i = 0; i < 4; i++)); do
-    rm -f "$out".shard.*
-    GTEST_TOTAL_SHARDS=4 GTEST_SHARD_INDEX=$i sanitized_run "$suite.*" "$out.shard.log" "$out.shard.report" ||
-      { cat "$out.shard.log" "$out".shard.report.* >>"$out.log" 2>/dev/null; return 1; }
-  done
-  rm -f "$out".report.* "$out".shard.*
-  echo "(ran in four processes: the sanitizer runtime ran out of address space in one)" >>"$out.log"
-}
 sanitized_suite() {
   local suite=$1 out="$asan/sanitized/$1"
   rm -f "$out".*
-  if { sanitized_run "$suite.*" "$out.log" "$out.report" || sanitized_in_shards "$suite" "$out"; } &&
-      ! grep -q '^\[==========\] 0 tests' "$out.log"; then
+  if ASAN_OPTIONS=detect_leaks=0:log_path="$out.report" \
+      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path="$out.report" \
+      timeout 600 "$asan/tests/qv_tests" --gtest_filter="$suite.*" --gtest_brief=1 >"$out.log" 2>&1 </dev/null &&
+      ! grep -q '^\[==========\] 0 tests' "$out.log" && ! compgen -G "$out.report.*" >/dev/null; then
     echo "sanitized suite $suite passed" >"$out.ok"
   else
     {
@@ -172,7 +152,7 @@ sanitized_suites() {
   mkdir -p "$asan/sanitized"
   rm -f "$asan"/sanitized/*
   export asan
-  export -f sanitized_suite sanitized_run sanitized_in_shards
+  export -f sanitized_suite
   sanitized_suites_list | xargs -P "$jobs" -I{} bash -c 'sanitized_suite "$@"' _ {}
   local passed failed
   passed=$(find "$asan/sanitized" -name '*.ok' | wc -l)
