@@ -107,10 +107,15 @@ determinism() {
 
 # The suites of tests/sanitized_suites.txt again under the address and
 # undefined-behaviour sanitizers, in a build of their own that compiles only
-# the test sources defining them. Under the emulator the sanitizer runtime
-# runs short of address space after a few hundred large allocations, so every
-# suite runs in a short process of its own, as many at once as there are
-# cores.
+# the test sources defining them. Every suite runs in a process of its own,
+# as many at once as there are cores.
+#
+# The sanitizer runtime of a 32-bit program takes the top gigabyte for the
+# kernel's and checks every address it shadows against that; the emulator
+# hands out mappings upwards from 1 GB and, after enough large allocations
+# come and go, past 3 GB, where the runtime's own check fails and the
+# process hangs. QEMU_RESERVED_VA keeps the emulated address space to the
+# 3 GB the runtime shadows (a native run ignores it).
 asan="${QV_ASAN_BUILD:-$top/build-asan}"
 
 sanitizer_build() {
@@ -133,7 +138,7 @@ sanitized_suites_list() { grep -E '^[A-Za-z_][A-Za-z0-9_]*$' "$top/tests/sanitiz
 sanitized_suite() {
   local suite=$1 out="$asan/sanitized/$1"
   rm -f "$out".*
-  if ASAN_OPTIONS=detect_leaks=0:log_path="$out.report" \
+  if QEMU_RESERVED_VA=0xc0000000 ASAN_OPTIONS=detect_leaks=0:log_path="$out.report" \
       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path="$out.report" \
       timeout 600 "$asan/tests/qv_tests" --gtest_filter="$suite.*" --gtest_brief=1 >"$out.log" 2>&1 </dev/null &&
       ! grep -q '^\[==========\] 0 tests' "$out.log" && ! compgen -G "$out.report.*" >/dev/null; then
