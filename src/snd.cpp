@@ -50,8 +50,13 @@ void musicTrack1Stop(void) { debStandinNote("musicTrack1Stop"); }
 void musicTrack1SaveCurrentVolumeAsTrackDefault(void) { debStandinNote("musicTrack1SaveCurrentVolumeAsTrackDefault"); }
 void sndDeactivateAllSfxByFlag_1(void) { debStandinNote("sndDeactivateAllSfxByFlag_1"); }
 
+s32 g_SndStandinAsked[SND_STANDIN_ASKED];
+s32 g_SndStandinAskedCount;
+
 SndState *sndPlaySfx(void *, s32 sound, SndState **cell) {
     g_SndStandinLastSound = sound;
+    if (g_SndStandinAskedCount < SND_STANDIN_ASKED) g_SndStandinAsked[g_SndStandinAskedCount] = sound;
+    g_SndStandinAskedCount++;
     for (SndState &s : sStates) {
         if (s.playing) continue;
         s = {};

@@ -88,3 +88,8 @@ extern s32 g_SndStandinStopped;
 // track 1 (-1 none).
 extern s32 g_SndStandinLastSound;
 extern s32 g_SndStandinLastSequence;
+// Every sound asked for since a test set the count to 0 (the first
+// SND_STANDIN_ASKED kept): one frame may ask for several.
+#define SND_STANDIN_ASKED 16
+extern s32 g_SndStandinAsked[SND_STANDIN_ASKED];
+extern s32 g_SndStandinAskedCount;

@@ -127,11 +127,14 @@ TEST_F(AlarmGasClock, GasThickensAndMakesThePlayerCoughAndHurts) {
         std::vector<f32> coughs, hurts;
         bool hissed = false;
         for (s32 i = 0; i < 4000; i++) {
-            g_SndStandinLastSound = -1;
+            g_SndStandinAskedCount = 0;
             const s32 notesBefore = g_ExplosionHitNoteCount;
             frame(1);
             hissed |= ptr_gas_sound != nullptr;
-            if (g_SndStandinLastSound == COUGH_SFX) coughs.push_back(toxic_gas_sound_timer);
+            // The damage intake's own hit sound may follow a cough in the
+            // same frame.
+            for (s32 k = 0; k < g_SndStandinAskedCount && k < SND_STANDIN_ASKED; k++)
+                if (g_SndStandinAsked[k] == COUGH_SFX) coughs.push_back(toxic_gas_sound_timer);
             for (s32 n = notesBefore; n < g_ExplosionHitNoteCount && n < EXPLOSION_HIT_NOTES; n++) {
                 EXPECT_EQ(g_ExplosionHitNotes[n].damage, GAS_COUGH_DAMAGE);
                 hurts.push_back(toxic_gas_sound_timer);
