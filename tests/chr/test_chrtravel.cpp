@@ -25,9 +25,11 @@
 #include "../../tools/testcart_levels.h"
 
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -353,11 +355,13 @@ TEST_F(ChrTravel, DoorsOnTheWay) {
         const char *what;
         f32 away;
         u32 flags2;
-        bool opens;
+        bool pushed, opens, waits;
     } const cases[] = {
-        {"within reach", 120.0f, 0, true},
-        {"flagged", 120.0f, PROPFLAG2_20000000, false},
-        {"too far", 260.0f, 0, false},
+        {"within reach", 120.0f, 0, false, true, true},
+        {"flagged", 120.0f, PROPFLAG2_20000000, false, false, false},
+        {"too far", 260.0f, 0, false, false, false},
+        // A door pushing the chr: it opens the door but walks on.
+        {"pushed", 120.0f, 0, true, true, false},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -371,6 +375,8 @@ TEST_F(ChrTravel, DoorsOnTheWay) {
         // floor, beyond the reach in three dimensions. Level with it, the
         // distance along the floor decides.
         c->prop->pos.y = dp.y;
+        c->hidden = k.pushed ? (u16)(c->hidden | CHRHIDDEN_OFFSCREEN_PATROL)
+                             : (u16)(c->hidden & ~CHRHIDDEN_OFFSCREEN_PATROL);
         c->actiontype = ACT_PATROL;
         c->act_patrol.path = &g_CurrentSetup.patrolpaths[0];
         c->act_patrol.speed = 0.0f;
@@ -383,9 +389,47 @@ TEST_F(ChrTravel, DoorsOnTheWay) {
         coord3d goal = wd.pos_copy;
         chrlvTravelTick(c, &goal, nullptr, &wd);
         EXPECT_EQ(door->openstate == DOORSTATE_OPENING, k.opens);
-        EXPECT_EQ(c->lastmoveok60 == g_GlobalTimer, k.opens);
+        EXPECT_EQ(c->lastmoveok60 == g_GlobalTimer, k.waits);
+        // A door found keeps the pushed mark; none found clears it.
+        EXPECT_EQ((c->hidden & CHRHIDDEN_OFFSCREEN_PATROL) != 0, k.pushed && k.opens);
         obj->flags2 = savedFlags;
     }
+    // Not a tenth update: no door check at all.
+    door->openstate = DOORSTATE_STATIONARY;
+    ASSERT_TRUE(place(c, dp.x, dp.z + 120.0f));
+    c->act_patrol.waydata.age = 11;
+    coord3d goal = c->act_patrol.waydata.pos_copy;
+    chrlvTravelTick(c, &goal, nullptr, &c->act_patrol.waydata);
+    EXPECT_EQ(door->openstate, DOORSTATE_STATIONARY);
+}
+
+// QV_AIDBG: level 1 prints stuck re-plans and arrivals, level 2 also a crumb
+// on every update whose stage time is a multiple of 16.
+TEST_F(ChrTravel, DiagnosticLines) {
+    LEVEL_NEEDS_TEST_CART();
+    ChrRecord *c = loadGuardA();
+    ASSERT_NE(c, nullptr);
+    auto run = [&](const char *level, s32 at, const std::function<void()> &fn) {
+        setEnv("QV_AIDBG", level);
+        chrTravelResetSwitches();
+        g_GlobalTimer = at;
+        std::string err;
+        std::string out = captured(1, [&] { err = captured(2, fn); });
+        return err + out;
+    };
+    ASSERT_TRUE(if_actor_able_set_on_path(c, &g_CurrentSetup.patrolpaths[0]));
+    const std::string crumb = run("2", 1024, [&] { chrlvTickPatrol(c); });
+    EXPECT_EQ(crumb.rfind("qv: aidbg t=1024 chr=2 POS walk dist=", 0), 0u) << crumb;
+    EXPECT_NE(crumb.find(" spd="), std::string::npos) << crumb;
+    EXPECT_EQ(run("2", 1026, [&] { chrlvTickPatrol(c); }).find("POS"), std::string::npos);
+    EXPECT_EQ(run("1", 1040, [&] { chrlvTickPatrol(c); }).find("POS"), std::string::npos);
+    EXPECT_EQ(run("0", 1056, [&] { chrlvTickPatrol(c); }).find("aidbg"), std::string::npos);
+
+    ASSERT_TRUE(chrGoToPad(c, TC_DAM_PAD_WAY2B, SPEED_RUN));
+    c->lastmoveok60 = 1100 - 61;
+    char want[96];
+    snprintf(want, sizeof want, "qv: aidbg t=1100 chr=2 REPLOT pos=(%.0f %.0f)\n", c->prop->pos.x, c->prop->pos.z);
+    EXPECT_NE(run("1", 1100, [&] { chrlvTickGoPos(c); }).find(want), std::string::npos);
 }
 
 } // namespace
