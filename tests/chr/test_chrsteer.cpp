@@ -52,6 +52,11 @@ class ChrSteer : public ChrStage {
         p->chr->actiontype = ACT_NULL; // no turning after the steering step
         return p->chr;
     }
+    // One open room of 1000 x 1000, the chr in its middle.
+    ChrRecord *spawnInRoom() {
+        stanBindOneRoom(tiles);
+        return spawn(500.0f, 500.0f, stanFirstTileInRoom(1));
+    }
     int firstTile = 0;
 };
 
@@ -100,9 +105,7 @@ TEST_F(ChrSteer, CorridorProbesOnTheL) {
 // corner (side 1 and side 0 mirror each other); within the clearance, 45
 // degrees round; on the corner, none.
 TEST_F(ChrSteer, DetourPoints) {
-    stanBindOneRoom(tiles);
-    StandTile *floor = stanFirstTileInRoom(1);
-    ChrRecord *c = spawn(500.0f, 500.0f, floor);
+    ChrRecord *c = spawnInRoom();
     ASSERT_NE(c, nullptr);
     const f32 r = 1.26f * c->chrwidth;
     waydata wd = {};
@@ -146,9 +149,7 @@ TEST_F(ChrSteer, DetourPoints) {
 // gives up after six failures to mode 2, which probes again, and mode 3
 // after six more to mode 0 with the goal as the point turned toward.
 TEST_F(ChrSteer, ModesFallBackAfterSixFailures) {
-    stanBindOneRoom(tiles);
-    StandTile *floor = stanFirstTileInRoom(1);
-    ChrRecord *c = spawn(500.0f, 500.0f, floor);
+    ChrRecord *c = spawnInRoom();
     ASSERT_NE(c, nullptr);
     waydata wd = {};
     wd.age = 1; // no door check
@@ -206,9 +207,7 @@ TEST_F(ChrSteer, ConfirmAndPinnedDetour) {
 // Walking: a chr facing away turns at most pi/25 a clock unit, one nearly
 // facing its goal at most pi/320; facing it exactly ends the turn.
 TEST_F(ChrSteer, WalkingTurnLimits) {
-    stanBindOneRoom(tiles);
-    StandTile *floor = stanFirstTileInRoom(1);
-    ChrRecord *c = spawn(500.0f, 500.0f, floor);
+    ChrRecord *c = spawnInRoom();
     ASSERT_NE(c, nullptr);
     ticks(1);
     struct Case {
@@ -243,9 +242,7 @@ TEST_F(ChrSteer, WalkingTurnLimits) {
 // The go-to's animation speed: sprinting straight 0.65 with the faster-run
 // flag (0.5 without), 0.25 while turning; running 0.5 and 0.4.
 TEST_F(ChrSteer, AnimationSpeedWhileTurning) {
-    stanBindOneRoom(tiles);
-    StandTile *floor = stanFirstTileInRoom(1);
-    ChrRecord *c = spawn(500.0f, 500.0f, floor);
+    ChrRecord *c = spawnInRoom();
     ASSERT_NE(c, nullptr);
     ticks(1);
     struct Case {
