@@ -432,4 +432,113 @@ TEST_F(ChrTravel, DiagnosticLines) {
     EXPECT_NE(run("1", 1100, [&] { chrlvTickGoPos(c); }).find(want), std::string::npos);
 }
 
+// A pad on a wall: the go-to's destination stands 1.1 widths off it along
+// the pad's up vector, on the floor tile reached from the pad.
+TEST_F(ChrTravel, WallPadDestinationMovedOff) {
+    LEVEL_NEEDS_TEST_CART();
+    ChrRecord *c = loadGuardA();
+    ASSERT_NE(c, nullptr);
+    PadRecord *pad = setupGetPad(TC_DAM_PAD_WALL);
+    ASSERT_LT(pad->up.y, 0.5f);
+    ASSERT_TRUE(chrGoToPad(c, TC_DAM_PAD_WALL, SPEED_WALK));
+    const f32 off = 1.1f * c->chrwidth;
+    EXPECT_FLOAT_EQ(c->act_gopos.targetpos.x, pad->pos.x + pad->up.x * off);
+    EXPECT_FLOAT_EQ(c->act_gopos.targetpos.z, pad->pos.z + pad->up.z * off);
+    ASSERT_NE(c->act_gopos.target, nullptr);
+    EXPECT_EQ(getTileRoom(c->act_gopos.target), 1);
+}
+
+// Unseen, a go-to hops waypoint to waypoint; between hops the chr's place
+// for the mines is part way along the leg; at the destination it faces
+// along the last leg and stands.
+TEST_F(ChrTravel, UnseenGoToHopsAndStands) {
+    LEVEL_NEEDS_TEST_CART();
+    ChrRecord *c = loadGuardA(false);
+    ASSERT_NE(c, nullptr);
+    // A point in room 2 beside its far waypoint's pad.
+    PadRecord *w3 = waypointPadOf(3);
+    coord3d dest = {{w3->pos.x + 60.0f, w3->pos.y, w3->pos.z - 60.0f}};
+    StandTile *destTile = w3->stan;
+    ASSERT_TRUE(walkTilesBetweenPoints_NoCallback(&destTile, w3->pos.x, w3->pos.z, dest.x, dest.z));
+    ASSERT_TRUE(plot_course_for_actor(c, &dest, destTile, SPEED_WALK));
+    ASSERT_EQ(c->act_gopos.waydata.mode, WAYMODE_MAGIC);
+    PadRecord *prev = padgraphWaypointPad(c->act_gopos.target_path);
+    // Part way along the first leg.
+    for (int i = 0; i < 3; i++) {
+        g_GlobalTimer += g_ClockTimer;
+        chrlvTickGoPos(c);
+    }
+    const waydata &wd = c->act_gopos.waydata;
+    ASSERT_GT(wd.segdistdone, 0.0f);
+    ASSERT_LT(wd.segdistdone, wd.segdisttotal);
+    coord3d at, point;
+    StandTile *tile;
+    chrlvGetPatrolPercentOrPosition(c, &at);
+    chrlvActGoposRelated(c, &point, &tile);
+    const f32 f = wd.segdistdone / wd.segdisttotal;
+    EXPECT_NEAR(at.x, c->prop->pos.x + (point.x - c->prop->pos.x) * f, 0.01f);
+    EXPECT_NEAR(at.z, c->prop->pos.z + (point.z - c->prop->pos.z) * f, 0.01f);
+    int n = 0;
+    while (c->actiontype == ACT_GOPOS && n++ < 20000) {
+        g_GlobalTimer += g_ClockTimer;
+        chrlvTickGoPos(c);
+    }
+    ASSERT_EQ(c->actiontype, ACT_STAND);
+    EXPECT_EQ(c->act_stand.checkfacingwall, 1u);
+    EXPECT_EQ(c->prop->pos.x, dest.x);
+    EXPECT_EQ(c->prop->pos.z, dest.z);
+    EXPECT_EQ(c->prop->stan, destTile);
+    f32 facing = atan2f(dest.x - prev->pos.x, dest.z - prev->pos.z);
+    if (facing < 0.0f) facing += 6.2831855f;
+    EXPECT_NEAR(getsubroty(c->model), facing, 1e-4f);
+}
+
+// Running to a point: the expected time runs down first, then the arrival
+// radius grows by the ground a run covers; arriving, or stuck, the chr
+// stands.
+TEST_F(ChrTravel, RunToPosition) {
+    LEVEL_NEEDS_TEST_CART();
+    ChrRecord *c = loadGuardA();
+    ASSERT_NE(c, nullptr);
+    auto start = [&](f32 dist) {
+        c->actiontype = ACT_RUNPOS;
+        c->act_runpos.pos = {{c->prop->pos.x + dist, c->prop->pos.y, c->prop->pos.z}};
+        c->act_runpos.neardist = CHR_ARRIVE_RANGE;
+        c->act_runpos.eta60 = 10;
+        c->act_runpos.turnspeed = 0.0f;
+        c->invalidmove = 0;
+        c->prevpos = c->prop->pos;
+        c->lastmoveok60 = g_GlobalTimer;
+    };
+    g_ClockTimer = 4;
+    start(100.0f);
+    std::vector<s32> eta;
+    std::vector<f32> near;
+    for (int i = 0; i < 6 && c->actiontype == ACT_RUNPOS; i++) {
+        c->lastmoveok60 = g_GlobalTimer;
+        chrlvTickRunPos(c);
+        eta.push_back(c->act_runpos.eta60);
+        near.push_back(c->act_runpos.neardist);
+    }
+    // 10, 6, 2, -2; then the radius grows 4 x 8 x 0.5 = 16 a tick: 46, 62,
+    // 78, 94, and at 110 the chr (not moving) is within it.
+    EXPECT_EQ(eta, (std::vector<s32>{6, 2, -2, -2, -2, -2}));
+    EXPECT_EQ(near, (std::vector<f32>{30, 30, 30, 46, 62, 78}));
+    for (int i = 0; i < 2; i++) chrlvTickRunPos(c);
+    EXPECT_EQ(c->actiontype, ACT_RUNPOS);
+    chrlvTickRunPos(c);
+    EXPECT_EQ(c->actiontype, ACT_STAND);
+    // A blocked move stands at once.
+    start(100.0f);
+    c->invalidmove = 1;
+    chrlvTickRunPos(c);
+    EXPECT_EQ(c->actiontype, ACT_STAND);
+    EXPECT_EQ(c->act_stand.checkfacingwall, 1u);
+    // The eta of a run: half the per-frame distance, 0 for a run that does
+    // not move.
+    EXPECT_EQ(chrlvRunPosEta60(100.0f, 4.0f), 50);
+    EXPECT_EQ(chrlvRunPosEta60(100.0f, 0.0f), 0);
+    EXPECT_EQ(chrlvRunPosEta60(1e9f, 1e-9f), 32767);
+}
+
 } // namespace
