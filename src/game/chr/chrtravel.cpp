@@ -128,25 +128,22 @@ void reportPathBad(PathRecord *path, s32 wpidx, s32 entry, s32 padid) {
 }
 
 // A path a patrol can follow: two waypoints or more, each in the waypoint
-// table and on a pad of the pad table.
+// table and on a pad of the pad table. Indices above 4096 are reported even
+// where the tables hold them.
 bool pathUsable(PathRecord *path) {
     if (!path->waypoints || path->len < 2) {
         reportPathBad(path, -1, path->len, -1);
         return false;
     }
-    for (s32 i = 0; i < path->len; i++) {
+    bool usable = true;
+    for (s32 i = 0; i < path->len && usable; i++) {
         const s32 idx = path->waypoints[i];
         waypoint *wp = padgraphWaypoint(idx);
-        if (!wp) {
-            reportPathBad(path, idx, i, -1);
-            return false;
-        }
-        if (wp->padID > CHR_PATH_INDEX_LIMIT || !padgraphWaypointPad(wp)) {
-            reportPathBad(path, idx, i, wp->padID);
-            return false;
-        }
+        const s32 padid = wp ? wp->padID : -1;
+        usable = wp && padgraphWaypointPad(wp);
+        if (!usable || idx > CHR_PATH_INDEX_LIMIT || padid > CHR_PATH_INDEX_LIMIT) reportPathBad(path, idx, i, padid);
     }
-    return true;
+    return usable;
 }
 
 } // namespace
@@ -156,7 +153,7 @@ bool pathUsable(PathRecord *path) {
 s32 portAiDbgLevel(void) {
     if (sAiDbg < 0) {
         const char *v = getenv("QV_AIDBG");
-        sAiDbg = (!v || v[0] == '0' || v[0] == '\0') ? 0 : v[0] == '2' ? 2 : 1;
+        sAiDbg = (!v || v[0] == '0') ? 0 : v[0] == '2' ? 2 : 1;
     }
     return sAiDbg;
 }
