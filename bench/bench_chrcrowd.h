@@ -18,7 +18,9 @@
 
 #include <vector>
 
-inline int chrBenchOneRoom(int, int) { return 1; }
+inline int chrBenchOneRoom(int, int) {
+    return 1;
+}
 
 struct ChrBenchCrowd {
     TestBanks banks;

@@ -27,7 +27,8 @@ struct Travellers : ChrBenchCrowd {
             const f32 x = 150.0f + 280.0f * (f32)(i % 10), z = 150.0f + 180.0f * (f32)(i / 10);
             place(i, x, z);
             chrDetectRooms(&c);
-            goals[(size_t)i] = beyondWall ? coord3d{{x + 40.0f, 0.0f, 2400.0f}} : coord3d{{2900.0f - x, 0.0f, 1900.0f - z}};
+            goals[(size_t)i] =
+                beyondWall ? coord3d{{x + 40.0f, 0.0f, 2400.0f}} : coord3d{{2900.0f - x, 0.0f, 1900.0f - z}};
         }
     }
     void tick() {
@@ -41,16 +42,18 @@ struct Travellers : ChrBenchCrowd {
 
 void BM_FiftyTravelTicksOpenFloor(benchmark::State &state) {
     Travellers t(false);
-    for (auto _ : state) t.tick();
+    for (auto _ : state)
+        t.tick();
     benchmark::DoNotOptimize(t.chrs.data());
 }
 BENCHMARK(BM_FiftyTravelTicksOpenFloor);
 
 void BM_FiftyTravelTicksDetouring(benchmark::State &state) {
     Travellers t(true);
-    for (auto _ : state) t.tick();
+    for (auto _ : state)
+        t.tick();
     benchmark::DoNotOptimize(t.chrs.data());
 }
 BENCHMARK(BM_FiftyTravelTicksDetouring);
 
-}  // namespace
+} // namespace

@@ -20,8 +20,12 @@ const f32 kPi = 3.1415927f;
 
 // The L: cells (0,0), (1,0) and (0,1) of a 2 x 2 grid of 200-unit tiles;
 // cell (1,1) is walled off, so the inner corner (200, 200) ends two walls.
-int lRoom(int, int) { return 1; }
-int lY(int, int) { return 0; }
+int lRoom(int, int) {
+    return 1;
+}
+int lY(int, int) {
+    return 0;
+}
 const StanGrid kL = {2, 2, 200, lRoom, lY};
 
 class ChrSteer : public ChrStage {
@@ -60,8 +64,12 @@ class ChrSteer : public ChrStage {
     int firstTile = 0;
 };
 
-f32 sideOf(const coord3d &u, const coord3d &p) { return u.x * p.z - u.z * p.x; }
-bool near2(const coord3d &a, f32 x, f32 z) { return fabsf(a.x - x) < 0.01f && fabsf(a.z - z) < 0.01f; }
+f32 sideOf(const coord3d &u, const coord3d &p) {
+    return u.x * p.z - u.z * p.x;
+}
+bool near2(const coord3d &a, f32 x, f32 z) {
+    return fabsf(a.x - x) < 0.01f && fabsf(a.z - z) < 0.01f;
+}
 
 // A clear corridor inside one cell and across the open edge; a goal behind
 // the walled corner is blocked on both sides with the corner as one end of
@@ -86,8 +94,9 @@ TEST_F(ChrSteer, CorridorProbesOnTheL) {
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         for (bool nearest : {false, true}) {
-            const s32 r = nearest ? chrlvProbeCorridorNearest(c, &c->prop->pos, c->prop->stan, &k.to, -w, w, 31, &a, &b)
-                                  : chrlvProbeCorridor(c, &c->prop->pos, c->prop->stan, &k.to, -w, w, 31, &a, &b);
+            const s32 r =
+                nearest ? chrlvProbeCorridorNearest(c, &c->prop->pos, c->prop->stan, &k.to, -w, w, 31, &a, &b)
+                        : chrlvProbeCorridor(c, &c->prop->pos, c->prop->stan, &k.to, -w, w, 31, &a, &b);
             EXPECT_EQ(r, k.clear ? 1 : 0);
             if (k.clear) continue;
             const f32 dx = k.to.x - 300.0f, dz = k.to.z - 150.0f, len = sqrtf(dx * dx + dz * dz);
@@ -196,7 +205,8 @@ TEST_F(ChrSteer, ConfirmAndPinnedDetour) {
     ASSERT_EQ(pin.mode, WAYMODE_5);
     EXPECT_TRUE(near2(pin.pos2, 200, 200) || near2(pin.pos3, 200, 200));
     int n = 0;
-    while (pin.mode == WAYMODE_5 && n++ < 10) chrlvTravelTick(c, &goal, nullptr, &pin);
+    while (pin.mode == WAYMODE_5 && n++ < 10)
+        chrlvTravelTick(c, &goal, nullptr, &pin);
     EXPECT_EQ(pin.mode, WAYMODE_0);
     EXPECT_LE(n, 6);
     if (pin.unk03) {
@@ -250,8 +260,9 @@ TEST_F(ChrSteer, AnimationSpeedWhileTurning) {
         bool flag;
         f32 facing, want;
     } const cases[] = {
-        {SPEED_SPRINT, true, 0.0f, 0.65f}, {SPEED_SPRINT, false, 0.0f, 0.5f}, {SPEED_SPRINT, true, 2.0f, 0.25f},
-        {SPEED_RUN, false, 0.0f, 0.5f},    {SPEED_RUN, false, 2.0f, 0.4f},
+        {SPEED_SPRINT, true, 0.0f, 0.65f}, {SPEED_SPRINT, false, 0.0f, 0.5f},
+        {SPEED_SPRINT, true, 2.0f, 0.25f}, {SPEED_RUN, false, 0.0f, 0.5f},
+        {SPEED_RUN, false, 2.0f, 0.4f},
     };
     coord3d goal = {{500, 0, 900}};
     for (const Case &k : cases) {

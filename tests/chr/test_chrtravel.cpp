@@ -55,7 +55,8 @@ class ChrTravel : public LevelTest {
         g_SeenJarnRecentlyGuardCount = savedSeen;
         g_ClockTimer = savedClock;
         g_GlobalTimer = savedTimer;
-        for (s32 r = 0; r < 8; r++) g_BgRoomInfo[r].room_rendered = 0;
+        for (s32 r = 0; r < 8; r++)
+            g_BgRoomInfo[r].room_rendered = 0;
         unsetenv("QV_AIDBG");
         chrTravelResetSwitches();
         LevelTest::TearDown();
@@ -74,9 +75,12 @@ class ChrTravel : public LevelTest {
         c->lastmoveok60 = g_GlobalTimer;
         c->actiontype = ACT_STAND;
         modelSetAnimSpeed(c->model, 0.5f, 0.0f);
-        if (seen) c->prop->flags |= PROPFLAG_ONSCREEN;
-        else c->prop->flags &= (u8)~PROPFLAG_ONSCREEN;
-        for (s32 r = 1; r < 8; r++) g_BgRoomInfo[r].room_rendered = seen ? 1 : 0;
+        if (seen)
+            c->prop->flags |= PROPFLAG_ONSCREEN;
+        else
+            c->prop->flags &= (u8)~PROPFLAG_ONSCREEN;
+        for (s32 r = 1; r < 8; r++)
+            g_BgRoomInfo[r].room_rendered = seen ? 1 : 0;
         return c;
     }
     static bool place(ChrRecord *c, f32 x, f32 z) {
@@ -100,8 +104,10 @@ class ChrTravel : public LevelTest {
             const f32 f = d < step ? 1.0f : step / d;
             if (place(c, c->prop->pos.x + dx * f, c->prop->pos.z + dz * f)) c->lastmoveok60 = g_GlobalTimer;
         }
-        if (c->actiontype == ACT_PATROL) chrlvTickPatrol(c);
-        else if (c->actiontype == ACT_GOPOS) chrlvTickGoPos(c);
+        if (c->actiontype == ACT_PATROL)
+            chrlvTickPatrol(c);
+        else if (c->actiontype == ACT_GOPOS)
+            chrlvTickGoPos(c);
     }
     static PadRecord *waypointPadOf(s32 wp) { return padgraphWaypointPad(padgraphWaypoint(wp)); }
 
@@ -191,7 +197,8 @@ TEST_F(ChrTravel, GoToAcrossGroupsArrives) {
         int n = 0;
         std::string log = captured(1, [&] {
             err = captured(2, [&] {
-                while (c->actiontype == ACT_GOPOS && n++ < 3000) walk(c, 12.0f);
+                while (c->actiontype == ACT_GOPOS && n++ < 3000)
+                    walk(c, 12.0f);
             });
         });
         log += err;
@@ -302,7 +309,8 @@ TEST(ChrArrival, BetweenUpdates) {
         {"both ends on one side", {{-100, 0, -50}}, {{-31, 0, 50}}, false},
     };
     const coord3d t = {{0, 0, 0}};
-    for (const Case &k : cases) EXPECT_EQ(chrlvIsArrivingLaterallyAtPos(&k.a, &k.c, &t, 30.0f) != 0, k.arrives) << k.what;
+    for (const Case &k : cases)
+        EXPECT_EQ(chrlvIsArrivingLaterallyAtPos(&k.a, &k.c, &t, 30.0f) != 0, k.arrives) << k.what;
 }
 
 // The re-plan countdown: 2 e + 300 for e clock units to the next waypoint,
@@ -428,7 +436,8 @@ TEST_F(ChrTravel, DiagnosticLines) {
     ASSERT_TRUE(chrGoToPad(c, TC_DAM_PAD_WAY2B, SPEED_RUN));
     c->lastmoveok60 = 1100 - 61;
     char want[96];
-    snprintf(want, sizeof want, "qv: aidbg t=1100 chr=2 REPLOT pos=(%.0f %.0f)\n", c->prop->pos.x, c->prop->pos.z);
+    snprintf(want, sizeof want, "qv: aidbg t=1100 chr=2 REPLOT pos=(%.0f %.0f)\n", c->prop->pos.x,
+             c->prop->pos.z);
     EXPECT_NE(run("1", 1100, [&] { chrlvTickGoPos(c); }).find(want), std::string::npos);
 }
 
@@ -524,7 +533,8 @@ TEST_F(ChrTravel, RunToPosition) {
     // 78, 94, and at 110 the chr (not moving) is within it.
     EXPECT_EQ(eta, (std::vector<s32>{6, 2, -2, -2, -2, -2}));
     EXPECT_EQ(near, (std::vector<f32>{30, 30, 30, 46, 62, 78}));
-    for (int i = 0; i < 2; i++) chrlvTickRunPos(c);
+    for (int i = 0; i < 2; i++)
+        chrlvTickRunPos(c);
     EXPECT_EQ(c->actiontype, ACT_RUNPOS);
     chrlvTickRunPos(c);
     EXPECT_EQ(c->actiontype, ACT_STAND);

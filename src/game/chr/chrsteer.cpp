@@ -43,7 +43,9 @@ s32 lineClear(StandTile **cursor, const coord3d *a, const coord3d *b, u32 types,
 }
 
 // Signed side of p for the travel direction u.
-f32 sideOf(const coord3d *u, const coord3d *p) { return u->x * p->z - u->z * p->x; }
+f32 sideOf(const coord3d *u, const coord3d *p) {
+    return u->x * p->z - u->z * p->x;
+}
 
 void orderEdge(const coord3d *u, coord3d *a, coord3d *b) {
     if (!(sideOf(u, b) - sideOf(u, a) > 0.0f)) {
@@ -69,8 +71,8 @@ s32 probeSide(StandTile *tile, const coord3d *from, const coord3d *start, const 
     return 0;
 }
 
-s32 probe(ChrRecord *chr, const coord3d *from, StandTile *tile, const coord3d *to, f32 lookahead, f32 w, u32 types,
-          bool nearest, coord3d *outA, coord3d *outB) {
+s32 probe(ChrRecord *chr, const coord3d *from, StandTile *tile, const coord3d *to, f32 lookahead, f32 w,
+          u32 types, bool nearest, coord3d *outA, coord3d *outB) {
     const f32 dx = to->x - from->x, dz = to->z - from->z;
     if (dx == 0.0f && dz == 0.0f) return 1;
     const f32 len = sqrtf(dx * dx + dz * dz);
@@ -121,7 +123,8 @@ s32 probe(ChrRecord *chr, const coord3d *from, StandTile *tile, const coord3d *t
 // Wraps a difference of angles into [0, pi].
 f32 angleGap(f32 a, f32 b) {
     f32 d = fabsf(a - b);
-    while (d > STEER_TWO_PI) d -= STEER_TWO_PI;
+    while (d > STEER_TWO_PI)
+        d -= STEER_TWO_PI;
     if (d > STEER_PI) d = STEER_TWO_PI - d;
     return d;
 }
@@ -148,7 +151,8 @@ void steerDoors(ChrRecord *chr, waydata *wd) {
                                                   wd->pos_copy.z, CDTYPE_CLOSEDDOORS | CDTYPE_AJARDOORS);
     if (door && (!door->door || (door->door->flags2 & PROPFLAG2_20000000))) door = nullptr;
     if (door) {
-        const f32 dx = door->pos.x - prop->pos.x, dy = door->pos.y - prop->pos.y, dz = door->pos.z - prop->pos.z;
+        const f32 dx = door->pos.x - prop->pos.x, dy = door->pos.y - prop->pos.y,
+                  dz = door->pos.z - prop->pos.z;
         if (sqrtf(dx * dx + dy * dy + dz * dz) >= CHR_STEER_DOOR_RANGE) door = nullptr;
     }
     const bool pushed = (chr->hidden & CHRHIDDEN_OFFSCREEN_PATROL) != 0;
@@ -167,8 +171,10 @@ void steerDoors(ChrRecord *chr, waydata *wd) {
         }
     }
     if (chrIdling(chr)) {
-        if (chr->actiontype == ACT_PATROL) chrlvWalkingAnimationRelated(chr);
-        else if (chr->actiontype == ACT_GOPOS) get_sound_at_range(chr, chr->act_gopos.unk59, chrIsMale(chr));
+        if (chr->actiontype == ACT_PATROL)
+            chrlvWalkingAnimationRelated(chr);
+        else if (chr->actiontype == ACT_GOPOS)
+            get_sound_at_range(chr, chr->act_gopos.unk59, chrIsMale(chr));
     }
     if (!door) chr->hidden &= (u16)~CHRHIDDEN_OFFSCREEN_PATROL;
 }
@@ -183,10 +189,12 @@ bool steerPinnedDetour(ChrRecord *chr, waydata *wd, f32 w, u32 types) {
     const bool first = angleGap(toPos, headingTo(me, &wd->pos2)) < angleGap(toPos, headingTo(me, &wd->pos3));
     coord3d *corner = first ? &wd->pos2 : &wd->pos3;
     coord3d scratch = first ? wd->pos3 : wd->pos2;
-    if (chrlvFindDetourPoint(chr, wd, corner, first ? 1 : 0, &scratch, r, 0, nullptr, nullptr, look, types, 1))
+    if (chrlvFindDetourPoint(chr, wd, corner, first ? 1 : 0, &scratch, r, 0, nullptr, nullptr, look, types,
+                             1))
         return true;
     if (angleGap(toPos, headingTo(me, corner)) > angleGap(toPos, headingTo(me, &scratch)) &&
-        chrlvFindDetourPoint(chr, wd, &scratch, first ? 0 : 1, corner, r, 0, nullptr, nullptr, look, types, 1))
+        chrlvFindDetourPoint(chr, wd, &scratch, first ? 0 : 1, corner, r, 0, nullptr, nullptr, look, types,
+                             1))
         return true;
     wd->unk01++;
     if (wd->unk01 <= CHR_STEER_RETRIES) return false;
@@ -196,10 +204,12 @@ bool steerPinnedDetour(ChrRecord *chr, waydata *wd, f32 w, u32 types) {
 
 } // namespace
 
-void chrlvSwapIfDiffArg2Determinate(coord3d *a, coord3d *b, const coord3d *dir) { orderEdge(dir, a, b); }
+void chrlvSwapIfDiffArg2Determinate(coord3d *a, coord3d *b, const coord3d *dir) {
+    orderEdge(dir, a, b);
+}
 
-s32 chrlvProbeCorridor(ChrRecord *chr, const coord3d *from, StandTile *tile, const coord3d *to, f32 lookahead, f32 w,
-                       u32 types, coord3d *a, coord3d *b) {
+s32 chrlvProbeCorridor(ChrRecord *chr, const coord3d *from, StandTile *tile, const coord3d *to, f32 lookahead,
+                       f32 w, u32 types, coord3d *a, coord3d *b) {
     return probe(chr, from, tile, to, lookahead, w, types, false, a, b);
 }
 
@@ -208,9 +218,9 @@ s32 chrlvProbeCorridorNearest(ChrRecord *chr, const coord3d *from, StandTile *ti
     return probe(chr, from, tile, to, lookahead, w, types, true, a, b);
 }
 
-s32 chrlvFindDetourPoint(ChrRecord *chr, waydata *wd, coord3d *corner, s32 side, coord3d *other, f32 clearance,
-                         s32 targetcheck, const coord3d *target, StandTile *targettile, f32 lookahead, u32 types,
-                         s32 pin) {
+s32 chrlvFindDetourPoint(ChrRecord *chr, waydata *wd, coord3d *corner, s32 side, coord3d *other,
+                         f32 clearance, s32 targetcheck, const coord3d *target, StandTile *targettile,
+                         f32 lookahead, u32 types, s32 pin) {
     PropRecord *prop = chr->prop;
     const f32 vx = corner->x - prop->pos.x, vz = corner->z - prop->pos.z;
     const f32 len = sqrtf(vx * vx + vz * vz);
@@ -228,7 +238,8 @@ s32 chrlvFindDetourPoint(ChrRecord *chr, waydata *wd, coord3d *corner, s32 side,
         *(side ? other : corner) = eb;
         return 0;
     }
-    if (targetcheck && !chrlvCanWalkViaPoint(chr, &prop->pos, prop->stan, &p, target, targettile, types)) return 0;
+    if (targetcheck && !chrlvCanWalkViaPoint(chr, &prop->pos, prop->stan, &p, target, targettile, types))
+        return 0;
     if (pin) {
         wd->pos_copy = p;
         wd->unk03 = 1;
@@ -293,6 +304,8 @@ s32 chrlvCanWalkViaPointWide(ChrRecord *chr, const coord3d *from, StandTile *fro
 }
 
 void chrlvTravelTick(ChrRecord *chr, coord3d *goal, StandTile *goaltile, waydata *wd) {
+    // Off every floor tile there is nothing to probe.
+    if (!chr->prop || !chr->prop->stan) return;
     const f32 w = chr->chrwidth;
     const u32 types = (chr->hidden & CHRHIDDEN_OFFSCREEN_PATROL) ? CHR_STEER_TYPES_PUSHED : CHR_STEER_TYPES;
     PropRecord *prop = chr->prop;
@@ -383,12 +396,14 @@ s32 chrlvApplySpeed(ChrRecord *chr, const coord3d *point, s32 speed, f32 *turnsp
         top = 2.0f * STEER_PI / 21.0f;
     } else if (speed == SPEED_RUN) {
         accel = STEER_PI / 210.0f;
-        top = gap < STEER_PI / 8.0f ? STEER_PI / 160.0f : gap < 2.0f * STEER_PI / 5.0f ? STEER_PI / 32.0f
-                                                                                      : STEER_PI / 16.0f;
+        top = gap < STEER_PI / 8.0f          ? STEER_PI / 160.0f
+              : gap < 2.0f * STEER_PI / 5.0f ? STEER_PI / 32.0f
+                                             : STEER_PI / 16.0f;
     } else {
         accel = STEER_PI / 320.0f;
-        top = gap < STEER_PI / 8.0f ? STEER_PI / 320.0f : gap < 2.0f * STEER_PI / 5.0f ? STEER_PI / 64.0f
-                                                                                      : STEER_PI / 25.0f;
+        top = gap < STEER_PI / 8.0f          ? STEER_PI / 320.0f
+              : gap < 2.0f * STEER_PI / 5.0f ? STEER_PI / 64.0f
+                                             : STEER_PI / 25.0f;
     }
     const f32 play = model->playspeed;
     g_portApplySpeedFieldPaced = 1;
@@ -407,7 +422,7 @@ f32 chrlvFreeDistanceAhead(PropRecord *prop, f32 angle, f32 maxdist) {
     ChrRecord *chr = chrFromProp(prop);
     f32 w = 0.0f, top = 0.0f, bottom = 0.0f;
     if (chr) chrGetChrWidthHeight(prop, &w, &top, &bottom);
-    return chrlvPathingCollisionRelated(prop, angle, maxdist, CDTYPE_OBJS | CDTYPE_DOORS | CDTYPE_PLAYERS |
-                                                                  CDTYPE_CHRS | CDTYPE_PATHBLOCKER,
-                                        top, bottom);
+    return chrlvPathingCollisionRelated(
+        prop, angle, maxdist, CDTYPE_OBJS | CDTYPE_DOORS | CDTYPE_PLAYERS | CDTYPE_CHRS | CDTYPE_PATHBLOCKER,
+        top, bottom);
 }

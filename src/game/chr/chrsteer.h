@@ -44,8 +44,8 @@ enum {
 // The corridor of width w from `from` (on tile) toward `to`, each side line
 // running on lookahead past it: 1 clear; 0 blocked, with the blocking edge
 // ordered for the travel direction in (a, b).
-s32 chrlvProbeCorridor(ChrRecord *chr, const coord3d *from, struct StandTile *tile, const coord3d *to, f32 lookahead,
-                       f32 w, u32 types, coord3d *a, coord3d *b);
+s32 chrlvProbeCorridor(ChrRecord *chr, const coord3d *from, struct StandTile *tile, const coord3d *to,
+                       f32 lookahead, f32 w, u32 types, coord3d *a, coord3d *b);
 // The same; when both sides are blocked the edge hit first along its line.
 s32 chrlvProbeCorridorNearest(ChrRecord *chr, const coord3d *from, struct StandTile *tile, const coord3d *to,
                               f32 lookahead, f32 w, u32 types, coord3d *a, coord3d *b);
@@ -54,21 +54,22 @@ s32 chrlvProbeCorridorNearest(ChrRecord *chr, const coord3d *from, struct StandT
 // corridor probe (and, with targetcheck, a walk via it to target). A block
 // replaces the corner and other corner by the new edge. Success sets pos
 // (or, pinned, pos_copy) of wd. A chr standing on the corner finds none.
-s32 chrlvFindDetourPoint(ChrRecord *chr, waydata *wd, coord3d *corner, s32 side, coord3d *other, f32 clearance,
-                         s32 targetcheck, const coord3d *target, struct StandTile *targettile, f32 lookahead,
-                         u32 types, s32 pin);
+s32 chrlvFindDetourPoint(ChrRecord *chr, waydata *wd, coord3d *corner, s32 side, coord3d *other,
+                         f32 clearance, s32 targetcheck, const coord3d *target, struct StandTile *targettile,
+                         f32 lookahead, u32 types, s32 pin);
 // A floor line from -> to is clear (and ends on totile when given).
 s32 chrlvCanWalkStraightTo(ChrRecord *chr, const coord3d *from, struct StandTile *fromtile, const coord3d *to,
                            struct StandTile *totile, u32 types);
 // The two lines offset d to either side of from -> to are clear.
-s32 chrlvIsCorridorClear(ChrRecord *chr, const coord3d *from, struct StandTile *fromtile, const coord3d *to, f32 d,
-                         u32 types);
+s32 chrlvIsCorridorClear(ChrRecord *chr, const coord3d *from, struct StandTile *fromtile, const coord3d *to,
+                         f32 d, u32 types);
 // from -> via -> to clear as lines (ending on totile when given).
 s32 chrlvCanWalkViaPoint(ChrRecord *chr, const coord3d *from, struct StandTile *fromtile, const coord3d *via,
                          const coord3d *to, struct StandTile *totile, u32 types);
 // The same, each leg also as a corridor of offset d.
-s32 chrlvCanWalkViaPointWide(ChrRecord *chr, const coord3d *from, struct StandTile *fromtile, const coord3d *via,
-                             const coord3d *to, struct StandTile *totile, f32 d, u32 types);
+s32 chrlvCanWalkViaPointWide(ChrRecord *chr, const coord3d *from, struct StandTile *fromtile,
+                             const coord3d *via, const coord3d *to, struct StandTile *totile, f32 d,
+                             u32 types);
 // Orders (a, b) as an edge for the travel direction dir.
 void chrlvSwapIfDiffArg2Determinate(coord3d *a, coord3d *b, const coord3d *dir);
 

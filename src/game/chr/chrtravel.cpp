@@ -57,7 +57,9 @@ f32 headingTo(const coord3d *from, const coord3d *to) {
     return a;
 }
 
-bool onScreen(ChrRecord *chr) { return (chr->prop->flags & PROPFLAG_ONSCREEN) != 0; }
+bool onScreen(ChrRecord *chr) {
+    return (chr->prop->flags & PROPFLAG_ONSCREEN) != 0;
+}
 
 bool cannotLeaveState(ChrRecord *chr) {
     const u8 a = chr->actiontype;
@@ -69,7 +71,9 @@ void standStill(ChrRecord *chr) {
     chr->act_stand.checkfacingwall = 1;
 }
 
-PadRecord *waypointPad(waypoint *wp) { return wp ? padgraphWaypointPad(wp) : nullptr; }
+PadRecord *waypointPad(waypoint *wp) {
+    return wp ? padgraphWaypointPad(wp) : nullptr;
+}
 
 // The pad of entry step of a path, or null for an index outside the tables.
 PadRecord *pathStepPad(PathRecord *path, s32 step) {
@@ -107,7 +111,8 @@ void gotoPointAhead(ChrRecord *chr, s32 k, coord3d *pos, StandTile **tile) {
 
 bool oneHanded(PropRecord *weapon) {
     if (!weapon || !weapon->weapon) return false;
-    return jarnwalkItemCheckBitflags(((WeaponObjRecord *)weapon->weapon)->weaponnum, TRAVEL_ITEMFLAG_ONE_HANDED) != 0;
+    return jarnwalkItemCheckBitflags(((WeaponObjRecord *)weapon->weapon)->weaponnum,
+                                     TRAVEL_ITEMFLAG_ONE_HANDED) != 0;
 }
 
 // A shortcut to q: a straight line of the chr's size and both side lines
@@ -122,8 +127,9 @@ bool shortcutClear(ChrRecord *chr, const coord3d *q, StandTile *qtile) {
 void reportPathBad(PathRecord *path, s32 wpidx, s32 entry, s32 padid) {
     if (sPathBadReports >= CHR_PATHBAD_REPORTS) return;
     sPathBadReports++;
-    const f32 v[7] = {(f32)path->ID,        (f32)entry, (f32)wpidx, (f32)path->len, (f32)padgraphWaypointCount(),
-                      (f32)padid,           (f32)setupPadCount()};
+    const f32 v[7] = {
+        (f32)path->ID, (f32)entry,          (f32)wpidx, (f32)path->len, (f32)padgraphWaypointCount(),
+        (f32)padid,    (f32)setupPadCount()};
     qv_dbg_vec("pathbad path/data/wpidx/count/wp/padid/pads", v, 7);
 }
 
@@ -141,7 +147,8 @@ bool pathUsable(PathRecord *path) {
         waypoint *wp = padgraphWaypoint(idx);
         const s32 padid = wp ? wp->padID : -1;
         usable = wp && padgraphWaypointPad(wp);
-        if (!usable || idx > CHR_PATH_INDEX_LIMIT || padid > CHR_PATH_INDEX_LIMIT) reportPathBad(path, idx, i, padid);
+        if (!usable || idx > CHR_PATH_INDEX_LIMIT || padid > CHR_PATH_INDEX_LIMIT)
+            reportPathBad(path, idx, i, padid);
     }
     return usable;
 }
@@ -165,8 +172,8 @@ void chrTravelResetSwitches(void) {
 
 void portAiDbgReplot(ChrRecord *chr) {
     if (portAiDbgLevel() < 1) return;
-    portConLogf("qv: aidbg t=%d chr=%d REPLOT pos=(%.0f %.0f)\n", g_GlobalTimer, chr->chrnum, chr->prop->pos.x,
-                chr->prop->pos.z);
+    portConLogf("qv: aidbg t=%d chr=%d REPLOT pos=(%.0f %.0f)\n", g_GlobalTimer, chr->chrnum,
+                chr->prop->pos.x, chr->prop->pos.z);
 }
 
 void portAiDbgArrive(ChrRecord *chr, const char *what, const coord3d *target) {
@@ -180,13 +187,16 @@ void portAiDbgCrumb(ChrRecord *chr, const coord3d *target, const char *mode) {
     if (portAiDbgLevel() < 2 || g_GlobalTimer % 16 != 0) return;
     const coord3d *p = &chr->prop->pos;
     const f32 spd = chr->actiontype == ACT_PATROL ? chr->act_patrol.speed : -1.0f;
-    portConLogf("qv: aidbg t=%d chr=%d POS %s dist=%.1f yaw=%.2f brg=%.2f spd=%.4f\n", g_GlobalTimer, chr->chrnum,
-                mode, xzDist(p, target), chr->model ? getsubroty(chr->model) : 0.0f, headingTo(p, target), spd);
+    portConLogf("qv: aidbg t=%d chr=%d POS %s dist=%.1f yaw=%.2f brg=%.2f spd=%.4f\n", g_GlobalTimer,
+                chr->chrnum, mode, xzDist(p, target), chr->model ? getsubroty(chr->model) : 0.0f,
+                headingTo(p, target), spd);
 }
 
 // --- Speeds and animations -----------------------------------------------------------------------
 
-coord3d *portChrArriveFrom(ChrRecord *chr) { return &chr->prevpos; }
+coord3d *portChrArriveFrom(ChrRecord *chr) {
+    return &chr->prevpos;
+}
 
 f32 chrlvModelScaleAnimationRelated(ChrRecord *chr) {
     Model *model = chr->model;
@@ -217,9 +227,12 @@ void get_sound_at_range(ChrRecord *chr, s32 speed, s32 isMale) {
         anim = speed == SPEED_SPRINT ? ANIM_sprinting : speed == SPEED_RUN ? ANIM_running : ANIM_walking;
         mirror = left ? 1 : 0;
     } else {
-        if (speed == SPEED_SPRINT) anim = ANIM_sprinting_one_handed_weapon;
-        else if (speed == SPEED_RUN) anim = isMale ? ANIM_running_one_handed_weapon : ANIM_running_female;
-        else anim = isMale ? ANIM_walking_unarmed : ANIM_walking_female;
+        if (speed == SPEED_SPRINT)
+            anim = ANIM_sprinting_one_handed_weapon;
+        else if (speed == SPEED_RUN)
+            anim = isMale ? ANIM_running_one_handed_weapon : ANIM_running_female;
+        else
+            anim = isMale ? ANIM_walking_unarmed : ANIM_walking_female;
         mirror = single ? (left ? 1 : 0) : (s32)(randomGetNext() & 1);
     }
     ModelAnimation *a = chrAnimOf(anim);
@@ -280,9 +293,13 @@ void chrlvActGoposIncCurIndex(ChrRecord *chr) {
     chrlvActGoposSetTargetPosRelated(chr);
 }
 
-void chrlvActGoposRelated(ChrRecord *chr, coord3d *pos, StandTile **tile) { gotoPoint(chr, pos, tile); }
+void chrlvActGoposRelated(ChrRecord *chr, coord3d *pos, StandTile **tile) {
+    gotoPoint(chr, pos, tile);
+}
 
-void chrlvClearGoposReplan(ChrRecord *chr) { chr->act_gopos.unk5a = 0; }
+void chrlvClearGoposReplan(ChrRecord *chr) {
+    chr->act_gopos.unk5a = 0;
+}
 
 bool plot_course_for_actor(ChrRecord *chr, coord3d *pos, StandTile *tile, s32 speed) {
     PropRecord *prop = chr->prop;
@@ -314,7 +331,8 @@ bool plot_course_for_actor(ChrRecord *chr, coord3d *pos, StandTile *tile, s32 sp
     coord3d point;
     StandTile *ptile;
     gotoPoint(chr, &point, &ptile);
-    if (!onScreen(chr) && chrlvStanRoomRelated(chr, &point, ptile)) chrlvSetGoposSegDistTotal(chr, &g->waydata, &point);
+    if (!onScreen(chr) && chrlvStanRoomRelated(chr, &point, ptile))
+        chrlvSetGoposSegDistTotal(chr, &g->waydata, &point);
     return true;
 }
 
@@ -324,7 +342,8 @@ s32 chrlvMovementTargetRelated(ChrRecord *chr) {
     gotoPoint(chr, &point, &tile);
     const coord3d *p = &chr->prop->pos;
     const f32 d = fabsf(point.x - p->x) + fabsf(point.z - p->z);
-    const f32 per = chrlvModelScaleAnimationRelated(chr) * (chr->model ? modelGetAbsAnimSpeed(chr->model) : 0.0f);
+    const f32 per =
+        chrlvModelScaleAnimationRelated(chr) * (chr->model ? modelGetAbsAnimSpeed(chr->model) : 0.0f);
     // A chr that does not move forward would take for ever.
     const f32 e = per > 0.0f ? d / per : TRAVEL_ESTIMATE_MAX;
     if (!(e < TRAVEL_ESTIMATE_MAX)) return (s32)TRAVEL_ESTIMATE_MAX;
@@ -401,7 +420,8 @@ void chrlvTickGoPos(ChrRecord *chr) {
         if (g->waypoints[g->curindex]) {
             coord3d q;
             StandTile *qtile;
-            if (wd->age % 10 == 5 && g->curindex + 1 < TRAVEL_ROUTE_ENTRIES && g->waypoints[g->curindex + 1]) {
+            if (wd->age % 10 == 5 && g->curindex + 1 < TRAVEL_ROUTE_ENTRIES &&
+                g->waypoints[g->curindex + 1]) {
                 gotoPointAhead(chr, 2, &q, &qtile);
                 if (shortcutClear(chr, &q, qtile)) {
                     chrlvActGoposIncCurIndex(chr);
@@ -413,7 +433,8 @@ void chrlvTickGoPos(ChrRecord *chr) {
             }
         }
         gotoPoint(chr, &point, &ptile);
-    } else if (chrlvIsArrivingLaterallyAtPos(portChrArriveFrom(chr), &prop->pos, &g->targetpos, CHR_ARRIVE_RANGE)) {
+    } else if (chrlvIsArrivingLaterallyAtPos(portChrArriveFrom(chr), &prop->pos, &g->targetpos,
+                                             CHR_ARRIVE_RANGE)) {
         // 8.
         portAiDbgArrive(chr, "gopos-tgt", &g->targetpos);
         standStill(chr);
@@ -439,15 +460,19 @@ s32 chrlvPatrolCalculateStep(ChrRecord *chr, s32 *forward, s32 n) {
     if (len < 2) return step;
     for (s32 i = 0; i < n; i++) {
         if (*forward) {
-            if (step + 1 < len) step++;
-            else if (loop) step = 0;
+            if (step + 1 < len)
+                step++;
+            else if (loop)
+                step = 0;
             else {
                 *forward = 0;
                 step = len - 2;
             }
         } else {
-            if (step > 0) step--;
-            else if (loop) step = len - 1;
+            if (step > 0)
+                step--;
+            else if (loop)
+                step = len - 1;
             else {
                 *forward = 1;
                 step = 1;
@@ -462,7 +487,9 @@ PadRecord *chrlvGetPatrolStepPad(ChrRecord *chr, s32 n) {
     return pathStepPad(chr->act_patrol.path, chrlvPatrolCalculateStep(chr, &forward, n));
 }
 
-PadRecord *chrlvGetNextPatrolStepPad(ChrRecord *chr) { return chrlvGetPatrolStepPad(chr, 0); }
+PadRecord *chrlvGetNextPatrolStepPad(ChrRecord *chr) {
+    return chrlvGetPatrolStepPad(chr, 0);
+}
 
 void chrlvSetNextActPatrolStepPadPos(ChrRecord *chr) {
     ActPatrol *p = &chr->act_patrol;
@@ -510,7 +537,8 @@ void set_actor_on_path(ChrRecord *chr, PathRecord *path) {
     chr->sleep = 0;
     chrlvWalkingAnimationRelated(chr);
     PadRecord *pad = pathStepPad(path, start);
-    if (pad && !onScreen(chr) && chrlvStanRoomRelatedPad(chr, pad)) chrlvSetGoposSegDistTotal(chr, &p->waydata, &pad->pos);
+    if (pad && !onScreen(chr) && chrlvStanRoomRelatedPad(chr, pad))
+        chrlvSetGoposSegDistTotal(chr, &p->waydata, &pad->pos);
 }
 
 void chrlvTickPatrol(ChrRecord *chr) {
@@ -556,7 +584,8 @@ void chrlvTickRunPos(ChrRecord *chr) {
     ActRunpos *r = &chr->act_runpos;
     chr->lastwalk60 = g_GlobalTimer;
     const bool stuck = chr->invalidmove == 1 || g_GlobalTimer - chr->lastmoveok60 > CHR_STUCK_UNITS;
-    if (!stuck && !chrlvIsArrivingLaterallyAtPos(portChrArriveFrom(chr), &chr->prop->pos, &r->pos, r->neardist)) {
+    if (!stuck &&
+        !chrlvIsArrivingLaterallyAtPos(portChrArriveFrom(chr), &chr->prop->pos, &r->pos, r->neardist)) {
         chrlvApplySpeed(chr, &r->pos, SPEED_RUN, &r->turnspeed);
         if (r->eta60 > 0) {
             r->eta60 -= g_ClockTimer;
@@ -636,7 +665,8 @@ void chrlvTravelTickMagic(ChrRecord *chr, waydata *wd, f32 v, const coord3d *poi
         chrDetectRooms(chr);
         if (patrol) {
             chrlvAdvancePatrolStep(chr);
-            if (PadRecord *pad = chrlvGetNextPatrolStepPad(chr)) chrlvSetGoposSegDistTotal(chr, wd, &pad->pos);
+            if (PadRecord *pad = chrlvGetNextPatrolStepPad(chr))
+                chrlvSetGoposSegDistTotal(chr, wd, &pad->pos);
         } else if (chr->actiontype == ACT_GOPOS) {
             ActGopos *g = &chr->act_gopos;
             if (g->curindex < TRAVEL_ROUTE_ENTRIES && g->waypoints[g->curindex]) {
