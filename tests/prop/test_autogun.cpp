@@ -365,7 +365,11 @@ TEST(ChrlvQuery, AimToleranceAndPlaneTests) {
     EXPECT_FALSE(chrlvRayPassesNearPoint(&o, &dir, &behind, 10));
     const coord3d step = {{0, 0, 100}}, pad = {{50, 0, 150}};
     EXPECT_TRUE(chrlvIsArrivingLaterallyAtPos(&o, &step, &pad, 100));
-    EXPECT_FALSE(chrlvIsArrivingLaterallyAtPos(&o, &step, &pad, 60));
+    // Within range of the step's line and ahead, and the step reaches the
+    // pad's box: arriving; a pad whose box the step does not reach: not.
+    EXPECT_TRUE(chrlvIsArrivingLaterallyAtPos(&o, &step, &pad, 60));
+    const coord3d beyond = {{50, 0, 200}};
+    EXPECT_FALSE(chrlvIsArrivingLaterallyAtPos(&o, &step, &beyond, 60));
 }
 
 } // namespace

@@ -18,9 +18,6 @@ WEAK void chrlvTickAttackWalk(ChrRecord *) { debStandinNote("chrlvTickAttackWalk
 WEAK void chrlvTickAttackRoll(ChrRecord *) { debStandinNote("chrlvTickAttackRoll"); }
 WEAK void chrlvTickSidestep(ChrRecord *) { debStandinNote("chrlvTickSidestep"); }
 WEAK void chrlvTickJumpout(ChrRecord *) { debStandinNote("chrlvTickJumpout"); }
-WEAK void chrlvTickRunPos(ChrRecord *) { debStandinNote("chrlvTickRunPos"); }
-WEAK void chrlvTickPatrol(ChrRecord *) { debStandinNote("chrlvTickPatrol"); }
-WEAK void chrlvTickGoPos(ChrRecord *) { debStandinNote("chrlvTickGoPos"); }
 WEAK void chrlvTickSurprised(ChrRecord *) { debStandinNote("chrlvTickSurprised"); }
 WEAK void chrlvTickStartAlarm(ChrRecord *) { debStandinNote("chrlvTickStartAlarm"); }
 WEAK void chrlvTickThrowGrenade(ChrRecord *) { debStandinNote("chrlvTickThrowGrenade"); }

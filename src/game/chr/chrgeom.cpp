@@ -27,9 +27,16 @@ s32 chrlvStanLineDirIntersection(const coord3d *point, const coord3d *dir, coord
 }
 
 void chrlvStanPointPointIntersection(const coord3d *from, const coord3d *dir, coord3d *point) {
-    coord3d out;
-    if (chrlvStanLineDirIntersection(from, dir, &out)) {
-        point->x = out.x;
-        point->z = out.z;
+    coord3d a, b;
+    if (!getCollisionEdge_maybe(&a, &b)) return;
+    const f32 den = dir->z * (b.x - a.x) - dir->x * (b.z - a.z);
+    // Parallel to the edge: there is no crossing, so its first end.
+    if (den == 0.0f) {
+        *point = a;
+        return;
     }
+    const f32 t = ((a.z - from->z) * dir->x - (a.x - from->x) * dir->z) / den;
+    point->x = a.x + t * (b.x - a.x);
+    point->y = a.y + t * (b.y - a.y);
+    point->z = a.z + t * (b.z - a.z);
 }

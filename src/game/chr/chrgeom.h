@@ -10,8 +10,9 @@
 // last refused edge (getCollisionEdge_maybe) into out; 0, and out = point,
 // when no edge is remembered or the two lines are parallel. y is point's.
 s32 chrlvStanLineDirIntersection(const coord3d *point, const coord3d *dir, coord3d *out);
-// Replaces point by where the segment from to point meets the last refused
-// edge; unchanged when there is none.
+// The point of the last refused edge (a, b) on the line through from along
+// dir into point (y included); the edge's first end when the line is
+// parallel to it, point unchanged when no edge is remembered.
 void chrlvStanPointPointIntersection(const coord3d *from, const coord3d *dir, coord3d *point);
 // The point where the line through a and b meets the ray from origin along
 // dir into out; 0 when they are parallel (out = origin).

@@ -10,24 +10,24 @@ f32 chrlvGetAimLimitAngle(f32 distsq) {
     return 0.018755777f;
 }
 
+// Ahead of the point and within radius of the line: w.d above 0 and
+// (w.d)^2 at least (|w|^2 - r^2) |d|^2, with w the target from the point.
+static s32 passesNear(f32 wx, f32 wz, f32 dx, f32 dz, f32 radius) {
+    const f32 w2 = wx * wx + wz * wz, d2 = dx * dx + dz * dz;
+    if (d2 == 0.0f) return w2 <= radius * radius;
+    const f32 wd = wx * dx + wz * dz;
+    return wd > 0.0f && wd * wd >= (w2 - radius * radius) * d2;
+}
+
 s32 chrlvRayPassesNearPoint(const coord3d *point, const coord3d *dir, const coord3d *target, f32 radius) {
-    const f32 dx = dir->x, dz = dir->z;
-    const f32 len2 = dx * dx + dz * dz;
-    const f32 tx = target->x - point->x, tz = target->z - point->z;
-    if (!(len2 > 0.0f)) return tx * tx + tz * tz <= radius * radius;
-    // Only ahead of the point: behind it the ray does not pass.
-    f32 t = (tx * dx + tz * dz) / len2;
-    if (t < 0.0f) t = 0.0f;
-    const f32 ex = tx - t * dx, ez = tz - t * dz;
-    return ex * ex + ez * ez <= radius * radius;
+    return passesNear(target->x - point->x, target->z - point->z, dir->x, dir->z, radius);
 }
 
 s32 chrlvIsArrivingLaterallyAtPos(const coord3d *prev, const coord3d *cur, const coord3d *target, f32 range) {
-    const f32 dx = cur->x - prev->x, dz = cur->z - prev->z;
-    const f32 len2 = dx * dx + dz * dz;
-    const f32 tx = target->x - prev->x, tz = target->z - prev->z;
-    f32 t = len2 > 0.0f ? (tx * dx + tz * dz) / len2 : 0.0f;
-    t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
-    const f32 ex = tx - t * dx, ez = tz - t * dz;
-    return ex * ex + ez * ez <= range * range;
+    // Both ends on one side of the target's box: the move cannot pass it.
+    if (prev->x <= target->x - range && cur->x <= target->x - range) return 0;
+    if (prev->x >= target->x + range && cur->x >= target->x + range) return 0;
+    if (prev->z <= target->z - range && cur->z <= target->z - range) return 0;
+    if (prev->z >= target->z + range && cur->z >= target->z + range) return 0;
+    return passesNear(target->x - prev->x, target->z - prev->z, cur->x - prev->x, cur->z - prev->z, range);
 }

@@ -8,9 +8,14 @@
 
 // The aim tolerance in radians for a squared distance.
 f32 chrlvGetAimLimitAngle(f32 distsq);
-// 1 when the ray from point along dir passes within radius of target (x, z).
+// 1 when the ray from point along dir passes within radius of target (x, z):
+// the target ahead of point and within radius of the ray's line (for no
+// direction: within radius of point).
 s32 chrlvRayPassesNearPoint(const coord3d *point, const coord3d *dir, const coord3d *target, f32 radius);
-// 1 when the step from prev to cur passes within range of target (x, z).
+// 1 when the step from prev to cur passes within range of target (x, z):
+// the step's box reaches the target's, the target lies ahead of prev along
+// the step and within range of its line; a chr that did not move arrives
+// within range.
 s32 chrlvIsArrivingLaterallyAtPos(const coord3d *prev, const coord3d *cur, const coord3d *target, f32 range);
 // Runs the AI list of a character, vehicle or aircraft until it yields (a
 // stand-in until the interpreter exists: it runs nothing).

@@ -7,19 +7,14 @@
 
 #include "console/os.h"
 #include "game/model/gamemath.h"
+#include "game/prop/propcoll.h"
 
 struct ChrRecord;
 struct PropRecord;
 struct StandTile;
 struct waypoint;
 
-// Obstacle kinds of the floor-line tests.
-#define CDTYPE_OBJS 0x1
-#define CDTYPE_DOORS 0x2
-#define CDTYPE_PLAYERS 0x4
-#define CDTYPE_CHRS 0x8
-#define CDTYPE_PATHBLOCKER 0x10
-#define CDTYPE_AIOPAQUE 0x100
+// Obstacle kinds of the floor-line tests (CDTYPE_*) are the props' own.
 // Line of sight: objects, doors, characters, path blockers, AI-opaque.
 #define CHR_SIGHT_LINE_TYPES 0x11B
 // Same room: the same without characters.

@@ -137,7 +137,7 @@ f32 jarnviewLookAheadTarget(void) {
         floorY = jarnviewYPositionRelated(tile, end.x, end.z);
     } else {
         coord3d hit = end;
-        chrlvStanPointPointIntersection(&c, &end, &hit);
+        chrlvStanPointPointIntersection(&c, &t, &hit);
         dist = sqrtf((hit.x - c.x) * (hit.x - c.x) + (hit.z - c.z) * (hit.z - c.z));
         if (!(dist > 0.0f)) return LOOKAHEAD_REST;
         floorY = jarnviewYPositionRelated(tile, hit.x, hit.z);
