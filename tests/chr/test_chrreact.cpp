@@ -51,6 +51,7 @@ class ChrReact : public ChrStage {
         }
         projectilesReset();
         alarmDeactivate();
+        sndStandinStopAll();
     }
     void TearDown() override {
         alarmDeactivate();
@@ -61,6 +62,7 @@ class ChrReact : public ChrStage {
         g_GlobalTimer = savedGlobal;
         reset_play_data_ptrs();
         projectilesReset();
+        sndStandinStopAll();
         ChrStage::TearDown();
     }
     ChrRecord *spawn(f32 x = 500.0f, f32 z = 500.0f) {
