@@ -361,9 +361,10 @@ void chrlvTickThrowGrenade(ChrRecord *chr) {
     const f32 frame = modelGetAnimFrame(chr->model);
     // 1.
     if (w && w->weapon && frame >= CHR_GRENADE_UNHOLD_FRAME) {
-        WeaponObjRecord *obj = (WeaponObjRecord *)w->weapon;
-        obj->base.runtime_bitflags &= ~CHR_GRENADE_HELD_BIT;
-        if (frame >= CHR_GRENADE_FUSE_FRAME) obj->timer = CHR_GRENADE_FUSE_UNITS;
+        w->obj->runtime_bitflags &= ~CHR_GRENADE_HELD_BIT;
+        // Only a weapon object has a fuse.
+        if (frame >= CHR_GRENADE_FUSE_FRAME && w->type == PROP_TYPE_WEAPON)
+            ((WeaponObjRecord *)w->weapon)->timer = CHR_GRENADE_FUSE_UNITS;
         if (frame >= CHR_GRENADE_RELEASE_FRAME) {
             propobjSetDropped(w, DROPTYPE_THROWGRENADE);
             chr->hidden |= CHRHIDDEN_DROP_HELD_ITEMS;
