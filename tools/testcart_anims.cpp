@@ -9,7 +9,7 @@
 // streams: nothing of the lists lies from 0x9A4 up to 0x2000.
 #define TC_ANIM_POOL 0xA00u
 #define TC_ANIM_POOL_STRIDE 0x100u
-#define TC_ANIM_KINDS (TC_ANIM_WATCH + 1)
+#define TC_ANIM_KINDS (TC_ANIM_REACT + 1)
 #define TC_ANIM_DESCS 4
 #define TC_ANIM_ROOT_BITS 44 /* x 12, z 16, turn 16 */
 #define TC_ANIM_ENTRY_STRIDE 0x400u
@@ -18,13 +18,21 @@ struct TcAnimRoot {
     int x, y, z, turn;
 };
 
-static bool kindStill(int kind) { return kind == TC_ANIM_IDLE || kind == TC_ANIM_STANDUP; }
+static const ANIMATIONS kTcReactAnims[] = {
+    ANIM_extending_left_hand, ANIM_fire_jump_to_side_left, ANIM_fire_standing_draw_one_handed_weapon_fast,
+    ANIM_fire_throw_grenade,  ANIM_jump_backwards,          ANIM_look_around,
+    ANIM_side_step_left,      ANIM_slide_left,              ANIM_slide_right,
+    ANIM_surrendering_armed,  ANIM_surrendering_armed_drop_weapon,
+};
+
+static bool kindStill(int kind) { return kind == TC_ANIM_IDLE || kind == TC_ANIM_STANDUP || kind == TC_ANIM_REACT; }
 
 static int kindFrames(int kind) {
     if (kind == TC_ANIM_IDLE) return TC_ANIM_IDLE_FRAMES;
     if (kind == TC_ANIM_STANDUP) return TC_ANIM_STANDUP_FRAMES;
     if (kind == TC_ANIM_GAIT) return TC_ANIM_GAIT_FRAMES;
     if (kind == TC_ANIM_WATCH) return TC_ANIM_WATCH_FRAMES;
+    if (kind == TC_ANIM_REACT) return TC_ANIM_REACT_FRAMES;
     return kind == TC_ANIM_WALK || kind == TC_ANIM_WRAP ? TC_ANIM_WALK_FRAMES : TC_ANIM_TURN_FRAMES;
 }
 
@@ -36,7 +44,8 @@ static TcAnimRoot kindRoot(int kind, int f) {
     case TC_ANIM_GAIT: return {0, TC_ANIM_WALK_Y, TC_ANIM_GAIT_DZ, 0};
     case TC_ANIM_WATCH: return {0, 0, 0, 0};
     case TC_ANIM_IDLE:
-    case TC_ANIM_STANDUP: return {0, TC_ANIM_WALK_Y, 0, 0};
+    case TC_ANIM_STANDUP:
+    case TC_ANIM_REACT: return {0, TC_ANIM_WALK_Y, 0, 0};
     default: return {TC_ANIM_LOCO_X, TC_ANIM_LOCO_Y, TC_ANIM_LOCO_Z(kind - TC_ANIM_LOCO0, f), 0};
     }
 }
@@ -51,6 +60,9 @@ int tcAnimKindAt(uint32_t offset) {
         offset == animOffsetOf(ANIM_fire_kneel_forward_one_handed_weapon_slow) ||
         offset == animOffsetOf(ANIM_spotting_jarn))
         return TC_ANIM_STANDUP;
+    for (ANIMATIONS a : kTcReactAnims) {
+        if (offset == animOffsetOf(a)) return TC_ANIM_REACT;
+    }
     for (int k = 0; k < TC_ANIM_LOCO_KINDS; k++) {
         if (kAnimLocomotionOffsets[k] == offset) return TC_ANIM_LOCO0 + k;
     }

@@ -22,7 +22,7 @@ enum TcAnimKind {
 };
 #define TC_ANIM_IDLE_FRAMES 121
 #define TC_ANIM_STANDUP_FRAMES 152
-// The still kinds' joint data lies past the others' (room for 152 frames).
+// The still kinds' joint data lies past the others' (room for 256 frames each).
 #define TC_ANIM_STILL_ENTRIES 0x10000u
 #define TC_ANIM_STILL_ENTRY_STRIDE 0x1000u
 #define TC_ANIM_LOCO_KINDS 8
@@ -30,6 +30,14 @@ enum TcAnimKind {
 #define TC_ANIM_WATCH (TC_ANIM_STANDUP + 1)
 #define TC_ANIM_WATCH_AT 0x42C8u
 #define TC_ANIM_WATCH_FRAMES 21
+// The reactions' still records, long enough for the frames their states use
+// (the alarm to 82, the grenade throw to 193, the jump aside to 173, the
+// intro's draw to 131, the second fall from 50): the alarm, the left jump
+// aside, the intro's draw, the grenade throw, the backward jump, the
+// look-around, the sidestep and slides and both surrenders. The right jump
+// aside stays a short record: the players' death list shares it.
+#define TC_ANIM_REACT (TC_ANIM_WATCH + 1)
+#define TC_ANIM_REACT_FRAMES 200
 // The head bob's walk (0x4144) and run (0x4070, also a locomotion record).
 #define TC_ANIM_GAIT_WALK_AT 0x4144u
 #define TC_ANIM_GAIT_RUN_AT 0x4070u

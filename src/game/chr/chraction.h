@@ -95,6 +95,17 @@ f32 chrlvReactionScaledSpeed(ChrRecord *chr, f32 k, f32 c);
 // for a place outside it or a marker without an animation.
 struct ModelAnimation *chrAnimOf(s32 animID);
 
+// The weapon pose: both or neither hand armed, or one hand with a
+// one-handed weapon: the one-handed set; one hand with another weapon: the
+// two-handed set. hand is the armed hand when exactly one is.
+struct ChrPose {
+    bool oneHandedSet;
+    bool single;  // exactly one hand holds a weapon
+    bool singleOneHanded;
+    s32 hand;
+};
+ChrPose chrWeaponPose(ChrRecord *chr);
+
 // --- Pieces of later states these use -----------------------------------------------------------
 
 // Hides both hands' flashes and resets the aim blend.

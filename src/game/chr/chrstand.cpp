@@ -56,22 +56,12 @@ static s32 chrAnimEnded(ChrRecord *chr) {
 
 // --- Weapons in hand --------------------------------------------------------------------------------
 
-// The weapon pose: both or neither hand armed, or one hand with a
-// one-handed weapon: the one-handed set; one hand with another weapon: the
-// two-handed set. hand is the armed hand when exactly one is.
-struct ChrPose {
-    bool oneHandedSet;
-    bool single;  // exactly one hand holds a weapon
-    bool singleOneHanded;
-    s32 hand;
-};
-
 static bool chrWeaponOneHanded(PropRecord *weapon) {
     if (!weapon || !weapon->weapon) return false;
     return jarnwalkItemCheckBitflags(((WeaponObjRecord *)weapon->weapon)->weaponnum, CHR_ITEMFLAG_ONE_HANDED) != 0;
 }
 
-static ChrPose chrWeaponPose(ChrRecord *chr) {
+ChrPose chrWeaponPose(ChrRecord *chr) {
     PropRecord *left = chrGetEquippedWeaponProp(chr, 1), *right = chrGetEquippedWeaponProp(chr, 0);
     ChrPose p = {true, false, false, -1};
     if ((left != nullptr) == (right != nullptr)) return p;
