@@ -10,6 +10,7 @@
 #include "game/player/cheat.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
+#include "game/prop/alarm.h"
 #include "game/prop/objmove_standins.h"
 #include "port_console.h"
 #include "port_env.h"
@@ -260,7 +261,7 @@ Gfx *hudmsgBottomRender(Gfx *gdl) {
     s32 y;
     if (players > 2) {
         y = top + 16;
-    } else if (fadeLeftHandUsesAmmo(p) || clock_drawn_flag || hudGadgetNameOrTimerShown()) {
+    } else if (fadeLeftHandUsesAmmo(p) || is_clock_drawn_onscreen() || hudGadgetNameOrTimerShown()) {
         y = bottom - HUDMSG_BOTTOM_RAISE_HIGH;
     } else {
         y = bottom - HUDMSG_BOTTOM_RAISE;
