@@ -1,11 +1,14 @@
 // Stage 47 in the real program: the intro stage. Its start pads are logged
-// (one excluded), the overview camera runs until A is pressed at frame 150,
-// the fade and the swirl follow, and the stage then plays in first person
-// from pad 0. 430 frames, one tick a frame.
+// (one excluded), the overview camera shows its caption in the large bold
+// font and runs until A is pressed at frame 150, the fade to black and the
+// swirl follow, and the stage then plays in first person from pad 0. 430
+// frames, one tick a frame.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
 #include "e2e/e2e_util.h"
+
+#include "game/player/jarnfade.h"
 
 #include "../../tools/testcart_levels.h"
 
@@ -59,6 +62,61 @@ TEST_F(IntroRun, OverviewSkippedThenSwirlThenFirstPerson) {
     const size_t by = o.find("by a skip press (buttons 0x8000)\n", at);
     EXPECT_NE(by, std::string::npos) << o.substr(at, 120);
     EXPECT_NE(o.find("qv: intro: Jarn swirl ended after", at), std::string::npos) << o;
+    // Shot 140: the caption (shown at the overview's 120th tick) in white,
+    // outlined in grey, where the bottom box puts it: its first glyph's left
+    // edge 30 in from the view's left, its top 12 above the view's bottom
+    // (no ammo counter, clock, gadget name or timer in the way) in a 320 x 240
+    // view. The test cartridge's large bold font draws 11-row glyphs, the
+    // small one 8-row ones: only the bold font reaches the caption's tenth row.
+    // Shot 70, before the caption, has no white there.
+    {
+        const E2eShot before(e2eReadFile(dir + "/shot_00070.bmp")), shot(e2eReadFile(dir + "/shot_00140.bmp"));
+        ASSERT_TRUE(before.ok() && shot.ok()) << o;
+        ASSERT_EQ(shot.w, 320);
+        ASSERT_EQ(shot.h, 240);
+        const int left = HUDMSG_BOTTOM_LEFT, top = shot.h - HUDMSG_BOTTOM_RAISE;
+        auto white = [](const E2eShot &s, int x, int y) {
+            int c[3];
+            s.pixel(x, y, c);
+            return c[0] > 200 && c[1] > 200 && c[2] > 200;
+        };
+        auto whiteIn = [&](const E2eShot &s, int x0, int x1, int y0, int y1) {
+            int n = 0;
+            for (int y = y0; y < y1; y++)
+                for (int x = x0; x < x1; x++) n += white(s, x, y);
+            return n;
+        };
+        EXPECT_EQ(whiteIn(before, 0, shot.w, top - 2, shot.h), 0) << "no caption yet in shot 70";
+        EXPECT_EQ(whiteIn(shot, 0, left, top - 2, shot.h), 0) << "nothing white left of the caption";
+        EXPECT_EQ(whiteIn(shot, 0, shot.w, top - 20, top - 1), 0) << "nor above its outline";
+        EXPECT_GT(whiteIn(shot, left, shot.w, top + 9, top + 11), 8) << "glyph rows of the bold font";
+        // The first glyph's left edge (its kerning step may move it a pixel
+        // right of the pen) with its grey outline beside it.
+        int edge = left;
+        while (edge < left + 3 && whiteIn(shot, edge, edge + 1, top, shot.h) == 0) edge++;
+        EXPECT_LT(edge, left + 3) << "the first glyph's left edge";
+        int outline = 0;
+        for (int y = top; y < shot.h; y++) {
+            int c[3];
+            shot.pixel(edge - 1, y, c);
+            outline += c[0] == c[1] && c[1] == c[2] && c[0] > 60 && c[0] < 140;
+        }
+        EXPECT_GT(outline, 8) << "the grey outline left of the first glyph";
+    }
+    // Shot 210: the fade to black the skip started at frame 150 has run its
+    // 60 ticks.
+    {
+        const E2eShot shot(e2eReadFile(dir + "/shot_00210.bmp"));
+        ASSERT_TRUE(shot.ok()) << o;
+        int brightest = 0;
+        for (int y = 0; y < shot.h; y += 2)
+            for (int x = 0; x < shot.w; x += 2) {
+                int c[3];
+                shot.pixel(x, y, c);
+                for (int k = 0; k < 3; k++) brightest = c[k] > brightest ? c[k] : brightest;
+            }
+        EXPECT_LT(brightest, 40) << "near-black at the fade's end";
+    }
     // Shot 420: first person from pad 0, looking into room 2 over room 1's
     // red floor.
     const E2eShot shot(e2eReadFile(dir + "/shot_00420.bmp"));

@@ -12,6 +12,7 @@
 #include "game/player/jarnmove.h"
 #include "level/level_fixture.h"
 #include "level/stan_fixture.h"
+#include "menu/text_fixture.h"
 #include "random.h"
 
 #include <math.h>
@@ -110,6 +111,65 @@ TEST_F(CameraModes, OverviewCaptionsAndItsEnd) {
         tick();
         EXPECT_EQ(p->cameramode, 0) << "first person again";
     }
+}
+
+// The captions show in the large bold font; the overview's end puts the
+// small font back for the messages that follow.
+TEST_F(CameraModes, CaptionsUseTheBoldFontUntilTheOverviewEnds) {
+    struct FontsBack {
+        ~FontsBack() { textResetForTest(); }
+    } fontsBack;
+    TestFont small(5, 8), bold(9, 12);
+    ASSERT_EQ(small.prepare(), 0);
+    ASSERT_EQ(bold.prepare(), 0);
+    ptrFontBankGothic = small.font();
+    ptrFontBankGothicChars = small.glyphs();
+    ptrFontZurichBold = bold.font();
+    ptrFontZurichBoldChars = bold.glyphs();
+    p->viewleft = p->viewtop = 0;
+    p->viewx = 320;
+    p->viewy = 240;
+    jarnviewResetIntroCameraMessageDialogs();
+    IntroCameraRecord cam = {};
+    cam.unk18 = -1;
+    cam.lang1c = "Caption";
+    ptr_random06cam_entry = &cam;
+    jarnviewSetCameraMode(CAMERAMODE_INTRO);
+    s32 hSmall = 0, wSmall = 0, hBold = 0, wBold = 0;
+    textMeasure(&hSmall, &wSmall, "Caption", small.glyphs(), small.font(), 0);
+    textMeasure(&hBold, &wBold, "Caption", bold.glyphs(), bold.font(), 0);
+    ASSERT_NE(wSmall, wBold);
+    // The width of the box the bottom box draws behind its text, and the text.
+    Gfx gbuf[2048];
+    auto boxWidth = [&](std::string *text) {
+        textDrawLogClear();
+        hudmsgBottomRender(gbuf);
+        s32 w = -1;
+        for (s32 i = 0; i < textDrawLogCount(); i++) {
+            const TextDrawCall *c = textDrawLogAt(i);
+            if (c->kind == 'R' && w < 0) w = c->x2 - c->x;
+            if (c->kind == 'T') *text = c->text;
+        }
+        return w;
+    };
+    for (int t = 0; t < 120; t++) tick();
+    jarnviewIntroCameraTextTick();
+    std::string text;
+    EXPECT_EQ(boxWidth(&text), wBold) << "the caption in the bold font";
+    EXPECT_EQ(text, "Caption");
+    EXPECT_EQ(p->jarnmesscnt, HUDMSG_BOTTOM_TICKS);
+    // Skipped: the fade runs, then the swirl's entry empties the queue.
+    tick(START_W);
+    EXPECT_EQ(g_CameraMode, CAMERAMODE_FADESWIRL);
+    for (int t = 0; t < 61 && g_CameraMode == CAMERAMODE_FADESWIRL; t++) tick();
+    EXPECT_NE(g_CameraMode, CAMERAMODE_FADESWIRL);
+    EXPECT_EQ(display_statusbar, 0);
+    hudmsgBottomShow("Caption");
+    jarnviewIntroCameraTextTick();
+    text.clear();
+    EXPECT_EQ(boxWidth(&text), wSmall) << "later messages in the small font";
+    EXPECT_EQ(text, "Caption");
+    textDrawLogClear();
 }
 
 // A button held since before the intro does not skip it; releasing it and

@@ -9,6 +9,7 @@
 #include "game/player/cheat.h"
 #include "game/player/jarnfade.h"
 #include "game/player/player.h"
+#include "game/prop/alarm.h"
 #include "game/prop/objmove_standins.h"
 
 #include <stdlib.h>
@@ -209,6 +210,7 @@ TEST_F(HudFade, BottomTimersShowAloneFor120AndCutTo30WhenAnotherWaits) {
 }
 
 TEST_F(HudFade, BottomBoxPlacement) {
+    const s32 savedClockHidden = clock_drawn_flag;
     struct Case {
         const char *name;
         s32 players, current, leftItem, clock;
@@ -224,12 +226,13 @@ TEST_F(HudFade, BottomBoxPlacement) {
         stage(c.players);
         set_cur_player(c.current);
         g_CurrentPlayer->hands[GUNLEFT].weaponnum = c.leftItem;
-        clock_drawn_flag = c.clock;
+        // The clock's hide bits: it is drawn only without any.
+        clock_drawn_flag = c.clock ? 0 : CLOCK_HIDDEN_START;
         hudmsgBottomShow("HELLO");
         if (c.players == 1) hudmsgBottomTick(1);
         textDrawLogClear();
         hudmsgBottomRender(gbuf);
-        clock_drawn_flag = 0;
+        clock_drawn_flag = savedClockHidden;
         const std::vector<TextDrawCall> t = texts();
         ASSERT_EQ(t.size(), 2u) << c.name << ": the outline and the text";
         EXPECT_EQ(t[1].rgba, 0xFFFFFFFFu) << c.name;

@@ -1,20 +1,27 @@
 // The flight step: bounces and settling, the rocket's launch clip, power
 // loss and smoke, the knife falling out of the world, the impact sound's
-// two-tick guard, sliding to rest, the age limit and the burning wreck.
+// two-tick guard, sliding to rest, the age limit, the burning wreck, a mine
+// sticking to a wall and the thrown knife's wounds.
 #include <gtest/gtest.h>
 
 #include "prop/effects_probe.h"
 #include "level/stan_fixture.h"
+#include "model/node_fixture.h"
 #include "prop/prop_fixture.h"
 
 #include "game/level/bg.h"
+#include "game/chr/chr.h"
 #include "game/level/lvl.h"
+#include "game/model/modelhit.h"
+#include "game/player/player.h"
 #include "game/prop/objeffects_standins.h"
 #include "game/prop/objflight.h"
 #include "game/prop/objmove.h"
 #include "game/prop/objmove_standins.h"
 #include "game/prop/projectile.h"
+#include "game/prop/propshot.h"
 #include "game/prop/setupfile.h"
+#include "port_mem.h"
 #include "random.h"
 #include "snd.h"
 
@@ -358,6 +365,138 @@ TEST_F(ObjFlightSticky, AMineSticksToTheWallAndAGrenadeDoesNot) {
             EXPECT_LT(w->base.projectile->speed.x, 0.0f) << "bounced back";
             if (w->base.projectile) objFreeEmbedmentOrProjectile(w->base.prop);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A guard's body for the ray test: a header whose matrix stands at the
+// guard's place (camera space is world space here) with one box of a body
+// part round it. The model walks take only the game's high memory.
+struct GuardBody : NodeTree {
+    ModelRoData_HeaderRecord head = {};
+    ModelRoData data = {};
+    static void *operator new(size_t bytes) { return portAllocHigh((uint32_t)bytes); }
+    static void operator delete(void *) {}
+
+    GuardBody(const coord3d &at, u32 part, f32 half) {
+        for (Mtxf &m : matrices) matrix_4x4_set_identity(&m);
+        add(MODELNODE_OPCODE_HEADER, &head, nullptr);
+        ModelNode *box = add(MODELNODE_OPCODE_BBOX, &data, &nodes[0]);
+        ModelRoData_BoundingBoxRecord &b = box->Data->BoundingBox;
+        b.ModelNumber = part;
+        b.xmin = b.ymin = b.zmin = -half;
+        b.xmax = b.ymax = b.zmax = half;
+        header.RootNode = &nodes[0];
+        header.isLoaded = 1;
+        header.numMatrices = 1;
+        header.BoundingVolumeRadius = 50.0f;
+        model.obj = &header;
+        model.render_pos = matrices;
+        model.datas = words;
+        model.scale = 1.0f;
+        matrices[0].m[3][0] = at.x;
+        matrices[0].m[3][1] = at.y;
+        matrices[0].m[3][2] = at.z;
+    }
+};
+
+// A knife thrown by the player at a guard standing in its path: it wounds
+// him on its first contact only, and only when it was thrown as a knife and
+// he takes the hit; the guard learns the direction it travelled before it
+// bounced off him.
+class ObjFlightKnife : public ObjFlightSticky {
+  protected:
+    void SetUp() override {
+        ObjFlightSticky::SetUp();
+        initModelHitEntryFreeList();
+        effectsStandinsResetForTest();
+        me = testPlayerAt({{0.0f, 0.0f, 0.0f}});
+        matrix_4x4_set_identity(&identity);
+        g_CurrentPlayer->mtxworldtocamf = g_CurrentPlayer->worldtocamf = &identity;
+    }
+    void TearDown() override {
+        chrStandinDetachAll();
+        effectsStandinsResetForTest();
+        reset_play_data_ptrs();
+        initModelHitEntryFreeList();
+        ObjFlightSticky::TearDown();
+    }
+    // The guard at `at` (his prop on screen in room 1) wearing a box of the part.
+    PropRecord *guard(const coord3d &at, u32 part) {
+        body = new GuardBody(at, part, 10.0f);
+        chr = {};
+        chr.model = &body->model;
+        const s32 rooms[] = {1, -1};
+        PropRecord *prop = pool.addProp(PROP_TYPE_CHR, rooms);
+        prop->pos = at;
+        prop->stan = stan.at(0);
+        prop->flags |= PROPFLAG_ONSCREEN;
+        chrStandinAttach(prop, &chr);
+        return prop;
+    }
+    PropRecord *me = nullptr;
+    Mtxf identity;
+    GuardBody *body = nullptr;
+    ChrRecord chr = {};
+};
+
+TEST_F(ObjFlightKnife, WoundsOnlyOnTheFirstContactOfAThrownKnife) {
+    struct Case {
+        const char *what;
+        u32 part;
+        u32 contacts;       // contacts before this one
+        bool thrown;        // carries the thrown knife's flag
+        s32 accepts;        // the guard takes the hit
+        bool byPlayer;      // the player threw it (else nobody)
+        s32 shots, stains;  // hits the guard was offered, blood stains
+        u32 contactsAfter;
+    } cases[] = {
+        {"a first contact wounds and stains", 11, 0, true, 1, true, 1, 1, 1},
+        {"one thrown by nobody still wounds, not as the player's", 11, 0, true, 1, false, 1, 1, 1},
+        {"a hat takes the knife without blood", HIT_HAT, 0, true, 1, true, 1, 0, 1},
+        {"the second contact no longer wounds", 11, 1, true, 1, true, 0, 0, 2},
+        {"a knife not thrown as one does not wound", 11, 0, false, 1, true, 0, 0, 1},
+        {"a guard who refuses the hit is struck as a wall", 11, 0, true, 0, true, 1, 0, 1},
+    };
+    // Thrown along (0.8, 0, 0.6) at 20 a tick (powered: no gravity), with
+    // restitution 0.5: the guard's side facing it turns it to (-8, 0, -6).
+    const coord3d from = {{20.0f, 50.0f, 500.0f}}, at = {{30.0f, 50.0f, 508.0f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        chrStandinDetachAll();
+        effectsStandinsResetForTest();
+        g_EffectsStandinLog.acceptShots = c.accepts;
+        PropRecord *g = guard(at, c.part);
+        WeaponObjRecord *w = flying(ITEM_THROWKNIFE, from, PROJECTILEFLAG_AIRBORNE | PROJECTILEFLAG_POWERED);
+        projectileSetSticky(w->base.prop);
+        if (c.thrown) w->base.runtime_bitflags |= RUNTIMEBITFLAG_THROWING_KNIFE_RELATED;
+        Projectile *p = w->base.projectile;
+        p->speed = {{16.0f, 0.0f, 12.0f}};
+        p->unk8C = 0.5f;
+        p->unk90 = c.contacts;
+        p->ownerprop = c.byPlayer ? me : nullptr;
+        objTickFlight(w->base.prop);
+        EXPECT_EQ(g_ProjectileHitProp, g) << "the knife's path meets the guard";
+        const EffectsStandinLog &l = g_EffectsStandinLog;
+        EXPECT_EQ(l.shots, c.shots);
+        EXPECT_EQ(l.bloodStains, c.stains);
+        if (c.shots) {
+            EXPECT_EQ(l.lastShotPart, (s32)c.part);
+            EXPECT_EQ(l.lastShotItem, ITEM_THROWKNIFE);
+            EXPECT_EQ(l.lastShotByPlayer, c.byPlayer ? 1 : 0);
+            EXPECT_NEAR(l.lastShotDir.x, 0.8f, 1e-5f) << "the direction before the bounce";
+            EXPECT_NEAR(l.lastShotDir.y, 0.0f, 1e-5f);
+            EXPECT_NEAR(l.lastShotDir.z, 0.6f, 1e-5f);
+        }
+        ASSERT_NE(w->base.projectile, nullptr);
+        EXPECT_EQ(p->unk90, c.contactsAfter);
+        EXPECT_NEAR(p->speed.x, -8.0f, 1e-4f) << "bounced off him either way";
+        EXPECT_NEAR(p->speed.z, -6.0f, 1e-4f);
+        EXPECT_EQ(w->base.runtime_pos.x, from.x) << "it stays where it struck him";
+        objFreeEmbedmentOrProjectile(w->base.prop);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
 #include "game/menu/menu_frontend.h"
+#include "game/menu/text.h"
 #include "game/model/anim.h"
 #include "game/model/animtable.h"
 #include "game/model/modeltypes.h"
@@ -124,8 +125,6 @@ const IntroAnimRow stage_intro_anim_table[STAGE_INTRO_ANIM_ROWS] = {
 static s32 sSwirlBodyFading;
 // The captions already shown by the running overview.
 static s32 sCaptionsShown;
-// The font tables the captions use (null: the defaults).
-static void *sFontFirst, *sFontSecond;
 // QV_SWIRLDBG (read once): -1 unread.
 static s32 sSwirlDbg = -1;
 static coord3d sSpiralLastEye[MAX_PLAYER_COUNT];
@@ -460,6 +459,13 @@ static void camDirection(f32 yaw, f32 pitch, const coord3d *eye, coord3d *lookat
     *lookat = {{eye->x + cosf(pitch) * sinf(yaw), eye->y + sinf(pitch), eye->z - cosf(pitch) * cosf(yaw)}};
 }
 
+// A caption of the overview: the bottom box in the large bold font until the
+// overview's end puts the small one back.
+static void camShowCaption(const char *text) {
+    setFontTables(ptrFontZurichBold, ptrFontZurichBoldChars);
+    hudmsgBottomShow(text);
+}
+
 static void camOverview(u16 buttons, u16 oldbuttons, coord3d *eye, coord3d *lookat, StandTile **tile,
                         coord3d *walkstart) {
     IntroCameraRecord *cam = ptr_random06cam_entry;
@@ -470,12 +476,12 @@ static void camOverview(u16 buttons, u16 oldbuttons, coord3d *eye, coord3d *look
         f32 now = camera_transition_timer;
         if (before < CAM_CAPTION_1 && now >= CAM_CAPTION_1 && !(sCaptionsShown & 1)) {
             sCaptionsShown |= 1;
-            hudmsgBottomShow(cam->lang1c);
+            camShowCaption(cam->lang1c);
         }
         if (cam->lang20) {
             if (before < CAM_CAPTION_2 && now >= CAM_CAPTION_2 && !(sCaptionsShown & 2)) {
                 sCaptionsShown |= 2;
-                hudmsgBottomShow(cam->lang20);
+                camShowCaption(cam->lang20);
             }
             if (now >= CAM_INTRO_LONG) g_CameraAfterCinema = 1;
         } else if (now >= CAM_CAPTION_2) {
@@ -845,12 +851,12 @@ void jarnviewMovePlayerUpdateViewport(s32 stickX, s32 stickY, u16 buttons) {
 
 void jarnviewResetIntroCameraMessageDialogs(void) {
     hudmsgBottomReset();
-    sFontFirst = sFontSecond = nullptr;
+    setFontTables(ptrFontBankGothic, ptrFontBankGothicChars);
 }
 
-void setFontTables(void *second, void *first) {
-    sFontSecond = second;
-    sFontFirst = first;
+void setFontTables(TextFont *second, TextGlyph *first) {
+    copy_2ndfonttable = second;
+    copy_1stfonttable = first;
 }
 
 // The bottom message queue's timing (the queue itself lives with the
@@ -888,6 +894,7 @@ void jarncameraTestReset(void) {
     sSwirlBodyFading = 0;
     sCaptionsShown = 0;
     sSwirlDbg = -1;
+    setFontTables(nullptr, nullptr);
 }
 
 s32 jarnviewControlsMovePlayer(void) {

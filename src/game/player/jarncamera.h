@@ -102,9 +102,12 @@ void jarnviewFrozenCameraTick(u16 buttons, u16 oldbuttons, coord3d *eye, coord3d
 s32 pickDeathCameraAngles(PropRecord *target, coord3d *pos, PropRecord *ignoreprop, coord3d *from,
                           struct StandTile *tile, f32 distance);
 void jarnviewCalcIntroSwirlCamera(s32 index, f32 time, coord3d *eye, coord3d *lookat);
+// Empties the bottom message queue and gives the bottom box its small font
+// again.
 void jarnviewResetIntroCameraMessageDialogs(void);
 void jarnviewIntroCameraTextTick(void);
-void setFontTables(void *second, void *first);
+// The bottom box's font (font, glyph table): the overview's captions use it.
+void setFontTables(struct TextFont *second, struct TextGlyph *first);
 // The swirl's point count (points before the end record); 0 without a swirl.
 s32 jarnviewSwirlPointCount(void);
 // Clears the camera state, the switches read once and the title requests

@@ -10,6 +10,7 @@
 #include "game/player/cheat.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
+#include "game/prop/alarm.h"
 #include "game/prop/objmove_standins.h"
 #include "port_console.h"
 #include "port_env.h"
@@ -32,6 +33,8 @@ s32 upper_text_buffer_index;
 s32 upper_text_window_timer = -1;
 s32 g_UpperTextDisplayFlag;
 s32 g_HudMsgBottomShown;
+TextGlyph *copy_1stfonttable;
+TextFont *copy_2ndfonttable;
 char g_HudMsgBottomText[HUDMSG_BOTTOM_TEXT_MAX];
 
 // Copies at most max characters and always ends the copy.
@@ -249,17 +252,19 @@ Gfx *hudmsgBottomRender(Gfx *gdl) {
         text = stringbuffer_lowerleft[status_bar_text_buffer_index % HUDMSG_BOTTOM_SLOTS];
         if (!text[0]) return gdl;
     }
+    TextGlyph *glyphs = copy_1stfonttable ? copy_1stfonttable : ptrFontBankGothicChars;
+    TextFont *font = copy_2ndfonttable ? copy_2ndfonttable : ptrFontBankGothic;
     s32 h = 0, w = 0;
-    textMeasure(&h, &w, text, ptrFontBankGothicChars, ptrFontBankGothic, 0);
+    textMeasure(&h, &w, text, glyphs, font, 0);
     const s32 left = p->viewleft, top = p->viewtop, bottom = p->viewtop + p->viewy;
-    s32 x = left + (players > 2 ? 10 : 30);
+    s32 x = left + (players > 2 ? HUDMSG_BOTTOM_LEFT_MANY : HUDMSG_BOTTOM_LEFT);
     s32 y;
     if (players > 2) {
         y = top + 16;
-    } else if (fadeLeftHandUsesAmmo(p) || clock_drawn_flag || hudGadgetNameOrTimerShown()) {
-        y = bottom - 40;
+    } else if (fadeLeftHandUsesAmmo(p) || is_clock_drawn_onscreen() || hudGadgetNameOrTimerShown()) {
+        y = bottom - HUDMSG_BOTTOM_RAISE_HIGH;
     } else {
-        y = bottom - 12;
+        y = bottom - HUDMSG_BOTTOM_RAISE;
     }
     if (players == 2 && get_cur_playernum() == 1) y -= 8;
     const s32 wide = hudLayoutWide();
@@ -267,7 +272,7 @@ Gfx *hudmsgBottomRender(Gfx *gdl) {
     gdl = portHudScaleBegin(gdl, (f32)left, (f32)bottom);
     gdl = microcode_constructor(gdl);
     gdl = draw_blackbox_to_screen(gdl, x, y - h, x + w, y);
-    gdl = textRenderOutlined(gdl, &x, &y, text, ptrFontBankGothicChars, ptrFontBankGothic, 0xFFFFFFFFu, 0x646464FFu);
+    gdl = textRenderOutlined(gdl, &x, &y, text, glyphs, font, 0xFFFFFFFFu, 0x646464FFu);
     gdl = combiner_bayer_lod_perspective(gdl);
     gdl = portHudScaleEnd(gdl);
     if (wide) gdl = fadeWord(gdl, 0x3AFFFF8Fu, 0);

@@ -7,6 +7,9 @@
 #include "console/gbi.h"
 #include "console/os.h"
 
+struct TextFont;
+struct TextGlyph;
+
 // Bottom box: a ring of texts in solo, one line per player in a match.
 #define HUDMSG_BOTTOM_SLOTS 5
 #define HUDMSG_BOTTOM_CHARS 100
@@ -18,6 +21,14 @@
 #define HUDMSG_BOTTOM_TICKS_QUEUED 30
 #define HUDMSG_TOP_TICKS 240
 #define HUDMSG_TOP_TICKS_QUEUED 60
+// Where the bottom box's text starts: this far right of the view's left edge
+// (with more than two players the nearer one), and this far above the view's
+// bottom (the higher one while the ammo counter, the countdown clock, the
+// gadget name or the mission timer takes the bottom line).
+#define HUDMSG_BOTTOM_LEFT 30
+#define HUDMSG_BOTTOM_LEFT_MANY 10
+#define HUDMSG_BOTTOM_RAISE 12
+#define HUDMSG_BOTTOM_RAISE_HIGH 40
 // Hide bit of the top box while the watch is up.
 #define HUDMSG_TOP_HIDE_WATCH 1
 // Words the tint emits (pairs of 32-bit words).
@@ -53,6 +64,11 @@ void currentPlayerTickChrFade(void);
 void hudmsgsSetOn(s32 flags);
 void hudmsgsSetOff(s32 flags);
 void hudmsgBottomShow(const char *mess);
+// The bottom box's font: glyph table and font. The stage start and the end
+// of the intro's overview put back the small font; the overview's captions
+// take the large bold one. Null before the first stage start: the small font.
+extern struct TextGlyph *copy_1stfonttable;
+extern struct TextFont *copy_2ndfonttable;
 // Stage start: the bottom queue empty, nothing on show, no hide bits.
 void hudmsgBottomReset(void);
 // The bottom box's timing for a frame of ticks (the camera step's text step).
