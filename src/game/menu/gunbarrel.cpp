@@ -30,7 +30,6 @@
 #include "port_console.h"
 #include "port_crash.h"
 #include "port_env.h"
-#include "port_joy.h"
 #include "snd.h"
 
 #include <math.h>
@@ -256,21 +255,11 @@ void update_menu_03_gunbarrel(void) { clearChrGunModelInstances(); }
 
 void interface_menu03_eye(void) {
     viSetUseZBuf(0);
-    if (gunbarrel_mode == 9) {
-        menu_update = MENU_KELDAROTH_LOGO;
-    } else if (joyGetButtonsPressedThisFrame(0, 0xFFFF)) {
-        if (is_first_time_on_main_menu) {
-            prev_keypresses = 1;
-            menu_update = MENU_KELDAROTH_LOGO;
-        } else {
-            menu_update = MENU_FILE_SELECT;
-        }
-    }
+    if (gunbarrel_mode == 9) menu_update = MENU_KELDAROTH_LOGO;
+    else titleIntroPress(MENU_KELDAROTH_LOGO);
 }
 
 // --- Drawing ------------------------------------------------------------------------------------
-
-static Mtx *gbPair(Mtx *pair) { return pair ? pair + (titleMatrixSlot & 1) : dynAllocateMatrix(); }
 
 Gfx *titleFadeOverlayDL(Gfx *gdl, s32 alpha) {
     gdl = introMatrixSetupDL(gdl);
@@ -284,13 +273,13 @@ Gfx *titleFadeOverlayDL(Gfx *gdl, s32 alpha) {
 
 static Gfx *gbDots(Gfx *gdl) {
     gdl = clear_framebuffer_black(gdl);
-    Mtx *lead = gbPair(g_IntroLogoMatrices[2]);
+    Mtx *lead = titleIntroMatrix(g_IntroLogoMatrices[2]);
     if (lead) guTranslate(lead, g_TitleX, g_TitleY, GB_DOT_Z);
     gdl = introMatrixSetupDL(gdl);
     gdl = gbPut(gdl, GB_CC_PRIM_W0, GB_CC_PRIM_W1);
     gdl = gbPut(gdl, GB_CMD_PRIMCOLOR, GB_DOT_GREY << 24 | GB_DOT_GREY << 16 | GB_DOT_GREY << 8);
     gdl = gbPut(gdl, GB_CMD_CALL, gbAddr(gunbarrelgfxListPointer));
-    Mtx *trail = gbPair(g_IntroGunbarrelMatrices[1]);
+    Mtx *trail = titleIntroMatrix(g_IntroGunbarrelMatrices[1]);
     guTranslate(trail, titleTransitionX, titleTransitionY, GB_DOT_Z);
     gdl = gbPut(gdl, GB_CMD_MTX_MODELVIEW_LOAD, gbAddr(trail));
     return gbPut(gdl, GB_CMD_CALL, gbAddr(gunbarrelgfxListPointer));
@@ -305,9 +294,9 @@ static Gfx *insert_sniper_sight_eye_intro(Gfx *gdl) {
 }
 
 static Gfx *insert_sight_backdrop_eye_intro(Gfx *gdl) {
-    Mtx *at = gbPair(g_IntroLogoMatrices[2]);
+    Mtx *at = titleIntroMatrix(g_IntroLogoMatrices[2]);
     if (at) guTranslate(at, g_TitleX + GB_SIGHT_DX, g_TitleY - GB_SIGHT_DY, GB_DOT_Z);
-    Mtx *scale = gbPair(g_IntroBackdropMatrices);
+    Mtx *scale = titleIntroMatrix(g_IntroBackdropMatrices);
     guScale(scale, GB_SIGHT_SX, GB_SIGHT_SY, 1.0f);
     gdl = introMatrixSetupDL(gdl);
     gdl = gbPut(gdl, GB_CMD_MTX_MODELVIEW_MUL, gbAddr(scale));
@@ -393,7 +382,7 @@ Gfx *titleDrawIntroCharacter(Gfx *gdl, s32 count, const Mtxf *base) {
 }
 
 static Gfx *insert_jarn_eye_intro(Gfx *gdl) {
-    Mtx *proj = gbPair(g_IntroHeroMatrices);
+    Mtx *proj = titleIntroMatrix(g_IntroHeroMatrices);
     u16 persp = 0;
     guPerspective(proj, &persp, 46.0f, 4.0f / 3.0f, 10.0f, 10000.0f, 1.0f);
     gdl = gbPut(gdl, GB_CC_SHADE_W0, GB_CC_SHADE_W1);

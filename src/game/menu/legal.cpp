@@ -345,14 +345,7 @@ void interface_menu01_pavrosta(void) {
         menu_update = MENU_ZEZUDURA_LOGO;
         return;
     }
-    if (tlPress()) {
-        if (is_first_time_on_main_menu) {
-            prev_keypresses = 1;
-            menu_update = MENU_ZEZUDURA_LOGO;
-        } else {
-            menu_update = MENU_FILE_SELECT;
-        }
-    }
+    titleIntroPress(MENU_ZEZUDURA_LOGO);
 }
 
 static Gfx *tlLights(Gfx *gdl, const Lights1 *l) {
@@ -420,23 +413,25 @@ void update_menu02_zezudura(void) {}
 
 void interface_menu02_zezudura(void) {
     viSetUseZBuf(0);
-    if (gunbarrel_mode == 2) {
-        menu_update = MENU_EYE_INTRO;
-    } else if (tlPress()) {
-        if (is_first_time_on_main_menu) {
-            prev_keypresses = 1;
-            menu_update = MENU_EYE_INTRO;
-        } else {
-            menu_update = MENU_FILE_SELECT;
-        }
+    if (gunbarrel_mode == 2) menu_update = MENU_EYE_INTRO;
+    else titleIntroPress(MENU_EYE_INTRO);
+}
+
+void titleIntroPress(s32 next) {
+    if (!tlPress()) return;
+    if (is_first_time_on_main_menu) {
+        prev_keypresses = 1;
+        menu_update = next;
+    } else {
+        menu_update = MENU_FILE_SELECT;
     }
 }
 
-static Mtx *tlIntroMtx(Mtx *pair) { return pair ? pair + (titleMatrixSlot & 1) : dynAllocateMatrix(); }
+Mtx *titleIntroMatrix(Mtx *pair) { return pair ? pair + (titleMatrixSlot & 1) : dynAllocateMatrix(); }
 
 Gfx *load_display_vorl_logo(Gfx *gdl, s32 eye, s32 b) {
     gdl = clear_framebuffer_black(gdl);
-    Mtx *proj = tlIntroMtx(g_IntroLogoMatrices[0]);
+    Mtx *proj = titleIntroMatrix(g_IntroLogoMatrices[0]);
     u16 persp = 0;
     guPerspective(proj, &persp, 60.0f, 4.0f / 3.0f, 100.0f, 5000.0f, 1.0f);
     gdl = tlPut(gdl, TL_CMD_MTX_PROJECTION, tlAddr(proj));
@@ -444,12 +439,12 @@ Gfx *load_display_vorl_logo(Gfx *gdl, s32 eye, s32 b) {
     gdl = tlPut(gdl, TL_CMD_CLEARGEOM, TL_GEOM_ALL);
     gdl = tlPut(gdl, TL_CMD_SETGEOM, TL_GEOM_LOGO);
     cameraPosition1.z = (f32)eye;
-    Mtx *view = tlIntroMtx(g_IntroLogoMatrices[1]);
+    Mtx *view = titleIntroMatrix(g_IntroLogoMatrices[1]);
     guLookAt(view, cameraPosition1.x, cameraPosition1.y, cameraPosition1.z, cameraPosition1.x + cameraPosition2.x,
              cameraPosition1.y + cameraPosition2.y, cameraPosition1.z + cameraPosition2.z, cameraPosition3.x,
              cameraPosition3.y, cameraPosition3.z);
     gdl = tlPut(gdl, TL_CMD_MTX_MODELVIEW_LOAD, tlAddr(view));
-    Mtx *model = tlIntroMtx(g_IntroLogoMatrices[2]);
+    Mtx *model = titleIntroMatrix(g_IntroLogoMatrices[2]);
     guRotate(model, sVorlAngle, 0.0f, 1.0f, 0.0f);
     sVorlAngle += 2.0f;
     gdl = tlPut(gdl, TL_CMD_MTX_MODELVIEW_MUL, tlAddr(model));

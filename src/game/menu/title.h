@@ -82,6 +82,12 @@ u32 titleLoadModelInto(struct ModelFileHeader *header, const char *name, u8 *buf
 // passes, and leaves its matrices in fixed point for the display list.
 Gfx *titleDrawInstance(Gfx *gdl, struct Model *model, const struct Mtxf *base, s32 propType, u32 envcolour,
                        u32 fogcolour);
+// A press on pad 1 during an intro menu: on the first run it is remembered
+// in prev_keypresses and asks for next; later it asks for the file select.
+void titleIntroPress(s32 next);
+// This frame's half of a double-buffered intro matrix (a frame matrix when
+// the buffers are not there).
+Mtx *titleIntroMatrix(Mtx *pair);
 // Forgets the switches' cached reads and the logos' state (tests).
 void titleLogoResetForTest(void);
 
