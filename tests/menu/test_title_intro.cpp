@@ -17,6 +17,7 @@
 #include "game/model/anim.h"
 #include "game/model/gamemath.h"
 #include "game/model/model.h"
+#include "game/prop/propmodels.h"
 #include "port_eeprom.h"
 #include "port_joy.h"
 
@@ -249,6 +250,27 @@ TEST_F(TitleIntro, TheConsoleLogoGrowsAndQvLogoModelHoldsIt) {
         update_menu01_pavrosta();
         EXPECT_EQ(logoinst, nullptr);
     }
+}
+
+TEST_F(TitleIntro, AModelThatDoesNotFitItsShareIsLeftOut) {
+    LEVEL_NEEDS_TEST_CART();
+    propModelHeader(0);
+    ModelFileHeader copy = *PitemZ_entries[276].header;
+    // A guard behind a share too small for the file stays untouched.
+    std::vector<u8> buf(64 + 256, 0xAB);
+    u32 used = 1;
+    std::string log = captured(2, [&] { used = titleLoadModelInto(&copy, PitemZ_entries[276].filename, buf.data(), 64, nullptr, "logo"); });
+    EXPECT_EQ(used, 0u);
+    EXPECT_EQ(copy.RootNode, nullptr);
+    EXPECT_NE(log.find("qv: title: logo model Pprop276Z"), std::string::npos) << log;
+    EXPECT_NE(log.find("does not fit"), std::string::npos) << log;
+    for (size_t i = 64; i < buf.size(); i++) ASSERT_EQ(buf[i], 0xAB) << i;
+    // With room it loads and takes a multiple of 64 bytes.
+    std::vector<u8> room(TITLE_LOGO_LIMIT);
+    log = captured(2, [&] { used = titleLoadModelInto(&copy, PitemZ_entries[276].filename, room.data(), TITLE_LOGO_LIMIT, nullptr, "logo"); });
+    EXPECT_GT(used, 0u) << log;
+    EXPECT_EQ(used % 64, 0u);
+    EXPECT_NE(copy.RootNode, nullptr);
 }
 
 TEST_F(TitleIntro, TheDeveloperLogosListIsAGoldenStream) {
