@@ -376,7 +376,9 @@ TEST_F(EyeIntro, NoHeroWhileTheSightIsRightOf600) {
 
 TEST_F(EyeIntro, TheHerosTimerMarksAndTheShot) {
     LEVEL_NEEDS_TEST_CART();
-    const std::string log = captured(2, [] { init_menu03_gunbarrel(); });
+    std::string err;
+    std::string log = captured(1, [&] { err = captured(2, [] { init_menu03_gunbarrel(); }); });
+    log += err;
     ASSERT_NE(chrModelInstance, nullptr) << log;
     ASSERT_NE(gunModelInstance, nullptr) << log;
     EXPECT_EQ(gunModelInstance->attachedto == chrModelInstance, gunModelInstance->attachedto_objinst != nullptr);

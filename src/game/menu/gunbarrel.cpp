@@ -27,6 +27,7 @@
 #include "game/model/modelmatrix.h"
 #include "game/player/player.h"
 #include "game/prop/objinit.h"
+#include "game/prop/propmodels.h"
 #include "port_console.h"
 #include "port_crash.h"
 #include "port_env.h"
@@ -206,8 +207,10 @@ void initializeGunBarrelIntro(u8 *buffer, u32 size) {
     const u32 headBytes = bodyBytes ? gbLoad(&sHeadHeader, h.header, h.filename, cursor, left, "hero head") : 0;
     cursor += headBytes;
     left -= headBytes;
-    if (bodyBytes && headBytes)
+    if (bodyBytes && headBytes) {
         chrModelInstance = setup_chr_instance(GUNBARREL_HERO_BODY, GUNBARREL_HERO_HEAD, &sBodyHeader, &sHeadHeader, 0);
+        if (!chrModelInstance) portConLogf("qv: title: no model slot for the hero - not drawn\n");
+    }
     Model *hero = chrModelInstance;
     if (hero) {
         modelSetScale(hero, GUNBARREL_HERO_SCALE);
@@ -223,10 +226,12 @@ void initializeGunBarrelIntro(u8 *buffer, u32 size) {
             modelSetAnimation(hero, walk, 0, (f32)frame, GB_ANIM_SPEED, 0.0f);
         }
     }
+    propModelHeader(0);  // the prop table filled before its row is read
     const ItemModelFileRecord &p = PitemZ_entries[GUNBARREL_PISTOL_MODEL];
     const u32 pistolBytes = gbLoad(&sPistolHeader, p.header, p.filename, cursor, left, "pistol");
     if (pistolBytes) {
         gunModelInstance = modelmgrInstantiateModel(&sPistolHeader);
+        if (!gunModelInstance) portConLogf("qv: title: no model slot for the pistol - not drawn\n");
         if (gunModelInstance) {
             modelSetScale(gunModelInstance, GUNBARREL_HERO_SCALE);
             if (hero && sBodyHeader.Switches && sBodyHeader.numSwitches > GB_PISTOL_ATTACH_SWITCH &&
