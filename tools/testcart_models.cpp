@@ -426,7 +426,7 @@ const TcPropModel kTcThrownModels[TC_THROWN_MODELS] = {
 };
 
 const TcPropModel kTcTitleModels[TC_TITLE_MODELS] = {
-    {TC_TITLE_MODEL_LEGAL, {-2400, 2400, -1800, 1800, -1, 1}, 0x203050FFu},
+    {TC_TITLE_MODEL_LEGAL, {-900, 900, -600, 600, -1, 1}, 0x203050FFu},
     {TC_TITLE_MODEL_PAVROSTA, {-600, 600, -250, 250, -60, 60}, 0x2050C0FFu},
     {TC_TITLE_MODEL_KELDAROTH, {-1100, 1100, -260, 260, -40, 40}, 0xD0B040FFu},
 };

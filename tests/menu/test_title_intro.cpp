@@ -285,8 +285,7 @@ TEST_F(TitleIntro, TheDeveloperLogosListIsAGoldenStream) {
     // being there.
     constexpr u32 A = 0xADD0ADD0u;
     const std::vector<std::pair<u32, u32>> want = {
-        {0xBC000806, A},          {0xBA001402, 0x00300000}, {0xFF10013F, A},          {0xF7000000, 0x00010001},
-        {0xF64FC3BC, 0},          {0x01030040, A},          {0xBC00000E, A},          {0xB6000000, 0xFFFFFFFF},
+        {0xBC000806, A},          {0x01030040, A},          {0xBC00000E, A},          {0xB6000000, 0xFFFFFFFF},
         {0xB7000000, 0x00062200}, {0x01020040, A},          {0x01000040, A},          {0xBC000002, 0x80000040},
         {0x03860010, A},          {0x03880010, A},          {0xFC127E24, 0xFFFFF3F9}, {0xB900031D, 0x00552078},
         {0xBB000001, 0x08000800}, {0xFD100000, 0x02004FE8}, {0xF5100000, 0x07000000}, {0xE6000000, 0},
@@ -306,8 +305,8 @@ TEST_F(TitleIntro, TheDeveloperLogosListIsAGoldenStream) {
     intro_eye_counter = 100;
     dynSwapBuffers();
     end = retrieve_display_zezudura_logo(dl_.data());
-    EXPECT_EQ(dl_[24].w1, 0xFFFFFFFFu);
-    EXPECT_EQ(dl_[34].w1, 0xF0D0F0FFu);
+    EXPECT_EQ(dl_[20].w1, 0xFFFFFFFFu);
+    EXPECT_EQ(dl_[30].w1, 0xF0D0F0FFu);
     intro_eye_counter = 0;
     dynSwapBuffers();
     retrieve_display_zezudura_logo(dl_.data());

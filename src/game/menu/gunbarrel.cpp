@@ -277,7 +277,7 @@ Gfx *titleFadeOverlayDL(Gfx *gdl, s32 alpha) {
 }
 
 static Gfx *gbDots(Gfx *gdl) {
-    gdl = clear_framebuffer_black(gdl);
+    gdl = titleBlackFrame(gdl);
     Mtx *lead = titleIntroMatrix(g_IntroLogoMatrices[2]);
     if (lead) guTranslate(lead, g_TitleX, g_TitleY, GB_DOT_Z);
     gdl = introMatrixSetupDL(gdl);
@@ -292,7 +292,7 @@ static Gfx *gbDots(Gfx *gdl) {
 
 // The picture, following the sight.
 static Gfx *insert_sniper_sight_eye_intro(Gfx *gdl) {
-    gdl = clear_framebuffer_black(gdl);
+    gdl = titleBlackFrame(gdl);
     if (!titleBackdropImage) return gdl;
     const s32 x = (s32)floorf((f32)viGetX() * g_TitleX / 1280.0f);
     return titleRenderFolderMenuBackground(gdl, x, &g_FolderGradientBlack, &g_FolderGradientWhite);
@@ -511,7 +511,7 @@ Gfx *renderGunbarrelEyeIntroSequence(Gfx *gdl) {
         if (mode == 7) gdl = titleFadeOverlayDL(gdl, intro_eye_counter);
         return gdl;
     case 8:
-        return clear_framebuffer_black(gdl);
+        return titleBlackFrame(gdl);
     default:
         return gdl;
     }

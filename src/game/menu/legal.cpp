@@ -200,6 +200,11 @@ Gfx *titleDrawInstance(Gfx *gdl, Model *model, const Mtxf *base, s32 propType, u
     return rd.gdl;
 }
 
+// The renderer starts every frame from black, and a full-screen fill costs
+// seconds a frame on a software GL (holding the front end's ticks as long),
+// so the title screens leave the frame as the renderer clears it.
+Gfx *titleBlackFrame(Gfx *gdl) { return gdl; }
+
 static void tlLookAt(Mtxf *m, f32 z) {
     const coord3d eye = {{0.0f, 0.0f, z}}, at = {{0.0f, 0.0f, 0.0f}}, up = {{0.0f, 1.0f, 0.0f}};
     matrix_4x4_set_lookat_target(m, &eye, &at, &up);
@@ -265,7 +270,7 @@ Gfx *display_aligned_white_text_to_screen(Gfx *gdl, s32 x, s32 y, s32 halign, s3
 }
 
 Gfx *constructor_menu00_legalscreen(Gfx *gdl) {
-    gdl = clear_framebuffer_black(gdl);
+    gdl = titleBlackFrame(gdl);
     if (logoinst) {
         Mtxf base;
         tlLookAt(&base, TL_LOGO_VIEW_Z);
@@ -356,7 +361,7 @@ static Gfx *tlLights(Gfx *gdl, const Lights1 *l) {
 
 Gfx *constructor_menu01_pavrosta(Gfx *gdl) {
     const bool subst = g_PortLogoModelScale != 1.0f;
-    gdl = clear_framebuffer_black(gdl);
+    gdl = titleBlackFrame(gdl);
     if (subst) gdl = tlPut(gdl, TL_CMD_TEXTURE, 0xFFFFFFFFu);
     // The lights are read when the list runs: a copy of this frame's.
     Lights1 *light = (Lights1 *)dynAllocateLights(2);
@@ -430,7 +435,7 @@ void titleIntroPress(s32 next) {
 Mtx *titleIntroMatrix(Mtx *pair) { return pair ? pair + (titleMatrixSlot & 1) : dynAllocateMatrix(); }
 
 Gfx *load_display_vorl_logo(Gfx *gdl, s32 eye, s32 b) {
-    gdl = clear_framebuffer_black(gdl);
+    gdl = titleBlackFrame(gdl);
     Mtx *proj = titleIntroMatrix(g_IntroLogoMatrices[0]);
     u16 persp = 0;
     guPerspective(proj, &persp, 60.0f, 4.0f / 3.0f, 100.0f, 5000.0f, 1.0f);
@@ -530,8 +535,7 @@ void interface_menu04_keldarothlogo(void) {
 }
 
 Gfx *constructor_menu04_keldarothlogo(Gfx *gdl) {
-    gdl = viSetFillColor(gdl, 0, 0, 0);
-    gdl = viFillScreen(gdl);
+    gdl = titleBlackFrame(gdl);
     LookAt *look = (LookAt *)dynAllocateLights(2);
     Mtx scratch;
     if (look) {

@@ -88,6 +88,9 @@ void titleIntroPress(s32 next);
 // This frame's half of a double-buffered intro matrix (a frame matrix when
 // the buffers are not there).
 Mtx *titleIntroMatrix(Mtx *pair);
+// The black frame under a title screen (the renderer's own: nothing is
+// written).
+Gfx *titleBlackFrame(Gfx *gdl);
 // Forgets the switches' cached reads and the logos' state (tests).
 void titleLogoResetForTest(void);
 
