@@ -9,7 +9,7 @@
 // streams: nothing of the lists lies from 0x9A4 up to 0x2000.
 #define TC_ANIM_POOL 0xA00u
 #define TC_ANIM_POOL_STRIDE 0x100u
-#define TC_ANIM_KINDS (TC_ANIM_REACT + 1)
+#define TC_ANIM_KINDS (TC_ANIM_EYE + 1)
 #define TC_ANIM_DESCS 4
 #define TC_ANIM_ROOT_BITS 44 /* x 12, z 16, turn 16 */
 #define TC_ANIM_ENTRY_STRIDE 0x400u
@@ -25,7 +25,8 @@ static const ANIMATIONS kTcReactAnims[] = {
     ANIM_surrendering_armed,  ANIM_surrendering_armed_drop_weapon,
 };
 
-static bool kindStill(int kind) { return kind == TC_ANIM_IDLE || kind == TC_ANIM_STANDUP || kind == TC_ANIM_REACT; }
+static bool kindStill(int kind) { return kind == TC_ANIM_IDLE || kind == TC_ANIM_STANDUP || kind == TC_ANIM_REACT ||
+                                    kind == TC_ANIM_EYE; }
 
 static int kindFrames(int kind) {
     if (kind == TC_ANIM_IDLE) return TC_ANIM_IDLE_FRAMES;
@@ -33,6 +34,7 @@ static int kindFrames(int kind) {
     if (kind == TC_ANIM_GAIT) return TC_ANIM_GAIT_FRAMES;
     if (kind == TC_ANIM_WATCH) return TC_ANIM_WATCH_FRAMES;
     if (kind == TC_ANIM_REACT) return TC_ANIM_REACT_FRAMES;
+    if (kind == TC_ANIM_EYE) return TC_ANIM_EYE_FRAMES;
     return kind == TC_ANIM_WALK || kind == TC_ANIM_WRAP ? TC_ANIM_WALK_FRAMES : TC_ANIM_TURN_FRAMES;
 }
 
@@ -45,7 +47,8 @@ static TcAnimRoot kindRoot(int kind, int f) {
     case TC_ANIM_WATCH: return {0, 0, 0, 0};
     case TC_ANIM_IDLE:
     case TC_ANIM_STANDUP:
-    case TC_ANIM_REACT: return {0, TC_ANIM_WALK_Y, 0, 0};
+    case TC_ANIM_REACT:
+    case TC_ANIM_EYE: return {0, TC_ANIM_WALK_Y, 0, 0};
     default: return {TC_ANIM_LOCO_X, TC_ANIM_LOCO_Y, TC_ANIM_LOCO_Z(kind - TC_ANIM_LOCO0, f), 0};
     }
 }
@@ -55,6 +58,7 @@ int tcAnimKindAt(uint32_t offset) {
     if (offset == TC_ANIM_TURN_AT) return TC_ANIM_TURN;
     if (offset == TC_ANIM_GAIT_WALK_AT || offset == TC_ANIM_GAIT_RUN_AT) return TC_ANIM_GAIT;
     if (offset == TC_ANIM_WATCH_AT) return TC_ANIM_WATCH;
+    if (offset == animOffsetOf(ANIM_jarn_eye_walk) || offset == animOffsetOf(ANIM_jarn_eye_fire)) return TC_ANIM_EYE;
     if (offset == animOffsetOf(ANIM_idle) || offset == animOffsetOf(ANIM_idle_unarmed)) return TC_ANIM_IDLE;
     if (offset == animOffsetOf(ANIM_fire_kneel_left_leg) ||
         offset == animOffsetOf(ANIM_fire_kneel_forward_one_handed_weapon_slow) ||

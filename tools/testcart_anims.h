@@ -38,6 +38,10 @@ enum TcAnimKind {
 // aside stays a short record: the players' death list shares it.
 #define TC_ANIM_REACT (TC_ANIM_WATCH + 1)
 #define TC_ANIM_REACT_FRAMES 200
+// The title intro's walk and fire: still records of 213 frames (0 to 212,
+// the hero's last timer mark).
+#define TC_ANIM_EYE (TC_ANIM_REACT + 1)
+#define TC_ANIM_EYE_FRAMES 213
 // The head bob's walk (0x4144) and run (0x4070, also a locomotion record).
 #define TC_ANIM_GAIT_WALK_AT 0x4144u
 #define TC_ANIM_GAIT_RUN_AT 0x4070u

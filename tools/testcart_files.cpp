@@ -60,7 +60,18 @@ static void tcBankJapanese(TcBytes &out, int slots) {
 static void tcLoptionsJ(TcBytes &out) { tcBankJapanese(out, 40); }
 static void tcLgunE(TcBytes &out) { tcBankNumbered(out, "WEAPON", 223, 0); }
 static void tcLgunJ(TcBytes &out) { tcBankJapanese(out, 90); }
-static void tcLtitleE(TcBytes &out) { tcBankNumbered(out, "TITLE", 120, 7); }
+// Every 7th slot is empty but for the ones the title screens and folder
+// menus read (7 to 31 and 117 to 119).
+static void tcLtitleE(TcBytes &out) {
+    static char texts[120][16];
+    std::vector<const char *> v;
+    for (int i = 0; i < 120; i++) {
+        snprintf(texts[i], sizeof texts[i], "TITLE %d\n", i);
+        const bool read = (i >= 7 && i <= 31) || i >= 117;
+        v.push_back(i % 7 == 6 && !read ? nullptr : texts[i]);
+    }
+    out = tcTextBank(v);
+}
 static void tcLtitleJ(TcBytes &out) { tcBankJapanese(out, 120); }
 static void tcLmpmenuE(TcBytes &out) { tcBankNumbered(out, "MP MENU", 100, 0); }
 static void tcLmpmenuJ(TcBytes &out) { tcBankJapanese(out, 100); }
@@ -95,6 +106,9 @@ static void tcPropDoorBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_DOOR, 
 static void tcPropPaneBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_PANE, out); }
 static void tcPropKeyBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_KEY, out); }
 static void tcPropPistolBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_PISTOL, out); }
+static void tcTitleLegalBytes(TcBytes &out) { tcPropModelBytes(TC_TITLE_MODEL_LEGAL, out); }
+static void tcTitlePavrostaBytes(TcBytes &out) { tcPropModelBytes(TC_TITLE_MODEL_PAVROSTA, out); }
+static void tcTitleKeldarothBytes(TcBytes &out) { tcPropModelBytes(TC_TITLE_MODEL_KELDAROTH, out); }
 // The four ejected casings share the key's small one-colour model.
 static void tcCasingBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_KEY, out); }
 static void tcPickMagazineBytes(TcBytes &out) { tcPropModelBytes(TC_PICK_MODEL_MAGAZINE, out); }
@@ -283,6 +297,9 @@ const TcFile kTcFiles[] = {
     {kChrBodyFileRows[77].filename, TC_STORE_1172, tcGuardHeadModelBytes},
     {kChrBodyFileRows[78].filename, TC_STORE_1172, tcGuardHeadModelBytes},
     {kChrBodyFileRows[79].filename, TC_STORE_1172, tcGuardBodyModelBytes},
+    {kPropModelFileRows[TC_TITLE_MODEL_LEGAL].filename, TC_STORE_1172, tcTitleLegalBytes},
+    {kPropModelFileRows[TC_TITLE_MODEL_PAVROSTA].filename, TC_STORE_1172, tcTitlePavrostaBytes},
+    {kPropModelFileRows[TC_TITLE_MODEL_KELDAROTH].filename, TC_STORE_1172, tcTitleKeldarothBytes},
     {"ob/ob_end.seg", TC_STORE_RAW, tcObEnd}, // must stay last: the image bank follows it
 };
 const int kTcFileCount = (int)(sizeof kTcFiles / sizeof kTcFiles[0]);

@@ -425,12 +425,20 @@ const TcPropModel kTcThrownModels[TC_THROWN_MODELS] = {
     {TC_THROWN_MODEL_ROCKET, {-15, 15, -15, 15, -120, 40}, TC_THROWN_RGBA_ROCKET},
 };
 
+const TcPropModel kTcTitleModels[TC_TITLE_MODELS] = {
+    {TC_TITLE_MODEL_LEGAL, {-900, 900, -600, 600, -1, 1}, 0x203050FFu},
+    {TC_TITLE_MODEL_PAVROSTA, {-600, 600, -250, 250, -60, 60}, 0x2050C0FFu},
+    {TC_TITLE_MODEL_KELDAROTH, {-1100, 1100, -260, 260, -40, 40}, 0xD0B040FFu},
+};
+
 const TcPropModel *tcPropModel(int model) {
     for (const TcPropModel &m : kTcPropModels)
         if (m.model == model) return &m;
     for (const TcPropModel &m : kTcPickModels)
         if (m.model == model) return &m;
     for (const TcPropModel &m : kTcThrownModels)
+        if (m.model == model) return &m;
+    for (const TcPropModel &m : kTcTitleModels)
         if (m.model == model) return &m;
     return nullptr;
 }

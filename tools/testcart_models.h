@@ -119,6 +119,13 @@ extern const TcPropModel kTcPickModels[TC_PICK_MODELS];
 #define TC_THROWN_RGBA_GRENADE 0x305020FFu
 #define TC_THROWN_RGBA_ROCKET 0x808890FFu
 extern const TcPropModel kTcThrownModels[TC_THROWN_MODELS];
+// The title screens' flat models: the legal page, the console maker's logo
+// and the title logo (prop models 319, 276 and 277).
+#define TC_TITLE_MODELS 3
+#define TC_TITLE_MODEL_LEGAL 319
+#define TC_TITLE_MODEL_PAVROSTA 276
+#define TC_TITLE_MODEL_KELDAROTH 277
+extern const TcPropModel kTcTitleModels[TC_TITLE_MODELS];
 const TcPropModel *tcPropModel(int model);
 TcLevelFile tcPropModelFile(int model);
 void tcPropModelBytes(int model, std::vector<uint8_t> &out);

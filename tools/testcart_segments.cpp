@@ -1,6 +1,7 @@
 // The 31 fixed segments of the cartridge and the contents the builder gives
 // them. Segments whose format no test needs yet stay zero-filled; a later
 // asset is one function here.
+#include "testcart_title.h"
 #include "testcart.h"
 #include "testcart_anims.h"
 
@@ -274,7 +275,7 @@ const TcSegment kTcSegments[TC_SEG_COUNT] = {
     {"animation_data", 0x28E980, 59360, tcBuildAnimData},
     {"Globalimagetable", 0x29D160, 2760, nullptr},
     {"vorlwarelogo", 0x29E560, 26608, tcBuildLogo},
-    {"gunbarrel", 0x2A4D50, 107904, nullptr},
+    {"gunbarrel", 0x2A4D50, 107904, tcBuildBackdrop},
     {"redevi_Did_1", 0x2BF2D0, 20992, tcBuildDemoValid},
     {"ramrom_Dam_2", 0x2C44D0, 8144, tcBuildDemoBadCheck},
     {"ramrom_Facility_1", 0x2C64A0, 6832, tcBuildDemoSeedMismatch},

@@ -13,12 +13,16 @@
 #include "game/menu/menu.h"
 #include "game/menu/menu_frontend.h"
 #include "game/menu/menu_handlers.h"
+#include "game/menu/menudriver.h"
 #include "port_net.h"
 #include "port_overlay.h"
+#include "port_eeprom.h"
 #include "port_settings.h"
 
 #include <stdlib.h>
 #include <string.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -103,11 +107,20 @@ TEST_F(MenuDriver, FirstTitleLoadWaitsForTheLargeScreenThenShowsTheLegalScreen) 
     EXPECT_EQ(viGetX(), 440);
     EXPECT_EQ(viGetY(), 330);
     EXPECT_EQ(maybe_prev_menu, MENU_LEGAL_SCREEN) << "eleven ticks have passed";
+    // The legal screen's init checks the saves: they go to a folder of the
+    // test's own.
+    const std::string root = ::testing::TempDir() + "qv_driver_saves";
+    eepromTestSetRoot(root.c_str());
+    maybe_is_in_menu = 0;
+    g_MenuTimer = 99;
     tick(0);
     EXPECT_EQ(current_menu, MENU_LEGAL_SCREEN);
-    EXPECT_EQ(calls("init_menu00_legalscreen"), 1);
-    EXPECT_EQ(calls("interface_menu00_legalscreen"), 1) << "init and first tick on the same tick";
+    EXPECT_EQ(maybe_is_in_menu, 1) << "the legal screen's init ran";
+    EXPECT_EQ(g_MenuTimer, g_ClockTimer) << "init and first tick on the same tick";
     EXPECT_EQ(menu_update, -1);
+    eepromTestSetRoot(nullptr);
+    eepromResetForTest();
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(MenuDriver, TheSwitchScreenLastsAtLeastFourTicks) {

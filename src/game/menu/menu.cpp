@@ -1,6 +1,5 @@
 // What the stage loop and the game ask of the menus beyond the driver
-// (minimal: the gun-barrel intro never reaches its held phase, and the match
-// settings are stand-in values).
+// (minimal: the match settings are stand-in values).
 #include "game/menu/menu.h"
 
 #include "boss.h"
@@ -16,7 +15,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-u8 gunbarrel_mode;
 s32 selected_num_players = 1;
 s32 scenario;
 s32 g_MpTimeLimitTicks;
@@ -48,7 +46,6 @@ void set_players_team_or_scenario_item_flag(s32 player, s32 flag) {
 s32 portMpTeamScenario(void) { return scenario >= 5 && scenario <= 7; }
 s32 get_selected_num_players(void) { return selected_num_players; }
 s32 get_player_control_style(s32) { return 0; }
-bool portGunbarrelClampPhase(void) { return false; }
 
 // --- Match set-up ---------------------------------------------------------------------
 

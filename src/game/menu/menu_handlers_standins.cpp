@@ -34,13 +34,6 @@ WEAK s32 highlight_enemy_damage;
 WEAK s32 highlight_enemy_accuracy;
 WEAK s32 current_mp_stage_highlighted;
 
-STANDIN_MENU(init_menu00_legalscreen, update_menu00_legalscreen, interface_menu00_legalscreen,
-             constructor_menu00_legalscreen)
-STANDIN_MENU(init_menu01_pavrosta, update_menu01_pavrosta, interface_menu01_pavrosta, constructor_menu01_pavrosta)
-STANDIN_MENU(init_menu02_vorllogo, update_menu02_zezudura, interface_menu02_zezudura, constructor_menu02_zezudura)
-STANDIN_MENU(init_menu03_gunbarrel, update_menu_03_gunbarrel, interface_menu03_eye, constructor_menu03_eye)
-STANDIN_MENU(init_menu04_keldarothlogo, update_menu04_keldaroth, interface_menu04_keldarothlogo,
-             constructor_menu04_keldarothlogo)
 STANDIN_MENU(init_menu05_fileselect, update_menu05_filesel, interface_menu05_fileselect,
              constructor_menu05_fileselect)
 STANDIN_MENU(init_menu15_cheat, update_menu15_cheat, interface_menu15_cheat, constructor_menu15_cheat)

@@ -21,6 +21,8 @@ typedef struct PropModelFileRow {
 // name the screens).
 #define PROP_MODEL_CONSOLE_ONE 44
 #define PROP_MODEL_CONSOLE_FOUR 45
+// The console maker's logo on the title screens.
+#define PROP_MODEL_PAVROSTA_LOGO 276
 
 // The whole model's bounding radius about its origin, in model units, for
 // the models that have one: the file carries none, and the on-screen and fog
@@ -30,10 +32,12 @@ typedef struct PropModelRadiusRow {
     int model;
     float radius;
 } PropModelRadiusRow;
-#define PROP_MODEL_RADIUS_ROWS 5
+#define PROP_MODEL_RADIUS_ROWS 6
 static const PropModelRadiusRow kPropModelRadii[PROP_MODEL_RADIUS_ROWS] = {
     {PROP_MODEL_CRATE, 49.0f},    {PROP_MODEL_SLIDEDOOR, 129.0f}, {PROP_MODEL_GLASSPANE, 161.0f},
     {PROP_MODEL_KEYCARD, 6.2f},   {PROP_MODEL_SIDEARM, 116.0f},
+    // The console maker's logo, the size a substitute logo is scaled to.
+    {PROP_MODEL_PAVROSTA_LOGO, 652.8f},
 };
 
 static const PropModelFileRow kPropModelFileRows[PROP_MODEL_ROWS] = {
