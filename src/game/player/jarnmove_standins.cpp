@@ -1,6 +1,6 @@
 // Weak stand-ins for what the movement step calls in player code that is not
-// written yet: the weapon sway, the tank (never ridden), the turbo cheat and
-// the body character's room detection.
+// written yet: the weapon sway, the tank (never ridden) and the body
+// character's room detection.
 #include "game/player/jarnmove.h"
 
 #include "deb.h"
@@ -13,8 +13,6 @@
 WEAK f32 g_TankTurretTurn, g_TankTurnSpeed;
 WEAK s32 g_TankDamagePenaltyTicks, g_EnterTankAudioState;
 
-WEAK s32 jarnviewTurboModeOn(void) { return 0; }
-WEAK s32 jarnviewDebugPosOn(void) { return 0; }
 WEAK coord3d g_ForceJarnMoveOffset;
 
 WEAK PropRecord *g_PlayerTankProp, *g_WorldTankProp;
