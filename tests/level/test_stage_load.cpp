@@ -116,6 +116,7 @@ TEST_F(StageLoad, CheatsSwitchFindsRocketsInAnyCase) {
         cheatDisableAllCheats();
         initCheatTextBuffer();
         setEnv("QV_CHEATS", r.value);
+        debStandinTraceBegin();
         load(57, 1);
         EXPECT_EQ(g_CheatActivated[CHEAT_ENEMY_ROCKETS] != 0, r.rockets) << r.value;
         // Turned on at load before the setup's objects are made, so guards

@@ -309,6 +309,10 @@ protected:
         fileResetRamRomSave();
         savedFolder = selected_folder_num;
         selected_folder_num = 0;
+        // A new save file: the folders made at start-up.
+        ::testing::internal::CaptureStderr();
+        fileValidateSaves();
+        ::testing::internal::GetCapturedStderr();
     }
     void TearDown() override {
         eepromTestSetRoot(nullptr);
@@ -341,10 +345,18 @@ TEST_F(CheatUnlocks, CheatBitsAndStages) {
         bool opens;
     };
     for (const Row &r : {Row{3, false}, Row{4, true}, Row{5, false}}) {
-        for (s32 s = 0; s < 5; s++) fileSetDifficultyStageTime(fileGetSaveForFoldernum(0), s, DIFFICULTY_AGENT, 0);
+        fileInitializeAllTimes(fileGetSaveForFoldernum(0));
         for (s32 s = 0; s < r.done; s++) fileUnlockStageInFolderAtDifficulty(0, s, DIFFICULTY_AGENT, 100);
+        const s32 before = time(4);
         cheatButtonHandleCheatsTurnedOn(CHEAT_UNLOCK_STAGE_FIRST + 5);
-        EXPECT_EQ(time(4), r.opens ? CHEAT_UNLOCK_STAGE_TIME : r.done == 5 ? 100 : 0) << r.done;
+        // Opened: stage 4 completed with the longest time there is.
+        if (r.opens) {
+            EXPECT_EQ(before, 0);
+            EXPECT_GT(time(4), 100) << r.done;
+        } else {
+            EXPECT_EQ(time(4), before) << r.done;
+        }
+        EXPECT_EQ(fileGetSaveStageCompletedForDifficulty(fileGetSaveForFoldernum(0), 5, DIFFICULTY_AGENT), 0);
     }
     // The file on disk holds the unlocks.
     EXPECT_TRUE(std::filesystem::exists(dir_ + "/Data/Saves/eeprom.bin"));

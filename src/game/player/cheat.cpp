@@ -116,6 +116,18 @@ static s32 playerCount(void) {
 
 static bool multi(void) { return getPlayerCount() > 1; }
 
+// The current player as it was, put back after a walk over the players.
+struct SavedCurrent {
+    player *cur = g_CurrentPlayer;
+    s32 num = player_num;
+    player_data *perm = g_playerPerm;
+    ~SavedCurrent() {
+        g_CurrentPlayer = cur;
+        player_num = num;
+        g_playerPerm = perm;
+    }
+};
+
 static u8 curBit(void) {
     s32 n = get_cur_playernum();
     return n >= 0 && n < MAX_PLAYER_COUNT ? (u8)(1u << n) : 0;
@@ -404,6 +416,7 @@ void cheatButtonHandleCheatsTurnedOff(s32 id) {
 }
 
 void cheatButtonTurnOnCheatForPlayers(s32 id) {
+    debStandinNote("cheatButtonTurnOnCheatForPlayers"); // the stage load's and tick's order, for their tests
     const u32 mask = maskOf(id);
     if (!rowOf(id)) return;
     if (!multi()) {
@@ -415,24 +428,26 @@ void cheatButtonTurnOnCheatForPlayers(s32 id) {
         cheatButtonHandleCheatsTurnedOn(id);
         return;
     }
-    const s32 saved = get_cur_playernum();
+    SavedCurrent saved;
     for (s32 i = 0; i < getPlayerCount(); i++) {
         set_cur_player(i);
         cheatButtonHandleCheatsTurnedOn(id);
     }
-    set_cur_player(saved);
 }
 
 void cheatDisableAllCheats(void) {
-    const s32 saved = get_cur_playernum();
-    for (s32 i = 0; i < playerCount(); i++) {
-        if (i < MAX_PLAYER_COUNT && playerGetRecord(i)) set_cur_player(i);
+    debStandinNote("cheatDisableAllCheats"); // the stage load's and tick's order, for their tests
+    SavedCurrent saved;
+    // Without player records (the front end, tests) the current one's bit.
+    const s32 count = getPlayerCount();
+    for (s32 i = 0; i < (count > 0 ? count : 1); i++) {
+        if (count > 0) set_cur_player(i);
+        const s32 bit = count > 0 ? i : get_cur_playernum();
         for (s32 id = 1; id < CHEAT_COUNT; id++) {
-            if ((maskOf(id) & CHEAT_MASK_TOGGLE) && (g_CheatPlayerTextRelated[id] >> i & 1))
+            if ((maskOf(id) & CHEAT_MASK_TOGGLE) && (g_CheatPlayerTextRelated[id] >> bit & 1))
                 cheatButtonHandleCheatsTurnedOff(id);
         }
     }
-    if (playerGetRecord(saved)) set_cur_player(saved);
 }
 
 s32 cheatIsActive(s32 id) {
@@ -449,7 +464,10 @@ const char *cheatGetMenuTextPointer(s32 id) {
     return langGet(r && r->text_bank_id ? r->text_bank_id : CHEAT_DEFAULT_MENU_TEXT);
 }
 
-void initCheatTextBuffer(void) { memset(g_CheatPlayerTextRelated, 0, sizeof g_CheatPlayerTextRelated); }
+void initCheatTextBuffer(void) {
+    debStandinNote("initCheatTextBuffer"); // the stage load's order, for its tests
+    memset(g_CheatPlayerTextRelated, 0, sizeof g_CheatPlayerTextRelated);
+}
 
 // The ring of presses the front end uses while no player record exists.
 static u16 sMenuRing[CHEAT_RING_PRESSES];
@@ -467,6 +485,7 @@ static Ring curRing(void) {
 }
 
 void disableOnscreenCheatText(void) {
+    debStandinNote("disableOnscreenCheatText"); // the stage load's order, for its tests
     Ring r = curRing();
     *r.index = 0;
     *r.count = 0;
@@ -479,6 +498,7 @@ static s32 bitCount(u16 v) {
 }
 
 void cheatButtonSampleInput(void) {
+    debStandinNote("cheatButtonSampleInput"); // the stage load's and tick's order, for their tests
     s32 pad = g_CurrentPlayer ? get_cur_playernum() : 0;
     u16 held = joyGetButtons(pad, 0xFFFF), pressed = joyGetButtonsPressedThisFrame(pad, 0xFFFF);
     u16 shoulders = held & SHOULDERS;
