@@ -45,6 +45,7 @@ protected:
         jarninvSetAllGunsFlag(0);
     }
     void TearDown() override {
+        sndStandinStopAll();  // the unlocks' confirmation sounds leave no state behind
         initCheatTextBuffer();
         joyTestReset();
         hudmsgBottomReset();

@@ -593,6 +593,8 @@ void jarnviewTankBodyUpdate(void) {
 }
 
 void tankTestReset(void) {
+    stopLoop(0);
+    stopLoop(1);
     g_PlayerTankProp = g_WorldTankProp = nullptr;
     g_PlayerTankYOffset = 0.0f;
     g_JarnCanEnterTank = g_EnterTankAudioState = 0;
