@@ -174,4 +174,20 @@ void BM_MechanismsFrame(benchmark::State &state) {
 
 BENCHMARK(BM_MechanismsFrame)->Unit(benchmark::kMicrosecond);
 
+// The tank's two collision tests alone, for their share of the frame.
+void BM_TankCollisionPair(benchmark::State &state) {
+    TestBanks banks;
+    Field field;
+    const coord3d open = {{500.0f, 0.0f, 500.0f}}, atWall = {{960.0f, 0.0f, 500.0f}};
+    s64 fits = 0;
+    for (auto _ : state) {
+        fits += jarnviewCallTankCollisionStatus(&open, field.stan.at(0), 0.0f);
+        fits += jarnviewCallTankCollisionStatus(&atWall, field.stan.at(0), 0.7853982f);
+    }
+    if (fits != (s64)state.iterations()) state.SkipWithError("a tank test went the wrong way");
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_TankCollisionPair)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
