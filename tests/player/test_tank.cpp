@@ -13,6 +13,7 @@
 #include "game/player/player_input.h"
 #include "game/player/tank.h"
 #include "game/prop/setupfile.h"
+#include "game/model/modeltypes.h"
 #include "level/stan_fixture.h"
 #include "prop/prop_fixture.h"
 
@@ -150,6 +151,54 @@ TEST_F(Tank, AFrameWithoutTicksKeepsTheTurretRate) {
     EXPECT_EQ(tank_turret_turn_speed, 0.5f);
     EXPECT_TRUE(std::isfinite(g_CurrentPlayer->vv_theta));
     EXPECT_TRUE(std::isfinite(g_TankTurretOrientationAngleRad));
+}
+
+// A turret turn that would put the barrel through a wall leaves the turret
+// where it was; in the open it turns. The model: nodes 2, 3 and 4 place the
+// barrel's tip 400 units along the turret's axis.
+TEST_F(Tank, ABarrelIntoAWallKeepsTheTurret) {
+    static ModelRoData data[7];
+    static ModelNode nodes[7];
+    static ModelNode *switches[7];
+    static ModelFileHeader header;
+    static Model model;
+    for (int i = 0; i < 7; i++) {
+        data[i] = {};
+        nodes[i] = {};
+        nodes[i].Opcode = MODELNODE_OPCODE_GROUP;
+        nodes[i].Data = &data[i];
+        switches[i] = &nodes[i];
+    }
+    data[4].Group.Origin = {{0.0f, 0.0f, 400.0f}};
+    header = {};
+    header.Switches = switches;
+    header.numSwitches = 7;
+    model = {};
+    model.obj = &header;
+    model.scale = 1.0f;
+    struct Row {
+        f32 x;
+        bool turns;
+    };
+    for (const Row &r : {Row{400.0f, true}, Row{460.0f, false}}) {
+        tankTestReset();
+        ride(r.x, 450.0f, r.x, 450.0f, TANK_STATE_DRIVING);
+        tank.base.model = &model;
+        const f32 pi = 3.14159265f;
+        // The barrel points -z; the turn asks for +x.
+        g_TankTurretAngle = g_TankTurretOrientationAngleRad = pi;
+        g_TankTurretOrientationAngleDeg = pi / 0.08f;
+        g_TankTurretTurn = pi / 2.0f;
+        jarnviewTankMove(nullptr);
+        if (r.turns) {
+            EXPECT_NEAR(g_TankTurretAngle, 1.5f * pi, 1e-4f) << r.x;
+            EXPECT_GT(g_TankTurretOrientationAngleRad, pi + 0.1f) << r.x;
+        } else {
+            EXPECT_NEAR(g_TankTurretAngle, pi, 1e-5f) << r.x;
+            EXPECT_NEAR(g_TankTurretOrientationAngleRad, pi, 1e-5f) << r.x;
+        }
+        tank.base.model = nullptr;
+    }
 }
 
 // The push out of a wall: the smaller estimate (the wall's on a tie) times
