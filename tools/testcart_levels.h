@@ -400,8 +400,8 @@ void tcLevelIntroSetupBytes(std::vector<uint8_t> &out);
 // one-screen console on pad 9 ahead of the spawn, turned to face it, whose
 // screen shows a solid red fill (monitor list 34); a four-screen console on
 // pad 10 (lists 32-35), also facing the spawn; a tank on pad 11 in the east
-// strip (the crate's model, its turret outline a square about the pad, 20
-// shells in store); a gas container on pad 12.
+// strip (the seven-node tank model of testcart_tank.h, its turret outline a
+// square about the pad, 20 shells in store); a gas container on pad 12.
 #define TC_MECH_STAGE 45
 #define TC_MECH_LEVELSCALE 0.66f
 #define TC_MECH_WORLD(v) ((float)(v) / TC_MECH_LEVELSCALE)
@@ -410,7 +410,7 @@ void tcLevelIntroSetupBytes(std::vector<uint8_t> &out);
 #define TC_MECH_MONITOR4_PAD 10
 #define TC_MECH_MONITOR_IMAGE 34
 #define TC_MECH_MONITOR_RGB 0xFF0000u
-#define TC_MECH_TANK_MODEL TC_DAM_MODEL_BOX
+#define TC_MECH_TANK_MODEL PROP_MODEL_TANK
 #define TC_MECH_TANK_TURRET_HALF 30.0f
 #define TC_MECH_TANK_SHELLS 20
 extern const TcDamPad kTcMechPads[TC_MECH_PADS];

@@ -13,6 +13,7 @@
 #include "game/prop/setup.h"
 #include "game/prop/setupfile.h"
 #include "game/prop/monitor.h"
+#include "game/player/tank.h"
 
 #include "../../tools/testcart_levels.h"
 
@@ -143,6 +144,14 @@ TEST_F(MechanismsStage, ConsolesTankAndGasContainer) {
     EXPECT_EQ(tank->unkD8, TC_MECH_TANK_SHELLS);
     EXPECT_NEAR(tank->rect[0].x, TC_MECH_WORLD(150) - TC_MECH_TANK_TURRET_HALF, 1e-3f);
     EXPECT_NEAR(tank->rect[2].y, TC_MECH_WORLD(120) + TC_MECH_TANK_TURRET_HALF, 1e-3f);
+    // Its model's seven nodes: the hull's and the turret's heights from
+    // switches 5 and 6, the outline from the hull's box.
+    ASSERT_NE(tank->base.model, nullptr);
+    ASSERT_NE(tank->base.model->obj, nullptr);
+    EXPECT_EQ(tank->base.model->obj->numSwitches, 7);
+    const f32 scale = tank->base.model->scale;
+    EXPECT_NEAR(tankHullHeight(&tank->base), 30.0f * scale, 1e-3f);
+    EXPECT_NEAR(tankTurretHeight(&tank->base), 20.0f * scale, 1e-3f);
 }
 
 } // namespace

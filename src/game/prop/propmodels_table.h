@@ -21,6 +21,8 @@ typedef struct PropModelFileRow {
 // name the screens).
 #define PROP_MODEL_CONSOLE_ONE 44
 #define PROP_MODEL_CONSOLE_FOUR 45
+// The drivable tank: seven switch nodes (pivots, barrel, hull and turret boxes).
+#define PROP_MODEL_TANK 46
 
 // The whole model's bounding radius about its origin, in model units, for
 // the models that have one: the file carries none, and the on-screen and fog
