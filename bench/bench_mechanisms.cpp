@@ -1,8 +1,10 @@
 // One frame of the mechanisms' share of the object tick: 8 vehicles driving
 // (each move's clear-path line, volume test, clearance and the floor walks
 // round its footprint) and
-// 20 autoguns tracking and firing at the player. Per frame, to set against
-// the 16.7 ms tick.
+// 20 autoguns tracking and firing at the player, and the tank's two
+// collision tests of a frame (its hull outline and barrel against the floor's
+// edges: one that fits in the open, one that meets a wall). Per frame, to set
+// against the 16.7 ms tick.
 #include <benchmark/benchmark.h>
 
 #include "../tests/core/memp_fixture.h"
@@ -13,6 +15,7 @@
 #include "game/prop/objmove.h"
 #include "game/prop/setupfile.h"
 #include "game/prop/vehicle.h"
+#include "game/player/tank.h"
 #include "game/model/modeltypes.h"
 
 #include "../tests/level/stan_fixture.cpp"
@@ -48,12 +51,33 @@ struct FootprintModel {
     }
 };
 
+// The tank's model: a 120 x 180 hull box under the root.
+struct TankModel {
+    ModelRoData box = {};
+    ModelNode root = {}, node = {};
+    ModelFileHeader header = {};
+    Model model = {};
+    TankModel() {
+        box.BoundingBox = {0, -60.0f, 60.0f, 0.0f, 40.0f, -90.0f, 90.0f};
+        node.Opcode = MODELNODE_OPCODE_BBOX;
+        node.Data = &box;
+        root.Child = &node;
+        header.RootNode = &root;
+        header.numMatrices = 1;
+        model.obj = &header;
+        model.scale = 1.0f;
+    }
+};
+
 struct Field {
     StanFile stan;
     std::deque<FootprintModel> models;
     std::deque<VehichleRecord> trucks;
     std::deque<AutogunRecord> guns;
     PropRecord *vprops[kVehicles], *gprops[kGuns];
+    TankModel tankModel;
+    TankRecord tank = {};
+    PropRecord *tprop = nullptr;
     Field() {
         lvlTestPrepareStage(1);
         g_MaxNumRooms = 4;
@@ -90,6 +114,10 @@ struct Field {
             g.unkB8 = g.unkBC = g.unkC0 = -1;
             gprops[i] = place(&g.base, 50.0f + 45.0f * (f32)i, 900.0f);
         }
+        tank.base.header.type = PROPDEF_TANK;
+        tank.base.model = &tankModel.model;
+        tprop = place(&tank.base, 500.0f, 300.0f);
+        g_WorldTankProp = tprop;
     }
     PropRecord *place(ObjectRecord *obj, f32 x, f32 z) {
         PropRecord *prop = chrpropAllocate();
@@ -102,6 +130,7 @@ struct Field {
         return prop;
     }
     ~Field() {
+        tankTestReset();
         stanUnbindForTest();
         reset_play_data_ptrs();
     }
@@ -112,6 +141,7 @@ void BM_MechanismsFrame(benchmark::State &state) {
     Field field;
     g_GlobalTimerDelta = 1.0f;
     g_ClockTimer = 1;
+    s64 fits = 0;
     for (auto _ : state) {
         g_GlobalTimer++;
         // The vehicles drive up and down the room and turn back near its ends.
@@ -128,15 +158,36 @@ void BM_MechanismsFrame(benchmark::State &state) {
             autogunTickAim(p);
             autogunTickFire(p);
         }
+        const coord3d open = {{500.0f, 0.0f, 500.0f}}, atWall = {{960.0f, 0.0f, 500.0f}};
+        fits += jarnviewCallTankCollisionStatus(&open, field.stan.at(0), 0.0f);
+        fits += jarnviewCallTankCollisionStatus(&atWall, field.stan.at(0), 0.7853982f);
     }
     g_GlobalTimerDelta = 0.0f;
     g_ClockTimer = 0;
     // Every vehicle drove: none was refused.
     for (const VehichleRecord &v : field.trucks)
         if (v.speedtime60 >= 0.0f) state.SkipWithError("a vehicle was refused");
+    // The tank fits in the open and not at the wall.
+    if (fits != (s64)state.iterations()) state.SkipWithError("a tank test went the wrong way");
     state.SetItemsProcessed(state.iterations());
 }
 
 BENCHMARK(BM_MechanismsFrame)->Unit(benchmark::kMicrosecond);
+
+// The tank's two collision tests alone, for their share of the frame.
+void BM_TankCollisionPair(benchmark::State &state) {
+    TestBanks banks;
+    Field field;
+    const coord3d open = {{500.0f, 0.0f, 500.0f}}, atWall = {{960.0f, 0.0f, 500.0f}};
+    s64 fits = 0;
+    for (auto _ : state) {
+        fits += jarnviewCallTankCollisionStatus(&open, field.stan.at(0), 0.0f);
+        fits += jarnviewCallTankCollisionStatus(&atWall, field.stan.at(0), 0.7853982f);
+    }
+    if (fits != (s64)state.iterations()) state.SkipWithError("a tank test went the wrong way");
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_TankCollisionPair)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // function per asset. The ROM file table lists the rows in this order, which
 // is also their order in the image.
 #include "testcart_consoles.h"
+#include "testcart_tank.h"
 #include "testcart.h"
 #include "testcart_textures.h"
 #include "testcart_bgx.h"
@@ -190,6 +191,7 @@ const TcFile kTcFiles[] = {
     // The console models with monitor screens.
     {kPropModelFileRows[PROP_MODEL_CONSOLE_ONE].filename, TC_STORE_1172, tcConsoleOneBytes},
     {kPropModelFileRows[PROP_MODEL_CONSOLE_FOUR].filename, TC_STORE_1172, tcConsoleFourBytes},
+    {kPropModelFileRows[PROP_MODEL_TANK].filename, TC_STORE_1172, tcTankModelBytes},
     {"GcartridgeZ", TC_STORE_1172, tcCasingBytes},
     {"GcartrifleZ", TC_STORE_1172, tcCasingBytes},
     {"GcartblueZ", TC_STORE_1172, tcCasingBytes},

@@ -1483,6 +1483,10 @@ const TcDamPad kTcMechPads[TC_MECH_PADS] = {
     {{320, TC_DAM_FLOOR_FILE, -188}, "p4a", 4},
     {{380, TC_DAM_FLOOR_FILE, -186}, "p4a", 4},
     {{0, TC_DAM_FLOOR_FILE, 400}, "p2a", 2},    // 8: the aircraft
+    {{55, TC_DAM_FLOOR_FILE, 30}, "p1a", 1},    // 9: the one-screen monitor, facing the spawn
+    {{-150, TC_DAM_FLOOR_FILE, 120}, "p1b", 1}, // 10: the four-screen monitor, facing the spawn
+    {{150, TC_DAM_FLOOR_FILE, 120}, "p1c", 1},  // 11: the tank
+    {{-150, TC_DAM_FLOOR_FILE, -120}, "p1b", 1}, // 12: the gas container
 };
 
 TcLevelFile tcLevelMechSetup(void) {
@@ -1565,6 +1569,34 @@ TcLevelFile tcLevelMechSetup(void) {
     w.u16(0);
     w.u16(0xFFFF);
     w.zeros(8 * 4 + 4 + 4 + 4); // rotor and speeds, heading, next step, path, sound
+    // --- appended: monitors, the tank, the gas container ---
+    w.mark("propdef_monitor");
+    tcDamObject(w, 10, PROP_MODEL_CONSOLE_ONE, 9, 0, 0);
+    w.zeros(116);                  // the screen's record (set up at load)
+    w.s32(0);                      // no owner
+    w.s32(0);
+    w.s32(TC_MECH_MONITOR_IMAGE);  // a solid fill
+    w.mark("propdef_monitor4");
+    tcDamObject(w, 11, PROP_MODEL_CONSOLE_FOUR, 10, 0, 0);
+    w.zeros(4 * 116);
+    for (int i = 0; i < 4; i++) w.u8(32 + i); // the four solid fills
+    w.mark("propdef_tank");
+    tcDamObject(w, 45, TC_MECH_TANK_MODEL, 11, 0, 0);
+    w.u32(4); // the turret outline's point count
+    {
+        const float cx = TC_MECH_WORLD(150), cz = TC_MECH_WORLD(120), h = TC_MECH_TANK_TURRET_HALF;
+        const float turret[4][2] = {{cx - h, cz - h}, {cx + h, cz - h}, {cx + h, cz + h}, {cx - h, cz + h}};
+        for (const auto &pt : turret) {
+            w.f32(pt[0]);
+            w.f32(pt[1]);
+        }
+    }
+    w.zeros(8 * 4);               // reserved
+    w.zeros(4 * 5);               // firing, two angles, height smoothing, floor
+    w.s32(TC_MECH_TANK_SHELLS);   // shells in store
+    w.f32(0.0f);                  // hull yaw (from the pad)
+    w.mark("propdef_gas");
+    tcDamObject(w, 36, TC_DAM_MODEL_BOX, 12, 0, 0);
     // --- end of the mechanisms' records ---
     tcSetupRecordHead(w, 0, 0, 48);
 
@@ -1572,7 +1604,10 @@ TcLevelFile tcLevelMechSetup(void) {
     w.zeros(68);
     static const float upY[3] = {0, 1, 0}, lookZ[3] = {0, 0, 1};
     w.patch32(hdr[TCS_PADS], w.pos());
-    for (int i = 0; i < TC_MECH_PADS; i++) tcDamPad(w, kTcMechPads[i], upY, lookZ, padName[i]);
+    static const float lookMinusZ[3] = {0, 0, -1};
+    for (int i = 0; i < TC_MECH_PADS; i++)
+        tcDamPad(w, kTcMechPads[i], upY, i == TC_MECH_MONITOR_PAD || i == TC_MECH_MONITOR4_PAD ? lookMinusZ : lookZ,
+                 padName[i]);
     w.zeros(44);
     return w.finish();
 }

@@ -396,12 +396,23 @@ void tcLevelIntroSetupBytes(std::vector<uint8_t> &out);
 // pad 3 watching the spawn (its look pad 0, both sweep limits its yaw); a
 // vehicle on pad 4 in room 4 with a path over waypoints 0-2 (pads 5-7 in
 // room 4; the AI interpreter that would start it is not built); an aircraft
-// on pad 8 in room 2. Every model is the crate's. Later records (monitors,
-// the tank, the gas container) are appended after these.
+// on pad 8 in room 2. Every model is the crate's. Appended after these: a
+// one-screen console on pad 9 ahead of the spawn, turned to face it, whose
+// screen shows a solid red fill (monitor list 34); a four-screen console on
+// pad 10 (lists 32-35), also facing the spawn; a tank on pad 11 in the east
+// strip (the seven-node tank model of testcart_tank.h, its turret outline a
+// square about the pad, 20 shells in store); a gas container on pad 12.
 #define TC_MECH_STAGE 45
 #define TC_MECH_LEVELSCALE 0.66f
 #define TC_MECH_WORLD(v) ((float)(v) / TC_MECH_LEVELSCALE)
-#define TC_MECH_PADS 9
+#define TC_MECH_PADS 13
+#define TC_MECH_MONITOR_PAD 9
+#define TC_MECH_MONITOR4_PAD 10
+#define TC_MECH_MONITOR_IMAGE 34
+#define TC_MECH_MONITOR_RGB 0xFF0000u
+#define TC_MECH_TANK_MODEL PROP_MODEL_TANK
+#define TC_MECH_TANK_TURRET_HALF 30.0f
+#define TC_MECH_TANK_SHELLS 20
 extern const TcDamPad kTcMechPads[TC_MECH_PADS];
 #define TC_MECH_SPAWN_X TC_MECH_WORLD(0)
 #define TC_MECH_SPAWN_Y TC_MECH_WORLD(TC_DAM_FLOOR_FILE)
@@ -415,7 +426,17 @@ extern const TcDamPad kTcMechPads[TC_MECH_PADS];
 // The camera's yaw (16.16 of a turn): from pad 0 towards pad 3, 45 degrees.
 #define TC_MECH_CCTV_YAW 8192
 // The propDefs stream's records by index.
-enum TcMechRecord { TC_MECH_AUTOGUN, TC_MECH_CCTV, TC_MECH_VEHICLE, TC_MECH_AIRCRAFT, TC_MECH_RECORDS };
+enum TcMechRecord {
+    TC_MECH_AUTOGUN,
+    TC_MECH_CCTV,
+    TC_MECH_VEHICLE,
+    TC_MECH_AIRCRAFT,
+    TC_MECH_MONITOR,
+    TC_MECH_MONITOR4,
+    TC_MECH_TANK,
+    TC_MECH_GAS,
+    TC_MECH_RECORDS
+};
 TcLevelFile tcLevelMechSetup(void);
 void tcLevelMechSetupBytes(std::vector<uint8_t> &out);
 

@@ -228,6 +228,7 @@ TEST_F(ChrBodies, CheatScales) {
     for (const Case &k : cases) {
         SCOPED_TRACE(testing::Message() << k.grob << k.tiny << " body " << k.body << " head " << k.head);
         cheatDisableAllCheats();
+        initCheatTextBuffer();
         if (k.grob) cheatButtonHandleCheatsTurnedOn(CHEAT_GROB_MODE);
         if (k.tiny) cheatButtonHandleCheatsTurnedOn(CHEAT_TINY_JARN);
         Model *m = makeonebody(k.body, k.head, nullptr, nullptr, 1, nullptr);
@@ -237,6 +238,7 @@ TEST_F(ChrBodies, CheatScales) {
         clear_aircraft_model_obj(m);
     }
     cheatDisableAllCheats();
+    initCheatTextBuffer();
 }
 
 // Hostile numbers: out-of-range bodies and heads build nothing, and an

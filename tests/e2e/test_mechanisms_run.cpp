@@ -3,17 +3,22 @@
 // onto him (the "qv: agstat" lines every 60 ticks show sees=1, later also
 // active=1); it is reported once by the position trace (not a drone) and its
 // shots' sounds start in the first slot. A camera watches the spawn; a
-// vehicle and an aircraft stand idle (nothing drives them yet). 200 frames
-// of one tick each (QV_FIXEDTICK), so the trace's 60-tick lines come at
-// ticks 60, 120 and 180.
+// vehicle and an aircraft stand idle (nothing drives them yet). A console
+// ahead shows a solid red screen; the QV_CHEATS countdown (60 passes) turns
+// line mode on, so shot 50 is filled and shots 100 and 150 show the grey
+// coverage picture; the tank's loops never started, and the unload names both as
+// "(nil)". 200 frames of one tick each (QV_FIXEDTICK), so the trace's
+// 60-tick lines come at ticks 60, 120 and 180.
 #include <gtest/gtest.h>
 
+#include "e2e/e2e_scene.h"
 #include "e2e/e2e_util.h"
 
 #include "../../tools/testcart_levels.h"
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +29,33 @@ class MechanismsRun : public E2eCartTest {
   protected:
     void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
+
+// The share of a shot's pixels that are not near black, the share that are
+// coloured (not grey), and how many are the monitor's red (strong red, little
+// green and blue).
+struct ShotStats {
+    double lit = 0.0, coloured = 0.0;
+    int red = 0;
+};
+
+ShotStats statsOf(const E2eShot &shot) {
+    ShotStats st;
+    int lit = 0, coloured = 0, seen = 0;
+    for (int y = 0; y < shot.h; y += 2) {
+        for (int x = 0; x < shot.w; x += 2) {
+            int c[3];
+            shot.pixel(x, y, c);
+            lit += c[0] + c[1] + c[2] > 48;
+            const int hi = std::max(c[0], std::max(c[1], c[2])), lo = std::min(c[0], std::min(c[1], c[2]));
+            coloured += hi - lo > 32;
+            st.red += c[0] > 180 && c[1] < 60 && c[2] < 60;
+            seen++;
+        }
+    }
+    st.lit = seen ? (double)lit / seen : 0.0;
+    st.coloured = seen ? (double)coloured / seen : 0.0;
+    return st;
+}
 
 std::vector<std::string> linesWith(const std::string &o, const char *what) {
     std::vector<std::string> out;
@@ -70,6 +102,29 @@ TEST_F(MechanismsRun, AnAutogunTurnsOntoThePlayerAndFires) {
         const std::string tail = " -> slot0";
         EXPECT_TRUE(line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
             << line;
+    }
+
+    // The tank's loops never played.
+    EXPECT_NE(o.find("qv: snd: stage unload - tank sfx engine=(nil) (state 0) motion=(nil) (state 0)"),
+              std::string::npos)
+        << o;
+
+    // Shot 50 is filled, in colour, with the console's red screen. Line mode
+    // from the cheat countdown shows the picture's coverage instead: a grey
+    // picture, covered pixels white and the edges of polygons dark, so shots
+    // 100 and 150 hold no colour and no red screen.
+    const E2eShot filled(e2eReadFile(dir + "/shot_00050.bmp"));
+    ASSERT_TRUE(filled.ok()) << o;
+    const ShotStats f = statsOf(filled);
+    EXPECT_GT(f.lit, 0.5) << "filled frame";
+    EXPECT_GT(f.red, 4) << "the monitor's red screen";
+    EXPECT_GT(f.coloured, 0.05) << "filled frame";
+    for (const char *name : {"/shot_00100.bmp", "/shot_00150.bmp"}) {
+        const E2eShot lines(e2eReadFile(dir + name));
+        ASSERT_TRUE(lines.ok()) << name << "\n" << o;
+        const ShotStats l = statsOf(lines);
+        EXPECT_EQ(l.red, 0) << name;
+        EXPECT_LT(l.coloured, f.coloured / 10) << name << " coloured " << l.coloured << " against " << f.coloured;
     }
 }
 

@@ -74,6 +74,7 @@ void LevelTest::TearDown() {
     memset(g_CheatActivated, 0, sizeof g_CheatActivated);
     g_AppendCheatSinglePlayer = 0;
     cheatDisableAllCheats();
+    initCheatTextBuffer();
     memset(s_CfgMpCheats, 0, sizeof s_CfgMpCheats);
     speedgraphframes = 1;
     portTickDelta = 1.0f;

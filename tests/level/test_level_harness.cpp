@@ -46,6 +46,7 @@ protected:
             PitemZ_entries[m] = {&box_.header, "PtestoneZ", 1.0f};
         }
         cheatDisableAllCheats();
+        initCheatTextBuffer();
         g_PortCheatCountdown = 60;
         g_PortSpawnWepCountdown = 120;
     }
@@ -57,6 +58,7 @@ protected:
         for (int m = 1; m <= 9; m++) PitemZ_entries[m] = savedRows_[m];
         modelmgrResetSlotCounts();
         cheatDisableAllCheats();
+        initCheatTextBuffer();
         g_CurrentPlayer = saved_;
         g_VisibleToGuardsFlag = 1;
     }

@@ -114,11 +114,20 @@ TEST_F(StageLoad, CheatsSwitchFindsRocketsInAnyCase) {
         g_CheatActivated[CHEAT_ENEMY_ROCKETS] = 0;
         g_AppendCheatSinglePlayer = 0;
         cheatDisableAllCheats();
+        initCheatTextBuffer();
         setEnv("QV_CHEATS", r.value);
+        debStandinTraceBegin();
         load(57, 1);
         EXPECT_EQ(g_CheatActivated[CHEAT_ENEMY_ROCKETS] != 0, r.rockets) << r.value;
-        // Turned on at load, so guards made from the setup carry rockets.
-        EXPECT_EQ(cheatIsActive(CHEAT_ENEMY_ROCKETS) != 0, r.rockets) << r.value;
+        // Turned on at load before the setup's objects are made, so guards
+        // made from the setup carry rockets; the masks are cleared after them.
+        const std::vector<std::string> t = trace();
+        const int on = at(t, "cheatButtonHandleCheatsTurnedOn");
+        EXPECT_EQ(on >= 0, r.rockets) << r.value;
+        if (r.rockets) {
+            EXPECT_LT(on, at(t, "proplvreset2")) << r.value;
+        }
+        EXPECT_FALSE(cheatIsActive(CHEAT_ENEMY_ROCKETS)) << r.value;
     }
 }
 

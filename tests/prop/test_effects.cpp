@@ -46,6 +46,7 @@ class Effects : public ::testing::Test {
     }
     void TearDown() override {
         cheatDisableAllCheats();
+        initCheatTextBuffer();
         reset_play_data_ptrs();
         explosionPoolsReset();
         g_BgRoomTable = savedTable_;
@@ -226,6 +227,7 @@ TEST_F(Effects, DecalCornersColoursAndPasses) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         cheatDisableAllCheats();
+        initCheatTextBuffer();
         if (c.paint) cheatButtonHandleCheatsTurnedOn(CHEAT_PAINTBALL);
         ASSERT_EQ(cheatIsActive(CHEAT_PAINTBALL) != 0, c.paint);
         const s32 at = g_NumImpactEntries;

@@ -12,11 +12,16 @@
 #include "game/prop/proptick_standins.h"
 #include "game/prop/setup.h"
 #include "game/prop/setupfile.h"
+#include "game/prop/monitor.h"
+#include "game/player/tank.h"
 
 #include "../../tools/testcart_levels.h"
 
 #include <math.h>
 #include <stdlib.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -102,6 +107,51 @@ TEST_F(MechanismsStage, RecordsBecomeMechanismsAndTheGunTurnsOntoTheSpawn) {
         cctvTick(cam->base.prop);
     }
     EXPECT_EQ(cam->timer, 50);
+}
+
+} // namespace
+
+namespace {
+
+// The appended records: a console facing the spawn whose screen runs the red
+// fill's list, a four-screen console on the four fills, the tank with its
+// four-point turret outline and shells in store, and the gas container.
+TEST_F(MechanismsStage, ConsolesTankAndGasContainer) {
+    LEVEL_NEEDS_TEST_CART();
+    load(TC_MECH_STAGE, 1);
+    MonitorObjRecord *mon = (MonitorObjRecord *)setupCommandGetObject(TC_MECH_STAGE, TC_MECH_MONITOR);
+    MultiMonitorObjRecord *mon4 = (MultiMonitorObjRecord *)setupCommandGetObject(TC_MECH_STAGE, TC_MECH_MONITOR4);
+    TankRecord *tank = (TankRecord *)setupCommandGetObject(TC_MECH_STAGE, TC_MECH_TANK);
+    ObjectRecord *gas = setupCommandGetObject(TC_MECH_STAGE, TC_MECH_GAS);
+    ASSERT_NE(mon, nullptr);
+    ASSERT_NE(mon4, nullptr);
+    ASSERT_NE(tank, nullptr);
+    ASSERT_NE(gas, nullptr);
+    EXPECT_EQ(mon->base.header.type, PROPDEF_MONITOR);
+    EXPECT_EQ(mon4->base.header.type, PROPDEF_MULTI_MONITOR);
+    EXPECT_EQ(tank->base.header.type, PROPDEF_TANK);
+    EXPECT_EQ(gas->header.type, PROPDEF_GAS_RELEASING);
+    for (ObjectRecord *o : {&mon->base, &mon4->base, &tank->base, gas}) EXPECT_NE(o->prop, nullptr);
+    EXPECT_EQ(mon->ImageNum, TC_MECH_MONITOR_IMAGE);
+    EXPECT_EQ(monitorRecordAt(mon->monitor)->cmdlist, monitorListWords(TC_MECH_MONITOR_IMAGE, nullptr));
+    // Turned to face the spawn (its screen side towards -z).
+    EXPECT_LT(mon->base.mtx.m[2][2], 0.0f);
+    std::vector<int> fills;
+    for (u8 n : mon4->ImageNums) fills.push_back(n);
+    std::sort(fills.begin(), fills.end());
+    EXPECT_EQ(fills, (std::vector<int>{32, 33, 34, 35}));
+    EXPECT_EQ((intptr_t)tank->collision, 4);
+    EXPECT_EQ(tank->unkD8, TC_MECH_TANK_SHELLS);
+    EXPECT_NEAR(tank->rect[0].x, TC_MECH_WORLD(150) - TC_MECH_TANK_TURRET_HALF, 1e-3f);
+    EXPECT_NEAR(tank->rect[2].y, TC_MECH_WORLD(120) + TC_MECH_TANK_TURRET_HALF, 1e-3f);
+    // Its model's seven nodes: the hull's and the turret's heights from
+    // switches 5 and 6, the outline from the hull's box.
+    ASSERT_NE(tank->base.model, nullptr);
+    ASSERT_NE(tank->base.model->obj, nullptr);
+    EXPECT_EQ(tank->base.model->obj->numSwitches, 7);
+    const f32 scale = tank->base.model->scale;
+    EXPECT_NEAR(tankHullHeight(&tank->base), 30.0f * scale, 1e-3f);
+    EXPECT_NEAR(tankTurretHeight(&tank->base), 20.0f * scale, 1e-3f);
 }
 
 } // namespace

@@ -122,6 +122,7 @@ void lvInit(void) {
 }
 
 s32 lvlGetCurrentStageToLoad(void) { return sStageToLoad; }
+void lvlTestSetStageToLoad(s32 stage) { sStageToLoad = stage; }
 s32 lvlGetSelectedDifficulty(void) { return sSelectedDifficulty; }
 void lvlSetSelectedDifficulty(s32 d) { sSelectedDifficulty = d; }
 s32 lvlGetControlsLockedFlag(void) { return g_LvlControlsLocked; }

@@ -64,3 +64,5 @@ extern SndState *g_MpSoundStateRelated;
 // the banks, players and frame memory as the stage loop sets them up before
 // a load (0 players: the front end's one full-screen record).
 void lvlTestPrepareStage(s32 players);
+// Sets the stage the load last took (tests of code that asks which it is).
+void lvlTestSetStageToLoad(s32 stage);

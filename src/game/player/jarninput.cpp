@@ -46,13 +46,7 @@ const MoveData *jarninputLastMoveData(void) { return &sLastMoveData; }
 
 // Tank state the input step writes on entry and exit (the tank's code owns it).
 #include "game/player/player_input.h"
-__attribute__((weak)) f32 g_TankTurretVerticalAngle, g_TankTurretVerticalAngleRelated;
-__attribute__((weak)) f32 g_TankTurretAngle, g_TankTurretOrientationAngleRad, g_TankTurretOrientationAngleDeg;
-__attribute__((weak)) f32 g_TankOrientationAngle, tank_turret_turn_speed, g_TankTurnSpeed;
-__attribute__((weak)) s32 g_EnterTankAudioState, g_TankDamagePenaltyTicks;
-__attribute__((weak)) f32 g_TankEnterJarnHorizAngleDeg, g_TankEnterJarnVertAngleDeg;
-__attribute__((weak)) coord3d g_EnterTankCoord;
-__attribute__((weak)) f32 g_TankEnteringSitHeight, g_TankEnteringSitHeightRemain;
+#include "game/player/tank.h"
 
 // Switches read once per run (-1 unread).
 static s32 sSwMouseGate = -1, sSwPadLook = -1, sSwCutDbg = -1, sSwBlockDbg = -1;

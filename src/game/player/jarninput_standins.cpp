@@ -11,8 +11,6 @@
 
 #define WEAK __attribute__((weak))
 
-WEAK PropRecord *g_PlayerTankProp;
-WEAK s32 g_JarnCanEnterTank;
 
 // Actions are disabled while a multiplayer player's match menu is open.
 WEAK s32 disablePlayerActionsWhenPausedOrInMpMenu(void) {
@@ -35,7 +33,6 @@ WEAK f32 get_item_in_hand_zoom(void) { return gunGetZoomStat(getCurrentPlayerWea
 WEAK void camera_sniper_zoom_in(f32) { debStandinNote("camera_sniper_zoom_in"); }
 WEAK void camera_sniper_zoom_out(f32) { debStandinNote("camera_sniper_zoom_out"); }
 WEAK void trigger_remote_mine_detonation(void) { debStandinNote("trigger_remote_mine_detonation"); }
-WEAK void jarnviewTankModelRotationRelated(void) { debStandinNote("jarnviewTankModelRotationRelated"); }
 // The crosshair jumps to its target: the filter without damping places the
 // crosshair on screen and the guns' aim point there.
 WEAK void jarnviewSetCrosshairTarget(f32 x, f32 y, f32, f32) {

@@ -919,7 +919,6 @@ Gfx *write_stan_tiles_in_yellow(Gfx *gdl) {
     return gdl;
 }
 
-void cleanupSFXRelated(void) { debStandinNote("cleanupSFXRelated"); }
 
 
 

@@ -31,6 +31,8 @@ static void propModelsFill(void) {
     sHeaders[PROP_MODEL_CONSOLE_ONE].numSwitches = 1;
     sHeaders[PROP_MODEL_CONSOLE_FOUR].Skeleton = &skeleton_console_four_screen;
     sHeaders[PROP_MODEL_CONSOLE_FOUR].numSwitches = 4;
+    // The tank's file starts with its seven switch words.
+    sHeaders[PROP_MODEL_TANK].numSwitches = 7;
 }
 
 s32 modelLoad(s32 model) {

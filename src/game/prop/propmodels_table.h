@@ -21,6 +21,8 @@ typedef struct PropModelFileRow {
 // name the screens).
 #define PROP_MODEL_CONSOLE_ONE 44
 #define PROP_MODEL_CONSOLE_FOUR 45
+// The drivable tank: seven switch nodes (pivots, barrel, hull and turret boxes).
+#define PROP_MODEL_TANK 46
 // The console maker's logo on the title screens.
 #define PROP_MODEL_PAVROSTA_LOGO 276
 

@@ -19,12 +19,6 @@ WEAK void loop_set_sound_effect_all_slots(void) {
 WEAK void chrUpdatePropRooms(PropRecord *) {
     debStandinNote("chrUpdatePropRooms");
 }
-WEAK struct ObjectRecord * get_ptr_for_players_tank(void) {
-    return nullptr;
-}
-WEAK s32 currentPlayerInTank(void) {
-    return 0;
-}
 WEAK void tankSetMatrices(PropRecord *) {
     debStandinNote("tankSetMatrices");
 }
