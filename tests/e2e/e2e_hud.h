@@ -30,8 +30,8 @@ struct E2eBox {
 // in a shot of w x h pixels. The ammo icons are all the width of the first.
 inline void e2eHudCounterBoxes(s32 hand, int w, int h, E2eBox *magazine, E2eBox *other) {
     const f32 screen[2] = {0.0f, (f32)E2E_HUD_FRAME_W};
-    const HudCounterPlace at =
-        hudCounterPlace(hand, 1, 0, E2E_HUD_FRAME_W, E2E_HUD_FRAME_H, screen, kImgStaticRuns[IMGS_AMMO0].width);
+    const HudCounterPlace at = hudCounterPlace(hand, 1, 0, E2E_HUD_FRAME_W, E2E_HUD_FRAME_H, screen,
+                                               kImgStaticRuns[IMGS_AMMO0].width);
     const int span = E2E_HUD_DIGIT_CELL * E2E_HUD_COUNTER_DIGITS;
     const float sx = (float)w / E2E_HUD_FRAME_W, sy = (float)h / E2E_HUD_FRAME_H;
     auto box = [&](int anchor, int align) {

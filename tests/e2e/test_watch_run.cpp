@@ -72,13 +72,14 @@ void expectHealthArc(const E2eShot &shot, float fade, const char *what) {
         const float wx = 0.375f * (i0.coord[0] + i1.coord[0]) + 0.125f * (o0.coord[0] + o1.coord[0]);
         const float wz = 0.375f * (i0.coord[2] + i1.coord[2]) + 0.125f * (o0.coord[2] + o1.coord[2]);
         const int px = (int)((wx - x[0]) / (x[1] - x[0]) * (float)shot.w);
-        const int py = (int)((WATCH_GAUGE_HALF_HEIGHT + wz) / (2.0f * WATCH_GAUGE_HALF_HEIGHT) * (float)shot.h);
+        const int py =
+            (int)((WATCH_GAUGE_HALF_HEIGHT + wz) / (2.0f * WATCH_GAUGE_HALF_HEIGHT) * (float)shot.h);
         ASSERT_LT(px, shot.w / 2) << "the health arc is on the left";
         int c[3];
         shot.pixel(px, py, c);
         for (int k = 0; k < 3; k++)
-            EXPECT_NEAR(c[k], want[k] * fade, 12.0f) << what << " segment " << i << " at " << px << "," << py
-                                                      << " channel " << k;
+            EXPECT_NEAR(c[k], want[k] * fade, 12.0f)
+                << what << " segment " << i << " at " << px << "," << py << " channel " << k;
         checked++;
     }
     EXPECT_GE(checked, 8) << what;
@@ -153,8 +154,8 @@ TEST_F(WatchRun, TheWatchOpensAndTheKillClosesIt) {
     const float shade = (float)w[0] / watch[0];
     EXPECT_GT(shade, 0.4f) << "the watch at the centre: " << w[0] << "," << w[1] << "," << w[2];
     for (int k = 1; k < 3; k++)
-        EXPECT_NEAR(w[k], watch[k] * shade, 12.0f) << "the watch at the centre, channel " << k << ": " << w[0]
-                                                   << "," << w[1] << "," << w[2];
+        EXPECT_NEAR(w[k], watch[k] * shade, 12.0f)
+            << "the watch at the centre, channel " << k << ": " << w[0] << "," << w[1] << "," << w[2];
 
     // Shot 400: the dead player's view is red.
     const E2eShot shot(e2eReadFile(dir + "/shot_00400.bmp"));

@@ -303,7 +303,8 @@ TEST_F(HudTest, ArcPartialSegmentsAndTheUpperSteps) {
 // two diagonals (1-2 or 0-3). Sharing a side instead leaves a notch in the
 // segment and draws part of it twice.
 void expectQuadSplit(const Gfx &g) {
-    const u32 tri[2][3] = {{g.w1 & 0xF, g.w1 >> 4 & 0xF, g.w0 & 0xF}, {g.w1 >> 8 & 0xF, g.w1 >> 12 & 0xF, g.w0 >> 4 & 0xF}};
+    const u32 tri[2][3] = {{g.w1 & 0xF, g.w1 >> 4 & 0xF, g.w0 & 0xF},
+                           {g.w1 >> 8 & 0xF, g.w1 >> 12 & 0xF, g.w0 >> 4 & 0xF}};
     EXPECT_EQ(g.w0 & 0x00FFFF00u, 0u) << "only two triangles";
     EXPECT_EQ(g.w1 & 0xFFFF0000u, 0u) << "only two triangles";
     u32 uses[4] = {};
