@@ -12,8 +12,11 @@
 #define TC_WATCH_PAD_NAME "GjoypadZ"
 // The hands' pivots (entries 0-2 of the switch table), model units.
 #define TC_WATCH_PIVOTS {{0.0f, 60.0f, 0.0f}, {0.0f, 70.0f, 0.0f}, {0.0f, 80.0f, 0.0f}}
-// The watch's box (x, y and z bounds, model units) and colour.
-#define TC_WATCH_BOX {-500, 500, -40, 40, -500, 500}
+// The watch's box (x, y and z bounds, model units) and colour. The still
+// raise leaves the model's root 12 units behind the eye, scaled by 0.01 and
+// tipped with the view's pitch; the box sits where that brings it about 50
+// units ahead of the fully open watch's view, across its centre.
+#define TC_WATCH_BOX {-500, 500, -3320, -3240, 4570, 5720}
 #define TC_WATCH_RGBA 0xE0C040FFu
 // The pad's box and colour; part k's joint sits at x = 40 k - 260.
 #define TC_PAD_BOX {-300, 300, -40, 40, -200, 200}

@@ -5,8 +5,13 @@
 // (Room 1's first run of tiles, p1a with the portal's link, is not in the
 // level's room index, so no spawn can be put on it.) A slow machine runs
 // several ticks a frame, so the walk is judged by its trace.
+//
+// The dual-SRM gift arms the player on the way (300 render passes after the
+// stage load), so the last shot also shows the right hand's ammo counter in
+// the cartridge's HUD font: white numbers in their grey outline.
 #include <gtest/gtest.h>
 
+#include "e2e/e2e_hud.h"
 #include "e2e/e2e_scene.h"
 #include "e2e/e2e_util.h"
 
@@ -69,6 +74,7 @@ TEST_F(WalkRun, TheWalkMeetsRoomTwosEdgeAndSlidesIntoTheCorner) {
                         {"QV_BLOCKTRACE", "1"},
                         {"QV_BLOCKDBG", "1"},
                         {"QV_ROOM_AUDIT", "1"},
+                        {"QV_CHEATS", "dualsrm"},
                         {"QV_SHOT", "450"},
                         {"QV_FRAMES", "460"}},
                              E2E_STREAMS_FILE, 900);
@@ -105,6 +111,17 @@ TEST_F(WalkRun, TheWalkMeetsRoomTwosEdgeAndSlidesIntoTheCorner) {
     EXPECT_GT(c[1], 200) << "green floor";
     EXPECT_LT(c[0] * 2, c[1]);
     EXPECT_LT(c[2] * 2, c[1]);
+
+    // The right hand's counter: near-white numbers (every channel at least
+    // 240) in their outline's grey (100 +- 12), on both sides of the icon.
+    E2eBox magazine, carried;
+    e2eHudCounterBoxes(GUNRIGHT, after.w, after.h, &magazine, &carried);
+    for (const E2eBox &b : {magazine, carried}) {
+        const E2eHudTextCount n = e2eHudCountText(after, b);
+        EXPECT_GT(n.white, 5) << "box " << b.x0 << "," << b.y0 << " - " << b.x1 << "," << b.y1;
+        EXPECT_GT(n.grey, 5) << "box " << b.x0 << "," << b.y0 << " - " << b.x1 << "," << b.y1;
+        EXPECT_GT(n.outlined, 5) << n.white << " near-white, " << n.grey << " grey";
+    }
 #endif
 }
 

@@ -7,18 +7,26 @@
 // solo death camera has taken the view and the movement step that ticks the
 // watch no longer runs.
 //
-// The HUD's and the watch screen's own checks (the magazine digits, the
-// health arc, the watch model at the centre) join this run with their code.
+// The screenshots every 50 frames show the HUD and the watch: the shot at
+// frame 60 takes a round from the magazine between shots 50 and 100; both
+// show the health arc on the left (shot 50 still darkened by the stage
+// start's fade from black, which dims the HUD as much as the view); shot 300
+// the open watch's model at the centre.
 #include <gtest/gtest.h>
 
+#include "e2e/e2e_hud.h"
 #include "e2e/e2e_scene.h"
 #include "e2e/e2e_util.h"
 
+#include "game/player/watchview.h"
+
 #include "../../tools/testcart_levels.h"
+#include "../../tools/testcart_watch.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,6 +50,41 @@ std::vector<int> pauseStates(const std::string &o) {
     return out;
 }
 
+// The health arc's drawn segments at full health, each sampled a quarter
+// of the way out from its inner edge, halfway along: the vertices the HUD
+// builds, through the gauges' projection over the whole (solo, 4:3) view,
+// seen from above with -z up. Every channel is the vertices' colour times
+// fade (1 when the view is not darkened); segments whose green is 60 or
+// less (the top ones, under the message line) are left out.
+void expectHealthArc(const E2eShot &shot, float fade, const char *what) {
+    damage_display_val v[HUD_ARC_VERTICES];
+    hudMakeDamageSegments(v, HUD_ARC_VERTICES, HUD_ARC_SIDE_HEALTH, 1.0f);
+    f32 x[4];
+    watchGaugeRanges(1.0f, 1.0f, 1.0f, 0.0f, 0, x);
+    int checked = 0;
+    for (int i = 0; i <= HUD_ARC_VERTICES / 2 - 2; i++) {
+        if (!hudArcSegmentDrawn(i)) continue;
+        const Vertex &o0 = v[2 * i], &i0 = v[2 * i + 1], &o1 = v[2 * i + 2], &i1 = v[2 * i + 3];
+        ASSERT_EQ(o0.rgba[3], 255) << "full health fills segment " << i;
+        const float want[3] = {0.5f * (o0.rgba[0] + o1.rgba[0]), 0.5f * (o0.rgba[1] + o1.rgba[1]),
+                               0.5f * (o0.rgba[2] + o1.rgba[2])};
+        if (want[1] <= 60.0f) continue;
+        const float wx = 0.375f * (i0.coord[0] + i1.coord[0]) + 0.125f * (o0.coord[0] + o1.coord[0]);
+        const float wz = 0.375f * (i0.coord[2] + i1.coord[2]) + 0.125f * (o0.coord[2] + o1.coord[2]);
+        const int px = (int)((wx - x[0]) / (x[1] - x[0]) * (float)shot.w);
+        const int py =
+            (int)((WATCH_GAUGE_HALF_HEIGHT + wz) / (2.0f * WATCH_GAUGE_HALF_HEIGHT) * (float)shot.h);
+        ASSERT_LT(px, shot.w / 2) << "the health arc is on the left";
+        int c[3];
+        shot.pixel(px, py, c);
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(c[k], want[k] * fade, 12.0f)
+                << what << " segment " << i << " at " << px << "," << py << " channel " << k;
+        checked++;
+    }
+    EXPECT_GE(checked, 8) << what;
+}
+
 TEST_F(WatchRun, TheWatchOpensAndTheKillClosesIt) {
     E2eEnv env = {{"QV_STAGE", std::to_string(TC_ARMED_STAGE)},
                   {"QV_STAGE_AFTER", "0"},
@@ -61,6 +104,59 @@ TEST_F(WatchRun, TheWatchOpensAndTheKillClosesIt) {
     EXPECT_EQ(pauseStates(o), (std::vector<int>{0, 1, 2, 3, 4, 5, 12, 6, 7, 8})) << o;
     const std::string log = e2eReadFile(dir + "/watchdbg.log");
     EXPECT_NE(log.find(" pausing 1"), std::string::npos) << log.substr(0, 400);
+
+    // Shots 50 and 100: the magazine's number changed with the round fired
+    // at frame 60, the carried count did not. The text's face is compared
+    // by where it is, the fade at shot 50 aside.
+    const E2eShot before(e2eReadFile(dir + "/shot_00050.bmp")), after(e2eReadFile(dir + "/shot_00100.bmp"));
+    ASSERT_TRUE(before.ok() && after.ok()) << o;
+    ASSERT_EQ(before.w, after.w);
+    E2eBox magazine, carried;
+    e2eHudCounterBoxes(GUNRIGHT, after.w, after.h, &magazine, &carried);
+    const std::vector<bool> magBefore = e2eHudTextFace(before, magazine, 0.6f),
+                            magAfter = e2eHudTextFace(after, magazine, 0.6f);
+    const std::vector<bool> carriedBefore = e2eHudTextFace(before, carried, 0.6f),
+                            carriedAfter = e2eHudTextFace(after, carried, 0.6f);
+    EXPECT_GT(std::count(magAfter.begin(), magAfter.end(), true), 5) << "the magazine's digits";
+    EXPECT_GT(std::count(carriedAfter.begin(), carriedAfter.end(), true), 5) << "the carried count's digits";
+    EXPECT_NE(magBefore, magAfter) << "the magazine's digits did not change";
+    EXPECT_EQ(carriedBefore, carriedAfter) << "the carried count changed";
+    // At full brightness the numbers are white inside their grey outline.
+    const E2eHudTextCount text = e2eHudCountText(after, magazine);
+    EXPECT_GT(text.outlined, 5) << text.white << " near-white, " << text.grey << " grey";
+
+    // The health arc on the left, at shot 50 under the fade (its colours
+    // dimmed as much as the view's pure red floor there).
+    int floor[3];
+    before.pixel(before.w / 2, before.h - 3, floor);
+    const float fade = (float)floor[0] / 255.0f;
+    EXPECT_GE(fade, 0.5f) << "the floor's red at shot 50: " << floor[0];
+    expectHealthArc(before, fade, "shot 50");
+    expectHealthArc(after, 1.0f, "shot 100");
+
+    // The open watch's model loads and is drawn (the debug line's "R 1")
+    // while the watch is fully open (state 5); at shot 300 its box covers
+    // the centre of the view in the model's colour, shaded evenly.
+    EXPECT_EQ(o.find("model " TC_WATCH_HAND_NAME " could not be converted"), std::string::npos) << o;
+    EXPECT_EQ(o.find("qv: watch: model has"), std::string::npos) << o;
+    EXPECT_NE(log.find(" W 5/"), std::string::npos) << log.substr(0, 400);
+    for (size_t at = log.find(" W 5/"); at != std::string::npos; at = log.find(" W 5/", at + 1)) {
+        const size_t end = log.find('\n', at);
+        const std::string line = log.substr(at, end - at);
+        EXPECT_NE(line.find(" R 1 "), std::string::npos) << "the open watch not drawn: " << line;
+    }
+    const E2eShot open(e2eReadFile(dir + "/shot_00300.bmp"));
+    ASSERT_TRUE(open.ok()) << o;
+    int w[3];
+    open.pixel(open.w / 2, open.h / 2, w);
+    const float watch[3] = {(float)(TC_WATCH_RGBA >> 24), (float)(TC_WATCH_RGBA >> 16 & 0xFF),
+                            (float)(TC_WATCH_RGBA >> 8 & 0xFF)};
+    const float shade = (float)w[0] / watch[0];
+    EXPECT_GT(shade, 0.4f) << "the watch at the centre: " << w[0] << "," << w[1] << "," << w[2];
+    for (int k = 1; k < 3; k++)
+        EXPECT_NEAR(w[k], watch[k] * shade, 12.0f)
+            << "the watch at the centre, channel " << k << ": " << w[0] << "," << w[1] << "," << w[2];
+
     // Shot 400: the dead player's view is red.
     const E2eShot shot(e2eReadFile(dir + "/shot_00400.bmp"));
     ASSERT_TRUE(shot.ok()) << o;

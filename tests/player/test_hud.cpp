@@ -297,6 +297,35 @@ TEST_F(HudTest, ArcPartialSegmentsAndTheUpperSteps) {
     }
 }
 
+// A segment's two triangles of its four loaded vertices (outer and inner
+// corner at the near end, 0 and 1, and at the far end, 2 and 3) cover its
+// quad 0-1-3-2: between them they use all four corners and share one of the
+// two diagonals (1-2 or 0-3). Sharing a side instead leaves a notch in the
+// segment and draws part of it twice.
+void expectQuadSplit(const Gfx &g) {
+    const u32 tri[2][3] = {{g.w1 & 0xF, g.w1 >> 4 & 0xF, g.w0 & 0xF},
+                           {g.w1 >> 8 & 0xF, g.w1 >> 12 & 0xF, g.w0 >> 4 & 0xF}};
+    EXPECT_EQ(g.w0 & 0x00FFFF00u, 0u) << "only two triangles";
+    EXPECT_EQ(g.w1 & 0xFFFF0000u, 0u) << "only two triangles";
+    u32 uses[4] = {};
+    for (const auto &t : tri) {
+        EXPECT_TRUE(t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) << std::hex << g.w0 << " " << g.w1;
+        for (u32 v : t) {
+            ASSERT_LT(v, 4u);
+            uses[v]++;
+        }
+    }
+    // The shared corners appear twice, the others once.
+    std::vector<u32> shared;
+    for (u32 v = 0; v < 4; v++) {
+        EXPECT_GE(uses[v], 1u) << "corner " << v << " left out";
+        if (uses[v] == 2) shared.push_back(v);
+    }
+    ASSERT_EQ(shared.size(), 2u) << std::hex << g.w0 << " " << g.w1;
+    const bool diagonal = (shared[0] == 1 && shared[1] == 2) || (shared[0] == 0 && shared[1] == 3);
+    EXPECT_TRUE(diagonal) << "shared edge " << shared[0] << "-" << shared[1];
+}
+
 TEST_F(HudTest, GaugeListLeavesGapsAtNineThirteenSeventeenTwentyOne) {
     damage_display_val v[HUD_ARC_VERTICES];
     hudMakeDamageSegments(v, HUD_ARC_VERTICES, HUD_ARC_SIDE_HEALTH, 1.0f);
@@ -310,8 +339,7 @@ TEST_F(HudTest, GaugeListLeavesGapsAtNineThirteenSeventeenTwentyOne) {
             EXPECT_EQ(g->w0, 0x04300040u);
             EXPECT_EQ(g->w1, (u32)(uintptr_t)&v[2 * seg]);
         } else if ((g->w0 >> 24) == 0xB1) {
-            EXPECT_EQ(g->w0, 0xB1000032u);
-            EXPECT_EQ(g->w1, 0x00002010u);
+            expectQuadSplit(*g);
             drawn.push_back(seg);
         }
     }

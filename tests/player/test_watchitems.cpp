@@ -216,7 +216,7 @@ TEST(WatchCartridgeModels, LoadWithTheItemTablesCounts) {
         SCOPED_TRACE(r.name);
         ASSERT_FALSE(r.file.be.empty()) << "the layout adds up";
         ASSERT_STREQ(gitem_structs[r.item].item_file_name, r.name);
-        ModelFileHeader h = *gitem_structs[r.item].item_header;
+        ModelFileHeader h = *get_ptr_weapon_model_header_line(r.item);
         u8 *buf = (u8 *)malloc(r.file.be.size());
         memcpy(buf, r.file.be.data(), r.file.be.size());
         ::testing::internal::CaptureStderr();
@@ -282,8 +282,25 @@ class WatchCart : public ModelCart {
     f32 savedSpeed = 0;
 };
 
+// The hands' loader takes a model's counts from the item's header record:
+// the bare hand's and the pad's files carry none, so the look-up itself
+// gives them (the program links no file that could set them beforehand).
+TEST(WatchModelHeaders, TheLookUpGivesTheHandsAndThePadsCounts) {
+    const struct {
+        s32 item, switches, matrices;
+    } rows[] = {{ITEM_SUIT_LF_HAND, WATCH_HAND_MODEL_SWITCHES, WATCH_HAND_MODEL_MATRICES},
+                {ITEM_JOYPAD, WATCH_PAD_MODEL_SWITCHES, WATCH_PAD_MODEL_MATRICES}};
+    for (const auto &r : rows) {
+        const ModelFileHeader *h = get_ptr_weapon_model_header_line(r.item);
+        ASSERT_NE(h, nullptr) << r.item;
+        EXPECT_EQ(h->numSwitches, r.switches) << r.item;
+        EXPECT_EQ(h->numMatrices, r.matrices) << r.item;
+        EXPECT_FLOAT_EQ(h->BoundingVolumeRadius, WATCH_MODELS_RADIUS) << r.item;
+    }
+}
+
 TEST_F(WatchCart, TheWatchTakesItsRaiseAtHalfTheTransitionSpeed) {
-    ModelFileHeader h = *gitem_structs[ITEM_SUIT_LF_HAND].item_header;
+    ModelFileHeader h = *get_ptr_weapon_model_header_line(ITEM_SUIT_LF_HAND);
     load(&h, TC_WATCH_HAND_NAME);
     ASSERT_EQ(MODELNODE_KIND(h.RootNode), MODELNODE_OPCODE_GROUP);
     sWatchPlayer.copy_of_body_obj_header[GUNLEFT] = &h;

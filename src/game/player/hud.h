@@ -135,6 +135,20 @@ typedef struct TargetTexel {
 } TargetTexel;
 extern const TargetTexel kTargetTexels[HUD_TARGET_TEXELS];
 
+// Where one hand's counter goes in a view with left, right and bottom edges
+// L, R and B: the icon's centre x and the base its y offset is added to, the
+// magazine's and the other number's anchor x and alignment, and the numbers'
+// centre y. screen holds the player's screen left and width; iconW is the
+// icon's width (HUD_NO_ICON_W without one).
+#define HUD_NO_ICON_W 5
+typedef struct HudCounterPlace {
+    s32 iconX, iconBase;
+    s32 magX, magAlign;
+    s32 otherX, otherAlign;
+    s32 y;
+} HudCounterPlace;
+HudCounterPlace hudCounterPlace(s32 hand, s32 players, s32 L, s32 R, s32 B, const f32 screen[2], s32 iconW);
+
 void gunSetGunAmmoVisible(s32 reason, s32 enable);
 void gunSetSightVisible(s32 reason, s32 visible);
 Gfx *generate_ammo_total_microcode(Gfx *gdl);

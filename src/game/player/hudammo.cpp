@@ -28,8 +28,6 @@
 #define HUD_MARGIN_FEW 59
 #define HUD_MARGIN_MANY_LEFT 43
 #define HUD_MARGIN_MANY_RIGHT 109
-// Width taken for spacing by a type without icon.
-#define HUD_NO_ICON_W 5
 #define HUD_TIMER_X_HIDDEN 74
 #define HUD_WIDE_MIN 1.001f
 #define HUD_SIGHT_HALF 16.0f
@@ -184,7 +182,51 @@ static Gfx *hudDrawCounts(Gfx *gdl, const HudCounter &c, s32 magX, s32 magAlign,
     return gdl;
 }
 
+HudCounterPlace hudCounterPlace(s32 hand, s32 players, s32 L, s32 R, s32 B, const f32 screen[2], s32 iconW) {
+    HudCounterPlace at;
+    at.iconBase = B - 20;
+    at.y = B - 18;
+    if (hand == GUNRIGHT) {
+        const s32 m = players > 2 ? HUD_MARGIN_MANY_RIGHT : HUD_MARGIN_FEW;
+        at.iconX = (s32)(screen[0] + screen[1]) - m;
+        at.magX = R - m - iconW / 2 - 4;
+        at.magAlign = HUD_ALIGN_END;
+        at.otherX = R - m + (iconW + 1) / 2 + 3;
+        at.otherAlign = HUD_ALIGN_START;
+    } else {
+        const s32 m = players > 2 ? HUD_MARGIN_MANY_LEFT : HUD_MARGIN_FEW;
+        at.iconX = (s32)screen[0] + m;
+        at.magX = L + m + iconW / 2 + 3;
+        at.magAlign = HUD_ALIGN_START;
+        at.otherX = L + m - (iconW + 1) / 2 - 4;
+        at.otherAlign = HUD_ALIGN_END;
+    }
+    return at;
+}
+
 static sImageTableEntry *hudIconOf(s32 type) { return portAmmoIconPtr((s32)ammo_related[type].IconImage); }
+
+// One hand's counter: in the wide layout anchored with its group (the
+// right one's is the left group with three or four players), scaled about
+// its bottom corner, the icon flipped on the left; iconW, when given, gets
+// the width used for the icon.
+static Gfx *hudDrawHandCounter(Gfx *gdl, const HudCounter &c, s32 hand, s32 players, s32 L, s32 R, s32 B,
+                               const f32 screen[2], s32 wide, s32 *iconW = nullptr) {
+    const bool right = hand == GUNRIGHT;
+    if (wide) gdl = hudAnchorBegin(gdl, right && players <= 2 ? HUD_GROUP_RIGHT : HUD_GROUP_LEFT);
+    gdl = portHudScaleBegin(gdl, (f32)(right ? R : L), (f32)B);
+    sImageTableEntry *icon = hudIconOf(c.type);
+    const s32 w = icon ? icon->width : HUD_NO_ICON_W;
+    const HudCounterPlace at = hudCounterPlace(hand, players, L, R, B, screen, w);
+    if (icon)
+        gdl = set_rgba_redirect_generate_microcode(gdl, icon, at.iconX, -1, at.iconBase, right ? 0 : 1,
+                                                   ammo_related[c.type].IconYOffset);
+    gdl = hudDrawCounts(gdl, c, at.magX, at.magAlign, at.otherX, at.otherAlign, at.y, 1);
+    gdl = portHudScaleEnd(gdl);
+    if (wide) gdl = hudAnchorEnd(gdl);
+    if (iconW) *iconW = w;
+    return gdl;
+}
 
 s32 portMissionTimerShown(void) {
     const player *p = g_CurrentPlayer;
@@ -262,7 +304,7 @@ Gfx *generate_ammo_total_microcode(Gfx *gdl) {
     const s32 players = getPlayerCount();
     const s32 L = p->viewleft, R = p->viewleft + p->viewx, B = p->viewtop + p->viewy;
     const s32 mL = players > 2 ? HUD_MARGIN_MANY_LEFT : HUD_MARGIN_FEW;
-    const s32 mR = players > 2 ? HUD_MARGIN_MANY_RIGHT : HUD_MARGIN_FEW;
+    const f32 screen[2] = {p->c_screenleft, p->c_screenwidth};
     s32 leftIconW = 0;
     // 1.
     if (p->gunammooff == 0) {
@@ -271,39 +313,10 @@ Gfx *generate_ammo_total_microcode(Gfx *gdl) {
         const s32 wide = hudLayoutWide();
         // 3.
         const HudCounter rc = hudCounterFor(p, GUNRIGHT);
-        if (rc.shown) {
-            if (wide) gdl = hudAnchorBegin(gdl, players <= 2 ? HUD_GROUP_RIGHT : HUD_GROUP_LEFT);
-            gdl = portHudScaleBegin(gdl, (f32)R, (f32)B);
-            sImageTableEntry *icon = hudIconOf(rc.type);
-            s32 w = HUD_NO_ICON_W;
-            if (icon) {
-                gdl = set_rgba_redirect_generate_microcode(gdl, icon, (s32)(p->c_screenleft + p->c_screenwidth) - mR,
-                                                           -1, B - 20, 0, ammo_related[rc.type].IconYOffset);
-                w = icon->width;
-            }
-            gdl = hudDrawCounts(gdl, rc, R - mR - w / 2 - 4, HUD_ALIGN_END, R - mR + (w + 1) / 2 + 3, HUD_ALIGN_START,
-                                B - 18, 1);
-            gdl = portHudScaleEnd(gdl);
-            if (wide) gdl = hudAnchorEnd(gdl);
-        }
+        if (rc.shown) gdl = hudDrawHandCounter(gdl, rc, GUNRIGHT, players, L, R, B, screen, wide);
         // 4.
         const HudCounter lc = hudCounterFor(p, GUNLEFT);
-        if (lc.shown) {
-            if (wide) gdl = hudAnchorBegin(gdl, HUD_GROUP_LEFT);
-            gdl = portHudScaleBegin(gdl, (f32)L, (f32)B);
-            sImageTableEntry *icon = hudIconOf(lc.type);
-            s32 w = HUD_NO_ICON_W;
-            if (icon) {
-                gdl = set_rgba_redirect_generate_microcode(gdl, icon, (s32)p->c_screenleft + mL, -1, B - 20, 1,
-                                                           ammo_related[lc.type].IconYOffset);
-                w = icon->width;
-            }
-            gdl = hudDrawCounts(gdl, lc, L + mL + w / 2 + 3, HUD_ALIGN_START, L + mL - (w + 1) / 2 - 4, HUD_ALIGN_END,
-                                B - 18, 1);
-            gdl = portHudScaleEnd(gdl);
-            if (wide) gdl = hudAnchorEnd(gdl);
-            leftIconW = w;
-        }
+        if (lc.shown) gdl = hudDrawHandCounter(gdl, lc, GUNLEFT, players, L, R, B, screen, wide, &leftIconW);
         // 5.
         if (portGadgetHudNameShown()) {
             const s32 anchor = hudAnchorsToEdges();

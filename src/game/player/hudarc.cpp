@@ -80,10 +80,13 @@ static Gfx *hudTwoTriangles(Gfx *gdl, u32 a0, u32 b0, u32 c0, u32 a1, u32 b1, u3
     return gdl;
 }
 
+// The loaded vertices are the segment's outer and inner corner at its near
+// end (0, 1) and at its far end (2, 3): the quad 0-1-3-2, split along the
+// diagonal 1-2 as the watch's rectangles are.
 Gfx *buildGaugeBarDL(Gfx *gdl, damage_display_val *vertices, s32 count) {
     for (s32 i = 0; i <= count / 2 - 2; i++) {
         gdl = hudLoadVertices(gdl, &vertices[2 * i], 4, 0);
-        if (hudArcSegmentDrawn(i)) gdl = hudTwoTriangles(gdl, 0, 1, 2, 0, 2, 3);
+        if (hudArcSegmentDrawn(i)) gdl = hudTwoTriangles(gdl, 0, 1, 2, 2, 1, 3);
     }
     *gdl++ = Gfx{HUD_ENDDL_W0, 0};
     return gdl;

@@ -7,6 +7,7 @@
 #include "game/player/ammo.h"
 #include "game/player/gunmodels_table.h"
 #include "game/player/player.h"
+#include "game/player/watchmodels.h"
 
 #include <stddef.h>
 #include <stdio.h>
@@ -323,6 +324,19 @@ static s32 itemsMeleeResolve(s32 item) {
 
 // The header records of the gun files whose layout is known: their switch,
 // matrix and texture counts (the rest come from the file when it loads).
+// The bare hand with the watch and the pad: their files carry no header of
+// their own, so the static records hold their counts.
+static void itemsFillWatchHeader(s32 item, s32 switches, s32 matrices) {
+    ModelFileHeader *h = &sItemHeaders[item];
+    if (h->numSwitches) return;
+    h->numSwitches = (s16)switches;
+    h->numMatrices = (s16)matrices;
+    h->BoundingVolumeRadius = WATCH_MODELS_RADIUS;
+}
+
+// Every model load of an item's header goes through the look-up below, so
+// the counts are in place before the first one (a static initialiser in a
+// file the program may not link is not).
 static void itemsFillGunHeaders(void) {
     static bool filled;
     if (filled) return;
@@ -333,6 +347,8 @@ static void itemsFillGunHeaders(void) {
         h->numMatrices = (s16)row.numMatrices;
         h->numtextures = (s16)(row.texnum ? 1 : 0);
     }
+    itemsFillWatchHeader(ITEM_SUIT_LF_HAND, WATCH_HAND_MODEL_SWITCHES, WATCH_HAND_MODEL_MATRICES);
+    itemsFillWatchHeader(ITEM_JOYPAD, WATCH_PAD_MODEL_SWITCHES, WATCH_PAD_MODEL_MATRICES);
 }
 
 ModelFileHeader *get_ptr_weapon_model_header_line(s32 item) {

@@ -10,7 +10,6 @@
 #include "game/player/gunmodel.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
-#include "game/player/watchmodels.h"
 #include "game/player/watchview.h"
 #include "port_console.h"
 #include "port_joy.h"
@@ -294,24 +293,3 @@ Gfx *watchRenderControllerOpaque(Gfx *gdl, const Mtxf *basemtx, s32 animatebutto
                                  const WatchContButtonPositions *buttonpositions, s32 pad) {
     return watchRenderController(gdl, basemtx, 255, animatebuttons, buttonpositions, pad);
 }
-
-// --- The two models' header records ----------------------------------------------------------
-
-// The static records of the bare hand and the pad get their counts before
-// any model loads (the records live in the item table).
-static bool watchModelHeadersPrepare(void) {
-    ModelFileHeader *hand = gitem_structs[ITEM_SUIT_LF_HAND].item_header;
-    ModelFileHeader *pad = gitem_structs[ITEM_JOYPAD].item_header;
-    if (hand && !hand->numSwitches) {
-        hand->numSwitches = WATCH_HAND_MODEL_SWITCHES;
-        hand->numMatrices = WATCH_HAND_MODEL_MATRICES;
-        hand->BoundingVolumeRadius = WATCH_MODELS_RADIUS;
-    }
-    if (pad && !pad->numSwitches) {
-        pad->numSwitches = WATCH_PAD_MODEL_SWITCHES;
-        pad->numMatrices = WATCH_PAD_MODEL_MATRICES;
-        pad->BoundingVolumeRadius = WATCH_MODELS_RADIUS;
-    }
-    return true;
-}
-[[maybe_unused]] static const bool sWatchModelHeadersReady = watchModelHeadersPrepare();

@@ -277,7 +277,7 @@ Gfx *jarnviewRenderWatch(Gfx *gdl) {
 
 static Gfx *wvOrtho(Gfx *gdl, f32 l, f32 r, f32 k) {
     Mtx *m = dynAllocateMatrix();
-    guOrtho(m, l, r, -600.0f * k, 600.0f * k, -100.0f, 1000.0f, 1.0f);
+    guOrtho(m, l, r, -WATCH_GAUGE_HALF_HEIGHT * k, WATCH_GAUGE_HALF_HEIGHT * k, -100.0f, 1000.0f, 1.0f);
     return wvPut(gdl, WV_CMD_MTX_PROJECTION, wvAddr(m));
 }
 

@@ -17,6 +17,9 @@ struct ModelFileHeader;
 // The watch's projection: aspect (of the 440 x 302.5 console view), near
 // and far planes.
 #define WATCH_ASPECT 1.4545455f
+// The gauge bars' projection: x over the ranges of watchGaugeRanges, y over
+// plus and minus this (times the gauge scale), the bars seen from above.
+#define WATCH_GAUGE_HALF_HEIGHT 600.0f
 #define WATCH_NEAR 10.0f
 #define WATCH_FAR 300.0f
 // The model's colour word while the watch is fully open.
