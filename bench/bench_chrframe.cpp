@@ -13,6 +13,7 @@
 #include "game/level/bg.h"
 #include "game/level/fog.h"
 #include "game/level/lvl.h"
+#include "game/level/stan.h"
 #include "game/model/anim.h"
 #include "game/model/modelinst.h"
 #include "game/player/player.h"
@@ -20,27 +21,40 @@
 
 #include "bench_body.h"
 
+// The tests' file builder, shared so both build the same floors.
+#include "../tests/level/stan_fixture.cpp"
+
 #include <vector>
 
 namespace {
 
 const int kGuards = 20;
 
+int oneRoom(int, int) { return 1; }
+
 // --- Guards in view ------------------------------------------------------------------------------
 
 struct ChrFrame {
     TestBanks banks;
+    StanFile grid;
+    StanGrid g = {30, 30, 100, oneRoom, nullptr};
+    s32 savedRooms = g_MaxNumRooms;
     BenchBody body;
     std::vector<ChrRecord> chrs = std::vector<ChrRecord>(kGuards);
     alignas(16) u8 scratchBuffer[ANIM_FRAME_BUFFER_BYTES];
     AnimFrameScratch scratch = {0, scratchBuffer, scratchBuffer};
     AnimFrameScratch *savedScratch = g_AnimScratch;
-    std::vector<Gfx> gdl = std::vector<Gfx>(kGuards * 64);
+    // Room for both passes of every guard (a few commands per joint each).
+    std::vector<Gfx> gdl = std::vector<Gfx>(kGuards * 2 * 256);
 
     ChrFrame() {
         banks.stagePlayers(1);
         set_cur_player(0);
         dynInitMemory();
+        g_MaxNumRooms = 2;
+        init_load_objpos_table();
+        stanAddGrid(grid, g);
+        grid.bind();
         g_AnimScratch = &scratch;
         g_ClockTimer = 1;
         g_GlobalTimerDelta = 1.0f;
@@ -53,7 +67,7 @@ struct ChrFrame {
         currentPlayerSetPerspective(10.0f, 60.0f, 4.0f / 3.0f);
         currentPlayerSetCameraScale();
         g_CurrentPlayer->c_lodscalez = 1.0f;
-        coord3d eye = {{0.0f, 100.0f, 0.0f}}, look = {{0.0f, 0.0f, -1.0f}}, up = {{0.0f, 1.0f, 0.0f}};
+        coord3d eye = {{1200.0f, 100.0f, 2500.0f}}, look = {{0.0f, 0.0f, -1.0f}}, up = {{0.0f, 1.0f, 0.0f}};
         g_CurrentPlayer->collision_info.pos = eye;
         jarnviewUpdateCameraMatrices(&eye, &look, &up);
         modelmgrResetSlotCounts();
@@ -85,11 +99,17 @@ struct ChrFrame {
             m->chr = &c;
             // Two rows across the view, bending at the back.
             c.aimupback = c.aimendback = 0.2f;
-            p->pos = {{-500.0f + 50.0f * (f32)(i % 10), 0.0f, -600.0f - 200.0f * (f32)(i / 10)}};
+            p->pos = {{1000.0f + 50.0f * (f32)(i % 10), 0.0f, 1900.0f - 200.0f * (f32)(i / 10)}};
+            p->stan = grid.at(stanGridIndex(g, (int)(p->pos.x / 100.0f), (int)(p->pos.z / 100.0f)));
             setsuboffset(m, &p->pos);
         }
     }
-    ~ChrFrame() { g_AnimScratch = savedScratch; }
+    ~ChrFrame() {
+        g_AnimScratch = savedScratch;
+        g_BgRoomInfo[1].room_rendered = 0;
+        stanUnbindForTest();
+        g_MaxNumRooms = savedRooms;
+    }
     // A new frame's memory.
     static void newFrame() { g_GfxMemPos = g_VtxBuffers[g_GfxActiveBufferIndex]; }
 };

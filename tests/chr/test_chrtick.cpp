@@ -6,7 +6,10 @@
 #include "level/level_fixture.h"
 
 #include "game/chr/chraction.h"
+#include "game/chr/chrbodytable.h"
 #include "game/chr/chrtick.h"
+#include "game/model/modelfile.h"
+#include "prop/box_model.h"
 #include "game/level/bg.h"
 #include "game/level/fog.h"
 #include "game/level/lvl.h"
@@ -377,6 +380,64 @@ TEST_F(ChrTickStage, FreedHatObjectReportedOnce) {
     EXPECT_EQ(count, 1u) << out;
     EXPECT_FALSE(hat.flags & PROPFLAG_ONSCREEN);
     EXPECT_TRUE(a->prop->flags & PROPFLAG_ONSCREEN) << "the character is still drawn";
+    a->handle_positiondata_hat = nullptr;
+}
+
+// A hat on the head: placed with the character (on screen, its entries in
+// the list), stretched by its head's row, and a peaked hat (kind 2) hides
+// the hair while a beret keeps it.
+TEST_F(ChrTickStage, HatSitsByItsRowAndThePeakedHatHidesTheHair) {
+    LEVEL_NEEDS_TEST_CART();
+    loadWithGuardInView();
+    // The head file's hair switch word in the guard's instance.
+    ModelFileHeader *body = a->model->obj;
+    ASSERT_GT(body->numSwitches, CHR_BODY_HEAD_SWITCH);
+    u32 *hw = modelGetNodeRwData(a->model, body->Switches[CHR_BODY_HEAD_SWITCH]);
+    ASSERT_NE(hw, nullptr);
+    ModelFileHeader *head = (ModelFileHeader *)(uintptr_t)hw[0];
+    ASSERT_NE(head, nullptr);
+    u32 *hair = modelGetNodeRwData(a->model, head->Switches[1]);
+    ASSERT_NE(hair, nullptr);
+    // A one-matrix hat hung on the body's root.
+    BoxModel hatBox(-5.0f, 5.0f, 0.0f, 5.0f, -5.0f, 5.0f, 10.0f, 1);
+    ModelRoData_GroupRecord hatGroup = {};
+    hatGroup.MatrixID0 = 0;
+    hatGroup.MatrixID1 = hatGroup.MatrixID2 = -1;
+    hatBox.group.Data = (ModelRoData *)&hatGroup;
+    modelCalculateRwDataLen(&hatBox.header);
+    Model *hatModel = modelmgrInstantiateModel(&hatBox.header);
+    ASSERT_NE(hatModel, nullptr);
+    hatModel->attachedto = a->model;
+    hatModel->attachedto_objinst = body->RootNode;
+    ObjectRecord hatObj = {};
+    hatObj.model = hatModel;
+    PropRecord hat = {};
+    hat.type = PROP_TYPE_OBJ;
+    hat.obj = &hatObj;
+    a->handle_positiondata_hat = &hat;
+    struct Case {
+        s16 model;
+        s8 head;
+        u32 hair;
+        bool moved;  // away from the attach node's own matrix
+    } const cases[] = {{223, 42, 0, false}, {220, 42, 1, true}, {220, 57, 1, false}, {100, 42, 1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model);
+        hatObj.obj = c.model;
+        a->headnum = c.head;
+        *hair = 7;
+        hat.flags = 0;
+        chrTick(a->prop);
+        EXPECT_TRUE(hat.flags & PROPFLAG_ONSCREEN);
+        EXPECT_EQ(*hair, c.hair);
+        const Mtxf *node = &a->model->render_pos[0];
+        const Mtxf *root = hatModel->render_pos;
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(memcmp(root, node, sizeof(Mtxf)) != 0, c.moved);
+        bool listed = false;
+        for (ModelHitEntry *e = a->field_20; e; e = e->next) listed |= e->model == hatModel;
+        EXPECT_TRUE(listed);
+    }
     a->handle_positiondata_hat = nullptr;
 }
 
