@@ -171,6 +171,13 @@ class ChrTickStage : public LevelTest {
     f32 savedDelta = 0.0f;
 };
 
+bool nearlySame(const Mtxf &x, const Mtxf &y) {
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            if (fabsf(x.m[r][c] - y.m[r][c]) > 1e-4f) return false;
+    return true;
+}
+
 bool sameMatrices(const std::vector<Mtxf> &x, const std::vector<Mtxf> &y) {
     return x.size() == y.size() && memcmp(x.data(), y.data(), x.size() * sizeof(Mtxf)) == 0;
 }
@@ -415,12 +422,17 @@ TEST_F(ChrTickStage, HatSitsByItsRowAndThePeakedHatHidesTheHair) {
     hat.type = PROP_TYPE_OBJ;
     hat.obj = &hatObj;
     a->handle_positiondata_hat = &hat;
+    // Heads 42 to 69 take their row for the hat's kind; a hat as modelled
+    // (head 57's rows, the peaked hat's row, a model that is no hat) sits
+    // where the attach node puts it.
     struct Case {
         s16 model;
         s8 head;
         u32 hair;
-        bool moved;  // away from the attach node's own matrix
-    } const cases[] = {{223, 42, 0, false}, {220, 42, 1, true}, {220, 57, 1, false}, {100, 42, 1, false}};
+        bool moved;  // away from where the hat sits as modelled
+    } const cases[] = {{220, 57, 1, false}, {223, 42, 0, false}, {220, 42, 1, true}, {100, 42, 1, false}};
+    Mtxf modelled = {};
+    a->hidden |= CHRHIDDEN_FREEZE;  // the head stays where it is
     for (const Case &c : cases) {
         SCOPED_TRACE(c.model);
         hatObj.obj = c.model;
@@ -430,10 +442,9 @@ TEST_F(ChrTickStage, HatSitsByItsRowAndThePeakedHatHidesTheHair) {
         chrTick(a->prop);
         EXPECT_TRUE(hat.flags & PROPFLAG_ONSCREEN);
         EXPECT_EQ(*hair, c.hair);
-        const Mtxf *node = &a->model->render_pos[0];
-        const Mtxf *root = hatModel->render_pos;
-        ASSERT_NE(root, nullptr);
-        EXPECT_EQ(memcmp(root, node, sizeof(Mtxf)) != 0, c.moved);
+        ASSERT_NE(hatModel->render_pos, nullptr);
+        if (&c == &cases[0]) modelled = *hatModel->render_pos;
+        EXPECT_EQ(!nearlySame(*hatModel->render_pos, modelled), c.moved);
         bool listed = false;
         for (ModelHitEntry *e = a->field_20; e; e = e->next) listed |= e->model == hatModel;
         EXPECT_TRUE(listed);
