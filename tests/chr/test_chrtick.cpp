@@ -156,6 +156,14 @@ class ChrTickStage : public LevelTest {
         GuardRecord *g = (GuardRecord *)setupGetPtrToCommandByIndex(index);
         return g ? g->Data : nullptr;
     }
+    // The head file's hair switch word in guard A's instance, or null.
+    u32 *hairWord() const {
+        ModelFileHeader *body = a->model->obj;
+        if (body->numSwitches <= CHR_BODY_HEAD_SWITCH) return nullptr;
+        u32 *hw = modelGetNodeRwData(a->model, body->Switches[CHR_BODY_HEAD_SWITCH]);
+        ModelFileHeader *head = hw ? (ModelFileHeader *)(uintptr_t)hw[0] : nullptr;
+        return head && head->numSwitches > 1 ? modelGetNodeRwData(a->model, head->Switches[1]) : nullptr;
+    }
     std::vector<Mtxf> matrices() const {
         const s32 n = a->model->obj->numMatrices;
         return std::vector<Mtxf>(a->model->render_pos, a->model->render_pos + n);
@@ -378,6 +386,9 @@ TEST_F(ChrTickStage, FreedHatObjectReportedOnce) {
     hat.type = PROP_TYPE_OBJ;
     hat.obj = nullptr;
     a->handle_positiondata_hat = &hat;
+    u32 *hair = hairWord();
+    ASSERT_NE(hair, nullptr);
+    *hair = 7;
     const std::string out = captured(1, [&] {
         for (int i = 0; i < 3; i++) chrTick(a->prop);
     });
@@ -387,6 +398,7 @@ TEST_F(ChrTickStage, FreedHatObjectReportedOnce) {
     EXPECT_EQ(count, 1u) << out;
     EXPECT_FALSE(hat.flags & PROPFLAG_ONSCREEN);
     EXPECT_TRUE(a->prop->flags & PROPFLAG_ONSCREEN) << "the character is still drawn";
+    EXPECT_EQ(*hair, 1u) << "the head keeps its hair";
     a->handle_positiondata_hat = nullptr;
 }
 
@@ -396,14 +408,8 @@ TEST_F(ChrTickStage, FreedHatObjectReportedOnce) {
 TEST_F(ChrTickStage, HatSitsByItsRowAndThePeakedHatHidesTheHair) {
     LEVEL_NEEDS_TEST_CART();
     loadWithGuardInView();
-    // The head file's hair switch word in the guard's instance.
     ModelFileHeader *body = a->model->obj;
-    ASSERT_GT(body->numSwitches, CHR_BODY_HEAD_SWITCH);
-    u32 *hw = modelGetNodeRwData(a->model, body->Switches[CHR_BODY_HEAD_SWITCH]);
-    ASSERT_NE(hw, nullptr);
-    ModelFileHeader *head = (ModelFileHeader *)(uintptr_t)hw[0];
-    ASSERT_NE(head, nullptr);
-    u32 *hair = modelGetNodeRwData(a->model, head->Switches[1]);
+    u32 *hair = hairWord();
     ASSERT_NE(hair, nullptr);
     // A one-matrix hat hung on the body's root.
     BoxModel hatBox(-5.0f, 5.0f, 0.0f, 5.0f, -5.0f, 5.0f, 10.0f, 1);
