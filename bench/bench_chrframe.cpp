@@ -15,6 +15,7 @@
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
 #include "game/model/anim.h"
+#include "game/model/modelhit.h"
 #include "game/model/modelinst.h"
 #include "game/player/player.h"
 #include "game/prop/prop.h"
@@ -70,6 +71,9 @@ struct ChrFrame {
         coord3d eye = {{1200.0f, 100.0f, 2500.0f}}, look = {{0.0f, 0.0f, -1.0f}}, up = {{0.0f, 1.0f, 0.0f}};
         g_CurrentPlayer->collision_info.pos = eye;
         jarnviewUpdateCameraMatrices(&eye, &look, &up);
+        // Drawn as a loaded file is, with the stage's hit entries.
+        body.header.isLoaded = 1;
+        initModelHitEntryFreeList();
         modelmgrResetSlotCounts();
         modelmgrAllocateAnimModelSlots(kGuards);
         for (int i = 0; i < kGuards; i++) {
@@ -128,6 +132,7 @@ BENCHMARK(BM_TwentyGuardsInViewTick);
 
 void BM_TwentyGuardsInViewTickAndBothPasses(benchmark::State &state) {
     ChrFrame f;
+    ptrdiff_t commands = 0;
     for (auto _ : state) {
         ChrFrame::newFrame();
         Gfx *gdl = f.gdl.data();
@@ -135,7 +140,9 @@ void BM_TwentyGuardsInViewTickAndBothPasses(benchmark::State &state) {
         for (ChrRecord &c : f.chrs) gdl = chrRenderProp(c.prop, gdl, 0);
         for (ChrRecord &c : f.chrs) gdl = chrRenderProp(c.prop, gdl, 1);
         benchmark::DoNotOptimize(gdl);
+        commands = gdl - f.gdl.data();
     }
+    state.counters["commands"] = (double)commands;
 }
 BENCHMARK(BM_TwentyGuardsInViewTickAndBothPasses);
 
