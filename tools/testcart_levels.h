@@ -251,6 +251,20 @@ extern const TcDamPlaced kTcDamPlaced[TC_DAM_PLACED];
 #define TC_DAM_DOOR_VIEW_DOOR_FY 0.25f
 #define TC_DAM_DOOR_VIEW_FLOOR_FX 0.5f
 #define TC_DAM_DOOR_VIEW_FLOOR_FY 0.92f
+// A spawn in room 1 facing guard A's pad from 110 room units behind it
+// (world units, heading in degrees), guard B behind the eye in room 2; and
+// the box (fractions of the picture's width and height from its top left)
+// that holds guard A's body below the door and above the held gun: the
+// guard stands straight ahead just left of the picture's centre, the sky
+// and the gun outside the box.
+#define TC_DAM_GUARDA_SPAWN_X TC_DAM_WORLD(-50)
+#define TC_DAM_GUARDA_SPAWN_Y TC_DAM_WORLD(TC_DAM_FLOOR_FILE)
+#define TC_DAM_GUARDA_SPAWN_Z TC_DAM_WORLD(160)
+#define TC_DAM_GUARDA_SPAWN_HEADING 180
+#define TC_DAM_GUARDA_BOX_X0 0.42f
+#define TC_DAM_GUARDA_BOX_X1 0.60f
+#define TC_DAM_GUARDA_BOX_Y0 0.40f
+#define TC_DAM_GUARDA_BOX_Y1 0.80f
 #define TC_DAM_TEXT_OBJ0 0x2C05
 #define TC_DAM_TEXT_OBJ1 0x2C06
 #define TC_DAM_TEXT_OBJ12 0x2C07

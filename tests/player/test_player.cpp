@@ -352,14 +352,14 @@ TEST_F(PlayerBodies, HoldClassMotionSpeedAndTurn) {
         body->bodyturnangle = r.turnBefore;
         body->players_cur_animation = 0;
         sAnimCalls.clear();
-        s32 ticks = g_ChrStandinTicks;
+        const u32 ticks = g_PortHwChrsTicked;
         playerTick(&prop);
         ASSERT_EQ(sAnimCalls.size(), 1u);
         EXPECT_EQ(sAnimCalls[0].anim, r.anim);
         EXPECT_FLOAT_EQ(sAnimCalls[0].speed, r.speed);
         EXPECT_FLOAT_EQ(body->bodyanimspeed, r.speed);
         EXPECT_FLOAT_EQ(body->bodyturnangle, r.turn);
-        EXPECT_EQ(g_ChrStandinTicks, ticks + 1);
+        EXPECT_EQ(g_PortHwChrsTicked, ticks + 1);
         EXPECT_TRUE(chr.hidden & CHRHIDDEN_FREEZE);
         EXPECT_EQ(chr.actiontype, 25);
     }

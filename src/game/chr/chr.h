@@ -510,8 +510,8 @@ void chrIncrementAnimationTablePointerCount(void);
 void chrToggleAnimDebugStepMode(void);
 void chrSetAnimDebugStepFlag(s32 flag);
 extern s32 g_ChrStandinAnimStepFlag;
-// Characters ticked through chrTick since start.
-extern s32 g_ChrStandinTicks;
+// The per-frame visual update (chrtick.cpp): 1 when the character was
+// released; drawing in one pass (chrdraw.cpp).
 s32 chrTick(struct PropRecord *prop);
 Gfx *chrRenderProp(struct PropRecord *prop, Gfx *gdl, s32 pass);
 void chrlvUpdateAimendbackShoulders(ChrRecord *chr, const void *aimtable, s32 flag1, s32 flag2, f32 back);

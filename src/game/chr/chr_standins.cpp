@@ -1,7 +1,6 @@
-// What others call in the characters that is not built yet: the per-frame
-// update and drawing, aiming and firing and the animation viewer (each only
-// notes itself or keeps what tests read back); the visual update runs only
-// the action update and removal; and,
+// What others call in the characters that is not built yet: aiming and
+// firing and the animation viewer (each only notes itself or keeps what
+// tests read back); and,
 // weak so that their real modules replace them, the perception calls hearing
 // makes and the K42 health multiplier.
 #include "game/chr/chr.h"
@@ -22,33 +21,6 @@ void chrDecrementAnimationTablePointerCount(void) { debStandinNote("chrDecrement
 void chrIncrementAnimationTablePointerCount(void) { debStandinNote("chrIncrementAnimationTablePointerCount"); }
 void chrToggleAnimDebugStepMode(void) { debStandinNote("chrToggleAnimDebugStepMode"); }
 void chrSetAnimDebugStepFlag(s32 flag) { g_ChrStandinAnimStepFlag = flag; }
-
-s32 g_ChrStandinTicks;
-
-// The visual update's first three steps: the tick count, the action update
-// (unless hidden without the always-think flag) and the release of a
-// character marked for removal. No animation, weapons or hats yet.
-s32 chrTick(PropRecord *prop) {
-    debStandinNote("chrTick");
-    g_ChrStandinTicks++;
-    g_PortHwChrsTicked++;
-    ChrRecord *chr = prop ? chrFromProp(prop) : nullptr;
-    if (!chr || !chr->model) return 0;
-    if (!(chr->chrflags & CHRFLAG_HIDDEN) || (chr->chrflags & CHRFLAG_00040000)) {
-        chrlvActionTick(chr);
-        if (!chr->model) return 1;
-    }
-    if (chr->hidden & CHRHIDDEN_REMOVE) {
-        chrpropCleanupForRemoval(prop);
-        return 1;
-    }
-    return 0;
-}
-
-Gfx *chrRenderProp(PropRecord *, Gfx *gdl, s32) {
-    debStandinNote("chrRenderProp");
-    return gdl;
-}
 
 void chrlvUpdateAimendbackShoulders(ChrRecord *chr, const void *, s32, s32, f32 back) {
     if (chr) chr->aimendback = back;
