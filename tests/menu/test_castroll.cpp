@@ -55,6 +55,7 @@ protected:
         initGameData();
         init_menus_or_reset();
         menu_update = maybe_prev_menu = -1;
+        chrBodyTableForget();  // the table as a stage load leaves it
         portCastRollResetForTest();
         portCastRollTestSetInput(&kFake);
         gPressed = gHeld3 = 0;

@@ -25,7 +25,7 @@ WEAK Gfx *titleRenderFolderMenuBackground(Gfx *gdl, s32, FolderSelectColour *, F
 }
 
 WEAK s32 frontCheckIfCheatIsUnlocked(s32) { return 0; }
-WEAK void frontDropUnearnedCheats(void) { debStandinNote("frontDropUnearnedCheats"); }
+WEAK void frontDropUnearnedCheats(void) {}
 
 WEAK s32 portMpEntryAvailable(void) { return 1; }
 WEAK void portMpEntryOpen(void) { debStandinNote("portMpEntryOpen"); }
