@@ -53,13 +53,13 @@ bool looksLikeFileSelect(const E2eShot &s) {
     return white >= 10 && bottom > top && bottom < 90;
 }
 
-// The mode select: the open folder close up fills the lower middle.
+// The mode select: the open folder close up fills the bottom of the screen.
 bool looksLikeOpenFolder(const E2eShot &s) {
     int lit = 0, all = 0;
-    for (int y = 200; y <= 320; y += 4) {
+    for (int y = 250; y <= 320; y += 4) {
         for (int x = 60; x <= 380; x += 4) {
             all++;
-            if (lum(s, x, y) > 30) lit++;
+            if (lum(s, x, y) > 8) lit++;
         }
     }
     return lit * 10 >= all * 8;

@@ -97,6 +97,12 @@ s32 folder_selected_for_deletion_choice = 1;
 // and the environment colour.
 #define FS_GBI_PIPESYNC 0xE7000000u
 #define FS_GBI_ENVCOLOR 0xFB000000u
+#define FS_GBI_CLEARGEOMETRY 0xB6000000u
+#define FS_GBI_SETGEOMETRY 0xB7000000u
+#define FS_GEOMETRY_SHADE_SMOOTH 0x00000204u  // shade, smooth shading; no lighting
+// Combine: colour and alpha the shade's.
+#define FS_CC_SHADE_W0 0xFCFFFFFFu
+#define FS_CC_SHADE_W1 0xFFFE793Cu
 #define FS_CC_BACKDROP_W0 0xFC167E2Cu
 #define FS_CC_BACKDROP_W1 0x33FDF6FBu
 
@@ -199,6 +205,16 @@ static bool fsPlaceModel(Model *model, Mtxf *base) {
     return true;
 }
 
+// The geometry state the folder models are drawn in: shaded by their
+// vertex colours, smooth, unlit, whatever the backdrop left set.
+static Gfx *fsModelGeometry(Gfx *gdl) {
+    gdl = textPut(gdl, FS_GBI_PIPESYNC, 0);
+    gdl = textPut(gdl, FS_GBI_CLEARGEOMETRY, 0xFFFFFFFFu);
+    gdl = textPut(gdl, FS_GBI_SETGEOMETRY, FS_GEOMETRY_SHADE_SMOOTH);
+    gdl = textPut(gdl, FS_GBI_ENVCOLOR, 0xFFFFFFFFu);
+    return textPut(gdl, FS_CC_SHADE_W0, FS_CC_SHADE_W1);
+}
+
 // Both passes without the depth buffer, then the matrices in the display
 // list's fixed-point form.
 static Gfx *fsDrawModel(Gfx *gdl, Model *model) {
@@ -228,6 +244,7 @@ Gfx *frontSetupMenuBackground(Gfx *gdl) {
     matrix_scalar_multiply(FS_CLOSEUP_SCALE, &place);
     matrix_4x4_multiply(&cam, &place, &base);
     if (!fsPlaceModel(walletinst[0], &base)) return gdl;
+    gdl = fsModelGeometry(gdl);
     return fsDrawModel(gdl, walletinst[0]);
 }
 
@@ -325,8 +342,9 @@ void update_menu05_filesel(void) {
     if (menu_update == MENU_LEGAL_SCREEN || maybe_prev_menu == MENU_LEGAL_SCREEN) frontCleanUpWalletJarn();
 }
 
-// Every folder's matrices and camera-space position for this tick, covers
-// closed.
+// Every folder's base matrix and camera-space position for this tick, covers
+// closed. The frame's drawing computes the node matrices from the base in
+// the frame's own memory.
 static void fsPlaceFolders(void) {
     const coord3d eye = {{0.0f, 0.0f, FS_CAMERA_Z}}, at = {{0.0f, 0.0f, 0.0f}}, up = {{0.0f, 1.0f, 0.0f}};
     Mtxf cam;
@@ -339,7 +357,6 @@ static void fsPlaceFolders(void) {
         folderpositions_camspace[i] = {{sFolderBase[i].m[3][0], sFolderBase[i].m[3][1], sFolderBase[i].m[3][2]}};
         Model *m = walletinst[i];
         if (!m) continue;
-        fsPlaceModel(m, &sFolderBase[i]);
         disable_all_switches(m);
         select_load_jarn_picture(m);
         set_item_visibility_in_objinstance(m, SW_PHOTOCOVER, 1);
@@ -574,8 +591,12 @@ Gfx *constructor_menu05_fileselect(Gfx *gdl) {
     gdl = textPut(gdl, FS_GBI_ENVCOLOR, FS_ENV_BACKDROP);
     FolderSelectColour top = {20, 20, 20}, bottom = {50, 50, 50};
     gdl = titleRenderFolderMenuBackground(gdl, (s32)floorf((f32)viGetX() * -80.0f / 1280.0f), &top, &bottom);
-    // 2. Folder 3 first, folder 0 last.
-    for (s32 i = FS_FOLDERS - 1; i >= 0; i--) gdl = fsDrawModel(gdl, walletinst[i]);
+    // 2. Folder 3 first, folder 0 last, each from the placement of this
+    // tick (its matrices in this frame's memory).
+    gdl = fsModelGeometry(gdl);
+    for (s32 i = FS_FOLDERS - 1; i >= 0; i--) {
+        if (walletinst[i] && fsPlaceModel(walletinst[i], &sFolderBase[i])) gdl = fsDrawModel(gdl, walletinst[i]);
+    }
     // 3-4.
     gdl = microcode_constructor(gdl);
     setTextSpacingInverted(0);

@@ -1,6 +1,7 @@
 // What the folder menus and the emulator menu ask of code not linked yet
-// (weak; each notes its call): the desk backdrop is neither loaded nor drawn;
-// no cheat is earned and none is dropped; the online entry page is offered
+// (weak; the backdrop, the entry page's opening and the emulator note their
+// calls): the desk backdrop is neither loaded nor drawn; no cheat is earned
+// and none is dropped; the online entry page is offered
 // (so the multiplayer line is live) and never opens; the emulator runs and
 // draws nothing.
 #include "game/menu/filesel_needs.h"
