@@ -4,7 +4,7 @@
 // no-controllers screen and the emulator menu's snapshot choice.
 #include <gtest/gtest.h>
 
-#include "../level/level_fixture.h"
+#include "frontend_fixture.h"
 #include "game/chr/chrbody.h"
 #include "game/files/savefile.h"
 #include "game/input/ramrom.h"
@@ -38,23 +38,10 @@ u16 fakePressed(s32 pad, u16 mask) { return pad == 0 ? (u16)(gPressed & mask) : 
 u16 fakeHeld(s32 pad, u16 mask) { return pad == 2 ? (u16)(gHeld3 & mask) : 0; }
 const CastRollInput kFake = {fakePressed, fakeHeld};
 
-class CastRoll : public LevelTest {
+class CastRoll : public FrontEndTest {
 protected:
     void SetUp() override {
-        LevelTest::SetUp();
-        char tmpl[] = "/tmp/qvcastroll.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        settingsResetForTest();
-        videoIniTestSetPath((dir_ + "/qvmp.ini").c_str());
-        eepromTestSetRoot(dir_.c_str());
-        eepromResetForTest();
-        memset(saves, 0, sizeof saves);
-        quiet([] { fileValidateSaves(); });
-        prepareStage(0);
-        initGameData();
-        init_menus_or_reset();
-        menu_update = maybe_prev_menu = -1;
+        FrontEndTest::SetUp();
         chrBodyTableForget();  // the table as a stage load leaves it
         portCastRollResetForTest();
         portCastRollTestSetInput(&kFake);
@@ -69,19 +56,7 @@ protected:
         g_portCreditsSkipParade = 0;
         g_randomSeed = savedSeed_;
         portFrontCursorResetForTest();
-        portMenuDriverResetForTest();
-        settingsResetForTest();
-        videoIniTestSetPath(nullptr);
-        eepromTestSetRoot(nullptr);
-        eepromResetForTest();
-        std::filesystem::remove_all(dir_);
-        LevelTest::TearDown();
-    }
-    template <typename F>
-    static std::string quiet(F fn) {
-        ::testing::internal::CaptureStderr();
-        fn();
-        return ::testing::internal::GetCapturedStderr();
+        FrontEndTest::TearDown();
     }
     // The row after `from` when the current one has run its 180 units: the
     // next index, or -1 when the roll ended.
@@ -96,7 +71,6 @@ protected:
         return -1;
     }
 
-    std::string dir_;
     u64 savedSeed_ = 0;
 };
 

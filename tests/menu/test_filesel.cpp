@@ -6,7 +6,7 @@
 // the test cartridge.
 #include <gtest/gtest.h>
 
-#include "../level/level_fixture.h"
+#include "frontend_fixture.h"
 #include "game/files/savefile.h"
 #include "game/level/lvl.h"
 #include "game/menu/filesel.h"
@@ -51,23 +51,10 @@ void noWarp(int, int, int, int, int, int) {}
 int noConsole(void) { return 0; }
 const FrontCursorInput kStillCursor = {stillStick, stillStick, noMouse, noWarp, noConsole};
 
-class FileSelect : public LevelTest {
+class FileSelect : public FrontEndTest {
 protected:
     void SetUp() override {
-        LevelTest::SetUp();
-        char tmpl[] = "/tmp/qvfilesel.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        settingsResetForTest();
-        videoIniTestSetPath((dir_ + "/qvmp.ini").c_str());
-        eepromTestSetRoot(dir_.c_str());
-        eepromResetForTest();
-        memset(saves, 0, sizeof saves);
-        quiet([] { fileValidateSaves(); });
-        prepareStage(0);
-        initGameData();
-        init_menus_or_reset();
-        menu_update = maybe_prev_menu = -1;
+        FrontEndTest::SetUp();
         portFileSelResetForTest();
         portFileSelTestSetInput(&kFakePad);
         portFrontCursorResetForTest();
@@ -91,19 +78,7 @@ protected:
         selected_folder_num = 0;
         selected_folder_num_copy = 0;
         gamemode = GAMEMODE_SOLO;
-        portMenuDriverResetForTest();
-        settingsResetForTest();
-        videoIniTestSetPath(nullptr);
-        eepromTestSetRoot(nullptr);
-        eepromResetForTest();
-        std::filesystem::remove_all(dir_);
-        LevelTest::TearDown();
-    }
-    template <typename F>
-    static std::string quiet(F fn) {
-        ::testing::internal::CaptureStderr();
-        fn();
-        return ::testing::internal::GetCapturedStderr();
+        FrontEndTest::TearDown();
     }
     // Folder f completed solo stage `stage` at `difficulty`.
     static void progress(s32 f, s32 stage, s32 difficulty) {
@@ -145,7 +120,6 @@ protected:
         return out;
     }
 
-    std::string dir_;
     char texts_[16][16];
 };
 
