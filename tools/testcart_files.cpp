@@ -10,6 +10,7 @@
 #include "testcart_levels.h"
 #include "testcart_models.h"
 #include "testcart_watch.h"
+#include "testcart_wallet.h"
 #include "testcart_guns.h"
 #include "testcart_chrmodels.h"
 
@@ -20,14 +21,16 @@
 // ---- text banks ----
 // Slot texts are kept in static storage: a bank is built from pointers.
 
-static void tcBankNumbered(TcBytes &out, const char *prefix, int slots, int emptyEvery) {
+static void tcBankNumbered(TcBytes &out, const char *prefix, int slots, int emptyEvery,
+                           bool (*kept)(int slot) = nullptr) {
     static char texts[4][256][48];
     static int next;
     char (*t)[48] = texts[next++ & 3];
     std::vector<const char *> v;
     for (int i = 0; i < slots && i < 256; i++) {
         snprintf(t[i], sizeof t[i], "%s %d\n", prefix, i);
-        v.push_back(emptyEvery && i % emptyEvery == emptyEvery - 1 ? nullptr : t[i]);
+        const bool empty = emptyEvery && i % emptyEvery == emptyEvery - 1 && !(kept && kept(i));
+        v.push_back(empty ? nullptr : t[i]);
     }
     out = tcTextBank(v);
 }
@@ -61,18 +64,11 @@ static void tcBankJapanese(TcBytes &out, int slots) {
 static void tcLoptionsJ(TcBytes &out) { tcBankJapanese(out, 40); }
 static void tcLgunE(TcBytes &out) { tcBankNumbered(out, "WEAPON", 223, 0); }
 static void tcLgunJ(TcBytes &out) { tcBankJapanese(out, 90); }
-// Every 7th slot is empty but for the ones the title screens and folder
-// menus read (7 to 31 and 117 to 119).
-static void tcLtitleE(TcBytes &out) {
-    static char texts[120][16];
-    std::vector<const char *> v;
-    for (int i = 0; i < 120; i++) {
-        snprintf(texts[i], sizeof texts[i], "TITLE %d\n", i);
-        const bool read = (i >= 7 && i <= 31) || i >= 117;
-        v.push_back(i % 7 == 6 && !read ? nullptr : texts[i]);
-    }
-    out = tcTextBank(v);
-}
+// The front end's texts (slots 7-31: legal page, difficulties, the folder
+// menus' questions and labels; 117-119: the cheat-mode solo label and the
+// no-controllers screen) are never empty.
+static bool tcTitleSlotKept(int slot) { return (slot >= 7 && slot <= 31) || (slot >= 117 && slot <= 119); }
+static void tcLtitleE(TcBytes &out) { tcBankNumbered(out, "TITLE", 120, 7, tcTitleSlotKept); }
 static void tcLtitleJ(TcBytes &out) { tcBankJapanese(out, 120); }
 static void tcLmpmenuE(TcBytes &out) { tcBankNumbered(out, "MP MENU", 100, 0); }
 static void tcLmpmenuJ(TcBytes &out) { tcBankJapanese(out, 100); }
@@ -210,6 +206,8 @@ const TcFile kTcFiles[] = {
     {TC_HEAD_NAME, TC_STORE_1172, tcHeadModelBytes},
     {TC_WATCH_HAND_NAME, TC_STORE_1172, tcWatchHandModelBytes},
     {TC_WATCH_PAD_NAME, TC_STORE_1172, tcWatchPadModelBytes},
+    // The folder model of the front end's folder menus.
+    {WALLETJARN_FILE_NAME, TC_STORE_1172, tcWalletModelBytes},
     // The first-person models of the fist, the pistol and the grenade, and
     // the thrown grenade's and the rocket's prop models.
     {"GfistZ", TC_STORE_1172, tcGunFistBytes},

@@ -17,15 +17,6 @@
 #define STANDIN_MENU(init, exit, tick, draw) STANDIN_VOID(init) STANDIN_VOID(exit) STANDIN_VOID(tick) STANDIN_GFX(draw)
 
 WEAK s32 mission_failed_or_aborted;
-WEAK s32 full_actor_intro;
-WEAK s32 intro_character_index;
-WEAK s32 randomly_selected_intro_animation;
-WEAK s32 intro_animation_count;
-WEAK void *cast_model;
-WEAK void *cast_model_weapon;
-WEAK s32 folder_selection_screen_option_icon;
-WEAK s32 folder_selected_for_deletion = -1;
-WEAK s32 folder_selected_for_deletion_choice = 1;
 WEAK s32 final_menu_briefing_page;
 WEAK s32 current_menu_briefing_page;
 WEAK s32 highlight_enemy_reaction;
@@ -34,16 +25,9 @@ WEAK s32 highlight_enemy_damage;
 WEAK s32 highlight_enemy_accuracy;
 WEAK s32 current_mp_stage_highlighted;
 
-STANDIN_MENU(init_menu05_fileselect, update_menu05_filesel, interface_menu05_fileselect,
-             constructor_menu05_fileselect)
 STANDIN_MENU(init_menu15_cheat, update_menu15_cheat, interface_menu15_cheat, constructor_menu15_cheat)
-STANDIN_MENU(init_menu16_nocontroller, update_menu16_nocontrollers, interface_menu16_nocontrollers,
-             constructor_menu16_nocontrollers)
-STANDIN_MENU(init_menu19_spectrum, update_menu19_spectrum, interface_menu19_spectrum, constructor_menu19_spectrum)
 
 STANDIN_VOID(update_menu0A_briefing)
-STANDIN_VOID(update_menu18_displaycast)
-STANDIN_VOID(init_menu18_displaycast)
 STANDIN_VOID(init_menu0C_missionfailed)
 STANDIN_VOID(init_menu0E_mpoptions)
 STANDIN_VOID(init_menu0f_mpcharsel)
@@ -51,7 +35,6 @@ STANDIN_VOID(init_menu10_mphandicap)
 STANDIN_VOID(init_menu11_mpcontrol)
 STANDIN_VOID(init_menu14_mpteamsel)
 
-STANDIN_VOID(interface_menu06_modesel)
 STANDIN_VOID(interface_menu07_missionsel)
 STANDIN_VOID(interface_menu08_difficulty)
 STANDIN_VOID(interface_menu09_k42options)
@@ -65,9 +48,7 @@ STANDIN_VOID(interface_menu11_mpcontrols)
 STANDIN_VOID(portMpStageInterface)
 STANDIN_VOID(interface_menu13_mpscenario)
 STANDIN_VOID(interface_menu14_mpteams)
-STANDIN_VOID(interface_menu18_displaycast)
 
-STANDIN_GFX(constructor_menu06_modesel)
 STANDIN_GFX(constructor_menu07_missionsel)
 STANDIN_GFX(constructor_menu08_difficulty)
 STANDIN_GFX(constructor_menu09_k42options)
@@ -81,20 +62,12 @@ STANDIN_GFX(constructor_menu11_mpcontrol)
 STANDIN_GFX(portMpStageConstruct)
 STANDIN_GFX(constructor_menu13_mpscenario)
 STANDIN_GFX(constructor_menu14_mpteams)
-STANDIN_GFX(constructor_menu18_displaycast)
 
 static void tabSelectionsClear(void) { tab_start_selected = tab_next_selected = tab_prev_selected = 0; }
 
 static void tabFlagsClear(void) {
     tabSelectionsClear();
     tab_start_highlight = tab_next_highlight = tab_prev_highlight = 0;
-}
-
-WEAK void init_menu06_modeselect(void) {
-    debStandinNote("init_menu06_modeselect");
-    gamemode = GAMEMODE_INTRO;
-    tabSelectionsClear();
-    fileUpdateJarnInCurrentFolder();
 }
 
 WEAK void init_menu07_missionselect(void) {

@@ -1,0 +1,34 @@
+// What the folder menus, the cast roll and the emulator menu ask of code
+// other parts of the front end and the port own (the desk backdrop is the
+// title screens', title.h): the cheat menu's checks, the online entry page
+// and the home-computer emulator. Until their owners are linked each is a
+// weak stand-in (filesel_standins.cpp).
+#pragma once
+
+#include "console/gbi.h"
+#include "console/os.h"
+#include "game/menu/title.h"
+
+// --- The cheat menu's checks ---------------------------------------------------------------
+// 1 when the chosen folder has earned the cheat, else 0 (0 for ids outside 1-77).
+s32 frontCheckIfCheatIsUnlocked(s32 cheat);
+// Switches off every switched-on cheat the chosen folder has not earned.
+void frontDropUnearnedCheats(void);
+
+// --- The online entry page the mode select opens ------------------------------------------
+enum PortMpEntryResult {
+    PORT_MP_ENTRY_STAY = 0,
+    PORT_MP_ENTRY_BACK = 1,
+    PORT_MP_ENTRY_LOCAL = 2,
+    PORT_MP_ENTRY_ONLINE = 3,
+};
+s32 portMpEntryAvailable(void);
+void portMpEntryOpen(void);
+s32 portMpEntryIsOpen(void);
+s32 portMpEntryInterface(void);
+Gfx *portMpEntryDraw(Gfx *gdl);
+
+// --- The home-computer emulator -------------------------------------------------------------
+void init_spectrum_game(s32 snapshot);
+void run_spectrum_game(void);
+Gfx *spectrum_draw_screen(Gfx *gdl);
