@@ -35,6 +35,7 @@ class ChrAction : public ChrStage {
         unsetenv("QV_NOAIGOV");
         unsetenv("QV_CHRDUMP");
         chrActionResetSwitches();
+        sndStandinStopAll(); // the sneeze needs a free sound state
     }
     void TearDown() override {
         g_randomSeed = savedSeed;

@@ -21,20 +21,20 @@ class WindowRun : public E2eCartTest {
   protected:
     void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 
-    E2eRun run(const char *renderThread) {
-        E2eEnv env = {{"QV_FRAMES", "120"}, {"QV_SHOT", "50"}};
+    E2eRun run(const char *renderThread, const char *shotEvery = "50") {
+        E2eEnv env = {{"QV_FRAMES", "120"}, {"QV_SHOT", shotEvery}};
         if (renderThread) env.push_back({"QV_RENDERTHREAD", renderThread});
         return runCart(env);
     }
 
     // The screenshot's header agrees with the drawable the window manager logged.
-    void expectScreenshotOfTheWindow(const std::string &out) {
+    void expectScreenshotOfTheWindow(const std::string &out, const char *shot = "shot_00050.bmp") {
         int dw = 0, dh = 0;
         size_t at = out.find("SDL: drawable ");
         ASSERT_NE(at, std::string::npos) << out;
         ASSERT_EQ(sscanf(out.c_str() + at, "SDL: drawable %dx%d", &dw, &dh), 2);
-        EXPECT_NE(out.find("gfx: wrote shot_00050.bmp ("), std::string::npos) << out;
-        std::string bmp = e2eReadFile(dir + "/shot_00050.bmp");
+        EXPECT_NE(out.find(std::string("gfx: wrote ") + shot + " ("), std::string::npos) << out;
+        std::string bmp = e2eReadFile(dir + "/" + shot);
         ASSERT_GE(bmp.size(), 54u) << "no screenshot";
         auto u32 = [&](size_t o) {
             uint32_t v;
@@ -83,12 +83,16 @@ TEST_F(WindowRun, FramesOnTheMainThread) {
     expectScreenshotOfTheWindow(r.output);
 }
 
+// The render thread draws what it can and the game does not wait for it:
+// under the emulator the front end's first frame holds it for seconds while
+// the software renderer compiles its shaders, and only a handful of the 120
+// frames are drawn. The shot is of the first drawn frame.
 TEST_F(WindowRun, FramesOnTheRenderThread) {
-    E2eRun r = run("1");
+    E2eRun r = run("1", "1");
     expectCommonLines(r);
     EXPECT_NE(r.output.find("qv: video: render thread ON (QV_RENDERTHREAD; tickhz=60)\n"), std::string::npos)
         << r.output;
-    expectScreenshotOfTheWindow(r.output);
+    expectScreenshotOfTheWindow(r.output, "shot_00001.bmp");
 }
 
 struct AskedSize {

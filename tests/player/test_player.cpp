@@ -410,6 +410,12 @@ namespace {
 
 class PlayerInterface : public PlayerRecords {
 protected:
+    void SetUp() override {
+        // Earlier tests may leave the sound stand-in's states all playing;
+        // the hands' loops need free ones.
+        sndStandinStopAll();
+        PlayerRecords::SetUp();
+    }
     void TearDown() override {
         unsetenv("QV_HUDGAUGE");
         playerTestResetSwitches();
