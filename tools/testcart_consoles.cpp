@@ -12,15 +12,6 @@ namespace {
 #define TCC_G_TRI1 0xBF000000u
 #define TCC_G_ENDDL 0xB8000000u
 
-struct Layout {
-    uint32_t next;
-    uint32_t take(uint32_t bytes) {
-        const uint32_t at = next;
-        next += bytes;
-        return at;
-    }
-};
-
 // A screen's corners: x0, x1, y0, y1.
 void screenRect(int screens, int i, int r[4]) {
     if (screens == 1) {
@@ -38,7 +29,7 @@ TcLevelFile tcConsoleModelFile(int screens) {
     if (screens != 1 && screens != 4) return TcLevelFile{};
     static const float kOne[6] = TC_CONSOLE_ONE_BOUNDS, kFour[6] = TC_CONSOLE_FOUR_BOUNDS;
     const float *b = screens == 1 ? kOne : kFour;
-    Layout L{(uint32_t)screens * 4};
+    TcLayout L{(uint32_t)screens * 4};
     // Nodes: group, box, body list, then the screens.
     uint32_t N[7];
     for (int i = 0; i < 3 + screens; i++) N[i] = L.take(24);

@@ -61,6 +61,17 @@ private:
     TcLevelFile f_;
 };
 
+// Hands out the byte offsets of a file's parts in the order they are asked
+// for: laid out before anything is written, so that links point forward.
+struct TcLayout {
+    uint32_t next;
+    uint32_t take(uint32_t bytes) {
+        const uint32_t at = next;
+        next += bytes;
+        return at;
+    }
+};
+
 // ---- the fixtures ----
 
 // A stage setup: a few waypoints, waygroups, paths and AI lists, pad names,

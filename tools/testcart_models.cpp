@@ -13,16 +13,6 @@
 #define TCB_G_PIPESYNC 0xE7000000u
 #define TCB_G_ENDDL 0xB8000000u
 
-// Places laid out before anything is written, so that links point forward.
-struct TcLayout {
-    uint32_t next;
-    uint32_t take(uint32_t bytes) {
-        uint32_t at = next;
-        next += bytes;
-        return at;
-    }
-};
-
 uint32_t tcEmbedBytes(int depth) { return (((uint32_t)(TC_EMBED_W * TC_EMBED_H) << depth) / 2 + 3) & ~3u; }
 
 // Texel i of the embedded texture of the depth: 4- and 8-bit texels are

@@ -5,15 +5,6 @@
 
 namespace {
 
-struct Layout {
-    uint32_t next;
-    uint32_t take(uint32_t bytes) {
-        const uint32_t at = next;
-        next += bytes;
-        return at;
-    }
-};
-
 // A positioned node's group record: origin, no joint, no matrix of its own.
 void positionRecord(TcLevelWriter &w, const float o[3]) {
     for (int k = 0; k < 3; k++) w.f32(o[k]);
@@ -30,7 +21,7 @@ void positionRecord(TcLevelWriter &w, const float o[3]) {
 TcLevelFile tcTankModelFile(void) {
     static const float kHull[6] = TC_TANK_HULL_BOUNDS, kTurret[6] = TC_TANK_TURRET_BOUNDS;
     static const float kPos[4][3] = {TC_TANK_PIVOT_A, TC_TANK_PIVOT_B, TC_TANK_BARREL, TC_TANK_TIP};
-    Layout L{TC_TANK_SWITCHES * 4};
+    TcLayout L{TC_TANK_SWITCHES * 4};
     // Nodes: root group, hull box, body list, the four positioned nodes,
     // turret box.
     uint32_t N[8];

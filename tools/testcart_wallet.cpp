@@ -22,15 +22,6 @@
 
 namespace {
 
-struct Layout {
-    uint32_t next;
-    uint32_t take(uint32_t bytes) {
-        const uint32_t at = next;
-        next += bytes;
-        return at;
-    }
-};
-
 void dlRecord(TcLevelWriter &w, uint32_t list, uint32_t vertices, uint32_t count) {
     w.u32(TC_SEG5(list));
     w.u32(0);
@@ -61,7 +52,7 @@ void quadCorners(int k, int out[4]) {
 TcLevelFile tcWalletModel(void) {
     static const float kBounds[6] = WALLETJARN_BOUNDS;
     const int n = WALLETJARN_SWITCHES;
-    Layout L{(uint32_t)n * 4};
+    TcLayout L{(uint32_t)n * 4};
     uint32_t N[3 + 2 * WALLETJARN_SWITCHES];
     for (uint32_t &x : N) x = L.take(TCF_NODE);
     const uint32_t Rroot = L.take(TCF_GROUP), Rbox = L.take(TCF_BOX), Rcover = L.take(TCF_DLREC);

@@ -16,15 +16,6 @@
 
 namespace {
 
-struct Layout {
-    uint32_t next;
-    uint32_t take(uint32_t bytes) {
-        const uint32_t at = next;
-        next += bytes;
-        return at;
-    }
-};
-
 // A joint: origin, joint number, matrix, no other matrices, no child group.
 void group(TcLevelWriter &w, float x, float y, float z, uint32_t joint, uint32_t matrix, float radius) {
     w.f32(x);
@@ -75,7 +66,7 @@ void box(TcLevelWriter &w, const float b[6], uint32_t rgba, uint32_t vertices) {
 TcLevelFile tcWatchHandModel(void) {
     static const float kPivots[3][3] = TC_WATCH_PIVOTS;
     static const float kBox[6] = TC_WATCH_BOX;
-    Layout L{WATCH_HAND_MODEL_SWITCHES * 4};
+    TcLayout L{WATCH_HAND_MODEL_SWITCHES * 4};
     uint32_t N[7];
     for (uint32_t &n : N) n = L.take(TCW_NODE);
     const uint32_t Rroot = L.take(TCW_GROUP), Rdl = L.take(TCW_DLREC);
@@ -109,7 +100,7 @@ TcLevelFile tcWatchHandModel(void) {
 TcLevelFile tcWatchPadModel(void) {
     static const float kBox[6] = TC_PAD_BOX;
     const int parts = WATCH_PAD_MODEL_SWITCHES - 1;
-    Layout L{WATCH_PAD_MODEL_SWITCHES * 4};
+    TcLayout L{WATCH_PAD_MODEL_SWITCHES * 4};
     uint32_t N[3 + WATCH_PAD_MODEL_SWITCHES - 1];
     for (uint32_t &n : N) n = L.take(TCW_NODE);
     const uint32_t Rroot = L.take(TCW_GROUP), Rdl = L.take(TCW_DLREC), Rsw = L.take(TCW_SWITCH);

@@ -123,7 +123,9 @@ class ChrTickStage : public LevelTest {
         // the test's own (the animation segment converted as the model tests
         // do it).
         static std::vector<uint8_t> image, cdata;
-        if (image.empty()) ASSERT_TRUE(cartTablesRead(QV_TESTCART_PATH, &image, &cdata));
+        if (image.empty()) {
+            ASSERT_TRUE(cartTablesRead(QV_TESTCART_PATH, &image, &cdata));
+        }
         captured(1, [&] { captured(2, [&] { tablesApplied = cartTablesApply(image, cdata); }); });
         ASSERT_TRUE(tablesApplied);
         memcpy(sTable, _animation_dataSegmentRomStart, sizeof sTable);
