@@ -14,9 +14,13 @@
 
 namespace {
 
+// The console's rate keeps the frames on the main thread, one tick each: on
+// the render thread a tick waits for the last frame's drawing, and under the
+// emulator the front end's screens take long enough to draw that a bounded
+// run would see too few ticks for the lines it checks.
 class InputRun : public E2eCartTest {
   protected:
-    void SetUp() override { cartSetUp(false, E2E_SMALL_WINDOW_INI); }
+    void SetUp() override { cartSetUp(false, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
 TEST_F(InputRun, ScriptedButtonsReachTheSamplesAndActionsFireAtTheirPoll) {
