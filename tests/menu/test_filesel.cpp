@@ -16,6 +16,7 @@
 #include "game/menu/menu_frontend.h"
 #include "game/menu/menu_handlers.h"
 #include "game/menu/menudriver.h"
+#include "game/menu/title.h"
 #include "game/menu/walletmodel.h"
 #include "game/model/modelinst.h"
 #include "port_crash.h"
@@ -111,6 +112,13 @@ protected:
         static Gfx list[4096];
         textDrawLogClear();
         return constructor_menu05_fileselect(list);
+    }
+    // The folder model's four instances from the cartridge; the load's log.
+    static std::string loadFolderModel() {
+        modelmgrResetSlotCounts();
+        modelmgrAllocateModelSlots(0);
+        modelmgrAllocateAnimModelSlots(0);
+        return quiet([] { load_walletjarn(); });
     }
     static Gfx *quietDraw(Gfx *(*draw)(Gfx *), Gfx *list) {
         Gfx *end = list;
@@ -373,10 +381,7 @@ TEST_F(ModeSelect, LinesAndTheirHighlight) {
 
 TEST_F(FileSelect, FolderModelInstancesAndSwitches) {
     LEVEL_NEEDS_TEST_CART();
-    modelmgrResetSlotCounts();
-    modelmgrAllocateModelSlots(0);
-    modelmgrAllocateAnimModelSlots(0);
-    const std::string err = quiet([] { load_walletjarn(); });
+    const std::string err = loadFolderModel();
     for (Model *m : walletinst) ASSERT_NE(m, nullptr) << err;
     ASSERT_EQ(walletinst[0]->obj->numSwitches, WALLETJARN_SWITCHES);
     Model *m = walletinst[0];
@@ -419,27 +424,52 @@ void walkFolderTris(const Gfx *dl, u32 *cc0, u32 *cc1, std::vector<FolderTriStat
     }
 }
 
-// True when a combine pair takes texel 0 (colour or alpha as colour) as an
-// input of either cycle's colour.
-bool combinerReadsTexel0(u32 w0, u32 w1) {
+// True when a combine pair takes the input (1 texel 0, 4 shade) or its alpha
+// as an input of either cycle's colour.
+bool combinerReads(u32 w0, u32 w1, u32 input) {
     const u32 a[2] = {w0 >> 20 & 0xF, w0 >> 5 & 0xF}, c[2] = {w0 >> 15 & 0x1F, w0 & 0x1F};
     const u32 b[2] = {w1 >> 28 & 0xF, w1 >> 24 & 0xF}, d[2] = {w1 >> 15 & 7, w1 >> 6 & 7};
     for (int k = 0; k < 2; k++) {
-        if (a[k] == 1 || b[k] == 1 || c[k] == 1 || c[k] == 8 || d[k] == 1) return true;
+        if (a[k] == input || b[k] == input || c[k] == input || c[k] == input + 7 || d[k] == input) return true;
     }
     return false;
 }
+bool combinerReadsTexel0(u32 w0, u32 w1) { return combinerReads(w0, w1, 1); }
+
+// A texture rectangle has no shade: the desk's rows take their tint from
+// the primitive colour under the file select's own combine, which the
+// backdrop's set-up once replaced with texel x shade (a black desk).
+TEST_F(FileSelect, TheDeskRowsAreTintedWithoutShade) {
+    LEVEL_NEEDS_TEST_CART();
+    enterOn(0);
+    ASSERT_NE(titleBackdropImage, nullptr) << "the desk backdrop loaded";
+    static Gfx list[16384];
+    Gfx *end = quietDraw(constructor_menu05_fileselect, list);
+    ASSERT_LT(end - list, (ptrdiff_t)(sizeof list / sizeof list[0]));
+    u32 cc0 = 0, cc1 = 0;
+    s32 rows = 0, shaded = 0;
+    for (const Gfx *g = list; g < end && rows < TITLE_BACKDROP_H; g++) {
+        const u32 op = g->w0 >> 24;
+        if (op == 0xFCu) {
+            cc0 = g->w0;
+            cc1 = g->w1;
+        } else if (op == 0xE4u) {
+            rows++;
+            shaded += combinerReads(cc0, cc1, 4);
+        }
+    }
+    EXPECT_EQ(rows, TITLE_BACKDROP_H);
+    EXPECT_EQ(shaded, 0) << "combine " << std::hex << cc0 << " " << cc1;
+}
 
 // The cartridge's folder brings no texture: drawn with a combiner that
-// modulates by texel 0 it took the colour of whatever was loaded last (the
-// desk backdrop's last row left the closed folders black; a glyph turned the
-// open one green). Every folder triangle must take its vertex colours.
+// modulates by texel 0 it took the colour of whatever was loaded last (on
+// the file select a row of the desk backdrop, on the mode select a glyph,
+// which turned the open folder dark green). Every folder triangle must take
+// its vertex colours.
 TEST_F(FileSelect, FolderModelsDrawInTheirVertexColours) {
     LEVEL_NEEDS_TEST_CART();
-    modelmgrResetSlotCounts();
-    modelmgrAllocateModelSlots(0);
-    modelmgrAllocateAnimModelSlots(0);
-    const std::string err = quiet([] { load_walletjarn(); });
+    const std::string err = loadFolderModel();
     for (Model *m : walletinst) ASSERT_NE(m, nullptr) << err;
     enterOn(0);
     static Gfx list[32768];
