@@ -19,16 +19,22 @@
 #define TCF_QUAD_VERTICES (4u * 16u)
 // The model number its box record gives.
 #define TCF_BOX_MODEL 0
+// The lists' render type: none.
+#define TCF_UNTEXTURED_TYPE 0
 
 namespace {
 
+// A list of type 0: it brings no texture of its own, so it takes no render
+// set-up and draws in the folder menus' vertex-colour state. (Type 1
+// modulates by texel 0, which would colour the folder with whatever texture
+// was loaded last: the desk backdrop's last row, a font glyph.)
 void dlRecord(TcLevelWriter &w, uint32_t list, uint32_t vertices, uint32_t count) {
     w.u32(TC_SEG5(list));
     w.u32(0);
     w.u32(0);
     w.u32(TC_SEG5(vertices));
     w.u16(count);
-    w.u8(1);
+    w.u8(TCF_UNTEXTURED_TYPE);
     w.u8(0);
 }
 

@@ -16,6 +16,7 @@
 #include "game/menu/menu_frontend.h"
 #include "game/menu/menu_handlers.h"
 #include "game/menu/menudriver.h"
+#include "game/menu/title.h"
 #include "game/menu/walletmodel.h"
 #include "game/model/modelinst.h"
 #include "port_crash.h"
@@ -111,6 +112,18 @@ protected:
         static Gfx list[4096];
         textDrawLogClear();
         return constructor_menu05_fileselect(list);
+    }
+    // The folder model's four instances from the cartridge; the load's log.
+    static std::string loadFolderModel() {
+        modelmgrResetSlotCounts();
+        modelmgrAllocateModelSlots(0);
+        modelmgrAllocateAnimModelSlots(0);
+        return quiet([] { load_walletjarn(); });
+    }
+    static Gfx *quietDraw(Gfx *(*draw)(Gfx *), Gfx *list) {
+        Gfx *end = list;
+        quiet([&] { end = draw(list); });
+        return end;
     }
     static std::vector<TextDrawCall> texts() {
         std::vector<TextDrawCall> out;
@@ -368,10 +381,7 @@ TEST_F(ModeSelect, LinesAndTheirHighlight) {
 
 TEST_F(FileSelect, FolderModelInstancesAndSwitches) {
     LEVEL_NEEDS_TEST_CART();
-    modelmgrResetSlotCounts();
-    modelmgrAllocateModelSlots(0);
-    modelmgrAllocateAnimModelSlots(0);
-    const std::string err = quiet([] { load_walletjarn(); });
+    const std::string err = loadFolderModel();
     for (Model *m : walletinst) ASSERT_NE(m, nullptr) << err;
     ASSERT_EQ(walletinst[0]->obj->numSwitches, WALLETJARN_SWITCHES);
     Model *m = walletinst[0];
@@ -388,6 +398,104 @@ TEST_F(FileSelect, FolderModelInstancesAndSwitches) {
     menu_update = MENU_LEGAL_SCREEN;
     update_menu05_filesel();
     for (Model *w : walletinst) EXPECT_EQ(w, nullptr);
+}
+
+
+// The combiner in effect at each triangle of the lists the menu calls (the
+// folder model's: the menus' own words draw rectangles, not triangles).
+// Calls through a segment are not followed.
+struct FolderTriState {
+    u32 cc0, cc1;
+};
+
+void walkFolderTris(const Gfx *dl, u32 *cc0, u32 *cc1, std::vector<FolderTriState> &out, int depth = 0) {
+    for (int n = 0; n < 20000; n++, dl++) {
+        const u32 op = dl->w0 >> 24;
+        if (op == 0xB8u) return;  // end of list
+        if (op == 0xFCu) {
+            *cc0 = dl->w0;
+            *cc1 = dl->w1;
+        } else if (op == 0xBFu && depth > 0) {
+            out.push_back({*cc0, *cc1});
+        } else if (op == 0x06u && (dl->w1 >> 24) > 0x0Fu && depth < 4) {
+            walkFolderTris((const Gfx *)(uintptr_t)dl->w1, cc0, cc1, out, depth + 1);
+            if (dl->w0 & 0x00010000u) return;  // a branch does not come back
+        }
+    }
+}
+
+// True when a combine pair takes the input (1 texel 0, 4 shade) or its alpha
+// as an input of either cycle's colour.
+bool combinerReads(u32 w0, u32 w1, u32 input) {
+    const u32 a[2] = {w0 >> 20 & 0xF, w0 >> 5 & 0xF}, c[2] = {w0 >> 15 & 0x1F, w0 & 0x1F};
+    const u32 b[2] = {w1 >> 28 & 0xF, w1 >> 24 & 0xF}, d[2] = {w1 >> 15 & 7, w1 >> 6 & 7};
+    for (int k = 0; k < 2; k++) {
+        if (a[k] == input || b[k] == input || c[k] == input || c[k] == input + 7 || d[k] == input) return true;
+    }
+    return false;
+}
+bool combinerReadsTexel0(u32 w0, u32 w1) { return combinerReads(w0, w1, 1); }
+
+// A texture rectangle has no shade: the desk's rows take their tint from
+// the primitive colour under the file select's own combine, which the
+// backdrop's set-up once replaced with texel x shade (a black desk).
+TEST_F(FileSelect, TheDeskRowsAreTintedWithoutShade) {
+    LEVEL_NEEDS_TEST_CART();
+    enterOn(0);
+    ASSERT_NE(titleBackdropImage, nullptr) << "the desk backdrop loaded";
+    static Gfx list[16384];
+    Gfx *end = quietDraw(constructor_menu05_fileselect, list);
+    ASSERT_LT(end - list, (ptrdiff_t)(sizeof list / sizeof list[0]));
+    u32 cc0 = 0, cc1 = 0;
+    s32 rows = 0, shaded = 0;
+    for (const Gfx *g = list; g < end && rows < TITLE_BACKDROP_H; g++) {
+        const u32 op = g->w0 >> 24;
+        if (op == 0xFCu) {
+            cc0 = g->w0;
+            cc1 = g->w1;
+        } else if (op == 0xE4u) {
+            rows++;
+            shaded += combinerReads(cc0, cc1, 4);
+        }
+    }
+    EXPECT_EQ(rows, TITLE_BACKDROP_H);
+    EXPECT_EQ(shaded, 0) << "combine " << std::hex << cc0 << " " << cc1;
+}
+
+// The cartridge's folder brings no texture: drawn with a combiner that
+// modulates by texel 0 it took the colour of whatever was loaded last (on
+// the file select a row of the desk backdrop, on the mode select a glyph,
+// which turned the open folder dark green). Every folder triangle must take
+// its vertex colours.
+TEST_F(FileSelect, FolderModelsDrawInTheirVertexColours) {
+    LEVEL_NEEDS_TEST_CART();
+    const std::string err = loadFolderModel();
+    for (Model *m : walletinst) ASSERT_NE(m, nullptr) << err;
+    enterOn(0);
+    static Gfx list[32768];
+    struct Case {
+        const char *menu;
+        Gfx *(*draw)(Gfx *);
+        size_t folders;
+    };
+    const Case cases[] = {{"file select", constructor_menu05_fileselect, 4},
+                          {"mode select", constructor_menu06_modesel, 1}};
+    for (const Case &c : cases) {
+        if (c.draw == constructor_menu06_modesel) quiet([] { interface_menu06_modesel(); });
+        Gfx *end = quietDraw(c.draw, list);
+        ASSERT_LT(end - list, (ptrdiff_t)(sizeof list / sizeof list[0])) << c.menu;
+        end->w0 = 0xB8000000u;
+        end->w1 = 0;
+        u32 cc0 = 0, cc1 = 0;
+        std::vector<FolderTriState> tris;
+        walkFolderTris(list, &cc0, &cc1, tris);
+        // The cover's twelve triangles per folder at least.
+        EXPECT_GE(tris.size(), 12 * c.folders) << c.menu;
+        size_t texelled = 0;
+        for (const FolderTriState &t : tris) texelled += combinerReadsTexel0(t.cc0, t.cc1);
+        EXPECT_EQ(texelled, 0u) << c.menu << ": folder triangles coloured by texel 0, combine " << std::hex << cc0
+                                << " " << cc1;
+    }
 }
 
 } // namespace

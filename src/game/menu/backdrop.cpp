@@ -99,10 +99,13 @@ Gfx *titleRenderFolderMenuBackgroundLines(Gfx *gdl, const u8 *image, s32 xOffset
     return gdl;
 }
 
+Gfx *titleBackdropTintCombine(Gfx *gdl) { return textPut(gdl, BD_CC_TINT_W0, BD_CC_TINT_W1); }
+
+// The combine mode is the caller's: the file select tints the rows by their
+// primitive colour, and a combine set here would replace its own.
 Gfx *titleRenderFolderMenuBackground(Gfx *gdl, s32 xOffset, FolderSelectColour *top, FolderSelectColour *bottom) {
     gdl = textPut(gdl, 0xB900031Du, BD_RM_OPA);
     gdl = textPut(gdl, 0xBA001402u, 0);
-    gdl = textPut(gdl, BD_CC_TINT_W0, BD_CC_TINT_W1);
     gdl = textSync(gdl, TEXT_OP_PIPESYNC);
     return titleRenderFolderMenuBackgroundLines(gdl, titleBackdropImage, xOffset, top, bottom);
 }

@@ -295,6 +295,7 @@ static Gfx *insert_sniper_sight_eye_intro(Gfx *gdl) {
     gdl = titleBlackFrame(gdl);
     if (!titleBackdropImage) return gdl;
     const s32 x = (s32)floorf((f32)viGetX() * g_TitleX / 1280.0f);
+    gdl = titleBackdropTintCombine(gdl);
     return titleRenderFolderMenuBackground(gdl, x, &g_FolderGradientBlack, &g_FolderGradientWhite);
 }
 

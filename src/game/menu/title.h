@@ -154,6 +154,10 @@ void titleIntroResetForTest(void);
 void titleLoadIntroBackdrop(u8 **buffer, u32 *size);
 // The expander with explicit packed bytes (tests): the bytes written.
 u32 titleExpandBackdrop(const u8 *packed, u32 packedLen, u8 *image);
+// The render mode, the cycle settings and a pipeline sync, then the rows;
+// the combine mode is left as the caller set it.
 Gfx *titleRenderFolderMenuBackground(Gfx *gdl, s32 xOffset, FolderSelectColour *top, FolderSelectColour *bottom);
+// The intro's combine mode for the picture: the intensity texture tinted.
+Gfx *titleBackdropTintCombine(Gfx *gdl);
 Gfx *titleRenderFolderMenuBackgroundLines(Gfx *gdl, const u8 *image, s32 xOffset, FolderSelectColour *top,
                                           FolderSelectColour *bottom);
