@@ -275,7 +275,8 @@ TEST_F(MechanismsStage, EachMechanismPosesTheSwitchNodesOfItsModel) {
         }
         // The barrel (the model's -x) points along the aim.
         const coord3d root = apply(m[3], {{0, 0, 0}}), tip = apply(m[3], {{-100, 0, 0}});
-        const f32 want[3] = {cosf(gun->unk9C) * sinf(gun->unk90), sinf(gun->unk9C), cosf(gun->unk9C) * cosf(gun->unk90)};
+        const f32 yaw = gun->unk90, pitch = gun->unk9C;
+        const f32 want[3] = {cosf(pitch) * sinf(yaw), sinf(pitch), cosf(pitch) * cosf(yaw)};
         const f32 len = 100.0f * model->scale;
         for (int k = 0; k < 3; k++) EXPECT_NEAR((tip.f[k] - root.f[k]) / len, want[k], 1e-3f) << k;
     }
