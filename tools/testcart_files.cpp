@@ -3,6 +3,7 @@
 // is also their order in the image.
 #include "testcart_consoles.h"
 #include "testcart_tank.h"
+#include "testcart_mechmodels.h"
 #include "testcart.h"
 #include "testcart_textures.h"
 #include "testcart_bgx.h"
@@ -188,6 +189,11 @@ const TcFile kTcFiles[] = {
     {kPropModelFileRows[PROP_MODEL_CONSOLE_ONE].filename, TC_STORE_1172, tcConsoleOneBytes},
     {kPropModelFileRows[PROP_MODEL_CONSOLE_FOUR].filename, TC_STORE_1172, tcConsoleFourBytes},
     {kPropModelFileRows[PROP_MODEL_TANK].filename, TC_STORE_1172, tcTankModelBytes},
+    // Stage 45's autogun, camera, vehicle and aircraft.
+    {kPropModelFileRows[PROP_MODEL_AUTOGUN].filename, TC_STORE_1172, tcAutogunModelBytes},
+    {kPropModelFileRows[PROP_MODEL_CCTV].filename, TC_STORE_1172, tcCctvModelBytes},
+    {kPropModelFileRows[PROP_MODEL_VEHICLE].filename, TC_STORE_1172, tcVehicleModelBytes},
+    {kPropModelFileRows[PROP_MODEL_AIRCRAFT].filename, TC_STORE_1172, tcAircraftModelBytes},
     {"GcartridgeZ", TC_STORE_1172, tcCasingBytes},
     {"GcartrifleZ", TC_STORE_1172, tcCasingBytes},
     {"GcartblueZ", TC_STORE_1172, tcCasingBytes},

@@ -1467,7 +1467,7 @@ void tcLevelIntroSetupBytes(std::vector<uint8_t> &out) { out = tcLevelIntroSetup
 
 // ---- stage 45: the mechanisms ----
 // Stage 33's floors at stage 45's level scale; cameras, autoguns, vehicles
-// and aircraft, each with the crate's model.
+// and aircraft, each with its switch-node model (testcart_mechmodels.h).
 
 const TcDamPad kTcMechPads[TC_MECH_PADS] = {
     {{0, TC_DAM_FLOOR_FILE, -150}, "p1a", 1},   // 0: the start, facing +z
@@ -1530,7 +1530,7 @@ TcLevelFile tcLevelMechSetup(void) {
     w.patch32(hdr[TCS_PROPDEFS], w.pos());
     // --- the mechanisms' records (cameras, autoguns, vehicles, aircraft) ---
     w.mark("propdef_autogun");
-    tcDamObject(w, 13, TC_DAM_MODEL_BOX, 1, 0, 0);
+    tcDamObject(w, 13, PROP_MODEL_AUTOGUN, 1, 0, 0);
     w.s32(2);                                   // aim pad: the rest yaw
     w.f32(0.0f);                                // centre yaw (from the aim pad)
     w.s32(TC_MECH_AUTOGUN_LIMIT);               // largest offset
@@ -1544,7 +1544,7 @@ TcLevelFile tcLevelMechSetup(void) {
     w.s32(-1);
     w.zeros(4 * 5);                             // sound slots, beam, active, hit accumulator
     w.mark("propdef_cctv");
-    tcDamObject(w, 6, TC_DAM_MODEL_BOX, 3, 0, 0);
+    tcDamObject(w, 6, PROP_MODEL_CCTV, 3, 0, 0);
     w.s32(0); // look pad: the spawn
     for (int i = 0; i < 16; i++) w.f32(i % 5 == 0 ? 1.0f : 0.0f);
     w.f32(0.0f); // lens offset
@@ -1558,13 +1558,13 @@ TcLevelFile tcLevelMechSetup(void) {
     w.s32(0);
     w.f32(0.0f); // unlimited view range
     w.mark("propdef_vehicle");
-    tcDamObject(w, 39, TC_DAM_MODEL_BOX, 4, 0, 0);
+    tcDamObject(w, 39, PROP_MODEL_VEHICLE, 4, 0, 0);
     w.s32(TC_DAM_AILIST_ID);
     w.u16(0);
     w.u16(0xFFFF);
     w.zeros(7 * 4 + 4 + 4 + 4); // speeds and angles, path, next step, sound
     w.mark("propdef_aircraft");
-    tcDamObject(w, 40, TC_DAM_MODEL_BOX, 8, 0, 0);
+    tcDamObject(w, 40, PROP_MODEL_AIRCRAFT, 8, 0, 0);
     w.s32(TC_DAM_AILIST_ID);
     w.u16(0);
     w.u16(0xFFFF);

@@ -421,7 +421,8 @@ void tcLevelIntroSetupBytes(std::vector<uint8_t> &out);
 // pad 3 watching the spawn (its look pad 0, both sweep limits its yaw); a
 // vehicle on pad 4 in room 4 with a path over waypoints 0-2 (pads 5-7 in
 // room 4; the AI interpreter that would start it is not built); an aircraft
-// on pad 8 in room 2. Every model is the crate's. Appended after these: a
+// on pad 8 in room 2. Each has its switch-node model (testcart_mechmodels.h).
+// Appended after these: a
 // one-screen console on pad 9 ahead of the spawn, turned to face it, whose
 // screen shows a solid red fill (monitor list 34); a four-screen console on
 // pad 10 (lists 32-35), also facing the spawn; a tank on pad 11 in the east

@@ -454,11 +454,11 @@ void tcBoxGroupRecords(TcLevelWriter &w, int model, const float b[6]) {
     for (int k = 0; k < 6; k++) w.f32(b[k]);
 }
 
-void tcBoxListAndCorners(TcLevelWriter &w, uint32_t vertices, const float b[6], uint32_t rgba) {
+void tcBoxListAndCorners(TcLevelWriter &w, uint32_t vertices, const float b[6], uint32_t rgba, int mtx) {
     static const uint8_t kFaces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
                                           {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
-    // The model's one matrix, from the instance's matrices (segment 3).
-    tcModelDlCmd(w, TCB_G_MTX_LOAD, TC_SEG3(0));
+    // The matrix, from the instance's matrices (segment 3).
+    tcModelDlCmd(w, TCB_G_MTX_LOAD, TC_SEG3(mtx));
     tcModelDlCmd(w, TCB_G_VTX | 0x700080, vertices);
     for (const uint8_t *f : kFaces) tcModelDlCmd(w, TCB_G_TRI1, (uint32_t)f[0] * 10 << 16 | f[1] * 10 << 8 | f[2] * 10);
     tcModelDlCmd(w, TCB_G_ENDDL, 0);

@@ -131,6 +131,7 @@ TcLevelFile tcPropModelFile(int model);
 void tcPropModelBytes(int model, std::vector<uint8_t> &out);
 // The parts of a one-box model: its group and bounding-box records, and its
 // list (matrix 0, the eight corners from the given address, twelve faces)
-// followed by the corners in one colour.
+// followed by the corners in one colour; a list may load another of the
+// instance's matrices.
 void tcBoxGroupRecords(TcLevelWriter &w, int model, const float bounds[6]);
-void tcBoxListAndCorners(TcLevelWriter &w, uint32_t vertices, const float bounds[6], uint32_t rgba);
+void tcBoxListAndCorners(TcLevelWriter &w, uint32_t vertices, const float bounds[6], uint32_t rgba, int mtx = 0);

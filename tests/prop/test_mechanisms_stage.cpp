@@ -14,8 +14,15 @@
 #include "game/prop/setupfile.h"
 #include "game/prop/monitor.h"
 #include "game/player/tank.h"
+#include "game/model/modelinst.h"
+#include "game/model/modelmatrix.h"
+#include "game/prop/mechanism_util.h"
+#include "game/prop/objmove.h"
+#include "game/prop/propmodels.h"
+#include "game/prop/vehicle.h"
 
 #include "../../tools/testcart_levels.h"
+#include "../../tools/testcart_mechmodels.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -152,6 +159,176 @@ TEST_F(MechanismsStage, ConsolesTankAndGasContainer) {
     const f32 scale = tank->base.model->scale;
     EXPECT_NEAR(tankHullHeight(&tank->base), 30.0f * scale, 1e-3f);
     EXPECT_NEAR(tankTurretHeight(&tank->base), 20.0f * scale, 1e-3f);
+}
+
+} // namespace
+
+namespace {
+
+// The matrices of an object's model for one frame: the instance's own slots
+// while the test runs, world-to-camera the identity, matrix 0 the object's
+// placement.
+class FrameMatrices {
+  public:
+    explicit FrameMatrices(ObjectRecord *obj) : model_(obj->model), saved_(obj->model->render_pos) {
+        savedW2c_ = g_CurrentPlayer->worldtocamf;
+        matrix_4x4_set_identity(&identity_);
+        g_CurrentPlayer->worldtocamf = &identity_;
+        mtx_.resize(model_->obj->numMatrices);
+        for (Mtxf &m : mtx_) matrix_4x4_set_identity(&m);
+        mtx_[0] = obj->mtx;
+        for (int k = 0; k < 3; k++) mtx_[0].m[3][k] = obj->runtime_pos.f[k];
+        model_->render_pos = mtx_.data();
+    }
+    ~FrameMatrices() {
+        model_->render_pos = saved_;
+        g_CurrentPlayer->worldtocamf = savedW2c_;
+    }
+    Mtxf &operator[](int i) { return mtx_[i]; }
+
+  private:
+    Model *model_;
+    Mtxf *saved_, *savedW2c_, identity_;
+    std::vector<Mtxf> mtx_;
+};
+
+coord3d apply(const Mtxf &m, coord3d p) {
+    coord3d out;
+    matrix_4x4_transform_vector(&m, &p, &out);
+    return out;
+}
+
+// Local is parent x (a rotation about an axis by an angle, placed at the
+// node's origin): compare what both make of a few points.
+void expectChild(const Mtxf &parent, const Mtxf &child, int axis, f32 angle, coord3d at) {
+    Mtxf local, want;
+    mechRotAt(axis, angle, &at, &local);
+    matrix_4x4_multiply(&parent, &local, &want);
+    for (coord3d p : {coord3d{{0, 0, 0}}, coord3d{{10, 0, 0}}, coord3d{{0, 10, 0}}, coord3d{{0, 0, 10}}}) {
+        const coord3d a = apply(want, p), b = apply(child, p);
+        for (int k = 0; k < 3; k++) EXPECT_NEAR(a.f[k], b.f[k], 1e-3f) << "axis " << axis << " point " << k;
+    }
+}
+
+// Each mechanism's object carries its own model with the switch nodes its
+// code reads, and the code poses them: the autogun's barrel points where it
+// aims, the camera's head sits on its post, the vehicle's wheels roll and
+// the aircraft's rotors turn.
+TEST_F(MechanismsStage, EachMechanismPosesTheSwitchNodesOfItsModel) {
+    LEVEL_NEEDS_TEST_CART();
+    load(TC_MECH_STAGE, 1);
+    ASSERT_NE(g_CurrentPlayer, nullptr);
+    const struct {
+        int record, model;
+        std::vector<int> groups, boxes, other; // switch nodes by kind
+    } rows[] = {
+        {TC_MECH_AUTOGUN, PROP_MODEL_AUTOGUN, {0, 1, 2, 3, 4, 6}, {}, {5, 7}},
+        {TC_MECH_CCTV, PROP_MODEL_CCTV, {0}, {}, {1}},
+        {TC_MECH_VEHICLE, PROP_MODEL_VEHICLE, {0, 1, 2, 3, 4, 5}, {6, 10}, {}},
+        {TC_MECH_AIRCRAFT, PROP_MODEL_AIRCRAFT, {0, 1, 2, 3, 4}, {}, {}},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.model);
+        ObjectRecord *obj = setupCommandGetObject(TC_MECH_STAGE, r.record);
+        ASSERT_NE(obj, nullptr);
+        ASSERT_NE(obj->model, nullptr);
+        ASSERT_EQ(obj->model->obj, propModelHeader(r.model));
+        for (int s : r.groups) {
+            ModelNode *n = mechSwitch(obj->model, s);
+            ASSERT_NE(n, nullptr) << s;
+            EXPECT_EQ(MODELNODE_KIND(n), MODELNODE_OPCODE_GROUP) << s;
+        }
+        for (int s : r.boxes) {
+            ModelNode *n = mechSwitch(obj->model, s);
+            ASSERT_NE(n, nullptr) << s;
+            EXPECT_EQ(MODELNODE_KIND(n), MODELNODE_OPCODE_BBOX) << s;
+        }
+        for (int s : r.other) EXPECT_NE(mechSwitch(obj->model, s), nullptr) << s;
+    }
+    g_GlobalTimerDelta = 1.0f;
+    g_ClockTimer = 1;
+
+    // The autogun: matrix 1 turns the base to the yaw, 2 pitches, the
+    // barrels spin; each flash switch has its visibility word and lies in
+    // its barrel's matrix.
+    {
+        AutogunRecord *gun = (AutogunRecord *)setupCommandGetObject(TC_MECH_STAGE, TC_MECH_AUTOGUN);
+        Model *model = gun->base.model;
+        FrameMatrices m(&gun->base);
+        gun->unk90 = 0.7f;
+        gun->unk9C = 0.3f;
+        gun->unkB4 = 1.1f;
+        cctvAutogunSetMatrices(gun->base.prop);
+        const coord3d base = mechNodeWorld(&gun->base, mechSwitch(model, AUTOGUN_SW_BASE));
+        for (int k = 0; k < 3; k++) EXPECT_NEAR(m[1].m[3][k], base.f[k], 1e-3f);
+        const coord3d pitchAt = TC_AUTOGUN_PITCH_ORIGIN, barrelAt = TC_AUTOGUN_BARREL_ORIGIN,
+                      barrel2At = TC_AUTOGUN_BARREL2_ORIGIN;
+        expectChild(m[1], m[2], 2, -gun->unk9C, pitchAt);
+        expectChild(m[2], m[3], 0, gun->unkB4, barrelAt);
+        expectChild(m[2], m[5], 0, gun->unkB4, barrel2At);
+        EXPECT_EQ(mechNodeMatrix(model, mechSwitch(model, AUTOGUN_SW_BODY)), &m[4]);
+        EXPECT_EQ(mechNodeMatrix(model, mechSwitch(model, AUTOGUN_SW_FLASH_A)), &m[3]);
+        EXPECT_EQ(mechNodeMatrix(model, mechSwitch(model, AUTOGUN_SW_FLASH_B)), &m[5]);
+        for (int s : {AUTOGUN_SW_FLASH_A, AUTOGUN_SW_FLASH_B}) {
+            EXPECT_EQ(MODELNODE_KIND(mechSwitch(model, s)), MODELNODE_OPCODE_SWITCH) << s;
+            EXPECT_NE(modelGetNodeRwData(model, mechSwitch(model, s)), nullptr) << s;
+        }
+        // The barrel (the model's -x) points along the aim.
+        const coord3d root = apply(m[3], {{0, 0, 0}}), tip = apply(m[3], {{-100, 0, 0}});
+        const f32 yaw = gun->unk90, pitch = gun->unk9C;
+        const f32 want[3] = {cosf(pitch) * sinf(yaw), sinf(pitch), cosf(pitch) * cosf(yaw)};
+        const f32 len = 100.0f * model->scale;
+        for (int k = 0; k < 3; k++) EXPECT_NEAR((tip.f[k] - root.f[k]) / len, want[k], 1e-3f) << k;
+    }
+
+    // The camera: a skeleton_cctv model whose head (matrix 1) sits at switch
+    // node 0 and holds the lens.
+    {
+        CCTVRecord *cam = (CCTVRecord *)setupCommandGetObject(TC_MECH_STAGE, TC_MECH_CCTV);
+        Model *model = cam->base.model;
+        EXPECT_EQ(model->obj->Skeleton, &skeleton_cctv);
+        FrameMatrices m(&cam->base);
+        cctvAutogunSetMatrices(cam->base.prop);
+        const coord3d head = mechNodeWorld(&cam->base, mechSwitch(model, CCTV_SW_HEAD));
+        for (int k = 0; k < 3; k++) EXPECT_NEAR(m[1].m[3][k], head.f[k], 1e-3f);
+        EXPECT_GT(head.y, cam->base.runtime_pos.y);
+        EXPECT_EQ(mechNodeMatrix(model, mechSwitch(model, CCTV_SW_LENS)), &m[1]);
+    }
+
+    // The vehicle: at 2 units a tick its wheels (30 high) roll, front and
+    // rear by their own matrices; its four wheel points fit it to the flat
+    // floor.
+    {
+        VehichleRecord *truck = (VehichleRecord *)setupCommandGetObject(TC_MECH_STAGE, TC_MECH_VEHICLE);
+        Model *model = truck->base.model;
+        EXPECT_EQ(vehicleAlignToGround(&truck->base), 1);
+        EXPECT_NEAR(truck->base.mtx.m[1][1], model->scale, 1e-4f);
+        FrameMatrices m(&truck->base);
+        truck->speed = 2.0f;
+        truck->turnrot60 = 0.0f;
+        vehicleSetMatrices(truck->base.prop);
+        const f32 wheel = 30.0f * model->scale, roll = 2.0f * 6.2831855f / (3.14159265f * wheel);
+        EXPECT_NEAR(truck->wheelxrot, 2.0f * roll, 1e-4f);
+        const coord3d wheels[4] = {TC_VEHICLE_WHEEL1, TC_VEHICLE_WHEEL2, TC_VEHICLE_WHEEL3, TC_VEHICLE_WHEEL4};
+        for (int i = 0; i < 4; i++) expectChild(m[0], m[1 + i], 0, truck->wheelxrot, wheels[i]);
+        EXPECT_EQ(vehicleFootprintClear(&truck->base), 1);
+    }
+
+    // The aircraft: its main rotor turns about y at switch node 2, the tail
+    // rotor about x at node 3, the tail moved to node 4.
+    {
+        AircraftRecord *plane = (AircraftRecord *)setupCommandGetObject(TC_MECH_STAGE, TC_MECH_AIRCRAFT);
+        FrameMatrices m(&plane->base);
+        plane->rotaryspeed = 0.25f;
+        vehicleSetMatrices(plane->base.prop);
+        EXPECT_NEAR(plane->rotoryrot, 0.25f, 1e-6f);
+        const coord3d rotor = TC_AIRCRAFT_ROTOR_ORIGIN, tailRotor = TC_AIRCRAFT_TAIL_ROTOR_ORIGIN,
+                      tail = TC_AIRCRAFT_TAIL_ORIGIN;
+        expectChild(m[0], m[1], 0, 0.0f, {{0, 0, 0}});
+        expectChild(m[1], m[2], 1, 0.25f, rotor);
+        expectChild(m[1], m[3], 0, 0.25f, tailRotor);
+        expectChild(m[1], m[4], 0, 0.0f, tail);
+    }
 }
 
 } // namespace

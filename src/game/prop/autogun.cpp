@@ -70,6 +70,8 @@ static_assert(offsetof(AutogunBeam, from) == offsetof(BeamRecord, pos) &&
                   offsetof(AutogunBeam, dist) == offsetof(BeamRecord, unk28),
               "autogun tracer layout");
 
+ModelSkeleton skeleton_cctv = {0, 0, nullptr, 0, 0};
+
 AutogunFireState g_AutogunFire = {-1, 0, 0, false, 2.0f, 0, {}};
 static s32 s_AimDbg = -1, s_TraceDbg = -1, s_SndDbg = -1;
 
@@ -510,7 +512,7 @@ static void cctvMatrices(ObjectRecord *obj) {
     Mtxf rot, head;
     matrix_4x4_set_rotation_around_y(mechWrap2Pi(c->unkC8), &rot);
     matrix_4x4_multiply(&rot, &c->unk84, &head);
-    const coord3d at = mechNodeWorld(obj, mechSwitch(model, 0));
+    const coord3d at = mechNodeWorld(obj, mechSwitch(model, CCTV_SW_HEAD));
     head.m[3][0] = at.x;
     head.m[3][1] = at.y;
     head.m[3][2] = at.z;

@@ -7,6 +7,7 @@
 
 #include "console/os.h"
 #include "game/model/gamemath.h"
+#include "game/model/modeltypes.h"
 #include "game/prop/prop.h"
 
 // Radians a camera head accelerates per tick squared.
@@ -36,6 +37,12 @@
 #define AUTOGUN_SW_FLASH_A 5
 #define AUTOGUN_SW_BARREL2 6
 #define AUTOGUN_SW_FLASH_B 7
+
+// The camera skeleton: switch node 0 is the head, node 1 the lens. Only its
+// identity matters here (the camera models point at it).
+extern ModelSkeleton skeleton_cctv;
+#define CCTV_SW_HEAD 0
+#define CCTV_SW_LENS 1
 
 void cctvTick(PropRecord *prop);
 void autogunTickAim(PropRecord *prop);

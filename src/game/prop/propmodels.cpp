@@ -4,6 +4,7 @@
 
 #include "game/files/file.h"
 #include "game/model/modelfile.h"
+#include "game/prop/autogun.h"
 #include "game/prop/monitor.h"
 #include "romdata.h"
 #include "port_console.h"
@@ -33,6 +34,13 @@ static void propModelsFill(void) {
     sHeaders[PROP_MODEL_CONSOLE_FOUR].numSwitches = 4;
     // The tank's file starts with its seven switch words.
     sHeaders[PROP_MODEL_TANK].numSwitches = 7;
+    // The mechanisms' files start with their switch words; their parts
+    // turn with matrices of their own.
+    for (const PropModelJointRow &r : kPropModelJoints) {
+        sHeaders[r.model].numSwitches = r.switches;
+        sHeaders[r.model].numMatrices = r.matrices;
+    }
+    sHeaders[PROP_MODEL_CCTV].Skeleton = &skeleton_cctv;
 }
 
 s32 modelLoad(s32 model) {

@@ -23,6 +23,15 @@ typedef struct PropModelFileRow {
 #define PROP_MODEL_CONSOLE_FOUR 45
 // The drivable tank: seven switch nodes (pivots, barrel, hull and turret boxes).
 #define PROP_MODEL_TANK 46
+// The mechanisms: an autogun (switches 1-7: base, pitch, barrel, body, flash
+// A, second barrel, flash B), a camera (switch 0 the head, 1 the lens), a
+// vehicle (switches 1-4 the wheels, 5 the cab, 6 a wheel's box, 10 the
+// footprint) and an aircraft (switches 1-4: body, main rotor, tail rotor,
+// tail).
+#define PROP_MODEL_AUTOGUN 47
+#define PROP_MODEL_CCTV 48
+#define PROP_MODEL_VEHICLE 49
+#define PROP_MODEL_AIRCRAFT 50
 // The console maker's logo on the title screens.
 #define PROP_MODEL_PAVROSTA_LOGO 276
 
@@ -34,12 +43,29 @@ typedef struct PropModelRadiusRow {
     int model;
     float radius;
 } PropModelRadiusRow;
-#define PROP_MODEL_RADIUS_ROWS 6
+#define PROP_MODEL_RADIUS_ROWS 10
 static const PropModelRadiusRow kPropModelRadii[PROP_MODEL_RADIUS_ROWS] = {
     {PROP_MODEL_CRATE, 49.0f},    {PROP_MODEL_SLIDEDOOR, 129.0f}, {PROP_MODEL_GLASSPANE, 161.0f},
     {PROP_MODEL_KEYCARD, 6.2f},   {PROP_MODEL_SIDEARM, 116.0f},
     // The console maker's logo, the size a substitute logo is scaled to.
     {PROP_MODEL_PAVROSTA_LOGO, 652.8f},
+    // The mechanisms' boxes about their origins.
+    {PROP_MODEL_AUTOGUN, 60.0f},  {PROP_MODEL_CCTV, 40.0f},  {PROP_MODEL_VEHICLE, 90.0f},
+    {PROP_MODEL_AIRCRAFT, 110.0f},
+};
+
+// Models whose files start with switch words and that place parts with
+// matrices of their own: the switch words' count and the matrices'.
+typedef struct PropModelJointRow {
+    int model;
+    short switches, matrices;
+} PropModelJointRow;
+#define PROP_MODEL_JOINT_ROWS 4
+static const PropModelJointRow kPropModelJoints[PROP_MODEL_JOINT_ROWS] = {
+    {PROP_MODEL_AUTOGUN, 8, 6},
+    {PROP_MODEL_CCTV, 2, 2},
+    {PROP_MODEL_VEHICLE, 11, 5},
+    {PROP_MODEL_AIRCRAFT, 5, 5},
 };
 
 static const PropModelFileRow kPropModelFileRows[PROP_MODEL_ROWS] = {
@@ -90,10 +116,10 @@ static const PropModelFileRow kPropModelFileRows[PROP_MODEL_ROWS] = {
     {"Pprop044Z", 1.0f},
     {"Pprop045Z", 1.0f},
     {"Pprop046Z", 1.0f},
-    {"Pprop047Z", 1.0f},
-    {"Pprop048Z", 1.0f},
-    {"Pprop049Z", 1.0f},
-    {"Pprop050Z", 1.0f},
+    {"PautogunZ", 1.0f},
+    {"PcctvZ", 1.0f},
+    {"PtruckZ", 1.0f},
+    {"PplaneZ", 1.0f},
     {"Pprop051Z", 1.0f},
     {"Pprop052Z", 1.0f},
     {"Pprop053Z", 1.0f},
