@@ -385,7 +385,9 @@ TEST_F(EyeIntro, TheHerosTimerMarksAndTheShot) {
     // The unit tests' stage has no converted animation table: the walk and
     // fire records are checked only when one is there (the run has it).
     ModelAnimation *walk = chrModelInstance->anim;
-    if (walk) EXPECT_EQ(modelGetAnimFrame(chrModelInstance), (f32)(walk->unk04 - 68)) << "68 frames before the end";
+    if (walk) {
+        EXPECT_EQ(modelGetAnimFrame(chrModelInstance), (f32)(walk->unk04 - 68)) << "68 frames before the end";
+    }
     Mtxf base;
     matrix_4x4_set_identity(&base);
     int shots = 0, shotCall = 0;
@@ -396,8 +398,12 @@ TEST_F(EyeIntro, TheHerosTimerMarksAndTheShot) {
             shots++;
             shotCall = call;
         }
-        if (walk && gunbarrelTimer == 138) EXPECT_NE(chrModelInstance->anim, walk) << "the fire animation from 137";
-        if (walk && gunbarrelTimer == 212) EXPECT_EQ(chrModelInstance->newspeed, 1.6f) << "the ramp at 212";
+        if (walk && gunbarrelTimer == 138) {
+            EXPECT_NE(chrModelInstance->anim, walk) << "the fire animation from 137";
+        }
+        if (walk && gunbarrelTimer == 212) {
+            EXPECT_EQ(chrModelInstance->newspeed, 1.6f) << "the ramp at 212";
+        }
     }
     EXPECT_EQ(gunbarrelTimer, 240) << "two animation ticks a call";
     EXPECT_EQ(shots, 1);
