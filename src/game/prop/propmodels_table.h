@@ -17,6 +17,8 @@ typedef struct PropModelFileRow {
 #define PROP_MODEL_GLASSPANE 3
 #define PROP_MODEL_KEYCARD 4
 #define PROP_MODEL_SIDEARM 191
+// A beret (a hat model that sits on a character's head).
+#define PROP_MODEL_BERET 220
 // The consoles with one and with four monitor screens (their switch words
 // name the screens).
 #define PROP_MODEL_CONSOLE_ONE 44
@@ -34,12 +36,13 @@ typedef struct PropModelRadiusRow {
     int model;
     float radius;
 } PropModelRadiusRow;
-#define PROP_MODEL_RADIUS_ROWS 6
+#define PROP_MODEL_RADIUS_ROWS 7
 static const PropModelRadiusRow kPropModelRadii[PROP_MODEL_RADIUS_ROWS] = {
     {PROP_MODEL_CRATE, 49.0f},    {PROP_MODEL_SLIDEDOOR, 129.0f}, {PROP_MODEL_GLASSPANE, 161.0f},
     {PROP_MODEL_KEYCARD, 6.2f},   {PROP_MODEL_SIDEARM, 116.0f},
     // The console maker's logo, the size a substitute logo is scaled to.
     {PROP_MODEL_PAVROSTA_LOGO, 652.8f},
+    {PROP_MODEL_BERET, 315.0f},
 };
 
 static const PropModelFileRow kPropModelFileRows[PROP_MODEL_ROWS] = {
