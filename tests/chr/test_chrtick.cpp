@@ -512,14 +512,19 @@ TEST_F(ChrTickStage, SetupBeretSitsOnGuardAByItsRow) {
         ASSERT_NE(row, nullptr);
         Mtxf *node = modelFindNodeMtx(a->model, hatModel->attachedto_objinst, 0);
         ASSERT_NE(node, nullptr);
-        const coord3d at = {{row->xoffset * CHR_HAT_OFFSET_SCALE, row->yoffset * CHR_HAT_OFFSET_SCALE,
-                             row->zoffset * CHR_HAT_OFFSET_SCALE}};
-        Mtxf fit, want;
-        matrix_4x4_set_identity_and_position(&at, &fit);
-        matrix_column_1_scalar_multiply(row->xsize, &fit);
-        matrix_column_2_scalar_multiply(row->ysize, &fit);
-        matrix_column_3_scalar_multiply(row->zsize, &fit);
-        matrix_4x4_multiply_homogeneous(node, &fit, &want);
+        // Each axis of the node stretched by the row's size; the origin at
+        // the row's offset point taken through the node.
+        const f32 at[3] = {row->xoffset * CHR_HAT_OFFSET_SCALE, row->yoffset * CHR_HAT_OFFSET_SCALE,
+                           row->zoffset * CHR_HAT_OFFSET_SCALE};
+        const f32 size[3] = {row->xsize, row->ysize, row->zsize};
+        Mtxf want = {};
+        for (int r = 0; r < 4; r++) {
+            want.m[3][r] = node->m[3][r];
+            for (int c = 0; c < 3; c++) {
+                want.m[c][r] = node->m[c][r] * size[c];
+                want.m[3][r] += node->m[c][r] * at[c];
+            }
+        }
         ASSERT_NE(hatModel->render_pos, nullptr);
         EXPECT_TRUE(nearlySame(*hatModel->render_pos, want));
         if (head == 42) {
