@@ -62,7 +62,8 @@ TcLevelFile tcGuardBodyModel(void) {
     const uint32_t Rhead = L.take(4), P = L.take(TCC_QUAD_LIST_BYTES), V = L.take(4 * 16);
 
     TcLevelWriter w;
-    for (int s = 0; s < CHR_BODY_FILE_SWITCHES; s++) w.u32(s == CHR_BODY_HEAD_SWITCH ? TC_SEG5(N[4]) : 0);
+    for (int s = 0; s < CHR_BODY_FILE_SWITCHES; s++)
+        w.u32(s == CHR_BODY_HEAD_SWITCH ? TC_SEG5(N[4]) : s == CHR_BODY_HAT_SWITCH ? TC_SEG5(N[3]) : 0);
     w.mark("root");
     tcModelNode(w, TCM_HEADER, TC_SEG5(Rhdr), 0, 0, 0, TC_SEG5(N[1]));
     tcModelNode(w, TCM_GROUP, TC_SEG5(Rpelvis), TC_SEG5(N[0]), 0, 0, TC_SEG5(N[2]));

@@ -4,8 +4,9 @@
 //
 // The body: a header node over a pelvis group with a flat orange front (a
 // quad from the feet to CHR_TESTBODY_HEIGHT facing +z) and a neck group
-// holding the head placeholder, which switch CHR_BODY_HEAD_SWITCH names (the
-// first four switches are empty). The head: a group with a face, and two
+// holding the head placeholder, which switch CHR_BODY_HEAD_SWITCH names; switch
+// CHR_BODY_HAT_SWITCH names the neck group, where a hat hangs (the others are
+// empty). The head: a group with a face, and two
 // switches, the sunglasses' and the hair's, each over its own list.
 #pragma once
 

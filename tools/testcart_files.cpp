@@ -104,6 +104,7 @@ static void tcPropDoorBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_DOOR, 
 static void tcPropPaneBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_PANE, out); }
 static void tcPropKeyBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_KEY, out); }
 static void tcPropPistolBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_PISTOL, out); }
+static void tcPropHatBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_HAT, out); }
 static void tcTitleLegalBytes(TcBytes &out) { tcPropModelBytes(TC_TITLE_MODEL_LEGAL, out); }
 static void tcTitlePavrostaBytes(TcBytes &out) { tcPropModelBytes(TC_TITLE_MODEL_PAVROSTA, out); }
 static void tcTitleKeldarothBytes(TcBytes &out) { tcPropModelBytes(TC_TITLE_MODEL_KELDAROTH, out); }
@@ -185,6 +186,7 @@ const TcFile kTcFiles[] = {
     {kPropModelFileRows[TC_DAM_MODEL_PANE].filename, TC_STORE_1172, tcPropPaneBytes},
     {kPropModelFileRows[TC_DAM_MODEL_KEY].filename, TC_STORE_1172, tcPropKeyBytes},
     {kPropModelFileRows[TC_DAM_MODEL_PISTOL].filename, TC_STORE_1172, tcPropPistolBytes},
+    {kPropModelFileRows[TC_DAM_MODEL_HAT].filename, TC_STORE_1172, tcPropHatBytes},
     // The console models with monitor screens.
     {kPropModelFileRows[PROP_MODEL_CONSOLE_ONE].filename, TC_STORE_1172, tcConsoleOneBytes},
     {kPropModelFileRows[PROP_MODEL_CONSOLE_FOUR].filename, TC_STORE_1172, tcConsoleFourBytes},

@@ -693,6 +693,8 @@ TcLevelFile tcLevelDamSetup(void) {
         w.u16((uint32_t)(uint16_t)g.head);
         w.u32(0); // Data
     }
+    // Guard A's beret: pad holds the wearer's chrnum.
+    tcDamObject(w, 17, TC_DAM_MODEL_HAT, kTcDamGuards[0].chrnum, 0x00004000, 0); // assigned to a character
     w.mark("propdef_end");
     tcSetupRecordHead(w, 0, 0, 48);
 

@@ -136,6 +136,7 @@ enum TcDamRecord {
     TC_DAM_GUARD_C,
     TC_DAM_GUARD_D,
     TC_DAM_GUARD_E,
+    TC_DAM_HAT_A,        // the beret on guard A's head (chrnum 2)
     TC_DAM_RECORDS,      // the end record's index
 };
 // Prop model numbers the stream uses; the cartridge holds their files under
@@ -146,11 +147,13 @@ enum TcDamRecord {
 #define TC_DAM_MODEL_PANE PROP_MODEL_GLASSPANE
 #define TC_DAM_MODEL_KEY PROP_MODEL_KEYCARD
 #define TC_DAM_MODEL_PISTOL PROP_MODEL_SIDEARM
+#define TC_DAM_MODEL_HAT PROP_MODEL_BERET
 #define TC_DAM_RGBA_BOX 0xC08040FFu
 #define TC_DAM_RGBA_DOOR 0x4060C0FFu
 #define TC_DAM_RGBA_PANE 0x80C0E0FFu
 #define TC_DAM_RGBA_KEY 0xE0E020FFu
 #define TC_DAM_RGBA_PISTOL 0x404040FFu
+#define TC_DAM_RGBA_HAT 0x3050C0FFu
 #define TC_DAM_TAG_ID 1
 #define TC_DAM_AILIST_ID 0x0401
 // Pads (room units): position, and the tile name.

@@ -99,7 +99,7 @@ struct TcPropModel {
     float bounds[6];
     uint32_t rgba;
 };
-#define TC_PROP_MODELS 5
+#define TC_PROP_MODELS 6
 #define TC_PROP_MODEL_ROWS                                                                                             \
     {                                                                                                                  \
         {TC_DAM_MODEL_BOX, {-20, 20, 0, 40, -20, 20}, TC_DAM_RGBA_BOX},                                                \
@@ -107,6 +107,7 @@ struct TcPropModel {
             {TC_DAM_MODEL_PANE, {-15, 15, 0, 160, -2, 2}, TC_DAM_RGBA_PANE},                                           \
             {TC_DAM_MODEL_KEY, {-5, 5, 0, 2, -3, 3}, TC_DAM_RGBA_KEY},                                                 \
             {TC_DAM_MODEL_PISTOL, {-50, 50, 0, 30, -100, 100}, TC_DAM_RGBA_PISTOL},                                    \
+            {TC_DAM_MODEL_HAT, {-100, 100, 200, 280, -100, 100}, TC_DAM_RGBA_HAT},                                     \
     }
 extern const TcPropModel kTcPropModels[TC_PROP_MODELS];
 // Stage 32's: four flat boxes of one colour each.

@@ -22,6 +22,8 @@
 #include "game/prop/prop.h"
 #include "game/prop/setup.h"
 #include "game/prop/setupfile.h"
+#include "game/prop/propmodels.h"
+#include "game/prop/weaponobj.h"
 #include "random.h"
 #include "settings/settings_internal.h"
 #include "game/chr/animations.h"
@@ -458,6 +460,82 @@ TEST_F(ChrTickStage, HatSitsByItsRowAndThePeakedHatHidesTheHair) {
         EXPECT_TRUE(listed);
     }
     a->handle_positiondata_hat = nullptr;
+}
+
+// Stage 33's beret: the setup puts it on guard A's head (its prop a child of
+// the guard's, its model hung on the body's hat switch at its own scale) and
+// on no one else's; each frame it sits where guard A's head row for a beret
+// puts it, the hair kept. Dropped, it leaves the head.
+TEST_F(ChrTickStage, SetupBeretSitsOnGuardAByItsRow) {
+    LEVEL_NEEDS_TEST_CART();
+    loadWithGuardInView();
+    ObjectRecord *hatObj = (ObjectRecord *)setupGetPtrToCommandByIndex(TC_DAM_HAT_A);
+    ASSERT_NE(hatObj, nullptr);
+    ASSERT_EQ(hatObj->header.type, PROPDEF_HAT);
+    PropRecord *hat = a->handle_positiondata_hat;
+    ASSERT_NE(hat, nullptr);
+    EXPECT_EQ(hat, hatObj->prop);
+    EXPECT_EQ(hat->obj, hatObj);
+    EXPECT_EQ(get_hat_model(hat), 0) << "a beret";
+    EXPECT_EQ(hat->parent, a->prop);
+    EXPECT_FLOAT_EQ(hatObj->damage, 1.0f);
+    Model *hatModel = hatObj->model;
+    ASSERT_NE(hatModel, nullptr);
+    ModelFileHeader *body = a->model->obj;
+    ASSERT_GT(body->numSwitches, CHR_BODY_HAT_SWITCH);
+    EXPECT_EQ(hatModel->attachedto, a->model);
+    EXPECT_EQ(hatModel->attachedto_objinst, body->Switches[CHR_BODY_HAT_SWITCH]);
+    ASSERT_NE(hatModel->attachedto_objinst, nullptr);
+    EXPECT_FLOAT_EQ(hatModel->scale, PitemZ_entries[TC_DAM_MODEL_HAT].scale * hatObj->header.extrascale / 256.0f);
+    for (int g : {TC_DAM_GUARD_B, TC_DAM_GUARD_E}) {
+        ChrRecord *other = chrOf(g);
+        if (other) {
+            EXPECT_EQ(other->handle_positiondata_hat, nullptr) << g;
+        }
+    }
+
+    u32 *hair = hairWord();
+    ASSERT_NE(hair, nullptr);
+    a->hidden |= CHRHIDDEN_FREEZE;  // the head stays where it is
+    // Head 57 wears it as modelled, head 42 by its beret row: the hat's root
+    // matrix is the hat switch's node matrix times the row's offset (in head
+    // units) and stretch.
+    for (s8 head : {(s8)kTcDamGuards[0].head, (s8)42}) {
+        SCOPED_TRACE(head);
+        a->headnum = head;
+        *hair = 7;
+        hat->flags = 0;
+        chrTick(a->prop);
+        EXPECT_TRUE(hat->flags & PROPFLAG_ONSCREEN);
+        EXPECT_EQ(*hair, 1u) << "a beret keeps the hair";
+        const headHat *row = chrHatRow(head, 0);
+        ASSERT_NE(row, nullptr);
+        Mtxf *node = modelFindNodeMtx(a->model, hatModel->attachedto_objinst, 0);
+        ASSERT_NE(node, nullptr);
+        // Each axis of the node stretched by the row's size; the origin at
+        // the row's offset point taken through the node.
+        const f32 at[3] = {row->xoffset * CHR_HAT_OFFSET_SCALE, row->yoffset * CHR_HAT_OFFSET_SCALE,
+                           row->zoffset * CHR_HAT_OFFSET_SCALE};
+        const f32 size[3] = {row->xsize, row->ysize, row->zsize};
+        Mtxf want = {};
+        for (int r = 0; r < 4; r++) {
+            want.m[3][r] = node->m[3][r];
+            for (int c = 0; c < 3; c++) {
+                want.m[c][r] = node->m[c][r] * size[c];
+                want.m[3][r] += node->m[c][r] * at[c];
+            }
+        }
+        ASSERT_NE(hatModel->render_pos, nullptr);
+        EXPECT_TRUE(nearlySame(*hatModel->render_pos, want));
+        if (head == 42) {
+            EXPECT_FALSE(nearlySame(*hatModel->render_pos, *node)) << "the beret row moves it";
+        }
+        bool listed = false;
+        for (ModelHitEntry *e = a->field_20; e; e = e->next) listed |= e->model == hatModel;
+        EXPECT_TRUE(listed);
+    }
+    chrForgetHat(a, hat);
+    EXPECT_EQ(a->handle_positiondata_hat, nullptr);
 }
 
 // A new rate ramps every character's play speed over 600 units.

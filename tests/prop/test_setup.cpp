@@ -632,9 +632,9 @@ TEST_F(SetupLoad, CleanupFreesEveryObjectAndItsProp) {
     }
     int after = 0;
     for (PropRecord *p = g_FreeProps; p; p = p->prev) after++;
-    // Every placed object (all ten on difficulty 0 with one player) and the
-    // crate inside A.
-    EXPECT_EQ(after - before, TC_DAM_PLACED + 1);
+    // Every placed object (all ten on difficulty 0 with one player), the
+    // crate inside A and guard A's hat.
+    EXPECT_EQ(after - before, TC_DAM_PLACED + 2);
     EXPECT_EQ(insideProp->parent, nullptr);
     cleanupGuardData(); // the guards' props go with the characters' own stage end
     EXPECT_EQ(g_ActivePropsHead, g_ActivePropsTail); // only the player's prop is left

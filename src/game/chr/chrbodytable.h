@@ -14,12 +14,14 @@
 #define CHR_HERO_HEAD_FIRST 74
 #define CHR_HERO_HEAD_LAST 78
 
-// The switch that holds a body's head node, and the head's sunglasses
-// switch; the counts of switches the files of this table carry.
+// The switch that holds a body's head node, the one a hat hangs on (the
+// head's joint), and the head's sunglasses switch; the counts of switches
+// the files of this table carry.
 #define CHR_BODY_HEAD_SWITCH 4
+#define CHR_BODY_HAT_SWITCH 6
 #define CHR_HEAD_SUNGLASSES_SWITCH 0
 #define CHR_HEAD_HAIR_SWITCH 1
-#define CHR_BODY_FILE_SWITCHES 5
+#define CHR_BODY_FILE_SWITCHES 7
 #define CHR_HEAD_FILE_SWITCHES 2
 #define CHR_BODY_FILE_MATRICES 3
 #define CHR_HEAD_FILE_MATRICES 1

@@ -26,6 +26,7 @@
 #include "game/prop/setup.h"
 #include "game/prop/setup_internal.h"
 #include "game/prop/setup_standins.h"
+#include "game/prop/weaponobj.h"
 #include "game/model/modelfile.h"
 #include "memp.h"
 #include "port_console.h"
@@ -590,8 +591,9 @@ void setupMultiMonitor(s32 stage, MultiMonitorObjRecord *monitor, s32 index) {
 
 void setupHat(s32 stage, ObjectRecord *hat, s32 index) {
     if (hat->flags & PROPFLAG_ASSIGNEDTOCHR) {
-        // Hats go on a live character's head; none spawn yet.
-        (void)setupHolder(hat->pad);
+        // On the head of the live character whose chrnum the record's pad
+        // holds; none for a character that did not spawn.
+        if (setupHolder(hat->pad)) hatAssignToChr(hat, chrFindByLiteralId(hat->pad));
         return;
     }
     domakedefaultobj(stage, hat, index);

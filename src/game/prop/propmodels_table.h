@@ -17,6 +17,8 @@ typedef struct PropModelFileRow {
 #define PROP_MODEL_GLASSPANE 3
 #define PROP_MODEL_KEYCARD 4
 #define PROP_MODEL_SIDEARM 191
+// A beret (a hat model that sits on a character's head).
+#define PROP_MODEL_BERET 220
 // The consoles with one and with four monitor screens (their switch words
 // name the screens).
 #define PROP_MODEL_CONSOLE_ONE 44
@@ -43,7 +45,7 @@ typedef struct PropModelRadiusRow {
     int model;
     float radius;
 } PropModelRadiusRow;
-#define PROP_MODEL_RADIUS_ROWS 10
+#define PROP_MODEL_RADIUS_ROWS 11
 static const PropModelRadiusRow kPropModelRadii[PROP_MODEL_RADIUS_ROWS] = {
     {PROP_MODEL_CRATE, 49.0f},    {PROP_MODEL_SLIDEDOOR, 129.0f}, {PROP_MODEL_GLASSPANE, 161.0f},
     {PROP_MODEL_KEYCARD, 6.2f},   {PROP_MODEL_SIDEARM, 116.0f},
@@ -52,6 +54,8 @@ static const PropModelRadiusRow kPropModelRadii[PROP_MODEL_RADIUS_ROWS] = {
     // The mechanisms' boxes about their origins.
     {PROP_MODEL_AUTOGUN, 60.0f},  {PROP_MODEL_CCTV, 40.0f},  {PROP_MODEL_VEHICLE, 90.0f},
     {PROP_MODEL_AIRCRAFT, 110.0f},
+    // Guard A's beret on stage 33.
+    {PROP_MODEL_BERET, 315.0f},
 };
 
 // Models whose files start with switch words and that place parts with

@@ -16,6 +16,7 @@
 #include "game/prop/propmodels.h"
 #include "game/prop/proptick_standins.h"
 #include "game/prop/setupfile.h"
+#include "port_console.h"
 #include "port_settings.h"
 
 #include <stdio.h>
@@ -344,9 +345,10 @@ PropRecord *chrGetHat(ChrRecord *chr) {
     return nullptr;
 }
 
-// The hat slot is the hat child of the character's prop: detaching the
-// prop already empties it.
-void chrForgetHat(ChrRecord *, PropRecord *) {}
+// A hat that leaves the head (dropped, shot off) is no longer placed there.
+void chrForgetHat(ChrRecord *chr, PropRecord *prop) {
+    if (chr && prop && chr->handle_positiondata_hat == prop) chr->handle_positiondata_hat = nullptr;
+}
 
 void hatApplyToChr(HatRecord *hat, ChrRecord *chr, ModelFileHeader *file, PropRecord *prop, Model *model) {
     PropRecord *p = objInit(hat, file, prop, model);
@@ -356,6 +358,18 @@ void hatApplyToChr(HatRecord *hat, ChrRecord *chr, ModelFileHeader *file, PropRe
     hat->model->attachedto_objinst = chr ? modelSwitch(chr->model, CHR_SWITCH_HEAD) : nullptr;
     PropRecord *host = chrFindProp(chr);
     if (host) chrpropReparent(p, host);
+    if (chr) chr->handle_positiondata_hat = p;
+}
+
+void hatAssignToChr(HatRecord *hat, ChrRecord *chr) {
+    hat->damage = (f32)hat->damagefixed / 65536.0f;
+    ModelFileHeader *file = loadModelChecked(hat->obj, -1, "hatAssignToChr", chr);
+    if (!file) {
+        portConLogf("qv: hatAssignToChr: hat model %d has no model header - no hat for chrnum %d\n", hat->obj,
+                    chr ? chr->chrnum : -1);
+        return;
+    }
+    hatApplyToChr(hat, chr, file, nullptr, nullptr);
 }
 
 PropRecord *hatCreateForChr(ChrRecord *chr, s32 model, u32 flags) {

@@ -65,6 +65,9 @@ s32 weaponIsGunfireVisible(PropRecord *prop);
 s32 get_hat_model(PropRecord *prop);
 void hatApplyToChr(HatRecord *hat, struct ChrRecord *chr, struct ModelFileHeader *file, PropRecord *prop,
                    struct Model *model);
+// A setup's hat on the character's head: its damage from 16.16 fixed point,
+// its model loaded, then hatApplyToChr (nothing, with a line, without a model).
+void hatAssignToChr(HatRecord *hat, struct ChrRecord *chr);
 PropRecord *hatCreateForChr(struct ChrRecord *chr, s32 model, u32 flags);
 // The character's hat prop (null none) and its removal from the hat slot.
 PropRecord *chrGetHat(struct ChrRecord *chr);
