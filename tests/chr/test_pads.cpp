@@ -19,12 +19,16 @@ class Pads : public ChrStage {
     void SetUp() override {
         ChrStage::SetUp();
         setup = std::make_unique<ScopedTestSetup>();
+        clearRenderedRooms(); // earlier tests may leave rooms drawn: unseen ways read them
     }
     void TearDown() override {
-        for (s32 r = 0; r < BG_MAX_ROOMS; r++) g_BgRoomInfo[r].room_rendered = 0;
+        clearRenderedRooms();
         reset_play_data_ptrs();
         setup.reset();
         ChrStage::TearDown();
+    }
+    static void clearRenderedRooms(void) {
+        for (s32 r = 0; r < BG_MAX_ROOMS; r++) g_BgRoomInfo[r].room_rendered = 0;
     }
     // A row of n square tiles of side 250 along z (tile k from z = 250k),
     // named "p<k+1>a", tile k in room k + 1 when rooms is set, else room 1.

@@ -15,6 +15,7 @@
 #include "level/level_fixture.h"
 #include "port_settings.h"
 #include "random.h"
+#include "game/player/jarnfade.h"
 #include "snd.h"
 
 #include <math.h>
@@ -450,7 +451,9 @@ TEST_F(PlayerInterface, GaugesFollowTheSwitchTheWatchAndTheShowTime) {
         p->jarnhealth = 0.25f;
         p->apparenthealth = 0.75f;
         debStandinTraceBegin();
-        Gfx list[64];
+        // Room for everything the HUD may draw (arcs, counters, texts): a
+        // player an earlier test armed draws far more than the gauges.
+        static Gfx list[4096];
         Gfx *end = maybe_mp_interface(list);
         // The gauge bars' own combiner marks them.
         s32 gauges = 0;
@@ -460,11 +463,14 @@ TEST_F(PlayerInterface, GaugesFollowTheSwitchTheWatchAndTheShowTime) {
         EXPECT_EQ(debStandinCalls("gunUpdateAndFireBothHands"), 1);
         debStandinTraceEnd();
     }
-    // A detached camera draws texts and the fade only.
+    // A detached camera draws texts and the fade only (no texts here: earlier
+    // tests may leave message boxes up).
+    hudmsgBottomReset();
+    jarnviewResetUpperTextDisplay();
     g_CurrentPlayer->cameramode = 1;
     g_CurrentPlayer->colourscreenfrac = 1.0f;
     debStandinTraceBegin();
-    Gfx list[32];
+    static Gfx list[4096];
     EXPECT_EQ(maybe_mp_interface(list), list + FADE_TINT_COMMANDS);
     EXPECT_EQ(debStandinCalls("gunUpdateAndFireBothHands"), 0);
     debStandinTraceEnd();
