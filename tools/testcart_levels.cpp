@@ -151,6 +151,15 @@ static void tcSetupRecordHead(TcLevelWriter &w, uint32_t extrascale, uint32_t st
     w.u8(type);
 }
 
+// An intro section that only spawns the player at pad 0.
+static void tcSetupIntroSpawnAtPadZero(TcLevelWriter &w, const uint32_t *hdr) {
+    w.patch32(hdr[TCS_INTRO], w.pos());
+    w.u32(0);
+    w.s32(0);
+    w.s32(0);
+    tcSetupRecordHead(w, 0, 0, 9); // end
+}
+
 // The 30 words every object record begins with: the header, a word of two
 // 16-bit fields (object id and pad), 27 words (model scale, flags, health,
 // position and so on) and a second word of two 16-bit fields.
@@ -761,11 +770,7 @@ TcLevelFile tcLevelPickupSetup(void) {
     for (int i = 0; i <= TC_PICK_OBJECTS; i++) w.u32(i == 0 ? spawnName : tileName);
     w.u32(0);
 
-    w.patch32(hdr[TCS_INTRO], w.pos());
-    w.u32(0); // spawn at pad 0
-    w.s32(0);
-    w.s32(0);
-    tcSetupRecordHead(w, 0, 0, 9); // end
+    tcSetupIntroSpawnAtPadZero(w, hdr);
 
     w.mark("propdefs");
     w.patch32(hdr[TCS_PROPDEFS], w.pos());
@@ -1374,11 +1379,7 @@ TcLevelFile tcLevelRefSetup(void) {
     uint32_t padName[TC_REF_PADS];
     tcSetupPadsOnlyHead(w, hdr, kTcRefPads, TC_REF_PADS, padName);
 
-    w.patch32(hdr[TCS_INTRO], w.pos());
-    w.u32(0); // spawn at pad 0
-    w.s32(0);
-    w.s32(0);
-    tcSetupRecordHead(w, 0, 0, 9); // end
+    tcSetupIntroSpawnAtPadZero(w, hdr);
 
     w.mark("propdefs");
     w.patch32(hdr[TCS_PROPDEFS], w.pos());
@@ -1522,11 +1523,7 @@ TcLevelFile tcLevelMechSetup(void) {
     w.patch32(hdr[TCS_BOUNDPADNAMES], w.pos());
     w.u32(0);
 
-    w.patch32(hdr[TCS_INTRO], w.pos());
-    w.u32(0); // spawn at pad 0
-    w.s32(0);
-    w.s32(0);
-    tcSetupRecordHead(w, 0, 0, 9); // end
+    tcSetupIntroSpawnAtPadZero(w, hdr);
 
     w.mark("propdefs");
     w.patch32(hdr[TCS_PROPDEFS], w.pos());

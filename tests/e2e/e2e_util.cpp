@@ -243,3 +243,11 @@ bool e2eWriteCartVariant(const std::string &variant, const std::string &path) {
     return false;
 #endif
 }
+
+std::vector<std::string> e2eLinesWith(const std::string &output, const char *what) {
+    std::vector<std::string> out;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(what) != std::string::npos) out.push_back(line);
+    return out;
+}

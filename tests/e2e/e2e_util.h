@@ -57,6 +57,8 @@ E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name, const
 void e2eNoteRun(const std::string &program, const std::string &frames, double seconds);
 
 std::string e2eReadFile(const std::string &path);
+// The lines of a run's output that hold the text.
+std::vector<std::string> e2eLinesWith(const std::string &output, const char *what);
 void e2eWriteFile(const std::string &path, const std::string &text);
 bool e2eFileExists(const std::string &path);
 

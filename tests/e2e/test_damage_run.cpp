@@ -41,14 +41,6 @@ int flamePixels(const E2eShot &shot) {
     return n;
 }
 
-std::vector<std::string> linesWith(const std::string &o, const char *what) {
-    std::vector<std::string> out;
-    std::istringstream in(o);
-    for (std::string line; std::getline(in, line);)
-        if (line.find(what) != std::string::npos) out.push_back(line);
-    return out;
-}
-
 TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
     char spawn[96];
     snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,%d", TC_REF_SPAWN_X, TC_REF_SPAWN_Y, TC_REF_SPAWN_Z,
@@ -76,14 +68,14 @@ TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
     // Never more explosions at once than the console allowed.
     EXPECT_EQ(o.find("qv: explosions: slot"), std::string::npos) << o;
     // The far crate (type 3, no flags) is never damaged.
-    for (const std::string &line : linesWith(o, "qv: dmg: "))
+    for (const std::string &line : e2eLinesWith(o, "qv: dmg: "))
         EXPECT_FALSE(line.find("type=3 ") != std::string::npos && line.find("flags=00000000") != std::string::npos)
             << line;
 
     // The fragile crate: explosion damage (item 29), then destroyed, its
     // counter never stepping past a multiple of 4 in one call.
     std::vector<std::string> crate;
-    for (const std::string &line : linesWith(o, "qv: dmg: "))
+    for (const std::string &line : e2eLinesWith(o, "qv: dmg: "))
         if (line.find("type=3 ") != std::string::npos && line.find("flags=00000001") != std::string::npos)
             crate.push_back(line);
     ASSERT_FALSE(crate.empty()) << o;
@@ -105,14 +97,14 @@ TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
     }
     EXPECT_TRUE(destroyed) << o;
     // The invincible crate stays intact; the key is immortal.
-    for (const std::string &line : linesWith(o, "qv: dmg: ")) {
+    for (const std::string &line : e2eLinesWith(o, "qv: dmg: ")) {
         if (line.find("flags=00020000") == std::string::npos) continue;
         EXPECT_NE(line.find("destroyed=0"), std::string::npos) << line;
     }
-    EXPECT_FALSE(linesWith(o, "IMMORTAL type=4 ").empty()) << o;
+    EXPECT_FALSE(e2eLinesWith(o, "IMMORTAL type=4 ").empty()) << o;
     // The second grenade is hit (a collectable's line), and its own blast
     // brings more.
-    const std::vector<std::string> all = linesWith(o, "qv: dmg: ");
+    const std::vector<std::string> all = e2eLinesWith(o, "qv: dmg: ");
     size_t grenade = all.size();
     for (size_t i = 0; i < all.size(); i++)
         if (all[i].find("type=8 ") != std::string::npos) {
@@ -123,7 +115,7 @@ TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
     EXPECT_GT(all.size(), grenade + 1) << o;
     // The spawn stands on the floor, so its room and the smoke are drawn.
     EXPECT_EQ(o.find("qv: spawnxyz: NO tile"), std::string::npos) << o;
-    const std::vector<std::string> smoke = linesWith(o, "smokedbg:");
+    const std::vector<std::string> smoke = e2eLinesWith(o, "smokedbg:");
     EXPECT_FALSE(smoke.empty()) << o;
     EXPECT_LE(smoke.size(), 600u);
 

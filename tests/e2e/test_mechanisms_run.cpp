@@ -57,14 +57,6 @@ ShotStats statsOf(const E2eShot &shot) {
     return st;
 }
 
-std::vector<std::string> linesWith(const std::string &o, const char *what) {
-    std::vector<std::string> out;
-    std::istringstream in(o);
-    for (std::string line; std::getline(in, line);)
-        if (line.find(what) != std::string::npos) out.push_back(line);
-    return out;
-}
-
 TEST_F(MechanismsRun, AnAutogunTurnsOntoThePlayerAndFires) {
     char spawn[96];
     snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,%d", TC_MECH_SPAWN_X, TC_MECH_SPAWN_Y, TC_MECH_SPAWN_Z,
@@ -78,12 +70,12 @@ TEST_F(MechanismsRun, AnAutogunTurnsOntoThePlayerAndFires) {
     const std::string &o = r.output;
     EXPECT_NE(o.find("qv: romdata: setup UsetupimpZ "), std::string::npos) << o;
 
-    const std::vector<std::string> pos = linesWith(o, "qv: agpos ");
+    const std::vector<std::string> pos = e2eLinesWith(o, "qv: agpos ");
     ASSERT_EQ(pos.size(), 1u) << o;
     EXPECT_EQ(pos[0].rfind("qv: agpos 1 ", 0), 0u) << pos[0];
     EXPECT_NE(pos[0].find(" drone=0"), std::string::npos) << pos[0];
 
-    const std::vector<std::string> stat = linesWith(o, "qv: agstat ");
+    const std::vector<std::string> stat = e2eLinesWith(o, "qv: agstat ");
     ASSERT_FALSE(stat.empty()) << o;
     size_t firstSees = stat.size(), firstActive = stat.size();
     for (size_t i = 0; i < stat.size(); i++) {
@@ -96,7 +88,7 @@ TEST_F(MechanismsRun, AnAutogunTurnsOntoThePlayerAndFires) {
     // It is not on target at once: its turn takes some 120 ticks.
     EXPECT_EQ(stat[0].find(" active=1 "), std::string::npos) << stat[0];
 
-    const std::vector<std::string> snd = linesWith(o, "qv: agsnd ");
+    const std::vector<std::string> snd = e2eLinesWith(o, "qv: agsnd ");
     ASSERT_FALSE(snd.empty()) << o;
     for (const std::string &line : snd) {
         const std::string tail = " -> slot0";
