@@ -5,11 +5,11 @@
 
 namespace {
 
-// A positioned node's group record: origin, no joint, no matrix of its own.
-void positionRecord(TcLevelWriter &w, const float o[3]) {
+// A positioned node's group record: origin, joint 0, its matrix.
+void positionRecord(TcLevelWriter &w, const float o[3], int mtx) {
     for (int k = 0; k < 3; k++) w.f32(o[k]);
     w.u16(0);
-    w.u16(0xFFFF);
+    w.u16((uint16_t)mtx);
     w.u16(0xFFFF);
     w.u16(0xFFFF);
     w.u32(0);
@@ -52,7 +52,8 @@ TcLevelFile tcTankModelFile(void) {
     w.u16(8);
     w.u8(1);
     w.u8(0);
-    for (const auto &o : kPos) positionRecord(w, o);
+    // The pivots, the barrel and its tip turn with matrices 1 to 4.
+    for (int i = 0; i < 4; i++) positionRecord(w, kPos[i], 1 + i);
     w.u32((uint32_t)PROP_MODEL_TANK);
     for (float b : kTurret) w.f32(b);
     tcBoxListAndCorners(w, TC_SEG5(V), kHull, TC_TANK_RGBA);

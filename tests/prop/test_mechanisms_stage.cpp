@@ -19,10 +19,12 @@
 #include "game/prop/mechanism_util.h"
 #include "game/prop/objmove.h"
 #include "game/prop/propmodels.h"
+#include "game/prop/tankobj.h"
 #include "game/prop/vehicle.h"
 
 #include "../../tools/testcart_levels.h"
 #include "../../tools/testcart_mechmodels.h"
+#include "../../tools/testcart_tank.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -329,6 +331,56 @@ TEST_F(MechanismsStage, EachMechanismPosesTheSwitchNodesOfItsModel) {
         expectChild(m[1], m[3], 0, 0.25f, tailRotor);
         expectChild(m[1], m[4], 0, 0.0f, tail);
     }
+}
+
+// The tank's turret turns about its pivot, the gun pitches at the barrel
+// node and the tip turns a quarter; the turret's box under the turned
+// turret becomes the record's outline. A positive angle turns the model by
+// 2pi minus it, a negative one by its negation.
+TEST_F(MechanismsStage, TheTankTurnsItsTurretAndGunAndKeepsTheTurretOutline) {
+    LEVEL_NEEDS_TEST_CART();
+    load(TC_MECH_STAGE, 1);
+    ASSERT_NE(g_CurrentPlayer, nullptr);
+    TankRecord *tank = (TankRecord *)setupCommandGetObject(TC_MECH_STAGE, TC_MECH_TANK);
+    ASSERT_NE(tank, nullptr);
+    Model *model = tank->base.model;
+    ASSERT_EQ(model->obj->numMatrices, 5);
+    const coord3d pivot = TC_TANK_PIVOT_A, mount = TC_TANK_PIVOT_B, barrel = TC_TANK_BARREL, tip = TC_TANK_TIP;
+    const f32 twoPi = 6.2831855f;
+    const struct {
+        f32 turret, gun, modelTurret, modelGun;
+    } cases[] = {
+        {0.5f, 0.2f, twoPi - 0.5f, twoPi - 0.2f},
+        {-0.5f, -0.2f, 0.5f, 0.2f},
+        {0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    Mtxf identity, *savedV2w = g_CurrentPlayer->viewtoworldmtxf;
+    matrix_4x4_set_identity(&identity);
+    g_CurrentPlayer->viewtoworldmtxf = &identity;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.turret);
+        FrameMatrices m(&tank->base);
+        tank->turret_orientation_angle = c.turret;
+        tank->turret_vertical_angle = c.gun;
+        tank->collision = nullptr;
+        tankSetMatrices(tank->base.prop);
+        expectChild(m[0], m[1], 1, c.modelTurret, pivot);
+        expectChild(m[1], m[3], 0, c.modelGun, barrel);
+        expectChild(m[3], m[4], 1, 1.5707964f, tip);
+        expectChild(m[1], m[2], 1, 0.0f, mount);
+        // The outline: the four corners of the turret's box under matrix 1.
+        const f32 box[6] = TC_TANK_TURRET_BOUNDS;
+        ASSERT_EQ((intptr_t)tank->collision, 4);
+        for (int i = 0; i < 4; i++) {
+            bool found = false;
+            for (int k = 0; k < 4 && !found; k++) {
+                const coord3d corner = apply(m[1], coord3d{{box[k & 1], box[2], box[4 + (k >> 1)]}});
+                found = fabsf(corner.x - tank->rect[i].x) < 1e-2f && fabsf(corner.z - tank->rect[i].y) < 1e-2f;
+            }
+            EXPECT_TRUE(found) << "outline point " << i << " " << tank->rect[i].x << "," << tank->rect[i].y;
+        }
+    }
+    g_CurrentPlayer->viewtoworldmtxf = savedV2w;
 }
 
 } // namespace

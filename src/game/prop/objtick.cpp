@@ -16,6 +16,7 @@
 #include "game/prop/proptick.h"
 #include "game/prop/proptick_standins.h"
 #include "game/prop/setupfile.h"
+#include "game/prop/tankobj.h"
 #include "random.h"
 
 // Children hang a few levels deep at most; a longer chain is a damaged list.

@@ -32,9 +32,7 @@ static void propModelsFill(void) {
     sHeaders[PROP_MODEL_CONSOLE_ONE].numSwitches = 1;
     sHeaders[PROP_MODEL_CONSOLE_FOUR].Skeleton = &skeleton_console_four_screen;
     sHeaders[PROP_MODEL_CONSOLE_FOUR].numSwitches = 4;
-    // The tank's file starts with its seven switch words.
-    sHeaders[PROP_MODEL_TANK].numSwitches = 7;
-    // The mechanisms' files start with their switch words; their parts
+    // The mechanisms' and the tank's files start with their switch words; their parts
     // turn with matrices of their own.
     for (const PropModelJointRow &r : kPropModelJoints) {
         sHeaders[r.model].numSwitches = r.switches;

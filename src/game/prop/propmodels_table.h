@@ -64,12 +64,13 @@ typedef struct PropModelJointRow {
     int model;
     short switches, matrices;
 } PropModelJointRow;
-#define PROP_MODEL_JOINT_ROWS 4
+#define PROP_MODEL_JOINT_ROWS 5
 static const PropModelJointRow kPropModelJoints[PROP_MODEL_JOINT_ROWS] = {
     {PROP_MODEL_AUTOGUN, 8, 6},
     {PROP_MODEL_CCTV, 2, 2},
     {PROP_MODEL_VEHICLE, 11, 5},
     {PROP_MODEL_AIRCRAFT, 5, 5},
+    {PROP_MODEL_TANK, 7, 5},
 };
 
 static const PropModelFileRow kPropModelFileRows[PROP_MODEL_ROWS] = {

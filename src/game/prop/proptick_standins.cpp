@@ -19,6 +19,3 @@ WEAK void loop_set_sound_effect_all_slots(void) {
 WEAK void chrUpdatePropRooms(PropRecord *) {
     debStandinNote("chrUpdatePropRooms");
 }
-WEAK void tankSetMatrices(PropRecord *) {
-    debStandinNote("tankSetMatrices");
-}

@@ -58,5 +58,3 @@ extern s32 g_PlayerInvincible;
 s32 alarmIsActive(void);
 void alarmActivate(void);
 void alarmDeactivate(void);
-// The tank's turret and gun matrices and footprint.
-void tankSetMatrices(PropRecord *prop);
