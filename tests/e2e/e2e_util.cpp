@@ -33,7 +33,9 @@ static std::string makeProgramDir(const std::string &binary, const std::string &
     return dir;
 }
 
-std::string e2eMakeProgramDir(void) { return makeProgramDir(QV_PROGRAM_PATH, "QVMP"); }
+std::string e2eMakeProgramDir(void) {
+    return makeProgramDir(QV_PROGRAM_PATH, "QVMP");
+}
 
 std::string e2eMakeProgramDirWith(const std::string &binary) {
     return makeProgramDir(binary, fs::path(binary).filename().string());
@@ -67,7 +69,9 @@ void e2eWriteFile(const std::string &path, const std::string &text) {
     f << text;
 }
 
-bool e2eFileExists(const std::string &path) { return fs::exists(path); }
+bool e2eFileExists(const std::string &path) {
+    return fs::exists(path);
+}
 
 void e2eNoteRun(const std::string &program, const std::string &frames, double seconds) {
     const char *ledger = getenv("QVTEST_E2E_LEDGER");
@@ -75,7 +79,8 @@ void e2eNoteRun(const std::string &program, const std::string &frames, double se
     const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string test = t ? std::string(t->test_suite_name()) + "." + t->name() : "?";
     char line[512];
-    int n = snprintf(line, sizeof line, "%s\t%s\t%s\t%.1f\n", test.c_str(), program.c_str(), frames.c_str(), seconds);
+    int n = snprintf(line, sizeof line, "%s\t%s\t%s\t%.1f\n", test.c_str(), program.c_str(), frames.c_str(),
+                     seconds);
     if (n <= 0) return;
     // One write on an appending descriptor: parallel tests never mix lines.
     int fd = open(ledger, O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -102,8 +107,9 @@ E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &arg
     return e2eRunProgramNamed(dir, "QVMP", args, env, streams, timeoutSec);
 }
 
-E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name, const std::vector<std::string> &args,
-                          const E2eEnv &env, E2eStreams streams, int timeoutSec) {
+E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name,
+                          const std::vector<std::string> &args, const E2eEnv &env, E2eStreams streams,
+                          int timeoutSec) {
     E2eRun run = {-1, false, ""};
     std::string outPath = dir + "/.e2e-output";
 
@@ -128,14 +134,16 @@ E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name, const
     // seconds, which the watchdog's two-second period would take for a stall.
     if (!stallChosen) envText.push_back("QV_STALL_PERIOD_MS=60000");
     std::vector<char *> envp;
-    for (std::string &s : envText) envp.push_back(s.data());
+    for (std::string &s : envText)
+        envp.push_back(s.data());
     envp.push_back(nullptr);
 
     std::string program = dir + "/" + name;
     std::vector<std::string> argText = {program};
     argText.insert(argText.end(), args.begin(), args.end());
     std::vector<char *> argv;
-    for (std::string &s : argText) argv.push_back(s.data());
+    for (std::string &s : argText)
+        argv.push_back(s.data());
     argv.push_back(nullptr);
 
     pid_t pid = fork();
@@ -179,8 +187,10 @@ E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name, const
         }
         usleep(10000);
     }
-    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) run.exitCode = 128 + WTERMSIG(status);
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.exitCode = 128 + WTERMSIG(status);
     clock_gettime(CLOCK_MONOTONIC, &now);
     std::string frames = "-";
     for (const auto &kv : env) {
@@ -230,7 +240,8 @@ bool e2eWriteCartVariant(const std::string &variant, const std::string &path) {
 #ifdef QV_TESTCART_TOOL
     std::vector<std::string> text = {QV_TESTCART_TOOL, "--variant", variant, path};
     std::vector<char *> argv;
-    for (std::string &s : text) argv.push_back(s.data());
+    for (std::string &s : text)
+        argv.push_back(s.data());
     argv.push_back(nullptr);
     pid_t pid;
     int status = 0;
@@ -242,6 +253,16 @@ bool e2eWriteCartVariant(const std::string &variant, const std::string &path) {
     (void)path;
     return false;
 #endif
+}
+
+std::string e2eSpawnArg(float x, float y, float z, int heading) {
+    char s[96];
+    snprintf(s, sizeof s, "%.3f,%.3f,%.3f,%d", x, y, z, heading);
+    return s;
+}
+
+std::string e2eSpawnArg(float x, float y, float z, int heading, int pitch) {
+    return e2eSpawnArg(x, y, z, heading) + "," + std::to_string(pitch);
 }
 
 std::vector<std::string> e2eLinesWith(const std::string &output, const char *what) {

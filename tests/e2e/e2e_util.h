@@ -10,7 +10,7 @@
 #include <vector>
 
 struct E2eRun {
-    int exitCode;       // the exit status, or 128 + signal number, or -1 when it could not start
+    int exitCode; // the exit status, or 128 + signal number, or -1 when it could not start
     bool timedOut;
     std::string output; // standard output and standard error, interleaved
 };
@@ -47,8 +47,9 @@ bool e2eEmulated(void);
 E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env = {},
                      E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 540);
 // The same for the program dir/name.
-E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name, const std::vector<std::string> &args,
-                          const E2eEnv &env = {}, E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 540);
+E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name,
+                          const std::vector<std::string> &args, const E2eEnv &env = {},
+                          E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 540);
 
 // With QVTEST_E2E_LEDGER naming a file (tools/dev.sh sets it for the
 // per-process run), every run of a program appends a line to it: the test,
@@ -59,6 +60,9 @@ void e2eNoteRun(const std::string &program, const std::string &frames, double se
 std::string e2eReadFile(const std::string &path);
 // The lines of a run's output that hold the text.
 std::vector<std::string> e2eLinesWith(const std::string &output, const char *what);
+// QV_SPAWNXYZ's value: a place, a heading in degrees and, when given, a pitch.
+std::string e2eSpawnArg(float x, float y, float z, int heading);
+std::string e2eSpawnArg(float x, float y, float z, int heading, int pitch);
 void e2eWriteFile(const std::string &path, const std::string &text);
 bool e2eFileExists(const std::string &path);
 

@@ -36,9 +36,8 @@ std::string lastDump(const std::string &o, int chrnum) {
 }
 
 TEST_F(ChrFrameRun, GuardAStandsDrawnInView) {
-    char spawn[96];
-    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,%d", TC_DAM_GUARDA_SPAWN_X, TC_DAM_GUARDA_SPAWN_Y,
-             TC_DAM_GUARDA_SPAWN_Z, TC_DAM_GUARDA_SPAWN_HEADING);
+    const std::string spawn = e2eSpawnArg(TC_DAM_GUARDA_SPAWN_X, TC_DAM_GUARDA_SPAWN_Y, TC_DAM_GUARDA_SPAWN_Z,
+                                          TC_DAM_GUARDA_SPAWN_HEADING);
     E2eEnv env = {{"QV_STAGE", std::to_string(TC_ENV_FOG_STAGE)},
                   {"QV_STAGE_AFTER", "0"},
                   {"QV_SPAWNXYZ", spawn},
@@ -62,8 +61,10 @@ TEST_F(ChrFrameRun, GuardAStandsDrawnInView) {
     const E2eShot shot(e2eReadFile(dir + "/shot_00150.bmp"));
     ASSERT_TRUE(shot.ok()) << o;
     int warm = 0;
-    const int x0 = (int)(TC_DAM_GUARDA_BOX_X0 * (float)shot.w), x1 = (int)(TC_DAM_GUARDA_BOX_X1 * (float)shot.w);
-    const int y0 = (int)(TC_DAM_GUARDA_BOX_Y0 * (float)shot.h), y1 = (int)(TC_DAM_GUARDA_BOX_Y1 * (float)shot.h);
+    const int x0 = (int)(TC_DAM_GUARDA_BOX_X0 * (float)shot.w),
+              x1 = (int)(TC_DAM_GUARDA_BOX_X1 * (float)shot.w);
+    const int y0 = (int)(TC_DAM_GUARDA_BOX_Y0 * (float)shot.h),
+              y1 = (int)(TC_DAM_GUARDA_BOX_Y1 * (float)shot.h);
     for (int y = y0; y < y1; y++) {
         for (int x = x0; x < x1; x++) {
             int c[3];
@@ -74,4 +75,4 @@ TEST_F(ChrFrameRun, GuardAStandsDrawnInView) {
     EXPECT_GT(warm, 0) << "no guard-coloured pixel in guard A's box";
 }
 
-}  // namespace
+} // namespace

@@ -42,12 +42,11 @@ int flamePixels(const E2eShot &shot) {
 }
 
 TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
-    char spawn[96];
-    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,%d", TC_REF_SPAWN_X, TC_REF_SPAWN_Y, TC_REF_SPAWN_Z,
-             TC_REF_SPAWN_HEADING);
-    E2eEnv env = {{"QV_STAGE", "31"},      {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},
-                  {"QV_PROPDUMP", "1"},    {"QV_DMGDBG", "1"},      {"QV_SMOKEDBG", "1"},
-                  {"QV_FIXEDTICK", "1"},   {"QV_FRAMES", "320"},    {"QV_SHOT", "10"}};
+    const std::string spawn =
+        e2eSpawnArg(TC_REF_SPAWN_X, TC_REF_SPAWN_Y, TC_REF_SPAWN_Z, TC_REF_SPAWN_HEADING);
+    E2eEnv env = {{"QV_STAGE", "31"},    {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},
+                  {"QV_PROPDUMP", "1"},  {"QV_DMGDBG", "1"},      {"QV_SMOKEDBG", "1"},
+                  {"QV_FIXEDTICK", "1"}, {"QV_FRAMES", "320"},    {"QV_SHOT", "10"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -69,7 +68,8 @@ TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
     EXPECT_EQ(o.find("qv: explosions: slot"), std::string::npos) << o;
     // The far crate (type 3, no flags) is never damaged.
     for (const std::string &line : e2eLinesWith(o, "qv: dmg: "))
-        EXPECT_FALSE(line.find("type=3 ") != std::string::npos && line.find("flags=00000000") != std::string::npos)
+        EXPECT_FALSE(line.find("type=3 ") != std::string::npos &&
+                     line.find("flags=00000000") != std::string::npos)
             << line;
 
     // The fragile crate: explosion damage (item 29), then destroyed, its

@@ -32,9 +32,7 @@ class DamagedFilesRun : public E2eCartTest {
 TEST_F(DamagedFilesRun, StageFiftySevenDropsTheDamagedRoomAndDrawsTheOthers) {
     const std::string cart = writeVariant();
     ASSERT_FALSE(cart.empty());
-    char spawn[96];
-    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,0,%d", TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z,
-                 TC_BGX_VIEW_PITCH);
+    const std::string spawn = e2eSpawnArg(TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z, 0, TC_BGX_VIEW_PITCH);
     E2eRun r = e2eRunProgram(dir, {cart},
                              {{"QV_STAGE", "57"},
                               {"QV_STAGE_AFTER", "0"},
@@ -61,8 +59,7 @@ TEST_F(DamagedFilesRun, StageFiftySevenDropsTheDamagedRoomAndDrawsTheOthers) {
 TEST_F(DamagedFilesRun, StageThirtyThreeLeavesOutTheObjectWhoseModelIsDamaged) {
     const std::string cart = writeVariant();
     ASSERT_FALSE(cart.empty());
-    E2eRun r = e2eRunProgram(
-        dir, {cart}, {{"QV_STAGE", "33"}, {"QV_STAGE_AFTER", "0"}, {"QV_FRAMES", "30"}});
+    E2eRun r = e2eRunProgram(dir, {cart}, {{"QV_STAGE", "33"}, {"QV_STAGE_AFTER", "0"}, {"QV_FRAMES", "30"}});
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string key = kPropModelFileRows[TC_DAM_MODEL_KEY].filename;
@@ -70,7 +67,8 @@ TEST_F(DamagedFilesRun, StageThirtyThreeLeavesOutTheObjectWhoseModelIsDamaged) {
     ASSERT_NE(refused, std::string::npos) << r.output;
     EXPECT_NE(r.output.find("rendering nothing", refused), std::string::npos) << r.output;
     char noHeader[96];
-    snprintf(noHeader, sizeof noHeader, "prop %d has no model header (model id %d)", TC_DAM_KEY + 1, TC_DAM_MODEL_KEY);
+    snprintf(noHeader, sizeof noHeader, "prop %d has no model header (model id %d)", TC_DAM_KEY + 1,
+             TC_DAM_MODEL_KEY);
     EXPECT_NE(r.output.find(noHeader), std::string::npos) << r.output;
     // The crates' model is whole: their objects are made.
     snprintf(noHeader, sizeof noHeader, "prop %d has no model header", TC_DAM_CRATE_A + 1);

@@ -83,9 +83,8 @@ bool listsRoom3(const std::string &list) {
 }
 
 TEST_F(DoorRun, UseOpensTheDoorAndItClosesAgain) {
-    char spawn[96];
-    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,%d,%d", TC_DAM_DOOR_SPAWN_X, TC_DAM_DOOR_SPAWN_Y,
-             TC_DAM_DOOR_SPAWN_Z, TC_DAM_DOOR_SPAWN_HEADING, TC_DAM_DOOR_SPAWN_PITCH);
+    const std::string spawn = e2eSpawnArg(TC_DAM_DOOR_SPAWN_X, TC_DAM_DOOR_SPAWN_Y, TC_DAM_DOOR_SPAWN_Z,
+                                          TC_DAM_DOOR_SPAWN_HEADING, TC_DAM_DOOR_SPAWN_PITCH);
     E2eEnv env = {{"QV_STAGE", std::to_string(TC_ENV_FOG_STAGE)},
                   {"QV_STAGE_AFTER", "0"},
                   {"QV_SPAWNXYZ", spawn},

@@ -26,7 +26,8 @@ TEST_F(EnvironmentRun, TablesAreServedFromTheCartridge) {
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("qv: romdata: fog_tables served from the ROM (47 environments)\n"), std::string::npos)
+    EXPECT_NE(r.output.find("qv: romdata: fog_tables served from the ROM (47 environments)\n"),
+              std::string::npos)
         << r.output;
     // One player on stage 57 has no fog record: the sky-only default, no fog.
     EXPECT_EQ(r.output.find("fogaudit: "), std::string::npos) << r.output;
@@ -35,9 +36,8 @@ TEST_F(EnvironmentRun, TablesAreServedFromTheCartridge) {
 // Spawned in room 1 facing portal 0, so room 2 loads for the first frames.
 TEST_F(EnvironmentRun, StageThirtyThreeFogsItsRoomsAndRegistersTheLamp) {
     const float toStage33 = TC_BGX_LEVELSCALE / TC_ENV_FOG_LEVELSCALE;
-    char spawn[96];
-    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,0", TC_BGX_VIEW_X * toStage33, TC_BGX_VIEW_Y,
-             TC_BGX_VIEW_Z * toStage33);
+    const std::string spawn =
+        e2eSpawnArg(TC_BGX_VIEW_X * toStage33, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z * toStage33, 0);
     E2eEnv env = {{"QV_STAGE", std::to_string(TC_ENV_FOG_STAGE)},
                   {"QV_STAGE_AFTER", "0"},
                   {"QV_SPAWNXYZ", spawn},
@@ -57,7 +57,8 @@ TEST_F(EnvironmentRun, StageThirtyThreeFogsItsRoomsAndRegistersTheLamp) {
     EXPECT_NE(line.find(" nfd=1500/3000/2000"), std::string::npos) << line;
     // Room 2's list opens a fixture at texture 201: its two triangles, lit.
     char entry[64];
-    snprintf(entry, sizeof entry, "lightdbg: entry slot=0 room=%d tex=%d ", TC_ENV_LIGHT_ROOM, TC_ENV_LIGHT_TEXNUM);
+    snprintf(entry, sizeof entry, "lightdbg: entry slot=0 room=%d tex=%d ", TC_ENV_LIGHT_ROOM,
+             TC_ENV_LIGHT_TEXNUM);
     EXPECT_NE(r.output.find(entry), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("lightdbg:   in PRIMARY dl\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("lightdbg:   tris: tri1=2 tri4=0\n"), std::string::npos) << r.output;

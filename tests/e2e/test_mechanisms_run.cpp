@@ -58,12 +58,11 @@ ShotStats statsOf(const E2eShot &shot) {
 }
 
 TEST_F(MechanismsRun, AnAutogunTurnsOntoThePlayerAndFires) {
-    char spawn[96];
-    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,%d", TC_MECH_SPAWN_X, TC_MECH_SPAWN_Y, TC_MECH_SPAWN_Z,
-             TC_MECH_SPAWN_HEADING);
-    E2eEnv env = {{"QV_STAGE", "45"},         {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},
-                  {"QV_CHEATS", "linemode,invuln"}, {"QV_SNDDBG", "1"},     {"QV_FRAMES", "200"},
-                  {"QV_SHOT", "50"},          {"QV_FIXEDTICK", "1"}};
+    const std::string spawn =
+        e2eSpawnArg(TC_MECH_SPAWN_X, TC_MECH_SPAWN_Y, TC_MECH_SPAWN_Z, TC_MECH_SPAWN_HEADING);
+    E2eEnv env = {
+        {"QV_STAGE", "45"}, {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn}, {"QV_CHEATS", "linemode,invuln"},
+        {"QV_SNDDBG", "1"}, {"QV_FRAMES", "200"},    {"QV_SHOT", "50"},      {"QV_FIXEDTICK", "1"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -92,7 +91,8 @@ TEST_F(MechanismsRun, AnAutogunTurnsOntoThePlayerAndFires) {
     ASSERT_FALSE(snd.empty()) << o;
     for (const std::string &line : snd) {
         const std::string tail = " -> slot0";
-        EXPECT_TRUE(line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+        EXPECT_TRUE(line.size() >= tail.size() &&
+                    line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
             << line;
     }
 
@@ -116,7 +116,8 @@ TEST_F(MechanismsRun, AnAutogunTurnsOntoThePlayerAndFires) {
         ASSERT_TRUE(lines.ok()) << name << "\n" << o;
         const ShotStats l = statsOf(lines);
         EXPECT_EQ(l.red, 0) << name;
-        EXPECT_LT(l.coloured, f.coloured / 10) << name << " coloured " << l.coloured << " against " << f.coloured;
+        EXPECT_LT(l.coloured, f.coloured / 10)
+            << name << " coloured " << l.coloured << " against " << f.coloured;
     }
 }
 

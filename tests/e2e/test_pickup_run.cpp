@@ -25,9 +25,8 @@ class PickupRun : public E2eCartTest {
 // 60 frames, the shot at frame 30: the stage loads, the objects in reach are
 // taken on the first ticks.
 TEST_F(PickupRun, TheFourCollectablesGoAndTheTwinsStay) {
-    char spawn[96];
-    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,%d,%d", TC_PICK_SPAWN_X, TC_PICK_SPAWN_Y, TC_PICK_SPAWN_Z,
-             TC_PICK_SPAWN_HEADING, TC_PICK_SPAWN_PITCH);
+    const std::string spawn = e2eSpawnArg(TC_PICK_SPAWN_X, TC_PICK_SPAWN_Y, TC_PICK_SPAWN_Z,
+                                          TC_PICK_SPAWN_HEADING, TC_PICK_SPAWN_PITCH);
     E2eRun r = runCart({{"QV_STAGE", std::to_string(TC_PICK_STAGE)},
                         {"QV_STAGE_AFTER", "0"},
                         {"QV_SPAWNXYZ", spawn},
@@ -49,8 +48,8 @@ TEST_F(PickupRun, TheFourCollectablesGoAndTheTwinsStay) {
         const std::string line = o.substr(at, o.find('\n', at) - at);
         char model[32], pos[96];
         snprintf(model, sizeof model, " model=%3d ", p.model);
-        snprintf(pos, sizeof pos, " pos=(%.0f,%.0f,%.0f)", TC_PICK_SPAWN_X + p.dx, TC_PICK_WORLD(TC_DAM_FLOOR_FILE) + 4,
-                 TC_PICK_SPAWN_Z + p.dz);
+        snprintf(pos, sizeof pos, " pos=(%.0f,%.0f,%.0f)", TC_PICK_SPAWN_X + p.dx,
+                 TC_PICK_WORLD(TC_DAM_FLOOR_FILE) + 4, TC_PICK_SPAWN_Z + p.dz);
         EXPECT_NE(line.find(model), std::string::npos) << line;
         EXPECT_NE(line.find(" room=  1 "), std::string::npos) << line;
         EXPECT_NE(line.find(pos), std::string::npos) << line << " wants" << pos;
@@ -84,7 +83,8 @@ TEST_F(PickupRun, TheFourCollectablesGoAndTheTwinsStay) {
             shot.pixel(x, y, c);
             for (unsigned rgba : gone) {
                 const int want[3] = {(int)(rgba >> 24), (int)(rgba >> 16 & 0xFF), (int)(rgba >> 8 & 0xFF)};
-                const bool same = abs(c[0] - want[0]) < 12 && abs(c[1] - want[1]) < 12 && abs(c[2] - want[2]) < 12;
+                const bool same =
+                    abs(c[0] - want[0]) < 12 && abs(c[1] - want[1]) < 12 && abs(c[2] - want[2]) < 12;
                 ASSERT_FALSE(same) << "a collected object's colour at " << x << "," << y;
             }
         }

@@ -22,9 +22,8 @@ class RoomViewRun : public E2eCartTest {
 
 // 150 frames: the stage loads, the shot is taken at frame 100.
 TEST_F(RoomViewRun, RoomTwoSeesRoomOneThroughThePortal) {
-    char spawn[96];
-    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,%d,%d", TC_BGX_SPAWN_X, TC_BGX_SPAWN_FLOOR, TC_BGX_SPAWN_Z,
-             TC_BGX_ROOM2_HEADING, TC_BGX_ROOM2_PITCH);
+    const std::string spawn = e2eSpawnArg(TC_BGX_SPAWN_X, TC_BGX_SPAWN_FLOOR, TC_BGX_SPAWN_Z,
+                                          TC_BGX_ROOM2_HEADING, TC_BGX_ROOM2_PITCH);
     E2eRun r = runCart({{"QV_STAGE", "57"},
                         {"QV_STAGE_AFTER", "0"},
                         {"QV_SPAWNXYZ", spawn},

@@ -23,11 +23,11 @@ class RoomsRun : public E2eCartTest {
     void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 
     E2eRun run(const char *forced, E2eEnv extra = {}) {
-        char spawn[96];
-        snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,0,%d", TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z,
-                 TC_BGX_VIEW_PITCH);
-        E2eEnv env = {{"QV_STAGE", "57"},   {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn}, {"QV_FRAMES", "150"},
-                      {"QV_SHOT", "130"}, {"QV_ROOMLIST", "1"},    {"QV_ROOM_AUDIT", "1"}};
+        const std::string spawn =
+            e2eSpawnArg(TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z, 0, TC_BGX_VIEW_PITCH);
+        E2eEnv env = {{"QV_STAGE", "57"},    {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},
+                      {"QV_FRAMES", "150"},  {"QV_SHOT", "130"},      {"QV_ROOMLIST", "1"},
+                      {"QV_ROOM_AUDIT", "1"}};
         if (forced) env.push_back({"QV_FORCEROOM", forced});
         env.insert(env.end(), extra.begin(), extra.end());
         return runCart(env);
@@ -51,7 +51,8 @@ TEST_F(RoomsRun, SpawnSeesRoomTwoThroughThePortal) {
     std::string list = lastRoomList(r.output);
     // Room 1 first, the view's own room.
     EXPECT_NE(list.find(": 1(b0 "), std::string::npos) << r.output;
-    for (int room : kTcBgxDrawnAtSpawn) EXPECT_NE(list.find(" " + std::to_string(room) + "(b"), std::string::npos) << list;
+    for (int room : kTcBgxDrawnAtSpawn)
+        EXPECT_NE(list.find(" " + std::to_string(room) + "(b"), std::string::npos) << list;
     EXPECT_NE(list.find(" 2(b1 "), std::string::npos) << list;
     EXPECT_EQ(list.find(" 3(b"), std::string::npos) << "room 3 lies behind the spawn: " << list;
     EXPECT_EQ(r.output.find("roomaudit: ***"), std::string::npos) << r.output;

@@ -43,7 +43,8 @@ TEST_F(RunFrames, SixHundredFramesOnTheTestCartridge) {
     // The front end is the first stage; it loads once and runs to the end.
     size_t first = run.output.find("qv: BC boss:pre-viewports stage ");
     ASSERT_NE(first, std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("qv: BC boss:pre-viewports stage 90.00\n"), first) << run.output.substr(first, 60);
+    EXPECT_EQ(run.output.find("qv: BC boss:pre-viewports stage 90.00\n"), first)
+        << run.output.substr(first, 60);
     EXPECT_NE(run.output.find("qv: BC boss:post-lvlStageLoad 90.00\n"), std::string::npos);
     EXPECT_EQ(run.output.find("game loop returned"), std::string::npos);
 #endif
@@ -56,17 +57,20 @@ TEST_F(RunFrames, SixHundredFramesOnTheTestCartridge) {
 // each, in order, and the fonts needed no repair.
 TEST_F(RunFrames, StageLaunchSwitchLoadsTheTestStage) {
 #ifdef QV_TESTCART_PATH
-    char spawn[96];
-    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,90", TC_BGX_SPAWN_X, TC_BGX_SPAWN_FLOOR, TC_BGX_SPAWN_Z);
+    const std::string spawn = e2eSpawnArg(TC_BGX_SPAWN_X, TC_BGX_SPAWN_FLOOR, TC_BGX_SPAWN_Z, 90);
     E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
-                               {{"QV_STAGE", "57"}, {"QV_STAGE_AFTER", "0"}, {"QV_DUMP_JARN", "1"},
-                                {"QV_FRAMES", "300"}, {"QV_SPAWNXYZ", spawn}});
+                               {{"QV_STAGE", "57"},
+                                {"QV_STAGE_AFTER", "0"},
+                                {"QV_DUMP_JARN", "1"},
+                                {"QV_FRAMES", "300"},
+                                {"QV_SPAWNXYZ", spawn}});
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     size_t launch = run.output.find("qv: QV_STAGE direct launch: levelid=57 diff=0\n");
     ASSERT_NE(launch, std::string::npos) << run.output;
     // The front end is torn down, then the stage loads with the spawn asked for.
-    size_t unload = run.output.find("qv: snd: stage unload - 0 live sfx state(s) killed (0 with a voice)\n", launch);
+    size_t unload =
+        run.output.find("qv: snd: stage unload - 0 live sfx state(s) killed (0 with a voice)\n", launch);
     size_t loaded = run.output.find("qv: BC boss:post-lvlStageLoad 57.00\n", launch);
     EXPECT_NE(unload, std::string::npos) << run.output;
     ASSERT_NE(loaded, std::string::npos) << run.output;
@@ -75,7 +79,8 @@ TEST_F(RunFrames, StageLaunchSwitchLoadsTheTestStage) {
     ASSERT_NE(bound, std::string::npos) << run.output;
     // The file's second word: its first tile, just past the header.
     unsigned hdr = 0, first = 0;
-    ASSERT_EQ(sscanf(run.output.c_str() + bound, "qv: load_bg_file levelid=57 stan=TbgxZ hdr=%x first=%x", &hdr, &first),
+    ASSERT_EQ(sscanf(run.output.c_str() + bound, "qv: load_bg_file levelid=57 stan=TbgxZ hdr=%x first=%x",
+                     &hdr, &first),
               2);
     EXPECT_EQ(first, hdr + 28) << run.output.substr(bound, 80);
     EXPECT_EQ(run.output.find("no usable collision tiles"), std::string::npos) << run.output;
@@ -87,7 +92,8 @@ TEST_F(RunFrames, StageLaunchSwitchLoadsTheTestStage) {
     ASSERT_TRUE(frameLimitLine(run.output, &frames, &tasks)) << run.output;
     EXPECT_EQ(frames, 300u);
     size_t bankAt = 0;
-    for (const char *name : {"LgunE", "LtitleE", "LmpmenuE", "LpropobjE", "LmpweaponsE", "LoptionsE", "LmiscE"}) {
+    for (const char *name :
+         {"LgunE", "LtitleE", "LmpmenuE", "LpropobjE", "LmpweaponsE", "LoptionsE", "LmiscE"}) {
         const std::string line = std::string("qv: romdata: text ") + name + " ";
         const size_t found = run.output.find(line, bankAt);
         ASSERT_NE(found, std::string::npos) << name << "\n" << run.output;

@@ -23,9 +23,8 @@ class SetupRun : public E2eCartTest {
 // them, the door's portal is off so room 3 behind it is never drawn, the
 // pane names its portal.
 TEST_F(SetupRun, StageThirtyThreeLoadsItsSetup) {
-    char spawn[96];
-    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,%d", TC_DAM_SPAWN_X, TC_DAM_SPAWN_Y, TC_DAM_SPAWN_Z,
-             TC_DAM_SPAWN_HEADING);
+    const std::string spawn =
+        e2eSpawnArg(TC_DAM_SPAWN_X, TC_DAM_SPAWN_Y, TC_DAM_SPAWN_Z, TC_DAM_SPAWN_HEADING);
     E2eEnv env = {{"QV_STAGE", std::to_string(TC_ENV_FOG_STAGE)},
                   {"QV_STAGE_AFTER", "0"},
                   {"QV_SPAWNXYZ", spawn},
@@ -42,9 +41,10 @@ TEST_F(SetupRun, StageThirtyThreeLoadsItsSetup) {
     const std::string &o = r.output;
     EXPECT_NE(o.find("qv: romdata: setup UsetupdamZ "), std::string::npos) << o;
     EXPECT_NE(o.find("qv: glassportal pad/portal/flags2 10001.00 2.00 0.00\n"), std::string::npos) << o;
-    EXPECT_NE(o.find("qv: domakedefaultobj: prop 5 (model id 1, type 3, pad 5) not positioned - no stan under its "
-                     "pad; prop has no model\n"),
-              std::string::npos)
+    EXPECT_NE(
+        o.find("qv: domakedefaultobj: prop 5 (model id 1, type 3, pad 5) not positioned - no stan under its "
+               "pad; prop has no model\n"),
+        std::string::npos)
         << o;
     EXPECT_NE(o.find("modelLoad: BAD modelid=400 header=(nil) (table 0..339)\n"), std::string::npos) << o;
     EXPECT_NE(o.find("qv: domakedefaultobj: prop 6 has no model header (model id 400) - prop skipped\n"),
@@ -66,8 +66,8 @@ TEST_F(SetupRun, StageThirtyThreeLoadsItsSetup) {
         const std::string line = o.substr(at, o.find('\n', at) - at);
         char room[32], pos[96];
         snprintf(room, sizeof room, " room=%3d ", p.room);
-        snprintf(pos, sizeof pos, " pos=(%.0f,%.0f,%.0f)", TC_DAM_WORLD(p.pos[0]), TC_DAM_WORLD(p.pos[1]) + p.lift,
-                 TC_DAM_WORLD(p.pos[2]));
+        snprintf(pos, sizeof pos, " pos=(%.0f,%.0f,%.0f)", TC_DAM_WORLD(p.pos[0]),
+                 TC_DAM_WORLD(p.pos[1]) + p.lift, TC_DAM_WORLD(p.pos[2]));
         EXPECT_NE(line.find(room), std::string::npos) << line;
         EXPECT_NE(line.find(pos), std::string::npos) << line << " wants" << pos;
         EXPECT_EQ(line.find("NO-PROP"), std::string::npos) << line;
@@ -75,11 +75,15 @@ TEST_F(SetupRun, StageThirtyThreeLoadsItsSetup) {
     EXPECT_NE(o.find("qv: prop   0 type= 3 model=  1 pad=    1 room=  1 cap=1.5 flags=00000100 pos=("),
               std::string::npos)
         << o;
-    EXPECT_NE(o.find("qv: prop   4 type= 3 model=  1 pad=    5 room= -1 cap=1.0 flags=00000000 pos=(0,0,0) NO-PROP\n"),
-              std::string::npos)
+    EXPECT_NE(
+        o.find(
+            "qv: prop   4 type= 3 model=  1 pad=    5 room= -1 cap=1.0 flags=00000000 pos=(0,0,0) NO-PROP\n"),
+        std::string::npos)
         << o;
-    EXPECT_NE(o.find("qv: prop   5 type= 3 model=400 pad=    1 room= -1 cap=0.0 flags=00000000 pos=(0,0,0) NO-PROP\n"),
-              std::string::npos)
+    EXPECT_NE(
+        o.find(
+            "qv: prop   5 type= 3 model=400 pad=    1 room= -1 cap=0.0 flags=00000000 pos=(0,0,0) NO-PROP\n"),
+        std::string::npos)
         << o;
     // Five waypoints before the end row, none at 67, none out of range.
     EXPECT_NE(o.find("qv: wp67 post-stageload 5.00 -1.00 0.00 -1.00 -1.00\n"), std::string::npos) << o;

@@ -25,10 +25,9 @@ class SkyRun : public E2eCartTest {
 // Stage 57 takes the served sky-only default record, which has clouds.
 TEST_F(SkyRun, LookingUpShowsTheClouds) {
 #ifdef QV_TESTCART_PATH
-    char spawn[96];
-    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,0,70", TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z);
-    E2eEnv env = {{"QV_STAGE", "57"}, {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},  {"QV_FRAMES", "120"},
-                  {"QV_SHOT", "100"}, {"QV_SKY_PROBE", "1"}};
+    const std::string spawn = e2eSpawnArg(TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z, 0, 70);
+    E2eEnv env = {{"QV_STAGE", "57"},   {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},
+                  {"QV_FRAMES", "120"}, {"QV_SHOT", "100"},      {"QV_SKY_PROBE", "1"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;

@@ -27,7 +27,7 @@
 namespace {
 
 class WalkRun : public E2eCartTest {
-protected:
+  protected:
     void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
@@ -62,25 +62,26 @@ std::vector<int> auditSeeds(const std::string &out) {
 
 TEST_F(WalkRun, TheWalkMeetsRoomTwosEdgeAndSlidesIntoTheCorner) {
     e2eWriteFile(dir + "/walk.txt", "P 0 0 0 0\nP 160 0 0 50\nP 440 0 0 0\n");
-    char spawn[96];
-    snprintf(spawn, sizeof spawn, "%.3f,%.3f,%.3f,0", TC_BGX_SPAWN_X, TC_BGX_SPAWN_FLOOR, TC_BGX_SPAWN_Z);
+    const std::string spawn = e2eSpawnArg(TC_BGX_SPAWN_X, TC_BGX_SPAWN_FLOOR, TC_BGX_SPAWN_Z, 0);
 #ifndef QV_TESTCART_PATH
     GTEST_SKIP() << "no test cartridge in this build";
 #else
-    E2eRun r = e2eRunProgram(dir, {QV_TESTCART_PATH}, {{"QV_STAGE", "57"},
-                        {"QV_STAGE_AFTER", "0"},
-                        {"QV_SPAWNXYZ", spawn},
-                        {"QV_INPUTPLAY", dir + "/walk.txt"},
-                        {"QV_BLOCKTRACE", "1"},
-                        {"QV_BLOCKDBG", "1"},
-                        {"QV_ROOM_AUDIT", "1"},
-                        {"QV_CHEATS", "dualsrm"},
-                        {"QV_SHOT", "450"},
-                        {"QV_FRAMES", "460"}},
+    E2eRun r = e2eRunProgram(dir, {QV_TESTCART_PATH},
+                             {{"QV_STAGE", "57"},
+                              {"QV_STAGE_AFTER", "0"},
+                              {"QV_SPAWNXYZ", spawn},
+                              {"QV_INPUTPLAY", dir + "/walk.txt"},
+                              {"QV_BLOCKTRACE", "1"},
+                              {"QV_BLOCKDBG", "1"},
+                              {"QV_ROOM_AUDIT", "1"},
+                              {"QV_CHEATS", "dualsrm"},
+                              {"QV_SHOT", "450"},
+                              {"QV_FRAMES", "460"}},
                              E2E_STREAMS_FILE, 900);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("qv: inputrec: replaying " + dir + "/walk.txt (3 pad"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("qv: inputrec: replaying " + dir + "/walk.txt (3 pad"), std::string::npos)
+        << r.output;
     EXPECT_EQ(r.output.find("OFF-MESH"), std::string::npos) << r.output;
 
     // Along the long edge toward the west wall: never through the wall or
