@@ -5,6 +5,8 @@
 // replaced at once so the load stays the same.
 #include <benchmark/benchmark.h>
 
+#include "bench_stage.h"
+
 #include "game/core/dyn.h"
 #include "game/level/bg.h"
 #include "game/level/lvl.h"
@@ -30,17 +32,9 @@ const s32 kClouds = 20;
 const s32 kDecals = 100;
 
 // One player's stage with frame memory for every billboard: the data and
-// command areas at 400 (x 2 KB) instead of the tests' 50 and 100, so that
-// nothing is left out of the frame and all of it is measured.
+// command areas at 400 (x 2 KB) instead of the tests' 50 and 100.
 void prepareStage(void) {
-    uint32_t size = 0;
-    void *arena = portGetMempArena(&size);
-    tokenSetString("-ml0 -me0 -mgfx400 -mvtx400 -mt700 -ma400");
-    mempCheckMemflagTokens(arena, size);
-    mempResetBank(MEMPOOL_STAGE);
-    reset_play_data_ptrs();
-    init_player_data_ptrs_construct_viewports(1);
-    set_cur_player(0);
+    benchPrepareOnePlayerFrame();
     jarnviewApplyLayout();
     dynInitMemory();
 }

@@ -5,6 +5,8 @@
 // BENCHMARK line.
 #include <benchmark/benchmark.h>
 
+#include "bench_stage.h"
+
 #include "../tests/gfx/null_device.h"
 #include "console/gbi.h"
 #include "game/core/dyn.h"
@@ -32,14 +34,7 @@ std::vector<u8> sScratch(MENU_SCRATCH_BYTES);
 // The front end's stage: banks, one full-screen record, frame memory, the
 // intro's matrices and the large screen.
 void prepareFrontEnd(void) {
-    uint32_t size = 0;
-    void *arena = portGetMempArena(&size);
-    tokenSetString("-ml0 -me0 -mgfx400 -mvtx400 -mt700 -ma400");
-    mempCheckMemflagTokens(arena, size);
-    mempResetBank(MEMPOOL_STAGE);
-    reset_play_data_ptrs();
-    init_player_data_ptrs_construct_viewports(1);
-    set_cur_player(0);
+    benchPrepareOnePlayerFrame();
     dynInitMemory();
     alloc_intro_matrices();
     viSetXY(440, 330);
