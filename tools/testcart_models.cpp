@@ -421,6 +421,12 @@ const TcPropModel kTcTitleModels[TC_TITLE_MODELS] = {
     {TC_TITLE_MODEL_KELDAROTH, {-1100, 1100, -260, 260, -40, 40}, 0xD0B040FFu},
 };
 
+static bool tcIsTitleModel(int model) {
+    for (const TcPropModel &m : kTcTitleModels)
+        if (m.model == model) return true;
+    return false;
+}
+
 const TcPropModel *tcPropModel(int model) {
     for (const TcPropModel &m : kTcPropModels)
         if (m.model == model) return &m;
@@ -500,13 +506,17 @@ TcLevelFile tcPropModelFile(int model) {
         w.u16(0);
         w.u32(0);
     } else {
-        // Display-list record: primary, no secondary, base, eight vertices, type 1.
+        // Display-list record: primary, no secondary, base, eight vertices,
+        // its type. The title's page and logos have no texture: their lists
+        // are type 0, drawn in vertex colour (type 1 would multiply by a
+        // texel nothing loaded).
+        const bool title = tcIsTitleModel(model);
         w.u32(TC_SEG5(P));
         w.u32(0);
         w.u32(0);
         w.u32(TC_SEG5(V));
         w.u16(8);
-        w.u8(1);
+        w.u8(title ? 0 : 1);
         w.u8(0);
     }
     tcBoxListAndCorners(w, collision ? TC_SEG4(0) : TC_SEG5(V), b, m->rgba);

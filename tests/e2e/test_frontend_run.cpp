@@ -108,6 +108,10 @@ TEST_F(FrontEndRun, BootSavesThenOpensTheChosenFolder) {
     }
     for (int f = 0; f < SAVE_FOLDER_COUNT; f++) EXPECT_EQ(folders[f], 1) << "folder " << f;
 
+    // Every list the front end draws has what it samples: no tile is read
+    // without a texture behind it.
+    EXPECT_EQ(o.find("--- ASSERTION FAULT"), std::string::npos) << o;
+
     // The cursor's and the folders' diagnostic lines.
     EXPECT_NE(o.find("cursor: raw="), std::string::npos) << o;
     EXPECT_NE(o.find("qv: folderhit n/ch/cv/r/l/d/u/icon 0.00"), std::string::npos) << o;
