@@ -18,8 +18,11 @@
 // The rectangle's right edge, 439.75, in quarter pixels.
 #define BD_RIGHT_QUARTERS 1759
 #define BD_RM_OPA 0x00552048u
-#define BD_CC_TINT_W0 0xFC121824u
-#define BD_CC_TINT_W1 0xFF33FFFFu
+// The intro's tint: each row's intensity texels times the row's primitive
+// colour, the gradient between the intro's two ends. (A rectangle has no
+// shade to multiply by.)
+#define BD_CC_TINT_W0 0xFC119623u
+#define BD_CC_TINT_W1 0xFF2FFFFFu
 
 static u32 bdBe16(const u8 *p) { return (u32)p[0] << 8 | p[1]; }
 
