@@ -219,6 +219,35 @@ static s32 rollRowIndex(const weapon_firing_animation_table *t) {
     return t >= chrRollTable && i < CHR_ROLL_ROWS ? i : -1;
 }
 
+// The attack record's words at the start of an attack or a roll: the hand
+// flags, the first hand (a draw) and the bursts wanted (draws).
+static void fillAttack(ChrRecord *chr, ActAttack &s, weapon_firing_animation_table *row, const u8 hands[2],
+                       s32 attacktype, s32 entity, s32 standing, u8 separate) {
+    const HandFlags f = handFlags(chr, hands);
+    s.animfloats = row;
+    s.unk30 = 1;
+    s.unk31 = 0;
+    s.unk32 = (u8)(randomGetNext() & 1);
+    s.unk33 = 0;
+    s.unk35 = separate;
+    s.unk36 = f.allRapid;
+    s.unk37 = f.someSlow;
+    for (s32 h = 0; h < 2; h++) {
+        s.unk38[h] = hands[h];
+        s.unk3a[h] = f.rapid[h];
+        s.unk3c[h] = f.launcher[h];
+    }
+    s.unk40 = 0;
+    s.unk44 = 0;
+    s.attack_time = 0;
+    s.type_of_motion = 0;
+    s.attacktype = (u32)attacktype;
+    s.entityid = entity;
+    s.unk54 = standing;
+    chr->sleep = 0;
+    s.unk34 = burstsWanted(hands, f.launcher, (attacktype & ATTACKTYPE_TARGET) != 0);
+}
+
 // --- Entering ACT_ATTACK ---------------------------------------------------------------------------
 
 void chrlvAttackActionRelated(ChrRecord *chr) {
@@ -258,34 +287,8 @@ s32 chrlvInitActAttack(ChrRecord *chr, anim_group_info **family, s32 mirror, con
         (u32)(uintptr_t)g->table[n].anim == animation_table_ptrs1[ANIM_fire_hip])
         n = (n + 1) % g->len;
     weapon_firing_animation_table *row = &g->table[n];
-    // 4.
-    ActAttack &s = chr->act_attack;
-    const HandFlags f = handFlags(chr, hands);
-    // 5.
-    s.animfloats = row;
-    s.unk30 = 1;
-    s.unk31 = 0;
-    s.unk32 = (u8)(randomGetNext() & 1);
-    s.unk33 = 0;
-    s.unk35 = 0;
-    s.unk36 = f.allRapid;
-    s.unk37 = f.someSlow;
-    s.unk38[0] = hands[0];
-    s.unk38[1] = hands[1];
-    s.unk3a[0] = f.rapid[0];
-    s.unk3a[1] = f.rapid[1];
-    s.unk3c[0] = f.launcher[0];
-    s.unk3c[1] = f.launcher[1];
-    s.unk40 = 0;
-    s.unk44 = 0;
-    s.attack_time = 0;
-    s.type_of_motion = 0;
-    s.attacktype = (u32)attacktype;
-    s.entityid = entity;
-    s.unk54 = standing;
-    chr->sleep = 0;
-    // 6.
-    s.unk34 = burstsWanted(hands, f.launcher, (attacktype & ATTACKTYPE_TARGET) != 0);
+    // 4.-6.
+    fillAttack(chr, chr->act_attack, row, hands, attacktype, entity, standing, 0);
     // 7.
     playRow(chr, row, mirror, row->start_frame, attackSpeed(chr), ATTACK_BLEND, -1.0f);
     chrlvAttackActionRelated(chr);
@@ -582,32 +585,10 @@ void chrlvInitActAttackRoll(ChrRecord *chr, s32 side) {
     if (separate) row += CHR_ROLL_FIRST_CUT;
     weapon_firing_animation_table *t = &chrRollTable[row];
     // 3.
-    ActAttack &s = chr->act_attackroll;
-    const HandFlags f = handFlags(chr, c.use);
     chr->actiontype = ACT_ATTACKROLL;
-    s.animfloats = t;
-    s.unk30 = 1;
-    s.unk31 = 0;
-    s.unk32 = (u8)(randomGetNext() & 1);
-    s.unk33 = 0;
-    s.unk35 = separate ? 1 : 0;
-    s.unk36 = f.allRapid;
-    s.unk37 = f.someSlow;
-    s.unk38[0] = c.use[0];
-    s.unk38[1] = c.use[1];
-    s.unk3a[0] = f.rapid[0];
-    s.unk3a[1] = f.rapid[1];
-    s.unk3c[0] = f.launcher[0];
-    s.unk3c[1] = f.launcher[1];
-    s.unk40 = 0;
-    s.unk44 = 0;
-    s.attack_time = 0;
-    s.unk34 = burstsWanted(c.use, f.launcher, false);
-    s.attacktype = ATTACKTYPE_JARN;
-    s.entityid = 0;
-    s.unk54 = 1;
-    s.type_of_motion = 0;
-    chr->sleep = 0;
+    // The roll attacks the player, standing.
+    ActAttack &s = chr->act_attackroll;
+    fillAttack(chr, s, t, c.use, ATTACKTYPE_JARN, 0, 1, separate ? 1 : 0);
     // 4.
     playRow(chr, t, mirror, t->start_frame, attackSpeed(chr), ATTACK_BLEND, separate ? -1.0f : rollRowEnd(s, t));
 }
@@ -649,6 +630,7 @@ void chrlvTickAttackRoll(ChrRecord *chr) {
 }
 
 s32 chrlvDeferHitReaction(ChrRecord *chr, f32 *frame) {
+    if (frame) *frame = -1.0f;
     if (chr->actiontype != ACT_ATTACKROLL) return chr->actiontype == ACT_PREARGH;
     const ActAttack &a = chr->act_attackroll;
     const weapon_firing_animation_table *t = a.animfloats;
