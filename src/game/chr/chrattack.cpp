@@ -215,8 +215,9 @@ static f32 rollRowEnd(const ActAttack &a, const weapon_firing_animation_table *t
 }
 
 static s32 rollRowIndex(const weapon_firing_animation_table *t) {
-    const s32 i = (s32)(t - chrRollTable);
-    return t >= chrRollTable && i < CHR_ROLL_ROWS ? i : -1;
+    const uintptr_t at = (uintptr_t)t, first = (uintptr_t)chrRollTable;
+    if (at < first || at >= first + CHR_ROLL_ROWS * sizeof(weapon_firing_animation_table)) return -1;
+    return (s32)((at - first) / sizeof(weapon_firing_animation_table));
 }
 
 // The attack record's words at the start of an attack or a roll: the hand
