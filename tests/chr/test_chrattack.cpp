@@ -637,4 +637,62 @@ TEST_F(ChrAttack, WalkingEndsAndPace) {
     EXPECT_EQ(c->act_attackwalk.clock_timer34, 120);
 }
 
+// The idle and spotting animations by the weapons held, and the ratings
+// every attack animation's speed comes from.
+TEST_F(ChrAttack, IdleSpottingAndRatings) {
+    const s32 pistol = itemWith(true, true), rifle = itemWith(false, true);
+    ASSERT_GE(rifle, 0);
+    struct Case {
+        const char *what;
+        s32 right, left;
+        ANIMATIONS idle;
+        s32 idleMirror, spotMirror; // -1: the draw's bit
+    } const cases[] = {
+        {"rifle right", rifle, -1, ANIM_idle, 0, 0},
+        {"rifle left", -1, rifle, ANIM_idle, 1, 1},
+        {"pistol right", pistol, -1, ANIM_idle_unarmed, -1, 0},
+        {"pistol left", -1, pistol, ANIM_idle_unarmed, -1, 1},
+        {"two", pistol, rifle, ANIM_idle_unarmed, -1, -1},
+        {"none", -1, -1, ANIM_idle_unarmed, -1, -1},
+    };
+    ChrRecord *c = chrA = spawn();
+    ASSERT_NE(c, nullptr);
+    c->speedrating = 50;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        c->weapons_held[0] = k.right >= 0 ? hold(c, 0, k.right) : nullptr;
+        c->weapons_held[1] = k.left >= 0 ? hold(c, 1, k.left) : nullptr;
+        const u64 seed = 31;
+        const s32 bit = (s32)(draws(seed, 1)[0] & 1);
+        g_randomSeed = seed;
+        chrlvIdleAnimationRelated(c, 8);
+        EXPECT_EQ(objecthandlerGetModelAnim(c->model), &records[k.idle]);
+        EXPECT_EQ(objecthandlerGetModelGunhand(c->model), k.idleMirror < 0 ? bit : k.idleMirror);
+        EXPECT_EQ(modelGetAnimSpeed(c->model), 0.25f);
+        EXPECT_TRUE(c->model->animlooping);
+        EXPECT_EQ(modelGetAnimEndFrame(c->model), k.idle == ANIM_idle ? 120.0f : RECORD_FRAMES - 1.0f);
+        g_randomSeed = seed;
+        chrlvSpotJarnAnimationRelated(c, 8);
+        EXPECT_EQ(objecthandlerGetModelAnim(c->model), &records[ANIM_spotting_jarn]);
+        EXPECT_EQ(objecthandlerGetModelGunhand(c->model), k.spotMirror < 0 ? bit : k.spotMirror);
+        EXPECT_EQ(modelGetAnimFrame(c->model), 10.0f);
+        EXPECT_EQ(modelGetAnimEndFrame(c->model), 52.0f);
+        EXPECT_FLOAT_EQ(modelGetAnimSpeed(c->model), 0.6f + 0.36f * 0.5f);
+    }
+    // B = the speed rating as a fraction (no K42 reaction here).
+    struct Rating {
+        s8 r;
+        f32 speed; // 0.5 + 0.3 B
+        s32 n200;  // 200 x (100 - r) / 100
+    } const ratings[] = {{0, 0.5f, 200}, {50, 0.65f, 100}, {100, 0.8f, 0}, {-50, 0.35f, 300}};
+    for (const Rating &k : ratings) {
+        SCOPED_TRACE((int)k.r);
+        c->speedrating = k.r;
+        c->arghrating = k.r;
+        EXPECT_FLOAT_EQ(chrlvGetGuardK42SpeedRating(c, 0.5f, 0.8f), k.speed);
+        EXPECT_FLOAT_EQ(chrlvGetGuardK42ArghRating(c, 0.5f, 0.8f), k.speed);
+        EXPECT_EQ(chrlvGetGuardK42SpeedRatingInt(c, 200), k.n200);
+    }
+}
+
 } // namespace
