@@ -368,6 +368,13 @@ TEST_F(ChrAttack, AimOnlyHoldLowerAndReaim) {
     }
     c->act_attack.attacktype = ATTACKTYPE_CHR;
     EXPECT_EQ(actor_fire_or_aim_at_target_update(c, ATTACKTYPE_CHR, t->chrnum), 0) << "only aim-only or held attacks";
+
+    // Lowered without the weapon (dropped meanwhile): it stands instead of aiming again.
+    c->act_attack.type_of_motion = 2;
+    c->weapons_held[0] = nullptr;
+    modelSetAnimFrame(c->model, modelGetAnimEndFrame(c->model));
+    chrlvTickAttack(c);
+    EXPECT_EQ(c->actiontype, ACT_STAND);
 }
 
 // The target's direction picks the group: sector i covers i x 2 pi / 32,

@@ -430,7 +430,8 @@ void chrlvTickAttack(ChrRecord *chr) {
     if (a.type_of_motion == 2) {
         if (animAtEnd(chr)) {
             const s32 type = (s32)(a.attacktype & ~(u32)ATTACKTYPE_DONTTURN), id = a.entityid;
-            if (!startAttack(chr, type, id, a.unk54 != 0)) chrlvMergeToStandCheckWall(chr, 16);
+            // A weapon lost meanwhile leaves nothing to aim again with.
+            if (attackRefused(chr) || !startAttack(chr, type, id, a.unk54 != 0)) chrlvMergeToStandCheckWall(chr, 16);
         }
         return;
     }
