@@ -2,6 +2,7 @@
 #include "testcart_anims.h"
 
 #include "game/chr/animations.h"
+#include "game/chr/chranim_places.h"
 #include "game/model/animlists.h"
 #include "testcart.h"
 
@@ -9,7 +10,7 @@
 // streams: nothing of the lists lies from 0x9A4 up to 0x2000.
 #define TC_ANIM_POOL 0xA00u
 #define TC_ANIM_POOL_STRIDE 0x100u
-#define TC_ANIM_KINDS (TC_ANIM_EYE + 1)
+#define TC_ANIM_KINDS (TC_ANIM_COMBAT + 1)
 #define TC_ANIM_DESCS 4
 #define TC_ANIM_ROOT_BITS 44 /* x 12, z 16, turn 16 */
 #define TC_ANIM_ENTRY_STRIDE 0x400u
@@ -26,7 +27,7 @@ static const ANIMATIONS kTcReactAnims[] = {
 };
 
 static bool kindStill(int kind) { return kind == TC_ANIM_IDLE || kind == TC_ANIM_STANDUP || kind == TC_ANIM_REACT ||
-                                    kind == TC_ANIM_EYE; }
+                                    kind == TC_ANIM_EYE || kind == TC_ANIM_COMBAT; }
 
 static int kindFrames(int kind) {
     if (kind == TC_ANIM_IDLE) return TC_ANIM_IDLE_FRAMES;
@@ -35,6 +36,7 @@ static int kindFrames(int kind) {
     if (kind == TC_ANIM_WATCH) return TC_ANIM_WATCH_FRAMES;
     if (kind == TC_ANIM_REACT) return TC_ANIM_REACT_FRAMES;
     if (kind == TC_ANIM_EYE) return TC_ANIM_EYE_FRAMES;
+    if (kind == TC_ANIM_COMBAT) return CHR_COMBAT_ANIM_FRAMES;
     return kind == TC_ANIM_WALK || kind == TC_ANIM_WRAP ? TC_ANIM_WALK_FRAMES : TC_ANIM_TURN_FRAMES;
 }
 
@@ -48,7 +50,8 @@ static TcAnimRoot kindRoot(int kind, int f) {
     case TC_ANIM_IDLE:
     case TC_ANIM_STANDUP:
     case TC_ANIM_REACT:
-    case TC_ANIM_EYE: return {0, TC_ANIM_WALK_Y, 0, 0};
+    case TC_ANIM_EYE:
+    case TC_ANIM_COMBAT: return {0, TC_ANIM_WALK_Y, 0, 0};
     default: return {TC_ANIM_LOCO_X, TC_ANIM_LOCO_Y, TC_ANIM_LOCO_Z(kind - TC_ANIM_LOCO0, f), 0};
     }
 }
@@ -66,6 +69,18 @@ int tcAnimKindAt(uint32_t offset) {
         return TC_ANIM_STANDUP;
     for (ANIMATIONS a : kTcReactAnims) {
         if (offset == animOffsetOf(a)) return TC_ANIM_REACT;
+    }
+    for (ANIMATIONS a : kChrCombatNamed) {
+        if (offset == animOffsetOf(a)) return TC_ANIM_COMBAT;
+    }
+    for (int p : kChrDeathPlaces) {
+        if (offset == kAnimTableList1[p]) return TC_ANIM_COMBAT;
+    }
+    for (int p : kChrFlinchPlaces) {
+        if (offset == kAnimTableList1[p]) return TC_ANIM_COMBAT;
+    }
+    for (int p : kChrBlastPlaces) {
+        if (offset == kAnimTableList1[p]) return TC_ANIM_COMBAT;
     }
     for (int k = 0; k < TC_ANIM_LOCO_KINDS; k++) {
         if (kAnimLocomotionOffsets[k] == offset) return TC_ANIM_LOCO0 + k;

@@ -42,6 +42,10 @@ enum TcAnimKind {
 // the hero's last timer mark).
 #define TC_ANIM_EYE (TC_ANIM_REACT + 1)
 #define TC_ANIM_EYE_FRAMES 213
+// The characters' firing, roll, death, flinch and blast-death records
+// (game/chr/chranim_places.h): still records long enough for every frame
+// their tables name.
+#define TC_ANIM_COMBAT (TC_ANIM_EYE + 1)
 // The head bob's walk (0x4144) and run (0x4070, also a locomotion record).
 #define TC_ANIM_GAIT_WALK_AT 0x4144u
 #define TC_ANIM_GAIT_RUN_AT 0x4070u

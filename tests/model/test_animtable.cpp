@@ -4,7 +4,9 @@
 // the whole run, are checked there too.
 #include "model/model_fixture.h"
 
+#include "game/chr/animations.h"
 #include "game/chr/chranim.h"
+#include "game/chr/chranim_places.h"
 #include "game/model/animtable.h"
 #include "game/player/gun.h"
 #include "romdata.h"
@@ -19,6 +21,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -31,15 +34,56 @@ int countOf(const std::string &text, const std::string &what) {
 }
 
 // The child's half: start-up twice over, then the checks.
+// The highest frame a firing row names (its turn or roll end included).
+f32 rowLastFrame(const weapon_firing_animation_table &r) {
+    const f32 frames[] = {r.unk04, r.start_frame, r.end_frame, r.shoot_start_frame, r.shoot_end_frame,
+                          r.recoil_start_frame, r.recoil_end_frame, r.aim_start_frame, r.aim_end_frame};
+    f32 m = 0.0f;
+    for (f32 f : frames) m = f > m ? f : m;
+    return m;
+}
+
+// Every row of a table resolved to a record with room for every frame it names.
+void expectRowsFit(const weapon_firing_animation_table *rows, const u8 *table, const char *what) {
+    for (int i = 0; rows[i].anim; i++) {
+        SCOPED_TRACE(std::string(what) + " row " + std::to_string(i));
+        const u8 *a = (const u8 *)rows[i].anim;
+        ASSERT_GE(a, table);
+        ASSERT_LT(a, table + ROMDATA_ANIM_DATA_BYTES);
+        EXPECT_GT((f32)rows[i].anim->unk04, rowLastFrame(rows[i]));
+    }
+}
+
+void expectStruckFit(const StruckAnim *list, const u8 *table, const char *what) {
+    for (int i = 0; list && list[i].struck_anim; i++) {
+        SCOPED_TRACE(std::string(what) + " " + std::to_string(i));
+        const u8 *a = (const u8 *)list[i].struck_anim;
+        ASSERT_GE(a, table);
+        ASSERT_LT(a, table + ROMDATA_ANIM_DATA_BYTES);
+        const f32 n = (f32)list[i].struck_anim->unk04;
+        EXPECT_GT(n, list[i].endframe);
+        EXPECT_GT(n, list[i].thudframe1);
+        EXPECT_GT(n, list[i].thudframe2);
+    }
+}
+
+// The child's half: start-up twice over, then the checks.
 void startupChild(void) {
-    ModelAnimation *const walkOffset = (ModelAnimation *)(uintptr_t)TC_ANIM_WALK_AT;
+    const uintptr_t fastOffset = animOffsetOf(ANIM_fire_standing_fast);
     weapon_firing_animation_table *rifle = ptr_rifle_firing_animation_groups[0]->table;
-    EXPECT_EQ(rifle[0].anim, walkOffset);
+    EXPECT_EQ(rifle[0].anim, (ModelAnimation *)fastOffset);
+    // A row on the turning record and one of half a frame, resolved here.
+    weapon_firing_animation_table turnRows[] = {
+        {(ModelAnimation *)(uintptr_t)TC_ANIM_TURN_AT, 4.0f, 0, 0, 0, 7, 1, 3, 1, 2, 0, 7, 0.5f, 0.5f, 0.7f, 0.7f, 0, 0},
+        {(ModelAnimation *)(uintptr_t)TC_ANIM_WRAP_AT, 0.5f, 0, 0, 0, 9, 2, 4, 2, 3, 0, 9, 0.4f, 0.4f, 0.6f, 0.6f, 0, 0},
+        {},
+    };
 
     for (int i = 0; i < 2; i++) {
         alloc_load_expand_ani_table();
         initWeaponAnimGroups();
     }
+    EXPECT_EQ(initResolveAnimGroupTable(turnRows), 2);
     reset_counter_rand_body_head();
     g_Casings[3].header = (ModelFileHeader *)&g_Casings;
     casingsInit();
@@ -65,21 +109,72 @@ void startupChild(void) {
     EXPECT_EQ(g_AnimScratch, &g_AnimFrameScratch);
     EXPECT_EQ(g_AnimFrameScratch.next, animations_frame_buffer);
 
-    // Groups: the shared rifle group once, its turn row -pi/2 over 4 frames;
-    // a row of 0.5 frames turns by 0.
-    EXPECT_EQ(ptr_rifle_firing_animation_groups[0]->len, 2);
-    EXPECT_EQ(rifle[0].anim, walk) << "rebased once although named three times";
+    // Groups: the front rifle group once although two sectors name it; the
+    // turn row -pi/2 over 4 frames; a row of 0.5 frames and a still record
+    // turn by 0.
+    EXPECT_EQ(ptr_rifle_firing_animation_groups[0]->len, 1);
+    EXPECT_EQ(ptr_rifle_firing_animation_groups[31], ptr_rifle_firing_animation_groups[0]);
+    EXPECT_EQ(rifle[0].anim, (ModelAnimation *)(table + fastOffset)) << "rebased once although named twice";
     EXPECT_EQ(rifle[0].turn_angle_per_frame, 0.0f);
     const f32 sum = 4.0f * TC_ANIM_TURN_STEP * GAMEMATH_S16_ANGLE_TO_RAD - 6.2831855f;
     EXPECT_NEAR(sum, -1.5707964f, 1e-4f);
-    EXPECT_FLOAT_EQ(rifle[1].turn_angle_per_frame, sum / 4.0f);
-    EXPECT_EQ(ptr_pistol_firing_animation_groups[0]->len, 1);
-    EXPECT_EQ(ptr_pistol_firing_animation_groups[0]->table[0].turn_angle_per_frame, 0.0f);
-    EXPECT_EQ(firing_animation_table_1[0].anim, (ModelAnimation *)(table + 0x318));
-    EXPECT_EQ(g_HitReactionTable[0].deathAnimCount, 2);
-    EXPECT_EQ(g_HitReactionTable[0].flinchAnimCount, 1);
-    EXPECT_EQ(g_HitReactionTable[1].deathAnimCount, 0);
-    EXPECT_EQ(death_stagger[1].struck_anim, (ModelAnimation *)(table + 0x23C0));
+    EXPECT_FLOAT_EQ(turnRows[0].turn_angle_per_frame, sum / 4.0f);
+    EXPECT_EQ(turnRows[1].turn_angle_per_frame, 0.0f);
+    // The pistol's front group starts with the standing shot, exactly.
+    EXPECT_EQ(ptr_pistol_firing_animation_groups[0]->len, 4);
+    const weapon_firing_animation_table &p = ptr_pistol_firing_animation_groups[0]->table[0];
+    EXPECT_EQ(p.anim, (ModelAnimation *)(table + animOffsetOf(ANIM_fire_standing_one_handed_weapon)));
+    const f32 quoted[] = {26, 0, 0, 12, 140, 58, 92, 60, 79, 20, 120, 0.8726646f, -0.6981317f, 0.6981317f, -0.6981317f,
+                          0, 0};
+    const f32 *got = &p.unk04;
+    for (int i = 0; i < 17; i++) EXPECT_EQ(got[i], quoted[i]) << "field " << i;
+    EXPECT_EQ(firing_animation_table_1[0].anim, (ModelAnimation *)(table + animOffsetOf(ANIM_fire_walking)));
+    EXPECT_EQ(firing_animation_table_2[19].anim,
+              (ModelAnimation *)(table + animOffsetOf(ANIM_fire_kneel_dual_wield_hands_crossed_left)));
+    EXPECT_EQ(firing_animation_table_2[20].anim, nullptr);
+    // Hit reactions: no lists for nothing and the hat; every body part and the gun have both.
+    EXPECT_EQ(g_HitReactionTable[0].deathAnimCount, 0);
+    EXPECT_EQ(g_HitReactionTable[0].flinchAnimCount, 0);
+    EXPECT_EQ(g_HitReactionTable[8].deathAnimCount, 3);
+    EXPECT_EQ(g_HitReactionTable[8].deathAnims[0].struck_anim, (ModelAnimation *)(table + animOffsetOf(ANIM_death_neck)));
+    EXPECT_EQ(g_HitReactionTable[17].hitpart, 110);
+    EXPECT_EQ(g_HitReactionTable[17].deathAnimCount, 0);
+    EXPECT_EQ(g_HitReactionTable[18].hitpart, -1);
+    for (int r = 1; r <= 16; r++) {
+        EXPECT_GT(g_HitReactionTable[r].deathAnimCount, 0) << r;
+        EXPECT_GT(g_HitReactionTable[r].flinchAnimCount, 0) << r;
+    }
+    EXPECT_EQ(death_stagger[1].struck_anim, (ModelAnimation *)(table + kAnimTableList1[kChrDeathPlaces[2]]));
+
+    // Every table's frames lie within its records: the neck death reaches 241.
+    EXPECT_GT(((ModelAnimation *)(table + animOffsetOf(ANIM_death_neck)))->unk04, 241);
+    anim_group_info **families[] = {ptr_rifle_firing_animation_groups,          ptr_pistol_firing_animation_groups,
+                                    ptr_doubles_firing_animation_groups,        ptr_crouched_rifle_firing_animation_groups,
+                                    ptr_crouched_pistol_firing_animation_groups, ptr_crouched_doubles_firing_animation_groups};
+    for (anim_group_info **fam : families) {
+        for (int s = 0; s < ANIM_GROUP_POINTERS; s++) {
+            ASSERT_NE(fam[s], nullptr) << s;
+            EXPECT_GT(fam[s]->len, 0) << s;
+            expectRowsFit(fam[s]->table, table, "family");
+        }
+    }
+    expectRowsFit(firing_animation_table_2, table, "roll");
+    for (int i = 0; i < 8; i++) {
+        // Walking fire plays whole records.
+        EXPECT_EQ(firing_animation_table_1[i].start_frame, 0.0f);
+        EXPECT_EQ(firing_animation_table_1[i].end_frame, -1.0f);
+    }
+    for (int r = 0; g_HitReactionTable[r].hitpart != -1; r++) {
+        expectStruckFit(g_HitReactionTable[r].deathAnims, table, "death");
+        expectStruckFit(g_HitReactionTable[r].flinchAnims, table, "flinch");
+    }
+    expectStruckFit(death_stagger, table, "stagger");
+    for (const ExplosionDeathAnim &e : explosion_death_animations) {
+        const f32 n = (f32)((const ModelAnimation *)(table + e.anim))->unk04;
+        EXPECT_GT(n, e.startframe);
+        EXPECT_GT(n, e.thudframe1);
+        EXPECT_GT(n, e.endframe);
+    }
 
     // Locomotion: sum of z over frames 0 to 6, times 0.1 / 8.
     for (int i = 0; i < ANIMTABLE_LOCOMOTION_COUNT; i++) {

@@ -1,6 +1,5 @@
-// The character code's animation groups and body lists, which the animation
-// table's start-up resolves once. STAND-IN values: small tables on the test
-// cartridge's animation records until the character data exist.
+// The character code's animation groups, hit reactions and body lists, which
+// the animation table's start-up resolves once.
 #pragma once
 
 #include "console/os.h"
@@ -51,6 +50,28 @@ typedef struct ChrHitReaction {
 } ChrHitReaction;
 
 #define ANIM_GROUP_POINTERS 32
+
+// A death by a blast: the animation (an offset into the animation table),
+// its mirror, speed, start frame, a spare, the thud frame and the end frame
+// (below 0: the animation's end).
+typedef struct ExplosionDeathAnim {
+    u32 anim;
+    s32 flip;
+    f32 speed;
+    f32 startframe;
+    f32 unused;
+    f32 thudframe1;
+    f32 endframe;
+} ExplosionDeathAnim;
+// The rows a blast from one 45-degree sector may play.
+typedef struct ExplosionAnimSector {
+    const s32 *rows;
+    s32 count;
+} ExplosionAnimSector;
+#define EXPLOSION_DEATH_ROWS 26
+#define EXPLOSION_SECTORS 8
+extern ExplosionDeathAnim explosion_death_animations[EXPLOSION_DEATH_ROWS];
+extern ExplosionAnimSector explosion_animation_table[EXPLOSION_SECTORS];
 
 extern ChrHitReaction g_HitReactionTable[];
 extern StruckAnim death_stagger[];
