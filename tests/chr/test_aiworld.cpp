@@ -19,6 +19,12 @@
 #include "game/prop/objective.h"
 #include "game/prop/prop.h"
 #include "game/prop/setupfile.h"
+#include "game/menu/lang.h"
+#include "game/player/items.h"
+#include "game/player/jarnmove.h"
+#include "snd.h"
+
+#include <string.h>
 
 #include <vector>
 
@@ -310,6 +316,109 @@ TEST_F(AiWorld, CameraSwitchWithoutRecordChangesNothing) {
     world(run, {AI_CameraLookAtJarnFromPad, 0x7F, 0xFF}); // no such pad
     EXPECT_EQ(jarnviewGetCameraMode(), CAMERAMODE_FP);
     EXPECT_EQ(g_CameraLookAtJarnPad, nullptr);
+}
+
+// Texts from the list are shown as they are: a "%" in them is no format.
+TEST_F(AiWorld, TextsShownAsTheyAre) {
+    const char *text = "50%s of %n%d done";
+    langStandinSetText(0x0C05, text);
+    world(run, {AI_TextPrintBottom, 0x0C, 0x05});
+    EXPECT_STREQ(g_HudMsgBottomText, text);
+    world(run, {AI_TextPrintBottom, 0xFF, 0xFF}); // no such text id
+    EXPECT_STREQ(g_HudMsgBottomText, langGet(0xFFFF));
+    langStandinSetText(0, nullptr);
+}
+
+// The object's children hang off its newest child through prev.
+TEST_F(AiWorld, ItemAttachedToObject) {
+    WeaponObjRecord gun = {}, mine = {};
+    gun.weaponnum = 5;
+    mine.weaponnum = ITEM_REMOTEMINE;
+    ObjectRecord box = {};
+    PropRecord kids[3] = {};
+    kids[0].type = PROP_TYPE_WEAPON;
+    kids[0].weapon = &gun.base;
+    kids[1].type = PROP_TYPE_OBJ;
+    kids[1].obj = &box;
+    kids[2].type = PROP_TYPE_WEAPON;
+    kids[2].weapon = &mine.base;
+    crateProp.child = &kids[0];
+    kids[0].prev = &kids[1];
+    kids[1].prev = &kids[2];
+    EXPECT_TRUE(took(run, {AI_IFItemIsAttachedToObject, ITEM_REMOTEMINE, 2, 6}, 6));
+    EXPECT_TRUE(took(run, {AI_IFItemIsAttachedToObject, 5, 2, 6}, 6));
+    EXPECT_FALSE(took(run, {AI_IFItemIsAttachedToObject, 7, 2, 6}, 6));
+    EXPECT_FALSE(took(run, {AI_IFItemIsAttachedToObject, 5, 9, 6}, 6)) << "no such tag";
+    crateProp.child = nullptr;
+}
+
+TEST_F(AiWorld, HideAndShowAllChrs) {
+    ChrRecord *savedSlots = g_ChrSlots;
+    const s32 savedCount = g_NumChrSlots;
+    ChrRecord slots[3] = {};
+    Model *someModel = (Model *)&slots[2]; // only tested for null
+    slots[0].model = someModel;
+    slots[2].model = someModel;
+    g_ChrSlots = slots;
+    g_NumChrSlots = 3;
+    world(run, {AI_HideAllChrs});
+    EXPECT_TRUE(slots[0].chrflags & CHRFLAG_HIDDEN);
+    EXPECT_FALSE(slots[1].chrflags & CHRFLAG_HIDDEN) << "a free slot";
+    EXPECT_TRUE(slots[2].chrflags & CHRFLAG_HIDDEN);
+    slots[1].chrflags = CHRFLAG_HIDDEN;
+    world(run, {AI_ShowAllChrs});
+    for (const ChrRecord &c : slots) EXPECT_FALSE(c.chrflags & CHRFLAG_HIDDEN);
+    g_ChrSlots = savedSlots;
+    g_NumChrSlots = savedCount;
+}
+
+// A slot starts once until stopped; a negative slot stops them all.
+TEST_F(AiWorld, MusicSlots) {
+    clear_all_music_slots();
+    const s32 starts = g_SndStandinMusicSlotStarts;
+    world(run, {AI_MusicPlaySlot, 2, 5, 30});
+    EXPECT_EQ(g_SndStandinMusicSlots[2].active, 1);
+    EXPECT_EQ(g_SndStandinMusicSlots[2].stoppedTicks, 300);
+    EXPECT_EQ(g_SndStandinMusicSlots[2].totalTicks, 1800);
+    world(run, {AI_MusicPlaySlot, 2, 1, 1});
+    world(run, {AI_MusicPlaySlot, 9, 1, 1}); // no such slot
+    world(run, {AI_MusicPlaySlot, 0, 1, 2});
+    EXPECT_EQ(g_SndStandinMusicSlotStarts, starts + 2);
+    EXPECT_EQ(g_SndStandinMusicSlots[2].totalTicks, 1800);
+    world(run, {AI_MusicStopSlot, 0});
+    EXPECT_EQ(g_SndStandinMusicSlots[0].active, 0);
+    EXPECT_EQ(g_SndStandinMusicSlots[2].active, 1);
+    world(run, {AI_MusicStopSlot, 0xFF});
+    EXPECT_EQ(g_SndStandinMusicSlots[2].active, 0);
+    clear_all_music_slots();
+}
+
+// Signed arguments are read as signed, angles in 1/65536ths of a turn.
+TEST_F(AiWorld, SignedArguments) {
+    const coord3d savedOffset = g_ForceJarnMoveOffset;
+    world(run, {AI_JarnSetLockedVelocity, 0xFE, 3});
+    EXPECT_EQ(g_ForceJarnMoveOffset.x, -2.0f);
+    EXPECT_EQ(g_ForceJarnMoveOffset.y, 0.0f);
+    EXPECT_EQ(g_ForceJarnMoveOffset.z, 3.0f);
+    g_ForceJarnMoveOffset = savedOffset;
+
+    const s32 pad = g_OrbitCamPad;
+    const f32 orbit[5] = {g_OrbitCamAngle, g_OrbitCamSpeed, g_OrbitCamDistance, g_OrbitCamHeight,
+                          g_OrbitCamLookHeight};
+    world(run, {AI_CameraOrbitPad, 0x01, 0x2C, 0xFF, 0x9C, 0xC0, 0x00, 0x00, 0x05, 0xFF, 0xF6, 0x80, 0x00});
+    EXPECT_EQ(g_OrbitCamDistance, 300.0f);
+    EXPECT_EQ(g_OrbitCamHeight, -100.0f);
+    EXPECT_FLOAT_EQ(g_OrbitCamSpeed, -6.2831855f / 4.0f);
+    EXPECT_EQ(g_OrbitCamPad, 5);
+    EXPECT_EQ(g_OrbitCamLookHeight, -10.0f);
+    EXPECT_FLOAT_EQ(g_OrbitCamAngle, 3.1415927f);
+    EXPECT_EQ(jarnviewGetCameraMode(), CAMERAMODE_POSEND);
+    g_OrbitCamPad = pad;
+    g_OrbitCamAngle = orbit[0];
+    g_OrbitCamSpeed = orbit[1];
+    g_OrbitCamDistance = orbit[2];
+    g_OrbitCamHeight = orbit[3];
+    g_OrbitCamLookHeight = orbit[4];
 }
 
 TEST_F(AiWorld, ChrCommandsAreNotWorldCommands) {
