@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/memp_fixture.h"
+#include "prop/prop_fixture.h"
 
 #include "game/chr/aicmds.h"
 #include "game/chr/aiexec.h"
@@ -41,15 +42,7 @@ protected:
         banks.stagePlayers(1);
         playerGetRecord(0)->prop = &playerProp;
         g_ClockTimer = 1;
-        radio.header.type = PROPDEF_PROP;
-        radio.prop = &radioProp;
-        radio.runtime_bitflags = RUNTIMEBITFLAG_TAGGED;
-        radioProp.type = PROP_TYPE_OBJ;
-        radioProp.obj = &radio;
-        radioTag.hdr.type = PROPDEF_TAG;
-        radioTag.ID = 3;
-        radioTag.TaggedObject = &radio;
-        set_parent_cur_tag_entry(&radioTag);
+        tagTestObject(radioTag, radio, radioProp, 3);
     }
     void TearDown() override {
         init_sound_effects_registers();

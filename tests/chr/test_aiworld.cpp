@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "level/level_fixture.h"
+#include "prop/prop_fixture.h"
 
 #include "boss.h"
 #include "game/chr/aicmds.h"
@@ -75,8 +76,8 @@ protected:
         saved[7] = jarnviewGetCameraMode();
         run.chr = &self;
         run.offset = 12;
-        tag(doorTag, door.base, doorProp, 1, PROPDEF_DOOR, PROP_TYPE_DOOR);
-        tag(crateTag, crate, crateProp, 2, PROPDEF_PROP, PROP_TYPE_OBJ);
+        tagTestObject(doorTag, door.base, doorProp, 1, PROPDEF_DOOR, PROP_TYPE_DOOR);
+        tagTestObject(crateTag, crate, crateProp, 2);
     }
     void TearDown() override {
         objectivesResetForTest();
@@ -92,17 +93,6 @@ protected:
         gJarnViewCutscene = nullptr;
         g_CameraLookAtJarnPad = nullptr;
         LevelTest::TearDown();
-    }
-    static void tag(TagObjectRecord &t, ObjectRecord &obj, PropRecord &prop, u16 id, u8 setupType, u8 propType) {
-        obj.header.type = setupType;
-        obj.prop = &prop;
-        obj.runtime_bitflags = RUNTIMEBITFLAG_TAGGED;
-        prop.type = propType;
-        prop.obj = &obj;
-        t.hdr.type = PROPDEF_TAG;
-        t.ID = id;
-        t.TaggedObject = &obj;
-        set_parent_cur_tag_entry(&t);
     }
 };
 
