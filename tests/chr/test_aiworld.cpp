@@ -25,8 +25,12 @@
 #include "game/player/jarnmove.h"
 #include "snd.h"
 
+#include "../../tools/testcart_envrooms.h"
+#include "../../tools/testcart_levels.h"
+
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -409,6 +413,29 @@ TEST_F(AiWorld, SignedArguments) {
     g_OrbitCamDistance = orbit[2];
     g_OrbitCamHeight = orbit[3];
     g_OrbitCamLookHeight = orbit[4];
+}
+
+// A tag of the loaded setup that leads to a record other than a camera
+// position leaves the camera as it was, and says so once.
+TEST_F(AiWorld, CameraSwitchToAnotherKindOfRecord) {
+    LEVEL_NEEDS_TEST_CART();
+    load(TC_ENV_FOG_STAGE, 1);
+    ASSERT_NE(tagFindById(TC_DAM_TAG_ID), nullptr);
+    jarnviewSetCameraMode(CAMERAMODE_FP);
+    std::string out;
+    const std::string err = captured(2, [&] {
+        out = captured(1, [&] {
+            world(run, {AI_CameraSwitch, TC_DAM_TAG_ID, 0, 1, 0, 0});
+            world(run, {AI_CameraSwitch, TC_DAM_TAG_ID, 0, 1, 0, 0});
+        });
+    });
+    const std::string log = err + out, line = "qv: ai: CameraSwitch tag 1: setup record";
+    const size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("not a camera position - camera unchanged"), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "logged once";
+    EXPECT_EQ(jarnviewGetCameraMode(), CAMERAMODE_FP);
+    EXPECT_EQ(gJarnViewCutscene, nullptr);
 }
 
 TEST_F(AiWorld, ChrCommandsAreNotWorldCommands) {

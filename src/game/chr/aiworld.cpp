@@ -51,6 +51,7 @@
 #include "game/prop/proptick_standins.h"
 #include "game/prop/propsnd.h"
 #include "game/prop/weaponobj.h"
+#include "port_console.h"
 #include "snd.h"
 
 s32 g_CutsceneCamSpare;
@@ -213,9 +214,19 @@ static void cameraSwitch(u8 tagId, s32 look, s32 spare) {
     const s32 index = tagGetCommandIndex(tag);
     if (index < 0) return;
     PropDefHeaderRecord *rec = setupGetPtrToCommandByIndex(index + tag->OffsetToObj);
+    if (!rec) return;
     // Any other record read as a camera would place the eye from unrelated
     // fields (and could read past the file's end).
-    if (!rec || rec->type != PROPDEF_CAMERAPOS) return;
+    if (rec->type != PROPDEF_CAMERAPOS) {
+        static u8 logged[256 / 8];
+        if (!(logged[tagId >> 3] & (1 << (tagId & 7)))) {
+            logged[tagId >> 3] |= (u8)(1 << (tagId & 7));
+            portConLogf("qv: ai: CameraSwitch tag %d: setup record %d is type %d, not a camera position - camera "
+                        "unchanged\n",
+                        tagId, index + tag->OffsetToObj, rec->type);
+        }
+        return;
+    }
     gJarnViewCutscene = (CutsceneRecord *)rec;
     g_CameraLookAtJarnPad = nullptr;
     g_CutsceneCamLookMode = look;
