@@ -19,6 +19,7 @@
 #include "game/prop/door.h"
 #include "game/prop/objective.h"
 #include "game/prop/prop.h"
+#include "game/prop/setup.h"
 #include "game/prop/setupfile.h"
 #include "game/menu/lang.h"
 #include "game/player/items.h"
@@ -436,6 +437,45 @@ TEST_F(AiWorld, CameraSwitchToAnotherKindOfRecord) {
     EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "logged once";
     EXPECT_EQ(jarnviewGetCameraMode(), CAMERAMODE_FP);
     EXPECT_EQ(gJarnViewCutscene, nullptr);
+}
+
+// The door and placement commands on the loaded stage's own door and crate.
+TEST_F(AiWorld, DoorAndMoveCommandsOnTheLoadedStage) {
+    LEVEL_NEEDS_TEST_CART();
+    load(TC_ENV_FOG_STAGE, 1);
+    DoorRecord *d = (DoorRecord *)setupCommandGetObject(TC_ENV_FOG_STAGE, TC_DAM_DOOR);
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->base.prop, nullptr);
+    TagObjectRecord t = {};
+    t.hdr.type = PROPDEF_TAG;
+    t.ID = 7;
+    t.TaggedObject = &d->base;
+    d->base.runtime_bitflags |= RUNTIMEBITFLAG_TAGGED;
+    set_parent_cur_tag_entry(&t);
+    EXPECT_TRUE(took(run, {AI_IFDoorStateEqual, 7, AI_DOORSTATE_CLOSED, 3}, 3));
+    world(run, {AI_DoorOpen, 7});
+    EXPECT_TRUE(took(run, {AI_IFDoorStateEqual, 7, AI_DOORSTATE_OPENING, 3}, 3));
+    world(run, {AI_DoorOpenInstant, 7});
+    EXPECT_EQ(d->openPosition, d->maxFrac);
+    EXPECT_EQ(d->speed, 0.0f);
+    EXPECT_TRUE(took(run, {AI_IFDoorStateEqual, 7, AI_DOORSTATE_OPEN, 3}, 3));
+    world(run, {AI_DoorClose, 7});
+    EXPECT_TRUE(took(run, {AI_IFDoorStateEqual, 7, AI_DOORSTATE_CLOSING, 3}, 3));
+
+    ObjectRecord *crate = setupCommandGetObject(TC_ENV_FOG_STAGE, TC_DAM_CRATE_A);
+    const PadRecord *pad = setupGetPad(2);
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(pad, nullptr);
+    ASSERT_NE(pad->stan, nullptr);
+    world(run, {AI_MoveObject, TC_DAM_TAG_ID, 0, 2});
+    EXPECT_NEAR(crate->prop->pos.x, pad->pos.x, 1e-3f);
+    EXPECT_NEAR(crate->prop->pos.z, pad->pos.z, 1e-3f);
+    EXPECT_TRUE(took(run, {AI_IFObjectInRoomWithPad, TC_DAM_TAG_ID, 0, 2, 3}, 3));
+    EXPECT_FALSE(took(run, {AI_IFObjectInRoomWithPad, TC_DAM_TAG_ID, 0, 5, 3}, 3)) << "a pad on no tile";
+    const coord3d before = crate->prop->pos;
+    world(run, {AI_MoveObject, TC_DAM_TAG_ID, 0x03, 0xE7}); // no pad 999
+    EXPECT_EQ(crate->prop->pos.x, before.x);
+    EXPECT_EQ(crate->prop->pos.z, before.z);
 }
 
 TEST_F(AiWorld, ChrCommandsAreNotWorldCommands) {
