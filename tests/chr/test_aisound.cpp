@@ -24,7 +24,7 @@
 namespace {
 
 class AiSound : public testing::Test {
-protected:
+  protected:
     TestBanks banks;
     PropRecord playerProp = {};
     ObjectRecord radio = {};
@@ -209,7 +209,8 @@ TEST_F(AiSound, EndedSoundAndLockedControls) {
     volumeEvents(s6);
     loop_set_sound_effect_all_slots();
     EXPECT_EQ(sfx_related[5].Volume2, 0);
-    for (s32 i = 0; i < g_SndStandinEventCount; i++) EXPECT_NE(g_SndStandinEvents[i].state, s5);
+    for (s32 i = 0; i < g_SndStandinEventCount; i++)
+        EXPECT_NE(g_SndStandinEvents[i].state, s5);
     EXPECT_EQ(volumeEvents(s6), std::vector<s32>{0});
     AiStep step;
     const u8 test[] = {AI_IFSfxChannelVolumeLessThan, 5, 0, 1, 6};

@@ -55,7 +55,7 @@ bool took(AiRun &run, std::vector<u8> cmd, u8 label) {
 }
 
 class AiWorld : public LevelTest {
-protected:
+  protected:
     ChrRecord self = {};
     AiRun run = {};
     DoorRecord door = {};
@@ -227,8 +227,10 @@ TEST_F(AiWorld, FadesIgnoredWhileTheStageEnds) {
         f32 fromFrac, toFrac;
     };
     const Case cases[] = {
-        {0, AI_ScreenFadeToBlack, true, 0.0f, 1.0f},   {1, AI_ScreenFadeFromBlack, true, 1.0f, 0.0f},
-        {2, AI_ScreenFadeToBlack, false, 0.0f, 0.0f},  {2, AI_ScreenFadeFromBlack, false, 0.0f, 0.0f},
+        {0, AI_ScreenFadeToBlack, true, 0.0f, 1.0f},
+        {1, AI_ScreenFadeFromBlack, true, 1.0f, 0.0f},
+        {2, AI_ScreenFadeToBlack, false, 0.0f, 0.0f},
+        {2, AI_ScreenFadeFromBlack, false, 0.0f, 0.0f},
     };
     for (const Case &c : cases) {
         stop_time_flag = c.stopTime;
@@ -276,7 +278,7 @@ TEST_F(AiWorld, VehicleCommandsOnTheRunningObjectOnly) {
     vehicle.base.header.type = PROPDEF_VEHICHLE;
     AircraftRecord aircraft = {};
     aircraft.base.header.type = PROPDEF_AIRCRAFT;
-    const std::vector<u8> speed = {AI_VehicleSpeed, 0x3C, 0x00, 0, 90}; // 15360
+    const std::vector<u8> speed = {AI_VehicleSpeed, 0x3C, 0x00, 0, 90};       // 15360
     const std::vector<u8> rotor = {AI_AircraftRotorSpeed, 0x0E, 0x10, 0, 30}; // 3600
 
     world(run, speed); // a chr runs
@@ -362,7 +364,8 @@ TEST_F(AiWorld, HideAndShowAllChrs) {
     EXPECT_TRUE(slots[2].chrflags & CHRFLAG_HIDDEN);
     slots[1].chrflags = CHRFLAG_HIDDEN;
     world(run, {AI_ShowAllChrs});
-    for (const ChrRecord &c : slots) EXPECT_FALSE(c.chrflags & CHRFLAG_HIDDEN);
+    for (const ChrRecord &c : slots)
+        EXPECT_FALSE(c.chrflags & CHRFLAG_HIDDEN);
     g_ChrSlots = savedSlots;
     g_NumChrSlots = savedCount;
 }
@@ -479,8 +482,17 @@ TEST_F(AiWorld, DoorAndMoveCommandsOnTheLoadedStage) {
 }
 
 TEST_F(AiWorld, ChrCommandsAreNotWorldCommands) {
-    const s32 ops[] = {AI_GotoNext, AI_Yield,     AI_EndList, AI_SetChrAiList, AI_IFISeeJarn, AI_PRINT,
-                       AI_SetMyMorale, AI_TRYTeleportingChrToPad, AI_RaiseArms, AI_CMD_COUNT, 255};
+    const s32 ops[] = {AI_GotoNext,
+                       AI_Yield,
+                       AI_EndList,
+                       AI_SetChrAiList,
+                       AI_IFISeeJarn,
+                       AI_PRINT,
+                       AI_SetMyMorale,
+                       AI_TRYTeleportingChrToPad,
+                       AI_RaiseArms,
+                       AI_CMD_COUNT,
+                       255};
     for (s32 op : ops) {
         u8 cmd[8] = {(u8)op};
         AiStep step = AI_STEP_END;

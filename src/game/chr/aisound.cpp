@@ -14,7 +14,8 @@ sfxRecord *aiSfxChannel(s32 channel) {
 }
 
 void init_sound_effects_registers(void) {
-    for (sfxRecord &c : sfx_related) c = {nullptr, 0, -1, 0, nullptr, nullptr};
+    for (sfxRecord &c : sfx_related)
+        c = {nullptr, 0, -1, 0, nullptr, nullptr};
 }
 
 void audioPlayFromProp(s32 channel, s32 sound) {
@@ -59,5 +60,6 @@ void audioPlayFromProp2(s32 channel) {
 
 void loop_set_sound_effect_all_slots(void) {
     debStandinNote("loop_set_sound_effect_all_slots");
-    for (s32 ch = 0; ch < AI_SFX_CHANNELS; ch++) audioPlayFromProp2(ch);
+    for (s32 ch = 0; ch < AI_SFX_CHANNELS; ch++)
+        audioPlayFromProp2(ch);
 }

@@ -13,11 +13,11 @@ struct ObjectRecord;
 #define AI_SFX_CHANNELS 8
 
 typedef struct sfxRecord {
-    struct SndState *state; // the sound on the channel, or null
-    s32 Volume2;            // the volume last sent to the sound
-    s32 sfxID;              // ticks left of a volume fade; -1 when none runs
-    s32 Volume;             // the target volume (0 to 32767)
-    const coord3d *pos;     // a point that sets volume and pan, or null
+    struct SndState *state;   // the sound on the channel, or null
+    s32 Volume2;              // the volume last sent to the sound
+    s32 sfxID;                // ticks left of a volume fade; -1 when none runs
+    s32 Volume;               // the target volume (0 to 32767)
+    const coord3d *pos;       // a point that sets volume and pan, or null
     struct ObjectRecord *Obj; // an object that sets volume and pan, or null
 } sfxRecord;
 

@@ -221,9 +221,10 @@ static void cameraSwitch(u8 tagId, s32 look, s32 spare) {
         static u8 logged[256 / 8];
         if (!(logged[tagId >> 3] & (1 << (tagId & 7)))) {
             logged[tagId >> 3] |= (u8)(1 << (tagId & 7));
-            portConLogf("qv: ai: CameraSwitch tag %d: setup record %d is type %d, not a camera position - camera "
-                        "unchanged\n",
-                        tagId, index + tag->OffsetToObj, rec->type);
+            portConLogf(
+                "qv: ai: CameraSwitch tag %d: setup record %d is type %d, not a camera position - camera "
+                "unchanged\n",
+                tagId, index + tag->OffsetToObj, rec->type);
         }
         return;
     }
@@ -422,9 +423,9 @@ static s32 stageCommand(AiRun *run, const u8 *cmd, AiStep *step) {
         s = branch(run, (objectiveregisters1 & (s32)aiArgU32(cmd + 1)) != 0, cmd[5]);
         break;
     case AI_IFObjectiveNumComplete:
-        s = branch(run,
-                   cmd[1] < objectiveGetCount() && objectiveGetStatus_WEAK(cmd[1]) == OBJECTIVESTATUS_COMPLETE,
-                   cmd[2]);
+        s = branch(
+            run, cmd[1] < objectiveGetCount() && objectiveGetStatus_WEAK(cmd[1]) == OBJECTIVESTATUS_COMPLETE,
+            cmd[2]);
         break;
     case AI_IFObjectiveAllCompleted:
         s = branch(run, objectiveIsAllComplete(), cmd[1]);
@@ -478,14 +479,16 @@ static s32 stageCommand(AiRun *run, const u8 *cmd, AiStep *step) {
         s = branch(run, currentPlayerGetHealth() > (f32)cmd[1] / 255.0f, cmd[2]);
         break;
     case AI_IFJarnHasItemEquipped:
-        s = branch(run, getCurrentPlayerWeaponId(GUNRIGHT) == cmd[1] || getCurrentPlayerWeaponId(GUNLEFT) == cmd[1],
-                   cmd[2]);
+        s = branch(
+            run, getCurrentPlayerWeaponId(GUNRIGHT) == cmd[1] || getCurrentPlayerWeaponId(GUNLEFT) == cmd[1],
+            cmd[2]);
         break;
     case AI_IFJarnItemTotalAmmoLessThan:
         s = branch(run, currentPlayerGetAmmoCount((s8)cmd[1]) < (s8)cmd[2], cmd[3]);
         break;
     case AI_IFJarnYPosLessThan:
-        s = branch(run, g_CurrentPlayer && getCurrentPlayerProp() && (f32)aiArgS16(cmd + 1) > playerHeight(), cmd[3]);
+        s = branch(run, g_CurrentPlayer && getCurrentPlayerProp() && (f32)aiArgS16(cmd + 1) > playerHeight(),
+                   cmd[3]);
         break;
     case AI_IFJarnInTank:
         s = branch(run, isJarnInTank() == 1, cmd[1]);
@@ -627,7 +630,8 @@ static s32 stageCommand(AiRun *run, const u8 *cmd, AiStep *step) {
             if (g_ChrSlots[i].model) g_ChrSlots[i].chrflags |= CHRFLAG_HIDDEN;
         break;
     case AI_ShowAllChrs:
-        for (s32 i = 0; i < g_NumChrSlots; i++) g_ChrSlots[i].chrflags &= ~(u32)CHRFLAG_HIDDEN;
+        for (s32 i = 0; i < g_NumChrSlots; i++)
+            g_ChrSlots[i].chrflags &= ~(u32)CHRFLAG_HIDDEN;
         break;
     case AI_SwitchSky:
         fogSwitchToSolosky2(1.0f);
@@ -656,7 +660,8 @@ static s32 stageCommand(AiRun *run, const u8 *cmd, AiStep *step) {
         audioPlayFromProp(cmd[3], (s32)aiArgU16(cmd + 1));
         break;
     case AI_SfxEmitFromObject:
-        if (ObjectRecord *obj = objFindByTagId(cmd[2])) sfxSetTarget(cmd[1], (s32)aiArgU16(cmd + 3), 0, nullptr, obj, true);
+        if (ObjectRecord *obj = objFindByTagId(cmd[2]))
+            sfxSetTarget(cmd[1], (s32)aiArgU16(cmd + 3), 0, nullptr, obj, true);
         break;
     case AI_SfxEmitFromPad:
         if (PadRecord *pad = padFind((s32)aiArgU16(cmd + 2)))

@@ -7,8 +7,8 @@
 struct DoorRecord;
 
 // A door's state as AI_IFDoorStateEqual's mask reads it.
-#define AI_DOORSTATE_CLOSED 1  // still, not open at all
-#define AI_DOORSTATE_OPEN 2    // still, open some way
+#define AI_DOORSTATE_CLOSED 1 // still, not open at all
+#define AI_DOORSTATE_OPEN 2   // still, open some way
 #define AI_DOORSTATE_CLOSING 4
 #define AI_DOORSTATE_OPENING 8 // opening, or open and waiting to close
 s32 aiDoorStateBit(const struct DoorRecord *door);
