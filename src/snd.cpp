@@ -30,7 +30,27 @@ void sndSetScalerApplyVolumeAllSfxSlot(f32) { debStandinNote("sndSetScalerApplyV
 void musicTrack1ApplySeqpVol(s32) { debStandinNote("musicTrack1ApplySeqpVol"); }
 void musicTrack2ApplySeqpVol(s32) { debStandinNote("musicTrack2ApplySeqpVol"); }
 void musicTrack3ApplySeqpVol(s32) { debStandinNote("musicTrack3ApplySeqpVol"); }
-void clear_all_music_slots(void) { debStandinNote("clear_all_music_slots"); }
+MusicSlotStandin g_SndStandinMusicSlots[MUSIC_SLOT_COUNT];
+s32 g_SndStandinMusicSlotStarts;
+
+void clear_all_music_slots(void) {
+    debStandinNote("clear_all_music_slots");
+    for (MusicSlotStandin &m : g_SndStandinMusicSlots) m = {};
+}
+
+void musicPlaySlot(s32 slot, s32 secondsStopped, s32 secondsTotal) {
+    debStandinNote("musicPlaySlot");
+    if (slot < 0 || slot >= MUSIC_SLOT_COUNT || g_SndStandinMusicSlots[slot].active) return;
+    g_SndStandinMusicSlots[slot] = {1, secondsStopped * 60, secondsTotal * 60};
+    g_SndStandinMusicSlotStarts++;
+}
+
+void musicStopSlot(s32 slot) {
+    debStandinNote("musicStopSlot");
+    if (slot >= MUSIC_SLOT_COUNT) return;
+    for (s32 i = 0; i < MUSIC_SLOT_COUNT; i++)
+        if (slot < 0 || i == slot) g_SndStandinMusicSlots[i].active = 0;
+}
 void reset_all_music_slots(void) { debStandinNote("reset_all_music_slots"); }
 
 void set_missionstate_for_stage(s32) {

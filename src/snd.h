@@ -47,6 +47,20 @@ void portMusicKillAll(void);
 void musicTrack1Play(s32 sequence);
 void musicTrack1Stop(void);
 void musicTrack1SaveCurrentVolumeAsTrackDefault(void);
+// The AI music slots: a slot starts unless it is already active (both
+// durations kept in ticks); a stop ends one slot, or all for a negative one.
+// Slots outside the table are ignored.
+#define MUSIC_SLOT_COUNT 4
+void musicPlaySlot(s32 slot, s32 secondsStopped, s32 secondsTotal);
+void musicStopSlot(s32 slot);
+// What the stand-in keeps of each slot, and how many starts it took.
+typedef struct MusicSlotStandin {
+    s32 active;
+    s32 stoppedTicks;
+    s32 totalTicks;
+} MusicSlotStandin;
+extern MusicSlotStandin g_SndStandinMusicSlots[MUSIC_SLOT_COUNT];
+extern s32 g_SndStandinMusicSlotStarts;
 // Stops the sound effects of the flagged group.
 void sndDeactivateAllSfxByFlag_1(void);
 // Starts sound id from the bank and stores its state in *cell when given.

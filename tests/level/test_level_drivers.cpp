@@ -64,6 +64,7 @@ TEST_F(LevelTick, TimeLimitRules) {
         EXPECT_EQ(g_HudMsgBottomShown, notices);
         lvlUnloadStageTextData();
     }
+    lvlSetControlsLockedFlag(0); // later tests start with the controls free
 }
 
 TEST_F(LevelTick, LockingTheControlsStopsTheCountdown) {

@@ -2,6 +2,19 @@
 
 #include "game/level/bg.h"
 #include "game/player/player.h"
+#include "game/prop/objective.h"
+
+void tagTestObject(TagObjectRecord &tag, ObjectRecord &obj, PropRecord &prop, u16 id, u8 setupType, u8 propType) {
+    obj.header.type = setupType;
+    obj.prop = &prop;
+    obj.runtime_bitflags = RUNTIMEBITFLAG_TAGGED;
+    prop.type = propType;
+    prop.obj = &obj;
+    tag.hdr.type = PROPDEF_TAG;
+    tag.ID = id;
+    tag.TaggedObject = &obj;
+    set_parent_cur_tag_entry(&tag);
+}
 
 ScopedPropPool::ScopedPropPool(s32 rooms) : savedRooms_(g_MaxNumRooms) {
     const u32 pairs[] = {MEMPOOL_STAGE, 3, MEMPOOL_PERMANENT, 1, 0, 0};

@@ -13,6 +13,13 @@
 // player records when it goes.
 PropRecord *testPlayerAt(const coord3d &pos);
 
+struct TagObjectRecord;
+// Tags obj with the id as the setup loader does (the objectives' reset
+// forgets the tag): obj of the setup type stands in the world on prop, a prop
+// of the kind.
+void tagTestObject(TagObjectRecord &tag, ObjectRecord &obj, PropRecord &prop, u16 id, u8 setupType = PROPDEF_PROP,
+                   u8 propType = PROP_TYPE_OBJ);
+
 class ScopedPropPool {
   public:
     explicit ScopedPropPool(s32 rooms);

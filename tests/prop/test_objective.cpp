@@ -3,6 +3,7 @@
 // (letters, both language forms), the briefing texts, the room, deposit and
 // camera tests, the stage-end recording and the front end keeping results.
 #include "level/level_fixture.h"
+#include "prop/prop_fixture.h"
 
 #include "game/chr/chr.h"
 #include "game/core/viewport.h"
@@ -109,17 +110,7 @@ class Objectives : public LevelTest {
         langStandinSetText(0, nullptr);
         LevelTest::TearDown();
     }
-    void tag(TagObjectRecord &t, ObjectRecord &obj, PropRecord &prop, u16 id) {
-        obj.header.type = PROPDEF_PROP;
-        obj.prop = &prop;
-        obj.runtime_bitflags = RUNTIMEBITFLAG_TAGGED;
-        prop.type = PROP_TYPE_OBJ;
-        prop.obj = &obj;
-        t.hdr.type = PROPDEF_TAG;
-        t.ID = id;
-        t.TaggedObject = &obj;
-        set_parent_cur_tag_entry(&t);
-    }
+    void tag(TagObjectRecord &t, ObjectRecord &obj, PropRecord &prop, u16 id) { tagTestObject(t, obj, prop, id); }
     static void destroy(ObjectRecord &obj) {
         obj.header.state |= PROPSTATE_DESTROYED;
         obj.maxdamage = 4.0f; // destruction level 1

@@ -10,9 +10,6 @@
 #include "game/model/vtxstore.h"
 #include "game/player/player.h"
 
-void init_sound_effects_registers(void) {
-    debStandinNote("init_sound_effects_registers");
-}
 void cleanupObjectSounds(void) {
     debStandinNote("cleanupObjectSounds");
 }

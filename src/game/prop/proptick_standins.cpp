@@ -13,9 +13,6 @@ WEAK s32 g_PlayerInvincible;
 WEAK void gunAdvanceBeamTimers(struct ChrRecord *) {
     debStandinNote("gunAdvanceBeamTimers");
 }
-WEAK void loop_set_sound_effect_all_slots(void) {
-    debStandinNote("loop_set_sound_effect_all_slots");
-}
 WEAK void chrUpdatePropRooms(PropRecord *) {
     debStandinNote("chrUpdatePropRooms");
 }
