@@ -6,6 +6,11 @@
 // trigger of both hands.
 #include "chr/chrfire_fixture.h"
 
+#include "game/prop/projectile.h"
+#include "game/prop/propmodels.h"
+#include "game/prop/weaponobj.h"
+#include "snd.h"
+
 #include <math.h>
 #include <stdlib.h>
 
@@ -186,6 +191,77 @@ TEST_F(ChrFire, RocketLauncherHoldsFireWithin400Units) {
         chrpropDeregisterRooms(crate);
         c->weapons_held[0] = nullptr;
     }
+}
+
+// A launcher's round leaves the muzzle along the aim with its flight fields
+// as the projectile code expects them: a rocket at 1.111111 x 3 per tick
+// with its thrust, rising and launching flags, no fuse timer and its start
+// height and climb; a grenade round at 33.333332 with its bounce figures and
+// a 180-tick fuse.
+TEST_F(ChrFire, LauncherRoundsCarryTheirFlightFields) {
+    propModelHeader(0);  // the table filled before rows are borrowed
+    const s32 rows[] = {202, 203};
+    ItemModelFileRecord saved[2];
+    BoxModel round{-2.0f, 2.0f, -2.0f, 2.0f, -2.0f, 2.0f, 2.0f, 1};
+    for (s32 i = 0; i < 2; i++) {
+        saved[i] = PitemZ_entries[rows[i]];
+        PitemZ_entries[rows[i]] = {&round.header, "PtestroundZ", 1.0f};
+    }
+    modelmgrAllocateModelSlots(8);
+    weaponPoolsReset();
+    projectilesReset();
+    sndStandinStopAll();
+    ChrRecord *c = spawn(500.0f, 100.0f);
+    ASSERT_NE(c, nullptr);
+    player(900.0f, 0.0f, 900.0f);
+    worldView();
+    struct Case {
+        s32 item, round;
+        f32 speed;
+    } const cases[] = {{ITEM_ROCKETLAUNCH, ITEM_ROCKETROUND, 1.111111f * 3.0f},
+                       {ITEM_GRENADELAUNCH, ITEM_GRENADEROUND, 33.333332f}};
+    for (const auto &k : cases) {
+        GunModel gun;
+        gun.fireData.Gunfire.Offset = {{500.0f, 30.0f, 120.0f}};
+        hold(c, 0, k.item, &gun);
+        c->actiontype = ACT_STAND;
+        c->seen_jarn_time = g_GlobalTimer;
+        c->aimuprshoulder = 0.1f;
+        c->firecount[0] = 0;
+        chrlvFireWeaponRelated(c, 0);
+        EXPECT_EQ(chrIsFiringVisible(c, 0), 1) << k.item;
+        WeaponObjRecord *w = nullptr;
+        for (auto &slot : g_WeaponSlots) {
+            if (slot.base.prop && slot.weaponnum == k.round) w = &slot;
+        }
+        ASSERT_NE(w, nullptr) << k.item;
+        Projectile *pr = w->base.projectile;
+        ASSERT_TRUE((w->base.runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE) && pr) << k.item;
+        const coord3d d = {{0.0f, sinf(0.1f), cosf(0.1f)}};
+        EXPECT_FLOAT_EQ(pr->speed.y, d.y * k.speed) << k.item;
+        EXPECT_FLOAT_EQ(pr->speed.z, d.z * k.speed) << k.item;
+        EXPECT_EQ(pr->ownerprop, c->prop) << k.item;
+        if (k.item == ITEM_ROCKETLAUNCH) {
+            EXPECT_EQ(pr->flags & 0xA0u, 0xA0u);
+            EXPECT_EQ(w->timer, -1);
+            EXPECT_EQ(pr->unkB0, w->base.prop->pos.y);
+            EXPECT_EQ(pr->unkB4, pr->speed.y);
+            EXPECT_FLOAT_EQ(pr->unk10.z, d.z * 1.111111f);
+            EXPECT_TRUE(pr->sounds[0] || pr->sounds[1]);
+            EXPECT_EQ(g_SndStandinLastSound, 1);
+        } else {
+            EXPECT_EQ(w->timer, 180);
+            EXPECT_FLOAT_EQ(pr->unk8C, 0.3f);
+            EXPECT_FLOAT_EQ(pr->unk94, 0.13333334f);
+            EXPECT_EQ(pr->refreshrate, 60);
+        }
+        c->weapons_held[0] = nullptr;
+    }
+    c->aimuprshoulder = 0.0f;
+    sndStandinStopAll();
+    projectilesReset();
+    weaponPoolsReset();
+    for (s32 i = 0; i < 2; i++) PitemZ_entries[rows[i]] = saved[i];
 }
 
 // A shot that strikes another character hurts it only when the shooter has
