@@ -87,6 +87,12 @@ class ChrCombat : public ChrStage {
         return d;
     }
     static f32 unit(u32 draw) { return (f32)draw * (1.0f / 4294967296.0f); }
+    // The player's view is the world (for drawn weapons' muzzles).
+    void worldView() {
+        matrix_4x4_set_identity(&viewToWorld);
+        g_CurrentPlayer->viewtoworldmtxf = &viewToWorld;
+    }
+    Mtxf viewToWorld = {};
 
     // A weapon's drawn model: a group node carrying matrix 0 with a gunfire
     // node under it (switch 0) whose rw word is the flash.

@@ -186,6 +186,29 @@ TEST_F(ChrAim, TwistClampsToTheRowsMirroredLimits) {
     c->aimsideback = 0.0f;
 }
 
+// With the aiming hand's weapon drawn and the player near, the bearing is
+// measured from where the line of fire crosses the line through the body
+// across the target direction, so a muzzle held to the side turns the
+// twist; a weapon not drawn measures from the body.
+TEST_F(ChrAim, DrawnMuzzleCorrectsTheTwist) {
+    ChrRecord *c = spawn(500.0f, 500.0f);
+    ASSERT_NE(c, nullptr);
+    for (bool drawn : {false, true}) {
+        player(500.0f, 0.0f, 800.0f);
+        worldView();
+        GunModel gun;
+        gun.fireData.Gunfire.Offset = {{520.0f, 100.0f, 530.0f}};
+        hold(c, 0, ITEM_WPPK, drawn ? &gun : nullptr);
+        attack(c, ATTACKTYPE_JARN | ATTACKTYPE_AIMONLY | ATTACKTYPE_DONTTURN, &row);
+        row.max_left = 0.8f;
+        row.max_right = -0.8f;
+        EXPECT_EQ(chrlvUpdateAimendsideback(c, &row, 0, 1, 1.0f), 1) << drawn;
+        // From (520, 500) to the player at (500, 800).
+        EXPECT_NEAR(c->aimendsideback, drawn ? wrapPi(atan2f(-20.0f, 300.0f)) : 0.0f, 1e-5f) << drawn;
+        c->weapons_held[0] = nullptr;
+    }
+}
+
 // A character that cannot see the player pitches toward the player's height
 // only; its twist end value is 0 and the result true.
 TEST_F(ChrAim, UnseenPlayerGetsPitchButNoTwist) {

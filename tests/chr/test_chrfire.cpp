@@ -20,11 +20,6 @@ namespace {
 
 class ChrFire : public ChrCombat {
   protected:
-    void SetUp() override {
-        ChrCombat::SetUp();
-        if (HasFatalFailure()) return;
-        matrix_4x4_set_identity(&viewToWorld);
-    }
     void TearDown() override {
         unsetenv("QV_ENEMYFF_LOG");
         ChrCombat::TearDown();
@@ -38,9 +33,6 @@ class ChrFire : public ChrCombat {
         c->act_attack.attack_time = -1;
         c->seen_jarn_time = g_GlobalTimer;
     }
-    // The player's view is the world (for drawn weapons' muzzles).
-    void worldView() { g_CurrentPlayer->viewtoworldmtxf = &viewToWorld; }
-    Mtxf viewToWorld = {};
 };
 
 // A rate-3 weapon shoots on every third call and draws its tracer on every
