@@ -154,7 +154,8 @@ TEST_F(ChrAim, ForwardAimClearsTheEndValuesWithoutDrawing) {
 
 // The twist toward the player stays within the row's limits (left the
 // positive side), reported false when clamped; a mirrored animation swaps
-// and negates them. The back's own side aim does not move the result.
+// and negates them. The back's own side aim does not move the result; a
+// pending turn of the model is taken off first.
 TEST_F(ChrAim, TwistClampsToTheRowsMirroredLimits) {
     ChrRecord *c = spawn(500.0f, 500.0f);
     ASSERT_NE(c, nullptr);
@@ -165,11 +166,16 @@ TEST_F(ChrAim, TwistClampsToTheRowsMirroredLimits) {
         bool clamped;
         f32 twist;  // when clamped
         s32 within;
+        f32 turnLeft;  // a pending turn of the model: frames left at 0.05 a frame
     } const cases[] = {
-        {10.0f, 0, 0.0f, false, 0.0f, 1}, {10.0f, 0, 0.2f, false, 0.0f, 1}, {40.0f, 0, 0.0f, true, 0.3f, 0},
-        {-40.0f, 0, 0.0f, true, -0.1f, 0}, {10.0f, 1, 0.0f, true, 0.1f, 0},  {-15.0f, 1, 0.0f, false, 0.0f, 1},
-        {-40.0f, 1, 0.0f, true, -0.3f, 0},
+        {10.0f, 0, 0.0f, false, 0.0f, 1, 0.0f}, {10.0f, 0, 0.2f, false, 0.0f, 1, 0.0f},
+        {40.0f, 0, 0.0f, true, 0.3f, 0, 0.0f},  {-40.0f, 0, 0.0f, true, -0.1f, 0, 0.0f},
+        {10.0f, 1, 0.0f, true, 0.1f, 0, 0.0f},  {-15.0f, 1, 0.0f, false, 0.0f, 1, 0.0f},
+        {-40.0f, 1, 0.0f, true, -0.3f, 0, 0.0f}, {10.0f, 0, 0.0f, false, 0.0f, 1, 2.0f},
+        {40.0f, 0, 0.0f, false, 0.0f, 1, 8.0f},
     };
+    ModelRwData_HeaderRecord *root = modelGetRootRwData(c->model);
+    ASSERT_NE(root, nullptr);
     for (const auto &k : cases) {
         const f32 t = k.degrees * PI_F / 180.0f;
         player(500.0f + 300.0f * sinf(t), 0.0f, 500.0f + 300.0f * cosf(t));
@@ -177,13 +183,17 @@ TEST_F(ChrAim, TwistClampsToTheRowsMirroredLimits) {
         attack(c, ATTACKTYPE_JARN | ATTACKTYPE_AIMONLY | ATTACKTYPE_DONTTURN, &row);
         c->model->gunhand = k.mirrored;
         c->aimsideback = k.sideback;
+        root->unk5c = k.turnLeft;
+        root->unk58 = 0.05f;
         const PropRecord *jp = getCurrentPlayerProp();
-        const f32 bearing = wrapPi(atan2f(jp->pos.x - 500.0f, jp->pos.z - 500.0f));
+        // The turn still to come is taken off the twist.
+        const f32 bearing = wrapPi(atan2f(jp->pos.x - 500.0f, jp->pos.z - 500.0f)) - k.turnLeft * 0.05f;
         EXPECT_EQ(chrlvUpdateAimendsideback(c, &row, 0, 1, 1.0f), k.within) << k.degrees << " m" << (int)k.mirrored;
         EXPECT_NEAR(c->aimendsideback, k.clamped ? k.twist : bearing, 1e-5f) << k.degrees << " m" << (int)k.mirrored;
     }
     c->model->gunhand = 0;
     c->aimsideback = 0.0f;
+    root->unk5c = 0.0f;
 }
 
 // With the aiming hand's weapon drawn and the player near, the bearing is

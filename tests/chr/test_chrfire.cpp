@@ -6,6 +6,7 @@
 // trigger of both hands.
 #include "chr/chrfire_fixture.h"
 
+#include "game/prop/explosion.h"
 #include "game/prop/projectile.h"
 #include "game/prop/propmodels.h"
 #include "game/prop/weaponobj.h"
@@ -254,6 +255,36 @@ TEST_F(ChrFire, LauncherRoundsCarryTheirFlightFields) {
     projectilesReset();
     weaponPoolsReset();
     for (s32 i = 0; i < 2; i++) PitemZ_entries[rows[i]] = saved[i];
+}
+
+// A bullet that misses the player (unseen here) goes on into the world: a
+// crate in its way takes the weapon's damage (and, having no health, is
+// destroyed), unless the crate stands within 100 units of the muzzle.
+TEST_F(ChrFire, BulletsDamageObjectsBeyond100Units) {
+    ChrRecord *c = spawn(500.0f, 100.0f);
+    ASSERT_NE(c, nullptr);
+    struct Case {
+        f32 crateZ;
+        bool damaged;
+    } const cases[] = {{500.0f, true}, {190.0f, false}};
+    for (const auto &k : cases) {
+        player(900.0f, 0.0f, 900.0f);
+        jarnviewSetVisibleToGuardsFlag(0);
+        hold(c, 0, ITEM_WPPK);
+        PropRecord *crate = crateAt(490.0f, k.crateZ, 40.0f);
+        ASSERT_NE(crate, nullptr);
+        const u8 before = crate->obj->header.state;
+        attack(c, ATTACKTYPE_JARN);
+        chrlvFireWeaponRelated(c, 0);
+        // A crate without health left: one shot destroys it.
+        EXPECT_EQ(crate->obj->header.state != before, k.damaged) << k.crateZ;
+        // Unseen: the shot still counts as one at the target's place.
+        EXPECT_EQ(c->act_attack.attack_time, g_GlobalTimer) << k.crateZ;
+        chrpropDisable(crate);
+        chrpropDeregisterRooms(crate);
+    }
+    // The destroyed crate's explosion goes with the stage.
+    explosionPoolsReset();
 }
 
 // A shot that strikes another character hurts it only when the shooter has
