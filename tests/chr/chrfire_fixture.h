@@ -82,7 +82,8 @@ class ChrCombat : public ChrStage {
         const u64 saved = g_randomSeed;
         g_randomSeed = seed;
         std::vector<u32> d;
-        for (s32 i = 0; i < n; i++) d.push_back(randomGetNext());
+        for (s32 i = 0; i < n; i++)
+            d.push_back(randomGetNext());
         g_randomSeed = saved;
         return d;
     }

@@ -14,7 +14,9 @@ namespace {
 #define PI_F 3.1415927f
 
 // The game's atan2f answers in [0, 2pi); the aim takes angles into (-pi, pi].
-f32 wrapPi(f32 a) { return a > PI_F ? a - 2.0f * PI_F : a; }
+f32 wrapPi(f32 a) {
+    return a > PI_F ? a - 2.0f * PI_F : a;
+}
 
 class ChrAim : public ChrCombat {
   protected:
@@ -48,12 +50,9 @@ TEST_F(ChrAim, PitchSplitsBetweenBackAndShoulders) {
         s32 left, right;
         f32 pitch, rshoulder, lshoulder, back;
     } const cases[] = {
-        {true, 0, 1, 0.3f, 0.3f, 0.15f, 0.0f},
-        {true, 1, 1, 0.3f, 0.3f, 0.3f, 0.0f},
-        {true, 1, 0, 0.3f, 0.15f, 0.3f, 0.0f},
-        {true, 0, 1, 0.8f, 0.5f, 0.25f, 0.3f},
-        {true, 0, 1, -0.6f, -0.4f, -0.1f, -0.2f},
-        {false, 0, 1, 0.8f, 0.8f, 0.0f, 0.0f},
+        {true, 0, 1, 0.3f, 0.3f, 0.15f, 0.0f},    {true, 1, 1, 0.3f, 0.3f, 0.3f, 0.0f},
+        {true, 1, 0, 0.3f, 0.15f, 0.3f, 0.0f},    {true, 0, 1, 0.8f, 0.5f, 0.25f, 0.3f},
+        {true, 0, 1, -0.6f, -0.4f, -0.1f, -0.2f}, {false, 0, 1, 0.8f, 0.8f, 0.0f, 0.0f},
         {false, 1, 0, -0.6f, 0.0f, -0.6f, 0.0f},
     };
     for (const auto &k : cases) {
@@ -70,7 +69,7 @@ TEST_F(ChrAim, PitchSplitsBetweenBackAndShoulders) {
 TEST_F(ChrAim, AimHeightFormulasTakeTheirDrawsInOrder) {
     ChrRecord *c = spawn(500.0f, 100.0f);
     ASSERT_NE(c, nullptr);
-    const f32 h = 160.0f;  // the fixture player's eye height
+    const f32 h = 160.0f; // the fixture player's eye height
     // Seeds whose first draw is, and is not, a multiple of 3.
     u64 third = 0, other = 0, s = RANDOM_INITIAL_STATE;
     for (s32 i = 0; i < 64 && (!third || !other); i++) {
@@ -92,30 +91,46 @@ TEST_F(ChrAim, AimHeightFormulasTakeTheirDrawsInOrder) {
         Formula dy;
     } const cases[] = {
         {"far, a third", 0, 0, 1100.0f, 0.0f, 1.0f, third, 2,
-         [](f32 w, f32 h, f32 k, const std::vector<u32> &d) { return w + h * (0.05f + 0.1f * k * unit(d[1])); }},
+         [](f32 w, f32 h, f32 k, const std::vector<u32> &d) {
+             return w + h * (0.05f + 0.1f * k * unit(d[1]));
+         }},
         {"far, not a third", 0, 0, 1100.0f, 0.0f, 1.0f, other, 2,
-         [](f32 w, f32 h, f32 k, const std::vector<u32> &d) { return w - h * (0.05f + 0.55f * k * unit(d[1])); }},
+         [](f32 w, f32 h, f32 k, const std::vector<u32> &d) {
+             return w - h * (0.05f + 0.55f * k * unit(d[1]));
+         }},
         {"near, far below", 0, 0, 300.0f, 240.0f, 1.0f, third, 1,
-         [](f32 w, f32 h, f32 k, const std::vector<u32> &d) { return w - h * (0.55f + 0.1f * k * unit(d[0])); }},
+         [](f32 w, f32 h, f32 k, const std::vector<u32> &d) {
+             return w - h * (0.55f + 0.1f * k * unit(d[0]));
+         }},
         {"near, level", 0, 0, 300.0f, 40.0f, 0.2f, other, 1,
-         [](f32 w, f32 h, f32 k, const std::vector<u32> &d) { return w - h * (0.15f + 0.1f * k * unit(d[0])); }},
+         [](f32 w, f32 h, f32 k, const std::vector<u32> &d) {
+             return w - h * (0.15f + 0.1f * k * unit(d[0]));
+         }},
         {"near, between", 0, 0, 300.0f, 120.0f, 1.0f, third, 1,
          [](f32, f32 h, f32 k, const std::vector<u32> &d) { return h * (0.1f * k * unit(d[0]) - 0.05f); }},
         {"no blood, close, far below", CHRSTART_FORCENOBLOOD, 0, 100.0f, 330.0f, 1.0f, other, 1,
-         [](f32 w, f32 h, f32 k, const std::vector<u32> &d) { return w - h * (0.55f + 0.1f * k * unit(d[0])); }},
+         [](f32 w, f32 h, f32 k, const std::vector<u32> &d) {
+             return w - h * (0.55f + 0.1f * k * unit(d[0]));
+         }},
         {"no blood, close, level", CHRSTART_FORCENOBLOOD, 0, 200.0f, 40.0f, 1.0f, third, 1,
-         [](f32 w, f32 h, f32 k, const std::vector<u32> &d) { return w - h * (0.15f + 0.1f * k * unit(d[0])); }},
+         [](f32 w, f32 h, f32 k, const std::vector<u32> &d) {
+             return w - h * (0.15f + 0.1f * k * unit(d[0]));
+         }},
         {"no blood, close, between", CHRSTART_FORCENOBLOOD, 0, 200.0f, 120.0f, 0.2f, other, 1,
          [](f32, f32, f32 k, const std::vector<u32> &d) { return 40.0f * (1.0f + 0.1f * k * unit(d[0])); }},
         {"no blood, beyond 400", CHRSTART_FORCENOBLOOD, 0, 500.0f, 0.0f, 1.0f, third, 1,
-         [](f32 w, f32 h, f32 k, const std::vector<u32> &d) { return w + h * (0.025f - 0.05f * k * unit(d[0])); }},
+         [](f32 w, f32 h, f32 k, const std::vector<u32> &d) {
+             return w + h * (0.025f - 0.05f * k * unit(d[0]));
+         }},
         {"level bit", 0, ATTACKTYPE_JARN | CHR_AIM_LEVEL_BIT, 1100.0f, 0.0f, 1.0f, other, 2,
          [](f32, f32, f32, const std::vector<u32> &) { return 0.0f; }},
     };
     for (const auto &k : cases) {
         c->chrflags = k.flags;
-        if (k.attacktype) attack(c, k.attacktype);
-        else c->actiontype = ACT_INIT;
+        if (k.attacktype)
+            attack(c, k.attacktype);
+        else
+            c->actiontype = ACT_INIT;
         player(500.0f, k.w, 100.0f + k.dist);
         jarnviewSetVisibleToGuardsFlag(0);
         const std::vector<u32> d = draws(k.seed, 3);
@@ -129,7 +144,8 @@ TEST_F(ChrAim, AimHeightFormulasTakeTheirDrawsInOrder) {
         EXPECT_EQ(c->aimendsideback, 0.0f) << k.what;
         EXPECT_EQ(c->aimendcount, CHR_AIMEND_FRAMES) << k.what;
         g_randomSeed = k.seed;
-        for (s32 i = 0; i < k.used; i++) randomGetNext();
+        for (s32 i = 0; i < k.used; i++)
+            randomGetNext();
         EXPECT_EQ(after, g_randomSeed) << k.what << ": draws taken";
     }
 }
@@ -164,13 +180,13 @@ TEST_F(ChrAim, TwistClampsToTheRowsMirroredLimits) {
         s8 mirrored;
         f32 sideback;
         bool clamped;
-        f32 twist;  // when clamped
+        f32 twist; // when clamped
         s32 within;
-        f32 turnLeft;  // a pending turn of the model: frames left at 0.05 a frame
+        f32 turnLeft; // a pending turn of the model: frames left at 0.05 a frame
     } const cases[] = {
-        {10.0f, 0, 0.0f, false, 0.0f, 1, 0.0f}, {10.0f, 0, 0.2f, false, 0.0f, 1, 0.0f},
-        {40.0f, 0, 0.0f, true, 0.3f, 0, 0.0f},  {-40.0f, 0, 0.0f, true, -0.1f, 0, 0.0f},
-        {10.0f, 1, 0.0f, true, 0.1f, 0, 0.0f},  {-15.0f, 1, 0.0f, false, 0.0f, 1, 0.0f},
+        {10.0f, 0, 0.0f, false, 0.0f, 1, 0.0f},  {10.0f, 0, 0.2f, false, 0.0f, 1, 0.0f},
+        {40.0f, 0, 0.0f, true, 0.3f, 0, 0.0f},   {-40.0f, 0, 0.0f, true, -0.1f, 0, 0.0f},
+        {10.0f, 1, 0.0f, true, 0.1f, 0, 0.0f},   {-15.0f, 1, 0.0f, false, 0.0f, 1, 0.0f},
         {-40.0f, 1, 0.0f, true, -0.3f, 0, 0.0f}, {10.0f, 0, 0.0f, false, 0.0f, 1, 2.0f},
         {40.0f, 0, 0.0f, false, 0.0f, 1, 8.0f},
     };
@@ -188,8 +204,10 @@ TEST_F(ChrAim, TwistClampsToTheRowsMirroredLimits) {
         const PropRecord *jp = getCurrentPlayerProp();
         // The turn still to come is taken off the twist.
         const f32 bearing = wrapPi(atan2f(jp->pos.x - 500.0f, jp->pos.z - 500.0f)) - k.turnLeft * 0.05f;
-        EXPECT_EQ(chrlvUpdateAimendsideback(c, &row, 0, 1, 1.0f), k.within) << k.degrees << " m" << (int)k.mirrored;
-        EXPECT_NEAR(c->aimendsideback, k.clamped ? k.twist : bearing, 1e-5f) << k.degrees << " m" << (int)k.mirrored;
+        EXPECT_EQ(chrlvUpdateAimendsideback(c, &row, 0, 1, 1.0f), k.within)
+            << k.degrees << " m" << (int)k.mirrored;
+        EXPECT_NEAR(c->aimendsideback, k.clamped ? k.twist : bearing, 1e-5f)
+            << k.degrees << " m" << (int)k.mirrored;
     }
     c->model->gunhand = 0;
     c->aimsideback = 0.0f;
@@ -258,7 +276,8 @@ TEST_F(ChrAim, SwayPhaseFollowsTheCharacterNumber) {
         sway[i] = c->aimendsideback - still;
         const f32 dx = jp->pos.x - c->prop->pos.x, dz = jp->pos.z - c->prop->pos.z;
         const s32 phase = (c->chrnum + (s32)((f32)g_GlobalTimer * c->model->playspeed)) % 60;
-        EXPECT_NEAR(sway[i], sinf(2.0f * PI_F * (f32)phase / 60.0f) * chrlvAimSwayAmplitude(dx * dx + dz * dz), 1e-5f)
+        EXPECT_NEAR(sway[i],
+                    sinf(2.0f * PI_F * (f32)phase / 60.0f) * chrlvAimSwayAmplitude(dx * dx + dz * dz), 1e-5f)
             << i;
     }
     EXPECT_GT(fabsf(sway[0] - sway[1]), 0.01f);
@@ -295,9 +314,12 @@ TEST_F(ChrAim, WeaponHeadingAddsTheRowsOffsetByState) {
     for (const auto &k : cases) {
         c->actiontype = k.state;
         memset(c->act_bytes, 0, sizeof c->act_bytes);
-        if (k.state == ACT_JARNMULTI) c->act_jarnmulti.aimtable = k.withRow ? (const f32 *)&row : nullptr;
-        else if (k.state == ACT_ATTACKROLL) c->act_attackroll.animfloats = &row;
-        else if (k.state == ACT_ATTACK) c->act_attack.animfloats = &row;
+        if (k.state == ACT_JARNMULTI)
+            c->act_jarnmulti.aimtable = k.withRow ? (const f32 *)&row : nullptr;
+        else if (k.state == ACT_ATTACKROLL)
+            c->act_attackroll.animfloats = &row;
+        else if (k.state == ACT_ATTACK)
+            c->act_attack.animfloats = &row;
         setsubroty(c->model, k.facing);
         c->model->gunhand = k.mirrored;
         c->aimsideback = k.sideback;

@@ -119,12 +119,16 @@ TEST_F(ChrFire, HitChanceSumsWithoutDrawing) {
         f32 dist;
         s8 rating;
         s32 item;
-        s32 hitOn;  // 0: never within 12 shots
+        s32 hitOn; // 0: never within 12 shots
     } const cases[] = {
-        {"250, rating 0", 250.0f, 0, ITEM_AK47, 3},      {"600, rating 0", 600.0f, 0, ITEM_AK47, 5},
-        {"250, rating -100", 250.0f, -100, ITEM_AK47, 0}, {"250, rating +10", 250.0f, 10, ITEM_AK47, 2},
-        {"600, rating +10", 600.0f, 10, ITEM_AK47, 3},    {"250, rating -50", 250.0f, -50, ITEM_AK47, 5},
-        {"600, pistol (rapid)", 600.0f, 0, ITEM_WPPK, 3}, {"600, shotgun (rapid too)", 600.0f, 0, ITEM_SHOTGUN, 2},
+        {"250, rating 0", 250.0f, 0, ITEM_AK47, 3},
+        {"600, rating 0", 600.0f, 0, ITEM_AK47, 5},
+        {"250, rating -100", 250.0f, -100, ITEM_AK47, 0},
+        {"250, rating +10", 250.0f, 10, ITEM_AK47, 2},
+        {"600, rating +10", 600.0f, 10, ITEM_AK47, 3},
+        {"250, rating -50", 250.0f, -50, ITEM_AK47, 5},
+        {"600, pistol (rapid)", 600.0f, 0, ITEM_WPPK, 3},
+        {"600, shotgun (rapid too)", 600.0f, 0, ITEM_SHOTGUN, 2},
     };
     for (const auto &k : cases) {
         player(500.0f, 0.0f, 100.0f + k.dist);
@@ -192,7 +196,7 @@ TEST_F(ChrFire, RocketLauncherHoldsFireWithin400Units) {
 // height and climb; a grenade round at 33.333332 with its bounce figures and
 // a 180-tick fuse.
 TEST_F(ChrFire, LauncherRoundsCarryTheirFlightFields) {
-    propModelHeader(0);  // the table filled before rows are borrowed
+    propModelHeader(0); // the table filled before rows are borrowed
     const s32 rows[] = {202, 203};
     ItemModelFileRecord saved[2];
     BoxModel round{-2.0f, 2.0f, -2.0f, 2.0f, -2.0f, 2.0f, 2.0f, 1};
@@ -254,7 +258,8 @@ TEST_F(ChrFire, LauncherRoundsCarryTheirFlightFields) {
     sndStandinStopAll();
     projectilesReset();
     weaponPoolsReset();
-    for (s32 i = 0; i < 2; i++) PitemZ_entries[rows[i]] = saved[i];
+    for (s32 i = 0; i < 2; i++)
+        PitemZ_entries[rows[i]] = saved[i];
 }
 
 // A bullet that misses the player (unseen here) goes on into the world: a
@@ -301,7 +306,7 @@ TEST_F(ChrFire, ShotsHitCharactersOnlyWithTheFlagOrTheCheat) {
     struct Case {
         const char *what;
         bool flag, cheat;
-        const char *line;  // the start of the line expected, or null
+        const char *line; // the start of the line expected, or null
     } const cases[] = {
         {"neither", false, false, nullptr},
         {"flag", true, false, "qv: enemyff: chr 7's shot hit chr 8 (item 4, part 15 by height)\n"},
@@ -309,7 +314,8 @@ TEST_F(ChrFire, ShotsHitCharactersOnlyWithTheFlagOrTheCheat) {
     };
     for (const auto &k : cases) {
         attack(c, ATTACKTYPE_CHR, victim->chrnum);
-        c->chrflags = k.flag ? (c->chrflags | CHRFLAG_CAN_SHOOT_CHRS) : (c->chrflags & ~CHRFLAG_CAN_SHOOT_CHRS);
+        c->chrflags =
+            k.flag ? (c->chrflags | CHRFLAG_CAN_SHOOT_CHRS) : (c->chrflags & ~CHRFLAG_CAN_SHOOT_CHRS);
         g_CheatPlayerTextRelated[CHEAT_PORT_ENEMY_FF] = k.cheat ? 0xFF : 0;
         testing::internal::CaptureStderr();
         chrlvFireWeaponRelated(c, 0);
@@ -361,7 +367,8 @@ TEST_F(ChrFire, TriggerServesBothHands) {
     chrlvTriggerFireWeapon(c);
     EXPECT_EQ(c->firecount[0], 1);
     EXPECT_EQ(c->firecount[1], 1);
-    EXPECT_EQ(c->hidden & (CHRHIDDEN_FIRE_WEAPON_RIGHT | CHRHIDDEN_FIRE_WEAPON_LEFT | CHRHIDDEN_FIRE_TRACER), 0);
+    EXPECT_EQ(c->hidden & (CHRHIDDEN_FIRE_WEAPON_RIGHT | CHRHIDDEN_FIRE_WEAPON_LEFT | CHRHIDDEN_FIRE_TRACER),
+              0);
     chrlvTriggerFireWeapon(c);
     EXPECT_EQ(c->firecount[0], 1);
 }

@@ -20,7 +20,9 @@
 // The sway's period in clock units.
 #define AIM_SWAY_PERIOD 60
 
-f32 chrlvRandomUnit(void) { return (f32)randomGetNext() * (1.0f / 4294967296.0f); }
+f32 chrlvRandomUnit(void) {
+    return (f32)randomGetNext() * (1.0f / 4294967296.0f);
+}
 
 // The angle in (-pi, pi].
 static f32 aimWrapPi(f32 a) {
@@ -28,7 +30,9 @@ static f32 aimWrapPi(f32 a) {
     return a > AIM_PI ? a - AIM_TWO_PI : a;
 }
 
-static bool aimMirrored(ChrRecord *chr) { return chr->model && chr->model->gunhand; }
+static bool aimMirrored(ChrRecord *chr) {
+    return chr->model && chr->model->gunhand;
+}
 
 f32 chrlvAimSwayAmplitude(f32 distsq) {
     if (distsq > 2560000.0f) return 0.009377888f;
@@ -41,10 +45,14 @@ f32 chrlvAimSwayAmplitude(f32 distsq) {
 // The firing row the current state plays, or null.
 static const weapon_firing_animation_table *aimStateRow(ChrRecord *chr) {
     switch (chr->actiontype) {
-    case ACT_ATTACK: return chr->act_attack.animfloats;
-    case ACT_ATTACKROLL: return chr->act_attackroll.animfloats;
-    case ACT_JARNMULTI: return (const weapon_firing_animation_table *)chr->act_jarnmulti.aimtable;
-    default: return nullptr;
+    case ACT_ATTACK:
+        return chr->act_attack.animfloats;
+    case ACT_ATTACKROLL:
+        return chr->act_attackroll.animfloats;
+    case ACT_JARNMULTI:
+        return (const weapon_firing_animation_table *)chr->act_jarnmulti.aimtable;
+    default:
+        return nullptr;
     }
 }
 
@@ -129,7 +137,8 @@ static coord3d aimBearingOrigin(ChrRecord *chr, s32 right, f32 s2, f32 heading, 
     return at;
 }
 
-s32 chrlvUpdateAimendsideback(ChrRecord *chr, weapon_firing_animation_table *row, s32 left, s32 right, f32 k) {
+s32 chrlvUpdateAimendsideback(ChrRecord *chr, weapon_firing_animation_table *row, s32 left, s32 right,
+                              f32 k) {
     if (!chr || !chr->prop) return 0;
     PropRecord *jp = g_CurrentPlayer ? getCurrentPlayerProp() : nullptr;
     const coord3d &me = chr->prop->pos;
@@ -147,7 +156,8 @@ s32 chrlvUpdateAimendsideback(ChrRecord *chr, weapon_firing_animation_table *row
         kind = chr->act_stand.face_entitytype;
         id = chr->act_stand.face_entityid;
     }
-    const bool atPlayer = (kind & ATTACKTYPE_JARN) || (chr->actiontype != ACT_ATTACK && chr->actiontype != ACT_STAND);
+    const bool atPlayer =
+        (kind & ATTACKTYPE_JARN) || (chr->actiontype != ACT_ATTACK && chr->actiontype != ACT_STAND);
     f32 pitch = 0.0f, twist = 0.0f;
     s32 within = 1;
     // 2.
@@ -161,7 +171,8 @@ s32 chrlvUpdateAimendsideback(ChrRecord *chr, weapon_firing_animation_table *row
                 seen = false;
             } else {
                 target = jp->pos;
-                if (!(kind & ATTACKTYPE_DONTTURN)) seen = jarnviewGetVisibleToGuardsFlag() && chrCanSeeJarn(chr);
+                if (!(kind & ATTACKTYPE_DONTTURN))
+                    seen = jarnviewGetVisibleToGuardsFlag() && chrCanSeeJarn(chr);
                 const f32 h = jarnviewGetPlayerDuckingHeightRelated(get_cur_playernum());
                 dy = aimPlayerHeight(chr, jp->pos.y - me.y, h, s2, k);
             }
@@ -188,7 +199,8 @@ s32 chrlvUpdateAimendsideback(ChrRecord *chr, weapon_firing_animation_table *row
             if (atPlayer && !(kind & (ATTACKTYPE_AIMONLY | ATTACKTYPE_DONTTURN))) {
                 const f32 speed = chr->model ? chr->model->playspeed : 1.0f;
                 const s32 phase = (chr->chrnum + (s32)((f32)g_GlobalTimer * speed)) % AIM_SWAY_PERIOD;
-                g = mechWrap2Pi(g + sinf(AIM_TWO_PI * (f32)phase / (f32)AIM_SWAY_PERIOD) * chrlvAimSwayAmplitude(s2));
+                g = mechWrap2Pi(g + sinf(AIM_TWO_PI * (f32)phase / (f32)AIM_SWAY_PERIOD) *
+                                        chrlvAimSwayAmplitude(s2));
             }
             // 9.
             const f32 m = aimWrapPi(g) + chr->aimsideback;

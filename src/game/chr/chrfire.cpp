@@ -63,13 +63,21 @@ static s32 fireItemOf(PropRecord *prop) {
 }
 
 // The rate byte (its low byte, so a doubled rapid rate stays rapid).
-static u8 fireRateByte(s32 item) { return (u8)jarnwalkItemGetAutomaticFiringRate(item); }
+static u8 fireRateByte(s32 item) {
+    return (u8)jarnwalkItemGetAutomaticFiringRate(item);
+}
 
-s32 chrWeaponIsRapid(s32 item) { return (fireRateByte(item) & FIRE_RATE_RAPID) != 0; }
+s32 chrWeaponIsRapid(s32 item) {
+    return (fireRateByte(item) & FIRE_RATE_RAPID) != 0;
+}
 
-static bool fireDemoRunning(void) { return get_is_ramrom_flag() || get_recording_ramrom_flag(); }
+static bool fireDemoRunning(void) {
+    return get_is_ramrom_flag() || get_recording_ramrom_flag();
+}
 
-static bool fireIsShotgun(s32 item) { return item == ITEM_SHOTGUN || item == ITEM_AUTOSHOT; }
+static bool fireIsShotgun(s32 item) {
+    return item == ITEM_SHOTGUN || item == ITEM_AUTOSHOT;
+}
 
 // Tracer beams show for the guns, not for the shotguns and launchers.
 #define FIRE_BEAM_FIRST_A 4
@@ -86,7 +94,9 @@ static bool fireAttacking(ChrRecord *chr) {
     return chr->actiontype == ACT_ATTACK || chr->actiontype == ACT_ATTACKROLL;
 }
 
-static PropRecord *firePlayer(void) { return g_CurrentPlayer ? getCurrentPlayerProp() : nullptr; }
+static PropRecord *firePlayer(void) {
+    return g_CurrentPlayer ? getCurrentPlayerProp() : nullptr;
+}
 
 static f32 fireDist2(const coord3d &a, const coord3d &b) {
     const f32 x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
@@ -114,8 +124,9 @@ s32 chrGetHeldWeaponFirePos(ChrRecord *chr, s32 hand, coord3d *out) {
     if (!model || !v2w) return 0;
     coord3d view;
     ModelNode *node = mechSwitch(model, 0);
-    Mtxf *m = node && node->Data && MODELNODE_KIND(node) == MODELNODE_OPCODE_GUNFIRE ? mechNodeMatrix(model, node)
-                                                                                        : nullptr;
+    Mtxf *m = node && node->Data && MODELNODE_KIND(node) == MODELNODE_OPCODE_GUNFIRE
+                  ? mechNodeMatrix(model, node)
+                  : nullptr;
     if (m) {
         matrix_4x4_transform_vector(m, &node->Data->Gunfire.Offset, &view);
     } else {
@@ -158,8 +169,8 @@ s32 chrlvCanHitTarget(ChrRecord *chr, const coord3d *muzzle, StandTile *tile) {
     if (!jp) return 0;
     jarnviewUpdateGuardTankFlagsRelated(jp, 0);
     StandTile *cursor = tile;
-    const s32 seen = jarnviewGetVisibleToGuardsFlag() && fireLine(chr, &cursor, *muzzle, jp->pos, CHR_FIRE_PLAYER_TYPES) &&
-                     cursor == jp->stan;
+    const s32 seen = jarnviewGetVisibleToGuardsFlag() &&
+                     fireLine(chr, &cursor, *muzzle, jp->pos, CHR_FIRE_PLAYER_TYPES) && cursor == jp->stan;
     jarnviewUpdateGuardTankFlagsRelated(jp, 1);
     if (seen) chr->seen_jarn_time = g_GlobalTimer;
     return seen;
@@ -188,9 +199,12 @@ void chrlvUpdateShotjarnsum(ChrRecord *chr, s32 *aimed, s32 *hit, s32 item) {
     if (s > 300.0f) p = p * 300.0f / s;
     // 6.
     const s32 r = chr->accuracyrating;
-    if (r > 0) p = p * ((f32)r / 10.0f + 1.0f);
-    else if (r < -99) p = 0.0f;
-    else if (r < 0) p = p * (f32)(r + 100) / 100.0f;
+    if (r > 0)
+        p = p * ((f32)r / 10.0f + 1.0f);
+    else if (r < -99)
+        p = 0.0f;
+    else if (r < 0)
+        p = p * (f32)(r + 100) / 100.0f;
     // 7.
     const f32 m = get_k42_accuracy_mod();
     p = m <= 1.0f ? p * m : p * 9.0f / (10.001f - m);
@@ -212,18 +226,20 @@ void chrlvUpdateShotjarnsum(ChrRecord *chr, s32 *aimed, s32 *hit, s32 item) {
 // --- One fire call ------------------------------------------------------------------------------
 
 // A launcher's round from the muzzle along the aim, owned by the character.
-static void fireLaunchRound(ChrRecord *chr, s32 item, const coord3d &muzzle, StandTile *tile, f32 yaw, f32 pitch,
-                            const coord3d &dir) {
+static void fireLaunchRound(ChrRecord *chr, s32 item, const coord3d &muzzle, StandTile *tile, f32 yaw,
+                            f32 pitch, const coord3d &dir) {
     const bool rocket = item == ITEM_ROCKETLAUNCH;
-    ObjectRecord *obj = rocket ? create_new_item_instance_of_model(FIRE_PROP_CHRROCKET, ITEM_ROCKETROUND)
-                               : create_new_item_instance_of_model(FIRE_PROP_CHRGRENADEROUND, ITEM_GRENADEROUND);
+    ObjectRecord *obj = rocket
+                            ? create_new_item_instance_of_model(FIRE_PROP_CHRROCKET, ITEM_ROCKETROUND)
+                            : create_new_item_instance_of_model(FIRE_PROP_CHRGRENADEROUND, ITEM_GRENADEROUND);
     if (!obj) return;
     Mtxf rx, ry, orient, spin;
     matrix_4x4_set_rotation_around_x(pitch, &rx);
     matrix_4x4_set_rotation_around_y(yaw, &ry);
     matrix_4x4_multiply(&ry, &rx, &orient);
     matrix_4x4_set_identity(&spin);
-    const f32 speed = rocket ? FIRE_ROCKET_SPEED * (fireDemoRunning() ? (f32)portTickCadence : 3.0f) : FIRE_GRENADE_SPEED;
+    const f32 speed =
+        rocket ? FIRE_ROCKET_SPEED * (fireDemoRunning() ? (f32)portTickCadence : 3.0f) : FIRE_GRENADE_SPEED;
     const coord3d vel = {{dir.x * speed, dir.y * speed, dir.z * speed}};
     gunInitProjectileObject(obj, &muzzle, tile, &orient, &vel, &spin, chr->prop);
     WeaponObjRecord *w = (WeaponObjRecord *)obj;
@@ -253,7 +269,8 @@ static void fireLaunchRound(ChrRecord *chr, s32 item, const coord3d &muzzle, Sta
 
 // Another character struck by a shot: hurt only when the shooter may shoot
 // characters or the friendly-fire cheat is on.
-static void fireHitChr(ChrRecord *chr, PropRecord *prop, s32 item, const coord3d &muzzle, const coord3d &dir) {
+static void fireHitChr(ChrRecord *chr, PropRecord *prop, s32 item, const coord3d &muzzle,
+                       const coord3d &dir) {
     ChrRecord *victim = chrFromProp(prop);
     if (!victim) return;
     const bool cheat = cheatIsActive(CHEAT_PORT_ENEMY_FF) != 0;
@@ -265,26 +282,28 @@ static void fireHitChr(ChrRecord *chr, PropRecord *prop, s32 item, const coord3d
     }
     const char *log = getenv("QV_ENEMYFF_LOG");
     if (log && log[0] == '1') {
-        portConLogf("qv: enemyff: chr %d's shot hit chr %d (item %d, part %d by %s)\n", chr->chrnum, victim->chrnum,
-                    item, part, byModel ? "model" : "height");
+        portConLogf("qv: enemyff: chr %d's shot hit chr %d (item %d, part %d by %s)\n", chr->chrnum,
+                    victim->chrnum, item, part, byModel ? "model" : "height");
     }
     handles_shot_actors(victim, part, &dir, item, 0);
 }
 
 // Where a shot that did not hurt the player ends: sparks on walls, impact
 // sounds, damage to objects and (when allowed) characters, else a ricochet.
-static void fireWorldHit(ChrRecord *chr, s32 item, const coord3d &muzzle, const coord3d &end, const coord3d &dir,
-                         f32 d2, PropRecord *hit, bool wall, StandTile *tile) {
+static void fireWorldHit(ChrRecord *chr, s32 item, const coord3d &muzzle, const coord3d &end,
+                         const coord3d &dir, f32 d2, PropRecord *hit, bool wall, StandTile *tile) {
     const bool body = hit && (hit->type == PROP_TYPE_CHR || hit->type == PROP_TYPE_VIEWER);
     if (!body && d2 < CHR_FIRE_NO_EFFECT_SQ) return;
-    if (wall) bullet_spark_create(&end, FIRE_SPARK_KIND, FIRE_SPARK_SIZE, (s16)(tile ? getTileRoom(tile) : 0));
+    if (wall)
+        bullet_spark_create(&end, FIRE_SPARK_KIND, FIRE_SPARK_SIZE, (s16)(tile ? getTileRoom(tile) : 0));
     if (!hit) {
         recall_joy2_hits_edit_flag(item, &end, -1);
         return;
     }
     recall_joy2_hits_edit_detail_edit_flag(item, hit, -1);
     if ((hit->type == PROP_TYPE_OBJ || hit->type == PROP_TYPE_WEAPON) && hit->obj) {
-        chrobjMaybeDetonateObjectIfFlags(hit->obj, gunItemGetDestructionAmount(item), &end, item, get_cur_playernum());
+        chrobjMaybeDetonateObjectIfFlags(hit->obj, gunItemGetDestructionAmount(item), &end, item,
+                                         get_cur_playernum());
     } else if (hit->type == PROP_TYPE_CHR) {
         fireHitChr(chr, hit, item, muzzle, dir);
     }
@@ -335,8 +354,8 @@ void chrlvFireWeaponRelated(ChrRecord *chr, s32 hand) {
     // 6. The gun must not reach through a door.
     StandTile *tile = chr->prop->stan;
     const f32 above = muzzle.y - chr->ground;
-    if (!tile || !stanTestLineUnobstructed(&tile, pos.x, pos.z, muzzle.x, muzzle.z, CDTYPE_DOORS, above, above, 0.0f,
-                                           1.0f)) {
+    if (!tile || !stanTestLineUnobstructed(&tile, pos.x, pos.z, muzzle.x, muzzle.z, CDTYPE_DOORS, above,
+                                           above, 0.0f, 1.0f)) {
         chr->firecount[hand]--;
         fireEnd(chr, hand, 0, 0);
         return;

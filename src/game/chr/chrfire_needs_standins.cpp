@@ -9,12 +9,18 @@
 
 WEAK s32 g_PortStrayHitByModel;
 
-WEAK void chrlvPlayGunfireSound(struct ChrRecord *, s32, s32) { debStandinNote("chrlvPlayGunfireSound"); }
+WEAK void chrlvPlayGunfireSound(struct ChrRecord *, s32, s32) {
+    debStandinNote("chrlvPlayGunfireSound");
+}
 
 WEAK s32 portChrStrayHitPart(struct PropRecord *, const coord3d *, const coord3d *) {
     g_PortStrayHitByModel = 0;
     return 15;
 }
 
-WEAK f32 get_k42_accuracy_mod(void) { return 1.0f; }
-WEAK f32 get_k42_damage_mod(void) { return 1.0f; }
+WEAK f32 get_k42_accuracy_mod(void) {
+    return 1.0f;
+}
+WEAK f32 get_k42_damage_mod(void) {
+    return 1.0f;
+}
