@@ -244,8 +244,9 @@ TEST_F(ChrFire, LauncherRoundsCarryTheirFlightFields) {
             EXPECT_EQ(pr->unkB0, w->base.prop->pos.y);
             EXPECT_EQ(pr->unkB4, pr->speed.y);
             EXPECT_FLOAT_EQ(pr->unk10.z, d.z * 1.111111f);
-            EXPECT_TRUE(pr->sounds[0] || pr->sounds[1]);
-            EXPECT_EQ(g_SndStandinLastSound, 1);
+            // The flight sound in the first free handle.
+            ASSERT_NE(pr->sounds[0], nullptr);
+            EXPECT_EQ(pr->sounds[0]->sound, 1);
         } else {
             EXPECT_EQ(w->timer, 180);
             EXPECT_FLOAT_EQ(pr->unk8C, 0.3f);
