@@ -364,7 +364,6 @@ void chrStandinAttach(PropRecord *prop, ChrRecord *chr) {
 
 void chrStandinDetachAll(void) {
     for (auto &a : sAttached) a = {nullptr, nullptr};
-    chrStandinFiringReset();
 }
 
 Vertex *get_ptr_allocated_block_for_vertices(s32 count) {

@@ -514,15 +514,13 @@ extern s32 g_ChrStandinAnimStepFlag;
 // released; drawing in one pass (chrdraw.cpp).
 s32 chrTick(struct PropRecord *prop);
 Gfx *chrRenderProp(struct PropRecord *prop, Gfx *gdl, s32 pass);
-void chrlvUpdateAimendbackShoulders(ChrRecord *chr, const void *aimtable, s32 flag1, s32 flag2, f32 back);
+// Aiming and firing (chraim.cpp, chrfire.cpp): the split of a pitch between
+// back and shoulders for a firing row (left, right: the hands in use); the
+// hand's muzzle flash shown or hidden, and whether it shows; the muzzle of
+// a drawn weapon in world space (0 when not drawn or without a fire node).
+void chrlvUpdateAimendbackShoulders(ChrRecord *chr, const void *aimtable, s32 left, s32 right, f32 pitch);
 void chrSetFiring(ChrRecord *chr, s32 hand, s32 firing);
 s32 chrGetHeldWeaponFirePos(ChrRecord *chr, s32 hand, coord3d *out);
-// Tests set a hand's firing point the stand-in reports (null forgets it).
-void chrStandinSetFirePos(ChrRecord *chr, s32 hand, const coord3d *pos);
-// Forgets every flash and firing point the stand-in keeps (also done by
-// chrStandinDetachAll).
-void chrStandinFiringReset(void);
-// Whether the stand-in shows the hand's muzzle flash.
 s32 chrIsFiringVisible(ChrRecord *chr, s32 hand);
 // Sets flag 4 on the weapon object the character holds in a hand.
 void chrSetWeaponFlag4(ChrRecord *chr, s32 hand);

@@ -2,7 +2,7 @@
 #include "game/chr/chrattack.h"
 
 #include "game/chr/chraction.h"
-#include "game/chr/chrattack_needs.h"
+#include "game/chr/chraim.h"
 #include "game/chr/chrsight.h"
 #include "game/chr/chrsteer.h"
 #include "game/chr/chrtick.h"
