@@ -1,9 +1,8 @@
-// The AI interpreter until it exists: running a list does nothing, so
-// vehicles and aircraft move only by what tests set.
-#include "game/chr/chrlvquery.h"
+// The world commands until they are built: no opcode is theirs, so the run
+// loop steps over them as over an unknown opcode (weak, so the real table
+// replaces it).
+#include "game/chr/aiexec.h"
 
-#include "deb.h"
-
-__attribute__((weak)) void ai(void *, s32) {
-    debStandinNote("ai");
+__attribute__((weak)) s32 aiWorldCommand(AiRun *, const u8 *, AiStep *) {
+    return 0;
 }

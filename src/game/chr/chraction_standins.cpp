@@ -1,14 +1,10 @@
 // What the action update and the calm states ask of code not built yet, each
-// weak so that its real module replaces it: the AI interpreter (counts its
-// runs and changes nothing) and the ticks of the attack states
+// weak so that its real module replaces it: the ticks of the attack states
 // (each only notes itself).
 #include "deb.h"
 #include "game/chr/chraction.h"
 
 #define WEAK __attribute__((weak))
-
-WEAK s32 g_ChrStandinAiRuns;
-WEAK void ai(ChrRecord *, s32) { g_ChrStandinAiRuns++; }
 
 WEAK void chrlvTickAttack(ChrRecord *) { debStandinNote("chrlvTickAttack"); }
 WEAK void chrlvTickAttackWalk(ChrRecord *) { debStandinNote("chrlvTickAttackWalk"); }
