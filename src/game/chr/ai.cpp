@@ -109,6 +109,7 @@ void ai(void *entity, s32 kind) {
     run.list = storedList(e);
     if (!run.list) return;
     run.offset = e.chr ? e.chr->aioffset : e.ref->aioffset;
+    u32 room = ailistRoom(run.list);
 
     for (s32 count = 0;; count++) {
         if (count == AI_CALL_BUDGET) {
@@ -118,7 +119,7 @@ void ai(void *entity, s32 kind) {
             return;
         }
         // A command that would read past the memory holding its list.
-        const s32 size = ailistWholeSize(run.list, run.offset);
+        const s32 size = ailistWholeSize(run.list, run.offset, room);
         if (size == 0) {
             notePaused(e, run.list, count, run.offset);
             return;
@@ -148,6 +149,7 @@ void ai(void *entity, s32 kind) {
             }
             run.list = run.switchTo;
             run.offset = 0;
+            room = ailistRoom(run.list);
             break;
         case AI_STEP_YIELD:
             store(e, run.list, run.offset + size);

@@ -124,9 +124,8 @@ static s32 aiStep(const u8 *list, u32 offset, u32 room) {
     return (s32)offset + size;
 }
 
-s32 ailistWholeSize(const u8 *list, s32 offset) {
+s32 ailistWholeSize(const u8 *list, s32 offset, u32 room) {
     if (!list || offset < 0) return 0;
-    const u32 room = ailistRoom(list);
     const u32 at = (u32)offset;
     if (at >= room) return 0;
     const u8 op = list[at];
