@@ -14,6 +14,9 @@
 #include "game/chr/chr.h"
 #include "game/chr/chrsight.h"
 #include "game/chr/chrtravel.h"
+#include "game/model/anim.h"
+#include "game/model/animlists.h"
+#include "game/model/animtable.h"
 #include "game/model/modelinst.h"
 #include "game/player/cheat.h"
 #include "game/player/items.h"
@@ -142,6 +145,19 @@ TEST_F(AiChrCmds, ConditionsTakenOrNot) {
              s.act_attack.type_of_motion = 1;
          },
          false},
+        {"standing still", {AI_IFImOnPatrolOrStopped, L}, [](ChrRecord &, ChrRecord &) {}, true},
+        {"standing, about to re-aim", {AI_IFImOnPatrolOrStopped, L},
+         [](ChrRecord &s, ChrRecord &) { s.act_stand.reaim = 1; }, false},
+        {"patrolling", {AI_IFImOnPatrolOrStopped, L}, [](ChrRecord &s, ChrRecord &) { s.actiontype = ACT_PATROL; },
+         true},
+        {"going to a pad", {AI_IFImOnPatrolOrStopped, L}, [](ChrRecord &s, ChrRecord &) { s.actiontype = ACT_GOPOS; },
+         false},
+        {"a scripted animation with its sound word", {AI_IFImOnPatrolOrStopped, L},
+         [](ChrRecord &s, ChrRecord &) {
+             s.actiontype = ACT_ANIM;
+             s.act_anim.playSfx = 1;
+         },
+         true},
         {"saw someone shot (chr 0)", {AI_IFISeeSomeoneShot, L}, [](ChrRecord &s, ChrRecord &) { s.chrseeshot = 0; },
          true},
         {"heard the player", {AI_IFIHeardJarn, L},
@@ -581,6 +597,41 @@ TEST_F(AiChrWorld, Clones) {
     EXPECT_EQ(numbered, 1);
     // 249 names the clone.
     EXPECT_FALSE(run(a, {AI_IFChrDoesNotExist, 249, L}));
+}
+
+// An aircraft plays animations of the aircraft table on its model (speed
+// 0.5, frame 0 for START 0xFFFF, END as its end frame); numbers outside the
+// table (3, 0xFFFF) are ignored without reading past it, and a vehicle
+// ignores the command.
+TEST_F(AiChrWorld, AircraftAnimation) {
+    LEVEL_NEEDS_TEST_CART();
+    load33();
+    ASSERT_NE(b, nullptr);
+    Model *model = b->model;
+    const ModelAnimation *before = objecthandlerGetModelAnim(model);
+    const std::vector<u8> list = {AI_PlayAnimation, 0, ANIMTABLE_LIST2_ENTRIES, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0,
+                                  AI_PlayAnimation, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, AI_Yield,
+                                  AI_PlayAnimation, 0, 1, 0xFF, 0xFF, 0, 16, 0, 4, AI_Yield, AI_EndList};
+    VehichleRecord v = {};
+    v.base.header.type = PROPDEF_VEHICHLE;
+    v.base.model = model;
+    v.ai.ailist.list = (u8 *)list.data() + 19;
+    ai(&v, AI_KIND_OBJ);
+    EXPECT_EQ(objecthandlerGetModelAnim(model), before);
+    AircraftRecord air = {};
+    air.base.header.type = PROPDEF_AIRCRAFT;
+    air.base.model = model;
+    air.ai.ailist.list = (u8 *)list.data();
+    ai(&air, AI_KIND_OBJ);
+    EXPECT_EQ(objecthandlerGetModelAnim(model), before);
+    EXPECT_EQ(air.ai.aioffset, 19);
+    // The table's records exist only once start-up has rebased it.
+    const u32 entry = animation_table_ptrs2[1];
+    if (entry == 0 || entry == ANIMTABLE_NO_ANIMATION || entry == kAnimTableList2[1]) return;
+    ai(&air, AI_KIND_OBJ);
+    EXPECT_EQ(objecthandlerGetModelAnim(model), (const ModelAnimation *)(uintptr_t)entry);
+    EXPECT_EQ(modelGetAnimFrame(model), 0.0f);
+    EXPECT_EQ(modelGetAnimEndFrame(model), 16.0f);
 }
 
 // AI_TRYGiveMeItem: with the enemy-rockets cheat a gun request first asks for
