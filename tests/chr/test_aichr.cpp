@@ -599,6 +599,27 @@ TEST_F(AiChrWorld, Clones) {
     EXPECT_FALSE(run(a, {AI_IFChrDoesNotExist, 249, L}));
 }
 
+// An alarm is pressed only where a healthy object stands at the pad (9000:
+// the chr's preset) and only by a chr free to act.
+TEST_F(AiChrWorld, AlarmAtPad) {
+    LEVEL_NEEDS_TEST_CART();
+    load33();
+    ASSERT_NE(b, nullptr);
+    ObjectRecord *crate = (ObjectRecord *)setupGetPtrToCommandByIndex(TC_DAM_CRATE_A);
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(crate->prop, nullptr);
+    const s32 pad = crate->pad;
+    const s32 empty = TC_DAM_PAD_GUARD_B;
+    EXPECT_FALSE(run(b, {AI_TRYTriggeringAlarmAtPad, HI(empty), LO(empty), L}));
+    EXPECT_NE(b->actiontype, ACT_STARTALARM);
+    b->actiontype = ACT_DIE;
+    EXPECT_FALSE(run(b, {AI_TRYTriggeringAlarmAtPad, HI(pad), LO(pad), L}));
+    b->actiontype = ACT_STAND;
+    b->padpreset1 = (s16)pad;
+    EXPECT_TRUE(run(b, {AI_TRYTriggeringAlarmAtPad, HI(9000), LO(9000), L}));
+    EXPECT_EQ(b->actiontype, ACT_STARTALARM);
+}
+
 // An aircraft plays animations of the aircraft table on its model (speed
 // 0.5, frame 0 for START 0xFFFF, END as its end frame); numbers outside the
 // table (3, 0xFFFF) are ignored without reading past it, and a vehicle
