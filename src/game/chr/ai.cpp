@@ -77,8 +77,8 @@ s32 entityNumber(const Entity &e) {
 
 void notePaused(const Entity &e, const u8 *list, s32 count, s32 offset) {
     if (!firstNote(list, AI_NOTE_PAUSED)) return;
-    portConLogf("qv: ai: chr %d list %d: %d commands without a yield at offset %d - paused\n", entityNumber(e),
-                listId(list), count, offset);
+    portConLogf("qv: ai: chr %d list %d: %d commands without a yield at offset %d - paused\n",
+                entityNumber(e), listId(list), count, offset);
 }
 
 } // namespace
@@ -129,8 +129,9 @@ void ai(void *entity, s32 kind) {
         if (e.obj && aiCommandNeedsChr(cmd[0])) {
             // A chr command has no chr to act on in an object's list.
             if (firstNote(run.list, AI_NOTE_CHRONLY))
-                portConLogf("qv: ai: object list %d: command %d at offset %d is for chr lists only - skipped\n",
-                            listId(run.list), cmd[0], run.offset);
+                portConLogf(
+                    "qv: ai: object list %d: command %d at offset %d is for chr lists only - skipped\n",
+                    listId(run.list), cmd[0], run.offset);
         } else if (!aiChrCommand(&run, cmd, &step) && !aiWorldCommand(&run, cmd, &step)) {
             step = AI_STEP_ADVANCE; // an opcode outside the set does nothing
         }

@@ -84,7 +84,8 @@ u8 *randomByte(AiRun *run) {
 void dbgSetList(AiRun *run, const char *who, s32 id, const u8 *list) {
     if (!portAiDbg()) return;
     const s32 num = run->chr ? run->chr->chrnum : -1;
-    printf("qv: ai: chr %d SetChrAiList(%s) id=%d -> %p%s\n", num, who, id, (const void *)list, list ? "" : "  NULL");
+    printf("qv: ai: chr %d SetChrAiList(%s) id=%d -> %p%s\n", num, who, id, (const void *)list,
+           list ? "" : "  NULL");
     fflush(stdout);
 }
 
@@ -111,8 +112,8 @@ void aircraftPlayAnimation(ObjectRecord *obj, const u8 *a) {
     if (!obj->model || anim >= ANIMTABLE_LIST2_ENTRIES) return;
     const u32 entry = animation_table_ptrs2[anim];
     if (entry == 0 || entry == ANIMTABLE_NO_ANIMATION) return;
-    modelSetAnimation(obj->model, (ModelAnimation *)(uintptr_t)entry, 0, start == AI_ANIM_FRAME_NONE ? 0.0f : (f32)start,
-                      AI_AIRCRAFT_ANIM_SPEED, (f32)merge);
+    modelSetAnimation(obj->model, (ModelAnimation *)(uintptr_t)entry, 0,
+                      start == AI_ANIM_FRAME_NONE ? 0.0f : (f32)start, AI_AIRCRAFT_ANIM_SPEED, (f32)merge);
     if (end != AI_ANIM_FRAME_NONE) modelSetAnimEndFrame(obj->model, (f32)end);
 }
 
@@ -173,23 +174,26 @@ constexpr bool objectMayRun(s32 op) {
     case AI_TRYTeleportingChrToPad:
     case AI_ChrRemoveItemInHand:
     case AI_TRYSpawningChrNextToChr:
-    case AI_TRYCloningChr: return true;
+    case AI_TRYCloningChr:
+        return true;
     case AI_PlayAnimation:
-    case AI_SetMyPadPreset: return true; // a vehicle ignores both
-    default: return false;
+    case AI_SetMyPadPreset:
+        return true; // a vehicle ignores both
+    default:
+        return false;
     }
 }
 
 // Every opcode the chr table handles.
 constexpr u8 kChrOps[] = {
-    0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,  18,  19,  20,
-    21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,  36,  37,  38,  39,  40,  41,
-    42,  43,  44,  45,  46,  47,  48,  49,  50,  51,  52,  53,  54,  57,  58,  59,  60,  61,  62,  63,  64,
-    65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  80,  81,  82,  83,  84,  85,
-    97,  98,  110, 111, 120, 121, 122, 123, 124, 125, 126, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138,
-    139, 140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 157, 158, 159, 160, 161, 162,
-    169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 189, 190, 191, 192, 193, 217, 224, 231, 232,
-    248, 250,
+    0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,  18,
+    19,  20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,  36,  37,
+    38,  39,  40,  41,  42,  43,  44,  45,  46,  47,  48,  49,  50,  51,  52,  53,  54,  57,  58,
+    59,  60,  61,  62,  63,  64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,
+    78,  79,  80,  81,  82,  83,  84,  85,  97,  98,  110, 111, 120, 121, 122, 123, 124, 125, 126,
+    129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144, 145, 146, 147,
+    148, 149, 150, 151, 152, 153, 157, 158, 159, 160, 161, 162, 169, 170, 171, 172, 173, 174, 175,
+    176, 177, 178, 179, 180, 189, 190, 191, 192, 193, 217, 224, 231, 232, 248, 250,
 };
 
 struct NeedsChr {
@@ -197,7 +201,8 @@ struct NeedsChr {
 };
 constexpr NeedsChr makeNeedsChr() {
     NeedsChr t{};
-    for (u8 c : kChrOps) t.op[c] = !objectMayRun(c);
+    for (u8 c : kChrOps)
+        t.op[c] = !objectMayRun(c);
     return t;
 }
 // The chr commands an object's list cannot run.
@@ -211,9 +216,12 @@ s32 chrIsNotDeadOrShot(ChrRecord *chr) {
     switch (chr->actiontype) {
     case ACT_DIE:
     case ACT_DEAD:
-    case ACT_PREARGH: return 0;
-    case ACT_ARGH: return (chr->chrflags & CHRFLAG_00000200) != 0;
-    default: return 1;
+    case ACT_PREARGH:
+        return 0;
+    case ACT_ARGH:
+        return (chr->chrflags & CHRFLAG_00000200) != 0;
+    default:
+        return 1;
     }
 }
 
@@ -223,15 +231,18 @@ s32 aiCommandNeedsChr(s32 op) {
 
 s32 chrHasStoppedOrPatroling(ChrRecord *chr) {
     switch (chr->actiontype) {
-    case ACT_STAND: return !chr->act_stand.prestand && !chr->act_stand.reaim;
+    case ACT_STAND:
+        return !chr->act_stand.prestand && !chr->act_stand.reaim;
     case ACT_ANIM: {
         if (chr->act_anim.playSfx) return 1;
         const Model *m = chr->model;
         return modelGetAnimSpeed(m) >= 0.0f ? modelGetAnimFrame(m) >= modelGetAnimEndFrame(m)
                                             : modelGetAnimFrame(m) <= 0.0f;
     }
-    case ACT_PATROL: return 1;
-    default: return 0;
+    case ACT_PATROL:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -297,7 +308,8 @@ s32 actor_draws_throws_grenade_at_player_if_possible(ChrRecord *chr) {
     if (left && right) return 0;
     // 5. A new grenade in the free hand.
     const bool rightBusy = right != nullptr;
-    PropRecord *g = chrGiveWeapon(chr, AI_GRENADE_MODEL, ITEM_GRENADE, rightBusy ? PROPFLAG_WEAPON_LEFTHANDED : 0);
+    PropRecord *g =
+        chrGiveWeapon(chr, AI_GRENADE_MODEL, ITEM_GRENADE, rightBusy ? PROPFLAG_WEAPON_LEFTHANDED : 0);
     if (!g || !g->weapon) return 0;
     g->weapon->runtime_bitflags |= CHR_GRENADE_HELD_BIT;
     chrlvThrowGrenade(chr, target, rightBusy ? 1 : 0, 1);
@@ -349,7 +361,8 @@ s32 chrTryTeleportToPad(ChrRecord *self, s32 id, s32 pad) {
 s32 chrTryClone(ChrRecord *self, s32 id, s32 listid) {
     ChrRecord *src = chrFindById(self, id);
     if (!src || !(src->chrflags & CHRFLAG_CLONE)) return 0;
-    PropRecord *made = chrSpawnAtChr(nullptr, src->bodynum, -1, src->chrnum, (AIRecord *)ailistFindById(listid), 0);
+    PropRecord *made =
+        chrSpawnAtChr(nullptr, src->bodynum, -1, src->chrnum, (AIRecord *)ailistFindById(listid), 0);
     ChrRecord *clone = made ? made->chr : nullptr;
     if (!clone) return 0;
     const s32 number = src->chrnum + 10000;
@@ -361,11 +374,13 @@ s32 chrTryClone(ChrRecord *self, s32 id, s32 listid) {
         PropRecord *gun = chrGetEquippedWeaponProp(src, hand);
         if (!gun || !gun->weapon) continue;
         guns[hand] = (WeaponObjRecord *)gun->weapon;
-        copies[hand] = something_with_generating_object(clone, guns[hand]->base.obj, guns[hand]->weaponnum,
-                                                        hand ? PROPFLAG_WEAPON_LEFTHANDED : 0, nullptr, nullptr);
+        copies[hand] =
+            something_with_generating_object(clone, guns[hand]->base.obj, guns[hand]->weaponnum,
+                                             hand ? PROPFLAG_WEAPON_LEFTHANDED : 0, nullptr, nullptr);
     }
-    if (guns[0] && guns[1] && guns[0]->dualweapon == &guns[1]->base && guns[1]->dualweapon == &guns[0]->base &&
-        copies[0] && copies[1] && copies[0]->weapon && copies[1]->weapon)
+    if (guns[0] && guns[1] && guns[0]->dualweapon == &guns[1]->base &&
+        guns[1]->dualweapon == &guns[0]->base && copies[0] && copies[1] && copies[0]->weapon &&
+        copies[1]->weapon)
         propweaponSetDual((WeaponObjRecord *)copies[1]->weapon, (WeaponObjRecord *)copies[0]->weapon);
     if (PropRecord *hat = chrGetHat(src))
         if (hat->obj) hatCreateForChr(clone, hat->obj->obj, 0);
@@ -434,14 +449,21 @@ bool flowCommand(AiRun *run, const u8 *cmd, AiStep *step) {
     const u8 *a = cmd + 1;
     *step = AI_STEP_ADVANCE;
     switch (cmd[0]) {
-    case AI_GotoNext: branch(run, step, true, a[0]); return true;
+    case AI_GotoNext:
+        branch(run, step, true, a[0]);
+        return true;
     case AI_GotoFirst:
         branch(run, step, true, a[0]);
         run->labelFrom = 0;
         return true;
-    case AI_Label: return true;
-    case AI_Yield: *step = AI_STEP_YIELD; return true;
-    case AI_EndList: *step = AI_STEP_END; return true;
+    case AI_Label:
+        return true;
+    case AI_Yield:
+        *step = AI_STEP_YIELD;
+        return true;
+    case AI_EndList:
+        *step = AI_STEP_END;
+        return true;
     case AI_SetChrAiList: {
         const s32 id = (s32)be16(a + 1);
         u8 *list = ailistFindById(id);
@@ -461,12 +483,15 @@ bool flowCommand(AiRun *run, const u8 *cmd, AiStep *step) {
         }
         return true;
     }
-    case AI_SetReturnAiList: *returnList(run) = (s16)be16(a); return true;
+    case AI_SetReturnAiList:
+        *returnList(run) = (s16)be16(a);
+        return true;
     case AI_Return: {
         const s32 id = *returnList(run);
         u8 *list = ailistFindById(id);
         if (self && portAiDbg()) {
-            printf("qv: ai: chr %d Return id=%d -> %p%s\n", self->chrnum, id, (void *)list, list ? "" : "  NULL");
+            printf("qv: ai: chr %d Return id=%d -> %p%s\n", self->chrnum, id, (void *)list,
+                   list ? "" : "  NULL");
             fflush(stdout);
         }
         run->switchTo = list;
@@ -480,29 +505,46 @@ bool flowCommand(AiRun *run, const u8 *cmd, AiStep *step) {
             fflush(stdout);
         }
         return true;
-    case AI_SetNewRandom: *randomByte(run) = (u8)(randomGetNext() & 0xFF); return true;
-    case AI_IFRandomLessThan: branch(run, step, *randomByte(run) < a[0], a[1]); return true;
-    case AI_IFRandomGreaterThan: branch(run, step, *randomByte(run) > a[0], a[1]); return true;
-    case AI_AlarmOn: alarmActivate(); return true;
-    case AI_AlarmOff: alarmDeactivate(); return true;
+    case AI_SetNewRandom:
+        *randomByte(run) = (u8)(randomGetNext() & 0xFF);
+        return true;
+    case AI_IFRandomLessThan:
+        branch(run, step, *randomByte(run) < a[0], a[1]);
+        return true;
+    case AI_IFRandomGreaterThan:
+        branch(run, step, *randomByte(run) > a[0], a[1]);
+        return true;
+    case AI_AlarmOn:
+        alarmActivate();
+        return true;
+    case AI_AlarmOff:
+        alarmDeactivate();
+        return true;
     case AI_PlayAnimation:
         if (self) {
             const u32 start = be16(a + 2), end = be16(a + 4);
             if (chrIsNotDeadOrShot(self))
-                chrlvPerformAnimationForActor(self, (s32)be16(a), start == AI_ANIM_FRAME_NONE ? 0.0f : (f32)start,
+                chrlvPerformAnimationForActor(self, (s32)be16(a),
+                                              start == AI_ANIM_FRAME_NONE ? 0.0f : (f32)start,
                                               end == AI_ANIM_FRAME_NONE ? -1.0f : (f32)end, a[6], a[7]);
         } else if (run->obj->header.type == PROPDEF_AIRCRAFT) {
             aircraftPlayAnimation(run->obj, a);
         }
         return true;
     case AI_SetMyPadPreset:
-        if (self) chrSetPadPreset(self, (s32)be16(a));
-        else if (run->obj->header.type == PROPDEF_AIRCRAFT) run->obj->pad = (s16)be16(a);
+        if (self)
+            chrSetPadPreset(self, (s32)be16(a));
+        else if (run->obj->header.type == PROPDEF_AIRCRAFT)
+            run->obj->pad = (s16)be16(a);
         return true;
 
     // Other chrs, by number.
-    case AI_HitChrWithItem: hitChrWithItem(self, a); return true;
-    case AI_ChrHitChr: chrHitChr(self, a); return true;
+    case AI_HitChrWithItem:
+        hitChrWithItem(self, a);
+        return true;
+    case AI_ChrHitChr:
+        chrHitChr(self, a);
+        return true;
     case AI_ChrRemoveInstant: {
         ChrRecord *chr = chrFindById(self, a[0]);
         if (hasProp(chr)) chr->hidden |= CHRHIDDEN_REMOVE;
@@ -530,7 +572,9 @@ bool flowCommand(AiRun *run, const u8 *cmd, AiStep *step) {
         branch(run, step, taken, a[5]);
         return true;
     }
-    case AI_IFChrInRoomWithPad: branch(run, step, chrIfInPadRoom(self, a[0], (s32)be16(a + 1)) != 0, a[3]); return true;
+    case AI_IFChrInRoomWithPad:
+        branch(run, step, chrIfInPadRoom(self, a[0], (s32)be16(a + 1)) != 0, a[3]);
+        return true;
     case AI_ChrDropAllConcealedItems: {
         ChrRecord *chr = chrFindById(self, a[0]);
         if (hasProp(chr)) chrDropItems(chr);
@@ -545,7 +589,8 @@ bool flowCommand(AiRun *run, const u8 *cmd, AiStep *step) {
     case AI_IFChrHealthGreaterThan: {
         ChrRecord *chr = chrFindById(self, a[0]);
         const f32 h = (f32)a[1] * 0.1f;
-        branch(run, step, chr && (cmd[0] == AI_IFChrHealthLessThan ? h > health(chr) : h < health(chr)), a[2]);
+        branch(run, step, chr && (cmd[0] == AI_IFChrHealthLessThan ? h > health(chr) : h < health(chr)),
+               a[2]);
         return true;
     }
     case AI_IFChrWasDamagedSinceLastCheck:
@@ -580,9 +625,15 @@ bool flowCommand(AiRun *run, const u8 *cmd, AiStep *step) {
         branch(run, step, chr && (chr->chrflags & f) == f, a[5]);
         return true;
     }
-    case AI_SetChrChrPreset: chrSetChrPreset2(self, a[0], a[1]); return true;
-    case AI_SetChrPadPreset: chrSetPadPresetByChrnum(self, a[0], (s32)be16(a + 1)); return true;
-    case AI_TRYTeleportingChrToPad: branch(run, step, chrTryTeleportToPad(self, a[0], (s32)be16(a + 1)) != 0, a[3]); return true;
+    case AI_SetChrChrPreset:
+        chrSetChrPreset2(self, a[0], a[1]);
+        return true;
+    case AI_SetChrPadPreset:
+        chrSetPadPresetByChrnum(self, a[0], (s32)be16(a + 1));
+        return true;
+    case AI_TRYTeleportingChrToPad:
+        branch(run, step, chrTryTeleportToPad(self, a[0], (s32)be16(a + 1)) != 0, a[3]);
+        return true;
     case AI_ChrRemoveItemInHand:
         if (ChrRecord *chr = chrFindById(self, a[0])) chrSetWeaponFlag4(chr, a[1]);
         return true;
@@ -592,8 +643,11 @@ bool flowCommand(AiRun *run, const u8 *cmd, AiStep *step) {
         branch(run, step, made != nullptr, a[9]);
         return true;
     }
-    case AI_TRYCloningChr: branch(run, step, chrTryClone(self, a[0], (s32)be16(a + 1)) != 0, a[3]); return true;
-    default: return false;
+    case AI_TRYCloningChr:
+        branch(run, step, chrTryClone(self, a[0], (s32)be16(a + 1)) != 0, a[3]);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -622,48 +676,101 @@ bool selfCommand(AiRun *run, ChrRecord *self, const u8 *cmd, AiStep *step) {
     case AI_Surrender:
         if (free) chrTrySurrender(self);
         return true;
-    case AI_RemoveMe: chrFadeOut(self); return true;
+    case AI_RemoveMe:
+        chrFadeOut(self);
+        return true;
 
     // Tests of self's state.
-    case AI_IFPlayingAnimation: branch(run, step, self->actiontype == ACT_ANIM, a[0]); return true;
-    case AI_IFImOnPatrolOrStopped: branch(run, step, chrHasStoppedOrPatroling(self) != 0, a[0]); return true;
+    case AI_IFPlayingAnimation:
+        branch(run, step, self->actiontype == ACT_ANIM, a[0]);
+        return true;
+    case AI_IFImOnPatrolOrStopped:
+        branch(run, step, chrHasStoppedOrPatroling(self) != 0, a[0]);
+        return true;
     case AI_IFImFiringAndLockedForward:
         branch(run, step,
                self->actiontype == ACT_ATTACK && self->act_attack.type_of_motion == 0 &&
                    (self->act_attack.attacktype & ATTACKTYPE_DONTTURN),
                a[0]);
         return true;
-    case AI_IFImFiring: branch(run, step, self->actiontype == ACT_ATTACK, a[0]); return true;
-    case AI_IFIveNotBeenSeen: branch(run, step, !(self->chrflags & CHRFLAG_HAS_BEEN_ON_SCREEN), a[0]); return true;
-    case AI_IFImOnScreen: branch(run, step, self->prop && (self->prop->flags & PROPFLAG_ONSCREEN), a[0]); return true;
-    case AI_IFMyRoomIsOnScreen: branch(run, step, self->prop && roomDrawn(self->prop->stan), a[0]); return true;
-    case AI_IFJarnMissedMe: branch(run, step, (self->chrflags & CHRFLAG_NEAR_MISS) != 0, a[0]); return true;
-    case AI_IFMyNumArghsLessThan: branch(run, step, self->numarghs < a[0], a[1]); return true;
-    case AI_IFMyNumArghsGreaterThan: branch(run, step, self->numarghs > a[0], a[1]); return true;
-    case AI_IFMyNumCloseArghsLessThan: branch(run, step, self->numclosearghs < a[0], a[1]); return true;
-    case AI_IFMyNumCloseArghsGreaterThan: branch(run, step, self->numclosearghs > a[0], a[1]); return true;
+    case AI_IFImFiring:
+        branch(run, step, self->actiontype == ACT_ATTACK, a[0]);
+        return true;
+    case AI_IFIveNotBeenSeen:
+        branch(run, step, !(self->chrflags & CHRFLAG_HAS_BEEN_ON_SCREEN), a[0]);
+        return true;
+    case AI_IFImOnScreen:
+        branch(run, step, self->prop && (self->prop->flags & PROPFLAG_ONSCREEN), a[0]);
+        return true;
+    case AI_IFMyRoomIsOnScreen:
+        branch(run, step, self->prop && roomDrawn(self->prop->stan), a[0]);
+        return true;
+    case AI_IFJarnMissedMe:
+        branch(run, step, (self->chrflags & CHRFLAG_NEAR_MISS) != 0, a[0]);
+        return true;
+    case AI_IFMyNumArghsLessThan:
+        branch(run, step, self->numarghs < a[0], a[1]);
+        return true;
+    case AI_IFMyNumArghsGreaterThan:
+        branch(run, step, self->numarghs > a[0], a[1]);
+        return true;
+    case AI_IFMyNumCloseArghsLessThan:
+        branch(run, step, self->numclosearghs < a[0], a[1]);
+        return true;
+    case AI_IFMyNumCloseArghsGreaterThan:
+        branch(run, step, self->numclosearghs > a[0], a[1]);
+        return true;
 
     // Perception.
-    case AI_IFISeeJarn: branch(run, step, chrCheckTargetInSight(self) != 0, a[0]); return true;
-    case AI_IFICouldSeeJarn: branch(run, step, chrCanSeeJarn(self) != 0, a[0]); return true;
-    case AI_IFICouldSeeJarnsStan: branch(run, step, chrIsTargetNearlyInSight(self) != 0, a[0]); return true;
-    case AI_IFIHeardJarn: branch(run, step, (self->hidden & CHRHIDDEN_ALERT_GUARD_RELATED) != 0, a[0]); return true;
-    case AI_IFIWasShotRecently: branch(run, step, chrSawTargetRecently(self) != 0, a[0]); return true;
-    case AI_IFIHeardJarnRecently: branch(run, step, chrHeardTargetRecently(self) != 0, a[0]); return true;
-    case AI_IFISeeSomeoneShot: branch(run, step, self->chrseeshot >= 0, a[0]); return true;
-    case AI_IFISeeSomeoneDie: branch(run, step, self->chrseedie >= 0, a[0]); return true;
-    case AI_IFICanHearAlarm: branch(run, step, alarmIsActive() != 0, a[0]); return true;
+    case AI_IFISeeJarn:
+        branch(run, step, chrCheckTargetInSight(self) != 0, a[0]);
+        return true;
+    case AI_IFICouldSeeJarn:
+        branch(run, step, chrCanSeeJarn(self) != 0, a[0]);
+        return true;
+    case AI_IFICouldSeeJarnsStan:
+        branch(run, step, chrIsTargetNearlyInSight(self) != 0, a[0]);
+        return true;
+    case AI_IFIHeardJarn:
+        branch(run, step, (self->hidden & CHRHIDDEN_ALERT_GUARD_RELATED) != 0, a[0]);
+        return true;
+    case AI_IFIWasShotRecently:
+        branch(run, step, chrSawTargetRecently(self) != 0, a[0]);
+        return true;
+    case AI_IFIHeardJarnRecently:
+        branch(run, step, chrHeardTargetRecently(self) != 0, a[0]);
+        return true;
+    case AI_IFISeeSomeoneShot:
+        branch(run, step, self->chrseeshot >= 0, a[0]);
+        return true;
+    case AI_IFISeeSomeoneDie:
+        branch(run, step, self->chrseedie >= 0, a[0]);
+        return true;
+    case AI_IFICanHearAlarm:
+        branch(run, step, alarmIsActive() != 0, a[0]);
+        return true;
     case AI_IFImInRoomWithChr: {
         ChrRecord *chr = chrFindById(self, a[0]);
         branch(run, step,
-               hasProp(chr) && check_if_position_in_same_room(self, &chr->prop->pos, chr->prop->stan) != 0, a[1]);
+               hasProp(chr) && check_if_position_in_same_room(self, &chr->prop->pos, chr->prop->stan) != 0,
+               a[1]);
         return true;
     }
-    case AI_IFImTargetedByJarn: branch(run, step, chrIsTargetedByPlayer(self) != 0, a[0]); return true;
-    case AI_IFMyAngleToJarnLessThan: branch(run, step, (f32)a[0] * AI_ANGLE_UNIT > chrGetAngleToJarn(self), a[1]); return true;
-    case AI_IFMyAngleToJarnGreaterThan: branch(run, step, chrGetAngleToJarn(self) > (f32)a[0] * AI_ANGLE_UNIT, a[1]); return true;
-    case AI_IFMyAngleFromJarnLessThan: branch(run, step, (f32)a[0] * AI_ANGLE_UNIT > chrGetAngleFromJarn(self), a[1]); return true;
-    case AI_IFMyAngleFromJarnGreaterThan: branch(run, step, chrGetAngleFromJarn(self) > (f32)a[0] * AI_ANGLE_UNIT, a[1]); return true;
+    case AI_IFImTargetedByJarn:
+        branch(run, step, chrIsTargetedByPlayer(self) != 0, a[0]);
+        return true;
+    case AI_IFMyAngleToJarnLessThan:
+        branch(run, step, (f32)a[0] * AI_ANGLE_UNIT > chrGetAngleToJarn(self), a[1]);
+        return true;
+    case AI_IFMyAngleToJarnGreaterThan:
+        branch(run, step, chrGetAngleToJarn(self) > (f32)a[0] * AI_ANGLE_UNIT, a[1]);
+        return true;
+    case AI_IFMyAngleFromJarnLessThan:
+        branch(run, step, (f32)a[0] * AI_ANGLE_UNIT > chrGetAngleFromJarn(self), a[1]);
+        return true;
+    case AI_IFMyAngleFromJarnGreaterThan:
+        branch(run, step, chrGetAngleFromJarn(self) > (f32)a[0] * AI_ANGLE_UNIT, a[1]);
+        return true;
     case AI_IFMyDistanceToJarnLessThanDecimeter:
         branch(run, step, (f32)be16(a) * AI_DISTANCE_UNIT > chrGetDistanceToJarn(self), a[2]);
         return true;
@@ -678,12 +785,16 @@ bool selfCommand(AiRun *run, ChrRecord *self, const u8 *cmd, AiStep *step) {
         branch(run, step, chrGetDistanceToChr(self, a[2]) > (f32)be16(a) * AI_DISTANCE_UNIT, a[3]);
         return true;
     case AI_IFJarnDistanceToPadLessThanDecimeter:
-        branch(run, step, (f32)be16(a) * AI_DISTANCE_UNIT > chrGetDistanceFromJarnToPad(self, (s32)be16(a + 2)), a[4]);
+        branch(run, step,
+               (f32)be16(a) * AI_DISTANCE_UNIT > chrGetDistanceFromJarnToPad(self, (s32)be16(a + 2)), a[4]);
         return true;
     case AI_IFJarnDistanceToPadGreaterThanDecimeter:
-        branch(run, step, chrGetDistanceFromJarnToPad(self, (s32)be16(a + 2)) > (f32)be16(a) * AI_DISTANCE_UNIT, a[4]);
+        branch(run, step,
+               chrGetDistanceFromJarnToPad(self, (s32)be16(a + 2)) > (f32)be16(a) * AI_DISTANCE_UNIT, a[4]);
         return true;
-    case AI_IFJarnInRoomWithPad: branch(run, step, check_if_actor_is_at_preset(self, (s32)be16(a)) != 0, a[2]); return true;
+    case AI_IFJarnInRoomWithPad:
+        branch(run, step, check_if_actor_is_at_preset(self, (s32)be16(a)) != 0, a[2]);
+        return true;
     case AI_IFRoomWithPadIsOnScreen: {
         PadRecord *p = chrFindPad(self, (s32)be16(a));
         branch(run, step, p && roomDrawn(p->stan), a[2]);
@@ -691,32 +802,71 @@ bool selfCommand(AiRun *run, ChrRecord *self, const u8 *cmd, AiStep *step) {
     }
 
     // Movement.
-    case AI_RunToPad: chrGoToPad(self, (s32)be16(a), SPEED_RUN); return true;
-    case AI_RunToPadPreset: chrGoToPad(self, self->padpreset1, SPEED_RUN); return true;
-    case AI_WalkToPad: chrGoToPad(self, (s32)be16(a), SPEED_WALK); return true;
-    case AI_SprintToPad: chrGoToPad(self, (s32)be16(a), SPEED_SPRINT); return true;
-    case AI_StartPatrol: if_actor_able_set_on_path(self, pathFindById(a[0])); return true;
-    case AI_TRYRunToJarn: branch(run, step, chrGoToJarn(self, SPEED_RUN) != 0, a[0]); return true;
-    case AI_TRYWalkToJarn: branch(run, step, chrGoToJarn(self, SPEED_WALK) != 0, a[0]); return true;
-    case AI_TRYSprintToJarn: branch(run, step, chrGoToJarn(self, SPEED_SPRINT) != 0, a[0]); return true;
-    case AI_TRYRunToChr: branch(run, step, chrGoToChr(self, a[0], SPEED_RUN) != 0, a[1]); return true;
-    case AI_TRYWalkToChr: branch(run, step, chrGoToChr(self, a[0], SPEED_WALK) != 0, a[1]); return true;
-    case AI_TRYSprintToChr: branch(run, step, chrGoToChr(self, a[0], SPEED_SPRINT) != 0, a[1]); return true;
+    case AI_RunToPad:
+        chrGoToPad(self, (s32)be16(a), SPEED_RUN);
+        return true;
+    case AI_RunToPadPreset:
+        chrGoToPad(self, self->padpreset1, SPEED_RUN);
+        return true;
+    case AI_WalkToPad:
+        chrGoToPad(self, (s32)be16(a), SPEED_WALK);
+        return true;
+    case AI_SprintToPad:
+        chrGoToPad(self, (s32)be16(a), SPEED_SPRINT);
+        return true;
+    case AI_StartPatrol:
+        if_actor_able_set_on_path(self, pathFindById(a[0]));
+        return true;
+    case AI_TRYRunToJarn:
+        branch(run, step, chrGoToJarn(self, SPEED_RUN) != 0, a[0]);
+        return true;
+    case AI_TRYWalkToJarn:
+        branch(run, step, chrGoToJarn(self, SPEED_WALK) != 0, a[0]);
+        return true;
+    case AI_TRYSprintToJarn:
+        branch(run, step, chrGoToJarn(self, SPEED_SPRINT) != 0, a[0]);
+        return true;
+    case AI_TRYRunToChr:
+        branch(run, step, chrGoToChr(self, a[0], SPEED_RUN) != 0, a[1]);
+        return true;
+    case AI_TRYWalkToChr:
+        branch(run, step, chrGoToChr(self, a[0], SPEED_WALK) != 0, a[1]);
+        return true;
+    case AI_TRYSprintToChr:
+        branch(run, step, chrGoToChr(self, a[0], SPEED_SPRINT) != 0, a[1]);
+        return true;
     case AI_TRYRunFromJarn:
-    case AI_TRYFindCover: return true; // never taken
+    case AI_TRYFindCover:
+        return true; // never taken
     case AI_TRYSettingMyPresetToChrWithinDistanceDecimeter:
         branch(run, step, chrSetChrPresetToNearbyChr(self, (f32)be16(a) * AI_DISTANCE_UNIT), a[2]);
         return true;
-    case AI_TRYUnknown6e: branch(run, step, check_2328_preset_set_with_method(self, a[0]), a[1]); return true;
-    case AI_TRYUnknown6f: branch(run, step, chrlvSetPadPresetNearPlayer(self, a[0]), a[1]); return true;
+    case AI_TRYUnknown6e:
+        branch(run, step, check_2328_preset_set_with_method(self, a[0]), a[1]);
+        return true;
+    case AI_TRYUnknown6f:
+        branch(run, step, chrlvSetPadPresetNearPlayer(self, a[0]), a[1]);
+        return true;
 
     // Combat.
-    case AI_TRYSidestepping: branch(run, step, free && actor_steps_sideways(self), a[0]); return true;
-    case AI_TRYSideHopping: branch(run, step, free && actor_hops_sideways(self), a[0]); return true;
-    case AI_TRYSideRunning: branch(run, step, free && actor_jogs_sideways(self), a[0]); return true;
-    case AI_TRYFiringWalk: branch(run, step, free && actor_walks_and_fires(self), a[0]); return true;
-    case AI_TRYFiringRun: branch(run, step, free && actor_runs_and_fires(self), a[0]); return true;
-    case AI_TRYFiringRoll: branch(run, step, free && actor_rolls_fires_crouched(self), a[0]); return true;
+    case AI_TRYSidestepping:
+        branch(run, step, free && actor_steps_sideways(self), a[0]);
+        return true;
+    case AI_TRYSideHopping:
+        branch(run, step, free && actor_hops_sideways(self), a[0]);
+        return true;
+    case AI_TRYSideRunning:
+        branch(run, step, free && actor_jogs_sideways(self), a[0]);
+        return true;
+    case AI_TRYFiringWalk:
+        branch(run, step, free && actor_walks_and_fires(self), a[0]);
+        return true;
+    case AI_TRYFiringRun:
+        branch(run, step, free && actor_runs_and_fires(self), a[0]);
+        return true;
+    case AI_TRYFiringRoll:
+        branch(run, step, free && actor_rolls_fires_crouched(self), a[0]);
+        return true;
     case AI_TRYFireOrAimAtTarget:
         branch(run, step, free && actor_aim_at_actor(self, (s32)be16(a), (s32)be16(a + 2)), a[4]);
         return true;
@@ -724,58 +874,121 @@ bool selfCommand(AiRun *run, ChrRecord *self, const u8 *cmd, AiStep *step) {
         branch(run, step, free && actor_kneel_aim_at_actor(self, (s32)be16(a), (s32)be16(a + 2)), a[4]);
         return true;
     case AI_TRYFireOrAimAtTargetUpdate:
-        branch(run, step, free && actor_fire_or_aim_at_target_update(self, (s32)be16(a), (s32)be16(a + 2)), a[4]);
+        branch(run, step, free && actor_fire_or_aim_at_target_update(self, (s32)be16(a), (s32)be16(a + 2)),
+               a[4]);
         return true;
     case AI_TRYFacingTarget:
         branch(run, step, free && check_set_actor_standing_still(self, (s32)be16(a), (s32)be16(a + 2)), a[4]);
         return true;
-    case AI_TRYThrowingGrenade: branch(run, step, actor_draws_throws_grenade_at_player_if_possible(self) != 0, a[0]); return true;
-    case AI_TRYDroppingItem: branch(run, step, chrDropItem(self, (s32)be16(a), a[2]) != 0, a[3]); return true;
-    case AI_TRYTriggeringAlarmAtPad: branch(run, step, chrTryStartAlarm(self, (s32)be16(a)) != 0, a[2]); return true;
+    case AI_TRYThrowingGrenade:
+        branch(run, step, actor_draws_throws_grenade_at_player_if_possible(self) != 0, a[0]);
+        return true;
+    case AI_TRYDroppingItem:
+        branch(run, step, chrDropItem(self, (s32)be16(a), a[2]) != 0, a[3]);
+        return true;
+    case AI_TRYTriggeringAlarmAtPad:
+        branch(run, step, chrTryStartAlarm(self, (s32)be16(a)) != 0, a[2]);
+        return true;
 
     // Self's settings.
-    case AI_SetMyMorale: self->morale = a[0]; return true;
-    case AI_AddToMyMorale: self->morale = (u8)(self->morale + a[0] > 255 ? 255 : self->morale + a[0]); return true;
-    case AI_SubtractFromMyMorale: self->morale = (u8)(self->morale < a[0] ? 0 : self->morale - a[0]); return true;
-    case AI_IFMyMoraleLessThan: branch(run, step, self->morale < a[0], a[1]); return true;
-    case AI_IFMyMoraleLessThanRandom: branch(run, step, self->morale < self->random, a[0]); return true;
-    case AI_SetMyAlertness: self->alertness = a[0]; return true;
+    case AI_SetMyMorale:
+        self->morale = a[0];
+        return true;
+    case AI_AddToMyMorale:
+        self->morale = (u8)(self->morale + a[0] > 255 ? 255 : self->morale + a[0]);
+        return true;
+    case AI_SubtractFromMyMorale:
+        self->morale = (u8)(self->morale < a[0] ? 0 : self->morale - a[0]);
+        return true;
+    case AI_IFMyMoraleLessThan:
+        branch(run, step, self->morale < a[0], a[1]);
+        return true;
+    case AI_IFMyMoraleLessThanRandom:
+        branch(run, step, self->morale < self->random, a[0]);
+        return true;
+    case AI_SetMyAlertness:
+        self->alertness = a[0];
+        return true;
     case AI_AddToMyAlertness:
         self->alertness = (u8)(self->alertness + a[0] > 255 ? 255 : self->alertness + a[0]);
         return true;
     case AI_SubtractFromMyAlertness:
         self->alertness = (u8)(self->alertness < a[0] ? 0 : self->alertness - a[0]);
         return true;
-    case AI_IFMyAlertnessLessThan: branch(run, step, self->alertness < a[0], a[1]); return true;
-    case AI_IFMyAlertnessLessThanRandom: branch(run, step, self->alertness < self->random, a[0]); return true;
-    case AI_SetMyHearingScale: self->hearingscale = (f32)be16(a) / 1000.0f; return true;
-    case AI_SetMyVisionRange: self->visionrange = (f32)a[0]; return true;
-    case AI_SetMyGrenadeProbability: self->grenadeprob = a[0]; return true;
-    case AI_SetMyChrNum: self->chrnum = a[0]; return true;
-    case AI_SetMyHealthTotal: chrSetMaxDamage(self, (f32)be16(a) * 0.1f); return true;
-    case AI_SetMyArmour: chrAddHealth(self, (f32)be16(a) * 0.1f); return true;
-    case AI_SetMySpeedRating: self->speedrating = (s8)a[0]; return true;
-    case AI_SetMyArghRating: self->arghrating = (s8)a[0]; return true;
-    case AI_SetMyAccuracyRating: self->accuracyrating = (s8)a[0]; return true;
-    case AI_SetMyChrPreset: chrSetChrPreset(self, a[0]); return true;
+    case AI_IFMyAlertnessLessThan:
+        branch(run, step, self->alertness < a[0], a[1]);
+        return true;
+    case AI_IFMyAlertnessLessThanRandom:
+        branch(run, step, self->alertness < self->random, a[0]);
+        return true;
+    case AI_SetMyHearingScale:
+        self->hearingscale = (f32)be16(a) / 1000.0f;
+        return true;
+    case AI_SetMyVisionRange:
+        self->visionrange = (f32)a[0];
+        return true;
+    case AI_SetMyGrenadeProbability:
+        self->grenadeprob = a[0];
+        return true;
+    case AI_SetMyChrNum:
+        self->chrnum = a[0];
+        return true;
+    case AI_SetMyHealthTotal:
+        chrSetMaxDamage(self, (f32)be16(a) * 0.1f);
+        return true;
+    case AI_SetMyArmour:
+        chrAddHealth(self, (f32)be16(a) * 0.1f);
+        return true;
+    case AI_SetMySpeedRating:
+        self->speedrating = (s8)a[0];
+        return true;
+    case AI_SetMyArghRating:
+        self->arghrating = (s8)a[0];
+        return true;
+    case AI_SetMyAccuracyRating:
+        self->accuracyrating = (s8)a[0];
+        return true;
+    case AI_SetMyChrPreset:
+        chrSetChrPreset(self, a[0]);
+        return true;
 
     // Self's flags: flags2 tests need any of the bits, chrflags tests all.
-    case AI_SetMyFlags2: self->flags2 |= a[0]; return true;
-    case AI_UnsetMyFlags2: self->flags2 &= (u8)~a[0]; return true;
-    case AI_IFMyFlags2Has: branch(run, step, (self->flags2 & a[0]) != 0, a[1]); return true;
-    case AI_SetMychrflags: self->chrflags |= be32(a); return true;
-    case AI_UnsetMychrflags: self->chrflags &= ~be32(a); return true;
-    case AI_IFMychrflagsHas: branch(run, step, (self->chrflags & be32(a)) == be32(a), a[4]); return true;
+    case AI_SetMyFlags2:
+        self->flags2 |= a[0];
+        return true;
+    case AI_UnsetMyFlags2:
+        self->flags2 &= (u8)~a[0];
+        return true;
+    case AI_IFMyFlags2Has:
+        branch(run, step, (self->flags2 & a[0]) != 0, a[1]);
+        return true;
+    case AI_SetMychrflags:
+        self->chrflags |= be32(a);
+        return true;
+    case AI_UnsetMychrflags:
+        self->chrflags &= ~be32(a);
+        return true;
+    case AI_IFMychrflagsHas:
+        branch(run, step, (self->chrflags & be32(a)) == be32(a), a[4]);
+        return true;
 
     // The timer.
     case AI_MyTimerStart:
         self->hidden |= CHRHIDDEN_TIMER_ACTIVE;
         self->timer60 = 0;
         return true;
-    case AI_MyTimerReset: self->timer60 = 0; return true;
-    case AI_MyTimerPause: self->hidden &= (u16)~CHRHIDDEN_TIMER_ACTIVE; return true;
-    case AI_MyTimerResume: self->hidden |= CHRHIDDEN_TIMER_ACTIVE; return true;
-    case AI_IFMyTimerIsNotRunning: branch(run, step, !(self->hidden & CHRHIDDEN_TIMER_ACTIVE), a[0]); return true;
+    case AI_MyTimerReset:
+        self->timer60 = 0;
+        return true;
+    case AI_MyTimerPause:
+        self->hidden &= (u16)~CHRHIDDEN_TIMER_ACTIVE;
+        return true;
+    case AI_MyTimerResume:
+        self->hidden |= CHRHIDDEN_TIMER_ACTIVE;
+        return true;
+    case AI_IFMyTimerIsNotRunning:
+        branch(run, step, !(self->hidden & CHRHIDDEN_TIMER_ACTIVE), a[0]);
+        return true;
     case AI_IFMyTimerLessThanTicks:
         branch(run, step, (f32)be24(a) / 60.0f > (f32)self->timer60 / 60.0f, a[3]);
         return true;
@@ -790,13 +1003,17 @@ bool selfCommand(AiRun *run, ChrRecord *self, const u8 *cmd, AiStep *step) {
         branch(run, step, made != nullptr, a[10]);
         return true;
     }
-    case AI_TRYGiveMeItem: branch(run, step, chrTryGiveItem(self, (s32)be16(a), a[2], be32(a + 3)) != nullptr, a[7]); return true;
+    case AI_TRYGiveMeItem:
+        branch(run, step, chrTryGiveItem(self, (s32)be16(a), a[2], be32(a + 3)) != nullptr, a[7]);
+        return true;
     case AI_TRYGiveMeHat: {
-        PropRecord *hat = self->prop && self->model ? hatCreateForChr(self, (s32)be16(a), be32(a + 2)) : nullptr;
+        PropRecord *hat =
+            self->prop && self->model ? hatCreateForChr(self, (s32)be16(a), be32(a + 2)) : nullptr;
         branch(run, step, hat != nullptr, a[6]);
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
