@@ -31,6 +31,7 @@
 #include "port_settings.h"
 #include "random.h"
 
+#include "../../tools/testcart_ai.h"
 #include "../../tools/testcart_levels.h"
 
 #include <math.h>
@@ -597,6 +598,40 @@ TEST_F(AiChrWorld, Clones) {
     EXPECT_EQ(numbered, 1);
     // 249 names the clone.
     EXPECT_FALSE(run(a, {AI_IFChrDoesNotExist, 249, L}));
+}
+
+// Stage 33's list of every opcode with filler arguments (chr ids, pads,
+// lists and models that mostly name nothing), run from each of its commands
+// by a chr and by a vehicle: every command is carried out or stepped over
+// without harm, and the object's list says once that it holds chr commands.
+TEST_F(AiChrWorld, EveryOpcodeWithFillerArguments) {
+    LEVEL_NEEDS_TEST_CART();
+    load33();
+    ASSERT_NE(b, nullptr);
+    u8 *every = ailistFindById(TC_DAM_AILIST_EVERY);
+    ASSERT_NE(every, nullptr);
+    VehichleRecord v = {};
+    v.base.header.type = PROPDEF_VEHICHLE;
+    std::string out;
+    s32 commands = 0;
+    for (s32 at = 0; at >= 0; at = ailistNext(every, at), commands++) {
+        b->ailist = (AIRecord *)every;
+        b->aioffset = (u16)at;
+        b->actiontype = ACT_STAND;
+        v.ai.ailist.list = every;
+        v.ai.aioffset = (u16)at;
+        out += captured(2, [&] {
+            captured(1, [&] {
+                ai(b, AI_KIND_CHR);
+                ai(&v, AI_KIND_OBJ);
+            });
+        });
+    }
+    EXPECT_GT(commands, AI_CMD_COUNT);
+    const std::string skipped = "qv: ai: object list " + std::to_string(TC_DAM_AILIST_EVERY) + ": command ";
+    const size_t first = out.find(skipped);
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find(skipped, first + 1), std::string::npos) << out;
 }
 
 // An alarm is pressed only where a healthy object stands at the pad (9000:

@@ -1,7 +1,7 @@
 // The AI interpreter's chr commands: flow, random numbers, self's actions and
 // tests, perception, movement, combat, self's settings and flags, other
 // chrs, the timer, and new chrs, weapons and hats. Arguments are read from
-// the list's big-endian bytes as the commands run.
+// the list's big-endian bytes as the commands run (aiArgU16 and friends).
 #include "game/chr/ai.h"
 
 #include "game/chr/aichr_needs.h"
@@ -56,16 +56,6 @@
 
 namespace {
 
-u32 be16(const u8 *p) {
-    return (u32)p[0] << 8 | p[1];
-}
-u32 be24(const u8 *p) {
-    return (u32)p[0] << 16 | (u32)p[1] << 8 | p[2];
-}
-u32 be32(const u8 *p) {
-    return (u32)p[0] << 24 | (u32)p[1] << 16 | (u32)p[2] << 8 | p[3];
-}
-
 // A conditional command: jump to its label when taken, else go on.
 void branch(AiRun *run, AiStep *step, bool taken, u8 label) {
     if (taken) {
@@ -107,7 +97,7 @@ s32 heldItem(PropRecord *prop) {
 // The aircraft's model plays animation anim of the aircraft table; numbers
 // outside it, and places without an animation, are ignored.
 void aircraftPlayAnimation(ObjectRecord *obj, const u8 *a) {
-    const u32 anim = be16(a), start = be16(a + 2), end = be16(a + 4);
+    const u32 anim = aiArgU16(a), start = aiArgU16(a + 2), end = aiArgU16(a + 4);
     const u8 merge = a[7];
     if (!obj->model || anim >= ANIMTABLE_LIST2_ENTRIES) return;
     const u32 entry = animation_table_ptrs2[anim];
@@ -465,7 +455,7 @@ bool flowCommand(AiRun *run, const u8 *cmd, AiStep *step) {
         *step = AI_STEP_END;
         return true;
     case AI_SetChrAiList: {
-        const s32 id = (s32)be16(a + 1);
+        const s32 id = (s32)aiArgU16(a + 1);
         u8 *list = ailistFindById(id);
         if (a[0] == 253) {
             dbgSetList(run, "SELF", id, list);
@@ -484,7 +474,7 @@ bool flowCommand(AiRun *run, const u8 *cmd, AiStep *step) {
         return true;
     }
     case AI_SetReturnAiList:
-        *returnList(run) = (s16)be16(a);
+        *returnList(run) = (s16)aiArgU16(a);
         return true;
     case AI_Return: {
         const s32 id = *returnList(run);
@@ -522,9 +512,9 @@ bool flowCommand(AiRun *run, const u8 *cmd, AiStep *step) {
         return true;
     case AI_PlayAnimation:
         if (self) {
-            const u32 start = be16(a + 2), end = be16(a + 4);
+            const u32 start = aiArgU16(a + 2), end = aiArgU16(a + 4);
             if (chrIsNotDeadOrShot(self))
-                chrlvPerformAnimationForActor(self, (s32)be16(a),
+                chrlvPerformAnimationForActor(self, (s32)aiArgU16(a),
                                               start == AI_ANIM_FRAME_NONE ? 0.0f : (f32)start,
                                               end == AI_ANIM_FRAME_NONE ? -1.0f : (f32)end, a[6], a[7]);
         } else if (run->obj->header.type == PROPDEF_AIRCRAFT) {
@@ -533,9 +523,9 @@ bool flowCommand(AiRun *run, const u8 *cmd, AiStep *step) {
         return true;
     case AI_SetMyPadPreset:
         if (self)
-            chrSetPadPreset(self, (s32)be16(a));
+            chrSetPadPreset(self, (s32)aiArgU16(a));
         else if (run->obj->header.type == PROPDEF_AIRCRAFT)
-            run->obj->pad = (s16)be16(a);
+            run->obj->pad = (s16)aiArgU16(a);
         return true;
 
     // Other chrs, by number.
@@ -563,17 +553,17 @@ bool flowCommand(AiRun *run, const u8 *cmd, AiStep *step) {
     case AI_IFChrDistanceToPadLessThanDecimeter:
     case AI_IFChrDistanceToPadGreaterThanDecimeter: {
         ChrRecord *chr = chrFindById(self, a[0]);
-        const f32 d = (f32)be16(a + 1) * AI_DISTANCE_UNIT;
+        const f32 d = (f32)aiArgU16(a + 1) * AI_DISTANCE_UNIT;
         bool taken = false;
         if (chr) {
-            const f32 dist = chrGetDistanceToPad(chr, (s32)be16(a + 3));
+            const f32 dist = chrGetDistanceToPad(chr, (s32)aiArgU16(a + 3));
             taken = cmd[0] == AI_IFChrDistanceToPadLessThanDecimeter ? d > dist : dist > d;
         }
         branch(run, step, taken, a[5]);
         return true;
     }
     case AI_IFChrInRoomWithPad:
-        branch(run, step, chrIfInPadRoom(self, a[0], (s32)be16(a + 1)) != 0, a[3]);
+        branch(run, step, chrIfInPadRoom(self, a[0], (s32)aiArgU16(a + 1)) != 0, a[3]);
         return true;
     case AI_ChrDropAllConcealedItems: {
         ChrRecord *chr = chrFindById(self, a[0]);
@@ -614,14 +604,14 @@ bool flowCommand(AiRun *run, const u8 *cmd, AiStep *step) {
         return true;
     }
     case AI_SetChrchrflags:
-        if (ChrRecord *chr = chrFindById(self, a[0])) chr->chrflags |= be32(a + 1);
+        if (ChrRecord *chr = chrFindById(self, a[0])) chr->chrflags |= aiArgU32(a + 1);
         return true;
     case AI_UnsetChrchrflags:
-        if (ChrRecord *chr = chrFindById(self, a[0])) chr->chrflags &= ~be32(a + 1);
+        if (ChrRecord *chr = chrFindById(self, a[0])) chr->chrflags &= ~aiArgU32(a + 1);
         return true;
     case AI_IFChrchrflagsHas: {
         ChrRecord *chr = chrFindById(self, a[0]);
-        const u32 f = be32(a + 1);
+        const u32 f = aiArgU32(a + 1);
         branch(run, step, chr && (chr->chrflags & f) == f, a[5]);
         return true;
     }
@@ -629,22 +619,22 @@ bool flowCommand(AiRun *run, const u8 *cmd, AiStep *step) {
         chrSetChrPreset2(self, a[0], a[1]);
         return true;
     case AI_SetChrPadPreset:
-        chrSetPadPresetByChrnum(self, a[0], (s32)be16(a + 1));
+        chrSetPadPresetByChrnum(self, a[0], (s32)aiArgU16(a + 1));
         return true;
     case AI_TRYTeleportingChrToPad:
-        branch(run, step, chrTryTeleportToPad(self, a[0], (s32)be16(a + 1)) != 0, a[3]);
+        branch(run, step, chrTryTeleportToPad(self, a[0], (s32)aiArgU16(a + 1)) != 0, a[3]);
         return true;
     case AI_ChrRemoveItemInHand:
         if (ChrRecord *chr = chrFindById(self, a[0])) chrSetWeaponFlag4(chr, a[1]);
         return true;
     case AI_TRYSpawningChrNextToChr: {
-        AIRecord *list = (AIRecord *)ailistFindById((s32)be16(a + 3));
-        PropRecord *made = chrSpawnAtChr(self, a[0], (s8)a[1], a[2], list, be32(a + 5));
+        AIRecord *list = (AIRecord *)ailistFindById((s32)aiArgU16(a + 3));
+        PropRecord *made = chrSpawnAtChr(self, a[0], (s8)a[1], a[2], list, aiArgU32(a + 5));
         branch(run, step, made != nullptr, a[9]);
         return true;
     }
     case AI_TRYCloningChr:
-        branch(run, step, chrTryClone(self, a[0], (s32)be16(a + 1)) != 0, a[3]);
+        branch(run, step, chrTryClone(self, a[0], (s32)aiArgU16(a + 1)) != 0, a[3]);
         return true;
     default:
         return false;
@@ -772,47 +762,47 @@ bool selfCommand(AiRun *run, ChrRecord *self, const u8 *cmd, AiStep *step) {
         branch(run, step, chrGetAngleFromJarn(self) > (f32)a[0] * AI_ANGLE_UNIT, a[1]);
         return true;
     case AI_IFMyDistanceToJarnLessThanDecimeter:
-        branch(run, step, (f32)be16(a) * AI_DISTANCE_UNIT > chrGetDistanceToJarn(self), a[2]);
+        branch(run, step, (f32)aiArgU16(a) * AI_DISTANCE_UNIT > chrGetDistanceToJarn(self), a[2]);
         return true;
     case AI_IFMyDistanceToJarnGreaterThanDecimeter:
-        branch(run, step, chrGetDistanceToJarn(self) > (f32)be16(a) * AI_DISTANCE_UNIT, a[2]);
+        branch(run, step, chrGetDistanceToJarn(self) > (f32)aiArgU16(a) * AI_DISTANCE_UNIT, a[2]);
         return true;
     case AI_IFMyDistanceToChrLessThanDecimeter:
         // A chr that does not exist is at distance 0.
-        branch(run, step, (f32)be16(a) * AI_DISTANCE_UNIT > chrGetDistanceToChr(self, a[2]), a[3]);
+        branch(run, step, (f32)aiArgU16(a) * AI_DISTANCE_UNIT > chrGetDistanceToChr(self, a[2]), a[3]);
         return true;
     case AI_IFMyDistanceToChrGreaterThanDecimeter:
-        branch(run, step, chrGetDistanceToChr(self, a[2]) > (f32)be16(a) * AI_DISTANCE_UNIT, a[3]);
+        branch(run, step, chrGetDistanceToChr(self, a[2]) > (f32)aiArgU16(a) * AI_DISTANCE_UNIT, a[3]);
         return true;
     case AI_IFJarnDistanceToPadLessThanDecimeter:
         branch(run, step,
-               (f32)be16(a) * AI_DISTANCE_UNIT > chrGetDistanceFromJarnToPad(self, (s32)be16(a + 2)), a[4]);
+               (f32)aiArgU16(a) * AI_DISTANCE_UNIT > chrGetDistanceFromJarnToPad(self, (s32)aiArgU16(a + 2)), a[4]);
         return true;
     case AI_IFJarnDistanceToPadGreaterThanDecimeter:
         branch(run, step,
-               chrGetDistanceFromJarnToPad(self, (s32)be16(a + 2)) > (f32)be16(a) * AI_DISTANCE_UNIT, a[4]);
+               chrGetDistanceFromJarnToPad(self, (s32)aiArgU16(a + 2)) > (f32)aiArgU16(a) * AI_DISTANCE_UNIT, a[4]);
         return true;
     case AI_IFJarnInRoomWithPad:
-        branch(run, step, check_if_actor_is_at_preset(self, (s32)be16(a)) != 0, a[2]);
+        branch(run, step, check_if_actor_is_at_preset(self, (s32)aiArgU16(a)) != 0, a[2]);
         return true;
     case AI_IFRoomWithPadIsOnScreen: {
-        PadRecord *p = chrFindPad(self, (s32)be16(a));
+        PadRecord *p = chrFindPad(self, (s32)aiArgU16(a));
         branch(run, step, p && roomDrawn(p->stan), a[2]);
         return true;
     }
 
     // Movement.
     case AI_RunToPad:
-        chrGoToPad(self, (s32)be16(a), SPEED_RUN);
+        chrGoToPad(self, (s32)aiArgU16(a), SPEED_RUN);
         return true;
     case AI_RunToPadPreset:
         chrGoToPad(self, self->padpreset1, SPEED_RUN);
         return true;
     case AI_WalkToPad:
-        chrGoToPad(self, (s32)be16(a), SPEED_WALK);
+        chrGoToPad(self, (s32)aiArgU16(a), SPEED_WALK);
         return true;
     case AI_SprintToPad:
-        chrGoToPad(self, (s32)be16(a), SPEED_SPRINT);
+        chrGoToPad(self, (s32)aiArgU16(a), SPEED_SPRINT);
         return true;
     case AI_StartPatrol:
         if_actor_able_set_on_path(self, pathFindById(a[0]));
@@ -839,7 +829,7 @@ bool selfCommand(AiRun *run, ChrRecord *self, const u8 *cmd, AiStep *step) {
     case AI_TRYFindCover:
         return true; // never taken
     case AI_TRYSettingMyPresetToChrWithinDistanceDecimeter:
-        branch(run, step, chrSetChrPresetToNearbyChr(self, (f32)be16(a) * AI_DISTANCE_UNIT), a[2]);
+        branch(run, step, chrSetChrPresetToNearbyChr(self, (f32)aiArgU16(a) * AI_DISTANCE_UNIT), a[2]);
         return true;
     case AI_TRYUnknown6e:
         branch(run, step, check_2328_preset_set_with_method(self, a[0]), a[1]);
@@ -868,26 +858,26 @@ bool selfCommand(AiRun *run, ChrRecord *self, const u8 *cmd, AiStep *step) {
         branch(run, step, free && actor_rolls_fires_crouched(self), a[0]);
         return true;
     case AI_TRYFireOrAimAtTarget:
-        branch(run, step, free && actor_aim_at_actor(self, (s32)be16(a), (s32)be16(a + 2)), a[4]);
+        branch(run, step, free && actor_aim_at_actor(self, (s32)aiArgU16(a), (s32)aiArgU16(a + 2)), a[4]);
         return true;
     case AI_TRYFireOrAimAtTargetKneel:
-        branch(run, step, free && actor_kneel_aim_at_actor(self, (s32)be16(a), (s32)be16(a + 2)), a[4]);
+        branch(run, step, free && actor_kneel_aim_at_actor(self, (s32)aiArgU16(a), (s32)aiArgU16(a + 2)), a[4]);
         return true;
     case AI_TRYFireOrAimAtTargetUpdate:
-        branch(run, step, free && actor_fire_or_aim_at_target_update(self, (s32)be16(a), (s32)be16(a + 2)),
+        branch(run, step, free && actor_fire_or_aim_at_target_update(self, (s32)aiArgU16(a), (s32)aiArgU16(a + 2)),
                a[4]);
         return true;
     case AI_TRYFacingTarget:
-        branch(run, step, free && check_set_actor_standing_still(self, (s32)be16(a), (s32)be16(a + 2)), a[4]);
+        branch(run, step, free && check_set_actor_standing_still(self, (s32)aiArgU16(a), (s32)aiArgU16(a + 2)), a[4]);
         return true;
     case AI_TRYThrowingGrenade:
         branch(run, step, actor_draws_throws_grenade_at_player_if_possible(self) != 0, a[0]);
         return true;
     case AI_TRYDroppingItem:
-        branch(run, step, chrDropItem(self, (s32)be16(a), a[2]) != 0, a[3]);
+        branch(run, step, chrDropItem(self, (s32)aiArgU16(a), a[2]) != 0, a[3]);
         return true;
     case AI_TRYTriggeringAlarmAtPad:
-        branch(run, step, chrTryStartAlarm(self, (s32)be16(a)) != 0, a[2]);
+        branch(run, step, chrTryStartAlarm(self, (s32)aiArgU16(a)) != 0, a[2]);
         return true;
 
     // Self's settings.
@@ -922,7 +912,7 @@ bool selfCommand(AiRun *run, ChrRecord *self, const u8 *cmd, AiStep *step) {
         branch(run, step, self->alertness < self->random, a[0]);
         return true;
     case AI_SetMyHearingScale:
-        self->hearingscale = (f32)be16(a) / 1000.0f;
+        self->hearingscale = (f32)aiArgU16(a) / 1000.0f;
         return true;
     case AI_SetMyVisionRange:
         self->visionrange = (f32)a[0];
@@ -934,10 +924,10 @@ bool selfCommand(AiRun *run, ChrRecord *self, const u8 *cmd, AiStep *step) {
         self->chrnum = a[0];
         return true;
     case AI_SetMyHealthTotal:
-        chrSetMaxDamage(self, (f32)be16(a) * 0.1f);
+        chrSetMaxDamage(self, (f32)aiArgU16(a) * 0.1f);
         return true;
     case AI_SetMyArmour:
-        chrAddHealth(self, (f32)be16(a) * 0.1f);
+        chrAddHealth(self, (f32)aiArgU16(a) * 0.1f);
         return true;
     case AI_SetMySpeedRating:
         self->speedrating = (s8)a[0];
@@ -963,13 +953,13 @@ bool selfCommand(AiRun *run, ChrRecord *self, const u8 *cmd, AiStep *step) {
         branch(run, step, (self->flags2 & a[0]) != 0, a[1]);
         return true;
     case AI_SetMychrflags:
-        self->chrflags |= be32(a);
+        self->chrflags |= aiArgU32(a);
         return true;
     case AI_UnsetMychrflags:
-        self->chrflags &= ~be32(a);
+        self->chrflags &= ~aiArgU32(a);
         return true;
     case AI_IFMychrflagsHas:
-        branch(run, step, (self->chrflags & be32(a)) == be32(a), a[4]);
+        branch(run, step, (self->chrflags & aiArgU32(a)) == aiArgU32(a), a[4]);
         return true;
 
     // The timer.
@@ -990,25 +980,25 @@ bool selfCommand(AiRun *run, ChrRecord *self, const u8 *cmd, AiStep *step) {
         branch(run, step, !(self->hidden & CHRHIDDEN_TIMER_ACTIVE), a[0]);
         return true;
     case AI_IFMyTimerLessThanTicks:
-        branch(run, step, (f32)be24(a) / 60.0f > (f32)self->timer60 / 60.0f, a[3]);
+        branch(run, step, (f32)aiArgU24(a) / 60.0f > (f32)self->timer60 / 60.0f, a[3]);
         return true;
     case AI_IFMyTimerGreaterThanTicks:
-        branch(run, step, (f32)self->timer60 / 60.0f > (f32)be24(a) / 60.0f, a[3]);
+        branch(run, step, (f32)self->timer60 / 60.0f > (f32)aiArgU24(a) / 60.0f, a[3]);
         return true;
 
     // New chrs, weapons and hats.
     case AI_TRYSpawningChrAtPad: {
-        AIRecord *list = (AIRecord *)ailistFindById((s32)be16(a + 4));
-        PropRecord *made = chrSpawnAtPad(self, a[0], (s8)a[1], (s32)be16(a + 2), list, be32(a + 6));
+        AIRecord *list = (AIRecord *)ailistFindById((s32)aiArgU16(a + 4));
+        PropRecord *made = chrSpawnAtPad(self, a[0], (s8)a[1], (s32)aiArgU16(a + 2), list, aiArgU32(a + 6));
         branch(run, step, made != nullptr, a[10]);
         return true;
     }
     case AI_TRYGiveMeItem:
-        branch(run, step, chrTryGiveItem(self, (s32)be16(a), a[2], be32(a + 3)) != nullptr, a[7]);
+        branch(run, step, chrTryGiveItem(self, (s32)aiArgU16(a), a[2], aiArgU32(a + 3)) != nullptr, a[7]);
         return true;
     case AI_TRYGiveMeHat: {
         PropRecord *hat =
-            self->prop && self->model ? hatCreateForChr(self, (s32)be16(a), be32(a + 2)) : nullptr;
+            self->prop && self->model ? hatCreateForChr(self, (s32)aiArgU16(a), aiArgU32(a + 2)) : nullptr;
         branch(run, step, hat != nullptr, a[6]);
         return true;
     }
