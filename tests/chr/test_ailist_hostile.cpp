@@ -5,6 +5,7 @@
 // a file of one pad and no bound pads does not hold.
 #include <gtest/gtest.h>
 
+#include "chr/ai_setup_fixture.h"
 #include "core/memp_fixture.h"
 
 #include "game/chr/ailist.h"
@@ -23,44 +24,6 @@
 
 namespace {
 
-// Header words: path waypoints, waypoint groups, intro, propDefs, patrol
-// paths, AI lists, pads, bound pads, pad names, bound pad names.
-enum { HDR_AILISTS = 5, HDR_PADS = 6, HDR_WORDS = 10 };
-
-// A setup of one pad, list 0x0402 (a whole list naming pads 9999 and 10050)
-// and list 0x0403, whose bytes end the file.
-std::vector<uint8_t> hostileSetup(const std::vector<uint8_t> &tail) {
-    TcLevelWriter w;
-    uint32_t hdr[HDR_WORDS];
-    for (uint32_t &h : hdr) h = w.reserve32();
-    const uint32_t name = w.pos();
-    w.keepBytes((const uint8_t *)"p1a", 4);
-    w.align(4);
-    w.patch32(hdr[HDR_PADS], w.pos());
-    for (int k = 0; k < 9; k++) w.f32(k == 4 ? 1.0f : 0.0f); // pos, up (0, 1, 0), look
-    w.u32(name);
-    w.u32(0);
-    w.zeros(44);
-    const uint8_t whole[] = {AI_IFJarnInRoomWithPad, 0x27, 0x0F, 1,   // pad 9999
-                             AI_SfxEmitFromPad, 0, 0x27, 0x42, 0, 1, // pad 10050
-                             AI_Label, 1, AI_EndList};
-    const uint32_t wholeAt = w.pos();
-    w.keepBytes(whole, sizeof whole);
-    w.align(4);
-    w.patch32(hdr[HDR_AILISTS], w.pos());
-    w.u32(wholeAt);
-    w.u32(0x0402);
-    const uint32_t tailRow = w.pos();
-    w.u32(0);
-    w.u32(0x0403);
-    w.zeros(8);
-    w.patch32(tailRow, w.pos());
-    w.keepBytes(tail.data(), tail.size());
-    // In the order the game reads once a file is converted (the header and
-    // the tables' links stay offsets; the list bytes are never converted).
-    return w.finish().native;
-}
-
 class AiListHostile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -68,19 +31,7 @@ protected:
         ailistResetLog();
     }
     void TearDown() override { ailistResetLog(); }
-    // Loads the file from a block of exactly its size. The blocks stay for
-    // the process: the loader's tables keep pointing into the last one.
-    void load(const std::vector<uint8_t> &bytes) {
-        static std::vector<std::unique_ptr<u8[]>> blocks;
-        blocks.emplace_back(new u8[bytes.size()]);
-        file = blocks.back().get();
-        memcpy(file, bytes.data(), bytes.size());
-        testing::internal::CaptureStderr();
-        testing::internal::CaptureStdout();
-        setupLoadFromMemory(33, file, (u32)bytes.size());
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
-    }
+    void load(const std::vector<uint8_t> &bytes) { file = aiSetupLoad(bytes); }
     TestBanks banks;
     u8 *file = nullptr;
 };
@@ -98,7 +49,7 @@ TEST_F(AiListHostile, ListsEndingWithTheFileStopThere) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        load(hostileSetup(c.tail));
+        load(aiSetupWithTail(c.tail));
         ailistResetLog();
         const u8 *list = ailistFindById(0x0403);
         ASSERT_NE(list, nullptr);
@@ -119,7 +70,7 @@ TEST_F(AiListHostile, ListsEndingWithTheFileStopThere) {
 }
 
 TEST_F(AiListHostile, PadsTheTablesDoNotHold) {
-    load(hostileSetup({AI_EndList}));
+    load(aiSetupWithTail({AI_EndList}));
     ASSERT_EQ(setupPadCount(), 1);
     ASSERT_EQ(setupBoundPadCount(), 0);
     const u8 *list = ailistFindById(0x0402);

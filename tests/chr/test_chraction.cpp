@@ -5,6 +5,7 @@
 // distances, kneeling and scripted animations.
 #include "chr/chr_fixture.h"
 
+#include "game/chr/aicmds.h"
 #include "game/chr/chraction.h"
 #include "game/model/animtable.h"
 #include "game/player/player.h"
@@ -20,6 +21,16 @@
 #include <vector>
 
 namespace {
+
+// A list that counts its runs in the running chr's morale: each run goes
+// back to the label, adds 1 and yields.
+const u8 kCountRuns[] = {AI_Label, 1, AI_AddToMyMorale, 1, AI_Yield, AI_GotoFirst, 1, AI_EndList};
+
+void countRuns(ChrRecord *chr) {
+    chr->ailist = (AIRecord *)kCountRuns;
+    chr->aioffset = 0;
+    chr->morale = 0;
+}
 
 class ChrAction : public ChrStage {
   protected:
@@ -74,9 +85,10 @@ TEST_F(ChrAction, PausedUpdatesChangeNothing) {
     c->hidden |= CHRHIDDEN_TIMER_ACTIVE;
     ChrRecord globals[1] = {};
     globals[0].actiontype = ACT_NULL;
+    countRuns(c);
+    countRuns(&globals[0]);
     g_ActiveChrs = globals;
     g_ActiveChrsCount = 1;
-    const s32 runs = g_ChrStandinAiRuns;
     for (s32 clock : {0, -1}) {
         ticks(clock);
         output([&] {
@@ -86,7 +98,7 @@ TEST_F(ChrAction, PausedUpdatesChangeNothing) {
         EXPECT_EQ(c->actiontype, ACT_INIT);
         EXPECT_EQ(c->sleep, 3);
         EXPECT_EQ(c->timer60, 0);
-        EXPECT_EQ(g_ChrStandinAiRuns, runs);
+        EXPECT_EQ(c->morale + globals[0].morale, 0);
     }
 }
 
@@ -97,19 +109,20 @@ TEST_F(ChrAction, SleepCounter) {
     ChrRecord *c = spawn();
     ASSERT_NE(c, nullptr);
     c->sleep = 50;
+    countRuns(c);
     ticks(2);
-    s32 runs = g_ChrStandinAiRuns;
+    s32 runs = c->morale;
     output([&] { chrlvActionTick(c); });
-    EXPECT_EQ(g_ChrStandinAiRuns, runs + 1);
+    EXPECT_EQ(c->morale, runs + 1);
     EXPECT_EQ(c->actiontype, ACT_STAND);
     EXPECT_TRUE(c->chrflags & CHRFLAG_INIT);
 
     c->sleep = 5;
-    runs = g_ChrStandinAiRuns;
+    runs = c->morale;
     const s32 want[] = {3, 1, 0};
     for (s32 i = 0; i < 3; i++) {
         output([&] { chrlvActionTick(c); });
-        EXPECT_EQ(g_ChrStandinAiRuns, runs + (i == 2 ? 1 : 0)) << i;
+        EXPECT_EQ(c->morale, runs + (i == 2 ? 1 : 0)) << i;
         if (i < 2) {
             EXPECT_EQ(c->sleep, want[i]) << i;
         }
@@ -120,15 +133,15 @@ TEST_F(ChrAction, SleepCounter) {
     c->hidden |= CHRHIDDEN_TIMER_ACTIVE;
     c->timer60 = 0;
     ticks(3);
-    runs = g_ChrStandinAiRuns;
+    runs = c->morale;
     chrlvActionTick(c);
     EXPECT_EQ(c->sleep, 126);  // -130 as a byte
-    EXPECT_EQ(g_ChrStandinAiRuns, runs);
+    EXPECT_EQ(c->morale, runs);
     EXPECT_EQ(c->timer60, 3);
     // The always-think flag runs the list whatever the counter.
     c->chrflags |= CHRFLAG_00040000;
     chrlvActionTick(c);
-    EXPECT_EQ(g_ChrStandinAiRuns, runs + 1);
+    EXPECT_EQ(c->morale, runs + 1);
     EXPECT_EQ(c->sleep, 0);
     EXPECT_EQ(c->chrseeshot, -1);
 }
@@ -161,10 +174,12 @@ TEST_F(ChrAction, GovernorOnAlternateTicks) {
         chrActionResetSwitches();
         ticks(k.clock);
         std::string got;
+        for (ChrRecord &g : globals) countRuns(&g);
         for (s32 t = 0; t < 8; t++) {
-            const s32 before = g_ChrStandinAiRuns;
+            const s32 before = globals[0].morale + globals[1].morale;
             chrlvAllChrTick();
-            got += g_ChrStandinAiRuns - before == 2 ? '1' : g_ChrStandinAiRuns == before ? '0' : '?';
+            const s32 ran = globals[0].morale + globals[1].morale - before;
+            got += ran == 2 ? '1' : ran == 0 ? '0' : '?';
             EXPECT_LE(portAiGovAcc[0], 1);
         }
         EXPECT_EQ(got, k.pattern);

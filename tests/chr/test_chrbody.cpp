@@ -348,7 +348,8 @@ TEST_F(ChrBodies, ClearSpotSearch) {
 }
 
 // Two loads with one seed run 600 level ticks alike: every draw the stand
-// states and the wall checks make happens in the same order.
+// states, the wall checks and guard A's patrol (its list starts it) make
+// happens in the same order.
 TEST_F(ChrBodies, TwoSeededLoadsRunAlike) {
     LEVEL_NEEDS_TEST_CART();
     const s32 savedClock = g_ClockTimer;
@@ -381,7 +382,8 @@ TEST_F(ChrBodies, TwoSeededLoadsRunAlike) {
     }
     g_ClockTimer = savedClock;
     g_randomSeed = savedSeed;
-    EXPECT_NE(runs[0].find("2 act=1 "), std::string::npos) << runs[0];
+    EXPECT_NE(runs[0].find("2 act=14 "), std::string::npos) << runs[0];
+    EXPECT_NE(runs[0].find("3 act=1 "), std::string::npos) << runs[0];
     EXPECT_EQ(runs[0], runs[1]);
 }
 

@@ -1,7 +1,7 @@
 // Stage 33's guards in the real program (320 frames at one tick a frame):
 // the pads' floor tiles resolve, the setup's guards stand at their pads by
-// the 301st level tick with their lists where they were left, and the two
-// refused guards are reported.
+// the 301st level tick (guard A on the patrol its list starts) with their
+// lists where they yielded, and the two refused guards are reported.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_util.h"
@@ -60,7 +60,8 @@ TEST_F(ChrRun, GuardsStandAtTheirPads) {
     EXPECT_NE(o.find("qv: padrc n/rc/tile 5.00 0.00 0.00\n"), std::string::npos) << o;
 
     // Slots in the setup's order: the placeholder, A, B, E (C and D are not
-    // made). All four stand (act 1) where their pads put them.
+    // made). The three whose lists only wait stand (act 1) where their pads
+    // put them; A's list put it on its patrol (act 14).
     struct Want {
         int slot, chrnum, pad;
     } const wants[] = {{0, 1, 4}, {1, 2, TC_DAM_PAD_GUARD_A}, {2, 3, TC_DAM_PAD_GUARD_B}, {3, 5, TC_DAM_PAD_GUARD_E}};
@@ -71,13 +72,19 @@ TEST_F(ChrRun, GuardsStandAtTheirPads) {
         char num[16];
         snprintf(num, sizeof num, "num=%4d ", w.chrnum);
         EXPECT_NE(line.find(num), std::string::npos) << line;
+        if (w.pad == TC_DAM_PAD_GUARD_A) {
+            EXPECT_NE(line.find("act=14 pos=("), std::string::npos) << line;
+            continue;
+        }
         const TcDamPad &pad = kTcDamPads[w.pad];
         EXPECT_NE(line.find("act= 1 pos=(" + worldInt(pad.pos[0]) + ","), std::string::npos) << line;
         EXPECT_NE(line.find("," + worldInt(pad.pos[2]) + ") "), std::string::npos) << line;
     }
     EXPECT_EQ(secondDump(o, 4), "") << o;
-    // A's list waits at its first command: the patrol start.
-    const size_t a = o.find("qv: chr  1 aicmd=0x20 ", o.find(secondDump(o, 1)));
+    // A's list started the patrol and waits after its yield, at the sight
+    // test it runs once an update.
+    EXPECT_NE(secondDump(o, 1).find(" aioff=5 "), std::string::npos) << o;
+    const size_t a = o.find("qv: chr  1 aicmd=0x32 ", o.find(secondDump(o, 1)));
     EXPECT_NE(a, std::string::npos) << o;
     // C and D: only the record check's lines.
     EXPECT_NE(o.find("qv: setup lint: guard 27 (chrnum 4, pad 500) did not spawn\n"), std::string::npos) << o;

@@ -29,6 +29,8 @@ typedef struct AiRun {
     s32 label;                // AI_STEP_JUMP: the label id
     s32 labelFrom;            // AI_STEP_JUMP: where the search starts
     u8 *switchTo;             // AI_STEP_SWITCH: the list to go on in
+    u8 objRandom;             // an object's random byte (objects keep none
+                              // between calls: 0 at the start of each)
 } AiRun;
 
 // The chr commands (flow, random numbers, self's actions, tests, movement,

@@ -124,6 +124,19 @@ static s32 aiStep(const u8 *list, u32 offset, u32 room) {
     return (s32)offset + size;
 }
 
+s32 ailistWholeSize(const u8 *list, s32 offset, u32 room) {
+    if (!list || offset < 0) return 0;
+    const u32 at = (u32)offset;
+    if (at >= room) return 0;
+    const u8 op = list[at];
+    if (op == AI_PRINT) {
+        const u8 *zero = (const u8 *)memchr(list + at + 1, 0, room - at - 1);
+        return zero ? 2 + (s32)(zero - (list + at + 1)) : 0;
+    }
+    const u32 size = op < AI_CMD_COUNT ? kAiCmdLen[op] : 1;
+    return size <= room - at ? (s32)size : 0;
+}
+
 s32 ailistNext(const u8 *list, s32 offset) {
     if (!list || offset < 0) return -1;
     return aiStep(list, (u32)offset, ailistRoom(list));

@@ -27,6 +27,9 @@ extern const u32 g_GlobalAIListBytes[AI_GLOBAL_LIST_COUNT];
 s32 chraiitemsize(const u8 *list, s32 offset);
 // The bytes from list to the end of its container.
 u32 ailistRoom(const u8 *list);
+// The length of the command at offset when all of it lies within room bytes
+// of the list (ailistRoom; an AI_PRINT with its zero byte), else 0.
+s32 ailistWholeSize(const u8 *list, s32 offset, u32 room);
 // The offset of the command after the one at offset, or -1 when the command
 // is AI_EndList or the walk reaches the container's end (logged once per list).
 s32 ailistNext(const u8 *list, s32 offset);

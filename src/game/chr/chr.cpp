@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "deb.h"
+#include "game/chr/ai.h"
 #include "game/core/dyn.h"
 #include "game/model/anim.h"
 #include "game/model/modelhit.h"
@@ -57,6 +58,7 @@ void init_guards(void) {
     g_NumChrSlots = 0;
     g_ActiveChrs = nullptr;
     g_ActiveChrsCount = 0;
+    aiResetLog(); // each stage says once what its lists do wrong
     init_obj_register_difficulty_vals();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "console/os.h"
+#include "game/chr/ai.h"
 #include "game/chr/chr.h"
 #include "game/chr/chrsight.h"
 
@@ -117,10 +118,6 @@ f32 chrlvPathingCollisionRelated(struct PropRecord *prop, f32 angle, f32 maxdist
 
 // --- What the states ask of code not built yet (weak stand-ins) --------------------------------
 
-// The AI interpreter: runs the character's list (the stand-in counts the
-// runs and changes nothing).
-void ai(ChrRecord *chr, s32 proptype);
-extern s32 g_ChrStandinAiRuns;
 void chrlvTickDie(ChrRecord *chr);
 void chrlvTickArgh(ChrRecord *chr);
 void chrlvTickPreArgh(ChrRecord *chr);

@@ -17,6 +17,3 @@ s32 chrlvRayPassesNearPoint(const coord3d *point, const coord3d *dir, const coor
 // the step and within range of its line; a chr that did not move arrives
 // within range.
 s32 chrlvIsArrivingLaterallyAtPos(const coord3d *prev, const coord3d *cur, const coord3d *target, f32 range);
-// Runs the AI list of a character, vehicle or aircraft until it yields (a
-// stand-in until the interpreter exists: it runs nothing).
-void ai(void *record, s32 kind);

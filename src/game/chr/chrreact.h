@@ -95,5 +95,7 @@ void triggered_on_shot_hit(ChrRecord *chr, coord3d *direction, f32 angle, s32 hi
 void chrlvIterateGuardSeeShotDie(ChrRecord *chr, s32 died);
 // Marks every carried item but the hat and the held weapons dropped.
 void chrDropItems(ChrRecord *chr);
+
+// --- The interpreter's test (aichr.cpp) ----------------------------------------------------------
 // Standing still, at the end of a scripted animation, or patrolling.
 s32 chrHasStoppedOrPatroling(ChrRecord *chr);

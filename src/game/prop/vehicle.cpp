@@ -1,6 +1,7 @@
 // Vehicles and aircraft (see vehicle.h).
 #include "game/prop/vehicle.h"
 
+#include "game/chr/ai.h"
 #include "game/chr/chrlvquery.h"
 #include "game/core/frametiming.h"
 #include "game/level/lvl.h"
