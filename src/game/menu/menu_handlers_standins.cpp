@@ -18,8 +18,6 @@
 
 WEAK s32 current_mp_stage_highlighted;
 
-STANDIN_MENU(init_menu15_cheat, update_menu15_cheat, interface_menu15_cheat, constructor_menu15_cheat)
-
 STANDIN_VOID(init_menu0E_mpoptions)
 STANDIN_VOID(init_menu0f_mpcharsel)
 STANDIN_VOID(init_menu10_mphandicap)
