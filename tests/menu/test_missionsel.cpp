@@ -8,6 +8,9 @@
 
 #include "game/menu/menu_handlers.h"
 #include "game/menu/menudriver.h"
+#include "game/menu/walletmodel.h"
+#include "game/model/modelinst.h"
+#include "game/model/modeltypes.h"
 #include "solo_fixture.h"
 #include "text_fixture.h"
 
@@ -261,6 +264,55 @@ TEST_F(MissionSelect, HeadingLinesStayInsideTheirBuffer) {
     EXPECT_EQ(textAt(55, 119).rfind("PART ii: ", 0), 0u) << textAt(55, 119);
     EXPECT_EQ(textAt(55, 103).rfind("CHAPTER 1: xxx", 0), 0u) << textAt(55, 103);
     EXPECT_NE(textAt(55, 87), "") << "the difficulty line";
+}
+
+} // namespace
+
+namespace {
+
+// The first collision list under a node (depth first), or null.
+ModelNode *collisionListUnder(ModelNode *n, int depth = 0) {
+    for (; n && depth < 8; n = n->Next) {
+        if (MODELNODE_KIND(n) == MODELNODE_OPCODE_DLCOLLISION) return n;
+        if (ModelNode *c = collisionListUnder(n->Child, depth + 1)) return c;
+    }
+    return nullptr;
+}
+
+TEST_F(MissionSelect, MissionPicturesAreRecolouredInAFrameCopy) {
+    LEVEL_NEEDS_TEST_CART();
+    modelmgrResetSlotCounts();
+    modelmgrAllocateModelSlots(0);
+    modelmgrAllocateAnimModelSlots(0);
+    quiet([] { load_walletjarn(); });
+    Model *m = walletinst[0];
+    ASSERT_NE(m, nullptr);
+    ModelNode *list = m->obj->Switches[21];
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(MODELNODE_KIND(list), (u32)MODELNODE_OPCODE_DLCOLLISION) << "switch entry 21 names the pictures' list";
+    ASSERT_EQ(collisionListUnder(m->obj->Switches[SW_PICS]->Child), list) << "which switch 20 shows";
+    const ModelRoData_DisplayList_CollisionRecord *r = &list->Data->DisplayListCollision;
+    ASSERT_EQ(r->numVertices, 80);
+    const u8 romRed = r->Vertices[0].rgba[0];
+
+    for (s32 mission = 0; mission < 4; mission++) progress(0, mission, DIFFICULTY_AGENT);
+    cursorAt(73, 62);
+    tick(interface_menu07_missionsel);
+    const Vertex *copy = (const Vertex *)(uintptr_t)modelGetNodeRwData(m, list)[0];
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, r->Vertices) << "a copy in frame memory";
+    EXPECT_EQ(r->Vertices[0].rgba[0], romRed) << "the file's vertices keep their colour";
+    for (s32 mission = 0; mission < 20; mission++) {
+        const u8 want = mission == 0 ? 255 : mission <= 4 ? 110 : 15;
+        const u8 alpha = mission == 0 ? 245 : 255;
+        for (s32 v = 0; v < 4; v++) {
+            const Vertex &x = copy[mission * 4 + v];
+            EXPECT_EQ(x.rgba[0], want) << mission;
+            EXPECT_EQ(x.rgba[2], want) << mission;
+            EXPECT_EQ(x.rgba[3], alpha) << mission;
+        }
+    }
+    EXPECT_EQ(modelGetNodeRwData(m, m->obj->Switches[SW_PICS])[0], 1u) << "the pictures' switch is on";
 }
 
 } // namespace

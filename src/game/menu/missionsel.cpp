@@ -264,21 +264,25 @@ static ModelNode *msFindNode(ModelNode *from, u32 kind) {
     return nullptr;
 }
 
-// The mission pictures under switch 21, copied into this frame's memory and
-// coloured by what each mission offers.
+// The mission pictures: the vertex group that switch entry 21 names (the
+// list itself, or the first list under it), copied into this frame's memory
+// and coloured by what each mission offers. Turning every switch off
+// clears the list's vertex word, so it is set again every tick, to the
+// file's own vertices when no copy can be had.
 static void msRecolourPictures(s32 highlighted) {
     Model *m = walletinst[0];
     if (!m || !m->obj || !m->obj->Switches || m->obj->numSwitches <= MS_SW_MISSION_PICS) return;
-    ModelNode *sw = m->obj->Switches[MS_SW_MISSION_PICS];
-    if (!sw || !sw->Data) return;
-    ModelNode *list = msFindNode(sw->Data->Switch.Controls, MODELNODE_OPCODE_DLCOLLISION);
+    ModelNode *list = msFindNode(m->obj->Switches[MS_SW_MISSION_PICS], MODELNODE_OPCODE_DLCOLLISION);
     if (!list || !list->Data) return;
     const ModelRoData_DisplayList_CollisionRecord *r = &list->Data->DisplayListCollision;
     u32 *rw = modelGetNodeRwData(m, list);
     if (!rw || !r->Vertices || r->numVertices <= 0) return;
     const s32 count = r->numVertices;
     Vertex *copy = (Vertex *)dynAllocateVertices(count);
-    if (!copy) return;
+    if (!copy) {
+        rw[0] = (u32)(uintptr_t)r->Vertices;
+        return;
+    }
     memcpy(copy, r->Vertices, sizeof(Vertex) * (size_t)count);
     for (s32 mission = 0; mission < SOLO_STAGE_COUNT; mission++) {
         u8 c = MS_PIC_LOCKED, a = 255;
