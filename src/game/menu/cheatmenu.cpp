@@ -23,7 +23,6 @@ s32 cheathighlighted;
 s32 MP_menu_selected_option;
 
 #define CM_BUTTONS_GRAB 0xA000 // A, Z
-#define CM_BUTTON_B 0x4000
 #define CM_SFX_TAB 199
 #define CM_TEXT_ON 40051  // 39:115
 #define CM_TEXT_OFF 40052 // 39:116
@@ -155,10 +154,7 @@ void interface_menu15_cheat(void) {
         else MP_menu_selected_option = 1;
         soloMenuPlay(CM_SFX_TAB);
     }
-    if (soloMenuPressed(CM_BUTTON_B)) {
-        tab_prev_selected = 1;
-        soloMenuPlay(CM_SFX_TAB);
-    }
+    soloMenuBackPress();
     // 4.
     static const s32 kOn[] = {SW_TABS, SW_BLANK, 6};
     soloMenuSwitches(kOn, 3);

@@ -78,6 +78,12 @@ u16 soloMenuPressed(u16 mask) { return sIn->pressed(0, mask); }
 u16 soloMenuHeld(u16 mask) { return sIn->held(0, mask); }
 void soloMenuPlay(s32 sfx) { sndPlaySfx(g_sfxBankPtr, sfx, nullptr); }
 
+void soloMenuBackPress(void) {
+    if (!soloMenuPressed(MS_BUTTON_B)) return;
+    tab_prev_selected = 1;
+    soloMenuPlay(MS_SFX_TAB);
+}
+
 void soloMenuSetView(void) {
     viSetFovY(60.0f);
     viSetAspect(4.0f / 3.0f);
@@ -347,10 +353,7 @@ void interface_menu07_missionsel(void) {
             }
         }
     }
-    if (soloMenuPressed(MS_BUTTON_B)) {
-        tab_prev_selected = 1;
-        soloMenuPlay(MS_SFX_TAB);
-    }
+    soloMenuBackPress();
     frontUpdateControlStickPosition();
     // 5.
     if (tab_next_selected) {
@@ -445,10 +448,7 @@ void interface_menu08_difficulty(void) {
             soloMenuPlay(MS_SFX_DIFFICULTY);
         }
     }
-    if (soloMenuPressed(MS_BUTTON_B)) {
-        tab_prev_selected = 1;
-        soloMenuPlay(MS_SFX_TAB);
-    }
+    soloMenuBackPress();
     frontUpdateControlStickPosition();
     // 4.
     if (tab_next_selected) {

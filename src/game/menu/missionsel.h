@@ -59,6 +59,8 @@ void soloMenuSwitches(const s32 *on, s32 count);
 u16 soloMenuPressed(u16 mask);
 u16 soloMenuHeld(u16 mask);
 void soloMenuPlay(s32 sfx);
+// B selects the previous tab (sound 199).
+void soloMenuBackPress(void);
 // Text in the large bold font through frontPrintText; the pen x after it.
 Gfx *soloMenuText(Gfx *gdl, s32 x, s32 y, const char *text, u32 rgba, s32 *penAfter = nullptr);
 // A text's width and height in the large bold font.
