@@ -225,6 +225,18 @@ TEST_F(Results, TargetAndBestLines) {
         }
         EXPECT_EQ(line, c.line) << c.what;
     }
+    // Mission 1's target is at Prime Agent; K42 has none.
+    briefingpage = 2;
+    quiet([] { load_briefing_text_for_stage(); });
+    for (auto c : {std::pair<s32, const char *>{2, "02:05"}, {3, ""}}) {
+        selected_difficulty = c.first;
+        draw(constructor_menu0D_missioncomplete);
+        std::string line;
+        for (const TextDrawCall &t : texts()) {
+            if (t.x == 130 && t.y > 167 && t.y < 204) line = t.text;
+        }
+        EXPECT_EQ(line, c.second) << "difficulty " << c.first;
+    }
 }
 
 TEST_F(Results, NextAfterTheStatistics) {
