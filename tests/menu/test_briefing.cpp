@@ -12,6 +12,8 @@
 #include "game/player/jarndamage.h"
 #include "game/player/player.h"
 #include "game/player/stats.h"
+#include "game/model/modelinst.h"
+#include "game/menu/playeropts.h"
 #include "game/prop/objective.h"
 #include "solo_fixture.h"
 #include "text_fixture.h"
@@ -299,6 +301,45 @@ TEST_F(Results, AHeaderRowLoadsAndIndexesNothing) {
     tick(interface_menu0D_missioncomplete, 0x8000);
     EXPECT_EQ(maybe_prev_menu, MENU_MISSION_SELECT);
     EXPECT_EQ(menu_update, -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Results, TheFirstMenuAfterAStageRestartsTheMusic) {
+    briefingpage = 1;
+    maybe_is_in_menu = 1;
+    g_SndStandinLastSequence = -1;
+    portPlayerOptsResetForTest();  // no volume pair reported yet
+    ::testing::internal::CaptureStdout();
+    quiet([] { init_menu0C_missionfailed(); });
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("qv: audio: global volumes - music "), std::string::npos) << out;
+    EXPECT_EQ(g_SndStandinLastSequence, 23);
+    EXPECT_EQ(maybe_is_in_menu, 0);
+    EXPECT_FLOAT_EQ(cursor_h_pos, 399) << "the cursor on the next tab";
+    // Not again on the statistics page, nor on a second entry.
+    g_SndStandinLastSequence = -1;
+    quiet([] { init_menu0C_missionfailed(); });
+    EXPECT_EQ(g_SndStandinLastSequence, -1);
+}
+
+TEST_F(Results, LeavingTheBriefingForTheMissionFreesTheFolders) {
+    struct Case {
+        s32 menuUpdate;
+        bool freed;
+    } cases[] = {{-1, false}, {MENU_RUN_STAGE, true}};
+    for (const Case &c : cases) {
+        static Model fake;
+        for (Model *&w : walletinst) w = &fake;
+        fake.obj = nullptr;
+        menu_update = c.menuUpdate;
+        quiet([] { update_menu0A_briefing(); });
+        EXPECT_EQ(walletinst[0] == nullptr, c.freed) << c.menuUpdate;
+        for (Model *&w : walletinst) w = nullptr;
+    }
+    menu_update = -1;
 }
 
 } // namespace
