@@ -89,6 +89,15 @@ TEST_F(Briefing, TheFirstMissionsRecordThroughTheLoader) {
     menu_update = -1;
     quiet([] { update_menu0A_briefing(); });
     EXPECT_EQ(g_LangBanks[LDAM], nullptr);
+    // The result pages load it again and forget it when they are left: the
+    // scratch buffer is reused by the file select's backdrop and the next
+    // stage.
+    for (void (*leave)(void) : {update_menu0C_missionfailed, update_menu0D_missioncomplete}) {
+        quiet([] { load_briefing_text_for_stage(); });
+        ASSERT_NE(g_LangBanks[LDAM], nullptr);
+        quiet([&] { leave(); });
+        EXPECT_EQ(g_LangBanks[LDAM], nullptr);
+    }
 }
 
 TEST_F(Briefing, ObjectivesAreFilteredByDifficultyAndEmptyOnesSkipped) {

@@ -60,13 +60,14 @@ static_assert(sizeof(BriefingData) == 48, "a briefing record is 48 bytes");
 static s32 sLoadedBank;
 
 static s32 brMission(void) { return missionselMissionOfRow(briefingpage); }
+static void brForgetBank(void);
 
 // --- Loading -----------------------------------------------------------------------------------
 
 void load_briefing_text_for_stage(void) {
     if (briefingpage < 0) briefingpage = 0;
     ptrbriefingdata = nullptr;
-    sLoadedBank = 0;
+    brForgetBank();
     // A chapter header (the row a negative page turns into, and what a stage
     // started outside the mission table comes back to) has no briefing file
     // and no stage: nothing is loaded.
@@ -194,9 +195,17 @@ void init_menu0A_briefing(void) {
     load_briefing_text_for_stage();
 }
 
-void update_menu0A_briefing(void) {
+// The stage bank lies in the scratch buffer, which the file select's desk
+// backdrop and the next stage's memory reuse: it is forgotten whenever one of
+// the three pages is left (each loads it again on entry), so no bank entry
+// is left pointing into memory that now holds something else.
+static void brForgetBank(void) {
     if (sLoadedBank > 0) langClearBank(sLoadedBank);
     sLoadedBank = 0;
+}
+
+void update_menu0A_briefing(void) {
+    brForgetBank();
     // The mission is starting: the folders are not drawn again until it ends.
     if (menu_update >= 0) frontCleanUpWalletJarn();
 }
@@ -285,7 +294,7 @@ void init_menu0C_missionfailed(void) {
     }
 }
 
-void update_menu0C_missionfailed(void) {}
+void update_menu0C_missionfailed(void) { brForgetBank(); }
 
 void interface_menu0C_missionfailed(void) {
     const s32 chosen = brResultPageTick();
@@ -328,7 +337,7 @@ void init_menu0D_missioncomplete(void) {
     if (g_NewCheatUnlocked) soloMenuPlay(BR_SFX_NEW_CHEAT);
 }
 
-void update_menu0D_missioncomplete(void) {}
+void update_menu0D_missioncomplete(void) { brForgetBank(); }
 
 // The next mission row after `row`, or the end row.
 static s32 brNextMissionRow(s32 row) {

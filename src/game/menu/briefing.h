@@ -68,7 +68,5 @@ s32 frontCompleteAllObjectivesAliveSuccess(void);
 // The long watch name of the weapon remembered for a player's hand (0 right,
 // 1 left).
 const char *frontGetPlayersFavoriteWeaponInHand(s32 player, s32 hand);
-void update_menu0C_missionfailed(void);
-void update_menu0D_missioncomplete(void);
 // The state back to its start, for tests.
 void portBriefingResetForTest(void);
