@@ -319,6 +319,8 @@ void init_menu07_missionselect(void) {
         maybe_is_in_menu = 0;
     }
     load_walletjarn();
+    // The labels drawn before the first tick are this folder's.
+    msRefreshPlayable();
 }
 
 void interface_menu07_missionsel(void) {
