@@ -22,13 +22,14 @@
 // ---- text banks ----
 // Slot texts are kept in static storage: a bank is built from pointers.
 
+#define TC_BANK_SLOTS_MAX 320
 static void tcBankNumbered(TcBytes &out, const char *prefix, int slots, int emptyEvery,
                            bool (*kept)(int slot) = nullptr) {
-    static char texts[4][256][48];
+    static char texts[4][TC_BANK_SLOTS_MAX][48];
     static int next;
     char (*t)[48] = texts[next++ & 3];
     std::vector<const char *> v;
-    for (int i = 0; i < slots && i < 256; i++) {
+    for (int i = 0; i < slots && i < TC_BANK_SLOTS_MAX; i++) {
         snprintf(t[i], sizeof t[i], "%s %d\n", prefix, i);
         const bool empty = emptyEvery && i % emptyEvery == emptyEvery - 1 && !(kept && kept(i));
         v.push_back(empty ? nullptr : t[i]);
@@ -65,11 +66,16 @@ static void tcBankJapanese(TcBytes &out, int slots) {
 static void tcLoptionsJ(TcBytes &out) { tcBankJapanese(out, 40); }
 static void tcLgunE(TcBytes &out) { tcBankNumbered(out, "WEAPON", 223, 0); }
 static void tcLgunJ(TcBytes &out) { tcBankJapanese(out, 90); }
-// The front end's texts (slots 7-31: legal page, difficulties, the folder
-// menus' questions and labels; 117-119: the cheat-mode solo label and the
-// no-controllers screen) are never empty.
-static bool tcTitleSlotKept(int slot) { return (slot >= 7 && slot <= 31) || (slot >= 117 && slot <= 119); }
-static void tcLtitleE(TcBytes &out) { tcBankNumbered(out, "TITLE", 120, 7, tcTitleSlotKept); }
+// The front end's texts are never empty: slots 7-44 (legal page,
+// difficulties, the folder menus' questions and labels, the solo headings,
+// difficulty names and K42 sliders), 91-119 (briefing and result pages, the
+// cheat states, the cheat-mode solo label, the no-controllers screen),
+// 120-153 (the mission titles and labels) and 265-276 (Japanese row
+// numbers, best and target times, the new-cheat notice).
+static bool tcTitleSlotKept(int slot) {
+    return (slot >= 7 && slot <= 44) || (slot >= 91 && slot <= 153) || (slot >= 265 && slot <= 276);
+}
+static void tcLtitleE(TcBytes &out) { tcBankNumbered(out, "TITLE", 301, 7, tcTitleSlotKept); }
 static void tcLtitleJ(TcBytes &out) { tcBankJapanese(out, 120); }
 static void tcLmpmenuE(TcBytes &out) { tcBankNumbered(out, "MP MENU", 100, 0); }
 static void tcLmpmenuJ(TcBytes &out) { tcBankJapanese(out, 100); }

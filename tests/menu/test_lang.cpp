@@ -122,12 +122,13 @@ TEST_F(LangTest, InitLoadsThePermanentBanksInOrder) {
         at = found;
     }
     EXPECT_EQ(g_JpnCharCachePixels, nullptr); // English: no cache memory
-    EXPECT_EQ(g_LangBankSlots[LTITLE], 120u);
+    EXPECT_EQ(g_LangBankSlots[LTITLE], 301u);
     EXPECT_STREQ(langGet(LTITLE * 1024), "TITLE 0\n");
     EXPECT_STREQ(langGet(LTITLE * 1024 + 6), "Sorry, string not loaded."); // every 7th slot is empty
     EXPECT_STREQ(langGet(LTITLE * 1024 + 119), "TITLE 119\n");
-    EXPECT_STREQ(langGet(LTITLE * 1024 + 120), "Sorry, string not loaded.");
-    EXPECT_STREQ(langGet(LTITLE * 1024 + 227), "Sorry, string not loaded."); // past the 120 slots
+    EXPECT_STREQ(langGet(LTITLE * 1024 + 299), "TITLE 299\n");
+    EXPECT_STREQ(langGet(LTITLE * 1024 + 301), "Sorry, string not loaded.");
+    EXPECT_STREQ(langGet(LTITLE * 1024 + 327), "Sorry, string not loaded."); // past the 301 slots
     EXPECT_STREQ(langGet(LGUN * 1024 + 222), "WEAPON 222\n");
     // The port's labels in the English options bank.
     EXPECT_STREQ(langGet(LOPTIONS * 1024 + 24), "hud\n");

@@ -98,7 +98,12 @@ TEST_F(MenuDriver, FirstTitleLoadWaitsForTheLargeScreenThenShowsTheLegalScreen) 
     EXPECT_EQ(screen_size, 0);
     EXPECT_EQ(viGetX(), 320);
     EXPECT_EQ(calls("init_menu00_legalscreen"), 0);
-    for (const std::string &name : trace()) EXPECT_EQ(name, "menu_init") << "no handler runs for menu -1";
+    // The driver's first tick applies the stored volumes to the music
+    // tracks (the audio stand-ins note that); no menu handler runs.
+    for (const std::string &name : trace()) {
+        if (name == "musicTrack1ApplySeqpVol" || name == "musicTrack2ApplySeqpVol") continue;
+        EXPECT_EQ(name, "menu_init") << "no handler runs for menu -1";
+    }
     // The second buffer: the large set-up replaces it with the front end's own.
     tick(1);
     EXPECT_EQ(screen_size, 1);

@@ -584,17 +584,27 @@ TEST_F(RomdataTables, OptionsBankGetsThePortsRelabelsOnlyInSlotsItHas) {
     for (size_t i = size; i < shortBank.size(); i++) ASSERT_EQ(shortBank[i], 0xA5) << i;
 }
 
-TEST_F(RomdataTables, BriefingsTurnTwelveWordsNative) {
+TEST_F(RomdataTables, BriefingsTurnTwentyFourFieldsNative) {
     Cart c = servedCart({"UbriefdamZ"});
     testing::internal::CaptureStderr();
     loadCart(c);
     testing::internal::GetCapturedStderr();
 
-    Bytes brief(52, 0);
-    for (uint32_t w = 0; w < 13; w++) be32put(&brief[w * 4], 0x01020300u + w);
+    // Every 16-bit field keeps its own slot: a pair of fields read as one
+    // 32-bit word would trade places on this host.
+    Bytes brief(50, 0);
+    for (uint32_t f = 0; f < 25; f++) {
+        brief[f * 2] = (uint8_t)(0x10 + f);
+        brief[f * 2 + 1] = (uint8_t)f;
+    }
     romdataFilePreprocess(1, brief.data(), (uint32_t)brief.size());
-    for (uint32_t w = 0; w < 12; w++) EXPECT_EQ(native32(&brief[w * 4]), 0x01020300u + w);
-    EXPECT_EQ(brief[48], 0x01) << "bytes past the 48 stay";
+    for (uint32_t f = 0; f < 24; f++) {
+        uint16_t v;
+        memcpy(&v, &brief[f * 2], sizeof v);
+        EXPECT_EQ(v, (uint16_t)((0x10 + f) << 8 | f)) << "field " << f;
+    }
+    EXPECT_EQ(brief[48], 0x10 + 24) << "bytes past the 48 stay";
+    EXPECT_EQ(brief[49], 24);
 
     Bytes shortBrief(40, 7);
     testing::internal::CaptureStderr();

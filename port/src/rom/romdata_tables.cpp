@@ -100,7 +100,7 @@ static const romseg sSegs[ROMDATA_SEG_COUNT] = {
 // Scratch room of the start-up probe of every served file.
 #define ROMDATA_PROBE_BYTES 0x200000u
 #define ROMDATA_BRIEF_BYTES 48u
-#define ROMDATA_BRIEF_WORDS 12u
+#define ROMDATA_BRIEF_WORDS 24u  // 16-bit fields
 
 static const char *const sClassName[CLASS_COUNT] = {"none", "text", "brief", "setup", "stan", "model", "bg"};
 static const char *const sClassSwitch[CLASS_COUNT] = {nullptr,      "QV_ROMTEXT",  "QV_ROMBRIEF", "QV_ROMSETUP",
@@ -677,13 +677,18 @@ static uint32_t rdTextRebase(const char *name, uint8_t *data, uint32_t size, con
     return slots;
 }
 
-// A briefing: 12 big-endian words.
+// A briefing: 24 big-endian 16-bit fields (four page texts, then ten
+// objectives of text id and lowest difficulty), each turned in place so that
+// every field keeps its own slot.
 static void rdBriefConvert(const char *name, uint8_t *data, uint32_t size, const uint8_t *compiled) {
     if (size < ROMDATA_BRIEF_BYTES) {
         portConLogf("qv: romdata: brief %s: %u bytes, expected 48\n", name, size);
         return;
     }
-    for (uint32_t w = 0; w < ROMDATA_BRIEF_WORDS; w++) rdPutNative32(data + w * 4, rdBe32(data + w * 4));
+    for (uint32_t w = 0; w < ROMDATA_BRIEF_WORDS; w++) {
+        const uint16_t v = (uint16_t)(data[w * 2] << 8 | data[w * 2 + 1]);
+        memcpy(data + w * 2, &v, sizeof v);
+    }
     if (compiled) {
         portConLogf("qv: romdata: brief %-16s %s the compiled-in file\n", name,
                     memcmp(data, compiled, ROMDATA_BRIEF_BYTES) ? "DIFFERS from" : "identical to");

@@ -1,8 +1,8 @@
 // What the folder menus, the cast roll and the emulator menu ask of code
 // other parts of the front end and the port own (the desk backdrop is the
-// title screens', title.h): the cheat menu's checks, the online entry page
-// and the home-computer emulator. Until their owners are linked each is a
-// weak stand-in (filesel_standins.cpp).
+// title screens', title.h): the cheat menu's checks (cheatmenu.cpp), the
+// online entry page and the home-computer emulator; until their owners are
+// linked the last two are weak stand-ins (filesel_standins.cpp).
 #pragma once
 
 #include "console/gbi.h"

@@ -1,16 +1,12 @@
 // What the folder menus and the emulator menu ask of code not linked yet
-// (weak; the entry page's opening and the emulator note their calls): no
-// cheat is earned and none is dropped; the online entry page is offered (so
-// the multiplayer line is live) and never opens; the emulator runs and draws
-// nothing.
+// (weak; the entry page's opening and the emulator note their calls): the
+// online entry page is offered (so the multiplayer line is live) and never
+// opens; the emulator runs and draws nothing.
 #include "game/menu/filesel_needs.h"
 
 #include "deb.h"
 
 #define WEAK __attribute__((weak))
-
-WEAK s32 frontCheckIfCheatIsUnlocked(s32) { return 0; }
-WEAK void frontDropUnearnedCheats(void) {}
 
 WEAK s32 portMpEntryAvailable(void) { return 1; }
 WEAK void portMpEntryOpen(void) { debStandinNote("portMpEntryOpen"); }

@@ -1,10 +1,8 @@
-// The front end's state that the save folders use, and the option values a
-// save folder stores (minimal: no menu runs yet, so the values are only held).
+// The front end's state that the save folders use: the chosen folder, stage
+// and difficulty, the solo mission table, the target times and the K42
+// sliders (the option values a save folder stores are playeropts.cpp's).
 #include "game/menu/menu_frontend.h"
 
-#include "game/menu/menuopts.h"
-#include "game/player/player.h"
-#include "port_settings.h"
 
 s32 selected_folder_num = 0;
 s32 selected_folder_num_copy = 0;
@@ -62,61 +60,3 @@ mission_folder_setup mission_folder_setup_entries[MISSION_FOLDER_SETUP_ROWS] = {
     {"i", 40088, 40089, 32, 0, 0, 19, "UbriefcrypZ"},
     {nullptr, 0, 0, -1, 0, 0, -1, nullptr},
 };
-
-// --- Option values a save folder stores -------------------------------------------
-
-// The six player switches in save order, then the screen setting.
-enum {
-    OPT_LOOK_INVERTED,
-    OPT_AUTOAIM,
-    OPT_AIM_CONTROL,
-    OPT_SIGHT_ONSCREEN,
-    OPT_LOOKAHEAD,
-    OPT_AMMO_ONSCREEN,
-    OPT_SCREEN_SETTING,
-    OPT_COUNT
-};
-
-#define PLAYER_OPTS_ADOPTED 6
-#define VOLUME_MAX 32767
-
-static s32 sOptions[OPT_COUNT] = {0, 1, 0, 1, 1, 1, 0};
-static s32 sControlType[MAX_PLAYER_COUNT];
-static s32 sMusicVolume = VOLUME_MAX;
-static s32 sSfxVolume = VOLUME_MAX;
-
-s32 get_cur_player_look_vertical_inverted(void) { return sOptions[OPT_LOOK_INVERTED]; }
-void set_cur_player_look_vertical_inverted(s32 v) { sOptions[OPT_LOOK_INVERTED] = v; }
-s32 cur_player_get_autoaim(void) { return sOptions[OPT_AUTOAIM]; }
-void cur_player_set_autoaim(s32 v) { sOptions[OPT_AUTOAIM] = v; }
-s32 cur_player_get_aim_control(void) { return sOptions[OPT_AIM_CONTROL]; }
-void cur_player_set_aim_control(s32 v) { sOptions[OPT_AIM_CONTROL] = v; }
-s32 cur_player_get_sight_onscreen_control(void) { return sOptions[OPT_SIGHT_ONSCREEN]; }
-void cur_player_set_sight_onscreen_control(s32 v) { sOptions[OPT_SIGHT_ONSCREEN] = v; }
-s32 cur_player_get_lookahead(void) { return sOptions[OPT_LOOKAHEAD]; }
-void cur_player_set_lookahead(s32 v) { sOptions[OPT_LOOKAHEAD] = v; }
-s32 cur_player_get_ammo_onscreen_setting(void) { return sOptions[OPT_AMMO_ONSCREEN]; }
-void cur_player_set_ammo_onscreen_setting(s32 v) { sOptions[OPT_AMMO_ONSCREEN] = v; }
-s32 cur_player_get_screen_setting(void) { return sOptions[OPT_SCREEN_SETTING]; }
-void cur_player_set_screen_setting(s32 v) { sOptions[OPT_SCREEN_SETTING] = v; }
-
-static s32 curPlayerIndex(void) {
-    s32 n = get_cur_playernum();
-    return (n >= 0 && n < MAX_PLAYER_COUNT) ? n : 0;
-}
-
-s32 cur_player_get_control_type(void) { return sControlType[curPlayerIndex()]; }
-void cur_player_set_control_type(s32 style) { sControlType[curPlayerIndex()] = style; }
-
-s32 get_mTrack2Vol(void) { return sMusicVolume; }
-void set_mTrack2Vol(s32 v) { sMusicVolume = v; }
-s32 call_sndGetSfxSlotFirstNaturalVolume(void) { return sSfxVolume; }
-void call_sndApplyVolumeAllSfxSlot(s32 v) { sSfxVolume = v; }
-
-void portApplyStoredVolumes(void) { portApplyGlobalVolumes(portMusicVolumeRaw(), portSfxVolumeRaw()); }
-
-void portPlayerOptsAdoptLive(s32 fromload) {
-    int vals[PLAYER_OPTS_ADOPTED];
-    for (int i = 0; i < PLAYER_OPTS_ADOPTED; i++) vals[i] = sOptions[i];
-    portPlayerOptsAdopt(vals, fromload);
-}

@@ -1,8 +1,7 @@
 // The front end's state that the save folders read and set: the chosen
 // folder, stage and difficulty, the solo mission table, the target times,
-// the K42 sliders and the cheat flags; and the game's option values that a
-// save folder stores (minimal: the menus are not written, so the values are
-// only held).
+// the K42 sliders and the cheat flags; and the accessors of the game's
+// option values that a save folder stores (playeropts.cpp).
 #pragma once
 
 #include "console/os.h"

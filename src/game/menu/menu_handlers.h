@@ -49,9 +49,11 @@ void update_menu0A_briefing(void);
 void interface_menu0A_briefing(void);
 Gfx *constructor_menu0A_briefing(Gfx *gdl);
 void init_menu0C_missionfailed(void);
+void update_menu0C_missionfailed(void);
 void interface_menu0C_missionfailed(void);
 Gfx *constructor_menu0C_missionfailed(Gfx *gdl);
 void init_menu0D_missioncomplete(void);
+void update_menu0D_missioncomplete(void);
 void interface_menu0D_missioncomplete(void);
 Gfx *constructor_menu0D_missioncomplete(Gfx *gdl);
 // Multiplayer menus.

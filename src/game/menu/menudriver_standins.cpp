@@ -1,5 +1,4 @@
-// What the menu driver asks of menus not written yet (weak): the once-only
-// appliers of the stored volumes and player options, the match settings
+// What the menu driver asks of menus not written yet (weak): the match settings
 // reader (notes itself and keeps the text's address for tests) and the multiplayer setup's
 // setters, which store the values unchecked.
 #include "game/menu/menudriver.h"
@@ -10,21 +9,6 @@
 #include "game/menu/menuopts.h"
 
 #define WEAK __attribute__((weak))
-
-static bool sVolumesApplied;
-static bool sPlayerOptsApplied;
-
-WEAK void portApplyGlobalVolumesOnce(void) {
-    if (sVolumesApplied) return;
-    sVolumesApplied = true;
-    portApplyStoredVolumes();
-}
-
-WEAK void portPlayerOptsApplyOnce(void) {
-    if (sPlayerOptsApplied) return;
-    sPlayerOptsApplied = true;
-    portPlayerOptsApply();
-}
 
 WEAK const char *g_MpSetApplyTextStandinLast;
 WEAK void portMpSetApplyText(const char *text) {

@@ -1,0 +1,153 @@
+// The per-player options, the volumes and their hand-over with the settings.
+#include "game/menu/playeropts.h"
+
+#include "game/menu/lang.h"
+#include "game/menu/menu_frontend.h"
+#include "game/menu/menudriver.h"
+#include "game/menu/menuopts.h"
+#include "game/player/player.h"
+#include "port_input_settings.h"
+#include "port_settings.h"
+#include "snd.h"
+
+#include <stdio.h>
+
+#define VOLUME_MAX 32767
+#define PLAYER_OPTS_ADOPTED 6
+// The control-style list's row step, in English and in Japanese.
+#define STYLE_ROW_STEP 10
+#define STYLE_ROW_STEP_JP 14
+// Pad options that override the game's in a match.
+#define PAD_OPT_LOOK 2
+#define PAD_OPT_LOOKAHEAD 3
+#define PAD_OPT_AUTOAIM 4
+
+#define GAME_OPTIONS_DEFAULTS                                                                                       \
+    {                                                                                                               \
+        {{44049, 44060, 44059, 0}, 0}, {{44050, 44058, 44057, 0}, 1}, {{44052, 44062, 44061, 0}, 0},                \
+            {{44053, 44058, 44057, 0}, 1}, {{44051, 44058, 44057, 0}, 1}, {{44054, 44058, 44057, 0}, 1},            \
+            {{44055, 44063, 44064, 44065}, 0}, {{44056, 44066, 44067, 0}, 0},                                       \
+    }
+
+game_options game_options_entries[PLAYER_OPTION_COUNT] = GAME_OPTIONS_DEFAULTS;
+
+s32 mTrack2Vol = VOLUME_MAX;
+// The effects volume until the sound player keeps its slots' natural volume.
+static s32 sSfxVolume = VOLUME_MAX;
+static s32 sControlType[MAX_PLAYER_COUNT];
+// The pair last reported in the log, and the once-only flags.
+static s32 lastx = -1, lastm = -1;
+static s32 sVolumesDone, sPlayerOptsDone;
+
+static s32 optGet(s32 k) { return (s32)game_options_entries[k].current_value; }
+static void optSet(s32 k, s32 v) { game_options_entries[k].current_value = (u32)v; }
+
+// A pad option (2 look, 3 look ahead, anything else auto-aim): the pad's own
+// value when it is set (0 or more), else the game's option.
+static s32 optResolve(s32 which, s32 own) {
+    if (own >= 0) return own;
+    if (which == PAD_OPT_LOOK) return optGet(PLAYER_OPTION_LOOK);
+    if (which == PAD_OPT_LOOKAHEAD) return optGet(PLAYER_OPTION_LOOKAHEAD);
+    return optGet(PLAYER_OPTION_AUTOAIM);
+}
+
+// In a match each pad may set its own value.
+static s32 optForCurrentPad(s32 which) {
+    if (getPlayerCount() <= 1) return optResolve(which, -1);
+    return optResolve(which, portJoyPortPadOptGet(get_cur_playernum(), which));
+}
+
+s32 get_cur_player_look_vertical_inverted(void) { return optForCurrentPad(PAD_OPT_LOOK); }
+void set_cur_player_look_vertical_inverted(s32 v) { optSet(PLAYER_OPTION_LOOK, v); }
+s32 cur_player_get_autoaim(void) { return optGet(PLAYER_OPTION_AUTOAIM); }
+void cur_player_set_autoaim(s32 v) { optSet(PLAYER_OPTION_AUTOAIM, v); }
+s32 cur_player_get_aim_control(void) { return optGet(PLAYER_OPTION_AIM); }
+void cur_player_set_aim_control(s32 v) { optSet(PLAYER_OPTION_AIM, v); }
+s32 cur_player_get_sight_onscreen_control(void) { return optGet(PLAYER_OPTION_SIGHT); }
+void cur_player_set_sight_onscreen_control(s32 v) { optSet(PLAYER_OPTION_SIGHT, v); }
+s32 cur_player_get_lookahead(void) { return optForCurrentPad(PAD_OPT_LOOKAHEAD); }
+void cur_player_set_lookahead(s32 v) { optSet(PLAYER_OPTION_LOOKAHEAD, v); }
+s32 cur_player_get_ammo_onscreen_setting(void) { return optGet(PLAYER_OPTION_AMMODISPLAY); }
+void cur_player_set_ammo_onscreen_setting(s32 v) { optSet(PLAYER_OPTION_AMMODISPLAY, v); }
+s32 cur_player_get_screen_setting(void) { return optGet(PLAYER_OPTION_SCREEN); }
+void cur_player_set_screen_setting(s32 v) { optSet(PLAYER_OPTION_SCREEN, v); }
+s32 get_screen_ratio(void) { return optGet(PLAYER_OPTION_RATIO); }
+void set_screen_ratio(s32 wide) { optSet(PLAYER_OPTION_RATIO, wide ? SCREEN_RATIO_16_9 : SCREEN_RATIO_NORMAL); }
+
+static s32 curPlayerIndex(void) {
+    s32 n = get_cur_playernum();
+    return (n >= 0 && n < MAX_PLAYER_COUNT) ? n : 0;
+}
+
+s32 cur_player_get_control_type(void) { return sControlType[curPlayerIndex()]; }
+
+void cur_player_set_control_type(s32 style) {
+    sControlType[curPlayerIndex()] = style;
+    player *p = g_CurrentPlayer;
+    if (!p) return;
+    // The watch's style list opens on the stored style.
+    p->cur_player_control_type_0 = p->cur_player_control_type_1 = style;
+    p->cur_player_control_type_2 = (f32)style;
+    p->neg_vspacing_for_control_type_entry = -style * (j_text_trigger ? STYLE_ROW_STEP_JP : STYLE_ROW_STEP);
+    p->has_set_control_type_data = 1;
+}
+
+s32 get_mTrack2Vol(void) { return mTrack2Vol; }
+void set_mTrack2Vol(s32 v) {
+    mTrack2Vol = v;
+    musicTrack2ApplySeqpVol(v);
+}
+s32 call_sndGetSfxSlotFirstNaturalVolume(void) { return sSfxVolume; }
+void call_sndApplyVolumeAllSfxSlot(s32 v) { sSfxVolume = v; }
+
+static s32 volumePercent(s32 raw) { return (raw * 100 + 16383) / VOLUME_MAX; }
+
+void portApplyGlobalVolumes(s32 musicRaw, s32 sfxRaw) {
+    mTrack2Vol = musicRaw;
+    musicTrack2ApplySeqpVol(musicRaw);
+    call_sndApplyVolumeAllSfxSlot(sfxRaw);
+    musicTrack1ApplySeqpVol(musicRaw);
+    if (musicRaw == lastm && sfxRaw == lastx) return;
+    lastm = musicRaw;
+    lastx = sfxRaw;
+    printf("qv: audio: global volumes - music %d%%, sound %d%%\n", volumePercent(musicRaw), volumePercent(sfxRaw));
+    fflush(stdout);
+}
+
+void portApplyStoredVolumes(void) { portApplyGlobalVolumes(portMusicVolumeRaw(), portSfxVolumeRaw()); }
+
+void portApplyGlobalVolumesOnce(void) {
+    if (sVolumesDone) return;
+    sVolumesDone = 1;
+    portApplyStoredVolumes();
+}
+
+void portPlayerOptsApply(void) {
+    for (s32 k = 0; k < PLAYER_OPTS_ADOPTED; k++) {
+        const int v = portPlayerOptCfg(k);
+        if (v >= 0) optSet(k, v);
+    }
+    const int wide = portHudWideCfg();
+    if (wide >= 0) optSet(PLAYER_OPTION_RATIO, wide);
+}
+
+void portPlayerOptsApplyOnce(void) {
+    if (sPlayerOptsDone) return;
+    sPlayerOptsDone = 1;
+    portPlayerOptsApply();
+}
+
+void portPlayerOptsAdoptLive(s32 fromload) {
+    int vals[PLAYER_OPTS_ADOPTED];
+    for (int i = 0; i < PLAYER_OPTS_ADOPTED; i++) vals[i] = optGet(i);
+    portPlayerOptsAdopt(vals, fromload);
+}
+
+void portPlayerOptsResetForTest(void) {
+    static const game_options kDefaults[PLAYER_OPTION_COUNT] = GAME_OPTIONS_DEFAULTS;
+    for (s32 k = 0; k < PLAYER_OPTION_COUNT; k++) game_options_entries[k] = kDefaults[k];
+    for (s32 &s : sControlType) s = 0;
+    mTrack2Vol = sSfxVolume = VOLUME_MAX;
+    lastx = lastm = -1;
+    sVolumesDone = sPlayerOptsDone = 0;
+}
