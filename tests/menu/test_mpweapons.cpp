@@ -178,6 +178,7 @@ TEST_F(MpWeapons, ARandomSetDrawsOverBuiltInAndSavedSets) {
     // (alphabetical), through the catalog.
     put("Data/WeaponSets/Alpha.qvwset", "slot1=25\nslot2=25\n");
     put("Data/WeaponSets/Beta.qvwset", "slot1=6\nslot2=1\nslot3=17\nslot4=99\nslot5=6\nslot6=6\nslot7=6\nslot8=29\n");
+    portWsetRescan();
     u64 seed = 1;
     u32 r = 0;
     for (;; seed++) {
