@@ -22,9 +22,9 @@ typedef struct PortMpOvRow {
     char label[MPOV_TEXT_BYTES];
     char value[MPOV_TEXT_BYTES];
     int section;
-    int locked;  // 1: cannot be changed now
-    int count;   // choices, 0-24
-    int cur;     // the current choice, -1 when none matches
+    int locked; // 1: cannot be changed now
+    int count;  // choices, 0-24
+    int cur;    // the current choice, -1 when none matches
     int values[MPOV_CHOICES];
     char choice[MPOV_CHOICES][MPOV_TEXT_BYTES];
 } PortMpOvRow;

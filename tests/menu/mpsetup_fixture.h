@@ -11,7 +11,7 @@
 #include "game/menu/mpweapons.h"
 
 class MpSetupTest : public ProfilesTest {
-protected:
+  protected:
     void SetUp() override {
         ProfilesTest::SetUp();
         portMpSetupResetForTest();

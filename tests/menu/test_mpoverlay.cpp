@@ -15,7 +15,7 @@
 namespace {
 
 class MpSheet : public MpSetupTest {
-protected:
+  protected:
     void TearDown() override {
         memset(g_CheatActivated, 0, sizeof g_CheatActivated);
         g_MpSetApplyTextStandinLast = nullptr;
@@ -38,15 +38,22 @@ protected:
             if (strcmp(r.key, key) == 0) return &r;
         return nullptr;
     }
-    static std::vector<int> values(const PortMpOvRow *r) { return std::vector<int>(r->values, r->values + r->count); }
+    static std::vector<int> values(const PortMpOvRow *r) {
+        return std::vector<int>(r->values, r->values + r->count);
+    }
 };
 
 TEST_F(MpSheet, GameTextsBecomeOneLineLabels) {
     struct Case {
         const char *src, *want;
     } cases[] = {
-        {"\nAB\nC\n", "AB C"}, {"A\n", "A"},   {"\n\n", ""},     {"A\n\nB", "A  B"},
-        {"", ""},              {nullptr, ""},  {"Slappers", "Slappers"},
+        {"\nAB\nC\n", "AB C"},
+        {"A\n", "A"},
+        {"\n\n", ""},
+        {"A\n\nB", "A  B"},
+        {"", ""},
+        {nullptr, ""},
+        {"Slappers", "Slappers"},
         {"0123456789012345678901234567890123456789XYZ", "012345678901234567890123456789012345678"},
     };
     for (const Case &c : cases) {
@@ -67,10 +74,11 @@ TEST_F(MpSheet, AMatchOfThreeWithTeamsListsItsRowsInOrder) {
     port_mp_lim[0] = 7;
     port_mp_lim[2] = 0;
     const std::vector<PortMpOvRow> rows = describe();
-    const char *order[] = {"scenario", "level", "time", "kills", "lives", "weapons", "teams",
-                           "health1", "team1", "health2", "team2", "health3", "team3"};
+    const char *order[] = {"scenario", "level", "time",    "kills", "lives",   "weapons", "teams",
+                           "health1",  "team1", "health2", "team2", "health3", "team3"};
     ASSERT_GE(rows.size(), 13u);
-    for (int i = 0; i < 13; i++) EXPECT_STREQ(rows[(size_t)i].key, order[i]) << i;
+    for (int i = 0; i < 13; i++)
+        EXPECT_STREQ(rows[(size_t)i].key, order[i]) << i;
 
     const PortMpOvRow *t = find(rows, "teams");
     EXPECT_STREQ(t->value, "2 v 1");
@@ -165,7 +173,7 @@ TEST_F(MpSheet, SettingAChoiceGoesThroughTheRegistryOrTheReader) {
     struct Case {
         const char *key;
         int value, applied;
-        const char *text;  // what the reader was given, null: nothing
+        const char *text; // what the reader was given, null: nothing
     } cases[] = {
         {"weapons", 14, 0, nullptr},
         {"mp_no_such_option", 1, 0, nullptr},
@@ -235,7 +243,8 @@ TEST_F(MpSheet, MatchFilesLoadByNameAndUnusableNamesSaveNothing) {
     EXPECT_STREQ(portMpSetCurrent(), "Duel");
 
     const std::vector<std::string> before = allFiles();
-    for (const char *name : {" . .. ", "", "con", "...."}) EXPECT_EQ(portMpOvMatchSave(name), 0) << name;
+    for (const char *name : {" . .. ", "", "con", "...."})
+        EXPECT_EQ(portMpOvMatchSave(name), 0) << name;
     EXPECT_EQ(portMpOvMatchSave(nullptr), 0);
     EXPECT_EQ(allFiles(), before);
     EXPECT_STREQ(portMpSetCurrent(), "Duel");

@@ -19,18 +19,21 @@
 namespace {
 
 void setFlags(const u8 (&f)[4]) {
-    for (int i = 0; i < 4; i++) g_playerPlayerData[i].have_token_or_zalvengun = f[i];
+    for (int i = 0; i < 4; i++)
+        g_playerPlayerData[i].have_token_or_zalvengun = f[i];
 }
 
 std::string flagsOf(void) {
     std::string s;
-    for (int i = 0; i < 4; i++) s += (char)('0' + g_playerPlayerData[i].have_token_or_zalvengun);
+    for (int i = 0; i < 4; i++)
+        s += (char)('0' + g_playerPlayerData[i].have_token_or_zalvengun);
     return s;
 }
 
 std::string teamsOf(void) {
     std::string s;
-    for (int i = 0; i < 4; i++) s += (char)('0' + port_mp_team[i]);
+    for (int i = 0; i < 4; i++)
+        s += (char)('0' + port_mp_team[i]);
     return s;
 }
 
@@ -40,7 +43,8 @@ TEST_F(MpSetupTest, StartsUninitialisedWithTenMinutesAndTheRocketSet) {
     EXPECT_EQ(MP_stage_selected, 1);
     EXPECT_EQ(game_length, 2);
     EXPECT_EQ(aim_sight_adjustment, 3);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(player_char[i], -1) << i;
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(player_char[i], -1) << i;
     EXPECT_EQ(port_mp_lim[0], 10);
     EXPECT_EQ(port_mp_lim[1], 0);
     EXPECT_EQ(port_mp_lim[2], 0);
@@ -49,8 +53,8 @@ TEST_F(MpSetupTest, StartsUninitialisedWithTenMinutesAndTheRocketSet) {
     EXPECT_EQ(getMPWeaponSet(), 11);
     EXPECT_EQ(num_chars_selectable_mp, 70);
     EXPECT_EQ(portMpCharCount(), 70);
-    EXPECT_EQ(unlock_stage_select + unlock_game_length + unlock_chars + unlock_weapon_select + unlock_handicap +
-                  unlock_control_style + unlock_aim_sight,
+    EXPECT_EQ(unlock_stage_select + unlock_game_length + unlock_chars + unlock_weapon_select +
+                  unlock_handicap + unlock_control_style + unlock_aim_sight,
               7);
     // Outside a match the setup counts one player, whatever was chosen.
     gamemode = GAMEMODE_SOLO;
@@ -66,14 +70,16 @@ TEST_F(MpSetupTest, TablesHoldTheirRules) {
     EXPECT_FLOAT_EQ(MP_handicap_table[10].damage_modifier, 0.1f);
     for (int row = 1; row <= 9; row++)
         EXPECT_NEAR(MP_handicap_table[row].damage_modifier, powf(1.3f, (float)(5 - row)), 1e-5f) << row;
-    for (int row = 0; row < MP_HANDICAP_ROWS; row++) EXPECT_EQ(MP_handicap_table[row].text_preset, 0x9C3D + row);
+    for (int row = 0; row < MP_HANDICAP_ROWS; row++)
+        EXPECT_EQ(MP_handicap_table[row].text_preset, 0x9C3D + row);
 
     // The display order is a permutation that puts each variant beside its row.
     std::set<int> seen(port_mp_char_order, port_mp_char_order + MP_CHAR_ROWS);
     EXPECT_EQ(seen.size(), 70u);
     EXPECT_EQ(*seen.rbegin(), 69);
     const int head[] = {0, 64, 65, 66, 67, 1, 69, 2, 68, 3};
-    for (int i = 0; i < 10; i++) EXPECT_EQ(port_mp_char_order[i], head[i]) << i;
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(port_mp_char_order[i], head[i]) << i;
 
     // Own portraits for rows 0-11, the shared one for 12-63; labels on the
     // seventeen rows that share a name, each one line of the game's form.
@@ -103,7 +109,8 @@ TEST_F(MpSetupTest, TablesHoldTheirRules) {
     EXPECT_FLOAT_EQ(hi, 1.199f);
 
     // Every arena can be chosen; the random one has no stage.
-    for (int row = 0; row < MP_ARENA_ROWS; row++) EXPECT_EQ(check_if_mp_stage_unlocked(row), 1) << row;
+    for (int row = 0; row < MP_ARENA_ROWS; row++)
+        EXPECT_EQ(check_if_mp_stage_unlocked(row), 1) << row;
     EXPECT_EQ(multi_stage_setups[0].stage_id, -1);
     EXPECT_EQ(multi_stage_setups[2].stage_id, 31);
 }
@@ -122,8 +129,10 @@ TEST_F(MpSetupTest, ArgumentsOutsideTheTablesGetTheirFixedAnswers) {
     } cases[] = {
         {"chosen row", [] { return get_player_mp_char_body(0); }, (double)mp_chr_setup[3].body},
         {"-1 plays its own index", [] { return get_player_mp_char_head(1); }, (double)mp_chr_setup[1].head},
-        {"row 70 plays its own index", [] { return get_player_mp_char_body(2); }, (double)mp_chr_setup[2].body},
-        {"row 500 plays its own index", [] { return get_player_mp_char_gender(3); }, (double)mp_chr_setup[3].gender},
+        {"row 70 plays its own index", [] { return get_player_mp_char_body(2); },
+         (double)mp_chr_setup[2].body},
+        {"row 500 plays its own index", [] { return get_player_mp_char_gender(3); },
+         (double)mp_chr_setup[3].gender},
         {"height of -1", [] { return get_player_mp_char_height(1); }, (double)mp_chr_setup[1].pov},
         {"player -1 plays row 0", [] { return get_player_mp_char_body(-1); }, (double)mp_chr_setup[0].body},
         {"player 500 plays row 0", [] { return get_player_mp_char_head(500); }, (double)mp_chr_setup[0].head},
@@ -144,7 +153,8 @@ TEST_F(MpSetupTest, ArgumentsOutsideTheTablesGetTheirFixedAnswers) {
         {"arena -1", [] { return check_if_mp_stage_unlocked(-1); }, 0},
         {"arena 14", [] { return check_if_mp_stage_unlocked(14); }, 0},
     };
-    for (const Case &c : cases) EXPECT_DOUBLE_EQ(c.got(), c.want) << c.what;
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(c.got(), c.want) << c.what;
 
     EXPECT_STREQ(portMpCharName(2), "Agent (Parka)\n");
     EXPECT_STREQ(portMpCharName(-1), portMpCharName(0));
@@ -178,18 +188,76 @@ TEST_F(MpSetupTest, SettingUpPlayersFillsOnlyUnchosenSeats) {
         s32 players, wantScen;
         s32 wantChars[4], wantHandicaps[4], wantStyles[4];
     } rows[] = {
-        {"one raises to two", 1, 0, {-1, -1, -1, -1}, {5, 5, 5, 5}, 2, 0,
-         {0, 1, -1, -1}, {5, 5, 0, 0}, {5, 5, 5, 5}},
-        {"three: twin-stick styles drop", 3, 0, {7, -1, -1, -1}, {5, 1, 6, 5}, 3, 0,
-         {7, 1, 2, -1}, {0, 5, 5, 0}, {0, 1, 0, 5}},
-        {"two in 2 v 2 leaves it", 2, SCENARIO_2v2, {-1, -1, -1, -1}, {0, 0, 0, 0}, 2, 0,
-         {0, 1, -1, -1}, {5, 5, 0, 0}, {0, 0, 0, 0}},
-        {"four keep 2 v 2", 4, SCENARIO_2v2, {-1, -1, -1, -1}, {0, 0, 0, 0}, 4, SCENARIO_2v2,
-         {0, 1, 2, 3}, {5, 5, 5, 5}, {0, 0, 0, 0}},
-        {"three keep 2 v 1", 3, SCENARIO_2v1, {-1, -1, -1, -1}, {0, 0, 0, 0}, 3, SCENARIO_2v1,
-         {0, 1, 2, -1}, {5, 5, 5, 0}, {0, 0, 0, 0}},
-        {"nine are four", 9, 0, {-1, -1, -1, -1}, {0, 0, 0, 0}, 4, 0, {0, 1, 2, 3}, {5, 5, 5, 5}, {0, 0, 0, 0}},
-        {"zero raises to two", 0, 0, {-1, 9, -1, -1}, {0, 0, 0, 0}, 2, 0, {0, 9, -1, -1}, {5, 0, 0, 0}, {0, 0, 0, 0}},
+        {"one raises to two",
+         1,
+         0,
+         {-1, -1, -1, -1},
+         {5, 5, 5, 5},
+         2,
+         0,
+         {0, 1, -1, -1},
+         {5, 5, 0, 0},
+         {5, 5, 5, 5}},
+        {"three: twin-stick styles drop",
+         3,
+         0,
+         {7, -1, -1, -1},
+         {5, 1, 6, 5},
+         3,
+         0,
+         {7, 1, 2, -1},
+         {0, 5, 5, 0},
+         {0, 1, 0, 5}},
+        {"two in 2 v 2 leaves it",
+         2,
+         SCENARIO_2v2,
+         {-1, -1, -1, -1},
+         {0, 0, 0, 0},
+         2,
+         0,
+         {0, 1, -1, -1},
+         {5, 5, 0, 0},
+         {0, 0, 0, 0}},
+        {"four keep 2 v 2",
+         4,
+         SCENARIO_2v2,
+         {-1, -1, -1, -1},
+         {0, 0, 0, 0},
+         4,
+         SCENARIO_2v2,
+         {0, 1, 2, 3},
+         {5, 5, 5, 5},
+         {0, 0, 0, 0}},
+        {"three keep 2 v 1",
+         3,
+         SCENARIO_2v1,
+         {-1, -1, -1, -1},
+         {0, 0, 0, 0},
+         3,
+         SCENARIO_2v1,
+         {0, 1, 2, -1},
+         {5, 5, 5, 0},
+         {0, 0, 0, 0}},
+        {"nine are four",
+         9,
+         0,
+         {-1, -1, -1, -1},
+         {0, 0, 0, 0},
+         4,
+         0,
+         {0, 1, 2, 3},
+         {5, 5, 5, 5},
+         {0, 0, 0, 0}},
+        {"zero raises to two",
+         0,
+         0,
+         {-1, 9, -1, -1},
+         {0, 0, 0, 0},
+         2,
+         0,
+         {0, 9, -1, -1},
+         {5, 0, 0, 0},
+         {0, 0, 0, 0}},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -219,7 +287,8 @@ TEST_F(MpSetupTest, ASeatsProfileChoosesItsCharacter) {
         EXPECT_EQ(portProfileLoad(0, 0), 1);
         EXPECT_EQ(portProfileLoad(2, 1), 1);
     });
-    for (s32 &c : player_char) c = -1;
+    for (s32 &c : player_char)
+        c = -1;
     std::string err = capture([] { init_mp_options_for_scenario(3); }).second;
     EXPECT_NE(err.find("qv: profiles: player 1 starts as character 2 (Ann)\n"), std::string::npos) << err;
     EXPECT_EQ(err.find("player 3 starts"), std::string::npos) << "a character outside the table is not taken";
@@ -284,15 +353,55 @@ TEST_F(MpSetupTest, TeamRepairKeepsValidSidesAndRewritesTheRest) {
         const char *wantFlags, *wantTeams;
     } rows[] = {
         {"2 v 2 valid", SCENARIO_2v2, 4, 0, GAMEMODE_MULTI, {0, 1, 1, 0}, {0, 0, 0, 0}, "0110", "0000"},
-        {"2 v 2 other valid pair", SCENARIO_2v2, 4, 0, GAMEMODE_MULTI, {1, 1, 0, 0}, {0, 0, 0, 0}, "1100", "0000"},
+        {"2 v 2 other valid pair",
+         SCENARIO_2v2,
+         4,
+         0,
+         GAMEMODE_MULTI,
+         {1, 1, 0, 0},
+         {0, 0, 0, 0},
+         "1100",
+         "0000"},
         {"2 v 2 one short", SCENARIO_2v2, 4, 0, GAMEMODE_MULTI, {1, 0, 0, 0}, {0, 0, 0, 0}, "0110", "0000"},
         {"2 v 2 a flag of 2", SCENARIO_2v2, 4, 0, GAMEMODE_MULTI, {0, 1, 2, 0}, {0, 0, 0, 0}, "0110", "0000"},
         {"3 v 1 valid", SCENARIO_3v1, 4, 0, GAMEMODE_MULTI, {1, 0, 0, 0}, {0, 0, 0, 0}, "1000", "0000"},
         {"3 v 1 two alone", SCENARIO_3v1, 4, 0, GAMEMODE_MULTI, {1, 1, 0, 0}, {0, 0, 0, 0}, "0001", "0000"},
-        {"2 v 1 counts three", SCENARIO_2v1, 3, 0, GAMEMODE_MULTI, {0, 0, 1, 1}, {0, 0, 0, 0}, "0011", "0000"},
-        {"2 v 1 nobody alone", SCENARIO_2v1, 3, 0, GAMEMODE_MULTI, {0, 0, 0, 0}, {0, 0, 0, 0}, "0010", "0000"},
-        {"three all on red", SCENARIO_NORMAL, 3, 1, GAMEMODE_MULTI, {0, 0, 0, 0}, {0, 0, 0, 1}, "0000", "0101"},
-        {"three all on blue", SCENARIO_NORMAL, 3, 1, GAMEMODE_MULTI, {0, 0, 0, 0}, {1, 1, 1, 0}, "0000", "0101"},
+        {"2 v 1 counts three",
+         SCENARIO_2v1,
+         3,
+         0,
+         GAMEMODE_MULTI,
+         {0, 0, 1, 1},
+         {0, 0, 0, 0},
+         "0011",
+         "0000"},
+        {"2 v 1 nobody alone",
+         SCENARIO_2v1,
+         3,
+         0,
+         GAMEMODE_MULTI,
+         {0, 0, 0, 0},
+         {0, 0, 0, 0},
+         "0010",
+         "0000"},
+        {"three all on red",
+         SCENARIO_NORMAL,
+         3,
+         1,
+         GAMEMODE_MULTI,
+         {0, 0, 0, 0},
+         {0, 0, 0, 1},
+         "0000",
+         "0101"},
+        {"three all on blue",
+         SCENARIO_NORMAL,
+         3,
+         1,
+         GAMEMODE_MULTI,
+         {0, 0, 0, 0},
+         {1, 1, 1, 0},
+         "0000",
+         "0101"},
         {"three split", SCENARIO_NORMAL, 3, 1, GAMEMODE_MULTI, {0, 0, 0, 0}, {0, 1, 0, 0}, "0000", "0100"},
         {"two alike", SCENARIO_NORMAL, 2, 1, GAMEMODE_MULTI, {0, 0, 0, 0}, {0, 0, 0, 0}, "0000", "0000"},
         {"teams off", SCENARIO_NORMAL, 4, 0, GAMEMODE_MULTI, {0, 0, 0, 0}, {0, 0, 0, 0}, "0000", "0000"},
@@ -373,7 +482,7 @@ TEST_F(MpSetupTest, LengthStepsCycleTheirRowsAndSetTheLimits) {
     struct Row {
         s32 scen, from, to, lim0, lim1;
     } rows[] = {
-        {SCENARIO_BRAKK, 3, 0, 0, 0},   {SCENARIO_BRAKK, 0, 1, 5, 0},  {SCENARIO_NORMAL, 6, 0, 0, 0},
+        {SCENARIO_BRAKK, 3, 0, 0, 0},   {SCENARIO_BRAKK, 0, 1, 5, 0},   {SCENARIO_NORMAL, 6, 0, 0, 0},
         {SCENARIO_NORMAL, 3, 4, 0, 5},  {SCENARIO_NORMAL, 1, 2, 10, 0}, {SCENARIO_NORMAL, 40, 0, 0, 0},
         {SCENARIO_NORMAL, -9, 0, 0, 0},
     };
@@ -428,7 +537,7 @@ TEST_F(MpSetupTest, SettersRefuseValuesOutsideTheirTables) {
         const char *what;
         std::function<void()> set;
         const s32 *field;
-        const char *line;  // null: stored
+        const char *line; // null: stored
         s32 stored;
     } cases[] = {
         {"5 players", [] { portMpSetupSetPlayers(5); }, &selected_num_players,
@@ -436,10 +545,13 @@ TEST_F(MpSetupTest, SettersRefuseValuesOutsideTheirTables) {
         {"1 player", [] { portMpSetupSetPlayers(1); }, &selected_num_players,
          "qv: mp: player count 1 refused (2 to 4)\n", 0},
         {"4 players", [] { portMpSetupSetPlayers(4); }, &selected_num_players, nullptr, 4},
-        {"scenario 8", [] { portMpSetupSetScenario(8); }, &scenario, "qv: mp: scenario 8 refused (0 to 7)\n", 0},
-        {"scenario -1", [] { portMpSetupSetScenario(-1); }, &scenario, "qv: mp: scenario -1 refused (0 to 7)\n", 0},
+        {"scenario 8", [] { portMpSetupSetScenario(8); }, &scenario, "qv: mp: scenario 8 refused (0 to 7)\n",
+         0},
+        {"scenario -1", [] { portMpSetupSetScenario(-1); }, &scenario,
+         "qv: mp: scenario -1 refused (0 to 7)\n", 0},
         {"scenario 7", [] { portMpSetupSetScenario(7); }, &scenario, nullptr, 7},
-        {"arena 14", [] { portMpSetupSetArena(14); }, &MP_stage_selected, "qv: mp: arena 14 refused (0 to 13)\n", 1},
+        {"arena 14", [] { portMpSetupSetArena(14); }, &MP_stage_selected,
+         "qv: mp: arena 14 refused (0 to 13)\n", 1},
         {"length 8", [] { portMpSetupSetGameLength(8); }, &game_length,
          "qv: mp: game length 8 refused (0 to 7)\n", 2},
         {"character 70", [] { portMpSetupSetChar(0, 70); }, &player_char[0],
@@ -477,13 +589,22 @@ TEST_F(MpSetupTest, NumbersFromTextSaturate) {
         const char *text;
         s32 want;
     } cases[] = {
-        {"5000", 5000},        {"-3", -3},           {"", 0},
-        {"abc", 0},            {" 5", 0},            {"-", 0},
-        {"12x4", 12},          {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
-        {"2147483647", INT_MAX}, {"-2147483648", INT_MIN}, {"2147483648", INT_MAX},
+        {"5000", 5000},
+        {"-3", -3},
+        {"", 0},
+        {"abc", 0},
+        {" 5", 0},
+        {"-", 0},
+        {"12x4", 12},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"2147483648", INT_MAX},
         {"00000000000000000000000000000042", 42},
     };
-    for (const Case &c : cases) EXPECT_EQ(portMpParseNumber(c.text), c.want) << c.text;
+    for (const Case &c : cases)
+        EXPECT_EQ(portMpParseNumber(c.text), c.want) << c.text;
     EXPECT_EQ(portMpParseNumber(nullptr), 0);
 }
 

@@ -14,7 +14,9 @@
 namespace {
 
 u64 sClockValue;
-u64 fixedClock(void) { return sClockValue; }
+u64 fixedClock(void) {
+    return sClockValue;
+}
 
 // The roll's generator, as a peer would have to reproduce it.
 u32 xorshift(u32 *state) {
@@ -28,18 +30,20 @@ u32 xorshift(u32 *state) {
 std::vector<s32> slotItems(void) {
     const s_mp_weapon_set *s = getPtrMPWeaponSetData();
     std::vector<s32> v;
-    for (int i = 0; i < MP_WEAPON_SLOTS; i++) v.push_back(s[i].itemID);
+    for (int i = 0; i < MP_WEAPON_SLOTS; i++)
+        v.push_back(s[i].itemID);
     return v;
 }
 
 std::vector<s32> catalogItems(void) {
     std::vector<s32> v;
-    for (int k = 0; k < portMpWeaponCatalogCount(); k++) v.push_back(portMpWeaponCatalogItem(k));
+    for (int k = 0; k < portMpWeaponCatalogCount(); k++)
+        v.push_back(portMpWeaponCatalogItem(k));
     return v;
 }
 
 class MpWeapons : public MpSetupTest {
-protected:
+  protected:
     void SetUp() override {
         MpSetupTest::SetUp();
         portMpWeaponTestSetClock(fixedClock);
@@ -55,12 +59,14 @@ protected:
 };
 
 TEST_F(MpWeapons, TheCatalogHoldsEachWeaponOnceFromItsFirstSet) {
-    const std::vector<s32> want = {0, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 16, 17, 18, 19, 22, 24, 25, 26, 27, 28, 29};
+    const std::vector<s32> want = {0,  3,  4,  5,  6,  7,  8,  9,  10, 13, 14,
+                                   16, 17, 18, 19, 22, 24, 25, 26, 27, 28, 29};
     EXPECT_EQ(catalogItems(), want);
     struct Case {
         s32 k, item;
     } items[] = {{-1, 0}, {22, 0}, {1000, 0}, {0, 0}, {21, 29}};
-    for (const Case &c : items) EXPECT_EQ(portMpWeaponCatalogItem(c.k), c.item) << c.k;
+    for (const Case &c : items)
+        EXPECT_EQ(portMpWeaponCatalogItem(c.k), c.item) << c.k;
     EXPECT_EQ(portMpWeaponCatalogIndex(ITEM_FIST), -1);
     EXPECT_EQ(portMpWeaponCatalogIndex(ITEM_TT33), 4);
     // The row is the first slot with the item in set order: the pistol set's
@@ -87,20 +93,25 @@ TEST_F(MpWeapons, BuiltInSetsShareTheirFirstSixSlotsAndOnlyThrownKindsStayPut) {
     }
     const size_t six = 6 * sizeof(s_mp_weapon_set);
     for (s32 n : {8, 11, 12, 13})
-        EXPECT_EQ(memcmp(mp_weapon_set_text_table[n].weapon_set, mp_weapon_set_text_table[6].weapon_set, six), 0) << n;
+        EXPECT_EQ(memcmp(mp_weapon_set_text_table[n].weapon_set, mp_weapon_set_text_table[6].weapon_set, six),
+                  0)
+            << n;
     for (s32 n : {9, 10})
-        EXPECT_EQ(memcmp(mp_weapon_set_text_table[n].weapon_set, mp_weapon_set_text_table[7].weapon_set, six), 0) << n;
+        EXPECT_EQ(memcmp(mp_weapon_set_text_table[n].weapon_set, mp_weapon_set_text_table[7].weapon_set, six),
+                  0)
+            << n;
     // Any set outside the fourteen reads as set 0's items, the custom one as its own.
     s32 items[MP_WEAPON_SLOTS];
     for (s32 n : {-1, 15, 16, 500}) {
         portMpWeaponSetItems(n, items);
-        for (int i = 0; i < MP_WEAPON_SLOTS; i++) EXPECT_EQ(items[i], ITEM_UNARMED) << n;
+        for (int i = 0; i < MP_WEAPON_SLOTS; i++)
+            EXPECT_EQ(items[i], ITEM_UNARMED) << n;
     }
 }
 
 TEST_F(MpWeapons, ACustomSetTurnsUnknownItemsIntoBareHands) {
-    const s32 picks[MP_WEAPON_SLOTS] = {ITEM_FIST, ITEM_KNIFE, ITEM_TT33, ITEM_SKORPION, ITEM_ROCKETLAUNCH, 99, -5,
-                                        ITEM_ZALVENGUN};
+    const s32 picks[MP_WEAPON_SLOTS] = {ITEM_FIST,         ITEM_KNIFE, ITEM_TT33, ITEM_SKORPION,
+                                        ITEM_ROCKETLAUNCH, 99,         -5,        ITEM_ZALVENGUN};
     portMpWeaponCustomApply(picks);
     EXPECT_EQ(getMPWeaponSet(), MP_WEAPON_SET_CUSTOM);
     EXPECT_EQ(portMpWeaponIsCustom(), 1);
@@ -152,7 +163,8 @@ TEST_F(MpWeapons, RandomWeaponsAreEightDifferentArmedAndSorted) {
         std::vector<s32> want(list.begin(), list.begin() + 8);
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got, want);
-        for (int i = 1; i < 8; i++) EXPECT_LT(got[i - 1], got[i]);
+        for (int i = 1; i < 8; i++)
+            EXPECT_LT(got[i - 1], got[i]);
         EXPECT_NE(got[0], 0);
 
         // The same seed rolls the same weapons; the state then moves on.
@@ -177,7 +189,8 @@ TEST_F(MpWeapons, ARandomSetDrawsOverBuiltInAndSavedSets) {
     // Two saved sets: a draw past the built-in ones loads one of them
     // (alphabetical), through the catalog.
     put("Data/WeaponSets/Alpha.qvwset", "slot1=25\nslot2=25\n");
-    put("Data/WeaponSets/Beta.qvwset", "slot1=6\nslot2=1\nslot3=17\nslot4=99\nslot5=6\nslot6=6\nslot7=6\nslot8=29\n");
+    put("Data/WeaponSets/Beta.qvwset",
+        "slot1=6\nslot2=1\nslot3=17\nslot4=99\nslot5=6\nslot6=6\nslot7=6\nslot8=29\n");
     portWsetRescan();
     u64 seed = 1;
     u32 r = 0;
@@ -187,7 +200,8 @@ TEST_F(MpWeapons, ARandomSetDrawsOverBuiltInAndSavedSets) {
         if (r == 15) break;
     }
     EXPECT_EQ(roll(MP_WEAPON_SET_RANDOM_SET, seed), "qv: mp: random set rolled custom set Beta\n");
-    const std::vector<s32> want = {ITEM_TT33, 0, ITEM_SNIPERRIFLE, 0, ITEM_TT33, ITEM_TT33, ITEM_TT33, ITEM_REMOTEMINE};
+    const std::vector<s32> want = {ITEM_TT33, 0,         ITEM_SNIPERRIFLE, 0,
+                                   ITEM_TT33, ITEM_TT33, ITEM_TT33,        ITEM_REMOTEMINE};
     EXPECT_EQ(slotItems(), want);
     EXPECT_EQ(getMPWeaponSet(), MP_WEAPON_SET_RANDOM_SET) << "the selection stays random for the next stage";
 }

@@ -47,21 +47,54 @@ const char *portWsetRowText(void) {
 }
 
 static const char *const kWeaponNames[30] = {
-    "Slappers",     "?",           "?",           "Throwing Knife", "RE7",         "RE7 Silenced",
-    "VK44 Vostrel", "Tresk",       "KR7 Sarkov",  "SRM 9mm",        "D7K Kessel",  "?",
-    "?",            "AR9 Assault", "RC-P90",      "?",              "Auto Shotgun", "Sniper Rifle",
-    "Lynx Magnum",  "Zalven Gun",  "?",           "?",              "Sorvane Laser", "?",
-    "Grenade Launcher", "Rocket Launcher", "Hand Grenade", "Timed Mine", "Proximity Mine", "Remote Mine",
+    "Slappers",
+    "?",
+    "?",
+    "Throwing Knife",
+    "RE7",
+    "RE7 Silenced",
+    "VK44 Vostrel",
+    "Tresk",
+    "KR7 Sarkov",
+    "SRM 9mm",
+    "D7K Kessel",
+    "?",
+    "?",
+    "AR9 Assault",
+    "RC-P90",
+    "?",
+    "Auto Shotgun",
+    "Sniper Rifle",
+    "Lynx Magnum",
+    "Zalven Gun",
+    "?",
+    "?",
+    "Sorvane Laser",
+    "?",
+    "Grenade Launcher",
+    "Rocket Launcher",
+    "Hand Grenade",
+    "Timed Mine",
+    "Proximity Mine",
+    "Remote Mine",
 };
 
-const char *portMpOvWeaponName(int item) { return (item >= 0 && item < 30) ? kWeaponNames[item] : "?"; }
+const char *portMpOvWeaponName(int item) {
+    return (item >= 0 && item < 30) ? kWeaponNames[item] : "?";
+}
 
 // --- Characters, arenas, cheats ------------------------------------------------------------
 
-static bool charRow(int c) { return c >= 0 && c < MP_CHAR_ROWS; }
+static bool charRow(int c) {
+    return c >= 0 && c < MP_CHAR_ROWS;
+}
 
-int portMpOvCharCount(void) { return MP_CHAR_ROWS; }
-int portMpOvCharAt(int pos) { return portMpCharAt(pos); }
+int portMpOvCharCount(void) {
+    return MP_CHAR_ROWS;
+}
+int portMpOvCharAt(int pos) {
+    return portMpCharAt(pos);
+}
 
 const char *portMpOvCharName(int c) {
     static char name[MPOV_TEXT_BYTES];
@@ -69,27 +102,43 @@ const char *portMpOvCharName(int c) {
     return name;
 }
 
-int portMpOvCharPhoto(int c) { return charRow(c) ? mp_chr_setup[c].select_photo : 14; }
-int portMpOvPlayerChar(int p) { return (p >= 0 && p < 4) ? player_char[p] : -1; }
+int portMpOvCharPhoto(int c) {
+    return charRow(c) ? mp_chr_setup[c].select_photo : 14;
+}
+int portMpOvPlayerChar(int p) {
+    return (p >= 0 && p < 4) ? player_char[p] : -1;
+}
 
 void portMpOvSetPlayerChar(int p, int c) {
     if (p >= 0 && p < 4 && charRow(c)) player_char[p] = c;
 }
 
-int portMpOvArenaCount(void) { return MP_ARENA_ROWS; }
+int portMpOvArenaCount(void) {
+    return MP_ARENA_ROWS;
+}
 // The arenas' photos are not loaded into an image table yet: no texture.
-int portMpOvArenaTexture(int) { return -1; }
+int portMpOvArenaTexture(int) {
+    return -1;
+}
 
 #define MPOV_CHEATS 4
 static const s32 port_cheat_ids[MPOV_CHEATS] = {CHEAT_LINEMODE, CHEAT_PORT_SNIPER_ROCKET, CHEAT_PORT_ENEMY_FF,
                                                 CHEAT_PORT_UNLOCK_DOORS};
-static const char *const kCheatNames[MPOV_CHEATS] = {"Line Mode", "Sniper Rifle + Rockets", "Enemy Friendly Fire",
-                                                     "Unlock All Doors"};
+static const char *const kCheatNames[MPOV_CHEATS] = {"Line Mode", "Sniper Rifle + Rockets",
+                                                     "Enemy Friendly Fire", "Unlock All Doors"};
 
-static bool cheatOk(int k) { return k >= 0 && k < MPOV_CHEATS; }
-int portMpOvCheatCount(void) { return MPOV_CHEATS; }
-const char *portMpOvCheatName(int k) { return cheatOk(k) ? kCheatNames[k] : ""; }
-int portMpOvCheatOn(int k) { return cheatOk(k) && g_CheatActivated[port_cheat_ids[k]] != 0; }
+static bool cheatOk(int k) {
+    return k >= 0 && k < MPOV_CHEATS;
+}
+int portMpOvCheatCount(void) {
+    return MPOV_CHEATS;
+}
+const char *portMpOvCheatName(int k) {
+    return cheatOk(k) ? kCheatNames[k] : "";
+}
+int portMpOvCheatOn(int k) {
+    return cheatOk(k) && g_CheatActivated[port_cheat_ids[k]] != 0;
+}
 
 void portMpOvCheatSet(int k, int on) {
     if (!cheatOk(k)) return;
@@ -158,7 +207,9 @@ static void lockWithValue(PortMpOvRow *r, const char *value) {
     portMpOvText(r->value, value);
 }
 
-static const char *scenarioName(s32 s) { return langGet(mp_player_counts[s].stage); }
+static const char *scenarioName(s32 s) {
+    return langGet(mp_player_counts[s].stage);
+}
 
 static void describeScenario(Sheet *s, int count) {
     PortMpOvRow *r = addRow(s, "scenario", "Scenario", MPOV_SECTION_MATCH);
@@ -177,13 +228,14 @@ static void describeArena(Sheet *s) {
     PortMpOvRow *r = addRow(s, "level", "Arena", MPOV_SECTION_MATCH);
     if (!r) return;
     for (s32 a = 0; a < MP_ARENA_ROWS; a++) {
-        if (check_if_mp_stage_unlocked(a)) addChoice(r, a, langGet(multi_stage_setups[a].select_screen_text_preset));
+        if (check_if_mp_stage_unlocked(a))
+            addChoice(r, a, langGet(multi_stage_setups[a].select_screen_text_preset));
     }
     markCurrent(r, MP_stage_selected);
 }
 
-static void describeLimit(Sheet *s, const char *key, const char *label, const s32 *table, int n, const char *unit,
-                          const char *none, s32 limit) {
+static void describeLimit(Sheet *s, const char *key, const char *label, const s32 *table, int n,
+                          const char *unit, const char *none, s32 limit) {
     PortMpOvRow *r = addRow(s, key, label, MPOV_SECTION_MATCH);
     if (!r) return;
     int at = -1;
@@ -206,17 +258,21 @@ static void describeLimits(Sheet *s) {
         const char *keys[3] = {"time", "kills", "lives"}, *labels[3] = {"Time Limit", "Kill Limit", "Lives"};
         const char *values[3] = {"None", "None", "2"};
         for (int i = 0; i < 3; i++) {
-            if (PortMpOvRow *r = addRow(s, keys[i], labels[i], MPOV_SECTION_MATCH)) lockWithValue(r, values[i]);
+            if (PortMpOvRow *r = addRow(s, keys[i], labels[i], MPOV_SECTION_MATCH))
+                lockWithValue(r, values[i]);
         }
         return;
     }
-    describeLimit(s, "time", "Time Limit", port_lim_time, MP_LIM_TIME_CHOICES, "%d Min", "None", port_mp_lim[0]);
+    describeLimit(s, "time", "Time Limit", port_lim_time, MP_LIM_TIME_CHOICES, "%d Min", "None",
+                  port_mp_lim[0]);
     if (scenario == SCENARIO_BRAKK) {
         if (PortMpOvRow *r = addRow(s, "kills", "Kill Limit", MPOV_SECTION_MATCH)) lockWithValue(r, "None");
     } else {
-        describeLimit(s, "kills", "Kill Limit", port_lim_kills, MP_LIM_KILLS_CHOICES, "%d", "None", port_mp_lim[1]);
+        describeLimit(s, "kills", "Kill Limit", port_lim_kills, MP_LIM_KILLS_CHOICES, "%d", "None",
+                      port_mp_lim[1]);
     }
-    describeLimit(s, "lives", "Lives", port_lim_lives, MP_LIM_LIVES_CHOICES, "%d", "Unlimited", port_mp_lim[2]);
+    describeLimit(s, "lives", "Lives", port_lim_lives, MP_LIM_LIVES_CHOICES, "%d", "Unlimited",
+                  port_mp_lim[2]);
 }
 
 static const char *weaponSetName(s32 set) {
@@ -235,7 +291,8 @@ static void describeWeapons(Sheet *s, int online) {
         lockWithValue(r, weaponSetName(set));
         return;
     }
-    for (s32 n = 0; n < MP_WEAPON_SET_BUILTIN; n++) addChoice(r, n, weaponSetName(n));
+    for (s32 n = 0; n < MP_WEAPON_SET_BUILTIN; n++)
+        addChoice(r, n, weaponSetName(n));
     if (set == MP_WEAPON_SET_CUSTOM) addChoice(r, MP_WEAPON_SET_CUSTOM, portWsetRowText());
     if (!online) {
         addChoice(r, MP_WEAPON_SET_RANDOM, "Random");
@@ -265,7 +322,8 @@ static void describeTeams(Sheet *s, int count) {
         return;
     }
     int red = 0, blue = 0;
-    for (int i = 0; i < count; i++) (port_mp_team[i] == 0 ? red : blue)++;
+    for (int i = 0; i < count; i++)
+        (port_mp_team[i] == 0 ? red : blue)++;
     char text[MPOV_TEXT_BYTES];
     snprintf(text, sizeof text, "%d v %d\n", red, blue);
     portMpOvText(r->value, text);
@@ -279,9 +337,11 @@ static void describePlayers(Sheet *s, int count) {
         if (PortMpOvRow *r = addRow(s, key, label, MPOV_SECTION_PLAYER)) {
             const s32 row = player_handicap[n - 1];
             if (!unlock_handicap) {
-                lockWithValue(r, portMpSetupHandicapOk(row) ? langGet(MP_handicap_table[row].text_preset) : "");
+                lockWithValue(r,
+                              portMpSetupHandicapOk(row) ? langGet(MP_handicap_table[row].text_preset) : "");
             } else {
-                for (s32 h = 0; h < MP_HANDICAP_ROWS; h++) addChoice(r, h, langGet(MP_handicap_table[h].text_preset));
+                for (s32 h = 0; h < MP_HANDICAP_ROWS; h++)
+                    addChoice(r, h, langGet(MP_handicap_table[h].text_preset));
                 markCurrent(r, row);
             }
         }
@@ -310,7 +370,8 @@ static void describeOptions(Sheet *s) {
         PortMpOvRow *r = addRow(s, row->key, portOptLabel(opt), section);
         if (!r) return;
         const int values = portOptValueCount(opt);
-        for (int v = 0; v < values; v++) addChoice(r, v, portOptValueTextAt(opt, v));
+        for (int v = 0; v < values; v++)
+            addChoice(r, v, portOptValueTextAt(opt, v));
         markCurrent(r, portOptValueIndex(opt));
     }
 }
@@ -338,7 +399,7 @@ int portMpOvSet(const char *key, int value) {
     }
     // A custom set needs its slots: the sheet's editor applies those itself.
     if (strcmp(key, "weapons") == 0 && value == MP_WEAPON_SET_CUSTOM) return 0;
-    static char line[64];  // the reader splits it in place
+    static char line[64]; // the reader splits it in place
     const int n = snprintf(line, sizeof line, "%s=%d", key, value);
     if (n < 0 || n >= (int)sizeof line) return 0;
     portMpSetApplyText(line);

@@ -7,7 +7,7 @@
 
 #define PORT_SHEET_MPOPTS_ROWS 23
 #define PORT_SHEET_KIND_OPTION 0
-#define PORT_SHEET_KIND_SEPARATOR 16  // between the match options and the match cheats
+#define PORT_SHEET_KIND_SEPARATOR 16 // between the match options and the match cheats
 
 typedef struct PortSheetRow {
     s32 kind;

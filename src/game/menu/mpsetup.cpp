@@ -21,8 +21,8 @@
 // --- Tables -----------------------------------------------------------------------------------
 
 const MP_game_length_settings multi_game_lengths[MP_GAME_LENGTH_ROWS] = {
-    {0x9C2D, 0, 0},     {0x9C2E, 18000, 0}, {0x9C2F, 36000, 0}, {0x9C30, 72000, 0},
-    {0x9C31, 0, 5},     {0x9C32, 0, 10},    {0x9C33, 0, 20},    {0x9C34, 0, 0},
+    {0x9C2D, 0, 0}, {0x9C2E, 18000, 0}, {0x9C2F, 36000, 0}, {0x9C30, 72000, 0},
+    {0x9C31, 0, 5}, {0x9C32, 0, 10},    {0x9C33, 0, 20},    {0x9C34, 0, 0},
 };
 
 const mp_stage_playercount mp_player_counts[MPSCENARIOS_MAX] = {
@@ -31,10 +31,12 @@ const mp_stage_playercount mp_player_counts[MPSCENARIOS_MAX] = {
 };
 
 const mp_stage_setup multi_stage_setups[MP_ARENA_ROWS] = {
-    {0x9C9A, 0x9C9B, 16, -1, -1, 1, 4}, {0x9C9C, 0x9C9D, 12, 38, -1, 1, 4}, {0x9C9E, 0x9C9F, 14, 31, -1, 1, 4},
-    {0x9CA2, 0x9CA3, 15, 50, -1, 1, 4}, {0x9CA0, 0x9CA1, 13, 48, -1, 1, 4}, {0x9D0D, 0x9D0E, 13, 45, -1, 1, 4},
-    {0x9D0F, 0x9D10, 13, 46, -1, 1, 4}, {0x9CA4, 0x9CA5, 4, 34, 1, 1, 4},   {0x9CA6, 0x9CA7, 0, 27, 8, 1, 3},
-    {0x9CA8, 0x9CA9, 2, 24, 10, 1, 3},  {0x9CAA, 0x9CAB, 1, 39, 16, 1, 3},  {0x9CAC, 0x9CAD, 10, 32, 19, 1, 2},
+    {0x9C9A, 0x9C9B, 16, -1, -1, 1, 4}, {0x9C9C, 0x9C9D, 12, 38, -1, 1, 4},
+    {0x9C9E, 0x9C9F, 14, 31, -1, 1, 4}, {0x9CA2, 0x9CA3, 15, 50, -1, 1, 4},
+    {0x9CA0, 0x9CA1, 13, 48, -1, 1, 4}, {0x9D0D, 0x9D0E, 13, 45, -1, 1, 4},
+    {0x9D0F, 0x9D10, 13, 46, -1, 1, 4}, {0x9CA4, 0x9CA5, 4, 34, 1, 1, 4},
+    {0x9CA6, 0x9CA7, 0, 27, 8, 1, 3},   {0x9CA8, 0x9CA9, 2, 24, 10, 1, 3},
+    {0x9CAA, 0x9CAB, 1, 39, 16, 1, 3},  {0x9CAC, 0x9CAD, 10, 32, 19, 1, 2},
     {0x9C86, 0x9C86, 7, 22, 9, 1, 2},   {0x9C93, 0x9C93, 8, 41, 17, 1, 2},
 };
 
@@ -53,12 +55,16 @@ const MP_controller_configuration_menu MP_controller_configuration_table[MP_CONT
 
 // Bit 0 of the row shows the sight, bit 1 turns auto-aim on.
 const MP_sight_aim_settings mp_sight_adjust_table[MP_SIGHT_ROWS] = {
-    {0x9C48, 0, 0}, {0x9C49, 1, 0}, {0x9C4A, 0, 1}, {0x9C4B, 1, 1},
+    {0x9C48, 0, 0},
+    {0x9C49, 1, 0},
+    {0x9C4A, 0, 1},
+    {0x9C4B, 1, 1},
 };
 
 const s32 port_lim_time[MP_LIM_TIME_CHOICES] = {0, 1, 2, 3, 5, 10, 15, 20, 30, 45, 60};
 const s32 port_lim_kills[MP_LIM_KILLS_CHOICES] = {0, 1, 3, 5, 10, 15, 20, 25, 30, 50, 100};
-const s32 port_lim_lives[MP_LIM_LIVES_CHOICES] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 20, 25, 30, 35, 40, 45, 50};
+const s32 port_lim_lives[MP_LIM_LIVES_CHOICES] = {0,  1,  2,  3,  4,  5,  6,  7,  8, 9,
+                                                  10, 15, 20, 25, 30, 35, 40, 45, 50};
 
 // --- Values ------------------------------------------------------------------------------------
 
@@ -103,17 +109,37 @@ void portMpSetupResetForTest(void) {
 
 // --- Bounds ------------------------------------------------------------------------------------
 
-static bool inRange(s32 v, s32 lo, s32 hi) { return v >= lo && v <= hi; }
-static bool playerOk(s32 p) { return inRange(p, 0, 3); }
+static bool inRange(s32 v, s32 lo, s32 hi) {
+    return v >= lo && v <= hi;
+}
+static bool playerOk(s32 p) {
+    return inRange(p, 0, 3);
+}
 
-s32 portMpSetupPlayersOk(s32 count) { return inRange(count, MP_PLAYERS_MIN, MP_PLAYERS_MAX); }
-s32 portMpSetupScenarioOk(s32 s) { return inRange(s, 0, MPSCENARIOS_MAX - 1); }
-s32 portMpSetupArenaOk(s32 row) { return inRange(row, 0, MP_ARENA_ROWS - 1); }
-s32 portMpSetupGameLengthOk(s32 row) { return inRange(row, 0, MP_GAME_LENGTH_ROWS - 1); }
-s32 portMpSetupCharOk(s32 row) { return inRange(row, -1, MP_CHAR_ROWS - 1); }
-s32 portMpSetupHandicapOk(s32 row) { return inRange(row, 0, MP_HANDICAP_ROWS - 1); }
-s32 portMpSetupControlStyleOk(s32 style) { return inRange(style, 0, MP_CONTROL_STYLES - 1); }
-s32 portMpSetupAimSightOk(s32 row) { return inRange(row, 0, MP_SIGHT_ROWS - 1); }
+s32 portMpSetupPlayersOk(s32 count) {
+    return inRange(count, MP_PLAYERS_MIN, MP_PLAYERS_MAX);
+}
+s32 portMpSetupScenarioOk(s32 s) {
+    return inRange(s, 0, MPSCENARIOS_MAX - 1);
+}
+s32 portMpSetupArenaOk(s32 row) {
+    return inRange(row, 0, MP_ARENA_ROWS - 1);
+}
+s32 portMpSetupGameLengthOk(s32 row) {
+    return inRange(row, 0, MP_GAME_LENGTH_ROWS - 1);
+}
+s32 portMpSetupCharOk(s32 row) {
+    return inRange(row, -1, MP_CHAR_ROWS - 1);
+}
+s32 portMpSetupHandicapOk(s32 row) {
+    return inRange(row, 0, MP_HANDICAP_ROWS - 1);
+}
+s32 portMpSetupControlStyleOk(s32 style) {
+    return inRange(style, 0, MP_CONTROL_STYLES - 1);
+}
+s32 portMpSetupAimSightOk(s32 row) {
+    return inRange(row, 0, MP_SIGHT_ROWS - 1);
+}
 
 s32 portMpSetupPlayerCount(void) {
     if (gamemode != GAMEMODE_MULTI) return 1;
@@ -131,13 +157,27 @@ static s32 charRowOf(s32 player) {
 
 // --- Accessors -----------------------------------------------------------------------------
 
-s32 get_selected_num_players(void) { return gamemode == GAMEMODE_MULTI ? selected_num_players : 1; }
-s32 get_scenario(void) { return scenario; }
-s32 get_player_control_style(s32 player) { return playerOk(player) ? controlstyle_player[player] : 0; }
-s32 get_player_mp_char_head(s32 player) { return mp_chr_setup[charRowOf(player)].head; }
-s32 get_player_mp_char_body(s32 player) { return mp_chr_setup[charRowOf(player)].body; }
-s32 get_player_mp_char_gender(s32 player) { return mp_chr_setup[charRowOf(player)].gender; }
-f32 get_player_mp_char_height(s32 player) { return mp_chr_setup[charRowOf(player)].pov; }
+s32 get_selected_num_players(void) {
+    return gamemode == GAMEMODE_MULTI ? selected_num_players : 1;
+}
+s32 get_scenario(void) {
+    return scenario;
+}
+s32 get_player_control_style(s32 player) {
+    return playerOk(player) ? controlstyle_player[player] : 0;
+}
+s32 get_player_mp_char_head(s32 player) {
+    return mp_chr_setup[charRowOf(player)].head;
+}
+s32 get_player_mp_char_body(s32 player) {
+    return mp_chr_setup[charRowOf(player)].body;
+}
+s32 get_player_mp_char_gender(s32 player) {
+    return mp_chr_setup[charRowOf(player)].gender;
+}
+f32 get_player_mp_char_height(s32 player) {
+    return mp_chr_setup[charRowOf(player)].pov;
+}
 
 f32 get_player_mp_handicap(s32 player) {
     s32 row = playerOk(player) ? player_handicap[player] : MP_HANDICAP_DEFAULT_ROW;
@@ -168,9 +208,13 @@ s32 portMpLives(void) {
     return port_mp_lim[2];
 }
 
-s32 portMpTeamScenario(void) { return scenario >= SCENARIO_2v2 && scenario <= SCENARIO_2v1; }
+s32 portMpTeamScenario(void) {
+    return scenario >= SCENARIO_2v2 && scenario <= SCENARIO_2v1;
+}
 
-static bool itemScenario(void) { return scenario == SCENARIO_BRAKK || scenario == SCENARIO_OSTAK; }
+static bool itemScenario(void) {
+    return scenario == SCENARIO_BRAKK || scenario == SCENARIO_OSTAK;
+}
 
 // The port's own teams in an ordinary scenario: asked for, a match of more
 // than two, a scenario without an item holder.
@@ -203,9 +247,15 @@ s32 portMpColourSide(s32 player) {
     return -1;
 }
 
-s32 check_if_mp_stage_unlocked(s32 row) { return portMpSetupArenaOk(row) && multi_stage_setups[row].min_player != 0; }
-s32 get_players_who_have_selected_mp_char(void) { return 0; }
-void unlock_all_mp_chars(void) { num_chars_selectable_mp = MP_CHAR_ROWS; }
+s32 check_if_mp_stage_unlocked(s32 row) {
+    return portMpSetupArenaOk(row) && multi_stage_setups[row].min_player != 0;
+}
+s32 get_players_who_have_selected_mp_char(void) {
+    return 0;
+}
+void unlock_all_mp_chars(void) {
+    num_chars_selectable_mp = MP_CHAR_ROWS;
+}
 
 // --- Scenario, players and teams ----------------------------------------------------------
 
@@ -244,7 +294,8 @@ void reset_mp_options_for_scenario(s32 s) {
         setMPWeaponSet(MP_WEAPON_SET_PISTOLS);
         unlock_handicap = 0;
         break;
-    default: break;  // stored, but nothing of the scenario's own applies
+    default:
+        break; // stored, but nothing of the scenario's own applies
     }
     if (game_length != oldLength) limitsFromLength();
     portMpTeamsEnsure();
@@ -264,7 +315,8 @@ void init_mp_options_for_scenario(s32 count) {
             if (c >= 0 && c < MP_CHAR_ROWS) {
                 player_char[i] = c;
                 const char *name = portProfileActive(i);
-                portConLogf("qv: profiles: player %d starts as character %d (%s)\n", i + 1, c, name ? name : "");
+                portConLogf("qv: profiles: player %d starts as character %d (%s)\n", i + 1, c,
+                            name ? name : "");
             }
             player_handicap[i] = MP_HANDICAP_DEFAULT_ROW;
         }
@@ -280,7 +332,8 @@ void init_mp_options_for_scenario(s32 count) {
 static void teamScenarioSides(void) {
     static const u8 kSides[3][4] = {{0, 1, 1, 0}, {0, 0, 0, 1}, {0, 0, 1, 0}};
     const u8 *sides = kSides[scenario - SCENARIO_2v2];
-    for (s32 i = 0; i < 4; i++) g_playerPlayerData[i].have_token_or_zalvengun = sides[i];
+    for (s32 i = 0; i < 4; i++)
+        g_playerPlayerData[i].have_token_or_zalvengun = sides[i];
 }
 
 void portMpTeamsEnsure(void) {
@@ -300,7 +353,8 @@ void portMpTeamsEnsure(void) {
     if (gamemode != GAMEMODE_MULTI) return;
     if (!port_mp_teams_on || selected_num_players <= 2 || itemScenario()) return;
     s32 zero = 0, other = 0;
-    for (s32 i = 0; i < n; i++) (port_mp_team[i] == 0 ? zero : other)++;
+    for (s32 i = 0; i < n; i++)
+        (port_mp_team[i] == 0 ? zero : other)++;
     if (zero == 0 || other == 0) memcpy(port_mp_team, kDefaultTeams, sizeof port_mp_team);
 }
 
@@ -350,7 +404,8 @@ static bool playerRefused(s32 player) {
 }
 
 void portMpSetupSetPlayers(s32 count) {
-    if (refused(portMpSetupPlayersOk(count), "player count", -1, count, MP_PLAYERS_MIN, MP_PLAYERS_MAX)) return;
+    if (refused(portMpSetupPlayersOk(count), "player count", -1, count, MP_PLAYERS_MIN, MP_PLAYERS_MAX))
+        return;
     selected_num_players = count;
 }
 
@@ -400,7 +455,7 @@ s32 portMpParseNumber(const char *text) {
     s64 v = 0;
     for (; *text >= '0' && *text <= '9'; text++) {
         v = v * 10 + (*text - '0');
-        if (v > (s64)INT32_MAX + 1) v = (s64)INT32_MAX + 1;  // stays past either limit
+        if (v > (s64)INT32_MAX + 1) v = (s64)INT32_MAX + 1; // stays past either limit
     }
     if (negative) v = -v;
     if (v > INT32_MAX) return INT32_MAX;

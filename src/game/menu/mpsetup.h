@@ -31,24 +31,24 @@ enum MPSCENARIOS {
 #define MP_HANDICAP_ROWS 11
 #define MP_HANDICAP_DEFAULT_ROW 5
 #define MP_CONTROL_STYLES 8
-#define MP_ONE_PAD_STYLES 4  // styles 0-3 use one controller, 4-7 two
+#define MP_ONE_PAD_STYLES 4 // styles 0-3 use one controller, 4-7 two
 #define MP_SIGHT_ROWS 4
 #define MP_LIM_TIME_CHOICES 11
 #define MP_LIM_KILLS_CHOICES 11
 #define MP_LIM_LIVES_CHOICES 19
-#define MP_LIMIT_MAX 999  // a limit read from text saturates here
+#define MP_LIMIT_MAX 999 // a limit read from text saturates here
 #define MP_TICKS_PER_MINUTE 3600
 
 // --- Tables ------------------------------------------------------------------------------
 
 typedef struct MP_game_length_settings {
     u16 text_preset;
-    s32 time;  // ticks of 1/60 s, 0 none
+    s32 time; // ticks of 1/60 s, 0 none
     s32 points;
 } MP_game_length_settings;
 
 typedef struct mp_stage_playercount {
-    u16 stage;  // text id of the scenario's name
+    u16 stage; // text id of the scenario's name
     u8 min, max;
 } mp_stage_playercount;
 
@@ -56,18 +56,18 @@ typedef struct mp_stage_setup {
     u16 folder_text_preset;
     u16 select_screen_text_preset;
     s32 photo;
-    s32 stage_id;  // -1: pick at random
+    s32 stage_id; // -1: pick at random
     s32 unlock_after;
-    s32 min_player;  // read as the arena's availability flag
+    s32 min_player; // read as the arena's availability flag
     s32 max_player;
 } mp_stage_setup;
 
 typedef struct MP_selectable_chars {
     u16 text_preset;
-    u8 gender;  // 1 male, 0 female
+    u8 gender; // 1 male, 0 female
     u8 select_photo;
     s16 body, head;
-    f32 pov;  // eye-height factor
+    f32 pov; // eye-height factor
 } MP_selectable_chars;
 
 typedef struct MP_handicap_menu {
@@ -101,18 +101,18 @@ extern const s32 port_lim_lives[MP_LIM_LIVES_CHOICES];
 
 // --- Setup values -------------------------------------------------------------------------
 
-extern s32 selected_num_players;  // 2-4 once the options menu ran; 0 = not initialised
+extern s32 selected_num_players; // 2-4 once the options menu ran; 0 = not initialised
 extern s32 scenario;
 extern s32 MP_stage_selected;
 extern s32 game_length;
 extern s32 aim_sight_adjustment;
-extern s32 player_char[4];  // -1 = not chosen
+extern s32 player_char[4]; // -1 = not chosen
 extern s32 player_handicap[4];
 extern s32 controlstyle_player[4];
 extern s32 unlock_stage_select, unlock_game_length, unlock_chars, unlock_weapon_select;
 extern s32 unlock_handicap, unlock_control_style, unlock_aim_sight;
 extern s32 num_chars_selectable_mp;
-extern s32 port_mp_lim[3];  // minutes, kills, lives; 0 none
+extern s32 port_mp_lim[3]; // minutes, kills, lives; 0 none
 extern s32 port_mp_teams_on;
 extern s32 port_mp_team[4];
 

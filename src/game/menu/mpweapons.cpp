@@ -11,17 +11,18 @@
 
 // --- Built-in sets ----------------------------------------------------------------------------
 
-#define SLOT(item, prop, size, ammo, amount, pickup) {item, prop, size, ammo, amount, pickup}
+#define SLOT(item, prop, size, ammo, amount, pickup)                                                         \
+    { item, prop, size, ammo, amount, pickup }
 #define TWICE(...) SLOT(__VA_ARGS__), SLOT(__VA_ARGS__)
 #define THRICE(...) SLOT(__VA_ARGS__), SLOT(__VA_ARGS__), SLOT(__VA_ARGS__)
 
 // The first six slots that sets 6 and 8, 11, 12, 13 share, and those that
 // sets 7 and 9, 10 share.
-#define GRENADE_SIX                                                                                                \
-    TWICE(ITEM_TT33, 205, 3.0f, AMMO_9MM, 50, 1), TWICE(ITEM_SKORPION, 193, 1.5f, AMMO_9MM, 100, 1),             \
+#define GRENADE_SIX                                                                                          \
+    TWICE(ITEM_TT33, 205, 3.0f, AMMO_9MM, 50, 1), TWICE(ITEM_SKORPION, 193, 1.5f, AMMO_9MM, 100, 1),         \
         TWICE(ITEM_AK47, 184, 1.5f, AMMO_RIFLE, 100, 1)
-#define REMOTE_SIX                                                                                                 \
-    TWICE(ITEM_WPPK, 191, 3.0f, AMMO_9MM, 50, 1), TWICE(ITEM_UZI, 195, 1.5f, AMMO_9MM, 100, 1),                   \
+#define REMOTE_SIX                                                                                           \
+    TWICE(ITEM_WPPK, 191, 3.0f, AMMO_9MM, 50, 1), TWICE(ITEM_UZI, 195, 1.5f, AMMO_9MM, 100, 1),              \
         TWICE(ITEM_M16, 188, 1.5f, AMMO_RIFLE, 100, 1)
 
 static const s_mp_weapon_set mp_weapon_set_slaps[MP_WEAPON_SLOTS] = {
@@ -31,8 +32,10 @@ static const s_mp_weapon_set mp_weapon_set_pistols[MP_WEAPON_SLOTS] = {
     THRICE(ITEM_TT33, 205, 1.0f, AMMO_9MM, 50, 1), THRICE(ITEM_WPPKSIL, 204, 1.0f, AMMO_9MM, 50, 1),
     TWICE(ITEM_RUGER, 190, 1.0f, AMMO_MAGNUM, 50, 1)};
 static const s_mp_weapon_set mp_weapon_set_knife[MP_WEAPON_SLOTS] = {
-    TWICE(ITEM_THROWKNIFE, 209, 1.0f, AMMO_KNIFE, 10, 0), TWICE(ITEM_THROWKNIFE, 209, 1.0f, AMMO_KNIFE, 10, 0),
-    TWICE(ITEM_THROWKNIFE, 209, 1.0f, AMMO_KNIFE, 10, 0), TWICE(ITEM_THROWKNIFE, 209, 1.0f, AMMO_KNIFE, 10, 0)};
+    TWICE(ITEM_THROWKNIFE, 209, 1.0f, AMMO_KNIFE, 10, 0),
+    TWICE(ITEM_THROWKNIFE, 209, 1.0f, AMMO_KNIFE, 10, 0),
+    TWICE(ITEM_THROWKNIFE, 209, 1.0f, AMMO_KNIFE, 10, 0),
+    TWICE(ITEM_THROWKNIFE, 209, 1.0f, AMMO_KNIFE, 10, 0)};
 static const s_mp_weapon_set mp_weapon_set_auto[MP_WEAPON_SLOTS] = {
     TWICE(ITEM_WPPKSIL, 204, 1.0f, AMMO_9MM, 50, 1), TWICE(ITEM_TT33, 205, 1.0f, AMMO_9MM, 50, 1),
     TWICE(ITEM_SKORPION, 193, 1.5f, AMMO_9MM, 100, 1), TWICE(ITEM_MP5K, 189, 1.0f, AMMO_9MM, 100, 1)};
@@ -57,7 +60,8 @@ static const s_mp_weapon_set mp_weapon_set_rockets[MP_WEAPON_SLOTS] = {
 static const s_mp_weapon_set mp_weapon_set_lasers[MP_WEAPON_SLOTS] = {
     GRENADE_SIX, TWICE(ITEM_LASER, 187, 1.5f, AMMO_NONE, 0, 1)};
 static const s_mp_weapon_set mp_weapon_set_zalven[MP_WEAPON_SLOTS] = {
-    GRENADE_SIX, SLOT(ITEM_WPPKSIL, 204, 1.0f, AMMO_9MM, 50, 1), SLOT(ITEM_ZALVENGUN, 208, 1.5f, AMMO_ZALVENGUN, 10, 1)};
+    GRENADE_SIX, SLOT(ITEM_WPPKSIL, 204, 1.0f, AMMO_9MM, 50, 1),
+    SLOT(ITEM_ZALVENGUN, 208, 1.5f, AMMO_ZALVENGUN, 10, 1)};
 
 const s_mp_weapon_set_text mp_weapon_set_text_table[MP_WEAPON_SET_BUILTIN] = {
     {0xA800, mp_weapon_set_slaps},   {0xA801, mp_weapon_set_pistols},  {0xA80D, mp_weapon_set_knife},
@@ -77,7 +81,9 @@ static s32 port_mp_catalog_n = -1;
 static u32 sRollState;
 static u64 (*sRollClock)(void);
 
-void portMpWeaponTestSetClock(u64 (*now)(void)) { sRollClock = now; }
+void portMpWeaponTestSetClock(u64 (*now)(void)) {
+    sRollClock = now;
+}
 
 void mpWeaponsResetForTest(void) {
     mp_weapon_set = MP_WEAPON_SET_ROCKETS;
@@ -87,11 +93,15 @@ void mpWeaponsResetForTest(void) {
     sRollClock = nullptr;
 }
 
-static bool builtin(s32 n) { return n >= 0 && n < MP_WEAPON_SET_BUILTIN; }
+static bool builtin(s32 n) {
+    return n >= 0 && n < MP_WEAPON_SET_BUILTIN;
+}
 
 // --- Selection -----------------------------------------------------------------------------
 
-s32 getMPWeaponSet(void) { return mp_weapon_set; }
+s32 getMPWeaponSet(void) {
+    return mp_weapon_set;
+}
 
 void setMPWeaponSet(s32 n) {
     if (n < 0 || n > MP_WEAPON_SET_LAST) {
@@ -101,9 +111,15 @@ void setMPWeaponSet(s32 n) {
     mp_weapon_set = n;
 }
 
-void incrementMPWeaponSet(void) { mp_weapon_set = (mp_weapon_set + 1) % MP_WEAPON_SET_BUILTIN; }
-s32 portMpWeaponSetCount(void) { return MP_WEAPON_SET_BUILTIN; }
-u16 portMpWeaponSetTextID(s32 n) { return mp_weapon_set_text_table[builtin(n) ? n : 0].textID; }
+void incrementMPWeaponSet(void) {
+    mp_weapon_set = (mp_weapon_set + 1) % MP_WEAPON_SET_BUILTIN;
+}
+s32 portMpWeaponSetCount(void) {
+    return MP_WEAPON_SET_BUILTIN;
+}
+u16 portMpWeaponSetTextID(s32 n) {
+    return mp_weapon_set_text_table[builtin(n) ? n : 0].textID;
+}
 
 const s_mp_weapon_set_text *getPtrMPWeaponSetTextID(void) {
     return &mp_weapon_set_text_table[builtin(mp_weapon_set) ? mp_weapon_set : 0];
@@ -111,17 +127,24 @@ const s_mp_weapon_set_text *getPtrMPWeaponSetTextID(void) {
 
 const s_mp_weapon_set *getPtrMPWeaponSetData(void) {
     if (mp_weapon_set == MP_WEAPON_SET_CUSTOM) return mp_weapon_set_custom;
-    if (mp_weapon_set == MP_WEAPON_SET_RANDOM || mp_weapon_set == MP_WEAPON_SET_RANDOM_SET) return mp_weapon_set_roll;
+    if (mp_weapon_set == MP_WEAPON_SET_RANDOM || mp_weapon_set == MP_WEAPON_SET_RANDOM_SET)
+        return mp_weapon_set_roll;
     return mp_weapon_set_text_table[builtin(mp_weapon_set) ? mp_weapon_set : 0].weapon_set;
 }
 
-s32 portMpWeaponIsCustom(void) { return mp_weapon_set == MP_WEAPON_SET_CUSTOM; }
-s32 portMpWeaponIsPortSet(void) { return mp_weapon_set > MP_WEAPON_SET_BUILTIN - 1; }
+s32 portMpWeaponIsCustom(void) {
+    return mp_weapon_set == MP_WEAPON_SET_CUSTOM;
+}
+s32 portMpWeaponIsPortSet(void) {
+    return mp_weapon_set > MP_WEAPON_SET_BUILTIN - 1;
+}
 
 void portMpWeaponSetItems(s32 n, s32 items[MP_WEAPON_SLOTS]) {
-    const s_mp_weapon_set *set = n == MP_WEAPON_SET_CUSTOM ? mp_weapon_set_custom
-                                                           : mp_weapon_set_text_table[builtin(n) ? n : 0].weapon_set;
-    for (s32 i = 0; i < MP_WEAPON_SLOTS; i++) items[i] = set[i].itemID;
+    const s_mp_weapon_set *set = n == MP_WEAPON_SET_CUSTOM
+                                     ? mp_weapon_set_custom
+                                     : mp_weapon_set_text_table[builtin(n) ? n : 0].weapon_set;
+    for (s32 i = 0; i < MP_WEAPON_SLOTS; i++)
+        items[i] = set[i].itemID;
 }
 
 // --- Catalog -------------------------------------------------------------------------------
@@ -133,7 +156,8 @@ static void portMpWeaponCatalogBuild(void) {
         const s_mp_weapon_set *set = mp_weapon_set_text_table[s].weapon_set;
         for (s32 i = 0; i < MP_WEAPON_SLOTS; i++) {
             bool known = false;
-            for (s32 k = 0; k < n && !known; k++) known = port_mp_catalog[k].itemID == set[i].itemID;
+            for (s32 k = 0; k < n && !known; k++)
+                known = port_mp_catalog[k].itemID == set[i].itemID;
             if (!known && n < MP_WEAPON_CATALOG_MAX) port_mp_catalog[n++] = set[i];
         }
     }
@@ -141,7 +165,8 @@ static void portMpWeaponCatalogBuild(void) {
     for (s32 i = 1; i < n; i++) {
         const s_mp_weapon_set row = port_mp_catalog[i];
         s32 j = i;
-        for (; j > 0 && port_mp_catalog[j - 1].itemID > row.itemID; j--) port_mp_catalog[j] = port_mp_catalog[j - 1];
+        for (; j > 0 && port_mp_catalog[j - 1].itemID > row.itemID; j--)
+            port_mp_catalog[j] = port_mp_catalog[j - 1];
         port_mp_catalog[j] = row;
     }
     port_mp_catalog_n = n;
@@ -174,7 +199,8 @@ static const s_mp_weapon_set *catalogRowFor(s32 item) {
 }
 
 static void slotsFromItems(s_mp_weapon_set *dst, const s32 items[MP_WEAPON_SLOTS]) {
-    for (s32 i = 0; i < MP_WEAPON_SLOTS; i++) dst[i] = *catalogRowFor(items[i]);
+    for (s32 i = 0; i < MP_WEAPON_SLOTS; i++)
+        dst[i] = *catalogRowFor(items[i]);
 }
 
 void portMpWeaponCustomApply(const s32 items[MP_WEAPON_SLOTS]) {
@@ -213,7 +239,8 @@ static void rollWeapons(void) {
     for (s32 i = 1; i < take; i++) {
         const s32 v = list[i];
         s32 j = i;
-        for (; j > 0 && list[j - 1] > v; j--) list[j] = list[j - 1];
+        for (; j > 0 && list[j - 1] > v; j--)
+            list[j] = list[j - 1];
         list[j] = v;
     }
     for (s32 i = 0; i < MP_WEAPON_SLOTS; i++) {
@@ -252,10 +279,11 @@ s32 portMpWeaponResolveRoll(void) {
     if (before != MP_WEAPON_SET_RANDOM && before != MP_WEAPON_SET_RANDOM_SET) return before;
     portMpWeaponRoll();
     s32 items[MP_WEAPON_SLOTS];
-    for (s32 i = 0; i < MP_WEAPON_SLOTS; i++) items[i] = mp_weapon_set_roll[i].itemID;
+    for (s32 i = 0; i < MP_WEAPON_SLOTS; i++)
+        items[i] = mp_weapon_set_roll[i].itemID;
     // Through the catalog, exactly as each peer reads the record's eight
     // weapon lines, so the host plays the same slots its guests place.
     portMpWeaponCustomApply(items);
-    portWsetSetCurrent("");  // no saved set's name for rolled weapons
+    portWsetSetCurrent(""); // no saved set's name for rolled weapons
     return before;
 }

@@ -7,20 +7,20 @@
 #include "console/os.h"
 
 #define MP_WEAPON_SLOTS 8
-#define MP_WEAPON_SET_BUILTIN 14  // sets 0-13
+#define MP_WEAPON_SET_BUILTIN 14 // sets 0-13
 #define MP_WEAPON_SET_PISTOLS 1
-#define MP_WEAPON_SET_ROCKETS 11  // the selection at start
+#define MP_WEAPON_SET_ROCKETS 11 // the selection at start
 #define MP_WEAPON_SET_ZALVEN 13
 #define MP_WEAPON_SET_CUSTOM 14
-#define MP_WEAPON_SET_RANDOM 15      // eight different weapons, rolled per stage
-#define MP_WEAPON_SET_RANDOM_SET 16  // one built-in or saved set, rolled per stage
+#define MP_WEAPON_SET_RANDOM 15     // eight different weapons, rolled per stage
+#define MP_WEAPON_SET_RANDOM_SET 16 // one built-in or saved set, rolled per stage
 #define MP_WEAPON_SET_LAST 16
 #define MP_WEAPON_CATALOG_MAX 32
 
 typedef struct s_mp_weapon_set {
     s32 itemID;
-    s32 propID;  // the pickup's model
-    f32 size;    // the pickup model's scale
+    s32 propID; // the pickup's model
+    f32 size;   // the pickup model's scale
     s32 ammotype;
     s32 ammoamount;
     s32 allowpickup;
