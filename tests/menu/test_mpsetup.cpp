@@ -3,6 +3,7 @@
 // the limits and lives, the length and aim steps and the bounded setters.
 #include "menu/mpsetup_fixture.h"
 
+#include "game/chr/chrbodytable.h"
 #include "game/menu/menudriver.h"
 #include "game/player/player.h"
 #include "input/input_internal.h"
@@ -98,6 +99,17 @@ TEST_F(MpSetupTest, TablesHoldTheirRules) {
             EXPECT_EQ(l.back(), '\n') << c;
             EXPECT_EQ(l.find('\n'), l.size() - 1) << c;
         }
+        // Each row names a body of the body table, and a head unless the body
+        // carries its own; sex and eye height are the body's.
+        ASSERT_TRUE(r.body >= 0 && r.body < CHR_BODY_ROWS && !chrBodyRowIsHead(r.body)) << c;
+        const ChrBodyFileRow &b = kChrBodyFileRows[r.body];
+        if (b.hasHead) {
+            EXPECT_EQ(r.head, -1) << c;
+        } else {
+            EXPECT_TRUE(chrBodyRowIsHead(r.head)) << c;
+        }
+        EXPECT_EQ(r.gender, b.isMale) << c;
+        EXPECT_FLOAT_EQ(r.pov, b.pov) << c;
         lo = fminf(lo, r.pov);
         hi = fmaxf(hi, r.pov);
         EXPECT_EQ(r.text_preset >> 10, 39) << c;
