@@ -67,7 +67,7 @@ void LevelTest::TearDown() {
     for (const std::string &name : envSet) unsetenv(name.c_str());
     selected_num_players = 1;
     scenario = 0;
-    g_MpTimeLimitTicks = g_MpPointLimit = port_mp_lives = port_mp_teams_on = 0;
+    port_mp_lim[0] = port_mp_lim[1] = port_mp_lim[2] = port_mp_teams_on = 0;
     memset(port_mp_team, 0, sizeof port_mp_team);
     memset(g_MpPlayerPoints, 0, sizeof g_MpPlayerPoints);
     g_MpWatchStopPlay = 0;

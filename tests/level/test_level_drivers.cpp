@@ -46,7 +46,7 @@ TEST_F(LevelTick, TimeLimitRules) {
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
-        g_MpTimeLimitTicks = 36000;
+        port_mp_lim[0] = 10;  // minutes
         load(57, 2);
         g_LvlMatchTicks = r.start;
         speedgraphframes = r.delta;
@@ -68,7 +68,7 @@ TEST_F(LevelTick, TimeLimitRules) {
 }
 
 TEST_F(LevelTick, LockingTheControlsStopsTheCountdown) {
-    g_MpTimeLimitTicks = 36000;
+    port_mp_lim[0] = 10;  // minutes
     load(57, 2);
     g_LvlMatchTicks = 35500;
     lvlTick();
@@ -89,7 +89,7 @@ TEST_F(LevelTick, LockingTheControlsStopsTheCountdown) {
 }
 
 TEST_F(LevelTick, ThreePlayersWithThreeLives) {
-    port_mp_lives = 3;
+    port_mp_lim[2] = 3;
     load(57, 3);
     // Players 1 and 2 have died three times each; 1 has finished dying.
     g_playerPlayerData[0].kill_counts[1] = 3;

@@ -7,6 +7,7 @@
 #include "game/files/savefile.h"
 #include "game/menu/lang.h"
 #include "game/menu/menu_frontend.h"
+#include "game/menu/mpsetup.h"
 #include "game/player/ammo.h"
 #include "game/player/cheat.h"
 #include "game/player/cheat_sequences.h"
@@ -274,15 +275,16 @@ TEST_F(Cheats, TogglesEndWithTheStage) {
 // cheat is turned on for each player.
 TEST_F(Cheats, MatchOptionsTurnOnOnce) {
     players(2);
+    // Each player stands at the eye height of the character played.
     for (s32 i = 0; i < 2; i++) {
-        g_playerPlayerData[i].player_perspective_height = 1.0f;
+        g_playerPlayerData[i].player_perspective_height = get_player_mp_char_height(i);
         playerGetRecord(i)->collision_info.collision_radius = 30.0f;
     }
     set_cur_player(1);
     cheatButtonTurnOnCheatForPlayers(CHEAT_TINY_JARN);
     EXPECT_EQ(get_cur_playernum(), 1);
     for (s32 i = 0; i < 2; i++) {
-        EXPECT_EQ(g_playerPlayerData[i].player_perspective_height, 0.5f) << i;
+        EXPECT_EQ(g_playerPlayerData[i].player_perspective_height, 0.5f * get_player_mp_char_height(i)) << i;
         EXPECT_EQ(playerGetRecord(i)->collision_info.collision_radius, 15.0f) << i;
     }
     cheatButtonTurnOnCheatForPlayers(CHEAT_ALLGUNS);

@@ -35,7 +35,7 @@ class PlayerDamage : public ItemsTest {
         portVideoOptionGet("armor_hud", &savedArmorHud);
         portVideoOptionGet("mp_friendly_fire", &savedFriendlyFire);
         portVideoOptionSet("armor_hud", 0);
-        savedLives = port_mp_lives;
+        savedLives = port_mp_lim[2];
         savedScenario = scenario;
         savedSeed = g_randomSeed;
         // No save folder is written back when a kill closes the watch.
@@ -50,7 +50,7 @@ class PlayerDamage : public ItemsTest {
     void TearDown() override {
         portVideoOptionSet("armor_hud", savedArmorHud);
         portVideoOptionSet("mp_friendly_fire", savedFriendlyFire);
-        port_mp_lives = savedLives;
+        port_mp_lim[2] = savedLives;
         scenario = savedScenario;
         g_randomSeed = savedSeed;
         g_PlayerIsInTank = 0;
@@ -287,7 +287,7 @@ TEST_F(PlayerDamage, ADeathWithoutAPlayerAttackerIsTheVictimsOwnAndReachesTheLiv
     StanFile stan;
     stanBindOneRoom(stan);
     players(2);
-    port_mp_lives = 2;
+    port_mp_lim[2] = 2;
     for (s32 attacker : {-1, 3}) {
         SCOPED_TRACE(attacker);
         p()->jarndead = 0;

@@ -212,7 +212,8 @@ static const char *demoHeaderProblem(const ramromfilestructure *h) {
         snprintf(why, sizeof why, "time %d ticks (0 to %d)", h->totaltime_ms, RAMROM_MAX_TICKS);
     } else {
         for (s32 i = 0; i < 4; i++) {
-            if (h->mp_char[i] >= (u32)portMpCharCount()) {
+            // -1 is a player without a choice, which plays its own index.
+            if (h->mp_char[i] >= (u32)portMpCharCount() && h->mp_char[i] != 0xFFFFFFFFu) {
                 snprintf(why, sizeof why, "player %d's character %u (below %d)", i + 1, h->mp_char[i],
                          portMpCharCount());
                 return why;

@@ -1,5 +1,5 @@
-// What the stage loop and the game ask of the menus beyond the driver
-// (minimal: the match settings are stand-in values).
+// What the stage loop and the game ask of the menus beyond the driver and the
+// multiplayer setup (minimal: the scores, awards and watch are stand-ins).
 #include "game/menu/menu.h"
 
 #include "boss.h"
@@ -15,51 +15,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-s32 selected_num_players = 1;
-s32 scenario;
-s32 g_MpTimeLimitTicks;
-s32 g_MpPointLimit;
-s32 port_mp_lives;
-s32 port_mp_teams_on;
-s32 port_mp_team[4];
 s32 g_MpPlayerPoints[4];
 s32 g_MpWatchStopPlay;
 s32 g_MpAwardsCalls;
 
-s32 MP_stage_selected;
-s32 game_length;
-s32 player_char[4];
-s32 player_handicap[4];
-s32 controlstyle_player[4];
-s32 aim_sight_adjustment;
-static s32 sMpWeaponSet;
-static s32 sMpPlayerFlags[4];
-
-s32 getMPWeaponSet(void) { return sMpWeaponSet; }
-void setMPWeaponSet(s32 set) { sMpWeaponSet = set; }
-s32 get_players_team_or_scenario_item_flag(s32 player) {
-    return (player >= 0 && player < 4) ? sMpPlayerFlags[player] : 0;
-}
-void set_players_team_or_scenario_item_flag(s32 player, s32 flag) {
-    if (player >= 0 && player < 4) sMpPlayerFlags[player] = flag;
-}
-s32 portMpTeamScenario(void) { return scenario >= 5 && scenario <= 7; }
-s32 get_selected_num_players(void) { return selected_num_players; }
-s32 get_player_control_style(s32) { return 0; }
-
-// --- Match set-up ---------------------------------------------------------------------
-
-s32 get_scenario(void) { return scenario; }
-s32 get_mp_timelimit(void) { return g_MpTimeLimitTicks; }
-s32 get_mp_pointlimit(void) { return g_MpPointLimit; }
-f32 get_player_mp_handicap(s32) { return 1.0f; }
-f32 get_player_mp_char_height(s32) { return 1.0f; }
 s32 get_points_for_mp_player(s32 player) { return (player >= 0 && player < 4) ? g_MpPlayerPoints[player] : 0; }
-s32 portMpLives(void) { return port_mp_lives; }
-s32 portMpTeamsOn(void) { return port_mp_teams_on; }
-s32 portMpTeamOf(s32 player) { return (player >= 0 && player < 4) ? port_mp_team[player] : 0; }
-void copy_aim_settings_to_playerdata(void) { debStandinNote("copy_aim_settings_to_playerdata"); }
-void portMpWeaponRoll(void) { debStandinNote("portMpWeaponRoll"); }
 
 void mpCalculateAwards(s32) {
     debStandinNote("mpCalculateAwards");
@@ -90,14 +50,6 @@ void portXhairApply(s32 i) {
 }
 
 s32 checkGamePaused(void) { return 0; }
-
-// As many as the character-select image table holds.
-#define MENU_MP_CHAR_STANDIN_COUNT 64
-
-s32 portMpCharCount(void) {
-    debStandinNote("portMpCharCount");
-    return MENU_MP_CHAR_STANDIN_COUNT;
-}
 
 // The pad options 2-4 (look up/down, look ahead, auto-aim) of the seat, off
 // while unset.

@@ -1,17 +1,14 @@
 // The front-end menu machine as the stage loop, the console-speed model and
-// the level module see it (the driver itself: menudriver.h; the match
-// settings are stand-in values until the multiplayer menus exist).
+// the level module see it (the driver itself: menudriver.h; the multiplayer
+// setup: mpsetup.h and mpweapons.h).
 #pragma once
 
 #include "console/gbi.h"
 #include "console/os.h"
 
 #include "game/menu/menudriver.h"
-
-#define SCENARIO_NORMAL 0
-#define SCENARIO_BRAKK 2
-#define SCENARIO_OSTAK 3
-#define SCENARIO_HARRUN 4
+#include "game/menu/mpsetup.h"
+#include "game/menu/mpweapons.h"
 
 // QV_STAGE_AFTER's default: driver ticks before the launch.
 #define MENU_STAGE_LAUNCH_DEFAULT_TICKS 120
@@ -21,63 +18,21 @@ extern u8 gunbarrel_mode;
 
 // The running menu (the stage loop's pacing reads it).
 s32 get_currentmenu(void);
-// The number of players chosen in the menus.
-s32 get_selected_num_players(void);
 // A stage entered from the front end is being played: the running menu is
 // the run-stage hand-over, which stays current for the whole stage.
 bool portStageRunning(void);
 // The gun-barrel intro is in the phase whose ticks are held to field rate.
 bool portGunbarrelClampPhase(void);
-// The control style (0-7) the game's setup gives a player (1.1 until the
-// multiplayer menus exist).
-s32 get_player_control_style(s32 player);
 // The boot reset of the front-end state.
 void initGameData(void);
 
-// --- Match set-up (stand-in values until the multiplayer menus exist) ---------------
-extern s32 selected_num_players;
-extern s32 scenario;
-// The match limits: minutes x 3600 ticks and points (0 none), lives per
-// player (0 none), teams on and each player's team.
-extern s32 g_MpTimeLimitTicks;
-extern s32 g_MpPointLimit;
-extern s32 port_mp_lives;
-extern s32 port_mp_teams_on;
-extern s32 port_mp_team[4];
+// --- Match scores (stand-ins until the statistics screen exists) ---------------------
 // Each player's points.
 extern s32 g_MpPlayerPoints[4];
-
-s32 get_scenario(void);
-s32 get_mp_timelimit(void);
-s32 get_mp_pointlimit(void);
-f32 get_player_mp_handicap(s32 player);
-f32 get_player_mp_char_height(s32 player);
 s32 get_points_for_mp_player(s32 player);
-s32 portMpLives(void);
-s32 portMpTeamsOn(void);
-s32 portMpTeamOf(s32 player);
-void copy_aim_settings_to_playerdata(void);
-void portMpWeaponRoll(void);
 // Ends the match and computes the awards.
 void mpCalculateAwards(s32 arg);
 
-// The multiplayer set-up a demo header captures and installs (stand-in
-// values until the multiplayer menus exist).
-extern s32 MP_stage_selected;
-extern s32 game_length;
-extern s32 player_char[4];
-extern s32 player_handicap[4];
-extern s32 controlstyle_player[4];
-extern s32 aim_sight_adjustment;
-s32 getMPWeaponSet(void);
-void setMPWeaponSet(s32 set);
-s32 get_players_team_or_scenario_item_flag(s32 player);
-void set_players_team_or_scenario_item_flag(s32 player, s32 flag);
-// Whether the scenario is one of the team scenarios (5 to 7).
-s32 portMpTeamScenario(void);
-// The number of multiplayer characters (stand-in count until the character
-// select exists); a profile's character lies below it.
-s32 portMpCharCount(void);
 // A seat's look up/down inversion, auto-aim and look-ahead switches, 0 or 1
 // (stand-ins: the seat's pad options until the player options are the
 // game's own).

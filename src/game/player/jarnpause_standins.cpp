@@ -43,5 +43,3 @@ WEAK s32 soloCharModelAnimating(struct Model *) { return 0; }
 WEAK void soloCharScale(struct Model *, f32) {}
 WEAK s32 soloCharHeadless(s32) { return 0; }
 WEAK void chrlvMergeKneelToStand(struct ChrRecord *) { debStandinNote("chrlvMergeKneelToStand"); }
-WEAK s32 get_player_mp_char_body(s32 player) { return player >= 0 && player < 4 ? player_char[player] : 0; }
-WEAK s32 get_player_mp_char_head(s32) { return 0; }
