@@ -401,7 +401,7 @@ s32 chrlvExplosionDamage(ChrRecord *chr, const coord3d *centre, f32 amount, s32 
     memset(&chr->act_die, 0, sizeof chr->act_die);
     chr->act_die.thudframe1 = row ? row->thudframe1 : -1.0f;
     chr->act_die.thudframe2 = -1.0f;
-    if (row && ptr_animation_table && row->anim) {
+    if (row && ptr_animation_table) {
         ModelAnimation *anim = (ModelAnimation *)(ptr_animation_table + row->anim);
         modelSetAnimation(chr->model, anim, row->flip, row->startframe, row->speed, DMG_EXPLOSION_MERGE);
         if (row->endframe >= 0.0f) modelSetAnimEndFrame(chr->model, row->endframe);
