@@ -16,12 +16,19 @@
 #include "game/model/animtable.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
+#include "game/prop/projectile.h"
 #include "game/prop/propshot.h"
+#include "game/prop/weaponobj.h"
+#include "game/chr/chrshothit.h"
+#include "port_env.h"
 #include "random.h"
 #include "snd.h"
 
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <string>
 
 namespace {
 
@@ -63,6 +70,7 @@ class ChrDamage : public ChrStage {
         g_randomSeed = savedSeed;
         g_AiHealthModifier = savedHealth;
         debStandinTraceEnd();
+        projectilesReset();
         reset_play_data_ptrs();
         sndStandinStopAll();
         ChrStage::TearDown();
@@ -76,6 +84,12 @@ class ChrDamage : public ChrStage {
         if (!p) return nullptr;
         p->chr->maxdamage = 1000.0f;
         return p->chr;
+    }
+    // The one guard of a fresh slot array.
+    ChrRecord *freshGuard() {
+        init_guards();
+        alloc_init_GUARDdata_entries(2);
+        return spawn();
     }
     // The direction of a shot fired from a heading round the guard (0:
     // from straight ahead, so travelling along -z).
@@ -126,9 +140,7 @@ TEST_F(ChrDamage, DamageByPartItemAndSide) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        init_guards();
-        alloc_init_GUARDdata_entries(2);
-        ChrRecord *g = spawn();
+        ChrRecord *g = freshGuard();
         ASSERT_NE(g, nullptr);
         g->actiontype = (u8)c.action;
         if (c.action == ACT_GOPOS) g->act_gopos.unk59 = 1; // running: alert
@@ -210,9 +222,7 @@ TEST_F(ChrDamage, FlinchEndsEarlierForSkilledGuards) {
     } const cases[] = {{0, 30.0f}, {100, 8.0f}, {50, 19.0f}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rating);
-        init_guards();
-        alloc_init_GUARDdata_entries(2);
-        ChrRecord *g = spawn();
+        ChrRecord *g = freshGuard();
         ASSERT_NE(g, nullptr);
         g->arghrating = c.rating;
         const coord3d dir = shotFrom(0);
@@ -258,9 +268,7 @@ TEST_F(ChrDamage, ExplosionsKillFacingTheBlast) {
     } const cases[] = {{"ahead", 0, 0, 5}, {"behind", 180, 20, 23}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        init_guards();
-        alloc_init_GUARDdata_entries(2);
-        ChrRecord *g = spawn();
+        ChrRecord *g = freshGuard();
         ASSERT_NE(g, nullptr);
         g->maxdamage = 50.0f;
         const f32 t = c.degrees * 3.1415927f / 180.0f;
@@ -396,6 +404,92 @@ TEST_F(ChrDamage, GunfireSoundHandles) {
     EXPECT_EQ(g_SndStandinStarted, started + (rate == 0 ? 2 : 1)) << "held by the tracer bit";
     chrlvPlayGunfireSound(g, 0, 0);
     EXPECT_EQ(g_SndStandinStarted, started + (rate == 0 ? 2 : 1)) << "play 0: nothing";
+    // With QV_DUMP_JARN each played call says what it looked up.
+    setenv("QV_DUMP_JARN", "1", 1);
+    chrDamageResetSwitches();
+    testing::internal::CaptureStdout();
+    chrlvPlayGunfireSound(g, 0, 1);
+    chrlvPlayGunfireSound(g, 0, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    unsetenv("QV_DUMP_JARN");
+    chrDamageResetSwitches();
+    char want[128];
+    snprintf(want, sizeof want, "gunsnd: chr=%d hand=0 item=%d snd=0x%x rate=%d\n", g->chrnum, ITEM_WPPK, sound, rate);
+    EXPECT_EQ(out, want);
+}
+
+// Hats: one of kind 5 is the head, a metal one rings and takes nothing, any
+// other falls off; none of them yelps but the head.
+TEST_F(ChrDamage, HatsByKind) {
+    struct Case {
+        const char *what;
+        s32 model;
+        f32 times;
+        bool rings, falls;
+    } const cases[] = {
+        {"kind 5 counts as the head", HAT_MODEL_FIRST + 7, 4.0f, false, false},
+        {"kind 3 rings", HAT_MODEL_FIRST + 5, 0.0f, true, false},
+        {"kind 0 is knocked off", HAT_MODEL_FIRST + 8, 0.0f, false, true},
+    };
+    const f32 xz[] = {0, 0, 1, 0, 1, 1};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChrRecord *g = freshGuard();
+        ASSERT_NE(g, nullptr);
+        PropRecord *hat = pool->addObject(1, xz, 3, 10, 0);
+        ASSERT_NE(hat, nullptr);
+        hat->obj->obj = (s16)c.model;
+        g->handle_positiondata_hat = hat;
+        g_SndStandinLastSound = -1;
+        const coord3d dir = shotFrom(0);
+        handles_shot_actors(g, HIT_HAT, &dir, ITEM_WPPK, 1);
+        EXPECT_NEAR(g->damage, gunItemGetDestructionAmount(ITEM_WPPK) * c.times, 1e-5f);
+        const s32 s = g_SndStandinLastSound;
+        EXPECT_EQ(s == 239 || s == 72 || s == 73, c.rings) << s;
+        ObjectRecord *o = hat->obj;
+        const bool fell = (o->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE) && o->projectile &&
+                          o->projectile->droptype == DROPTYPE_HAT;
+        EXPECT_EQ(fell, c.falls);
+    }
+}
+
+// A shot at a held gun: a grenade falls from the hand, a pistol stays.
+TEST_F(ChrDamage, AShotGrenadeFallsFromTheHand) {
+    struct Case {
+        s32 item;
+        bool falls;
+    } const cases[] = {{ITEM_GRENADE, true}, {ITEM_REMOTEMINE, true}, {ITEM_WPPK, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        ChrRecord *g = freshGuard();
+        ASSERT_NE(g, nullptr);
+        const s32 rooms[] = {1, -1};
+        PropRecord *p = pool->addProp(PROP_TYPE_WEAPON, rooms);
+        ASSERT_NE(p, nullptr);
+        static WeaponObjRecord w;
+        static Model held;
+        w = {};
+        w.weaponnum = (s8)c.item;
+        w.base.prop = p;
+        w.base.model = &held;
+        p->weapon = &w.base;
+        g->weapons_held[1] = p;
+        ShotData shot = {};
+        shot.viewDir = shot.dir = {{0.0f, 0.0f, -1.0f}};
+        shot.weapon = ITEM_WPPK;
+        BulletHit hit = {};
+        hit.dist = 500.0f;
+        hit.prop = g->prop;
+        hit.hitpart = HIT_GUN;
+        hit.model = &held;
+        hit.hit.texturenum = -1;
+        chrHandleBulletHit(&shot, &hit);
+        const bool fell = (w.base.runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE) && w.base.projectile &&
+                          w.base.projectile->droptype == DROPTYPE_DEFAULT;
+        EXPECT_EQ(fell, c.falls);
+        EXPECT_EQ((g->hidden & CHRHIDDEN_DROP_HELD_ITEMS) != 0, c.falls);
+        projectilesReset();
+    }
 }
 
 } // namespace
