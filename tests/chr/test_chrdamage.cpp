@@ -86,10 +86,10 @@ class ChrDamage : public ChrStage {
         return p->chr;
     }
     // The one guard of a fresh slot array.
-    ChrRecord *freshGuard() {
+    ChrRecord *freshGuard(f32 x = 500.0f, f32 z = 500.0f) {
         init_guards();
         alloc_init_GUARDdata_entries(2);
-        return spawn();
+        return spawn(x, z);
     }
     // The direction of a shot fired from a heading round the guard (0:
     // from straight ahead, so travelling along -z).
@@ -211,6 +211,49 @@ TEST_F(ChrDamage, AKillingShotDiesByTheList) {
     EXPECT_EQ(handles_shot_actors(h, HIT_CHEST, &dir, ITEM_WPPK, 1), 1);
     EXPECT_EQ(h->actiontype, ACT_STAND);
     EXPECT_GE(h->damage, h->maxdamage);
+}
+
+// Shot dead from the front with the one-in-twenty draw: backed against a
+// flat wall the guard dies by one of the two wall rows and stands 10 wide;
+// in the open the same draws give the part's death list.
+TEST_F(ChrDamage, ADeathAgainstAWallStaggers) {
+    StruckAnim saved[2] = {death_stagger[0], death_stagger[1]};
+    death_stagger[0] = {&records[ANIM_slide_left], 0, -1, 0.5f, 0, 5, 9};
+    death_stagger[1] = {&records[ANIM_slide_right], 1, -1, 0.5f, 0, 5, 9};
+    u64 seed = 1;
+    for (;; seed++) {
+        u64 s = seed;
+        if (randomGetNextFrom(&s) % 20 == 0) break;
+    }
+    u64 s = seed;
+    randomGetNextFrom(&s);
+    const u32 pick = randomGetNextFrom(&s) & 1;
+    struct Case {
+        const char *what;
+        f32 z;
+        bool wall;
+    } const cases[] = {{"backed against the wall", 40.0f, true}, {"in the open", 500.0f, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ChrRecord *g = freshGuard(500.0f, c.z);
+        ASSERT_NE(g, nullptr);
+        g->maxdamage = 0.5f;
+        const f32 width = g->chrwidth;
+        g_randomSeed = seed;
+        const coord3d dir = shotFrom(0);
+        handles_shot_actors(g, HIT_CHEST, &dir, ITEM_WPPK, 1);
+        ASSERT_EQ(g->actiontype, ACT_DIE);
+        if (c.wall) {
+            EXPECT_EQ(g->model->anim, death_stagger[pick].struck_anim);
+            EXPECT_EQ(g->chrwidth, CHR_WALL_DEATH_WIDTH);
+            EXPECT_FLOAT_EQ(g->act_die.timeextra, 0.0f) << "no knock-back into the wall";
+        } else {
+            EXPECT_EQ(g->model->anim, &records[ANIM_death_left_leg]);
+            EXPECT_EQ(g->chrwidth, width);
+        }
+    }
+    death_stagger[0] = saved[0];
+    death_stagger[1] = saved[1];
 }
 
 // The flinch ends at d + (skill) x (8 - d) / 100: at its own end frame for

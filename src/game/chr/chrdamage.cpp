@@ -248,8 +248,11 @@ s32 handles_shot_actors(ChrRecord *chr, s32 hitpart, const coord3d *direction, s
 // Both probes behind the character meet a flat wall within reach.
 static bool dmgWallBehind(ChrRecord *chr) {
     const f32 back = getsubroty(chr->model) + DMG_PI;
+    // Its own shape is not the wall.
+    chrSetMoving(chr, 0);
     const f32 d1 = chrlvFreeDistanceAhead(chr->prop, dmgWrap(back + CHR_WALL_PROBE_SPREAD), CHR_WALL_PROBE_REACH);
     const f32 d2 = chrlvFreeDistanceAhead(chr->prop, dmgWrap(back - CHR_WALL_PROBE_SPREAD), CHR_WALL_PROBE_REACH);
+    chrSetMoving(chr, 1);
     return d1 < CHR_WALL_PROBE_REACH && d2 < CHR_WALL_PROBE_REACH && fabsf(d1 - d2) < CHR_WALL_PROBE_FLAT;
 }
 
