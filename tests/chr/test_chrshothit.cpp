@@ -11,6 +11,7 @@
 #include "core/memp_fixture.h"
 #include "deb.h"
 #include "game/chr/chr.h"
+#include "game/chr/chrdamage.h"
 #include "game/chr/chrshothit.h"
 #include "game/model/modelhit.h"
 #include "game/model/vtxstore.h"
@@ -120,6 +121,7 @@ class ChrShotHit : public ::testing::Test {
             modelHitEntriesFree(c.field_20);
             c.field_20 = nullptr;
         }
+        g_ChrShotHook = nullptr;
         chrStandinDetachAll();
         initModelHitEntryFreeList();
         memset(g_VtxStores, 0, sizeof g_VtxStores);
@@ -278,6 +280,32 @@ TEST_F(ChrBloodStain, FirstStainCopiesSecondReusesOthersStayClean) {
     u32 *otherRw = modelGetNodeRwData(other, body->collNode);
     ASSERT_NE(otherRw, nullptr);
     EXPECT_TRUE(otherRw[0] == 0 || (Vertex *)(uintptr_t)otherRw[0] == body->verts);
+}
+
+// A body hit found by the shot test stains the collision vertex nearest the
+// hit, brought into the joint's space (the guard's damage is not under test).
+TEST_F(ChrBloodStain, ABodyHitStainsNearestTheHit) {
+    ShotBody *body = new ShotBody({{0.0f, 0.0f, -500.0f}}, HIT_CHEST, 20.0f, true);
+    ChrRecord *g = guard(body);
+    g_ChrShotHook = [](ChrRecord *, s32, const coord3d *, s32, s32) -> s32 { return 1; };
+    ShotData s = shotAt(0.0f, 0.0f);
+    chrTestHit(g->prop, &s);
+    BulletHit *hit = nullptr;
+    for (BulletHit &h : s.hits) {
+        if (h.prop) hit = &h;
+    }
+    ASSERT_NE(hit, nullptr);
+    chrHandleBulletHit(&s, hit);
+    const Vertex *copy = (const Vertex *)(uintptr_t)body->rw(body->collNode)[0];
+    ASSERT_NE(copy, nullptr);
+    EXPECT_GE(alphaOf(&copy[0]), CHR_STAIN_CHEST);
+    EXPECT_LT(alphaOf(&copy[0]), CHR_STAIN_CHEST + CHR_STAIN_SPREAD);
+    EXPECT_EQ(alphaOf(&copy[1]), 0) << "the far collision vertex";
+    // A refused hit paints nothing.
+    ((Vertex *)copy)[0].rgba[3] = 0;
+    g_ChrShotHook = [](ChrRecord *, s32, const coord3d *, s32, s32) -> s32 { return 0; };
+    chrHandleBulletHit(&s, hit);
+    EXPECT_EQ(alphaOf(&copy[0]), 0);
 }
 
 // Strength bands: head 120-169, chest 70-119, anything else 20-69.
