@@ -429,6 +429,8 @@ TEST_F(ChrShotHit, StrayShotParts) {
     const coord3d low = {{-1000.0f, 0.0f, -500.0f}};
     EXPECT_EQ(portChrStrayHitPart(g->prop, &low, &dir), HIT_CHEST);
     EXPECT_EQ(g_PortStrayHitByModel, 1);
+    coord3d writable = low, along = dir;
+    EXPECT_EQ(portChrStrayHitPart(g->prop, &writable, &along), HIT_CHEST);
     // A character of no height counts as the chest.
     g->prop->flags &= (u8)~PROPFLAG_ONSCREEN;
     g->chrheight = 0.0f;

@@ -243,6 +243,10 @@ s32 handles_shot_actors(ChrRecord *chr, s32 hitpart, const coord3d *direction, s
     return 1;
 }
 
+s32 handles_shot_actors(ChrRecord *chr, s32 hitpart, coord3d *direction, s32 item, s32 byPlayer) {
+    return handles_shot_actors(chr, hitpart, (const coord3d *)direction, item, byPlayer);
+}
+
 // --- The reaction ------------------------------------------------------------------------------
 
 // Both probes behind the character meet a flat wall within reach.
@@ -475,7 +479,9 @@ void chrlvPlayGunfireSound(ChrRecord *chr, s32 hand, s32 play) {
     if (!chr || hand < 0 || hand > 1) return;
     // 1.
     PropRecord *w = chr->weapons_held[hand];
-    const s32 item = w && !portPtrLooksBad(w) && w->weapon ? ((WeaponObjRecord *)w->weapon)->weaponnum : 0;
+    const s32 item = w && !portPtrLooksBad(w) && w->type == PROP_TYPE_WEAPON && w->weapon
+                         ? ((WeaponObjRecord *)w->weapon)->weaponnum
+                         : 0;
     const s32 rate = jarnwalkItemGetSoundTriggerRate(item);
     const s32 sound = jarnwalkItemGetSound(item);
     if (play && dmgDump()) {

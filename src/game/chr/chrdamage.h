@@ -44,6 +44,8 @@ extern s32 male_guard_yelp_counter;
 // One hit; direction is the unit world direction the shot travelled. 0 when
 // invincibility or a negative damage cancelled it, else 1.
 s32 handles_shot_actors(ChrRecord *chr, s32 hitpart, const coord3d *direction, s32 item, s32 byPlayer);
+// The same for callers that hold a writable vector.
+s32 handles_shot_actors(ChrRecord *chr, s32 hitpart, coord3d *direction, s32 item, s32 byPlayer);
 // The death or flinch of a hit (angle: where the shot came from relative to
 // the character's facing).
 void triggered_on_shot_hit(ChrRecord *chr, coord3d *direction, f32 angle, s32 hitpart, s32 item);

@@ -429,6 +429,10 @@ s32 portChrStrayHitPart(PropRecord *prop, const coord3d *from, const coord3d *di
     return shPartByHeight(chr, from, dir);
 }
 
+s32 portChrStrayHitPart(PropRecord *prop, coord3d *from, coord3d *dir) {
+    return portChrStrayHitPart(prop, (const coord3d *)from, (const coord3d *)dir);
+}
+
 // --- Carried items -----------------------------------------------------------------------------
 
 void chrDropItems(ChrRecord *chr) {

@@ -39,6 +39,8 @@ void chrCreateBloodStain(struct Model *model, s32 hitpart, struct ModelNode *nod
 void chrCreateBloodStainRandom(struct Model *model, s32 hitpart, struct ModelNode *node, const coord3d *localpos);
 // The part a ray from a world point along a world direction hits.
 s32 portChrStrayHitPart(struct PropRecord *prop, const coord3d *from, const coord3d *dir);
+// The same for callers that hold writable vectors.
+s32 portChrStrayHitPart(struct PropRecord *prop, coord3d *from, coord3d *dir);
 // Marks every carried item but the hat and the held weapons dropped.
 void chrDropItems(ChrRecord *chr);
 
