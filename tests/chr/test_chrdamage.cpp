@@ -15,6 +15,7 @@
 #include "game/model/anim.h"
 #include "game/model/animtable.h"
 #include "game/player/items.h"
+#include "game/player/jarndamage.h"
 #include "game/player/player.h"
 #include "game/prop/projectile.h"
 #include "game/prop/propshot.h"
@@ -70,6 +71,7 @@ class ChrDamage : public ChrStage {
         g_randomSeed = savedSeed;
         g_AiHealthModifier = savedHealth;
         debStandinTraceEnd();
+        g_DamageIntakeWatch = nullptr;
         projectilesReset();
         reset_play_data_ptrs();
         sndStandinStopAll();
@@ -157,6 +159,45 @@ TEST_F(ChrDamage, DamageByPartItemAndSide) {
             EXPECT_EQ(g->model->anim, &records[ANIM_fire_hip]);
         }
     }
+}
+
+// A player's body hands an eighth of the hit to its player, made current
+// for the intake with the shooter's number as the attacker, then the
+// shooter is current again; in a match the body itself does not react.
+struct IntakeNote {
+    f32 damage;
+    s32 attacker, current;
+};
+static IntakeNote sIntake;
+TEST_F(ChrDamage, APlayersBodyPassesAnEighthToItsPlayer) {
+    reset_play_data_ptrs();
+    init_player_data_ptrs_construct_viewports(2);
+    for (s32 i = 1; i >= 0; i--) {
+        set_cur_player(i);
+        PropRecord *p = chrpropAllocate();
+        ASSERT_NE(p, nullptr);
+        p->type = i == 0 ? PROP_TYPE_VIEWER : PROP_TYPE_PLAYER;
+        g_CurrentPlayer->prop = p;
+    }
+    ChrRecord *body = spawn();
+    ASSERT_NE(body, nullptr);
+    PropRecord *bodyProp = playerGetRecord(1)->prop;
+    body->prop = bodyProp;
+    chrStandinAttach(bodyProp, body);
+    ASSERT_EQ(getPlayerPointerIndex(body->prop), 1);
+    sIntake = {-1.0f, -1, -1};
+    g_DamageIntakeWatch = [](f32 damage, f32, f32, s32 playerid, s32) {
+        sIntake = {damage, playerid, get_cur_playernum()};
+    };
+    const coord3d dir = shotFrom(0);
+    EXPECT_EQ(handles_shot_actors(body, HIT_HEAD, &dir, ITEM_WPPK, 1), 1);
+    g_DamageIntakeWatch = nullptr;
+    EXPECT_NEAR(sIntake.damage, gunItemGetDestructionAmount(ITEM_WPPK) * 4.0f * CHR_PLAYER_BODY_SHARE, 1e-5f);
+    EXPECT_EQ(sIntake.current, 1) << "the hit player is current for its intake";
+    EXPECT_EQ(sIntake.attacker, 0);
+    EXPECT_EQ(get_cur_playernum(), 0) << "and the shooter again after it";
+    EXPECT_EQ(body->damage, 0.0f);
+    EXPECT_NE(body->actiontype, ACT_ARGH) << "players react in their own code";
 }
 
 // An invincible guard counts the hit and takes nothing; a dead one only
