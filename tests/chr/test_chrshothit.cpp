@@ -12,7 +12,9 @@
 #include "deb.h"
 #include "game/chr/chr.h"
 #include "game/chr/chrdamage.h"
+#include "game/chr/chranim.h"
 #include "game/chr/chrshothit.h"
+#include "game/level/glass.h"
 #include "game/model/modelhit.h"
 #include "game/model/vtxstore.h"
 #include "game/player/items.h"
@@ -229,6 +231,51 @@ TEST_F(ChrShotHit, TheShotTestByStateAndWhatItMeets) {
         EXPECT_EQ((g->chrflags & CHRFLAG_NEAR_MISS) != 0, c.nearMiss);
         EXPECT_EQ(g->numclosearghs, c.nearMiss ? 1 : 0);
     }
+}
+
+// Puffs by the part's row: entry puffs 42 units before the hit, exit puffs
+// 42 beyond it, larger, on half the draws (bit 2 clear); a part without a
+// row takes the first one's; the gun's row has no exit puffs.
+TEST_F(ChrShotHit, PuffsByThePartsRow) {
+    ChrHitReaction saved[3];
+    memcpy(saved, g_HitReactionTable, sizeof saved);
+    g_HitReactionTable[0] = {HIT_CHEST, 1, 0, 26, 3, 0, 60, nullptr, 0, nullptr, 0};
+    g_HitReactionTable[1] = {HIT_GUN, 1, 0, 26, 0, 0, 0, nullptr, 0, nullptr, 0};
+    g_HitReactionTable[2] = {-1, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0};
+    ShotBody *body = new ShotBody({{0.0f, 0.0f, -500.0f}}, HIT_CHEST, 20.0f);
+    ChrRecord *g = guard(body);
+    const coord3d H = {{0.0f, 0.0f, -500.0f}}, F = {{0.0f, 0.0f, -458.0f}};
+    struct Case {
+        s32 part;
+        bool back;  // bit 2 of the seed's first draw clear
+    } const cases[] = {{HIT_CHEST, true}, {HIT_CHEST, false}, {HIT_GUN, false}, {HIT_HEAD, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.part);
+        u64 seed = 1;
+        for (;; seed++) {
+            u64 s = seed;
+            if (((randomGetNextFrom(&s) & 4) == 0) == c.back) break;
+        }
+        bullet_sparks_reset_all();
+        g_randomSeed = seed;
+        chrCreateHitPuffs(g->prop, c.part, &H, &F);
+        const bool drawsBack = c.part != HIT_GUN; // the gun's row has no exit puffs
+        const s_bullet_spark *entry = nullptr, *exit = nullptr;
+        for (const s_bullet_spark &sp : g_BulletSparkArray) {
+            if (!sp.lifetime) continue;
+            if (sp.pos.z > -480.0f) entry = &sp;
+            else exit = &sp;
+        }
+        ASSERT_NE(entry, nullptr);
+        EXPECT_FLOAT_EQ(entry->pos.z, -458.0f);
+        EXPECT_EQ(exit != nullptr, drawsBack && c.back);
+        if (exit) {
+            EXPECT_NEAR(exit->pos.z, -542.0f, 1e-3f);
+            EXPECT_GT(exit->size, entry->size) << "the exit row's larger puff";
+        }
+    }
+    bullet_sparks_reset_all();
+    memcpy(g_HitReactionTable, saved, sizeof saved);
 }
 
 class ChrBloodStain : public ChrShotHit {};

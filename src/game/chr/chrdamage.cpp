@@ -86,11 +86,13 @@ f32 chrlvGetGuardK42ArghRating(ChrRecord *chr, f32 from, f32 to) {
     return from + (to - from) * dmgSkill(chr) / 100.0f;
 }
 
-// The row of a hit part, or row 0 (the table's first) when it has none.
-static const ChrHitReaction *dmgReactionRow(s32 hitpart) {
+const ChrHitReaction *chrHitReactionRow(s32 hitpart) {
+    const ChrHitReaction *none = nullptr;
     for (const ChrHitReaction *h = g_HitReactionTable; h->hitpart != -1; h++) {
         if (h->hitpart == hitpart) return h;
+        if (h->hitpart == HIT_NULL_PART && !none) none = h;
     }
+    if (none) return none;
     return g_HitReactionTable[0].hitpart != -1 ? &g_HitReactionTable[0] : nullptr;
 }
 
@@ -328,7 +330,7 @@ void triggered_on_shot_hit(ChrRecord *chr, coord3d *direction, f32 angle, s32 hi
     // 2.
     const bool merge = !(chr->actiontype == ACT_ARGH && chr->act_argh.unk030 == g_GlobalTimer);
     // 3.
-    const ChrHitReaction *row = dmgReactionRow(hitpart);
+    const ChrHitReaction *row = chrHitReactionRow(hitpart);
     // 4. Dead.
     if (chr->damage >= chr->maxdamage) {
         const StruckAnim *chosen = nullptr;
@@ -360,8 +362,8 @@ void triggered_on_shot_hit(ChrRecord *chr, coord3d *direction, f32 angle, s32 hi
     }
     if (!row || !dmgHasList(row->flinchAnims, row->flinchAnimCount)) return;
     // A hand holding a gun flinches like its arm.
-    if (hitpart == HIT_LEFT_HAND && chrGetEquippedWeaponProp(chr, 1)) row = dmgReactionRow(HIT_LEFT_ARM);
-    else if (hitpart == HIT_RIGHT_HAND && chrGetEquippedWeaponProp(chr, 0)) row = dmgReactionRow(HIT_RIGHT_ARM);
+    if (hitpart == HIT_LEFT_HAND && chrGetEquippedWeaponProp(chr, 1)) row = chrHitReactionRow(HIT_LEFT_ARM);
+    else if (hitpart == HIT_RIGHT_HAND && chrGetEquippedWeaponProp(chr, 0)) row = chrHitReactionRow(HIT_RIGHT_ARM);
     if (!row || !dmgHasList(row->flinchAnims, row->flinchAnimCount)) return;
     dmgEnter(chr, ACT_ARGH);
     const StruckAnim *s = &row->flinchAnims[randomGetNext() % (u32)row->flinchAnimCount];

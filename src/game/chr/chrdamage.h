@@ -57,6 +57,10 @@ void play_sound_for_shot_actor(ChrRecord *chr);
 // The gunfire sound of one hand; with play 0 only the QV_DUMP_JARN line's
 // values are looked up.
 void chrlvPlayGunfireSound(ChrRecord *chr, s32 hand, s32 play);
+struct ChrHitReaction;
+// The reaction row of a hit part: its own, else the row of part 0 (else the
+// table's first); null for an empty table.
+const struct ChrHitReaction *chrHitReactionRow(s32 hitpart);
 // from + (to - from) x the character's skill and K42 reaction (0..1).
 f32 chrlvGetGuardK42ArghRating(ChrRecord *chr, f32 from, f32 to);
 // Forgets the QV_DUMP_JARN switch so a test's environment is read again.

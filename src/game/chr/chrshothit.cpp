@@ -149,14 +149,7 @@ static void shDecal(const BulletHit *hit, PropRecord *on) {
 }
 
 void chrCreateHitPuffs(PropRecord *prop, s32 hitpart, const coord3d *hitvec, const coord3d *front) {
-    const ChrHitReaction *row = nullptr;
-    for (const ChrHitReaction *h = g_HitReactionTable; h->hitpart != -1; h++) {
-        if (h->hitpart == hitpart) {
-            row = h;
-            break;
-        }
-    }
-    if (!row) row = g_HitReactionTable[0].hitpart != -1 ? &g_HitReactionTable[0] : nullptr;
+    const ChrHitReaction *row = chrHitReactionRow(hitpart);
     if (!row || !hitvec) return;
     const s16 room = shPropRoom(prop);
     const f32 len = shLength(*hitvec);
