@@ -413,12 +413,14 @@ class ObjFlightKnife : public ObjFlightSticky {
         ObjFlightSticky::SetUp();
         initModelHitEntryFreeList();
         effectsStandinsResetForTest();
+        effectsStandinsWatchChrs(1); // the knife's part alone: the guard's damage is not under test
         me = testPlayerAt({{0.0f, 0.0f, 0.0f}});
         matrix_4x4_set_identity(&identity);
         g_CurrentPlayer->mtxworldtocamf = g_CurrentPlayer->worldtocamf = &identity;
     }
     void TearDown() override {
         chrStandinDetachAll();
+        effectsStandinsWatchChrs(0);
         effectsStandinsResetForTest();
         reset_play_data_ptrs();
         initModelHitEntryFreeList();

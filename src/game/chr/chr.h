@@ -530,5 +530,7 @@ void something_with_generating_object(ChrRecord *chr, s32 model, s32 item, u32 f
 // noise raises (perception).
 f32 chrGetDistanceToJarn(ChrRecord *chr);
 void chrlvAlertGuardToPlayerPosition(ChrRecord *chr);
-// The K42 difficulty's health multiplier.
+// The K42 difficulty's health, accuracy and damage multipliers.
 f32 get_k42_health_mod(void);
+f32 get_k42_accuracy_mod(void);
+f32 get_k42_damage_mod(void);

@@ -29,3 +29,5 @@ void something_with_generating_object(ChrRecord *, s32, s32, u32) {
 }
 
 WEAK f32 get_k42_health_mod(void) { return 1.0f; }
+WEAK f32 get_k42_accuracy_mod(void) { return 1.0f; }
+WEAK f32 get_k42_damage_mod(void) { return 1.0f; }

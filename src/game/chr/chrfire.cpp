@@ -10,7 +10,8 @@
 
 #include "game/chr/chraction.h"
 #include "game/chr/chraim.h"
-#include "game/chr/chrfire_needs.h"
+#include "game/chr/chrdamage.h"
+#include "game/chr/chrshothit.h"
 #include "game/chr/chrlvquery.h"
 #include "game/chr/chrsight.h"
 #include "game/chr/chrtick.h"

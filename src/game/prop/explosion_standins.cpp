@@ -1,5 +1,5 @@
-// Weak stand-ins for what explosions ask of object damage, characters and
-// the player's damage intake (see explosion_standins.h).
+// The notes of blasts reaching characters and objects and of the player's
+// damage intake (see explosion_standins.h).
 #include "game/prop/explosion_standins.h"
 
 #include "deb.h"
@@ -11,7 +11,6 @@
 
 #include <string.h>
 
-#define WEAK __attribute__((weak))
 
 ExplosionHitNote g_ExplosionHitNotes[EXPLOSION_HIT_NOTES];
 s32 g_ExplosionHitNoteCount;
@@ -37,11 +36,13 @@ static void intakeNote(f32 damage, f32 dirx, f32 dirz, s32 playerid, s32 affects
     hitNote("record_damage_kills", PROP_TYPE_VIEWER, nullptr, damage, affects_armor, playerid, dirx, dirz);
 }
 
+static void chrBlastNote(ChrRecord *, const coord3d *, f32 damage, s32 flag) {
+    hitNote("chrlvExplosionDamage", PROP_TYPE_CHR, nullptr, damage, flag, -1, 0.0f, 0.0f);
+}
+
 void explosionHitNotesWatchObjects(s32 on) {
     g_ObjBlastWatch = on ? blastNote : nullptr;
     g_DamageIntakeWatch = on ? intakeNote : nullptr;
+    g_ChrExplosionWatch = on ? chrBlastNote : nullptr;
 }
 
-WEAK void chrlvExplosionDamage(ChrRecord *, const coord3d *, f32 damage, s32 flag) {
-    hitNote("chrlvExplosionDamage", PROP_TYPE_CHR, nullptr, damage, flag, -1, 0.0f, 0.0f);
-}

@@ -1,10 +1,10 @@
-// What explosions ask of characters until those are built (weak: the real
-// code replaces them). Each call is noted in the call log and kept for tests,
-// and so are the blasts reaching objects and the player's damage intake
-// (through its watch hook) while a test watches them.
+// The blasts that reach characters and objects and the player's damage
+// intake, noted in the call log and kept for tests while a test watches them
+// (through the watch hooks of each).
 #pragma once
 
 #include "console/os.h"
+#include "game/chr/chrdamage.h"
 #include "game/model/gamemath.h"
 
 struct PropRecord;
@@ -13,8 +13,6 @@ struct ChrRecord;
 // Damages an object and the props hanging under it (objdamage.cpp).
 void maybe_detonate_object_and_its_children(struct PropRecord *prop, f32 damage, const coord3d *pos, s32 item,
                                             s32 owner);
-// Explosion damage to a character from a point; the stand-in notes it.
-void chrlvExplosionDamage(struct ChrRecord *chr, const coord3d *from, f32 damage, s32 flag);
 // Damage to the current player (jarndamage.h).
 void record_damage_kills(f32 damage, f32 dirx, f32 dirz, s32 playerid, s32 affects_armor);
 

@@ -4,6 +4,8 @@
 #include "game/prop/objdamage.h"
 #include "game/prop/prop.h"
 #include "game/prop/setupfile.h"
+#include "game/chr/chrdamage.h"
+#include "game/chr/chrshothit.h"
 
 #include <string.h>
 
@@ -11,7 +13,9 @@
 
 EffectsStandinLog g_EffectsStandinLog = {0, 0, 0, 0, 0, 0, 0, {{0, 0, 0}}, 0, 1};
 
-WEAK s32 handles_shot_actors(ChrRecord *, s32 hitpart, const coord3d *dir, s32 item, s32 byPlayer) {
+// While watched, hits go to the log (and are taken or refused as it says)
+// and stains are counted, so the code that delivers them is tested alone.
+static s32 shotNote(ChrRecord *, s32 hitpart, const coord3d *dir, s32 item, s32 byPlayer) {
     debStandinNote("handles_shot_actors");
     EffectsStandinLog &l = g_EffectsStandinLog;
     l.shots++;
@@ -22,15 +26,11 @@ WEAK s32 handles_shot_actors(ChrRecord *, s32 hitpart, const coord3d *dir, s32 i
     return l.acceptShots;
 }
 
-WEAK void chrlvExplosionDamage(ChrRecord *, const coord3d *, f32 damage, s32) {
-    debStandinNote("chrlvExplosionDamage");
-    g_EffectsStandinLog.explosionDamage++;
-    g_EffectsStandinLog.lastExplosionDamage = damage;
-}
+static void stainNote(Model *, s32, ModelNode *, const coord3d *) { g_EffectsStandinLog.bloodStains++; }
 
-WEAK void chrCreateBloodStain(Model *, s32, ModelNode *, const coord3d *) {
-    debStandinNote("chrCreateBloodStain");
-    g_EffectsStandinLog.bloodStains++;
+void effectsStandinsWatchChrs(s32 on) {
+    g_ChrShotHook = on ? shotNote : nullptr;
+    g_ChrStainWatch = on ? stainNote : nullptr;
 }
 
 WEAK void explosionClearObjectImpacts(ObjectRecord *, s32) {

@@ -1,12 +1,15 @@
-// What flight and damage ask of characters, smoke, bullet impacts and
-// pickups until those are built. Each is weak (the real code
-// replaces it) and records what it was given for tests.
+// What flight and damage ask of smoke, bullet impacts and pickups until
+// those are built. Each is weak (the real code replaces it) and records what
+// it was given for tests; tests may also watch the hits and stains that
+// characters are given.
 #pragma once
 
 #include "console/os.h"
 #include "game/model/gamemath.h"
 #include "game/prop/explosion.h"
 #include "game/prop/pickup.h"
+#include "game/chr/chrdamage.h"
+#include "game/chr/chrshothit.h"
 
 struct ChrRecord;
 struct Model;
@@ -15,13 +18,6 @@ struct StandTile;
 struct ObjectRecord;
 struct PropRecord;
 
-// A character takes a shot or blow on a body part travelling along dir
-// (unit, world space); true when it takes the hit.
-s32 handles_shot_actors(struct ChrRecord *chr, s32 hitpart, const coord3d *dir, s32 item, s32 byPlayer);
-// A character takes explosion damage from a point.
-void chrlvExplosionDamage(struct ChrRecord *chr, const coord3d *from, f32 damage, s32 flag);
-// A blood stain on a character's model near a point in the node's space.
-void chrCreateBloodStain(struct Model *model, s32 hitpart, struct ModelNode *node, const coord3d *local);
 // Clears the bullet impacts on an object (both passes, or the translucent
 // pass only).
 void explosionClearObjectImpacts(struct ObjectRecord *obj, s32 translucentOnly);
@@ -35,3 +31,6 @@ typedef struct EffectsStandinLog {
 } EffectsStandinLog;
 extern EffectsStandinLog g_EffectsStandinLog;
 void effectsStandinsResetForTest(void);
+// Sends the characters' hits to the log and counts their stains (1), or
+// gives them back to the damage and stain code (0).
+void effectsStandinsWatchChrs(s32 on);

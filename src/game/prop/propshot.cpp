@@ -10,6 +10,7 @@
 #include "deb.h"
 #include "game/chr/chr.h"
 #include "game/chr/chrgeom.h"
+#include "game/chr/chrshothit.h"
 #include "game/input/ramrom.h"
 #include "game/level/bg.h"
 #include "game/level/bgquery.h"
@@ -79,9 +80,7 @@ static bool psDump(void) {
 
 // --- Prop tests ------------------------------------------------------------------------------
 
-static void psNoChrTest(PropRecord *, ShotData *) {}
-static void psNoChrHit(ShotData *, BulletHit *) {}
-static const ShotPropTests kDefaultTests = {psNoChrTest, objTestShot, psNoChrHit, objHit};
+static const ShotPropTests kDefaultTests = {chrTestHit, objTestShot, chrHandleBulletHit, objHit};
 static ShotPropTests sTests = kDefaultTests;
 
 void propshotSetPropTests(const ShotPropTests *tests) { sTests = tests ? *tests : kDefaultTests; }
