@@ -84,10 +84,6 @@ static f32 dmgSkill(ChrRecord *chr) {
     return a + (100.0f - a) * get_k42_reaction_speed();
 }
 
-f32 chrlvGetGuardK42ArghRating(ChrRecord *chr, f32 from, f32 to) {
-    return from + (to - from) * dmgSkill(chr) / 100.0f;
-}
-
 const ChrHitReaction *chrHitReactionRow(s32 hitpart) {
     const ChrHitReaction *none = nullptr;
     for (const ChrHitReaction *h = g_HitReactionTable; h->hitpart != -1; h++) {

@@ -4,6 +4,8 @@
 // the yelp of a hit character and the gunfire sound of a character's hand.
 #pragma once
 
+#include "game/chr/chrattack.h"
+
 #include "console/os.h"
 #include "game/chr/chr.h"
 #include "game/model/gamemath.h"
@@ -61,8 +63,6 @@ struct ChrHitReaction;
 // The reaction row of a hit part: its own, else the row of part 0 (else the
 // table's first); null for an empty table.
 const struct ChrHitReaction *chrHitReactionRow(s32 hitpart);
-// from + (to - from) x the character's skill and K42 reaction (0..1).
-f32 chrlvGetGuardK42ArghRating(ChrRecord *chr, f32 from, f32 to);
 // Forgets the QV_DUMP_JARN switch so a test's environment is read again.
 void chrDamageResetSwitches(void);
 
