@@ -486,6 +486,11 @@ TEST_F(AiChrWorld, Teleport) {
 TEST_F(AiChrWorld, Hits) {
     LEVEL_NEEDS_TEST_CART();
     load33();
+    // The hits go to the log: the commands' part is under test, not the damage.
+    struct WatchHits {
+        WatchHits() { effectsStandinsWatchChrs(1); }
+        ~WatchHits() { effectsStandinsWatchChrs(0); }
+    } watch;
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     run(a, {AI_HitChrWithItem, (u8)b->chrnum, 0xFF, ITEM_GRENADE});

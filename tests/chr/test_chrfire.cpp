@@ -356,7 +356,8 @@ TEST_F(ChrFire, MuzzleThroughADoorRefundsTheCall) {
 }
 
 // Once per frame both hands' fire requests are served and cleared, and the
-// tracer-sound bit is cleared.
+// gunfire-sound bit is cleared before them: it then tells whether this
+// frame's shots started the sound.
 TEST_F(ChrFire, TriggerServesBothHands) {
     ChrRecord *c = spawn(500.0f, 100.0f);
     ASSERT_NE(c, nullptr);
@@ -368,10 +369,11 @@ TEST_F(ChrFire, TriggerServesBothHands) {
     chrlvTriggerFireWeapon(c);
     EXPECT_EQ(c->firecount[0], 1);
     EXPECT_EQ(c->firecount[1], 1);
-    EXPECT_EQ(c->hidden & (CHRHIDDEN_FIRE_WEAPON_RIGHT | CHRHIDDEN_FIRE_WEAPON_LEFT | CHRHIDDEN_FIRE_TRACER),
-              0);
+    EXPECT_EQ(c->hidden & (CHRHIDDEN_FIRE_WEAPON_RIGHT | CHRHIDDEN_FIRE_WEAPON_LEFT), 0);
+    EXPECT_NE(c->hidden & CHRHIDDEN_FIRE_TRACER, 0) << "the rifle's gunfire sound started";
     chrlvTriggerFireWeapon(c);
     EXPECT_EQ(c->firecount[0], 1);
+    EXPECT_EQ(c->hidden & CHRHIDDEN_FIRE_TRACER, 0) << "no shot, no sound this frame";
 }
 
 } // namespace
