@@ -616,8 +616,9 @@ void weaponAssignToHome(s32 stage, WeaponObjRecord *weapon, s32 index) {
     const bool rockets = cheatIsActive(CHEAT_ENEMY_ROCKETS) != 0;
     if (weapon->base.flags & PROPFLAG_ASSIGNEDTOCHR) {
         if (rockets && setupRocketable((u8)weapon->weaponnum)) setupRocketLauncher(weapon);
-        // Given to a live character; none spawn yet.
-        (void)setupHolder(weapon->base.pad);
+        // In the hand of the live character whose chrnum the record's pad
+        // holds; none for a character that did not spawn.
+        if (setupHolder(weapon->base.pad)) weaponAssignFromSetup(weapon, chrFindByLiteralId(weapon->base.pad));
         return;
     }
     if (getPlayerCount() > 1) {

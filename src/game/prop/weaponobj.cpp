@@ -372,6 +372,17 @@ void hatAssignToChr(HatRecord *hat, ChrRecord *chr) {
     hatApplyToChr(hat, chr, file, nullptr, nullptr);
 }
 
+void weaponAssignFromSetup(WeaponObjRecord *weapon, ChrRecord *chr) {
+    weapon->base.damage = (f32)weapon->base.damagefixed / 65536.0f;
+    ModelFileHeader *file = loadModelChecked(weapon->base.obj, (u8)weapon->weaponnum, "weaponAssignFromSetup", chr);
+    if (!file) {
+        portConLogf("qv: weaponAssignFromSetup: weapon model %d has no model header - no weapon for chrnum %d\n",
+                    weapon->base.obj, chr ? chr->chrnum : -1);
+        return;
+    }
+    weaponInitForChr(weapon, chr, file, nullptr, nullptr);
+}
+
 PropRecord *hatCreateForChr(ChrRecord *chr, s32 model, u32 flags) {
     ModelFileHeader *file = loadModelChecked(model, -1, "hatCreateForChr", chr);
     if (!file) return nullptr;

@@ -65,6 +65,10 @@ s32 weaponIsGunfireVisible(PropRecord *prop);
 s32 get_hat_model(PropRecord *prop);
 void hatApplyToChr(HatRecord *hat, struct ChrRecord *chr, struct ModelFileHeader *file, PropRecord *prop,
                    struct Model *model);
+// A setup's weapon in the hand of the character that holds it: its damage
+// from 16.16 fixed point, its model loaded, then weaponInitForChr (nothing,
+// with a line, without a model).
+void weaponAssignFromSetup(WeaponObjRecord *weapon, struct ChrRecord *chr);
 // A setup's hat on the character's head: its damage from 16.16 fixed point,
 // its model loaded, then hatApplyToChr (nothing, with a line, without a model).
 void hatAssignToChr(HatRecord *hat, struct ChrRecord *chr);
