@@ -421,6 +421,12 @@ const TcPropModel kTcTitleModels[TC_TITLE_MODELS] = {
     {TC_TITLE_MODEL_KELDAROTH, {-1100, 1100, -260, 260, -40, 40}, 0xD0B040FFu},
 };
 
+// Stage 34's hats: the beret's box in two colours of their own.
+const TcPropModel kTcCombatHats[TC_COMBAT_HATS] = {
+    {TC_COMBAT_HAT_KIND3, {-100, 100, 200, 280, -100, 100}, TC_COMBAT_RGBA_HAT_KIND3},
+    {TC_COMBAT_HAT_KIND5, {-100, 100, 200, 280, -100, 100}, TC_COMBAT_RGBA_HAT_KIND5},
+};
+
 const TcPropModel *tcPropModel(int model) {
     for (const TcPropModel &m : kTcPropModels)
         if (m.model == model) return &m;
@@ -429,6 +435,8 @@ const TcPropModel *tcPropModel(int model) {
     for (const TcPropModel &m : kTcThrownModels)
         if (m.model == model) return &m;
     for (const TcPropModel &m : kTcTitleModels)
+        if (m.model == model) return &m;
+    for (const TcPropModel &m : kTcCombatHats)
         if (m.model == model) return &m;
     return nullptr;
 }
