@@ -83,9 +83,11 @@ std::vector<TcAiList> tcDamAiLists(void);
 #define TC_AIRUN_LIST_BG_SPIN 4097
 #define TC_AIRUN_LIST_BG_END 4098
 #define TC_AIRUN_ACCURACY (-100)
-// Item K: the FN P90 (item 14, model 197), which "QV_SPAWNWEAPON=rcp90" gives.
-#define TC_AIRUN_ITEM_K 14
-#define TC_AIRUN_ITEM_K_MODEL 197
+// Item K: the Uzi (item 9), which "QV_CHEATS=dualsrm" puts in both hands
+// some 240 ticks into the stage. (QV_SPAWNWEAPON's weapons lie by the player
+// marked uncollectable: none of them is ever held.)
+#define TC_AIRUN_ITEM_K 9
+#define TC_AIRUN_ITEM_K_CHEATS "dualsrm"
 #define TC_AIRUN_END_TICKS 240
 std::vector<TcAiList> tcAiRunLists(void);
 

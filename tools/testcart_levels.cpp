@@ -1475,6 +1475,23 @@ void tcLevelIntroSetupBytes(std::vector<uint8_t> &out) { out = tcLevelIntroSetup
 // Stage 33's floors at stage 45's level scale; cameras, autoguns, vehicles
 // and aircraft, each with its switch-node model (testcart_mechmodels.h).
 
+// The pads' tile names and their table, and an empty bound-pad name table;
+// the offset of each pad's name.
+static std::vector<uint32_t> tcSetupPadNames(TcLevelWriter &w, const uint32_t *hdr, const TcDamPad *pads, int n) {
+    std::vector<uint32_t> at;
+    for (int i = 0; i < n; i++) {
+        at.push_back(w.pos());
+        w.keepBytes((const uint8_t *)pads[i].name, strlen(pads[i].name) + 1);
+    }
+    w.align(4);
+    w.patch32(hdr[TCS_PADNAMES], w.pos());
+    for (uint32_t a : at) w.u32(a);
+    w.u32(0);
+    w.patch32(hdr[TCS_BOUNDPADNAMES], w.pos());
+    w.u32(0);
+    return at;
+}
+
 const TcDamPad kTcMechPads[TC_MECH_PADS] = {
     {{0, TC_DAM_FLOOR_FILE, -150}, "p1a", 1},   // 0: the start, facing +z
     {{0, TC_DAM_FLOOR_FILE, 150}, "p1a", 1},    // 1: the autogun, 300 ahead
@@ -1514,17 +1531,7 @@ TcLevelFile tcLevelMechSetup(void) {
     w.zeros(12);
     tcSetupGroupPathAi(w, hdr, {0, 1, 2});
 
-    uint32_t padName[TC_MECH_PADS];
-    for (int i = 0; i < TC_MECH_PADS; i++) {
-        padName[i] = w.pos();
-        w.keepBytes((const uint8_t *)kTcMechPads[i].name, strlen(kTcMechPads[i].name) + 1);
-    }
-    w.align(4);
-    w.patch32(hdr[TCS_PADNAMES], w.pos());
-    for (uint32_t n : padName) w.u32(n);
-    w.u32(0);
-    w.patch32(hdr[TCS_BOUNDPADNAMES], w.pos());
-    w.u32(0);
+    const std::vector<uint32_t> padName = tcSetupPadNames(w, hdr, kTcMechPads, TC_MECH_PADS);
 
     tcSetupIntroSpawnAtPadZero(w, hdr);
 
@@ -1656,17 +1663,7 @@ static TcLevelFile tcLevelGuardStage(const TcDamPad *pads, int npads, const int 
     w.zeros(12);
     tcSetupGroupPathAi(w, hdr, {0}, lists, false);
 
-    std::vector<uint32_t> padName((size_t)npads);
-    for (int i = 0; i < npads; i++) {
-        padName[(size_t)i] = w.pos();
-        w.keepBytes((const uint8_t *)pads[i].name, strlen(pads[i].name) + 1);
-    }
-    w.align(4);
-    w.patch32(hdr[TCS_PADNAMES], w.pos());
-    for (uint32_t n : padName) w.u32(n);
-    w.u32(0);
-    w.patch32(hdr[TCS_BOUNDPADNAMES], w.pos());
-    w.u32(0);
+    const std::vector<uint32_t> padName = tcSetupPadNames(w, hdr, pads, npads);
     tcSetupIntroSpawnAtPadZero(w, hdr);
 
     w.mark("propdefs");

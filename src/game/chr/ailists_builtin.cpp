@@ -493,6 +493,7 @@ static const u8 kAiList17[] = {
     AI_EndList,
 };
 static_assert(sizeof(kAiList17) == 7, "list 17");
+
 // The table holds writable pointers (the setup's rows share its type); the
 // lists themselves lie in read-only memory.
 #define AI_ROW(n) {const_cast<u8 *>(kAiList##n), n}
