@@ -111,6 +111,8 @@ static void tcPropPaneBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_PANE, 
 static void tcPropKeyBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_KEY, out); }
 static void tcPropPistolBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_PISTOL, out); }
 static void tcPropHatBytes(TcBytes &out) { tcPropModelBytes(TC_DAM_MODEL_HAT, out); }
+static void tcHatKind3Bytes(TcBytes &out) { tcPropModelBytes(TC_COMBAT_HAT_KIND3, out); }
+static void tcHatKind5Bytes(TcBytes &out) { tcPropModelBytes(TC_COMBAT_HAT_KIND5, out); }
 static void tcTitleLegalBytes(TcBytes &out) { tcPropModelBytes(TC_TITLE_MODEL_LEGAL, out); }
 static void tcTitlePavrostaBytes(TcBytes &out) { tcPropModelBytes(TC_TITLE_MODEL_PAVROSTA, out); }
 static void tcTitleKeldarothBytes(TcBytes &out) { tcPropModelBytes(TC_TITLE_MODEL_KELDAROTH, out); }
@@ -185,6 +187,18 @@ const TcFile kTcFiles[] = {
     {"Tbg_ame_all_p_stanZ", TC_STORE_1172, tcLevelDamStanBytes},
     {"UsetupimpZ", TC_STORE_1172, tcLevelMechSetupBytes},
     {"Ump_setupimpZ", TC_STORE_1172, tcLevelMechSetupBytes},
+    // The test level again as stages 30 (the AI run) and 34 (the combat run),
+    // with stage 33's floors and setups of armed guards and AI lists.
+    {"bg/bg_depo_all_p.seg", TC_STORE_RAW, tcLevelBgxBytes},
+    {"Tbg_depo_all_p_stanZ", TC_STORE_1172, tcLevelDamStanBytes},
+    {"UsetupdepoZ", TC_STORE_1172, tcLevelAiRunSetupBytes},
+    {"Ump_setupdepoZ", TC_STORE_1172, tcLevelAiRunSetupBytes},
+    {"bg/bg_ark_all_p.seg", TC_STORE_RAW, tcLevelBgxBytes},
+    {"Tbg_ark_all_p_stanZ", TC_STORE_1172, tcLevelDamStanBytes},
+    {"UsetuparkZ", TC_STORE_1172, tcLevelCombatSetupBytes},
+    {"Ump_setuparkZ", TC_STORE_1172, tcLevelCombatSetupBytes},
+    {kPropModelFileRows[TC_COMBAT_HAT_KIND3].filename, TC_STORE_1172, tcHatKind3Bytes},
+    {kPropModelFileRows[TC_COMBAT_HAT_KIND5].filename, TC_STORE_1172, tcHatKind5Bytes},
     {"PtestmodelZ", TC_STORE_1172, tcLevelModelBytes},
     // Stage 33's prop models, named by the shared prop model table.
     {kPropModelFileRows[TC_DAM_MODEL_BOX].filename, TC_STORE_1172, tcPropCrateBytes},

@@ -458,9 +458,10 @@ static void tcDamPad(TcLevelWriter &w, const TcDamPad &p, const float *up, const
 }
 
 // One waygroup and one path over the waypoints, then AI list 0x0401 of its
-// end command alone and the further lists given, in that order.
+// end command alone (unless endOnly is false: 0x0401 is 1025, a stage's own
+// first id) and the further lists given, in that order.
 static void tcSetupGroupPathAi(TcLevelWriter &w, const uint32_t *hdr, std::initializer_list<int32_t> waypoints,
-                               const std::vector<TcAiList> &more = {}) {
+                               const std::vector<TcAiList> &more = {}, bool endOnly = true) {
     uint32_t gn = tcSetupList(w, {}), gw = tcSetupList(w, waypoints);
     w.patch32(hdr[TCS_WAYGROUPS], w.pos());
     w.u32(gn);
@@ -474,9 +475,9 @@ static void tcSetupGroupPathAi(TcLevelWriter &w, const uint32_t *hdr, std::initi
     w.u8(1);
     w.u16(0);
     w.zeros(8);
-    static const uint8_t endOnly[4] = {0x04, 0, 0, 0};
+    static const uint8_t kEndOnly[4] = {0x04, 0, 0, 0};
     uint32_t aiOfs = w.pos();
-    w.keepBytes(endOnly, 4);
+    if (endOnly) w.keepBytes(kEndOnly, 4);
     std::vector<uint32_t> moreOfs;
     for (const TcAiList &l : more) {
         moreOfs.push_back(w.pos());
@@ -485,8 +486,10 @@ static void tcSetupGroupPathAi(TcLevelWriter &w, const uint32_t *hdr, std::initi
     }
     w.align(4);
     w.patch32(hdr[TCS_AILISTS], w.pos());
-    w.u32(aiOfs);
-    w.u32(TC_DAM_AILIST_ID);
+    if (endOnly) {
+        w.u32(aiOfs);
+        w.u32(TC_DAM_AILIST_ID);
+    }
     for (size_t i = 0; i < more.size(); i++) {
         w.u32(moreOfs[i]);
         w.u32((uint32_t)more[i].id);
@@ -1472,6 +1475,23 @@ void tcLevelIntroSetupBytes(std::vector<uint8_t> &out) { out = tcLevelIntroSetup
 // Stage 33's floors at stage 45's level scale; cameras, autoguns, vehicles
 // and aircraft, each with its switch-node model (testcart_mechmodels.h).
 
+// The pads' tile names and their table, and an empty bound-pad name table;
+// the offset of each pad's name.
+static std::vector<uint32_t> tcSetupPadNames(TcLevelWriter &w, const uint32_t *hdr, const TcDamPad *pads, int n) {
+    std::vector<uint32_t> at;
+    for (int i = 0; i < n; i++) {
+        at.push_back(w.pos());
+        w.keepBytes((const uint8_t *)pads[i].name, strlen(pads[i].name) + 1);
+    }
+    w.align(4);
+    w.patch32(hdr[TCS_PADNAMES], w.pos());
+    for (uint32_t a : at) w.u32(a);
+    w.u32(0);
+    w.patch32(hdr[TCS_BOUNDPADNAMES], w.pos());
+    w.u32(0);
+    return at;
+}
+
 const TcDamPad kTcMechPads[TC_MECH_PADS] = {
     {{0, TC_DAM_FLOOR_FILE, -150}, "p1a", 1},   // 0: the start, facing +z
     {{0, TC_DAM_FLOOR_FILE, 150}, "p1a", 1},    // 1: the autogun, 300 ahead
@@ -1511,17 +1531,7 @@ TcLevelFile tcLevelMechSetup(void) {
     w.zeros(12);
     tcSetupGroupPathAi(w, hdr, {0, 1, 2});
 
-    uint32_t padName[TC_MECH_PADS];
-    for (int i = 0; i < TC_MECH_PADS; i++) {
-        padName[i] = w.pos();
-        w.keepBytes((const uint8_t *)kTcMechPads[i].name, strlen(kTcMechPads[i].name) + 1);
-    }
-    w.align(4);
-    w.patch32(hdr[TCS_PADNAMES], w.pos());
-    for (uint32_t n : padName) w.u32(n);
-    w.u32(0);
-    w.patch32(hdr[TCS_BOUNDPADNAMES], w.pos());
-    w.u32(0);
+    const std::vector<uint32_t> padName = tcSetupPadNames(w, hdr, kTcMechPads, TC_MECH_PADS);
 
     tcSetupIntroSpawnAtPadZero(w, hdr);
 
@@ -1612,3 +1622,113 @@ TcLevelFile tcLevelMechSetup(void) {
 }
 
 void tcLevelMechSetupBytes(std::vector<uint8_t> &out) { out = tcLevelMechSetup().be; }
+
+// ---- stages 30 and 34: the AI run and the combat run ----
+
+const TcDamPad kTcAiRunPads[TC_AIRUN_PADS] = {
+    {{0, TC_DAM_FLOOR_FILE, -150}, "p1a", 1},  // 0: the start, facing +z
+    {{-60, TC_DAM_FLOOR_FILE, 150}, "p1a", 1}, // 1: guard A, facing the start
+    {{60, TC_DAM_FLOOR_FILE, 150}, "p1a", 1},  // 2: guard B, likewise
+};
+const TcStageGuard kTcAiRunGuards[TC_AIRUN_GUARDS] = {
+    {TC_AIRUN_CHR_A, 1, TC_AIRUN_LIST_A, -1},
+    {TC_AIRUN_CHR_B, 2, TC_AIRUN_LIST_B, -1},
+};
+
+const TcDamPad kTcCombatPads[TC_COMBAT_PADS] = {
+    {{0, TC_DAM_FLOOR_FILE, -100}, "p1a", 1},   // 0: the start, facing +z
+    {{0, TC_DAM_FLOOR_FILE, 150}, "p1a", 1},    // 1: guard C, facing the start
+    {{-150, TC_DAM_FLOOR_FILE, -180}, "p1b", 1}, // 2: guard D, behind the start, facing C
+};
+const TcStageGuard kTcCombatGuards[TC_COMBAT_GUARDS] = {
+    {TC_COMBAT_CHR_C, 1, TC_COMBAT_LIST_C, TC_COMBAT_HAT_KIND3},
+    {TC_COMBAT_CHR_D, 2, 1, TC_COMBAT_HAT_KIND5},
+};
+
+// A setup of start pad 0 and armed guards: one waypoint at the start, the
+// lists given, the guards with their pistols and then their hats. A pad's
+// look is towards the pad it faces (the start faces +z).
+static TcLevelFile tcLevelGuardStage(const TcDamPad *pads, int npads, const int *faces, const TcStageGuard *guards,
+                                     int nguards, const std::vector<TcAiList> &lists) {
+    TcLevelWriter w;
+    uint32_t hdr[TCS_HEADER_WORDS];
+    for (int i = 0; i < TCS_HEADER_WORDS; i++) hdr[i] = w.reserve32();
+    uint32_t nb = tcSetupList(w, {});
+    w.patch32(hdr[TCS_WAYPOINTS], w.pos());
+    w.s32(0);
+    w.u32(nb);
+    w.s32(0);
+    w.s32(0);
+    w.s32(-1);
+    w.zeros(12);
+    tcSetupGroupPathAi(w, hdr, {0}, lists, false);
+
+    const std::vector<uint32_t> padName = tcSetupPadNames(w, hdr, pads, npads);
+    tcSetupIntroSpawnAtPadZero(w, hdr);
+
+    w.mark("propdefs");
+    w.patch32(hdr[TCS_PROPDEFS], w.pos());
+    for (int i = 0; i < nguards; i++) {
+        const TcStageGuard &g = guards[i];
+        tcSetupRecordHead(w, 0x0100, 0, 9);
+        w.u16((uint32_t)g.chrnum);
+        w.u16((uint32_t)g.pad);
+        w.u16(TC_STAGE_GUARD_BODY);
+        w.u16((uint32_t)g.ailist);
+        w.u16(0xFFFF); // Preset
+        w.u16(0xFFFF); // chrpreset1
+        w.u16(1000);   // hearing, thousandths
+        w.u16(TC_STAGE_GUARD_VISION);
+        w.u16(0);      // bitflags
+        w.u16(TC_STAGE_GUARD_HEAD);
+        w.u32(0);      // Data
+    }
+    // Held items name their holder's chrnum in the pad field.
+    for (int i = 0; i < nguards; i++) {
+        tcDamObject(w, 8, TC_DAM_MODEL_PISTOL, guards[i].chrnum, 0x00004000, 0);
+        w.u8(TC_STAGE_PISTOL_ITEM);
+        w.u8(0);
+        w.u16(0);
+        w.u32(0);
+    }
+    for (int i = 0; i < nguards; i++)
+        if (guards[i].hat >= 0) tcDamObject(w, 17, guards[i].hat, guards[i].chrnum, 0x00004000, 0);
+    w.mark("propdef_end");
+    tcSetupRecordHead(w, 0, 0, 48);
+
+    w.patch32(hdr[TCS_BOUNDPADS], w.pos());
+    w.zeros(68);
+    static const float upY[3] = {0, 1, 0};
+    w.patch32(hdr[TCS_PADS], w.pos());
+    for (int i = 0; i < npads; i++) {
+        const TcDamPad &to = pads[faces[i]];
+        float look[3] = {to.pos[0] - pads[i].pos[0], 0, to.pos[2] - pads[i].pos[2]};
+        const float len = __builtin_sqrtf(look[0] * look[0] + look[2] * look[2]);
+        if (len > 0) {
+            look[0] /= len;
+            look[2] /= len;
+        } else {
+            look[2] = 1;
+        }
+        tcDamPad(w, pads[i], upY, look, padName[(size_t)i]);
+    }
+    w.zeros(44);
+    return w.finish();
+}
+
+TcLevelFile tcLevelAiRunSetup(void) {
+    // The start faces the guards' midpoint ahead; A and B face the start.
+    static const TcDamPad ahead = {{0, TC_DAM_FLOOR_FILE, 150}, "p1a", 1};
+    const TcDamPad pads[TC_AIRUN_PADS + 1] = {kTcAiRunPads[0], kTcAiRunPads[1], kTcAiRunPads[2], ahead};
+    static const int faces[TC_AIRUN_PADS] = {TC_AIRUN_PADS, 0, 0};
+    return tcLevelGuardStage(pads, TC_AIRUN_PADS, faces, kTcAiRunGuards, TC_AIRUN_GUARDS, tcAiRunLists());
+}
+
+TcLevelFile tcLevelCombatSetup(void) {
+    static const int faces[TC_COMBAT_PADS] = {1, 0, 1};
+    return tcLevelGuardStage(kTcCombatPads, TC_COMBAT_PADS, faces, kTcCombatGuards, TC_COMBAT_GUARDS,
+                             tcCombatLists());
+}
+
+void tcLevelAiRunSetupBytes(std::vector<uint8_t> &out) { out = tcLevelAiRunSetup().be; }
+void tcLevelCombatSetupBytes(std::vector<uint8_t> &out) { out = tcLevelCombatSetup().be; }

@@ -469,6 +469,72 @@ enum TcMechRecord {
 TcLevelFile tcLevelMechSetup(void);
 void tcLevelMechSetupBytes(std::vector<uint8_t> &out);
 
+// ---- stages 30 and 34: the AI run and the combat run (the test level and
+// stage 33's floors at each stage's level scale) ----
+// Guards are body 0 with head 57, hearing 1000 thousandths, vision 250; each
+// holds a pistol (a weapon record of the guard's chrnum, flagged as held).
+struct TcStageGuard {
+    int chrnum, pad, ailist, hat; // hat: a hat model on its head, -1 none
+};
+#define TC_STAGE_GUARD_BODY 0
+#define TC_STAGE_GUARD_HEAD 57
+#define TC_STAGE_GUARD_VISION 250
+#define TC_STAGE_PISTOL_ITEM 4 // the WPPK, prop model 191
+// "UsetupdepoZ" (and "Ump_setupdepoZ"), the AI run: the start on pad 0 in
+// room 1 facing +z; guards A and B on pads 1 and 2 at room 1's far side,
+// 300 file units ahead, facing the spawn; the AI lists of tcAiRunLists
+// (testcart_ai.h: A runs 1025, B 1026, background lists 4096-4098).
+#define TC_AIRUN_STAGE 30
+#define TC_AIRUN_LEVELSCALE 0.2184789f
+#define TC_AIRUN_WORLD(v) ((float)(v) / TC_AIRUN_LEVELSCALE)
+#define TC_AIRUN_PADS 3
+extern const TcDamPad kTcAiRunPads[TC_AIRUN_PADS];
+#define TC_AIRUN_SPAWN_X TC_AIRUN_WORLD(0)
+#define TC_AIRUN_SPAWN_Y TC_AIRUN_WORLD(TC_DAM_FLOOR_FILE)
+#define TC_AIRUN_SPAWN_Z TC_AIRUN_WORLD(-150)
+#define TC_AIRUN_SPAWN_HEADING 0
+#define TC_AIRUN_GUARDS 2
+extern const TcStageGuard kTcAiRunGuards[TC_AIRUN_GUARDS];
+#define TC_AIRUN_CHR_A 1
+#define TC_AIRUN_CHR_B 2
+// The propDefs stream's records by index.
+enum TcAiRunRecord { TC_AIRUN_GUARD_A, TC_AIRUN_GUARD_B, TC_AIRUN_PISTOL_A, TC_AIRUN_PISTOL_B, TC_AIRUN_RECORDS };
+TcLevelFile tcLevelAiRunSetup(void);
+void tcLevelAiRunSetupBytes(std::vector<uint8_t> &out);
+// "UsetuparkZ" (and "Ump_setuparkZ"), the combat run: the start on pad 0 in
+// room 1 facing +z; guard C on pad 1, 250 file units ahead, facing the spawn,
+// on list 1025 (its health for one hit, then built-in list 1) with a hat of
+// kind 3; guard D on pad 2 behind the spawn's left (out of its view), facing
+// C 362 file units away (300 world units), on built-in list 1 with a hat of
+// kind 5.
+#define TC_COMBAT_STAGE 34
+#define TC_COMBAT_LEVELSCALE 1.20648f
+#define TC_COMBAT_WORLD(v) ((float)(v) / TC_COMBAT_LEVELSCALE)
+#define TC_COMBAT_PADS 3
+extern const TcDamPad kTcCombatPads[TC_COMBAT_PADS];
+#define TC_COMBAT_SPAWN_X TC_COMBAT_WORLD(0)
+#define TC_COMBAT_SPAWN_Y TC_COMBAT_WORLD(TC_DAM_FLOOR_FILE)
+#define TC_COMBAT_SPAWN_Z TC_COMBAT_WORLD(-100)
+#define TC_COMBAT_SPAWN_HEADING 0
+#define TC_COMBAT_GUARDS 2
+extern const TcStageGuard kTcCombatGuards[TC_COMBAT_GUARDS];
+#define TC_COMBAT_CHR_C 1
+#define TC_COMBAT_CHR_D 2
+// Hats by kind: 217 is of kind 3, 219 of kind 5.
+#define TC_COMBAT_HAT_KIND3 217
+#define TC_COMBAT_HAT_KIND5 219
+enum TcCombatRecord {
+    TC_COMBAT_GUARD_C,
+    TC_COMBAT_GUARD_D,
+    TC_COMBAT_PISTOL_C,
+    TC_COMBAT_PISTOL_D,
+    TC_COMBAT_HAT_C,
+    TC_COMBAT_HAT_D,
+    TC_COMBAT_RECORDS
+};
+TcLevelFile tcLevelCombatSetup(void);
+void tcLevelCombatSetupBytes(std::vector<uint8_t> &out);
+
 // Rooms, visibility commands, portals with point lists and room binaries.
 // roomsAfterVis lays the room table out after the visibility commands, which
 // makes it unusable: its rooms are then expected to stay as stored.

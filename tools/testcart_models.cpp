@@ -427,6 +427,12 @@ static bool tcIsTitleModel(int model) {
     return false;
 }
 
+// Stage 34's hats: the beret's box in two colours of their own.
+const TcPropModel kTcCombatHats[TC_COMBAT_HATS] = {
+    {TC_COMBAT_HAT_KIND3, {-100, 100, 200, 280, -100, 100}, TC_COMBAT_RGBA_HAT_KIND3},
+    {TC_COMBAT_HAT_KIND5, {-100, 100, 200, 280, -100, 100}, TC_COMBAT_RGBA_HAT_KIND5},
+};
+
 const TcPropModel *tcPropModel(int model) {
     for (const TcPropModel &m : kTcPropModels)
         if (m.model == model) return &m;
@@ -435,6 +441,8 @@ const TcPropModel *tcPropModel(int model) {
     for (const TcPropModel &m : kTcThrownModels)
         if (m.model == model) return &m;
     for (const TcPropModel &m : kTcTitleModels)
+        if (m.model == model) return &m;
+    for (const TcPropModel &m : kTcCombatHats)
         if (m.model == model) return &m;
     return nullptr;
 }

@@ -127,6 +127,11 @@ extern const TcPropModel kTcThrownModels[TC_THROWN_MODELS];
 #define TC_TITLE_MODEL_PAVROSTA 276
 #define TC_TITLE_MODEL_KELDAROTH 277
 extern const TcPropModel kTcTitleModels[TC_TITLE_MODELS];
+// Stage 34's hats of kinds 3 and 5 (testcart_levels.h).
+#define TC_COMBAT_HATS 2
+#define TC_COMBAT_RGBA_HAT_KIND3 0xA03070FFu
+#define TC_COMBAT_RGBA_HAT_KIND5 0x30A0A0FFu
+extern const TcPropModel kTcCombatHats[TC_COMBAT_HATS];
 const TcPropModel *tcPropModel(int model);
 TcLevelFile tcPropModelFile(int model);
 void tcPropModelBytes(int model, std::vector<uint8_t> &out);

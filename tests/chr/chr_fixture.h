@@ -54,6 +54,13 @@ class ChrStage : public ::testing::Test {
         for (PropRecord *p = g_FreeProps; p && n <= PROP_POOL_SIZE; p = p->prev) n++;
         return n;
     }
+    // The test's floor: one open room of tiles, and room for n characters.
+    void openFloor(s32 guards) {
+        stanBindOneRoom(tiles);
+        floor = stanFirstTileInRoom(1);
+        ASSERT_NE(floor, nullptr);
+        if (guards > 0) alloc_init_GUARDdata_entries(guards);
+    }
     // Time of one update of n clock units.
     static void ticks(s32 n) {
         g_ClockTimer = n;
@@ -72,6 +79,7 @@ class ChrStage : public ::testing::Test {
     std::unique_ptr<ScopedPropPool> pool;
     ChrBoxModel box;
     StanFile tiles;
+    StandTile *floor = nullptr;
 
   private:
     stagesetup savedSetup;

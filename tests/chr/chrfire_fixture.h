@@ -32,10 +32,8 @@ class ChrCombat : public ChrStage {
     void SetUp() override {
         ChrStage::SetUp();
         if (HasFatalFailure()) return;
-        stanBindOneRoom(tiles);
-        floor = stanFirstTileInRoom(1);
-        ASSERT_NE(floor, nullptr);
-        alloc_init_GUARDdata_entries(3);
+        openFloor(3);
+        if (HasFatalFailure()) return;
         savedSeed = g_randomSeed;
         savedCadence = portTickCadence;
         savedAcc = g_AiAccuracyModifier;
@@ -181,7 +179,6 @@ class ChrCombat : public ChrStage {
         return pool->addObject(1, sq, 4, 200.0f, 0.0f);
     }
 
-    StandTile *floor = nullptr;
     WeaponObjRecord weapons[2] = {};
     DoorRecord door = {};
     collision_data doorShape = {};

@@ -19,9 +19,8 @@ class ChrSlots : public ChrStage {
     void SetUp() override {
         ChrStage::SetUp();
         if (HasFatalFailure()) return;
-        stanBindOneRoom(tiles);
-        floor = stanFirstTileInRoom(1);
-        ASSERT_NE(floor, nullptr);
+        openFloor(0);
+        if (HasFatalFailure()) return;
     }
     PropRecord *spawn(f32 x = 500.0f, f32 z = 500.0f) {
         coord3d pos = {{x, 0.0f, z}};
@@ -39,7 +38,6 @@ class ChrSlots : public ChrStage {
         chrpropReparent(p, host);
         return p;
     }
-    StandTile *floor = nullptr;
 };
 
 // One stage's slots from first spawn to stage end, step by step: numbers,

@@ -37,10 +37,8 @@ class ChrAction : public ChrStage {
     void SetUp() override {
         ChrStage::SetUp();
         if (HasFatalFailure()) return;
-        stanBindOneRoom(tiles);
-        floor = stanFirstTileInRoom(1);
-        ASSERT_NE(floor, nullptr);
-        alloc_init_GUARDdata_entries(2);
+        openFloor(2);
+        if (HasFatalFailure()) return;
         savedSeed = g_randomSeed;
         memset(portAiGovAcc, 0, sizeof portAiGovAcc);
         unsetenv("QV_NOAIGOV");
@@ -73,7 +71,6 @@ class ChrAction : public ChrStage {
         std::string err = testing::internal::GetCapturedStderr();
         return testing::internal::GetCapturedStdout() + err;
     }
-    StandTile *floor = nullptr;
     u64 savedSeed = 0;
 };
 

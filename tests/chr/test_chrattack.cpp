@@ -38,10 +38,8 @@ class ChrAttack : public ChrStage {
     void SetUp() override {
         ChrStage::SetUp();
         if (HasFatalFailure()) return;
-        stanBindOneRoom(tiles);
-        floor = stanFirstTileInRoom(1);
-        ASSERT_NE(floor, nullptr);
-        alloc_init_GUARDdata_entries(3);
+        openFloor(3);
+        if (HasFatalFailure()) return;
         savedSeed = g_randomSeed;
         savedReaction = g_AiReactionSpeed;
         g_AiReactionSpeed = 1.0f;
@@ -191,7 +189,6 @@ class ChrAttack : public ChrStage {
         return shots;
     }
 
-    StandTile *floor = nullptr;
     ModelAnimation records[ANIMTABLE_LIST1_ENTRIES] = {};
     WeaponObjRecord weapons[2][2] = {};
     ChrRecord *chrA = nullptr;

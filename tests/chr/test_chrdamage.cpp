@@ -43,10 +43,8 @@ class ChrDamage : public ChrStage {
     void SetUp() override {
         ChrStage::SetUp();
         if (HasFatalFailure()) return;
-        stanBindOneRoom(tiles);
-        floor = stanFirstTileInRoom(1);
-        ASSERT_NE(floor, nullptr);
-        alloc_init_GUARDdata_entries(8);
+        openFloor(8);
+        if (HasFatalFailure()) return;
         savedSeed = g_randomSeed;
         savedHealth = g_AiHealthModifier;
         g_AiHealthModifier = 1.0f;
@@ -106,7 +104,6 @@ class ChrDamage : public ChrStage {
                (sound >= CHR_FEMALE_YELP_FIRST && sound < CHR_FEMALE_YELP_FIRST + CHR_FEMALE_YELPS);
     }
 
-    StandTile *floor = nullptr;
     ModelAnimation records[ANIMTABLE_LIST1_ENTRIES] = {};
     StruckAnim flinch[2] = {}, death[2] = {};
 

@@ -24,10 +24,8 @@ class ChrIds : public ChrStage {
     void SetUp() override {
         ChrStage::SetUp();
         if (HasFatalFailure()) return;
-        stanBindOneRoom(tiles);
-        floor = stanFirstTileInRoom(1);
-        ASSERT_NE(floor, nullptr);
-        alloc_init_GUARDdata_entries(2);
+        openFloor(2);
+        if (HasFatalFailure()) return;
         savedActive = g_ActiveChrs;
         savedActiveCount = g_ActiveChrsCount;
     }
@@ -45,7 +43,6 @@ class ChrIds : public ChrStage {
         PropRecord *p = chrAllocate(m, &pos, 0.0f, floor, nullptr);
         return p ? p->chr : nullptr;
     }
-    StandTile *floor = nullptr;
     ChrRecord *savedActive = nullptr;
     s32 savedActiveCount = 0;
 };

@@ -34,10 +34,8 @@ class ChrReact : public ChrStage {
     void SetUp() override {
         ChrStage::SetUp();
         if (HasFatalFailure()) return;
-        stanBindOneRoom(tiles);
-        floor = stanFirstTileInRoom(1);
-        ASSERT_NE(floor, nullptr);
-        alloc_init_GUARDdata_entries(2);
+        openFloor(2);
+        if (HasFatalFailure()) return;
         savedSeed = g_randomSeed;
         savedThud = thud_index;
         savedGlobal = g_GlobalTimer;
@@ -115,7 +113,6 @@ class ChrReact : public ChrStage {
         return d;
     }
 
-    StandTile *floor = nullptr;
     ModelAnimation records[ANIMTABLE_LIST1_ENTRIES] = {};
     WeaponObjRecord weapons[2] = {};
 

@@ -64,7 +64,8 @@ TEST_F(LevelTick, TimeLimitRules) {
         EXPECT_EQ(g_HudMsgBottomShown, notices);
         lvlUnloadStageTextData();
     }
-    lvlSetControlsLockedFlag(0); // later tests start with the controls free
+    // The last row leaves the controls locked, which later tests would inherit.
+    lvlSetControlsLockedFlag(0);
 }
 
 TEST_F(LevelTick, LockingTheControlsStopsTheCountdown) {
