@@ -18,8 +18,13 @@ TEST_F(SwitchesRun, MatchLaunchWithASettingsFile) {
     std::filesystem::create_directories(dir + "/Data/MatchSettings");
     e2eWriteFile(dir + "/Data/MatchSettings/e2e.qvmp",
                  "[mpsettings]\nname=e2e\nlevel=2\nlives=3\n[gameplay]\nmp_friendly_fire=off\n");
+    // One tick a frame, and the mode select at once (the legal screen and
+    // the logos would hold the front end for seconds of a loaded machine):
+    // the launch comes 120 driver ticks in, the match's stage soon after.
     E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
-                               {{"QV_FRAMES", "300"},
+                               {{"QV_FRAMES", "800"},
+                                {"QV_FIXEDTICK", "1"},
+                                {"QV_MENU", "f,1"},
                                 {"QV_MP", "complex"},
                                 {"QV_MPPLAYERS", "2"},
                                 {"QV_MPCHARS", "1,0"},
@@ -29,7 +34,8 @@ TEST_F(SwitchesRun, MatchLaunchWithASettingsFile) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const char *line : {"qv: QV_MPCHARS: player 1 = char 1\n", "qv: QV_MPCHARS: player 2 = char 0\n",
                              "qv: QV_MPWSET: random\n", "qv: QV_MPSET: e2e loaded\n",
-                             "qv: QV_MP direct launch: arena=2 levelid=31 scenario=0 players=2\n"})
+                             "qv: QV_MP direct launch: arena=2 levelid=31 scenario=0 players=2\n",
+                             "qv: romdata: setup Ump_setuprefZ", "qv: mp: random weapons rolled\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
     EXPECT_NE(e2eReadFile(dir + "/qvmp.ini").find("mp_friendly_fire=0"), std::string::npos)
         << e2eReadFile(dir + "/qvmp.ini");
