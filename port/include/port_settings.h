@@ -118,6 +118,8 @@ int portOptSetValueQuiet(int i, int v);
 int portOptStep(int i, int dir);
 // Parses text, sets and saves; 1 when taken, 0 when refused.
 int portOptSetIni(int i, const char *text);
+// Parses text and sets the live value without saving it; 1 when taken.
+int portOptSetIniQuiet(int i, const char *text);
 void portOptSave(void);
 void portOptSaveHold(int on);
 void portOptSaveFlushAtExit(void);

@@ -52,7 +52,6 @@ protected:
         selected_difficulty = -1;
         g_MainStageNum = -1;
         lvlSetSelectedDifficulty(0);
-        g_MpSetApplyTextStandinLast = nullptr;
         MP_stage_selected = game_length = aim_sight_adjustment = 0;
         for (int i = 0; i < 4; i++) {
             player_char[i] = player_handicap[i] = controlstyle_player[i] = 0;
@@ -344,8 +343,11 @@ TEST_F(MenuDriver, NetMatchStarts) {
     EXPECT_EQ(menu_update, -1);
     EXPECT_EQ(gamemode, GAMEMODE_SOLO);
 
-    // A start with 5,000 bytes of text: the text is cut at 4,095 bytes.
+    // A start with 5,000 bytes of text: the text is cut at 4,095 bytes, so
+    // the line "time=77" that straddles the cut reads as "time=7".
     rec = netStart(3, 5000);
+    memset(&rec[MENU_NETSTART_HEADER_BYTES], ';', 4088);
+    memcpy(&rec[MENU_NETSTART_HEADER_BYTES + 4088], "\ntime=77\n", 9);
     at(MENU_MP_OPTIONS);
     portNetStartTestDeliver(rec.data(), (int)rec.size());
     out = captured(2, [] { tick(0); });
@@ -353,9 +355,7 @@ TEST_F(MenuDriver, NetMatchStarts) {
                        "qv: net: everyone plays at 1.777:1, FOV 60 / 70 / 80 / 90\n"),
               std::string::npos)
         << out;
-    ASSERT_NE(g_MpSetApplyTextStandinLast, nullptr);
-    EXPECT_EQ(strlen(g_MpSetApplyTextStandinLast), 4095u);
-    EXPECT_EQ(g_MpSetApplyTextStandinLast[4094], 'a' + 4094 % 26);
+    EXPECT_EQ(port_mp_lim[0], 7);
     EXPECT_EQ(gamemode, GAMEMODE_MULTI);
     EXPECT_EQ(selected_num_players, 3);
     EXPECT_EQ(scenario, 2);
@@ -374,6 +374,7 @@ TEST_F(MenuDriver, NetMatchStarts) {
     EXPECT_EQ(menu_update, MENU_RUN_STAGE);
     EXPECT_EQ(calls("interface_menu0E_mpoptions"), 0);
     setMPWeaponSet(0);
+    port_mp_lim[0] = 10;
 }
 
 TEST_F(MenuDriver, NoNetPollDuringTheIntroOrTheRunStage) {

@@ -18,7 +18,6 @@ class MpSheet : public MpSetupTest {
   protected:
     void TearDown() override {
         memset(g_CheatActivated, 0, sizeof g_CheatActivated);
-        g_MpSetApplyTextStandinLast = nullptr;
         MpSetupTest::TearDown();
     }
     std::vector<PortMpOvRow> describe(int online = 0, int cap = 64) {
@@ -173,24 +172,21 @@ TEST_F(MpSheet, SettingAChoiceGoesThroughTheRegistryOrTheReader) {
     struct Case {
         const char *key;
         int value, applied;
-        const char *text; // what the reader was given, null: nothing
+        int level, scenario; // the setup after the choice
     } cases[] = {
-        {"weapons", 14, 0, nullptr},
-        {"mp_no_such_option", 1, 0, nullptr},
-        {"level", 3, 1, "level=3"},
-        {"scenario", 5, 1, "scenario=5"},
-        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 1, 0, nullptr},
+        {"weapons", 14, 0, 0, 0},
+        {"mp_no_such_option", 1, 0, 0, 0},
+        {"level", 3, 1, 3, 0},
+        {"scenario", 5, 1, 3, 0}, // the reader takes scenarios 0-4 only
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 1, 0, 3, 0},
     };
+    match(2);
+    MP_stage_selected = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
-        g_MpSetApplyTextStandinLast = nullptr;
         EXPECT_EQ(portMpOvSet(c.key, c.value), c.applied);
-        if (c.text) {
-            ASSERT_NE(g_MpSetApplyTextStandinLast, nullptr);
-            EXPECT_STREQ(g_MpSetApplyTextStandinLast, c.text);
-        } else {
-            EXPECT_EQ(g_MpSetApplyTextStandinLast, nullptr);
-        }
+        EXPECT_EQ(MP_stage_selected, c.level);
+        EXPECT_EQ(scenario, c.scenario);
     }
     EXPECT_EQ(getMPWeaponSet(), 11);
     const int ff = portOptFind("mp_friendly_fire");
@@ -234,12 +230,12 @@ TEST_F(MpSheet, CharactersAndCheatsAnswerOutsideTheirTables) {
 }
 
 TEST_F(MpSheet, MatchFilesLoadByNameAndUnusableNamesSaveNothing) {
+    MP_stage_selected = 0;
     EXPECT_EQ(portMpOvMatchLoad("absent"), 0);
-    EXPECT_EQ(g_MpSetApplyTextStandinLast, nullptr);
+    EXPECT_EQ(MP_stage_selected, 0);
     put("Data/MatchSettings/Duel.qvmp", "[mpsettings]\nlevel=2\n");
     EXPECT_EQ(portMpOvMatchLoad("Duel"), 1);
-    ASSERT_NE(g_MpSetApplyTextStandinLast, nullptr);
-    EXPECT_STREQ(g_MpSetApplyTextStandinLast, "[mpsettings]\nlevel=2\n");
+    EXPECT_EQ(MP_stage_selected, 2);
     EXPECT_STREQ(portMpSetCurrent(), "Duel");
 
     const std::vector<std::string> before = allFiles();

@@ -77,6 +77,10 @@ TEST_P(StageLaunch, LaunchesOnTheExpectedTick) {
     if (!r.launchTick) return;
     EXPECT_EQ(is_emulating_spectrum, 1);
     EXPECT_EQ(selected_stage, r.level);
+    EXPECT_EQ(selected_folder_num, 0);
+    if (r.level == 33) {
+        EXPECT_EQ(briefingpage, 1) << "the dam's briefing";
+    }
     // The switch screen puts back the standard set-up, then the run-stage
     // menu asks for the stage on the tick it is entered.
     int enteredAt = 0;

@@ -723,6 +723,11 @@ int portOptSetIni(int i, const char *text) {
 
 int portOptSetValueQuiet(int i, int v) { return portOptSetInternal(i, v); }
 
+int portOptSetIniQuiet(int i, const char *text) {
+    int v;
+    return portOptParseText(i, text, &v) && portOptSetInternal(i, v);
+}
+
 int portOptSetValue(int i, int v) {
     if (!portOptSetInternal(i, v)) return 0;
     optSaveUnlessHeld();

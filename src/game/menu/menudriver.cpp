@@ -12,6 +12,8 @@
 #include "game/menu/menu.h"
 #include "game/menu/menu_frontend.h"
 #include "game/menu/menu_handlers.h"
+#include "game/menu/mpsettext.h"
+#include "game/menu/mpweapons.h"
 #include "game/model/model.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
@@ -266,33 +268,15 @@ static void menuSwitch(void) {
 
 static bool menuPastIntro(void) { return current_menu > MENU_KELDAROTH_LOGO && current_menu != MENU_RUN_STAGE; }
 
-static s32 menuWord(const u8 *p) { return (s32)((u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24); }
-
-// Header word offsets of the net match-start record.
-enum {
-    NETSTART_VERSION = 0,
-    NETSTART_PLAYERS = 4,
-    NETSTART_SCENARIO = 8,
-    NETSTART_ARENA = 12,
-    NETSTART_STAGE = 16,
-    NETSTART_LENGTH = 20,
-    NETSTART_WEAPONSET = 24,
-    NETSTART_CHARS = 28,
-    NETSTART_HANDICAPS = 44,
-    NETSTART_STYLES = 60,
-    NETSTART_AIMSIGHT = 76,
-    NETSTART_FLAGS = 80,
-    NETSTART_ASPECT = 96,
-    NETSTART_FOVS = 100,
-};
-#define NETSTART_CUSTOM_WEAPONSET 14
+static s32 menuWord(const u8 *p) { return netStartWord(p); }
 
 static void menuNetStartApply(const u8 *rec, s32 n) {
     s32 textBytes = n - MENU_NETSTART_HEADER_BYTES;
     if (textBytes > MENU_NETSTART_TEXT_BYTES - 1) textBytes = MENU_NETSTART_TEXT_BYTES - 1;
     memcpy(sNetStartText, rec + MENU_NETSTART_HEADER_BYTES, (size_t)textBytes);
     sNetStartText[textBytes] = '\0';
-    portMpSetApplyText(sNetStartText);
+    // A peer's text: its options hold for this session only.
+    portMpSettingsApply(sNetStartText);
 
     gamemode = GAMEMODE_MULTI;
     s32 players = menuWord(rec + NETSTART_PLAYERS);
@@ -305,7 +289,7 @@ static void menuNetStartApply(const u8 *rec, s32 n) {
     selected_stage = stage;
     portMpSetupSetGameLength(menuWord(rec + NETSTART_LENGTH));
     s32 wset = menuWord(rec + NETSTART_WEAPONSET);
-    if (wset != NETSTART_CUSTOM_WEAPONSET) setMPWeaponSet(wset);
+    if (wset != MP_WEAPON_SET_CUSTOM) setMPWeaponSet(wset);
     for (s32 i = 0; i < 4; i++) portMpSetupSetChar(i, menuWord(rec + NETSTART_CHARS + 4 * i));
     for (s32 i = 0; i < 4; i++) portMpSetupSetHandicap(i, menuWord(rec + NETSTART_HANDICAPS + 4 * i));
     for (s32 i = 0; i < 4; i++) portMpSetupSetControlStyle(i, menuWord(rec + NETSTART_STYLES + 4 * i));
@@ -337,6 +321,8 @@ static bool menuNetStartPoll(void) {
         portConLogf("qv: net: match start from a different version (%d) - ignored\n", version);
         return true;
     }
+    // Every field indexes a table: one bad field drops the whole record.
+    if (!portNetMatchStartCheck(sNetStart)) return true;
     menuNetStartApply(sNetStart, n);
     return true;
 }

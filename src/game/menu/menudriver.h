@@ -83,8 +83,6 @@ void portApplyGlobalVolumesOnce(void);
 void portPlayerOptsApplyOnce(void);
 // Applies a match settings text to the multiplayer setup.
 void portMpSetApplyText(const char *text);
-// The text the stand-in reader was last given (tests read it).
-extern const char *g_MpSetApplyTextStandinLast;
 // The multiplayer setup's setters for a match start.
 void portMpSetupSetPlayers(s32 count);
 void portMpSetupSetScenario(s32 scenario);

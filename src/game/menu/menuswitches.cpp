@@ -1,9 +1,17 @@
-// The front end's test switches: QV_STAGE launches a solo stage through the
-// run-stage hand-over after QV_STAGE_AFTER driver ticks, at the difficulty of
-// QV_DIFF. The switch fires once per run.
+// The front end's test switches, read by the menu driver each tick in this
+// order: QV_STAGE launches a solo stage, QV_MP a multiplayer match (with its
+// QV_MP* details), QV_DEMO plays a demo, QV_MENU goes to a menu and
+// QV_CURSOR holds the menu cursor. Each group fires at most once per run.
 #include "game/files/savefile.h"
 #include "game/menu/menu.h"
+#include "game/input/ramrom.h"
+#include "game/menu/frontcursor.h"
+#include "game/menu/menu_frontend.h"
 #include "game/menu/menu_handlers.h"
+#include "game/menu/menudriver.h"
+#include "game/menu/mpsetup.h"
+#include "game/menu/mpweapons.h"
+#include "port_profiles.h"
 #include "port_console.h"
 #include "port_env.h"
 
@@ -90,12 +98,284 @@ static void menuStageSwitchTick(void) {
     sStageSwitch = MENU_SWITCH_DONE;
 }
 
+// --- Match launch -------------------------------------------------------------------------------
+
+// Arena names for QV_MP: rows of the arena table (row 0, random, has none).
+static const struct {
+    const char *name;
+    s32 row;
+} sArenas[] = {
+    {"temple", 1},   {"complex", 2}, {"caves", 3},     {"library", 4}, {"basement", 5}, {"stack", 6},  {"facility", 7},
+    {"bunker", 8},   {"archives", 9}, {"caverns", 10}, {"egypt", 11},  {"statue", 12},  {"cradle", 13},
+};
+
+#define MENU_MP_LAUNCH_TICKS 120
+#define MENU_DEMO_LAUNCH_TICKS 120
+#define MENU_MPSET_TEXT_BYTES 4096
+
+static s32 sMpSwitch = MENU_SWITCH_UNREAD;
+static s32 sMpArena;
+static s32 sMpTicks;
+
+static const char *envValue(const char *name) {
+    const char *v = portEnvGet(name);
+    return v && *v ? v : nullptr;
+}
+
+// The first character of a detail variable when it lies in lo..hi, else def.
+static s32 envDigit(const char *name, s32 lo, s32 hi, s32 def) {
+    const char *v = envValue(name);
+    return v && v[0] >= '0' + lo && v[0] <= '0' + hi ? v[0] - '0' : def;
+}
+
+static void menuMpSwitchRead(void) {
+    const char *value = envValue("QV_MP");
+    sMpSwitch = MENU_SWITCH_DONE;
+    if (!value) return;
+    for (const auto &row : sArenas) {
+        if (!menuNameIs(value, row.name)) continue;
+        sMpArena = row.row;
+        sMpSwitch = MENU_SWITCH_ARMED;
+        return;
+    }
+    portConLogf("qv: QV_MP=%s not recognized\n", value);
+}
+
+// QV_MPCHARS: one entry per player; digits set the character, '-' and
+// digits clear it, an empty entry leaves it. A comma ends an entry, any
+// other character ends the list.
+static void menuMpChars(void) {
+    const char *p = envValue("QV_MPCHARS");
+    for (s32 player = 0; p && player < 4; player++) {
+        const bool negative = *p == '-';
+        const char *digits = negative ? p + 1 : p;
+        if (isdigit((unsigned char)*digits)) {
+            s32 c = negative ? -1 : portMpParseNumber(digits);
+            while (isdigit((unsigned char)*digits)) digits++;
+            p = digits;
+            if (portMpSetupCharOk(c)) {
+                player_char[player] = c;
+                portConLogf("qv: QV_MPCHARS: player %d = char %d\n", player + 1, c);
+            } else {
+                portConLogf("qv: QV_MPCHARS: player %d: char %d refused (-1 to %d)\n", player + 1, c,
+                            MP_CHAR_ROWS - 1);
+            }
+        }
+        if (*p != ',') break;
+        p++;
+    }
+}
+
+static void menuMpLength(void) {
+    const s32 row = envDigit("QV_MPLENGTH", 0, MP_GAME_LENGTH_ROWS - 1, -1);
+    if (row < 0) return;
+    game_length = row;
+    port_mp_lim[0] = multi_game_lengths[row].time / MP_TICKS_PER_MINUTE;
+    port_mp_lim[1] = multi_game_lengths[row].points;
+    portConLogf("qv: QV_MPLENGTH: game_length=%d\n", row);
+}
+
+static void menuMpWeaponSet(void) {
+    const char *name = envValue("QV_MPWSET");
+    if (!name) return;
+    if (strcmp(name, "random") == 0 || strcmp(name, "randomset") == 0) {
+        setMPWeaponSet(name[6] ? MP_WEAPON_SET_RANDOM_SET : MP_WEAPON_SET_RANDOM);
+        portConLogf("qv: QV_MPWSET: %s\n", name);
+        return;
+    }
+    int32_t items[WSET_SLOTS];
+    if (!portWsetLoad(name, items)) return;
+    portMpWeaponCustomApply(items);
+    portWsetSetCurrent(name);
+    portConLogf("qv: QV_MPWSET: custom weapon set %s\n", name);
+}
+
+static void menuMpTeams(void) {
+    const char *teams = envValue("QV_MPTEAMS");
+    if (!teams) return;
+    port_mp_teams_on = 1;
+    for (s32 i = 0; i < 4 && teams[i]; i++) {
+        const char c = teams[i];
+        port_mp_team[i] = c == 'B' || c == 'b' || c == '1';
+    }
+    portConLogf("qv: QV_MPTEAMS: %s\n", teams);
+}
+
+// A match file's arena and scenario replace those of the switches.
+static void menuMpSettingsFile(s32 *arena, s32 *scen) {
+    const char *name = envValue("QV_MPSET");
+    if (!name) return;
+    static char text[MENU_MPSET_TEXT_BYTES];
+    const bool found = portMpSetRead(name, text, sizeof text) != 0;
+    if (found) {
+        portMpSetApplyText(text);
+        portMpSetSetCurrent(name);
+    }
+    portConLogf("qv: QV_MPSET: %s %s\n", name, found ? "loaded" : "NOT FOUND");
+    *arena = MP_stage_selected;
+    *scen = scenario;
+}
+
+static void menuMpSwitchTick(void) {
+    if (++sMpTicks < MENU_MP_LAUNCH_TICKS) return;
+    s32 scen = envDigit("QV_MPSCENARIO", 0, MPSCENARIOS_MAX - 1, SCENARIO_NORMAL);
+    const s32 players = envDigit("QV_MPPLAYERS", MP_PLAYERS_MIN, MP_PLAYERS_MAX, MP_PLAYERS_MIN);
+    menuMpChars();
+    menuMpLength();
+    menuMpWeaponSet();
+    fileSetCurrentFolder(0);
+    gamemode = GAMEMODE_MULTI;
+    selected_num_players = players;
+    scenario = scen;
+    menuMpTeams();
+    s32 arena = sMpArena;
+    menuMpSettingsFile(&arena, &scen);
+    portMpTeamsEnsure();
+    if (!portMpSetupArenaOk(arena)) arena = 0;
+    MP_stage_selected = arena;
+    selected_stage = multi_stage_setups[arena].stage_id;
+    briefingpage = -1;
+    is_emulating_spectrum = 1;
+    menu_update = MENU_RUN_STAGE;
+    portConLogf("qv: QV_MP direct launch: arena=%d levelid=%d scenario=%d players=%d\n", arena, selected_stage, scen,
+                players);
+    sMpSwitch = MENU_SWITCH_DONE;
+}
+
+// --- Demo --------------------------------------------------------------------------------------
+
+static const char *const sDemoNames[] = {
+    "dam1",    "dam2",    "facility1", "facility2", "facility3", "runway1",  "runway2",
+    "bunker1", "bunker2", "silo1",     "silo2",     "frigate1",  "frigate2", "train",
+};
+#define MENU_DEMO_COUNT ((s32)(sizeof sDemoNames / sizeof sDemoNames[0]))
+
+static s32 sDemoSwitch = MENU_SWITCH_UNREAD;
+static s32 sDemoIndex;
+static s32 sDemoTicks;
+
+static void menuDemoSwitchRead(void) {
+    const char *value = envValue("QV_DEMO");
+    sDemoSwitch = MENU_SWITCH_DONE;
+    if (!value) return;
+    s32 index = -1;
+    if (isdigit((unsigned char)value[0])) {
+        index = menuLeadingNumber(value);
+        if (index >= MENU_DEMO_COUNT) index = -1;
+    } else {
+        for (s32 i = 0; i < MENU_DEMO_COUNT && index < 0; i++) {
+            if (menuNameIs(value, sDemoNames[i])) index = i;
+        }
+    }
+    if (index < 0) {
+        portConLogf("qv: QV_DEMO=%s not recognized\n", value);
+        return;
+    }
+    sDemoIndex = index;
+    sDemoSwitch = MENU_SWITCH_ARMED;
+}
+
+static void menuDemoSwitchTick(void) {
+    if (++sDemoTicks < MENU_DEMO_LAUNCH_TICKS) return;
+    portPlayRamromDemo(sDemoIndex);
+    portConLogf("qv: QV_DEMO direct playback: %s (index %d)\n", sDemoNames[sDemoIndex], sDemoIndex);
+    sDemoSwitch = MENU_SWITCH_DONE;
+}
+
+// --- Menu and cursor -----------------------------------------------------------------------------
+
+static s32 sMenuSwitch = MENU_SWITCH_UNREAD;
+static s32 sMenuTarget;
+static s32 sMenuAfter;
+static s32 sMenuTicks;
+static s32 sCursorX = -1, sCursorY = -1, sCursorHold = -1;
+static s32 sCursorTicks;
+
+// A QV_MENU code (the text before any comma): the menu it names, or -1.
+static s32 menuCodeMenu(const char *code, size_t len) {
+    if (len == 0) return -1;
+    switch (code[0]) {
+    case 's': return MENU_FILE_SELECT;
+    case 'f': return MENU_MODE_SELECT;
+    case 'i': return MENU_MISSION_SELECT;
+    case 'x': break;
+    default: return -1;
+    }
+    if (len >= 2 && code[1] == 'p') return MENU_MP_CONTROL_STYLE;
+    if (len >= 3 && code[1] == 'c' && code[2] == 'h') return MENU_MP_CHAR_SELECT;
+    if (len >= 3 && code[1] == 's' && code[2] == 't') return MENU_MP_STAGE_SELECT;
+    if (len >= 3 && code[1] == 's' && code[2] == 'c') return MENU_MP_SCENARIO_SELECT;
+    return MENU_MP_OPTIONS;
+}
+
+static void menuCursorRead(void) {
+    const char *p = envValue("QV_CURSOR");
+    if (!p) return;
+    sCursorX = menuLeadingNumber(p);
+    while (isdigit((unsigned char)*p)) p++;
+    if (*p++ != ',') return;
+    sCursorY = menuLeadingNumber(p);
+    while (isdigit((unsigned char)*p)) p++;
+    if (*p++ != ',') return;
+    sCursorHold = menuLeadingNumber(p);
+}
+
+static void menuMenuSwitchRead(void) {
+    sMenuSwitch = MENU_SWITCH_DONE;
+    menuCursorRead();
+    const char *value = envValue("QV_MENU");
+    if (!value) return;
+    const char *comma = strchr(value, ',');
+    const size_t len = comma ? (size_t)(comma - value) : strlen(value);
+    const s32 menu = menuCodeMenu(value, len);
+    if (menu < 0) return;
+    sMenuAfter = comma ? menuLeadingNumber(comma + 1) : MENU_STAGE_LAUNCH_DEFAULT_TICKS;
+    sMenuTarget = menu;
+    sMenuSwitch = MENU_SWITCH_ARMED;
+    if (value[0] == 'x') {
+        const char last = value[len - 1];
+        const s32 count = len > 1 && last >= '2' && last <= '4' ? last - '0' : MP_PLAYERS_MIN;
+        gamemode = GAMEMODE_MULTI;
+        init_mp_options_for_scenario(count);
+    }
+}
+
+static void menuCursorTick(void) {
+    if (sCursorX < 0 || sCursorY < 0) return;
+    if (sCursorHold >= 0 && sCursorTicks >= sCursorHold) return;
+    cursor_h_pos = (f32)sCursorX;
+    cursor_v_pos = (f32)sCursorY;
+    if (sMenuSwitch != MENU_SWITCH_ARMED) sCursorTicks++;
+}
+
+static void menuMenuSwitchTick(void) {
+    if (sMenuSwitch != MENU_SWITCH_ARMED) return;
+    if (++sMenuTicks < sMenuAfter) return;
+    fileSetCurrentFolder(0);
+    maybe_prev_menu = sMenuTarget;
+    portConLogf("qv: QV_MENU harness: menu=%d\n", sMenuTarget);
+    sMenuSwitch = MENU_SWITCH_DONE;
+}
+
 void portMenuTestSwitchesTick(void) {
     if (sStageSwitch == MENU_SWITCH_UNREAD) {
         menuStageSwitchRead();
     } else if (sStageSwitch == MENU_SWITCH_ARMED) {
         menuStageSwitchTick();
     }
+    if (sMpSwitch == MENU_SWITCH_UNREAD) {
+        menuMpSwitchRead();
+    } else if (sMpSwitch == MENU_SWITCH_ARMED) {
+        menuMpSwitchTick();
+    }
+    if (sDemoSwitch == MENU_SWITCH_UNREAD) {
+        menuDemoSwitchRead();
+    } else if (sDemoSwitch == MENU_SWITCH_ARMED) {
+        menuDemoSwitchTick();
+    }
+    if (sMenuSwitch == MENU_SWITCH_UNREAD) menuMenuSwitchRead();
+    menuCursorTick();
+    menuMenuSwitchTick();
 }
 
 void portMenuLaunchResetForTest(void) {
@@ -103,4 +383,9 @@ void portMenuLaunchResetForTest(void) {
     sStageLaunch = 0;
     sStageTicks = 0;
     sStageAfter = -1;
+    sMpSwitch = sDemoSwitch = sMenuSwitch = MENU_SWITCH_UNREAD;
+    sMpArena = sMpTicks = sDemoIndex = sDemoTicks = 0;
+    sMenuTarget = sMenuAfter = sMenuTicks = 0;
+    sCursorX = sCursorY = sCursorHold = -1;
+    sCursorTicks = 0;
 }

@@ -8,7 +8,7 @@
 #include "game/menu/menu_handlers.h"
 #include "game/menu/menudriver.h"
 #include "game/menu/menu_frontend.h"
-#include "game/menu/mpoverlay_needs.h"
+#include "game/menu/mpsettext.h"
 #include "game/menu/mpsetup.h"
 #include "game/menu/mpweapons.h"
 #include "game/player/cheat.h"
