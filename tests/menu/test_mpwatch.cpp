@@ -44,11 +44,12 @@ class MpWatch : public MpMatchTest {
         MpMatchTest::SetUp();
         gPads = {};
         stage_ = g_MainStageNum;
+        p1Ends_ = s_CfgP1EndsMatch;
         portMpWatchTestSetInput(&kFakePads);
     }
     void TearDown() override {
         g_MainStageNum = stage_;
-        s_CfgP1EndsMatch = 0;
+        s_CfgP1EndsMatch = p1Ends_;
         MpMatchTest::TearDown();
     }
     // One tick of player p's menu with these buttons pressed and the stick at x.
@@ -60,7 +61,7 @@ class MpWatch : public MpMatchTest {
         mpwatchMenuTick();
     }
     static player *P(s32 i) { return playerGetRecord(i); }
-    s32 stage_ = 0;
+    s32 stage_ = 0, p1Ends_ = 0;
 };
 
 TEST_F(MpWatch, StickPagesOnceAndAgainOnlyAfterTheCentreBand) {
@@ -176,6 +177,7 @@ TEST_F(MpWatch, AConfirmedQuitEndsTheMatchAsAbandoned) {
 }
 
 TEST_F(MpWatch, TheFrontEndLoadsWhenTheLastPlayerLeaves) {
+    s_CfgP1EndsMatch = 0;
     players(3);
     mpCalculateAwards(0);
     g_MainStageNum = -1;
@@ -248,11 +250,12 @@ class MpWatchDraw : public MpWatch {
         for (s32 i = 0; i < textDrawLogCount(); i++) out.push_back(*textDrawLogAt(i));
         return out;
     }
-    // The colours of the drawn numbers, outlines included, in drawing order.
+    // The colours of the player numbers (the rows from y 70 on), outlines
+    // included, in drawing order.
     std::vector<u32> numberColours(s32 p) {
         std::vector<u32> out;
         for (const TextDrawCall &t : draw(p)) {
-            if (t.kind == 'T' && t.text[0] >= '0' && t.text[0] <= '9') out.push_back(t.rgba);
+            if (t.kind == 'T' && t.y >= viGetViewTop() + 70) out.push_back(t.rgba);
         }
         return out;
     }
