@@ -296,6 +296,37 @@ TEST_F(MpWatchDraw, TheEliminationRankLineOnlyOncePlayHasStopped) {
     EXPECT_TRUE(drew(0, "1ST"));
 }
 
+TEST_F(MpWatchDraw, ADeadPlayerWaitsOnlyWhileItWillComeBack) {
+    langStandinSetText(MPWATCH_TEXT_WAITING, "WAIT");
+    struct Row {
+        const char *what;
+        s32 lives, deaths, finished, stop, over;
+        bool drawn;
+    } rows[] = {
+        {"no lives limit", 0, 5, 1, 0, 0, true},
+        {"a life left", 3, 2, 1, 0, 0, true},
+        {"out of lives", 3, 3, 1, 0, 0, false},
+        {"still dying", 0, 1, 0, 0, 0, false},
+        {"play stopped", 0, 1, 1, 1, 0, false},
+        {"game over", 0, 1, 1, 0, 1, false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        memset(g_playerPlayerData, 0, sizeof g_playerPlayerData);
+        players(2);
+        port_mp_lim[2] = r.lives;
+        pd(1).kill_counts[0] = r.deaths;
+        P(0)->jarndead = 1;
+        P(0)->deathanimfinished = P(0)->redbloodfinished = r.finished;
+        g_stopPlayFlag = r.stop;
+        g_gameOverFlag = r.over;
+        EXPECT_EQ(drew(0, "WAIT"), r.drawn);
+        // The gauges never show at game over.
+        P(0)->healthdisplaytime = 10;
+        EXPECT_EQ(mpwatchShouldDisplayGauges(), r.over ? 0 : 1);
+    }
+}
+
 TEST_F(MpWatchDraw, TwoPlayersDrawEightyFurtherRight) {
     for (s32 n : {2, 3}) {
         SCOPED_TRACE(n);
