@@ -69,8 +69,9 @@ void LevelTest::TearDown() {
     scenario = 0;
     port_mp_lim[0] = port_mp_lim[1] = port_mp_lim[2] = port_mp_teams_on = 0;
     memset(port_mp_team, 0, sizeof port_mp_team);
-    memset(g_MpPlayerPoints, 0, sizeof g_MpPlayerPoints);
-    g_MpWatchStopPlay = 0;
+    // A match's end leaves the match paused and the controls locked.
+    portMpWatchResetForTest();
+    lvlSetControlsLockedFlag(0);
     memset(g_CheatActivated, 0, sizeof g_CheatActivated);
     g_AppendCheatSinglePlayer = 0;
     cheatDisableAllCheats();

@@ -14,6 +14,7 @@
 #include "game/player/cheat.h"
 #include "game/player/jarncamera.h"
 #include "game/player/jarnmove.h"
+#include "game/player/movedata.h"
 #include "game/player/player.h"
 #include "port_gfx_game.h"
 #include "port_net.h"
@@ -51,13 +52,13 @@ TEST_F(LevelTick, TimeLimitRules) {
         g_LvlMatchTicks = r.start;
         speedgraphframes = r.delta;
         lvlSetControlsLockedFlag(r.locked);
-        int notices = g_HudMsgBottomShown, started = g_SndStandinStarted, stopped = g_SndStandinStopped,
-            awards = g_MpAwardsCalls;
+        int notices = g_HudMsgBottomShown, started = g_SndStandinStarted, stopped = g_SndStandinStopped;
+        ASSERT_EQ(portMpGameOver(), 0);
         lvlTick();
         EXPECT_EQ(g_HudMsgBottomShown - notices, r.notices);
         EXPECT_EQ(g_SndStandinStarted - started, r.soundsStarted);
         EXPECT_EQ(g_SndStandinStopped - stopped, r.soundsStopped);
-        EXPECT_EQ(g_MpAwardsCalls - awards, r.awards);
+        EXPECT_EQ(portMpGameOver(), r.awards);
         // The next tick shows no second notice.
         notices = g_HudMsgBottomShown;
         lvlTick();
@@ -82,10 +83,13 @@ TEST_F(LevelTick, LockingTheControlsStopsTheCountdown) {
     // Time stood still; unlocked, the match still ends at the limit.
     EXPECT_EQ(g_LvlMatchTicks, 35501);
     lvlSetControlsLockedFlag(0);
-    int awards = g_MpAwardsCalls;
+    EXPECT_EQ(portMpGameOver(), 0);
     g_LvlMatchTicks = 35999;
     lvlTick();
-    EXPECT_EQ(g_MpAwardsCalls - awards, 1);
+    EXPECT_EQ(portMpGameOver(), 1);
+    // The end freezes the match: its clock stops.
+    EXPECT_EQ(checkGamePaused(), 1);
+    EXPECT_EQ(lvlGetControlsLockedFlag(), 1);
     lvlUnloadStageTextData();
 }
 
@@ -100,10 +104,9 @@ TEST_F(LevelTick, ThreePlayersWithThreeLives) {
     player *one = playerGetRecord(1);
     one->redbloodfinished = one->deathanimfinished = 1;
     one->colourfadetimemax60 = -1.0f;
-    int awards = g_MpAwardsCalls;
     lvlTick();
-    EXPECT_EQ(g_MpWatchStopPlay, 1);
-    EXPECT_EQ(g_MpAwardsCalls, awards);
+    EXPECT_EQ(portMpPlayStopped(), 1);
+    EXPECT_EQ(portMpGameOver(), 0);
     // Placings: 1 + the players not dead when each was eliminated.
     EXPECT_EQ(g_playerPlayerData[1].order_out_in_sefa, 2);
     EXPECT_EQ(g_playerPlayerData[2].order_out_in_sefa, 2);
@@ -111,7 +114,7 @@ TEST_F(LevelTick, ThreePlayersWithThreeLives) {
     two->redbloodfinished = two->deathanimfinished = 1;
     two->colourfadetimemax60 = -1.0f;
     lvlTick();
-    EXPECT_EQ(g_MpAwardsCalls - awards, 1);
+    EXPECT_EQ(portMpGameOver(), 1);
 }
 
 TEST_F(LevelTick, ClocksAndTheMatchOptionCheats) {

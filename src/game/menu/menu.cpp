@@ -1,5 +1,5 @@
 // What the stage loop and the game ask of the menus beyond the driver and the
-// multiplayer setup (minimal: the scores, awards and watch are stand-ins).
+// multiplayer setup (minimal: the watch is a stand-in).
 #include "game/menu/menu.h"
 
 #include "boss.h"
@@ -15,26 +15,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-s32 g_MpPlayerPoints[4];
-s32 g_MpWatchStopPlay;
-s32 g_MpAwardsCalls;
-
-s32 get_points_for_mp_player(s32 player) { return (player >= 0 && player < 4) ? g_MpPlayerPoints[player] : 0; }
-
-void mpCalculateAwards(s32) {
-    debStandinNote("mpCalculateAwards");
-    g_MpAwardsCalls++;
-}
-
 // --- Front end and watch ------------------------------------------------------------------
 
 void init_watch_at_start_of_stage(void) { debStandinNote("init_watch_at_start_of_stage"); }
-
-void mpwatchUnpauseGame(void) { debStandinNote("mpwatchUnpauseGame"); }
-void mpwatchSetStopPlayFlag(void) { g_MpWatchStopPlay = 1; }
-void mpwatchMenuTick(void) { debStandinNote("mpwatchMenuTick"); }
-
-Gfx *mp_watch_menu_display(Gfx *gdl) { return gdl; }
 
 static const char *const kXhairNames[] = {"Default", "Red", "Green", "Blue", "Yellow",
                                           "Cyan", "Magenta", "White", "Orange", "Black"};
@@ -48,8 +31,6 @@ void portXhairApply(s32 i) {
     debStandinNote("portXhairApply");
     if (i >= 0 && i < XHAIR_CHOICES) sXhairChoice = i;
 }
-
-s32 checkGamePaused(void) { return 0; }
 
 // The pad options 2-4 (look up/down, look ahead, auto-aim) of the seat, off
 // while unset.
@@ -70,7 +51,6 @@ s32 portPlayerAutoAim(s32 seat) {
     return menuSeatSwitch(seat, 4);
 }
 
-s32 mpwatchShouldDisplayGauges(void) { return 0; }
 Gfx *portWatchMouseDraw(Gfx *gdl) {
     debStandinNote("portWatchMouseDraw");
     return gdl;

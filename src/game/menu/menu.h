@@ -1,13 +1,16 @@
 // The front-end menu machine as the stage loop, the console-speed model and
 // the level module see it (the driver itself: menudriver.h; the multiplayer
-// setup: mpsetup.h and mpweapons.h).
+// setup: mpsetup.h and mpweapons.h; the match's scores and awards:
+// mpscores.h; the pause and statistics screen: mpwatch.h).
 #pragma once
 
 #include "console/gbi.h"
 #include "console/os.h"
 
 #include "game/menu/menudriver.h"
+#include "game/menu/mpscores.h"
 #include "game/menu/mpsetup.h"
+#include "game/menu/mpwatch.h"
 #include "game/menu/mpweapons.h"
 
 // QV_STAGE_AFTER's default: driver ticks before the launch.
@@ -25,13 +28,6 @@ bool portStageRunning(void);
 bool portGunbarrelClampPhase(void);
 // The boot reset of the front-end state.
 void initGameData(void);
-
-// --- Match scores (stand-ins until the statistics screen exists) ---------------------
-// Each player's points.
-extern s32 g_MpPlayerPoints[4];
-s32 get_points_for_mp_player(s32 player);
-// Ends the match and computes the awards.
-void mpCalculateAwards(s32 arg);
 
 // A seat's look up/down inversion, auto-aim and look-ahead switches, 0 or 1
 // (stand-ins: the seat's pad options until the player options are the
@@ -54,10 +50,6 @@ void init_watch_at_start_of_stage(void);
 // The front end's driver for a tick, and the running menu's drawing.
 void menu_init(void);
 Gfx *menu_jump_constructor_handler(Gfx *gdl);
-void mpwatchUnpauseGame(void);
-void mpwatchSetStopPlayFlag(void);
-void mpwatchMenuTick(void);
-Gfx *mp_watch_menu_display(Gfx *gdl);
 
 // Crosshair colour choices of the HUD options (stand-in list of ten until the
 // HUD menus exist): the count, a choice's name, the current choice (-1 when
@@ -66,15 +58,8 @@ s32 portXhairCount(void);
 const char *portXhairName(s32 i);
 s32 portXhairIndex(void);
 void portXhairApply(s32 i);
-s32 checkGamePaused(void);
-// The watch's stop-play flag (set while the match winds down).
-extern s32 g_MpWatchStopPlay;
-// Calls of mpCalculateAwards since start, for tests.
-extern s32 g_MpAwardsCalls;
 
 // Forgets the launch switch's state, so a test can read it again.
 void portMenuLaunchResetForTest(void);
-// Whether the multiplayer menus show the current player's gauges.
-s32 mpwatchShouldDisplayGauges(void);
 // The mouse pointer over the open watch.
 Gfx *portWatchMouseDraw(Gfx *gdl);

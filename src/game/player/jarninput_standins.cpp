@@ -1,6 +1,6 @@
 // Weak stand-ins for what the player's input step asks of code not written
-// yet (the hands' gun code, the watch, the crosshair, the tank, match state,
-// the net frame records and the movement speeds): each notes its call in the
+// yet (the hands' gun code, the watch, the crosshair, the tank, the net
+// frame records and the movement speeds): each notes its call in the
 // stand-in log and changes as little as it can.
 #include "deb.h"
 #include "game/player/items.h"
@@ -11,15 +11,6 @@
 
 #define WEAK __attribute__((weak))
 
-
-// Actions are disabled while a multiplayer player's match menu is open.
-WEAK s32 disablePlayerActionsWhenPausedOrInMpMenu(void) {
-    const player *p = g_CurrentPlayer;
-    return p && getPlayerCount() > 1 && p->mpmenuon ? 1 : 0;
-}
-WEAK s32 portMpGamePaused(void) { return 0; }
-WEAK s32 portMpPlayStopped(void) { return 0; }
-WEAK s32 portMpGameOver(void) { return 0; }
 WEAK s32 portWatchModalBack(void) {
     debStandinNote("portWatchModalBack");
     return 0;
