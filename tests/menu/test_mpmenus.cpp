@@ -3,6 +3,7 @@
 // and team select; the per-player character, handicap and control style
 // menus, each player on their own fake pad.
 #include "menu/solo_fixture.h"
+#include "menu/text_fixture.h"
 
 #include "game/level/lvl.h"
 #include "game/menu/mpmenus.h"
@@ -201,6 +202,22 @@ TEST_F(MpMenus, HubLimitsText) {
     EXPECT_EQ(strlen(tiny), 3u);
 }
 
+TEST_F(MpMenus, HubDrawsValuesAndDimsLockedRows) {
+    players(2, SCENARIO_OSTAK);
+    port_mp_lim[0] = port_mp_lim[1] = 0;
+    port_mp_lim[2] = 1;
+    FixedWidthFonts fonts;
+    draw(constructor_menu0E_mpoptions);
+    EXPECT_EQ(textAt(160, 121 + 20 * MPHUB_ROW_LENGTH), "1 Life\n");
+    EXPECT_EQ(textAt(160, 121), "2\n");
+    // Label colours: the locked weapons row is dimmed, the others are not.
+    for (const TextDrawCall &t : texts()) {
+        if (t.x != 57 || t.y < 121) continue;
+        const s32 row = (t.y - 121) / 20;
+        EXPECT_EQ(t.rgba, row == MPHUB_ROW_WEAPONS ? 0x00000070u : 0x000000FFu) << "row " << row;
+    }
+}
+
 // --- Arena grid, scenario and team select ----------------------------------------------------
 
 TEST_F(MpMenus, ArenaGridEmptyCellAndFourthRowOnlyBeep) {
@@ -225,6 +242,23 @@ TEST_F(MpMenus, ArenaGridEmptyCellAndFourthRowOnlyBeep) {
             EXPECT_EQ(maybe_prev_menu, MENU_MP_OPTIONS);
         }
     }
+}
+
+TEST_F(MpMenus, ArenaLabelsAreCutUpperCasedAndDrawnTwice) {
+    langStandinSetText(multi_stage_setups[1].select_screen_text_preset, "abcdefghijklmnopqrstuvwxyz0123456789\nx\n");
+    FixedWidthFonts fonts;
+    quiet([] { init_menu12_mpstage(); });
+    cursorAt(142.0f, 62.0f);
+    tick(portMpStageInterface);
+    ASSERT_EQ(current_mp_stage_highlighted, 1);
+    draw(portMpStageConstruct);
+    std::vector<std::pair<std::string, u32>> labels;
+    for (const TextDrawCall &t : texts()) {
+        if (t.x == 142 - 31 && t.y < 96) labels.push_back({t.text, t.rgba}); // row 0 only
+    }
+    const std::vector<std::pair<std::string, u32>> want = {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123\n", 0xFFFFFFFFu},
+                                                           {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123\n", 0xFFFFFF64u}};
+    EXPECT_EQ(labels, want);
 }
 
 TEST_F(MpMenus, ScenarioRowsFollowThePlayerCount) {
