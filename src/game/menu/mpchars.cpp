@@ -219,6 +219,18 @@ static bool mpTriggerPressed(s32 n) {
     return false;
 }
 
+// The end of a per-player tick: the page's switches, the pointer, and L or R
+// on any chosen player's pad back to the hub (1 when it was pressed).
+static bool mpPlayersLeave(s32 n) {
+    static const s32 kOn[] = {0, 42};
+    soloMenuSwitches(kOn, 2);
+    frontUpdateControlStickPosition();
+    if (!mpTriggerPressed(n)) return false;
+    mpMenuBeep();
+    maybe_prev_menu = MENU_MP_OPTIONS;
+    return true;
+}
+
 void interface_menu0F_mpcharsel(void) {
     soloMenuSetView();
     const s32 n = mpMenuPlayers();
@@ -245,15 +257,7 @@ void interface_menu0F_mpcharsel(void) {
             mpCharBrowse(p);
         }
     }
-    static const s32 kOn[] = {0, 42};
-    soloMenuSwitches(kOn, 2);
-    frontUpdateControlStickPosition();
-    if (mpTriggerPressed(n)) {
-        mpMenuBeep();
-        maybe_prev_menu = MENU_MP_OPTIONS;
-    } else if (ready == n) {
-        maybe_prev_menu = MENU_MP_OPTIONS;
-    }
+    if (!mpPlayersLeave(n) && ready == n) maybe_prev_menu = MENU_MP_OPTIONS;
 }
 
 Gfx *constructor_menu0F_mpcharsel(Gfx *gdl) {
@@ -332,15 +336,7 @@ static bool mpPlayersTick(void (*step)(s32 p, s32 dir, s32 n)) {
             done++;
         }
     }
-    static const s32 kOn[] = {0, 42};
-    soloMenuSwitches(kOn, 2);
-    frontUpdateControlStickPosition();
-    if (mpTriggerPressed(n)) {
-        mpMenuBeep();
-        maybe_prev_menu = MENU_MP_OPTIONS;
-        return false;
-    }
-    return done == n;
+    return !mpPlayersLeave(n) && done == n;
 }
 
 static void mpHandicapStep(s32 p, s32 dir, s32) {
