@@ -344,6 +344,31 @@ TEST_F(MpMenus, TeamConfirmSetsTheSideFlags) {
     EXPECT_EQ(maybe_prev_menu, MENU_MP_OPTIONS);
 }
 
+TEST_F(MpMenus, TeamSidesAreColouredAndTheSelectionBlinks) {
+    FixedWidthFonts fonts;
+    struct Case {
+        s32 scen, quadrant, blink;
+        const char *sides; // per quadrant: r red, b blue, - not drawn
+    } cases[] = {
+        {SCENARIO_3v1, 2, 0, "rrbr"}, {SCENARIO_3v1, 2, 10, "rr-r"},
+        {SCENARIO_2v2, 3, 9, "rbbr"}, {SCENARIO_2v2, 3, 19, "rbb-"},
+    };
+    for (const Case &c : cases) {
+        players(4, c.scen);
+        mp_team_quadrant = c.quadrant;
+        mp_team_blink = c.blink;
+        draw(constructor_menu14_mpteams);
+        std::string sides = "----";
+        for (const TextDrawCall &t : texts()) {
+            if (t.y < 90) continue; // the title
+            const s32 q = (t.x > 213 ? 1 : 0) + (t.y > 170 ? 2 : 0); // short texts centred on 125 or 300
+            if (t.rgba == 0xFF0000FFu) sides[q] = 'r';
+            if (t.rgba == 0x0000FFFFu) sides[q] = 'b';
+        }
+        EXPECT_EQ(sides, c.sides) << "scenario " << c.scen << " blink " << c.blink;
+    }
+}
+
 // --- Character select --------------------------------------------------------------------------
 
 TEST_F(MpMenus, CharacterStripTakesSevenStepsPerCharacter) {

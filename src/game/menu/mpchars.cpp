@@ -79,9 +79,7 @@ Gfx *mpPanelClip(Gfx *gdl, const MpPanel *panel) {
 }
 
 Gfx *mpPanelsBegin(Gfx *gdl, s32 players) {
-    gdl = textPut(gdl, 0xF8000000u, 0x000000FFu);
-    gdl = frontSetupMenuBackground(gdl);
-    gdl = microcode_constructor(gdl);
+    gdl = mpPageBegin(gdl);
     if (players > 2) gdl = microcode_constructor_related_to_menus(gdl, 212, 30, 214, 310, 0x00000080u);
     return gdl;
 }

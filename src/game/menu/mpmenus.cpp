@@ -106,8 +106,9 @@ void mpMenuBeep(void) {
 
 s32 mpMenuPlayers(void) { return portMpSetupPlayerCount(); }
 
-static Gfx *mpPageBegin(Gfx *gdl) {
-    gdl = textPut(gdl, MP_GBI_FOGCOLOR, 0x000000FFu);
+// The renderer starts each frame from black; then the folder background.
+Gfx *mpPageBegin(Gfx *gdl) {
+    gdl = textPut(gdl, MP_GBI_FOGCOLOR, 0xFFFFFFFFu);
     gdl = frontSetupMenuBackground(gdl);
     return microcode_constructor(gdl);
 }

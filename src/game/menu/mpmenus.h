@@ -84,6 +84,8 @@ u16 mpMenuHeld(s32 pad, u16 mask);
 s32 mpMenuStickX(s32 pad);
 s32 mpMenuStickY(s32 pad);
 s32 mpMenuControllers(void);
+// A page's start: the folder background and the 2-D state for text.
+Gfx *mpPageBegin(Gfx *gdl);
 // The accepted-press sound.
 void mpMenuBeep(void);
 
