@@ -361,7 +361,9 @@ TEST_F(MpMenus, TeamSidesAreColouredAndTheSelectionBlinks) {
         std::string sides = "----";
         for (const TextDrawCall &t : texts()) {
             if (t.y < 90) continue; // the title
-            const s32 q = (t.x > 213 ? 1 : 0) + (t.y > 170 ? 2 : 0); // short texts centred on 125 or 300
+            s32 w, h;
+            soloMenuMeasure(t.text, &w, &h);
+            const s32 q = (t.x + w / 2 > 213 ? 1 : 0) + (t.y > 170 ? 2 : 0);
             if (t.rgba == 0xFF0000FFu) sides[q] = 'r';
             if (t.rgba == 0x0000FFFFu) sides[q] = 'b';
         }
