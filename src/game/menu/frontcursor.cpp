@@ -153,17 +153,21 @@ Gfx *frontDrawCursor(Gfx *gdl) {
 static Gfx *frontAddTabText(Gfx *gdl, s32 textId, const char **label, s32 highlight, s32 boxTop, s32 boxBottom,
                             s32 centreRow) {
     *label = langGet(textId);
+    return frontAddTabLabel(gdl, *label, highlight, boxTop, boxBottom, centreRow, TAB_LABEL_RGBA);
+}
+
+Gfx *frontAddTabLabel(Gfx *gdl, const char *label, s32 highlight, s32 boxTop, s32 boxBottom, s32 centreRow, u32 rgba) {
+    if (!label) return gdl;
     setTextSpacingInverted(1);
     s32 h = 0, w = 0;
-    textMeasure(&h, &w, *label, ptrFontBankGothicChars, ptrFontBankGothic, 0);
+    textMeasure(&h, &w, label, ptrFontBankGothicChars, ptrFontBankGothic, 0);
     s32 column = TAB_COLUMN_RIGHT - h / 2;
     if (highlight)
         gdl = microcode_constructor_related_to_menus(gdl, column - h + 1, boxTop, column, boxBottom,
                                                      TAB_HIGHLIGHT_RGBA);
     setTextOrientation(1);
     s32 x = centreRow - w / 2, y = column;
-    gdl = textRender(gdl, &x, &y, *label, ptrFontBankGothicChars, ptrFontBankGothic, TAB_LABEL_RGBA, viGetY(), viGetX(),
-                     0, 0);
+    gdl = textRender(gdl, &x, &y, label, ptrFontBankGothicChars, ptrFontBankGothic, rgba, viGetY(), viGetX(), 0, 0);
     setTextOrientation(0);
     setTextSpacingInverted(0);
     return gdl;

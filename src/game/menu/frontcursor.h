@@ -35,6 +35,9 @@ Gfx *frontDrawCursor(Gfx *gdl);
 Gfx *frontAddStartTabText(Gfx *gdl);
 Gfx *frontAddNextTabText(Gfx *gdl);
 Gfx *frontAddPreviousTabText(Gfx *gdl);
+// Any label down the right edge the same way, in rgba, centred on centreRow,
+// boxed from boxTop to boxBottom when highlighted.
+Gfx *frontAddTabLabel(Gfx *gdl, const char *label, s32 highlight, s32 boxTop, s32 boxBottom, s32 centreRow, u32 rgba);
 // 1 when the cursor is over that tab.
 s32 frontCheckCursorOnStartTab(void);
 s32 frontCheckCursorOnNextTab(void);
