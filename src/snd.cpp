@@ -22,6 +22,7 @@ s32 g_SndStandinStarted;
 s32 g_SndStandinStopped;
 s32 g_SndStandinLastSound = -1;
 s32 g_SndStandinLastSequence = -1;
+s32 g_musicXTrack1Fade;
 
 static SndState sStates[SND_STANDIN_STATES];
 static s32 sMissionState;

@@ -42,6 +42,9 @@ void set_missionstate_for_stage(s32 stage);
 s32 get_mission_state(void);
 void set_missionstate(s32 state);
 void portMusicKillAll(void);
+// The main music player's fade state (held only: no music plays yet); the
+// cast roll and the first menu after a stage clear it.
+extern s32 g_musicXTrack1Fade;
 // Music track 1: start a sequence, stop, keep the current volume as the
 // track's default.
 void musicTrack1Play(s32 sequence);

@@ -20,6 +20,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -83,6 +84,15 @@ TEST_F(WalkRun, TheWalkMeetsRoomTwosEdgeAndSlidesIntoTheCorner) {
     EXPECT_NE(r.output.find("qv: inputrec: replaying " + dir + "/walk.txt (3 pad"), std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("OFF-MESH"), std::string::npos) << r.output;
+    // The replayed keyboard plays the default style as the port drives it,
+    // said once.
+    const std::string style = "qv: input: player 1 control style = 1.1 ";
+    const size_t styleAt = r.output.find(style);
+    ASSERT_NE(styleAt, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(style, styleAt + 1), std::string::npos) << "said once";
+    const std::string styleLine = r.output.substr(styleAt, r.output.find('\n', styleAt) - styleAt);
+    const std::string why = " (the save file's - port mode drives movement and look)";
+    EXPECT_EQ(styleLine.substr(styleLine.size() - std::min(why.size(), styleLine.size())), why) << styleLine;
 
     // Along the long edge toward the west wall: never through the wall or
     // past the edge less the player's radius.

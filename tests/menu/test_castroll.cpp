@@ -23,6 +23,7 @@
 #include "port_settings.h"
 #include "random.h"
 #include "settings/settings_internal.h"
+#include "snd.h"
 #include "text_fixture.h"
 
 #include <stdlib.h>
@@ -216,7 +217,9 @@ TEST_F(CastRoll, ARowOnTheTestCartridge) {
     modelmgrAllocateAnimModelSlots(0);
     full_actor_intro = 1;
     intro_character_index = 0;  // body 5, head 78
+    g_musicXTrack1Fade = 1;
     const std::string err = quiet([] { init_menu18_displaycast(); });
+    EXPECT_EQ(g_musicXTrack1Fade, 0) << "the full roll's music starts without the old fade";
     ASSERT_NE(cast_model, nullptr) << err;
     EXPECT_EQ(intro_animation_count, 22);
     EXPECT_GE(randomly_selected_intro_animation, 0);

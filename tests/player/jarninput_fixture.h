@@ -19,7 +19,7 @@ protected:
         ItemsTest::SetUp();
         savedDelta = g_GlobalTimerDelta;
         savedClock = g_ClockTimer;
-        savedStyle = cur_player_get_control_type();
+        savedStyle = cur_player_get_stored_control_type();
         savedAimControl = cur_player_get_aim_control();
         savedInvert = get_cur_player_look_vertical_inverted();
         g_GlobalTimerDelta = 1.0f;

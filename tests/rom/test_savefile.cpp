@@ -518,7 +518,7 @@ TEST_F(Savefile, SettingsAreStoredOnlyWhenChangedAndLoadedBack) {
     EXPECT_EQ(cur_player_get_autoaim(), 0);
     EXPECT_EQ(cur_player_get_aim_control(), 1);
     EXPECT_EQ(cur_player_get_screen_setting(), 2);
-    EXPECT_EQ(cur_player_get_control_type(), 5);
+    EXPECT_EQ(cur_player_get_stored_control_type(), 5);
     EXPECT_EQ(get_screen_ratio(), 1);
     EXPECT_EQ(s_CfgHudWide, 1);
     EXPECT_EQ(portPlayerOptCfg(0), 1);
@@ -526,7 +526,7 @@ TEST_F(Savefile, SettingsAreStoredOnlyWhenChangedAndLoadedBack) {
     // With two players the style is not restored.
     banks.stagePlayers(2);
     quiet([] { fileLoadSettingsForFolder(0); });
-    EXPECT_EQ(cur_player_get_control_type(), 0);
+    EXPECT_EQ(cur_player_get_stored_control_type(), 0);
 }
 
 TEST_F(Savefile, DemoRecordServesFolder100AndIsNeverWritten) {

@@ -585,7 +585,7 @@ void fileSaveSettingsForFolder(save_data *save) {
     if (screen == 1) o |= SAVE_OPT_SCREEN_MODE_1;
     else if (screen == 2) o |= SAVE_OPT_SCREEN_MODE_2;
     if (get_screen_ratio()) o |= SAVE_OPT_WIDE_RATIO;
-    o |= (u16)((cur_player_get_control_type() << SAVE_OPT_STYLE_SHIFT) & SAVE_OPT_STYLE_MASK);
+    o |= (u16)((cur_player_get_stored_control_type() << SAVE_OPT_STYLE_SHIFT) & SAVE_OPT_STYLE_MASK);
     save->options = o;
 }
 

@@ -289,6 +289,7 @@ void init_menu0C_missionfailed(void) {
     frontSetCursorPositionToNextTab();
     if (maybe_is_in_menu) {
         portApplyGlobalVolumes(portMusicVolumeRaw(), portSfxVolumeRaw());
+        g_musicXTrack1Fade = 0;
         musicTrack1Play(BR_MUSIC_TRACK);
         maybe_is_in_menu = 0;
     }

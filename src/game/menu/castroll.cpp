@@ -210,6 +210,7 @@ void init_menu18_displaycast(void) {
     // 2.
     if (full_actor_intro && intro_character_index == 0) {
         musicTrack1ApplySeqpVol(portMusicVolumeRaw());
+        g_musicXTrack1Fade = 0;
         musicTrack1Play(CAST_MUSIC_TRACK);
     }
     // 3.

@@ -66,8 +66,12 @@ void cur_player_set_ammo_onscreen_setting(s32 v);
 // 0 full, 1 and 2 the two letterbox modes.
 s32 cur_player_get_screen_setting(void);
 void cur_player_set_screen_setting(s32 v);
-// The current player's control style (0-7).
+// The control style (0-7) the current player plays with: the stored one, or
+// the device's own choice, a twin-stick promotion or a fold to 1.1 / 1.2 for
+// a device the port drives (each change logged with its reason).
 s32 cur_player_get_control_type(void);
+// The current player's stored style, as the save folder keeps it.
+s32 cur_player_get_stored_control_type(void);
 void cur_player_set_control_type(s32 style);
 // Music and effects volumes, 0..32767.
 s32 get_mTrack2Vol(void);

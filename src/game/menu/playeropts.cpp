@@ -1,16 +1,19 @@
 // The per-player options, the volumes and their hand-over with the settings.
 #include "game/menu/playeropts.h"
 
+#include "game/input/ramrom.h"
 #include "game/menu/lang.h"
 #include "game/menu/menu_frontend.h"
 #include "game/menu/menudriver.h"
 #include "game/menu/menuopts.h"
 #include "game/player/player.h"
+#include "port_input.h"
 #include "port_input_settings.h"
 #include "port_settings.h"
 #include "snd.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #define VOLUME_MAX 32767
 #define PLAYER_OPTS_ADOPTED 6
@@ -21,6 +24,11 @@
 #define PAD_OPT_LOOK 2
 #define PAD_OPT_LOOKAHEAD 3
 #define PAD_OPT_AUTOAIM 4
+// Styles 0-3 drive one pad, 4-7 two; 5 (2.2) moves on the second stick.
+#define STYLE_COUNT 8
+#define STYLE_TWO_PADS 4
+#define STYLE_TWIN_PROMOTED 5
+#define STYLE_REPORTED_PLAYERS 4
 
 #define GAME_OPTIONS_DEFAULTS                                                                                       \
     {                                                                                                               \
@@ -79,7 +87,86 @@ static s32 curPlayerIndex(void) {
     return (n >= 0 && n < MAX_PLAYER_COUNT) ? n : 0;
 }
 
-s32 cur_player_get_control_type(void) { return sControlType[curPlayerIndex()]; }
+// --- The control style in force ------------------------------------------------------------
+
+static const char kWhyChosen[] = "chosen for this device in Options (padN_style / raphnet<chan>_style)";
+static const char kWhyPromoted[] = "twin-stick promotion of a 1.x save";
+static const char kWhyDemo[] = "the recording's own - a demo is playing";
+static const char kWhySave[] = "the save file's";
+static const char kWhyPortMode[] = "the save file's - port mode drives movement and look";
+static const char kWhyFolded[] =
+    "the save's style folded to 1.1 / 1.2 - port mode keeps fire on z, aim on L / R";
+
+static const char *const kStyleLabels[STYLE_COUNT] = {
+    "1.1 stick walks, Z fires",
+    "1.2 stick looks, Z fires",
+    "1.3 stick walks, A fires",
+    "1.4 stick looks, A fires",
+    "2.1 two pads, first walks and fires",
+    "2.2 two pads, first looks and fires",
+    "2.3 two pads, first walks, second fires",
+    "2.4 two pads, first looks, second fires",
+};
+
+// The last style and reason logged per player (-1: none yet).
+static s32 said[STYLE_REPORTED_PLAYERS] = {-1, -1, -1, -1};
+static const char *saidwhy[STYLE_REPORTED_PLAYERS];
+
+void portStyleSay(s32 style, const char *why) {
+    const s32 n = get_cur_playernum();
+    if (n < 0 || n >= STYLE_REPORTED_PLAYERS) return;
+    if (!why) why = "";
+    if (said[n] == style && saidwhy[n] && strcmp(saidwhy[n], why) == 0) return;
+    said[n] = style;
+    saidwhy[n] = why;
+    const char *label = (style >= 0 && style < STYLE_COUNT) ? kStyleLabels[style] : "?";
+    printf("qv: input: player %d control style = %s (%s)\n", n + 1, label, why);
+    fflush(stdout);
+}
+
+s32 cur_player_get_stored_control_type(void) { return sControlType[curPlayerIndex()]; }
+
+// The device's own choice counts when it is one-pad, or two-pad with at
+// most two players, a pad that reads a second stick itself or a second pad
+// assigned to the player.
+static bool chosenCounts(s32 pn, s32 chosen) {
+    if (chosen < 0 || chosen >= STYLE_COUNT) return false;
+    if (chosen < STYLE_TWO_PADS) return true;
+    return getPlayerCount() <= 2 || portJoyTwinStickCapable(pn) ||
+           portInputSecondPadIndex(pn, chosen - STYLE_TWO_PADS) >= 0;
+}
+
+static s32 styleInForce(s32 pn, const char **why) {
+    s32 stored = sControlType[pn];
+    if (stored < 0 || stored >= STYLE_COUNT) stored = 0;
+    const bool demo = get_is_ramrom_flag() != 0;
+    const bool console = portInputPadIsConsolePad(pn) != 0;
+    const s32 chosen = portInputStyleGet(pn);
+    if (console && !demo && chosenCounts(pn, chosen)) {
+        *why = kWhyChosen;
+        return chosen;
+    }
+    if (console && !demo && stored < STYLE_TWO_PADS && portJoyTwinStickCapable(pn)) {
+        *why = kWhyPromoted;
+        return STYLE_TWIN_PROMOTED;
+    }
+    if (console || demo) {
+        *why = demo ? kWhyDemo : kWhySave;
+        return stored;
+    }
+    // The port drives movement and look itself: only the fire and aim
+    // buttons of 1.1 or 1.2 remain.
+    const s32 folded = (stored == 1 || stored == 3 || stored == 5 || stored == 7) ? 1 : 0;
+    *why = folded == stored ? kWhyPortMode : kWhyFolded;
+    return folded;
+}
+
+s32 cur_player_get_control_type(void) {
+    const char *why = kWhySave;
+    const s32 style = styleInForce(curPlayerIndex(), &why);
+    portStyleSay(style, why);
+    return style;
+}
 
 void cur_player_set_control_type(s32 style) {
     sControlType[curPlayerIndex()] = style;
@@ -147,6 +234,10 @@ void portPlayerOptsResetForTest(void) {
     static const game_options kDefaults[PLAYER_OPTION_COUNT] = GAME_OPTIONS_DEFAULTS;
     for (s32 k = 0; k < PLAYER_OPTION_COUNT; k++) game_options_entries[k] = kDefaults[k];
     for (s32 &s : sControlType) s = 0;
+    for (s32 i = 0; i < STYLE_REPORTED_PLAYERS; i++) {
+        said[i] = -1;
+        saidwhy[i] = nullptr;
+    }
     mTrack2Vol = sSfxVolume = VOLUME_MAX;
     lastx = lastm = -1;
     sVolumesDone = sPlayerOptsDone = 0;

@@ -31,5 +31,10 @@ typedef struct game_options {
 
 extern game_options game_options_entries[PLAYER_OPTION_COUNT];
 
-// The options, volumes and once-only flags back to their start, for tests.
+// Logs the current player's control style (0-7) with the reason it is in
+// force, when either differs from the last line for that player.
+void portStyleSay(s32 style, const char *why);
+
+// The options, volumes, once-only flags and logged styles back to their
+// start, for tests.
 void portPlayerOptsResetForTest(void);

@@ -153,26 +153,6 @@ void portUnwedgeWhy(const char *reason) {
     fflush(stdout);
 }
 
-// --- The control style ----------------------------------------------------------------
-
-// The style the current player's pad runs: port-mode pads fold to 0 or 1; a
-// console-layout pad takes its own option or is promoted to 5 when it reads a
-// second stick itself.
-static s32 effectiveStyle(s32 pn) {
-    s32 saved = cur_player_get_control_type();
-    if (saved < 0 || saved > 7) saved = 0;
-    if (get_is_ramrom_flag()) return saved;
-    if (!portInputPadIsConsolePad(pn)) return (saved & 1) ? 1 : 0;
-    s32 own = portInputStyleGet(pn);
-    if (own >= 0 && own <= 7) {
-        if (own < 4) return own;
-        if (getPlayerCount() <= 2 || portJoyTwinStickCapable(pn) || portInputSecondPadIndex(pn, own - 4) >= 0)
-            return own;
-    }
-    if (saved < 4 && portJoyTwinStickCapable(pn)) return 5;
-    return saved;
-}
-
 // --- Steps ------------------------------------------------------------------------------
 
 static void stepMouse(MoveData *md, player *p, s32 pn) {
@@ -772,7 +752,7 @@ void jarnviewProcessInput(s8 stick_x, s8 stick_y, u16 buttons, u16 oldbuttons) {
     // 4. Classic toggle and the gate.
     const s32 toggled = pn == 0 ? portVideoClassicTogglePressed() : portJoyPortClassicTogglePressed(pn);
     if (toggled && !get_is_ramrom_flag() && p->watch_animation_state == 0) portClassicToggle();
-    s32 style = effectiveStyle(pn);
+    s32 style = cur_player_get_control_type();
     s32 readControls = !p->jarndead;
     if (readControls) {
         // 5. START.
@@ -789,9 +769,10 @@ void jarnviewProcessInput(s8 stick_x, s8 stick_y, u16 buttons, u16 oldbuttons) {
     }
     // 5b. Automatic two-stick style.
     const s32 autoStyle = portJoyTwinStickAutoStyle();
-    if (autoStyle >= 4 && autoStyle <= 7 && autoStyle != cur_player_get_control_type() && !get_is_ramrom_flag()) {
+    if (autoStyle >= 4 && autoStyle <= 7 && autoStyle != cur_player_get_stored_control_type() &&
+        !get_is_ramrom_flag()) {
         cur_player_set_control_type(autoStyle);
-        style = effectiveStyle(pn);
+        style = cur_player_get_control_type();
     }
     // 6 or 7.
     if (readControls) {
