@@ -1649,7 +1649,7 @@ const TcStageGuard kTcCombatGuards[TC_COMBAT_GUARDS] = {
 // lists given, the guards with their pistols and then their hats. A pad's
 // look is towards the pad it faces (the start faces +z).
 static TcLevelFile tcLevelGuardStage(const TcDamPad *pads, int npads, const int *faces, const TcStageGuard *guards,
-                                     int nguards, const std::vector<TcAiList> &lists) {
+                                     int nguards, const std::vector<TcAiList> &lists, bool armed) {
     TcLevelWriter w;
     uint32_t hdr[TCS_HEADER_WORDS];
     for (int i = 0; i < TCS_HEADER_WORDS; i++) hdr[i] = w.reserve32();
@@ -1664,7 +1664,16 @@ static TcLevelFile tcLevelGuardStage(const TcDamPad *pads, int npads, const int 
     tcSetupGroupPathAi(w, hdr, {0}, lists, false);
 
     const std::vector<uint32_t> padName = tcSetupPadNames(w, hdr, pads, npads);
-    tcSetupIntroSpawnAtPadZero(w, hdr);
+    if (armed) {
+        // The start at pad 0 with the pistol and its 9 mm rounds.
+        w.patch32(hdr[TCS_INTRO], w.pos());
+        tcIntroRecord(w, 0, {0, 0});
+        tcIntroRecord(w, 1, {TC_START_ITEM, -1, 0});
+        tcIntroRecord(w, 2, {TC_START_AMMO_TYPE, TC_START_AMMO, 0});
+        tcSetupRecordHead(w, 0, 0, 9);
+    } else {
+        tcSetupIntroSpawnAtPadZero(w, hdr);
+    }
 
     w.mark("propdefs");
     w.patch32(hdr[TCS_PROPDEFS], w.pos());
@@ -1721,13 +1730,14 @@ TcLevelFile tcLevelAiRunSetup(void) {
     static const TcDamPad ahead = {{0, TC_DAM_FLOOR_FILE, 150}, "p1a", 1};
     const TcDamPad pads[TC_AIRUN_PADS + 1] = {kTcAiRunPads[0], kTcAiRunPads[1], kTcAiRunPads[2], ahead};
     static const int faces[TC_AIRUN_PADS] = {TC_AIRUN_PADS, 0, 0};
-    return tcLevelGuardStage(pads, TC_AIRUN_PADS, faces, kTcAiRunGuards, TC_AIRUN_GUARDS, tcAiRunLists());
+    return tcLevelGuardStage(pads, TC_AIRUN_PADS, faces, kTcAiRunGuards, TC_AIRUN_GUARDS, tcAiRunLists(), false);
 }
 
 TcLevelFile tcLevelCombatSetup(void) {
     static const int faces[TC_COMBAT_PADS] = {1, 0, 1};
+    // The player starts armed, to shoot guard C.
     return tcLevelGuardStage(kTcCombatPads, TC_COMBAT_PADS, faces, kTcCombatGuards, TC_COMBAT_GUARDS,
-                             tcCombatLists());
+                             tcCombatLists(), true);
 }
 
 void tcLevelAiRunSetupBytes(std::vector<uint8_t> &out) { out = tcLevelAiRunSetup().be; }

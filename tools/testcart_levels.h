@@ -501,8 +501,8 @@ extern const TcStageGuard kTcAiRunGuards[TC_AIRUN_GUARDS];
 enum TcAiRunRecord { TC_AIRUN_GUARD_A, TC_AIRUN_GUARD_B, TC_AIRUN_PISTOL_A, TC_AIRUN_PISTOL_B, TC_AIRUN_RECORDS };
 TcLevelFile tcLevelAiRunSetup(void);
 void tcLevelAiRunSetupBytes(std::vector<uint8_t> &out);
-// "UsetuparkZ" (and "Ump_setuparkZ"), the combat run: the start on pad 0 in
-// room 1 facing +z; guard C on pad 1, 250 file units ahead, facing the spawn,
+// "UsetuparkZ" (and "Ump_setuparkZ"), the combat run: the start on pad 0,
+// armed with the pistol and 9 mm rounds as stage 44, in room 1 facing +z; guard C on pad 1, 250 file units ahead, facing the spawn,
 // on list 1025 (its health for one hit, then built-in list 1) with a hat of
 // kind 3; guard D on pad 2 behind the spawn's left (out of its view), facing
 // C 362 file units away (300 world units), on built-in list 1 with a hat of
