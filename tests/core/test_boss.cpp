@@ -485,13 +485,18 @@ protected:
         savedStyle = GTEST_FLAG_GET(death_test_style);
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         BossTick::SetUp();
+        savedStageFlag = g_DebugAndUpdateStageFlag;
         g_DebugAndUpdateStageFlag = 1; // as the game's initialisation leaves it
     }
     void TearDown() override {
+        // Later stage loads in this process would otherwise size their banks
+        // by the stage's own memory tokens.
+        g_DebugAndUpdateStageFlag = savedStageFlag;
         BossTick::TearDown();
         GTEST_FLAG_SET(death_test_style, savedStyle);
     }
     std::string savedStyle;
+    s32 savedStageFlag = 0;
 };
 
 TEST_F(BossStageDeathTest, BeginSizesTheStageAndEmptiesTheFrameQueue) {
