@@ -28,7 +28,6 @@ void mpCalculateAwards(s32) {
 
 // --- Front end and watch ------------------------------------------------------------------
 
-void init_watch_at_start_of_stage(void) { debStandinNote("init_watch_at_start_of_stage"); }
 
 void mpwatchUnpauseGame(void) { debStandinNote("mpwatchUnpauseGame"); }
 void mpwatchSetStopPlayFlag(void) { g_MpWatchStopPlay = 1; }

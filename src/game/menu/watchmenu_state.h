@@ -87,8 +87,6 @@ extern u32 watch_static_tick_chance;
 extern u32 watch_static_tab_chance;
 extern f32 watch_item_spin_angle;
 extern f32 watch_item_spin_rate;
-// The settings rows' pending tab (-1 none).
-extern s32 sPortWatchPendingPage;
 
 // --- Lifecycle and the tick --------------------------------------------------------------------
 void init_watch_at_start_of_stage(void);
@@ -104,6 +102,13 @@ void watch_play_beep_sound(void);
 void portWatchAbortMission(void);
 // The confirm button, run by the tab drawing before a tab is drawn.
 void watch_confirm_button_tick(void);
+
+// Pad 0 as the watch reads it (a test may stand in for it), and a sound.
+s32 watchStickX(void);
+s32 watchStickY(void);
+bool watchPressed(u16 mask);
+bool watchHeld(u16 mask);
+void watchPlay(s32 sfx);
 
 // --- Stick tests and latches -------------------------------------------------------------------
 s32 is_holding_greater_than_2E_left_on_stick(void);
@@ -139,5 +144,15 @@ Gfx *watch_item_render_setup(Gfx *gdl);
 // The control-options tab (its own file).
 Gfx *draw_watch_control_options_page(Gfx *gdl, Mtx *face);
 
-// Test support: the state's program-start values (auto-repeat included).
+// Test support: the state's program-start values (auto-repeat included), and
+// pad 0 read through a test's functions (null: the pad again).
 void watchMenuResetForTest(void);
+typedef struct WatchMenuInput {
+    u16 (*pressed)(s32 pad, u16 mask);
+    u16 (*held)(s32 pad, u16 mask);
+    s8 (*stickX)(s32 pad);
+    s8 (*stickY)(s32 pad);
+    s8 (*stickXPrev)(s32 pad);
+    s8 (*stickYPrev)(s32 pad);
+} WatchMenuInput;
+void portWatchMenuTestSetInput(const WatchMenuInput *input);
