@@ -7,13 +7,19 @@
 #include "boss.h"
 #include "game/core/frametiming.h"
 #include "game/menu/menu_frontend.h"
+#include "game/core/dyn.h"
+#include "game/menu/lang.h"
 #include "game/menu/menu_handlers.h"
+#include "game/menu/text.h"
 #include "game/menu/playeropts.h"
 #include "game/menu/watchmenu_draw.h"
 #include "game/menu/watchmenu_needs.h"
 #include "game/menu/watchmenu_state.h"
 #include "game/player/inventory.h"
 #include "game/player/jarnwatch.h"
+#include "game/prop/objective.h"
+#include "game/prop/setupfile.h"
+#include "menu/text_fixture.h"
 #include "random.h"
 #include "settings/settings_internal.h"
 #include "snd.h"
@@ -428,6 +434,121 @@ TEST(WatchText, LastLineAndCountAndBoundedAppend) {
     EXPECT_STREQ(buf, "abcdefg");
     EXPECT_FALSE(watchTextAppend(buf, sizeof buf, "x"));
     EXPECT_STREQ(buf, "abcdefg");
+}
+
+// The briefing tab's objectives sub-page drawn into a display list with
+// fixed-width fonts: each objective's status word and its colour.
+class WatchBriefing : public WatchMenu {
+protected:
+    void SetUp() override {
+        WatchMenu::SetUp();
+        objectivesResetForTest();
+        savedJapanese = j_text_trigger;
+        j_text_trigger = 0;
+        dynInitMemory();
+        dynSwapBuffers();
+        langStandinSetText(44072, "DONE");
+        langStandinSetText(44073, "OPEN");
+        langStandinSetText(44087, "LOST");
+        langStandinSetText(44092, "OBJECTIVES");
+        langStandinSetText(200, "Short\n");
+        langStandinSetText(201, "A long objective line that reaches past the middle\n");
+    }
+    void TearDown() override {
+        objectivesResetForTest();
+        j_text_trigger = savedJapanese;
+        langStandinSetText(0, nullptr);
+        WatchMenu::TearDown();
+    }
+    // Objective n with text id (0: none) and a recorded status.
+    void objective(s32 n, u16 text, OBJECTIVESTATUS status) {
+        u32 *w = records[n];
+        objective_entry *e = (objective_entry *)w;
+        e->hdr.type = PROPDEF_OBJECTIVE_START;
+        e->menu = (u32)n;
+        e->text = text;
+        ((PropDefHeaderRecord *)&w[4])->type = PROPDEF_OBJECTIVE_END;
+        if (text) add_ptr_to_objective(e);
+        objectiveStatuses[n] = status;
+        if (objective_count < n) objective_count = n;
+    }
+    // The texts drawn that end with the word, in order.
+    static std::vector<TextDrawCall> drawnEndingWith(const char *word) {
+        std::vector<TextDrawCall> out;
+        const size_t n = strlen(word);
+        for (s32 i = 0; i < textDrawLogCount(); i++) {
+            const TextDrawCall *t = textDrawLogAt(i);
+            const size_t len = strlen(t->text);
+            if (t->kind == 'T' && len >= n && strcmp(t->text + len - n, word) == 0) out.push_back(*t);
+        }
+        return out;
+    }
+    void drawBriefing() {
+        static Gfx list[4096];
+        textDrawLogClear();
+        g_CurrentPlayer->zoomintime = g_CurrentPlayer->zoomintimemax = 0.0f;
+        watch_screen_index = WATCH_INDEX_MISSION_BRIEFING;
+        mission_brief_index = BRIEF_INDEX_OBJECTIVES;
+        draw_watch_mission_briefing_page(list, nullptr);
+    }
+    u32 records[4][8] = {};
+    s32 savedJapanese;
+    FixedWidthFonts fonts;
+};
+
+TEST_F(WatchBriefing, StatusSitsOnAShortLastLineAndBelowALongOne) {
+    // Objectives without criteria are complete.
+    objective(0, 200, OBJECTIVESTATUS_COMPLETE);
+    objective(1, 201, OBJECTIVESTATUS_COMPLETE);
+    drawBriefing();
+    std::vector<TextDrawCall> words = drawnEndingWith("DONE");
+    ASSERT_EQ(words.size(), 2u);
+    // "a: Short" is one line below the heading: its status shares that line.
+    EXPECT_STREQ(words[0].text, " \nDONE");
+    // The long one's last line passes the middle: its status goes one line
+    // further down, after the first objective's two-line gap.
+    EXPECT_STREQ(words[1].text, " \n \n \n\nDONE");
+    EXPECT_EQ(words[0].x, 175);
+    EXPECT_EQ(words[0].rgba, 0xA0FFA0F0u);
+}
+
+TEST_F(WatchBriefing, FailedAndOpenWordColoursInBothLanguages) {
+    objective(0, 0, OBJECTIVESTATUS_FAILED);
+    objective(1, 0, OBJECTIVESTATUS_INCOMPLETE);
+    watch_objective_pulse_green = 0x90;
+    for (s32 japanese : {0, 1}) {
+        j_text_trigger = japanese;
+        drawBriefing();
+        std::vector<TextDrawCall> lost = drawnEndingWith("LOST"), open = drawnEndingWith("OPEN");
+        ASSERT_EQ(lost.size(), 1u) << japanese;
+        ASSERT_EQ(open.size(), 1u) << japanese;
+        EXPECT_EQ(lost[0].rgba, japanese ? 0xA0FFA0F0u : 0x00FF00B0u);
+        EXPECT_EQ(open[0].rgba, 0x409040FFu);
+    }
+}
+
+TEST_F(WatchBriefing, DownOnObjectivesGoesToTheBackgroundAndUpFromItWrapsThenFollowsDown) {
+    mission_brief_index = BRIEF_INDEX_OBJECTIVES;
+    gPad.pressed = 0x0400;
+    mission_brief_objectives_navigation();
+    EXPECT_EQ(mission_brief_index, BRIEF_INDEX_BACKGROUND);
+    gPad.pressed = 0x0800;
+    mission_brief_background_navigation();
+    EXPECT_EQ(mission_brief_index, BRIEF_INDEX_OBJECTIVES);
+    gPad.pressed = 0x0C00; // both: up then the down test in the same tick
+    mission_brief_index = BRIEF_INDEX_BACKGROUND;
+    mission_brief_background_navigation();
+    EXPECT_EQ(mission_brief_index, BRIEF_INDEX_CHARACTER1);
+}
+
+TEST_F(WatchBriefing, AnObjectiveTextLongerThanTheBufferIsCut) {
+    static std::string huge(6000, 'x');
+    langStandinSetText(202, huge.c_str());
+    objective(0, 202, OBJECTIVESTATUS_COMPLETE);
+    drawBriefing();
+    std::vector<TextDrawCall> words = drawnEndingWith("x");
+    ASSERT_FALSE(words.empty());
+    EXPECT_TRUE(drawnEndingWith("DONE").size() == 1u);
 }
 
 } // namespace
