@@ -25,6 +25,10 @@
 #include "snd.h"
 
 #include <math.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
 
 #include <vector>
 
@@ -48,6 +52,12 @@ class WatchMenu : public ItemsTest {
 protected:
     void SetUp() override {
         ItemsTest::SetUp();
+        // The volumes and options handed to the settings are written to a
+        // file of the test's own, and forgotten afterwards.
+        char tmpl[] = "/tmp/qvwatchmenu.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        videoIniTestSetPath((dir_ + "/qvmp.ini").c_str());
         savedStatic = s_CfgWatchStatic;
         savedDelta = portTickDelta;
         savedFrames = speedgraphframes;
@@ -79,6 +89,9 @@ protected:
         call_sndApplyVolumeAllSfxSlot(savedSfx);
         memcpy(game_options_entries, savedOpts, sizeof savedOpts);
         sPortWatchAteClick = 0;
+        settingsResetForTest();
+        videoIniTestSetPath(nullptr);
+        std::filesystem::remove_all(dir_);
         ItemsTest::TearDown();
     }
     // One input tick with this pad; the stick's sample becomes last tick's.
@@ -98,6 +111,7 @@ protected:
             if (g_SndStandinAsked[i] == CAMERA_BEEP1_SFX) n++;
         return n;
     }
+    std::string dir_;
     s32 savedStatic, savedFrames, savedFolder, savedStage, savedMusic, savedSfx;
     f32 savedDelta;
     game_options savedOpts[PLAYER_OPTION_COUNT];
