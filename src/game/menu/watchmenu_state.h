@@ -141,8 +141,10 @@ Gfx *draw_options_labels(Gfx *gdl, s32 x, s32 y, const char *text, u32 colour, s
 // --- Drawing shared with the control-options tab -----------------------------------------------
 Gfx *draw_background_health_and_armor(Gfx *gdl, Mtx *face, s32 mode);
 Gfx *watch_item_render_setup(Gfx *gdl);
-// The control-options tab (its own file).
+// The control-options tab (its own file), and its pad spin back to rest at
+// stage start (weak and empty until that tab defines it).
 Gfx *draw_watch_control_options_page(Gfx *gdl, Mtx *face);
+void watch_controller_reset_spin(void);
 
 // Test support: the state's program-start values (auto-repeat included), and
 // pad 0 read through a test's functions (null: the pad again).
