@@ -89,6 +89,8 @@ protected:
         call_sndApplyVolumeAllSfxSlot(savedSfx);
         memcpy(game_options_entries, savedOpts, sizeof savedOpts);
         sPortWatchAteClick = 0;
+        g_portWatchHoverTab = -1;
+        j_text_trigger = 0;
         settingsResetForTest();
         videoIniTestSetPath(nullptr);
         std::filesystem::remove_all(dir_);
@@ -354,6 +356,55 @@ TEST_F(WatchMenu, OptionValuesStepWithinTheirLabels) {
     gPad.pressed = 0x0100;
     game_option_toggle_input(PLAYER_OPTION_SCREEN);
     EXPECT_EQ(game_options_entries[PLAYER_OPTION_SCREEN].current_value, 0u);
+}
+
+TEST_F(WatchMenu, OptionValueLabelsMarkTheCurrentValue) {
+    struct Row {
+        s32 option, japanese, rowstate;
+        u32 value;
+        std::vector<s32> centres;
+        std::vector<u32> colours;
+    } rows[] = {
+        {PLAYER_OPTION_SCREEN, 0, 0, 1, {180, 225, 270}, {0x00800080u, 0x00FF00B0u, 0x00800080u}},
+        {PLAYER_OPTION_SCREEN, 1, 1, 2, {170, 220, 270}, {0x00800080u, 0x00800080u, 0x00FF00B0u}},
+        {PLAYER_OPTION_AUTOAIM, 0, 2, 0, {200, 250}, {0xA0FFA0F0u, 0x00800080u}},
+        {PLAYER_OPTION_RATIO, 1, 0, 1, {190, 250}, {0x00800080u, 0x00FF00B0u}},
+    };
+    FixedWidthFonts fonts;
+    for (const Row &r : rows) {
+        j_text_trigger = r.japanese;
+        game_options_entries[r.option].current_value = r.value;
+        static Gfx list[512];
+        textDrawLogClear();
+        draw_toggle_option_values(list, 100, r.option, r.rowstate);
+        std::vector<TextDrawCall> drawn;
+        for (s32 i = 0; i < textDrawLogCount(); i++)
+            if (textDrawLogAt(i)->kind == 'T') drawn.push_back(*textDrawLogAt(i));
+        ASSERT_EQ(drawn.size(), r.colours.size()) << r.option;
+        for (size_t i = 0; i < drawn.size(); i++) {
+            s32 h = 0, w = 0;
+            textMeasure(&h, &w, drawn[i].text, ptrFontBankGothicChars, ptrFontBankGothic, 10);
+            EXPECT_EQ(drawn[i].x + w / 2, r.centres[i]) << r.option << " value " << i;
+            EXPECT_EQ(drawn[i].y, 100);
+            EXPECT_EQ(drawn[i].rgba, r.colours[i]) << r.option << " value " << i;
+        }
+    }
+    j_text_trigger = 0;
+}
+
+TEST_F(WatchMenu, TabRectangleColours) {
+    WatchRectangle rects[5] = {};
+    g_portWatchHoverTab = 3;
+    set_page_rectangle_colors(1, rects);
+    EXPECT_EQ(rects[1].vtx[2].rgba[1], 0xF0);
+    EXPECT_EQ(rects[3].vtx[0].rgba[1], 0xB0);
+    EXPECT_EQ(rects[0].vtx[3].rgba[1], 0x70);
+    watch_item_is_actively_selected = 1;
+    g_portWatchHoverTab = 1; // hovering the current tab changes nothing
+    set_page_rectangle_colors(1, rects);
+    EXPECT_EQ(rects[1].vtx[0].rgba[1], 0xA0);
+    EXPECT_EQ(rects[3].vtx[0].rgba[1], 0x70);
+    g_portWatchHoverTab = -1;
 }
 
 // --- Tabs ----------------------------------------------------------------------------------------
