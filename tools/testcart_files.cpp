@@ -37,21 +37,28 @@ static void tcBankNumbered(TcBytes &out, const char *prefix, int slots, int empt
     out = tcTextBank(v);
 }
 
-// The watch-menu options: 40 slots; slots 24, 34 and 35 are the ones the
-// port relabels on load, so the bank carries other texts there.
+// The watch-menu options: 64 slots with texts at 0-60; slots 24, 34 and 35
+// are the ones the port relabels on load, so the bank carries other texts
+// there. Slots 36-60 name the watch's status, abort, volume and briefing
+// words by their role.
+#define TC_OPTIONS_SLOTS 64
+#define TC_OPTIONS_TEXTS 61
 static void tcLoptionsE(TcBytes &out) {
-    std::vector<const char *> v(40, nullptr);
+    std::vector<const char *> v(TC_OPTIONS_SLOTS, nullptr);
     static const struct {
         int slot;
         const char *text;
     } known[] = {
-        {0, "CONTROL\n"},     {1, "OPTIONS\n"}, {2, "BRIEFING\n"}, {3, "INVENTORY\n"},
-        {4, "MUSIC\n"},       {5, "SOUND\n"},   {6, "LOOK UP\n"},  {7, "AUTO AIM\n"},
-        {24, "LOOK AHEAD\n"}, {34, "SCREEN\n"}, {35, "RATIO\n"},   {39, "END\n"},
+        {0, "CONTROL\n"},     {1, "OPTIONS\n"},   {2, "BRIEFING\n"},   {3, "INVENTORY\n"},  {4, "MUSIC\n"},
+        {5, "SOUND\n"},       {6, "LOOK UP\n"},   {7, "AUTO AIM\n"},   {24, "LOOK AHEAD\n"}, {34, "SCREEN\n"},
+        {35, "RATIO\n"},      {36, "ABORT:\n"},   {37, "CONFIRM\n"},   {38, "CANCEL\n"},     {39, "END\n"},
+        {40, "COMPLETE\n"},   {41, "INCOMPLETE\n"}, {43, "v1.0\n"},    {53, "MUSIC\n"},      {54, "EFFECTS\n"},
+        {55, "FAILED\n"},     {56, "BACKGROUND\n"}, {57, "AGENT ONE\n"}, {58, "AGENT TWO\n"}, {59, "AGENT THREE\n"},
+        {60, "OBJECTIVES\n"},
     };
     for (const auto &k : known) v[(size_t)k.slot] = k.text;
-    for (size_t i = 0; i < v.size(); i++) {
-        if (!v[i] && i % 5 != 4) v[i] = "option\n";
+    for (size_t i = 0; i < TC_OPTIONS_TEXTS; i++) {
+        if (!v[i]) v[i] = "option\n";
     }
     out = tcTextBank(v);
 }

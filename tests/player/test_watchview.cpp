@@ -22,6 +22,8 @@
 
 #include <functional>
 #include <math.h>
+
+#include <algorithm>
 #include <stdlib.h>
 #include <string>
 
@@ -185,7 +187,8 @@ TEST_F(WatchView, HandsTurnAboutTheirPivotsAndTheFaceFollowsTheSecondHand) {
     EXPECT_EQ(g_portWatchDrawnThisFrame, 1);
     EXPECT_EQ(list[0].w0, 0x01030040u) << "the watch's projection first";
     EXPECT_EQ(list[1].w0, 0xBC00000Eu);
-    EXPECT_EQ(debStandinCalls("draw_watch_current_page"), 1);
+    // The menu's page was drawn once: one face prologue's primitive colour.
+    EXPECT_EQ(std::count_if(list, end, [](const Gfx &g) { return g.w0 == 0xFA000000u && g.w1 == 0xE6E6E600u; }), 1);
     EXPECT_EQ(*modelGetNodeRwData(m, w.menu), 1u) << "the menu switch takes outside_watch_menu";
     // The matrices went to the display list as fixed point at unit scale:
     // read them back and compare each hand with root x pivot x turn.

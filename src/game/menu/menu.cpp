@@ -17,7 +17,6 @@
 
 // --- Front end and watch ------------------------------------------------------------------
 
-void init_watch_at_start_of_stage(void) { debStandinNote("init_watch_at_start_of_stage"); }
 
 static const char *const kXhairNames[] = {"Default", "Red", "Green", "Blue", "Yellow",
                                           "Cyan", "Magenta", "White", "Orange", "Black"};

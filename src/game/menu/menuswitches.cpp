@@ -86,6 +86,9 @@ static void menuStageSwitchTick(void) {
     if (++sStageTicks < sStageAfter) return;
     const char *diffText = portEnvGet("QV_DIFF");
     s32 diff = (diffText && diffText[0] >= '0' && diffText[0] <= '3') ? diffText[0] - '0' : 0;
+    // As the legal screen would have: the stage start applies folder 0's
+    // stored options, so its save must be read and checked (or made new).
+    fileValidateSaves();
     fileSetCurrentFolder(0);
     set_selected_difficulty(diff);
     set_solo_and_ptr_briefing(sStageLaunch);
