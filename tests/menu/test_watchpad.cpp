@@ -106,6 +106,7 @@ protected:
     void TearDown() override {
         state.restore();
         portPlayerOptsResetForTest();
+        j_text_trigger = 0;
         LevelTest::TearDown();
     }
     // The style in force for the current player (a console pad plays its
@@ -384,6 +385,13 @@ TEST_F(WatchPad, TheStyleListFollowsTheStyleInForceAndOffersFourOrEight) {
     EXPECT_FLOAT_EQ(p->cur_player_control_type_2, 2.0f);
     EXPECT_EQ(p->neg_vspacing_for_control_type_entry, -20);
     EXPECT_EQ(p->cur_player_control_type_1, -20);
+    // Rows are 14 high with Japanese text.
+    j_text_trigger = 1;
+    style(3);
+    p->cur_player_control_type_0 = 0;
+    draw_controller_style_text(list);
+    EXPECT_EQ(p->neg_vspacing_for_control_type_entry, -42);
+    j_text_trigger = 0;
     // A two-pad style in force is not a row of the four-row list.
     style(5);
     p->cur_player_control_type_0 = 1;
