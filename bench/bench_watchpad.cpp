@@ -50,4 +50,4 @@ void BM_WatchTwoPadsWithLabels(benchmark::State &state) {
 }
 BENCHMARK(BM_WatchTwoPadsWithLabels)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

@@ -83,7 +83,8 @@ struct WatchPadState {
         watch_controller_idle = watch_controller2_idle = 0;
     }
     static void clearPads() {
-        for (s32 i = 0; i < MAXCONTROLLERS; i++) pad(i, 0, 0, 0, 0);
+        for (s32 i = 0; i < MAXCONTROLLERS; i++)
+            pad(i, 0, 0, 0, 0);
     }
     // Pad i's sample now: buttons held, pressed this tick, and the stick.
     static void pad(s32 i, u16 held, u16 pressed, s8 x, s8 y) {
@@ -96,7 +97,7 @@ struct WatchPadState {
 };
 
 class WatchPad : public LevelTest {
-protected:
+  protected:
     void SetUp() override {
         LevelTest::SetUp();
         prepareStage(1);
@@ -122,8 +123,8 @@ struct Want {
 std::string describe(const WatchPadLabel *labels, s32 n) {
     std::string s;
     for (s32 i = 0; i < n; i++)
-        s += "(" + std::to_string(labels[i].x) + "," + std::to_string(labels[i].y) + ")=" +
-             std::to_string(labels[i].text) + (labels[i].lit ? "*" : "") + " ";
+        s += "(" + std::to_string(labels[i].x) + "," + std::to_string(labels[i].y) +
+             ")=" + std::to_string(labels[i].text) + (labels[i].lit ? "*" : "") + " ";
     return s;
 }
 
@@ -139,8 +140,9 @@ TEST_F(WatchPad, OnePadLabelsNameEachButtonsFunctionAndLightWhileHeld) {
     WatchPadLabel labels[WATCH_PAD_LABELS_ONE];
     ASSERT_EQ(watchPadLabelsOne(0, labels), WATCH_PAD_LABELS_ONE);
     const Want plain[] = {
-        {50, 82, 44033, 0},  {50, 107, 44038, 0},  {50, 132, 44036, 0},  {50, 157, 44032, 0},  {270, 82, 44033, 0},
-        {270, 107, 44038, 0}, {270, 132, 44034, 0}, {270, 157, 44035, 0}, {250, 195, 44037, 0},
+        {50, 82, 44033, 0},   {50, 107, 44038, 0},  {50, 132, 44036, 0},
+        {50, 157, 44032, 0},  {270, 82, 44033, 0},  {270, 107, 44038, 0},
+        {270, 132, 44034, 0}, {270, 157, 44035, 0}, {250, 195, 44037, 0},
     };
     for (const Want &w : plain) {
         const WatchPadLabel *l = labelAt(labels, WATCH_PAD_LABELS_ONE, w.x, w.y);
@@ -154,15 +156,33 @@ TEST_F(WatchPad, OnePadLabelsNameEachButtonsFunctionAndLightWhileHeld) {
         const char *what;
         s32 style;
         u16 held;
-        s32 edit;     // edit mode on item 1
-        s32 swapped;  // look option 1
+        s32 edit;    // edit mode on item 1
+        s32 swapped; // look option 1
         std::vector<Want> want;
     } cases[] = {
-        {"1.1 L held: aim lit, the stick moves the sight", 0, kL, 0, 0, {{50, 82, 44033, 1}, {250, 195, 44040, 1}}},
-        {"1.1 Z held: fire lit, the stick still moves", 0, kZ, 0, 0, {{50, 157, 44032, 1}, {250, 195, 44037, 0}}},
-        {"1.1 A and B lit, START never", 0, kA | kB | 0x1000, 0, 0,
+        {"1.1 L held: aim lit, the stick moves the sight",
+         0,
+         kL,
+         0,
+         0,
+         {{50, 82, 44033, 1}, {250, 195, 44040, 1}}},
+        {"1.1 Z held: fire lit, the stick still moves",
+         0,
+         kZ,
+         0,
+         0,
+         {{50, 157, 44032, 1}, {250, 195, 44037, 0}}},
+        {"1.1 A and B lit, START never",
+         0,
+         kA | kB | 0x1000,
+         0,
+         0,
          {{270, 157, 44035, 1}, {270, 132, 44034, 1}, {50, 132, 44036, 0}}},
-        {"1.2 R held: the stick looks, then moves the sight", 1, kR, 0, 0,
+        {"1.2 R held: the stick looks, then moves the sight",
+         1,
+         kR,
+         0,
+         0,
          {{270, 82, 44033, 1}, {250, 195, 44040, 1}, {270, 107, 44037, 0}}},
         {"1.2 plain stick is look", 1, 0, 0, 0, {{250, 195, 44038, 0}, {50, 107, 44037, 0}}},
         {"1.3 Z is aim", 2, kZ, 0, 0, {{50, 157, 44033, 1}, {250, 195, 44040, 1}}},
@@ -221,8 +241,8 @@ TEST_F(WatchPad, TwoPadLabelsSplitTheStyleAndLightWithTheirOwnPad) {
         ASSERT_EQ(watchPadLabelsDual(c.style, 2, labels), WATCH_PAD_LABELS_DUAL);
         const std::string all = describe(labels, WATCH_PAD_LABELS_DUAL);
         const Want want[] = {
-            {90, 149, 44034, 0},   {90, 167, 44035, 0},   {90, 185, c.z1, 1},   {90, 203, c.stick1, 0},
-            {230, 149, 44034, 1},  {230, 167, 44035, 0},  {230, 185, c.z2, 0},  {230, 203, c.stick2, 0},
+            {90, 149, 44034, 0},  {90, 167, 44035, 0},  {90, 185, c.z1, 1},  {90, 203, c.stick1, 0},
+            {230, 149, 44034, 1}, {230, 167, 44035, 0}, {230, 185, c.z2, 0}, {230, 203, c.stick2, 0},
         };
         for (const Want &w : want) {
             const WatchPadLabel *l = labelAt(labels, WATCH_PAD_LABELS_DUAL, w.x, w.y);
@@ -259,7 +279,8 @@ TEST_F(WatchPad, TheStickTurnsThePadOnlyInEditModeAndItSpringsBackAfterIdling) {
     f32 speed = 0.0f, angle = 0.0f;
     // Outside edit mode the stick does nothing.
     WatchPadState::pad(0, 0, 0, 80, 0);
-    for (int i = 0; i < 10; i++) watch_controller_spin_tick(0, &idle, &speed, &angle);
+    for (int i = 0; i < 10; i++)
+        watch_controller_spin_tick(0, &idle, &speed, &angle);
     EXPECT_EQ(angle, 0.0f);
     EXPECT_EQ(idle, 10);
     // A push inside the dead zone nudges the pad but counts as idle.
@@ -271,7 +292,8 @@ TEST_F(WatchPad, TheStickTurnsThePadOnlyInEditModeAndItSpringsBackAfterIdling) {
     EXPECT_EQ(idle, 11);
     // Pushed right, it turns the other way and the idle count restarts.
     WatchPadState::pad(0, 0, 0, 80, 0);
-    for (int i = 0; i < 40; i++) watch_controller_spin_tick(0, &idle, &speed, &angle);
+    for (int i = 0; i < 40; i++)
+        watch_controller_spin_tick(0, &idle, &speed, &angle);
     EXPECT_EQ(idle, 0);
     EXPECT_LT(speed, 0.0f);
     EXPECT_NEAR(speed, 80 * -0.2f * 6.2831855f / 360.0f, 1e-4f);
@@ -280,14 +302,17 @@ TEST_F(WatchPad, TheStickTurnsThePadOnlyInEditModeAndItSpringsBackAfterIdling) {
     // Released: the turn dies away and the pad stays put until 100 idle
     // frames have passed...
     WatchPadState::pad(0, 0, 0, 0, 0);
-    for (int i = 0; i < 60; i++) watch_controller_spin_tick(0, &idle, &speed, &angle);
+    for (int i = 0; i < 60; i++)
+        watch_controller_spin_tick(0, &idle, &speed, &angle);
     const f32 held = angle;
-    for (int i = 60; i < 99; i++) watch_controller_spin_tick(0, &idle, &speed, &angle);
+    for (int i = 60; i < 99; i++)
+        watch_controller_spin_tick(0, &idle, &speed, &angle);
     EXPECT_EQ(idle, 99);
     EXPECT_NEAR(angle, held, 1e-3f);
     EXPECT_GT(fabsf(angle), 0.5f);
     // ...then it springs back to rest.
-    for (int i = 0; i < 400; i++) watch_controller_spin_tick(0, &idle, &speed, &angle);
+    for (int i = 0; i < 400; i++)
+        watch_controller_spin_tick(0, &idle, &speed, &angle);
     EXPECT_EQ(idle, 100);
     EXPECT_NEAR(angle, 0.0f, 1e-3f);
 }
@@ -415,7 +440,8 @@ TEST_F(WatchPad, TheStyleListFollowsTheStyleInForceAndOffersFourOrEight) {
         }
         EXPECT_EQ(p->cur_player_control_type_0, c.last) << c.count;
         WatchPadState::pad(0, 0, 0, 0, 0);
-        for (int i = 0; i < 30; i++) draw_controller_style_text(list);
+        for (int i = 0; i < 30; i++)
+            draw_controller_style_text(list);
         EXPECT_EQ(p->neg_vspacing_for_control_type_entry, -10 * c.last) << c.count;
         EXPECT_EQ(p->has_set_control_type_data, 1u);
         watch_item_is_actively_selected = 0;
@@ -424,7 +450,7 @@ TEST_F(WatchPad, TheStyleListFollowsTheStyleInForceAndOffersFourOrEight) {
 
 // The style chosen in the list, with the player's device in a slot.
 class WatchPadDevice : public PadTest {
-protected:
+  protected:
     void SetUp() override {
         PadTest::SetUp();
         setenv("QV_ALLOWANYPAD", "1", 1);
@@ -446,8 +472,8 @@ TEST_F(WatchPadDevice, AChosenStyleIsStoredOnlyForADeviceWithItsOwnStyle) {
     struct Case {
         const char *what;
         bool attached;
-        const char *style;  // pad1_style
-        s32 stored;         // pad1's raw style after one step down
+        const char *style; // pad1_style
+        s32 stored;        // pad1's raw style after one step down
     } cases[] = {
         {"a pad with its own style", true, "1.1", 1},
         {"a pad on automatic", true, "auto", -1},
@@ -473,4 +499,4 @@ TEST_F(WatchPadDevice, AChosenStyleIsStoredOnlyForADeviceWithItsOwnStyle) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -94,11 +94,19 @@ static Gfx *wpPut(Gfx *g, u32 w0, u32 w1) {
     g->w1 = w1;
     return g + 1;
 }
-static u32 wpAddr(const void *p) { return (u32)(uintptr_t)p; }
+static u32 wpAddr(const void *p) {
+    return (u32)(uintptr_t)p;
+}
 
-static s32 wpStyle(s32 style) { return style >= 0 && style < WATCH_CONTROL_STYLES ? style : 0; }
-static s32 wpRowHeight(void) { return j_text_trigger ? WP_ROW_JP : WP_ROW; }
-static bool wpEditOn(u32 item) { return watch_item_is_actively_selected && controller_options_index == item; }
+static s32 wpStyle(s32 style) {
+    return style >= 0 && style < WATCH_CONTROL_STYLES ? style : 0;
+}
+static s32 wpRowHeight(void) {
+    return j_text_trigger ? WP_ROW_JP : WP_ROW;
+}
+static bool wpEditOn(u32 item) {
+    return watch_item_is_actively_selected && controller_options_index == item;
+}
 
 // --- Who drives the pads ---------------------------------------------------------------------
 
@@ -129,10 +137,14 @@ static WatchPadLabel *wpLabel(WatchPadLabel *out, s32 x, s32 y, s32 text, bool l
 static s32 wpDirWord(s32 function, s32 dir, s32 w1, s32 w2) {
     const bool move = function == WATCH_TEXT_MOVE;
     switch (dir) {
-    case 0: return move ? WATCH_TEXT_DIR_UP : w1;
-    case 1: return move ? WATCH_TEXT_DIR_DOWN : w2;
-    case 2: return WATCH_TEXT_DIR_LEFT;
-    default: return WATCH_TEXT_DIR_RIGHT;
+    case 0:
+        return move ? WATCH_TEXT_DIR_UP : w1;
+    case 1:
+        return move ? WATCH_TEXT_DIR_DOWN : w2;
+    case 2:
+        return WATCH_TEXT_DIR_LEFT;
+    default:
+        return WATCH_TEXT_DIR_RIGHT;
     }
 }
 
@@ -217,7 +229,9 @@ Gfx *display_text_buttons_dual_control(Gfx *gdl) {
 
 // --- The pads --------------------------------------------------------------------------------
 
-static f32 wpEase(f32 value, f32 target) { return value + (target - value) * 0.25f; }
+static f32 wpEase(f32 value, f32 target) {
+    return value + (target - value) * 0.25f;
+}
 
 static f32 wpWrap(f32 a) {
     if (a > WP_PI || a < -WP_PI) {
@@ -236,8 +250,10 @@ void watch_controller_spin_tick(s32 pad, s32 *idle, f32 *speed, f32 *angle) {
     if ((x >= -WP_SPIN_DEADZONE && x <= WP_SPIN_DEADZONE) || !steering) {
         // Left alone long enough, the pad springs back to its rest angle.
         if (*idle < WATCH_PAD_IDLE_FRAMES) (*idle)++;
-        if (*idle >= WATCH_PAD_IDLE_FRAMES) *speed = wpEase(*speed, -*angle / 10.0f);
-        else if (steering) *speed = wpEase(*speed, pushed);
+        if (*idle >= WATCH_PAD_IDLE_FRAMES)
+            *speed = wpEase(*speed, -*angle / 10.0f);
+        else if (steering)
+            *speed = wpEase(*speed, pushed);
     } else {
         *idle = 0;
         *speed = wpEase(*speed, pushed);
@@ -270,13 +286,15 @@ static Gfx *wpDrawPad(Gfx *gdl, s32 pad, f32 angle, f32 pitch, const coord3d &ey
     matrix_4x4_set_lookat_target(&look, &eye, &target, &up);
     matrix_4x4_multiply(&look, &model, &base);
     gdl = watch_item_render_setup(gdl);
-    if (g_WatchBackgroundGreen >= WP_GREEN_CALM) return watchRenderControllerOpaque(gdl, &base, 1, anchors, pad);
+    if (g_WatchBackgroundGreen >= WP_GREEN_CALM)
+        return watchRenderControllerOpaque(gdl, &base, 1, anchors, pad);
     return watchRenderController(gdl, &base, g_WatchBackgroundGreen - 6, 1, anchors, pad);
 }
 
 Gfx *draw_watch_controller(Gfx *gdl) {
     const bool dual = controllerCheckDualControllerTypesAllowed();
-    watch_controller_spin_tick(0, &watch_controller_idle, &g_WatchControllerSpinSpeed, &g_WatchControllerSpinAngle);
+    watch_controller_spin_tick(0, &watch_controller_idle, &g_WatchControllerSpinSpeed,
+                               &g_WatchControllerSpinAngle);
     wpPitchTick(0, &g_WatchControllerPitch);
     const coord3d eye1 = dual ? coord3d{{495.0f, 2500.0f, 32.0f}} : coord3d{{-5.0f, 2000.0f, -168.0f}};
     gdl = wpDrawPad(gdl, 0, g_WatchControllerSpinAngle, g_WatchControllerPitch, eye1,
@@ -294,8 +312,8 @@ Gfx *draw_watch_controller(Gfx *gdl) {
 
 // --- The style list --------------------------------------------------------------------------
 
-void watch_scroll_list(f32 *cursor, s32 *index, s32 count, s32 *offset, s32 *wanted, s32 *settled, s32 firstrow,
-                       s32 enabled, s32 rowheight) {
+void watch_scroll_list(f32 *cursor, s32 *index, s32 count, s32 *offset, s32 *wanted, s32 *settled,
+                       s32 firstrow, s32 enabled, s32 rowheight) {
     if (!cursor || !index || !offset || !wanted || !settled || count < 1) return;
     const s32 b = count - 1;
     if (enabled) {
@@ -332,19 +350,25 @@ void watch_scroll_list(f32 *cursor, s32 *index, s32 count, s32 *offset, s32 *wan
         *cursor = -0.5f;
         *index = 0;
     }
-    if (*cursor >= 0.0f) *index = (s32)*cursor;
-    else *index = 0;
+    if (*cursor >= 0.0f)
+        *index = (s32)*cursor;
+    else
+        *index = 0;
     if (*index > b) *index = b;
     *wanted = rowheight * (firstrow - *index);
     // 4. The scroll eases towards the wanted offset and never overshoots.
     const s32 diff = *wanted - *offset;
-    if (diff > 0) *offset += diff / 3 + 1;
-    else if (diff < 0) *offset -= (-diff) / 3 + 1;
+    if (diff > 0)
+        *offset += diff / 3 + 1;
+    else if (diff < 0)
+        *offset -= (-diff) / 3 + 1;
     *settled = *offset == *wanted ? 1 : 0;
     // 5. The snap to the row.
     if (!joyGetButtons(0, 0xFFFF) && portWatchMenuField()) {
-        if (*cursor > (f32)*index + 0.55f) *cursor -= 0.1f;
-        else if (*cursor <= (f32)*index + 0.45f) *cursor += 0.1f;
+        if (*cursor > (f32)*index + 0.55f)
+            *cursor -= 0.1f;
+        else if (*cursor <= (f32)*index + 0.45f)
+            *cursor += 0.1f;
     }
 }
 
@@ -357,7 +381,8 @@ static s32 wpJoinNames(char *buf, s32 size, s32 count) {
         // A name with its own line break is taken as it is.
         const size_t len = strlen(name);
         const bool ends = len && name[len - 1] == '\n';
-        for (size_t k = 0; k < len && used < size - 1; k++) buf[used++] = name[k];
+        for (size_t k = 0; k < len && used < size - 1; k++)
+            buf[used++] = name[k];
         if (!ends && used < size - 1) buf[used++] = '\n';
         buf[used] = '\0';
     }
@@ -386,7 +411,8 @@ Gfx *draw_controller_style_text(Gfx *gdl) {
         const s32 before = p->cur_player_control_type_0;
         s32 settled = (s32)p->has_set_control_type_data;
         watch_scroll_list(&p->cur_player_control_type_2, &p->cur_player_control_type_0, count,
-                          &p->neg_vspacing_for_control_type_entry, &p->cur_player_control_type_1, &settled, 0, 1, r);
+                          &p->neg_vspacing_for_control_type_entry, &p->cur_player_control_type_1, &settled, 0,
+                          1, r);
         p->has_set_control_type_data = (u32)settled;
         // A device with a style of its own keeps the choice; the keyboard
         // and mouse (device 0) never do.
@@ -401,13 +427,13 @@ Gfx *draw_controller_style_text(Gfx *gdl) {
         s32 w = 0, h = 0;
         textMeasure(&h, &w, list, ptrFontBankGothicChars, ptrFontBankGothic, r);
         s32 x = 170, y = 26;
-        gdl = textRender(gdl, &x, &y, list, ptrFontBankGothicChars, ptrFontBankGothic, WP_RGBA_LABEL, w + 1, r,
-                         p->neg_vspacing_for_control_type_entry, r);
+        gdl = textRender(gdl, &x, &y, list, ptrFontBankGothicChars, ptrFontBankGothic, WP_RGBA_LABEL, w + 1,
+                         r, p->neg_vspacing_for_control_type_entry, r);
     }
     if (p->has_set_control_type_data) {
         const s32 shown = wpStyle(cur_player_get_control_type());
-        gdl = draw_options_labels(gdl, 170, 26, langGet(game_control_styles[shown][WSC_NAME]), WP_RGBA_ITEM_HI, 0,
-                                  WP_RGBA_OUTLINE, 0, 0, 0, 0);
+        gdl = draw_options_labels(gdl, 170, 26, langGet(game_control_styles[shown][WSC_NAME]),
+                                  WP_RGBA_ITEM_HI, 0, WP_RGBA_OUTLINE, 0, 0, 0, 0);
     }
     return gdl;
 }

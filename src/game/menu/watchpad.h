@@ -70,8 +70,8 @@ Gfx *draw_controller_style_text(Gfx *gdl);
 
 // One step of a scrolling one-line list: the fractional cursor, the index
 // under it, the current and wanted pixel offsets and whether they agree.
-void watch_scroll_list(f32 *cursor, s32 *index, s32 count, s32 *offset, s32 *wanted, s32 *settled, s32 firstrow,
-                       s32 enabled, s32 rowheight);
+void watch_scroll_list(f32 *cursor, s32 *index, s32 count, s32 *offset, s32 *wanted, s32 *settled,
+                       s32 firstrow, s32 enabled, s32 rowheight);
 // One frame of a pad's turning from the stick of pad.
 void watch_controller_spin_tick(s32 pad, s32 *idle, f32 *speed, f32 *angle);
 // Two or more pads and a two-pad style in force.

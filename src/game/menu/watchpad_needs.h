@@ -13,8 +13,9 @@ extern s32 g_WatchBackgroundGreen;
 extern u32 watch_stick_y_prev_active;
 extern s32 g_portWatchPage;
 
-Gfx *draw_options_labels(Gfx *gdl, s32 x, s32 y, const char *text, u32 colour, s32 outlined, u32 outlinecolour,
-                         s32 centred, s32 background, u32 backgroundcolour, s32 rightaligned);
+Gfx *draw_options_labels(Gfx *gdl, s32 x, s32 y, const char *text, u32 colour, s32 outlined,
+                         u32 outlinecolour, s32 centred, s32 background, u32 backgroundcolour,
+                         s32 rightaligned);
 Gfx *draw_background_health_and_armor(Gfx *gdl, Mtx *face, s32 mode);
 Gfx *watch_item_render_setup(Gfx *gdl);
 
