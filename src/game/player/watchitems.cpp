@@ -37,6 +37,22 @@ const WatchContButtonPositions g_1ContButtonPositions = {
     {{900, 200, -45}},   {{-820, 200, -389}}, {{820, 200, -389}}, {{-830, 200, 78}},
 };
 
+// Buttons a two-pad layout leaves unlabelled sit out of view.
+#define WI_NO_LABEL {{2000, 0, 2000}}
+#define WI_TWO_PAD_WORDS {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2000, 0, 2000}
+
+const WatchContButtonPositions g_2ContLeftButtonPositions = {
+    WI_TWO_PAD_WORDS,
+    WI_NO_LABEL,         {{-600, 200, 500}}, WI_NO_LABEL, WI_NO_LABEL, WI_NO_LABEL, WI_NO_LABEL, WI_NO_LABEL,
+    {{-600, 200, 240}},  {{-600, 200, 110}}, WI_NO_LABEL, WI_NO_LABEL, {{-600, 200, 320}},
+};
+
+const WatchContButtonPositions g_2ContRightButtonPositions = {
+    WI_TWO_PAD_WORDS,
+    WI_NO_LABEL,        {{600, 200, 500}}, WI_NO_LABEL, WI_NO_LABEL, WI_NO_LABEL, WI_NO_LABEL, WI_NO_LABEL,
+    {{600, 200, 240}},  {{600, 200, 110}}, WI_NO_LABEL, WI_NO_LABEL, {{600, 200, 320}},
+};
+
 static Model sItemModel, sPadModel;
 static u32 sItemWords[WATCH_ITEM_RWDATA_MAX], sPadWords[WATCH_ITEM_RWDATA_MAX];
 static s32 sItemCalls;

@@ -16,6 +16,10 @@ typedef struct WatchContButtonPositions {
 
 // The layout of the default control style.
 extern const WatchContButtonPositions g_1ContButtonPositions;
+// The layouts of the two pads of a two-pad style (A, B, Z and the stick
+// only; an anchor at (2000, 0, 2000) gets no label).
+extern const WatchContButtonPositions g_2ContLeftButtonPositions;
+extern const WatchContButtonPositions g_2ContRightButtonPositions;
 
 // The pad model's parts: switch 1 start, 2 the stick, 3 the d-pad, 4-7 the
 // camera buttons (up, down, left, right), 8 A, 9 B, 10 L, 11 R, 12 Z, and
