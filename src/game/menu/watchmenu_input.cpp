@@ -140,9 +140,6 @@ static bool latchRearms(s32 now, s32 before) {
 
 // --- Lifecycle ---------------------------------------------------------------------------------
 
-// Weak: the control-options tab zeroes its pad spin with the stage.
-__attribute__((weak)) void watch_controller_reset_spin(void) {}
-
 void init_watch_at_start_of_stage(void) {
     watch_screen_index = WATCH_INDEX_MISSION_STATUS;
     watch_item_is_actively_selected = 0;

@@ -30,3 +30,5 @@ void portWatchAssignBegin(void);
 void portWatchGotoSubPage(s32 page);
 s32 portWatchActivateRow(void);
 Gfx *portWatchDrawRows(Gfx *gdl);
+// The adapter view's device row.
+Gfx *portWatchDrawDeviceRow(Gfx *gdl);

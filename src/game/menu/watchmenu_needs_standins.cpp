@@ -35,3 +35,4 @@ WEAK void portWatchAssignBegin(void) {}
 WEAK void portWatchGotoSubPage(s32) {}
 WEAK s32 portWatchActivateRow(void) { return 0; }
 WEAK Gfx *portWatchDrawRows(Gfx *gdl) { return gdl; }
+WEAK Gfx *portWatchDrawDeviceRow(Gfx *gdl) { return gdl; }

@@ -8,7 +8,8 @@
 #include "game/menu/menu_frontend.h"
 #include "game/menu/playeropts.h"
 #include "game/menu/text.h"
-#include "game/menu/watchpad_needs.h"
+#include "game/menu/watchmenu_needs.h"
+#include "game/menu/watchmenu_state.h"
 #include "game/model/gamemath.h"
 #include "game/player/jarnwatch.h"
 #include "game/player/player.h"
@@ -464,4 +465,10 @@ Gfx *draw_watch_control_options_page(Gfx *gdl, Mtx *face) {
     gdl = draw_controller_style_text(gdl);
     gdl = wpItemLabel(gdl, 64, 60, "general control options\n", 1);
     return gdl;
+}
+
+void watch_controller_reset_spin(void) {
+    g_WatchControllerSpinAngle = g_WatchControllerSpinSpeed = g_WatchControllerPitch = 0.0f;
+    g_WatchController2SpinAngle = g_WatchController2SpinSpeed = g_WatchController2Pitch = 0.0f;
+    watch_controller_idle = watch_controller2_idle = 0;
 }
