@@ -6,6 +6,8 @@
 #include "debugmenu.h"
 #include "game/chr/chr.h"
 #include "game/core/dyn.h"
+#include "boss.h"
+#include "game/files/file.h"
 #include "game/files/rom.h"
 #include "game/level/bg.h"
 #include "game/level/lvl_internal.h"
@@ -19,6 +21,7 @@
 #include "game/player/player.h"
 #include "game/prop/prop.h"
 #include "game/core/viewport.h"
+#include "mema.h"
 #include "memp.h"
 #include "port_env.h"
 #include "port_gfx_game.h"
@@ -328,7 +331,13 @@ void lvlTestPrepareStage(s32 players) {
     void *arena = portGetMempArena(&size);
     tokenSetString("-ml0 -me0 -mgfx100 -mvtx50 -mt700 -ma400");
     mempCheckMemflagTokens(arena, size);
+    // As a stage begin does it: what the last stage loaded into the bank is
+    // forgotten and the stage heap is taken afresh, so no cache or heap of
+    // an earlier test writes over this stage's records.
     mempResetBank(MEMPOOL_STAGE);
+    obBlankResourcesLoadedInBank(MEMPOOL_STAGE);
+    const u32 heap = bossStageHeapBytes();
+    memaReset(mempAllocBytesInBank(heap, MEMPOOL_STAGE), heap);
     reset_play_data_ptrs();
     init_player_data_ptrs_construct_viewports(players);
     // The views as the first tick's camera-mode step lays them out.
