@@ -191,16 +191,12 @@ thread_sanitizer() {
 # QV_TEST_SHARDS=n for another count) that run side by side, each shuffled
 # with the same fixed seed: the same four orders on every machine, whatever
 # its cores, so a failure replays anywhere; change the seed or the count to
-# shake out more. Runs inside the X server. The death tests run only in
-# their own processes below: after the stage-begin death tests, a later test
-# in the same emulated process finds its player record overwritten (replay:
-# tests/qv_tests --gtest_filter='BossStageDeathTest.*:ChrBodies.CheatScales'),
-# which is not traced yet.
+# shake out more. Runs inside the X server.
 one_process_shards() {
   local n=$1 seed=$2 i failed=0 pids=()
   for ((i = 0; i < n; i++)); do
     GTEST_TOTAL_SHARDS=$n GTEST_SHARD_INDEX=$i timeout 2400 \
-      tests/qv_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 --gtest_filter='-*DeathTest.*' \
+      tests/qv_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 \
       >"one-process.$i.log" 2>&1 </dev/null &
     pids+=($!)
   done
@@ -208,7 +204,7 @@ one_process_shards() {
     if ! wait "${pids[$i]}"; then
       failed=1
       echo "one-process run: shard $((i + 1)) of $n failed (replay: GTEST_TOTAL_SHARDS=$n GTEST_SHARD_INDEX=$i" \
-        "tests/qv_tests --gtest_shuffle --gtest_random_seed=$seed --gtest_filter='-*DeathTest.*'):"
+        "tests/qv_tests --gtest_shuffle --gtest_random_seed=$seed):"
       tail -n 30 "one-process.$i.log"
     fi
   done
