@@ -48,7 +48,7 @@ TEST_F(SwitchesRun, MenuHarnessProfileCharacterAndDemoByName) {
     std::filesystem::create_directories(dir + "/Data/Profiles");
     e2eWriteFile(dir + "/Data/Profiles/Ann.qvprofile", "[profile]\nname=Ann\nversion=4\n[multiplayer]\ncharacter=2\n");
     E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
-                               {{"QV_FRAMES", "300"}, {"QV_MENU", "xch3,5"}, {"QV_DEMO", "dam1"}});
+                               {{"QV_FRAMES", "600"}, {"QV_FIXEDTICK", "1"}, {"QV_MENU", "xch3,5"}, {"QV_DEMO", "dam1"}});
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const char *line : {"qv: profiles: player 1 starts as character 2 (Ann)\n", "qv: QV_MENU harness: menu=15\n",

@@ -39,6 +39,7 @@ protected:
         initGameData();
         init_menus_or_reset();
         g_MainStageNum = -1;
+        gamemode = GAMEMODE_SOLO; // the front end starts solo, whatever a match test left
     }
     void TearDown() override {
         portNetStartTestDeliver(nullptr, 0);

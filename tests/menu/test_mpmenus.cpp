@@ -50,11 +50,13 @@ protected:
         portMpMenuTestSetInput(&kFakeInput);
         gPads = {};
         gPads.controllers = 4;
+        savedGamemode_ = gamemode;
         gamemode = GAMEMODE_MULTI;
         savedClock_ = g_ClockTimer;
         g_ClockTimer = 1;
     }
     void TearDown() override {
+        gamemode = savedGamemode_;
         g_ClockTimer = savedClock_;
         portMpMenusResetForTest();
         portMpSetupResetForTest();
@@ -76,6 +78,7 @@ protected:
         for (u16 &p : gPads.pressed) p = 0;
     }
     s32 savedClock_ = 0;
+    s32 savedGamemode_ = 0;
 };
 
 // --- Options hub ------------------------------------------------------------------------------

@@ -17,6 +17,7 @@ protected:
     void SetUp() override {
         ItemsTest::SetUp();
         portSndKillAllSfx(nullptr);
+        for (SndState *&s : g_ImpactSfxStates) s = nullptr; // whatever earlier shots left in them
         savedTexture = g_Textures[kTexture];
         g_Textures[kTexture].hitSound = HIT_METAL;  // sounds 72, 240, 239
         crate.type = PROP_TYPE_OBJ;

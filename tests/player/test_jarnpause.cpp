@@ -226,7 +226,8 @@ TEST_F(Credits, ColumnsCarryTheirPositionAndAlignment) {
     ASSERT_EQ(t.size(), 4u);
     const s32 w = (s32)strlen("T101");
     s32 glyph = 0, h = 0;
-    textMeasure(&h, &glyph, "T101", nullptr, nullptr, 0);
+    // Measured in the font the credits draw with (whatever a test loaded).
+    textMeasure(&h, &glyph, "T101", ptrFontBankGothicChars, ptrFontBankGothic, 0);
     EXPECT_EQ(t[0].x, 40);
     EXPECT_EQ(t[0].y, 200);
     EXPECT_EQ(t[1].x, 200 - glyph) << "right-aligned at its column";

@@ -10,7 +10,6 @@
 #include "port_input.h"
 #include "port_input_settings.h"
 #include "port_net.h"
-#include "gfx/gfx_sdl2.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -215,13 +214,8 @@ static void testDrivers(int idx, OSContPad *pad) {
             if (k % 300 < 40) pad->stick_x = 35;
         }
     }
-    if (idx == 0 && envOnCached("QV_SKIPINTRO", &sSkipIntro) && k >= 61 && k <= 899) {
-        if (k % 40 == 0 || k % 40 == 1) pad->button |= A_BUTTON;
-        // A picture of each screen the presses pass, taken well after one
-        // press and before the next, so it shows the screen settled however
-        // the polls fall against the frames.
-        if (k % 40 == 30) qv_shot_force = 1;
-    }
+    if (idx == 0 && envOnCached("QV_SKIPINTRO", &sSkipIntro) && k >= 61 && k <= 899 && (k % 40 == 0 || k % 40 == 1))
+        pad->button |= A_BUTTON;
     // The level's walk-to-point harness steers player 1.
     if (idx == 0 && g_PortGotoActive) {
         pad->stick_x = (s8)g_PortGotoStickX;
