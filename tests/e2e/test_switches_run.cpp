@@ -44,7 +44,7 @@ TEST_F(SwitchesRun, MatchLaunchWithASettingsFile) {
 
 TEST_F(SwitchesRun, MenuHarnessProfileCharacterAndDemoByName) {
 #ifdef QV_TESTCART_PATH
-    e2eWriteFile(dir + "/qvmp.ini", E2E_SMALL_WINDOW_INI "[input]\nplayer1_profile=Ann\n");
+    e2eWriteFile(dir + "/qvmp.ini", E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI "[input]\nplayer1_profile=Ann\n");
     std::filesystem::create_directories(dir + "/Data/Profiles");
     e2eWriteFile(dir + "/Data/Profiles/Ann.qvprofile", "[profile]\nname=Ann\nversion=4\n[multiplayer]\ncharacter=2\n");
     E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},

@@ -225,15 +225,17 @@ TEST_F(Credits, ColumnsCarryTheirPositionAndAlignment) {
     const std::vector<TextDrawCall> t = draw();
     ASSERT_EQ(t.size(), 4u);
     const s32 w = (s32)strlen("T101");
-    s32 glyph = 0, h = 0;
-    // Measured in the font the credits draw with (whatever a test loaded).
-    textMeasure(&h, &glyph, "T101", ptrFontBankGothicChars, ptrFontBankGothic, 0);
+    // The right column's texts measured in the font the credits draw with
+    // (whatever a test loaded).
+    s32 glyph = 0, glyph4 = 0, h = 0;
+    textMeasure(&h, &glyph, "T102", ptrFontBankGothicChars, ptrFontBankGothic, 0);
+    textMeasure(&h, &glyph4, "T104", ptrFontBankGothicChars, ptrFontBankGothic, 0);
     EXPECT_EQ(t[0].x, 40);
     EXPECT_EQ(t[0].y, 200);
     EXPECT_EQ(t[1].x, 200 - glyph) << "right-aligned at its column";
     EXPECT_EQ(t[2].x, 40) << "position -1 keeps the column";
     EXPECT_EQ(t[2].y, 216);
-    EXPECT_EQ(t[3].x, 200 - glyph / 2) << "centred on the kept column";
+    EXPECT_EQ(t[3].x, 200 - glyph4 / 2) << "centred on the kept column";
     (void)w;
     EXPECT_EQ(credits_state, CREDITS_RUNNING) << "the end row is still on screen";
     g_CreditsScroll = 300;
