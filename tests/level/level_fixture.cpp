@@ -170,6 +170,8 @@ ScopedTestCartridge::ScopedTestCartridge()
 
 ScopedTestCartridge::~ScopedTestCartridge() {
     romdataTablesReset();
+    // The demo table points into the image that goes with this object.
+    portRamromTableReset();
     memcpy(file_resource_table, files.data(), sizeof file_resource_table);
     memcpy(resource_lookup_data_array, lookups.data(), sizeof resource_lookup_data_array);
     file_entry_max = fileRows;

@@ -44,6 +44,7 @@ protected:
     void SetUp() override {
         FrontEndTest::SetUp();
         chrBodyTableForget();  // the table as a stage load leaves it
+        portRamromTableReset(); // no demo rows left pointing into an earlier test's image
         portCastRollResetForTest();
         portCastRollTestSetInput(&kFake);
         gPressed = gHeld3 = 0;
