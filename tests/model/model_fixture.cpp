@@ -65,6 +65,9 @@ void ModelCart::SetUp() {
     sScratch.count = 0;
     g_AnimScratch = &sScratch;
     g_ModelAnimMergingEnabled = 0;
+    // A stage loaded by an earlier test leaves its visibility scale in the
+    // matrix conversion; these tests' matrices are in plain units.
+    matrix_4x4_set_fixed_scale(1.0f);
     modelmgrResetSlotCounts();
     modelmgrSetLevelResetting(0);
 }
