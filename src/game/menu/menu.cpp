@@ -18,19 +18,6 @@
 // --- Front end and watch ------------------------------------------------------------------
 
 
-static const char *const kXhairNames[] = {"Default", "Red", "Green", "Blue", "Yellow",
-                                          "Cyan", "Magenta", "White", "Orange", "Black"};
-#define XHAIR_CHOICES ((s32)(sizeof(kXhairNames) / sizeof(kXhairNames[0])))
-static s32 sXhairChoice = -1;
-
-s32 portXhairCount(void) { return XHAIR_CHOICES; }
-const char *portXhairName(s32 i) { return (i >= 0 && i < XHAIR_CHOICES) ? kXhairNames[i] : ""; }
-s32 portXhairIndex(void) { return sXhairChoice; }
-void portXhairApply(s32 i) {
-    debStandinNote("portXhairApply");
-    if (i >= 0 && i < XHAIR_CHOICES) sXhairChoice = i;
-}
-
 // The pad options 2-4 (look up/down, look ahead, auto-aim) of the seat, off
 // while unset.
 static s32 menuSeatSwitch(s32 seat, int which) { return portJoyPortPadOptGet(seat, which) > 0; }

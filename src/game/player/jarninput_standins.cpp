@@ -11,11 +11,6 @@
 
 #define WEAK __attribute__((weak))
 
-WEAK s32 portWatchModalBack(void) {
-    debStandinNote("portWatchModalBack");
-    return 0;
-}
-WEAK void portWatchRequestPage(s32) { debStandinNote("portWatchRequestPage"); }
 WEAK void gunSetAimType(s32 type) {
     if (g_CurrentPlayer) g_CurrentPlayer->aimtype = type;
 }
