@@ -333,6 +333,43 @@ TEST_F(WatchSettingsRows, ADropDownOpenedLowOnThePageShowsTheLiveEntryOnTheBar) 
     EXPECT_FALSE(portWatchDropIsOpen());
 }
 
+TEST_F(WatchSettingsRows, ConfirmingARowByKind) {
+    struct Case {
+        const char *what;
+        s32 page, index, want, pageAfter, chooseSounds;
+    } cases[] = {
+        {"a volume slider is the watch's own", PORTWATCH_GENERAL, 0, 0, PORTWATCH_GENERAL, 0},
+        {"a sub-page row opens its page", PORTWATCH_GENERAL, 9, 1, PORTWATCH_GAMEPLAY, 1},
+        {"a back row returns to the parent", PORTWATCH_DISPLAY, 4, 1, PORTWATCH_GENERAL, 1},
+        {"a two-value option toggles edit mode", PORTWATCH_HUD, 2, 0, PORTWATCH_HUD, 0},
+        {"an action row runs", PORTWATCH_BINDS, 2, 1, PORTWATCH_BINDS, 1},
+        {"the device row starts press-to-assign", PORTWATCH_CONTROLLER, 2, 1, PORTWATCH_CONTROLLER, 0},
+    };
+    for (const Case &c : cases) {
+        portWatchRowsResetForTest();
+        portWatchTestReset();
+        g_portWatchPage = c.page;
+        game_options_index = (u32)c.index;
+        g_SndStandinAskedCount = 0;
+        EXPECT_EQ(portWatchActivateRow(), c.want) << c.what;
+        EXPECT_EQ(g_portWatchPage, c.pageAfter) << c.what;
+        EXPECT_EQ(sounds(OPTION_CHOOSE_SFX), c.chooseSounds) << c.what;
+    }
+    // Stepping: nothing without a row or a direction; a step sounds and
+    // needs the stick's latch again.
+    g_portWatchPage = PORTWATCH_HUD;
+    const s32 before = portWatchRowValueIndex(PORTWATCH_HUD, 0);
+    g_SndStandinAskedCount = 0;
+    portWatchStepRow(-1, 1);
+    portWatchStepRow(0, 0);
+    EXPECT_EQ(sounds(OPTION_CHOOSE_SFX), 0);
+    controlstick_lr_enabled = 1;
+    portWatchStepRow(0, 1);
+    EXPECT_EQ(sounds(OPTION_CHOOSE_SFX), 1);
+    EXPECT_EQ(controlstick_lr_enabled, 0u);
+    EXPECT_NE(portWatchRowValueIndex(PORTWATCH_HUD, 0), before);
+}
+
 // --- Navigation ----------------------------------------------------------------------------------
 
 TEST_F(WatchSettingsRows, WrapAndHintSkipping) {
