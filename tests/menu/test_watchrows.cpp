@@ -490,6 +490,30 @@ TEST_F(WatchSettingsRows, TheHighlightTraceReportsChangesOnTheSamePage) {
     EXPECT_EQ(err, "qv: watchclunk: row 2->3 entry -1->-1\n");
 }
 
+TEST_F(WatchSettingsRows, TheSliderCalibrationPrintsOnceOnTheFirstPage) {
+    FixedWidthFonts fonts;
+    useFakeRows();
+    gRows[0] = {opt("A\n")};
+    gRows[3] = {opt("B\n")};
+    setenv("QV_WATCHMOUSEDBG", "1", 1);
+    portWatchRowsResetForTest();
+    useFakeRows();
+    g_portWatchPage = 3;
+    const std::string err = stderrOf([] {
+        draw();
+        g_portWatchPage = 0;
+        draw();
+        draw();
+    });
+    unsetenv("QV_WATCHMOUSEDBG");
+    portWatchRowsResetForTest();
+    EXPECT_EQ(lines(err), 6) << err;
+    EXPECT_EQ(err.find("qv: watchbar 0: bbox "), 0u) << err;
+    EXPECT_NE(err.find("qv: watchbar 1: bbox "), std::string::npos);
+    EXPECT_NE(err.find("qv: watchbar fill t=0.00: f=0.0000 band "), std::string::npos);
+    EXPECT_NE(err.find("qv: watchbar fill t=0.75: f="), std::string::npos);
+}
+
 TEST_F(WatchSettingsRows, HoldingBTwoSecondsOnABindingRowUnbindsAndStaysAShortPressLeaves) {
     useFakeRows();
     gRows[PORTWATCH_BINDS] = {kindRow(PWROW_BIND), kindRow(PWROW_BIND), kindRow(PWROW_BACK)};
