@@ -71,9 +71,11 @@ const char *fValue(int page, int row) {
 }
 int fCount(int page, int row) { return fakeRow(page, row) ? (int)fakeRow(page, row)->values.size() : 0; }
 int fIndex(int page, int row) { return fakeRow(page, row) ? fakeRow(page, row)->index : -1; }
-int fAvailable(int, int) { return 1; }
+// Rows a test marks as without a live value or as locked.
+int gUnavailableRow = -1, gLockedRow = -1;
+int fAvailable(int, int row) { return row != gUnavailableRow; }
 int fSelectable(int page, int row) { return fKind(page, row) != PWROW_HINT; }
-int fLocked(int, int) { return 0; }
+int fLocked(int, int row) { return row == gLockedRow; }
 const WatchRowsSource kFake = {fPageRows, fKind,  fLabel,     fPlayerOpt, fValue, fValueAt,
                                fCount,    fIndex, fAvailable, fSelectable, fLocked};
 
@@ -96,6 +98,7 @@ protected:
         portTickDelta = 1.0f;
         gPad = {};
         gLookY = 0;
+        gUnavailableRow = gLockedRow = -1;
         for (auto &p : gRows) p.clear();
         portWatchMenuTestSetInput(&kPad);
         watchMenuResetForTest();
@@ -368,6 +371,33 @@ TEST_F(WatchSettingsRows, ConfirmingARowByKind) {
     EXPECT_EQ(sounds(OPTION_CHOOSE_SFX), 1);
     EXPECT_EQ(controlstick_lr_enabled, 0u);
     EXPECT_NE(portWatchRowValueIndex(PORTWATCH_HUD, 0), before);
+}
+
+TEST_F(WatchSettingsRows, RowsWithoutAValueOrLockedDrawDimAndLeaveEditMode) {
+    FixedWidthFonts fonts;
+    useFakeRows();
+    gRows[3] = {opt("Gone\n"), opt("Held\n", {"Low\n", "Mid\n", "High\n"}), kindRow(PWROW_SUBSCREEN)};
+    gRows[3][1].index = 2;
+    gUnavailableRow = 0;
+    gLockedRow = 1;
+    g_portWatchPage = 3;
+    game_options_index = 3;
+    watch_item_is_actively_selected = 1;
+    draw();
+    EXPECT_EQ(watch_item_is_actively_selected, 0);  // a locked row cannot be edited
+    bool naDim = false, lockedValueDim = false, band = false;
+    for (s32 i = 0; i < textDrawLogCount(); i++) {
+        const TextDrawCall *c = textDrawLogAt(i);
+        if (c->kind == 'T' && std::string(c->text) == "n/a\n" && c->y == 37) naDim = c->rgba == 0x00800080u;
+        if (c->kind == 'T' && std::string(c->text) == "High\n" && c->y == 52) lockedValueDim = c->rgba == 0x00800080u;
+        if (c->kind == 'R' && c->rgba == 0x006000C0u) band = true;
+    }
+    EXPECT_TRUE(naDim);
+    EXPECT_TRUE(lockedValueDim);
+    EXPECT_TRUE(band);  // the heading row's band
+    // Confirming a locked row is taken and does nothing.
+    EXPECT_EQ(portWatchActivateRow(), 1);
+    EXPECT_FALSE(portWatchDropIsVisible());
 }
 
 // --- Navigation ----------------------------------------------------------------------------------
