@@ -78,8 +78,16 @@ protected:
         portConTestSetClock(fakeClock);
         portConTestSetFreeGfx(nullptr);
         portConInit();
+        // No font, whatever an earlier test loaded: a render then draws
+        // nothing and the small lists the tests pass stay untouched.
+        savedFontBase = ptrFontBankGothic;
+        savedCharsBase = ptrFontBankGothicChars;
+        ptrFontBankGothic = nullptr;
+        ptrFontBankGothicChars = nullptr;
     }
     void TearDown() override {
+        ptrFontBankGothic = savedFontBase;
+        ptrFontBankGothicChars = savedCharsBase;
         portConTestSetClock(nullptr);
         portConTestSetFreeGfx(nullptr);
         portConInit();
@@ -88,6 +96,8 @@ protected:
         remove(iniPath.c_str());
     }
     std::string iniPath;
+    TextFont *savedFontBase = nullptr;
+    TextGlyph *savedCharsBase = nullptr;
 };
 
 // --- Ring ---------------------------------------------------------------------

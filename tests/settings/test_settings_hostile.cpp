@@ -4,6 +4,7 @@
 // command text, option tokens and the settings file's rename at start-up.
 #include "settings_fixture.h"
 
+#include "game/menu/text.h"
 #include "port_console.h"
 #include "core/port_console_internal.h"
 #include "port_paths.h"
@@ -194,6 +195,14 @@ TEST_F(SettingsHostile, OverLongConCmdDoesNotRunACutCommand) {
     SettingsEnv concmd("QV_CONCMD", cmds.c_str());
     SettingsEnv console("QV_CONSOLE", nullptr);
     portConTestRearmFirstRender();
+    // Without a font the render only runs the switches: the messages they
+    // print would otherwise be drawn into this small list.
+    struct NoFont {
+        TextFont *font = ptrFontBankGothic;
+        TextGlyph *chars = ptrFontBankGothicChars;
+        NoFont() { ptrFontBankGothic = nullptr, ptrFontBankGothicChars = nullptr; }
+        ~NoFont() { ptrFontBankGothic = font, ptrFontBankGothicChars = chars; }
+    } noFont;
     Gfx dl[4];
     std::string err = capture([&] { portConRender(dl); }).second;
     EXPECT_EQ(s_CfgWindowX, 11);
