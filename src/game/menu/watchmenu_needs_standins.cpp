@@ -1,8 +1,9 @@
-// Weak stand-ins for the watch's settings rows, mouse, harness and
-// press-to-assign: no rows are drawn, navigated or activated, the harness and
-// mouse do nothing and a page change only changes the tab.
+// Weak stand-ins for the watch's settings rows and mouse: no rows are drawn
+// (the row drawing only runs the harness in its drawing mode), navigated or
+// activated, the mouse does nothing and a page change only changes the tab.
 #include "game/menu/watchmenu_needs.h"
 
+#include "game/menu/watchdev_needs.h"
 #include "game/menu/watchmenu_state.h"
 
 #define WEAK __attribute__((weak))
@@ -11,7 +12,6 @@ WEAK s32 g_portWatchPage = 0;
 WEAK s32 sPortWatchPendingPage = -1;
 WEAK s32 sPortWatchDrag = 0;
 WEAK s32 sPortWatchAteClick = 0;
-WEAK s32 sPortWatchAssignSwallow = 0;
 WEAK s32 g_portWatchInvTextWidth = 0;
 WEAK s32 g_portWatchHoverTab = -1;
 
@@ -23,16 +23,15 @@ WEAK void portWatchApplyPendingPage(void) {
 WEAK void portWatchGotoPage(s32 tab) {
     if (tab >= 0 && tab < WATCH_INDEX_COUNT) watch_screen_index = (u32)tab;
 }
-WEAK void portWatchHarnessTick(void) {}
 WEAK void portWatchMouseTick(void) {}
-WEAK s32 portWatchAssignTick(void) { return 0; }
-WEAK s32 portWatchRaphnetView(void) { return 0; }
-WEAK void portWatchRaphnetNavigate(void) {}
 WEAK void portWatchRowNavigate(void) {}
 WEAK void portWatchResetPage(void) {}
 WEAK void portWatchEnterControllerTab(void) {}
-WEAK void portWatchAssignBegin(void) {}
 WEAK void portWatchGotoSubPage(s32) {}
 WEAK s32 portWatchActivateRow(void) { return 0; }
-WEAK Gfx *portWatchDrawRows(Gfx *gdl) { return gdl; }
-WEAK Gfx *portWatchDrawDeviceRow(Gfx *gdl) { return gdl; }
+WEAK Gfx *portWatchDrawRows(Gfx *gdl) {
+    sPortWatchHarnessDraw = 1;
+    portWatchHarnessTick();
+    sPortWatchHarnessDraw = 0;
+    return gdl;
+}
