@@ -8,13 +8,13 @@
 #include "game/menu/watchmenu_needs.h"
 #include "game/menu/watchmenu_state.h"
 #include "game/player/player.h"
+#include "port_env.h"
 #include "port_input.h"
 #include "port_input_settings.h"
 #include "port_watch.h"
 
 #include <limits.h>
 #include <stdio.h>
-#include <stdlib.h>
 
 // The adapter view's items: the style list, the general options entry and
 // the device row, shown top to bottom in the order 0, 2, 1.
@@ -200,7 +200,7 @@ static bool harnessNumber(const char **p, s32 *out) {
 
 static void harnessRead(void) {
     sHarness.parsed = 0;
-    const char *page = getenv("QV_WATCHPAGE");
+    const char *page = portEnvGet("QV_WATCHPAGE");
     if (!page || !*page) return;
     s32 *fields[6] = {&sHarness.tab, &sHarness.sub, &sHarness.row, &sHarness.sel, &sHarness.step, &sHarness.accept};
     const char *p = page;
@@ -211,7 +211,7 @@ static void harnessRead(void) {
         p++;
     }
     if (n < 6) fprintf(stderr, "qv: QV_WATCHPAGE '%.32s': %d of its 6 numbers read, the rest stay unset\n", page, (int)n);
-    const char *dev = getenv("QV_WATCHDEV");
+    const char *dev = portEnvGet("QV_WATCHDEV");
     sHarness.findAdapter = dev && dev[0] == 'r';
     sHarness.parsed = 1;
 }
