@@ -19,18 +19,12 @@ protected:
     void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
+bool isWhite(const int c[3]) { return c[0] > 230 && c[1] > 230 && c[2] > 230; }
+
 // White text pixels within the face's rows area (the window's middle, clear
 // of the tab row at the top and the face's rim).
 int whiteInRows(const E2eShot &shot) {
-    int n = 0;
-    for (int y = shot.h / 8; y < shot.h * 9 / 10; y++) {
-        for (int x = shot.w / 6; x < shot.w * 19 / 20; x++) {
-            int c[3];
-            shot.pixel(x, y, c);
-            if (c[0] > 230 && c[1] > 230 && c[2] > 230) n++;
-        }
-    }
-    return n;
+    return shot.countIn(shot.w / 6, shot.h / 8, shot.w * 19 / 20, shot.h * 9 / 10, isWhite);
 }
 
 TEST_F(WatchRowsRun, TheHarnessChoosesTheOrangeCrosshairOnTheWatch) {
