@@ -100,14 +100,16 @@ TEST_F(WatchDev, ADeviceChangedUnderTheWatchGoesBackToThePlayersDeviceOnTheContr
         const char *what;
         int shown;                      // the device on the tab
         std::vector<int> before, after; // channels per slot before and after
+        bool assigning;                 // press-to-assign running meanwhile
         bool reset;
         int deviceAfter;                // -1 unchecked
     } cases[] = {
-        {"the shown channel unplugged: its number no longer exists", 2, {1, 2}, {1, 0}, true, 0},
-        {"the first channel unplugged: the same number is now the other slot", 1, {1, 2}, {0, 2}, true, -1},
-        {"a channel moved to another slot under the same number", 1, {1, 0}, {0, 1}, true, -1},
-        {"nothing changed", 2, {1, 2}, {1, 2}, false, 2},
-        {"another device unplugged, the shown one keeps its number", 1, {1, 2}, {1, 0}, false, 1},
+        {"the shown channel unplugged: its number no longer exists", 2, {1, 2}, {1, 0}, false, true, 0},
+        {"the first channel unplugged: the same number is now the other slot", 1, {1, 2}, {0, 2}, false, true, -1},
+        {"a channel moved to another slot under the same number", 1, {1, 0}, {0, 1}, false, true, -1},
+        {"nothing changed", 2, {1, 2}, {1, 2}, false, false, 2},
+        {"another device unplugged, the shown one keeps its number", 1, {1, 2}, {1, 0}, false, false, 1},
+        {"unplugged while press-to-assign runs: the device is only validated", 2, {1, 2}, {1, 0}, true, false, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,7 +124,9 @@ TEST_F(WatchDev, ADeviceChangedUnderTheWatchGoesBackToThePlayersDeviceOnTheContr
         controller_options_index = 1;
         watch_item_is_actively_selected = 1;
         channels(c.after);
+        if (c.assigning) ASSERT_EQ(portInputAssignBegin(0), 1);
         portWatchRaphnetView();
+        portInputAssignCancel();
         if (c.reset) {
             EXPECT_EQ(g_portWatchPage, PORTWATCH_CONTROLLER);
             EXPECT_EQ(game_options_index, 2u);
@@ -314,6 +318,22 @@ TEST_F(WatchDev, TheHarnessStepsOnceAndAcceptsOnlyAfterStepsAndADrawnFrame) {
         EXPECT_EQ(portWatchDropIsOpen(), 1);
         portXhairApply(0);
     }
+}
+
+TEST_F(WatchDev, TheHarnessAcceptOnTheDeviceRowStartsPressToAssign) {
+    watch_screen_index = WATCH_INDEX_CONTROL_OPTIONS;
+    setenv("QV_WATCHPAGE", "2,9,0,0,1,1", 1);
+    portWatchHarnessTick();
+    ASSERT_EQ(g_portWatchPage, PORTWATCH_CONTROLLER);
+    ASSERT_EQ(portWatchRowKind(PORTWATCH_CONTROLLER, 0), PWROW_DEVICE);
+    EXPECT_EQ(portInputAssignActive(), 0);
+    sPortWatchHarnessDraw = 1;
+    portWatchHarnessTick();
+    sPortWatchHarnessDraw = 0;
+    EXPECT_EQ(portInputAssignActive(), 0);
+    portWatchHarnessTick();
+    EXPECT_EQ(portInputAssignActive(), 1);
+    EXPECT_EQ(sounds(CAMERA_BEEP1_SFX), 1);
 }
 
 TEST_F(WatchDev, TheHarnessSwitchIsReadOnceAndBounded) {
