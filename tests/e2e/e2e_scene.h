@@ -60,6 +60,18 @@ struct E2eShot {
     void at(float x, float y, int out[3]) const {
         pixel((int)((x + 160.0f) * (float)w / 320.0f), (int)((120.0f - y) * (float)h / 240.0f), out);
     }
+    // The pixels of the box x0..x1-1, y0..y1-1 that pass the test.
+    int countIn(int x0, int y0, int x1, int y1, bool (*test)(const int c[3])) const {
+        int n = 0;
+        for (int y = y0; y < y1; y++) {
+            for (int x = x0; x < x1; x++) {
+                int c[3];
+                pixel(x, y, c);
+                n += test(c);
+            }
+        }
+        return n;
+    }
 };
 
 // How often what occurs in text (a log).

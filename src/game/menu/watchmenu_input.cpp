@@ -10,6 +10,7 @@
 #include "game/menu/menu_frontend.h"
 #include "game/menu/menu_handlers.h"
 #include "game/menu/playeropts.h"
+#include "game/menu/watchdev.h"
 #include "game/menu/watchmenu_needs.h"
 #include "game/player/inventory.h"
 #include "game/player/jarnwatch.h"
@@ -463,7 +464,7 @@ void watch_menu_input_tick(void) {
 // --- The confirm button ------------------------------------------------------------------------
 
 void watch_confirm_button_tick(void) {
-    if (sPortWatchAssignSwallow && !portInputAssignActive() && !held_(WATCH_MASK_CONFIRM)) sPortWatchAssignSwallow = 0;
+    portWatchAssignSwallowPoll();
     if (watch_screen_index == WATCH_INDEX_INVENTORY) return;
     if (!pressed(WATCH_MASK_CONFIRM)) return;
     s32 ate = sPortWatchAteClick;

@@ -7,7 +7,7 @@
 #include "game/menu/watchmenu_needs.h"
 #include "game/menu/watchmenu_state.h"
 #include "game/menu/watchrows_internal.h"
-#include "game/menu/watchrows_needs.h"
+#include "game/menu/watchdev.h"
 #include "game/player/jarnwatch.h"
 #include "game/player/player.h"
 #include "port_watch.h"
