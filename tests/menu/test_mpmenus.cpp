@@ -2,15 +2,23 @@
 // highlight, row actions, start and limits text; the arena grid, scenario
 // and team select; the per-player character, handicap and control style
 // menus, each player on their own fake pad.
+#include "input/virtual_pad.h"
 #include "menu/solo_fixture.h"
 #include "menu/text_fixture.h"
 
 #include "game/level/lvl.h"
+#include "game/menu/frontcursor.h"
+#include "game/menu/lang.h"
 #include "game/menu/mpmenus.h"
+#include "game/menu/mpmenus_needs.h"
 #include "game/menu/mpsetup.h"
 #include "game/player/player.h"
 #include "port_input.h"
+#include "port_input_settings.h"
+#include "port_paths.h"
 #include "random.h"
+
+#include <stdlib.h>
 
 #include <string>
 
@@ -41,6 +49,9 @@ s32 fakeStickY(s32 pad) { return pad >= 0 && pad < 4 ? gPads.stickY[pad] : 0; }
 s32 fakeControllers(void) { return gPads.controllers; }
 const MpMenuInput kFakeInput = {fakePressed, fakeHeld, fakeStickX, fakeStickY, fakeControllers};
 
+// A controller SDL types by its ids.
+const VirtualPadDesc kStylePad = {"Test Style Pad", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0x045e, 0x028e, 6, 15, 0};
+
 class MpMenus : public SoloMenuTest {
 protected:
     void SetUp() override {
@@ -58,6 +69,7 @@ protected:
     void TearDown() override {
         gamemode = savedGamemode_;
         g_ClockTimer = savedClock_;
+        portMpLobbyTestSetRoom(0, nullptr, 0);
         portMpMenusResetForTest();
         portMpSetupResetForTest();
         menu_update = maybe_prev_menu = -1;
@@ -219,6 +231,76 @@ TEST_F(MpMenus, HubDrawsValuesAndDimsLockedRows) {
         const s32 row = (t.y - 121) / 20;
         EXPECT_EQ(t.rgba, row == MPHUB_ROW_WEAPONS ? 0x00000070u : 0x000000FFu) << "row " << row;
     }
+}
+
+// The start tab's place on the hub: the ordinary tab outside a room, the
+// room's own label inside one, drawn down the folder's edge where the tab's
+// label goes, boxed when highlighted only while the room lets it be used.
+TEST_F(MpMenus, HubDrawsTheRoomsStartLabelInTheStartTabsPlace) {
+    players(2);
+    FixedWidthFonts fonts;
+    // Where the ordinary start tab puts a label of this text (rotated, on the
+    // tab's row).
+    auto tabPlace = [](const char *label) {
+        portMpLobbyTestSetRoom(0, nullptr, 0);
+        langStandinSetText(TAB_START_TEXT, label);
+        draw(constructor_menu0E_mpoptions);
+        langStandinSetText(0, nullptr);
+        for (const TextDrawCall &t : texts())
+            if (std::string(t.text) == label) return t;
+        ADD_FAILURE() << "no start tab drawn";
+        return TextDrawCall{};
+    };
+    auto startBoxes = [] {
+        s32 n = 0;
+        for (s32 i = 0; i < textDrawLogCount(); i++) {
+            const TextDrawCall *c = textDrawLogAt(i);
+            if (c->kind == 'R' && c->y == 51 && c->y2 == 117) n++;
+        }
+        return n;
+    };
+    struct Case {
+        const char *what;
+        s32 inRoom;
+        const char *label;
+        s32 enabled, highlighted;
+        u32 rgba;
+        s32 boxes;
+    } cases[] = {
+        {"the host with every member ready, highlighted", 1, "START\n", 1, 1, 0x000000FFu, 1},
+        {"a guest not yet ready", 1, "READY\n", 1, 0, 0x000000FFu, 0},
+        {"the host waiting for members, highlighted", 1, "START\n", 0, 1, 0x00000070u, 0},
+        {"a ready guest, highlighted", 1, "UNREADY\n", 1, 1, 0x000000FFu, 1},
+    };
+    for (const Case &c : cases) {
+        const TextDrawCall place = tabPlace(c.label);
+        langStandinSetText(TAB_START_TEXT, "TAB\n");
+        portMpLobbyTestSetRoom(c.inRoom, c.label, c.enabled);
+        tab_start_highlight = c.highlighted;
+        draw(constructor_menu0E_mpoptions);
+        tab_start_highlight = 0;
+        s32 found = 0;
+        for (const TextDrawCall &t : texts()) {
+            if (std::string(t.text) != c.label) continue;
+            found++;
+            EXPECT_EQ(t.x, place.x) << c.what;
+            EXPECT_EQ(t.y, place.y) << c.what;
+            EXPECT_EQ(t.rgba, c.rgba) << c.what;
+        }
+        EXPECT_EQ(found, 1) << c.what;
+        EXPECT_EQ(startBoxes(), c.boxes) << c.what;
+        EXPECT_FALSE(drawn("TAB\n")) << c.what << ": the ordinary tab drawn too";
+        langStandinSetText(0, nullptr);
+    }
+    // Outside a room the ordinary tab is back, whatever a room last offered.
+    portMpLobbyTestSetRoom(0, "START\n", 1);
+    langStandinSetText(TAB_START_TEXT, "TAB\n");
+    tab_start_highlight = 1;
+    draw(constructor_menu0E_mpoptions);
+    tab_start_highlight = 0;
+    EXPECT_TRUE(drawn("TAB\n"));
+    EXPECT_FALSE(drawn("START\n"));
+    EXPECT_EQ(startBoxes(), 1);
 }
 
 // --- Arena grid, scenario and team select ----------------------------------------------------
@@ -516,6 +598,62 @@ TEST_F(MpMenus, ControlStylesOfTwoPlayersAreCoupled) {
     // L or R leaves without further effect.
     tick(interface_menu11_mpcontrols, 2, BTN_R);
     EXPECT_EQ(maybe_prev_menu, MENU_MP_OPTIONS);
+}
+
+
+// The control style menu with the pad layer on virtual devices: player 1's
+// pad, when there is one, is in slot 0.
+class MpStyleStore : public MpMenus {
+protected:
+    void SetUp() override {
+        MpMenus::SetUp();
+        portRootTestSet((dir_ + "/").c_str());
+        setenv("QV_ALLOWANYPAD", "1", 1);
+        padTestUp();
+    }
+    void TearDown() override {
+        padTestDown();
+        unsetenv("QV_ALLOWANYPAD");
+        portRootTestSet(nullptr);
+        MpMenus::TearDown();
+    }
+};
+
+TEST_F(MpStyleStore, ConfirmedStylesAreStoredOnlyForDevicesWithAStyleOfTheirOwn) {
+    struct Case {
+        const char *what;
+        bool attached;
+        const char *style; // pad1_style before the menu
+        bool leaveByTrigger;
+        s32 stored; // slot 0's raw style afterwards
+    } cases[] = {
+        {"a pad with its own style", true, "1.1", false, 2},
+        {"a pad on automatic", true, "auto", false, -1},
+        {"keyboard and mouse", false, "1.1", false, 0},
+        {"a pad with its own style, left by the trigger", true, "1.1", true, 0},
+    };
+    for (const Case &c : cases) {
+        if (c.attached) {
+            ASSERT_GE(virtualPadAttach(kStylePad), 0) << SDL_GetError();
+        }
+        portInputInit();
+        portInputSetOption("pad1_style", c.style);
+        ASSERT_EQ(portInputSlotDevice(0), c.attached ? 1 : -1) << c.what;
+        ASSERT_EQ(portInputSlotDevice(1), -1) << c.what;
+        players(2);
+        quiet([] { init_menu11_mpcontrol(); });
+        controlstyle_player[0] = 2;
+        controlstyle_player[1] = 1;
+        tick(interface_menu11_mpcontrols, 0, BTN_A);
+        tick(interface_menu11_mpcontrols, 1, c.leaveByTrigger ? BTN_R : BTN_A);
+        EXPECT_EQ(maybe_prev_menu, MENU_MP_OPTIONS) << c.what;
+        EXPECT_EQ(portInputStyleRaw(0), c.stored) << c.what;
+        // The second player has no device: nothing lands in its slot.
+        EXPECT_EQ(portInputStyleRaw(1), -1) << c.what;
+        maybe_prev_menu = -1;
+        padTestDown();
+        padTestUp();
+    }
 }
 
 } // namespace

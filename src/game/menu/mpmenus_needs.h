@@ -17,3 +17,6 @@ s32 portMpLobbyStartPressed(void);
 // The room's start label ("START\n", "READY\n"...) and whether it is
 // enabled; null outside a room.
 const char *portMpLobbyStartLabel(s32 *enabled);
+// Tests only: the hub inside a room (active 1) whose start label is label,
+// enabled or not; active 0 puts it back outside any room.
+void portMpLobbyTestSetRoom(s32 active, const char *label, s32 enabled);
