@@ -9,6 +9,7 @@
 #include "testcart_bgx.h"
 #include "testcart_envrooms.h"
 #include "testcart_levels.h"
+#include "testcart_arena.h"
 #include "testcart_models.h"
 #include "testcart_watch.h"
 #include "testcart_wallet.h"
@@ -95,6 +96,7 @@ static void tcLmiscJ(TcBytes &out) { tcBankJapanese(out, 60); }
 static void tcLdamE(TcBytes &out) { tcBankNumbered(out, "DAM", 30, 0); }
 static void tcLdamJ(TcBytes &out) { tcBankJapanese(out, 30); }
 static void tcLtlvxbE(TcBytes &out) { tcBankNumbered(out, "TLVXB", 20, 0); }
+static void tcLrefE(TcBytes &out) { tcBankNumbered(out, "REF", TC_ARENA_BANK_SLOTS, 0); }
 
 // ---- briefings ----
 // 48 bytes of big-endian u16: four page texts, then ten objectives
@@ -177,7 +179,8 @@ const TcFile kTcFiles[] = {
     {"bg/bg_ref_all_p.seg", TC_STORE_RAW, tcLevelBgxBytes},
     {"Tbg_ref_all_p_stanZ", TC_STORE_1172, tcLevelDamStanBytes},
     {"UsetuprefZ", TC_STORE_1172, tcLevelRefSetupBytes},
-    {"Ump_setuprefZ", TC_STORE_1172, tcLevelRefSetupBytes},
+    {"Ump_setuprefZ", TC_STORE_1172, tcLevelArenaSetupBytes},
+    {"LrefE", TC_STORE_1172, tcLrefE},
     // The test level again as stages 44 (the armed start) and 47 (the intro
     // stage), with stage 33's floors and setups of start pads and intros.
     {"bg/bg_eld_all_p.seg", TC_STORE_RAW, tcLevelBgxBytes},
