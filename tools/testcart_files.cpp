@@ -174,8 +174,9 @@ const TcFile kTcFiles[] = {
     {"UsetupdamZ", TC_STORE_1172, tcLevelDamSetupBytes},
     {"Ump_setupdamZ", TC_STORE_1172, tcLevelDamSetupBytes},
     {"UsetuptestZ", TC_STORE_1172, tcLevelSetupBytes},
-    // The test level again as stage 31, with stage 33's floors and a setup of
-    // grenades among crates.
+    // The test level again as stage 31, with stage 33's floors, a solo setup
+    // of grenades among crates, a match's setup of the arena and the stage's
+    // text bank.
     {"bg/bg_ref_all_p.seg", TC_STORE_RAW, tcLevelBgxBytes},
     {"Tbg_ref_all_p_stanZ", TC_STORE_1172, tcLevelDamStanBytes},
     {"UsetuprefZ", TC_STORE_1172, tcLevelRefSetupBytes},
