@@ -32,7 +32,7 @@ double drawnShare(const E2eShot &shot, const int clear[3], int y0, int y1) {
 
 TEST_F(SwitchesRun, MatchLaunchWithASettingsFile) {
 #ifdef QV_TESTCART_PATH
-    // The console's rate keeps the drawing on the game's thread, so that a
+    // The console's rate, and the drawing on the game's thread, so that a
     // frame is one tick and one picture whatever the machine's load.
     e2eWriteFile(dir + "/qvmp.ini", E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI);
     std::filesystem::create_directories(dir + "/Data/MatchSettings");
@@ -46,6 +46,7 @@ TEST_F(SwitchesRun, MatchLaunchWithASettingsFile) {
     E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
                                {{"QV_FRAMES", "320"},
                                 {"QV_SHOT", "150"},
+                                {"QV_RENDERTHREAD", "0"},
                                 {"QV_FIXEDTICK", "1"},
                                 {"QV_MENU", "f,1"},
                                 {"QV_MP", "complex"},
