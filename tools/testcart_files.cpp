@@ -9,6 +9,7 @@
 #include "testcart_bgx.h"
 #include "testcart_envrooms.h"
 #include "testcart_levels.h"
+#include "testcart_arena.h"
 #include "testcart_models.h"
 #include "testcart_watch.h"
 #include "testcart_wallet.h"
@@ -95,6 +96,7 @@ static void tcLmiscJ(TcBytes &out) { tcBankJapanese(out, 60); }
 static void tcLdamE(TcBytes &out) { tcBankNumbered(out, "DAM", 30, 0); }
 static void tcLdamJ(TcBytes &out) { tcBankJapanese(out, 30); }
 static void tcLtlvxbE(TcBytes &out) { tcBankNumbered(out, "TLVXB", 20, 0); }
+static void tcLrefE(TcBytes &out) { tcBankNumbered(out, "REF", TC_ARENA_BANK_SLOTS, 0); }
 
 // ---- briefings ----
 // 48 bytes of big-endian u16: four page texts, then ten objectives
@@ -172,12 +174,14 @@ const TcFile kTcFiles[] = {
     {"UsetupdamZ", TC_STORE_1172, tcLevelDamSetupBytes},
     {"Ump_setupdamZ", TC_STORE_1172, tcLevelDamSetupBytes},
     {"UsetuptestZ", TC_STORE_1172, tcLevelSetupBytes},
-    // The test level again as stage 31, with stage 33's floors and a setup of
-    // grenades among crates.
+    // The test level again as stage 31, with stage 33's floors, a solo setup
+    // of grenades among crates, a match's setup of the arena and the stage's
+    // text bank.
     {"bg/bg_ref_all_p.seg", TC_STORE_RAW, tcLevelBgxBytes},
     {"Tbg_ref_all_p_stanZ", TC_STORE_1172, tcLevelDamStanBytes},
     {"UsetuprefZ", TC_STORE_1172, tcLevelRefSetupBytes},
-    {"Ump_setuprefZ", TC_STORE_1172, tcLevelRefSetupBytes},
+    {"Ump_setuprefZ", TC_STORE_1172, tcLevelArenaSetupBytes},
+    {"LrefE", TC_STORE_1172, tcLrefE},
     // The test level again as stages 44 (the armed start) and 47 (the intro
     // stage), with stage 33's floors and setups of start pads and intros.
     {"bg/bg_eld_all_p.seg", TC_STORE_RAW, tcLevelBgxBytes},

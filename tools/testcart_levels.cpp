@@ -2,6 +2,7 @@
 // the file formats: every field is written as the cartridge stores it and as
 // the game reads it once converted (see testcart_levels.h).
 #include "testcart_levels.h"
+#include "testcart_arena.h"
 #include "testcart_ai.h"
 
 #include <string.h>
@@ -1405,6 +1406,59 @@ TcLevelFile tcLevelRefSetup(void) {
 }
 
 void tcLevelRefSetupBytes(std::vector<uint8_t> &out) { out = tcLevelRefSetup().be; }
+
+static void tcIntroRecord(TcLevelWriter &w, uint32_t type, std::initializer_list<int32_t> words);
+
+// ---- stage 31 in a match: the arena ----
+// Spawn pads lie inside the first triangle of their tile, which is where the
+// intro accepts a start pad.
+
+const TcArenaPad kTcArenaPads[TC_ARENA_PADS] = {
+    {{{-95, TC_DAM_FLOOR_FILE, -170}, "p1a", 1}, {0, 1}},  // 0: room 1, facing room 2
+    {{{-50, TC_DAM_FLOOR_FILE, 450}, "p2a", 2}, {0, -1}},  // 1: room 2, facing room 1
+    {{{150, TC_DAM_FLOOR_FILE, 150}, "p1c", 1}, {0, -1}},  // 2: room 1's east strip, facing south
+    {{{-185, TC_DAM_FLOOR_FILE, -500}, "p3a", 3}, {0, 1}}, // 3: room 3, facing room 1
+    {{{0, TC_DAM_FLOOR_FILE, 0}, "p1a", 1}, {0, 1}},       // 4-11: the weapons
+    {{{-150, TC_DAM_FLOOR_FILE, 0}, "p1b", 1}, {0, 1}},
+    {{{0, TC_DAM_FLOOR_FILE, 350}, "p2a", 2}, {0, 1}},
+    {{{120, TC_DAM_FLOOR_FILE, 520}, "p2a", 2}, {0, 1}},
+    {{{0, TC_DAM_FLOOR_FILE, -400}, "p3a", 3}, {0, 1}},
+    {{{120, TC_DAM_FLOOR_FILE, -520}, "p3a", 3}, {0, 1}},
+    {{{150, TC_DAM_FLOOR_FILE, -100}, "p1c", 1}, {0, 1}},
+    {{{-150, TC_DAM_FLOOR_FILE, 150}, "p1b", 1}, {0, 1}},
+};
+
+TcLevelFile tcLevelArenaSetup(void) {
+    TcLevelWriter w;
+    uint32_t hdr[TCS_HEADER_WORDS];
+    TcDamPad pads[TC_ARENA_PADS];
+    for (int i = 0; i < TC_ARENA_PADS; i++) pads[i] = kTcArenaPads[i].pad;
+    uint32_t padName[TC_ARENA_PADS];
+    tcSetupPadsOnlyHead(w, hdr, pads, TC_ARENA_PADS, padName);
+
+    w.mark("intro");
+    w.patch32(hdr[TCS_INTRO], w.pos());
+    for (int i = 0; i < TC_ARENA_SPAWNS; i++) tcIntroRecord(w, 0, {i, 0}); // spawn, demo slot 0
+    tcSetupRecordHead(w, 0, 0, 9);                                          // end
+
+    w.mark("propdefs");
+    w.patch32(hdr[TCS_PROPDEFS], w.pos());
+    for (int slot = 0; slot < TC_ARENA_WEAPONS; slot++) tcRefWeapon(w, TC_ARENA_SPAWNS + slot, 240 + slot, -1);
+    tcSetupRecordHead(w, 0, 0, 48);
+
+    w.patch32(hdr[TCS_BOUNDPADS], w.pos());
+    w.zeros(68);
+    static const float upY[3] = {0, 1, 0};
+    w.patch32(hdr[TCS_PADS], w.pos());
+    for (int i = 0; i < TC_ARENA_PADS; i++) {
+        const float look[3] = {kTcArenaPads[i].look[0], 0, kTcArenaPads[i].look[1]};
+        tcDamPad(w, pads[i], upY, look, padName[i]);
+    }
+    w.zeros(44);
+    return w.finish();
+}
+
+void tcLevelArenaSetupBytes(std::vector<uint8_t> &out) { out = tcLevelArenaSetup().be; }
 
 // ---- stages 44 and 47: the armed start and the intro stage ----
 // Stage 33's floors and the test level at stage 57's level scale; the setup

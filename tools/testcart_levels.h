@@ -345,7 +345,7 @@ struct TcPickPlaced {
 extern const TcPickPlaced kTcPickPlaced[TC_PICK_OBJECTS];
 // ---- stage 31: grenades among crates (the test level again, stage 33's
 // floors, stage 57's level scale) ----
-// "UsetuprefZ" (and "Ump_setuprefZ"): pads and the propDefs stream below.
+// "UsetuprefZ" (solo; a match loads the arena of testcart_arena.h): pads and the propDefs stream below.
 TcLevelFile tcLevelRefSetup(void);
 #define TC_REF_STAGE 31
 enum TcRefRecord {

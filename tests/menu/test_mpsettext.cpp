@@ -3,6 +3,7 @@
 #include "menu/mpsetup_fixture.h"
 
 #include "game/menu/menudriver.h"
+#include "game/menu/mpmenus.h"
 #include "game/menu/mpsettext.h"
 #include "port_net.h"
 #include "port_net_lobby.h"
@@ -270,6 +271,37 @@ TEST_F(MpRecord, RandomArenaCarriesRowZeroAndTheDrawnStage) {
     EXPECT_EQ(word(rec, NETSTART_ARENA), 0);
     EXPECT_EQ(word(rec, NETSTART_STAGE), want);
     EXPECT_EQ(selected_stage, want);
+}
+
+// The options hub's start and the host's record draw the random arena
+// alike: the same stage from the same seed, the generator left in the same
+// state, and the same draws as the row-by-row rule computes them.
+TEST_F(MpRecord, TheHubAndTheRecordDrawTheSameRandomArena) {
+    match(2);
+    for (u32 seed : {1u, 77u, 4096u, 0x89ABCDEFu}) {
+        SCOPED_TRACE(seed);
+        randomSetSeed(seed);
+        u64 state = g_randomSeed;
+        s32 row;
+        do {
+            row = 1 + (s32)(randomGetNextFrom(&state) % 13u);
+        } while (!check_if_mp_stage_unlocked(row) || multi_stage_setups[row].stage_id < 0);
+
+        randomSetSeed(seed);
+        EXPECT_EQ(portMpDrawArenaStage(), multi_stage_setups[row].stage_id);
+        EXPECT_EQ(g_randomSeed, state);
+
+        randomSetSeed(seed);
+        EXPECT_EQ(mpHubArenaStage(0), multi_stage_setups[row].stage_id);
+        EXPECT_EQ(g_randomSeed, state);
+
+        randomSetSeed(seed);
+        MP_stage_selected = 0;
+        int n = 0;
+        std::vector<u8> rec = record(MENU_NETSTART_BUFFER_BYTES, &n);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(word(rec, NETSTART_STAGE), multi_stage_setups[row].stage_id);
+    }
 }
 
 TEST_F(MpRecord, ARolledSetTravelsAsTheCustomSet) {

@@ -162,21 +162,28 @@ static void mpHubBackToModeSelect(void) {
     setCursorPOSforMode(gamemode);
 }
 
+static bool mpArenaDrawable(s32 row) {
+    return check_if_mp_stage_unlocked(row) && multi_stage_setups[row].stage_id >= 0;
+}
+
+s32 portMpDrawArenaStage(void) {
+    bool any = false;
+    for (s32 r = 1; r < MP_ARENA_ROWS; r++) any = any || mpArenaDrawable(r);
+    if (!any) return -1;
+    for (;;) {
+        const s32 r = 1 + (s32)(randomGetNext() % (u32)(MP_ARENA_ROWS - 1));
+        if (mpArenaDrawable(r)) return multi_stage_setups[r].stage_id;
+    }
+}
+
 s32 mpHubArenaStage(s32 row) {
     if (!portMpSetupArenaOk(row)) row = 1;
     if (multi_stage_setups[row].stage_id >= 0) return multi_stage_setups[row].stage_id;
-    // The draws must stop: with no fixed arena available the first row plays.
-    bool any = false;
-    for (s32 r = 1; r <= 13; r++) any = any || (check_if_mp_stage_unlocked(r) && multi_stage_setups[r].stage_id >= 0);
-    if (!any) {
-        portConLogf("qv: mp: no arena available for the random arena\n");
-        return multi_stage_setups[1].stage_id;
-    }
-    s32 r;
-    do {
-        r = 1 + (s32)(randomGetNext() % 13u);
-    } while (!check_if_mp_stage_unlocked(r) || multi_stage_setups[r].stage_id < 0);
-    return multi_stage_setups[r].stage_id;
+    const s32 stage = portMpDrawArenaStage();
+    if (stage >= 0) return stage;
+    // With no fixed arena available the first row plays.
+    portConLogf("qv: mp: no arena available for the random arena\n");
+    return multi_stage_setups[1].stage_id;
 }
 
 void init_menu0E_mpoptions(void) {

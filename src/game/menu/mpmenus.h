@@ -34,8 +34,14 @@ s32 mpHubRowEnabled(s32 row);
 // into out (size bytes).
 void mpHubLimitsText(char *out, u32 size);
 // The stage a match on arena row `row` plays: the row's own, or for the
-// random arena the first available row drawn as 1 + (random mod 13).
+// random arena the first available row drawn as 1 + (random mod 13); the
+// first row's when none is available.
 s32 mpHubArenaStage(s32 row);
+// The random arena's draw that both the hub and the host's match record
+// make: rows 1 + (randomGetNext() mod 13) until one that is available and
+// names a stage; that row's stage. -1, drawing nothing, when no row could
+// ever be drawn (the draws would never end).
+s32 portMpDrawArenaStage(void);
 
 // --- Scenario and team select -------------------------------------------------------------
 extern s32 mp_scenario_highlighted; // 0 back tab, 1-8 scenario 0-7

@@ -5,13 +5,13 @@
 #include "game/level/lvl.h"
 #include "game/menu/menu_frontend.h"
 #include "game/menu/menudriver.h"
+#include "game/menu/mpmenus.h"
 #include "game/menu/mpsetup.h"
 #include "game/menu/mpweapons.h"
 #include "port_console.h"
 #include "port_net_lobby.h"
 #include "port_profiles.h"
 #include "port_settings.h"
-#include "random.h"
 
 #include <stdarg.h>
 #include <stddef.h>
@@ -286,13 +286,7 @@ static bool stageKnown(s32 stage) {
 static s32 resolveArenaStage(void) {
     const s32 row = portMpSetupArenaOk(MP_stage_selected) ? MP_stage_selected : 0;
     if (multi_stage_setups[row].stage_id >= 0) return multi_stage_setups[row].stage_id;
-    bool any = false;
-    for (s32 r = 1; r < MP_ARENA_ROWS; r++) any = any || check_if_mp_stage_unlocked(r);
-    if (!any) return -1; // no row could ever be drawn
-    for (;;) {
-        const s32 r = 1 + (s32)(randomGetNext() % (MP_ARENA_ROWS - 1));
-        if (check_if_mp_stage_unlocked(r)) return multi_stage_setups[r].stage_id;
-    }
+    return portMpDrawArenaStage(); // -1: no row could ever be drawn
 }
 
 int portNetMatchCapture(void *out, int cap) {

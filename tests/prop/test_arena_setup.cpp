@@ -1,0 +1,138 @@
+// Stage 31 of the test cartridge in a match, the arena: its match setup
+// holds four spawn pads apart and a weapon record for every slot of the
+// match's weapon set; the solo setup keeps its crates; the stage's text bank
+// comes with either.
+#include "level/level_fixture.h"
+
+#include "game/level/lvl.h"
+#include "game/menu/lang.h"
+#include "game/player/jarnintro.h"
+#include "game/prop/initobjects.h"
+#include "game/prop/prop.h"
+#include "game/prop/setup.h"
+#include "game/prop/setup_internal.h"
+#include "game/prop/setup_standins.h"
+#include "game/prop/setupfile.h"
+
+#include "../../tools/testcart_arena.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+class ArenaSetup : public LevelTest {
+  protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        setupResetSwitches();
+    }
+    void TearDown() override {
+        mpWeaponSetSlotStandinSet(0, nullptr);
+        lastmpweaponnum = -1;
+        setupResetSwitches();
+        LevelTest::TearDown();
+    }
+    // Loads stage 31; what the load wrote to stderr and stdout together.
+    std::string load31(int players) {
+        std::string err;
+        std::string out = captured(1, [&] { err = captured(2, [&] { load(TC_ARENA_STAGE, players); }); });
+        return err + out;
+    }
+};
+
+bool has(const std::string &log, const std::string &line) {
+    return log.find(line) != std::string::npos;
+}
+
+// The table itself: every two spawns lie apart, each inside its own tile's
+// room, and every room a player can stand in has one.
+TEST(ArenaPads, SpawnsLieApartOneToARoom) {
+    std::set<std::string> tiles;
+    for (int i = 0; i < TC_ARENA_SPAWNS; i++) {
+        tiles.insert(kTcArenaPads[i].pad.name);
+        for (int j = i + 1; j < TC_ARENA_SPAWNS; j++) {
+            const float dx = kTcArenaPads[i].pad.pos[0] - kTcArenaPads[j].pad.pos[0];
+            const float dz = kTcArenaPads[i].pad.pos[2] - kTcArenaPads[j].pad.pos[2];
+            EXPECT_GE(sqrtf(dx * dx + dz * dz), TC_ARENA_SPAWN_APART) << i << " and " << j;
+        }
+    }
+    EXPECT_EQ(tiles.size(), (size_t)TC_ARENA_SPAWNS);
+    std::set<int> rooms;
+    for (int i = 0; i < TC_ARENA_SPAWNS; i++) rooms.insert(kTcArenaPads[i].pad.room);
+    EXPECT_EQ(rooms, (std::set<int>{1, 2, 3}));
+}
+
+// Two players: the match setup, its four spawn pads all accepted, the two
+// players on different pads, one weapon of the set's slot on each weapon
+// pad (the slot's item and model), and the stage's texts.
+TEST_F(ArenaSetup, AMatchLoadsTheArena) {
+    LEVEL_NEEDS_TEST_CART();
+    const MpWeaponSlot pistol = {4, PROP_MODEL_SIDEARM, 1.0f, 1};
+    for (int slot = 0; slot < TC_ARENA_WEAPONS; slot++) mpWeaponSetSlotStandinSet(slot, &pistol);
+    const std::string log = load31(2);
+    EXPECT_TRUE(has(log, "setup Ump_setuprefZ")) << log;
+    for (int i = 0; i < TC_ARENA_SPAWNS; i++) {
+        char line[64];
+        snprintf(line, sizeof line, "qv: startpad %d = pad %d (%s) stanroom=%d ", i, i, kTcArenaPads[i].pad.name,
+                 kTcArenaPads[i].pad.room);
+        const size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+        EXPECT_EQ(log.substr(at, log.find('\n', at) - at).find("EXCLUDED"), std::string::npos);
+    }
+    EXPECT_EQ(startpadcount, TC_ARENA_SPAWNS);
+    for (int i = 0; i < TC_ARENA_SPAWNS; i++) {
+        ASSERT_NE(g_Startpad[i], nullptr);
+        EXPECT_NEAR(g_Startpad[i]->pos.x, TC_REF_WORLD(kTcArenaPads[i].pad.pos[0]), 0.05f) << i;
+        EXPECT_NEAR(g_Startpad[i]->pos.z, TC_REF_WORLD(kTcArenaPads[i].pad.pos[2]), 0.05f) << i;
+    }
+    int spawn[2] = {-1, -1};
+    for (int p = 0; p < 2; p++) {
+        char head[32];
+        snprintf(head, sizeof head, "qv: mp spawn p%d startpad=", p);
+        const size_t at = log.find(head);
+        ASSERT_NE(at, std::string::npos) << head << "\n" << log;
+        spawn[p] = atoi(log.c_str() + at + strlen(head));
+    }
+    EXPECT_NE(spawn[0], spawn[1]) << log;
+
+    for (int slot = 0; slot < TC_ARENA_WEAPONS; slot++) {
+        SCOPED_TRACE(slot);
+        const TcDamPad &pad = kTcArenaPads[TC_ARENA_SPAWNS + slot].pad;
+        WeaponObjRecord *w = (WeaponObjRecord *)setupCommandGetObject(TC_ARENA_STAGE, slot);
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(w->base.prop, nullptr) << log;
+        EXPECT_EQ(w->base.prop->type, PROP_TYPE_WEAPON);
+        EXPECT_EQ(w->weaponnum, pistol.item);
+        EXPECT_EQ(w->base.prop->rooms[0], pad.room);
+        EXPECT_NEAR(w->base.prop->pos.x, TC_REF_WORLD(pad.pos[0]), 0.05f);
+        EXPECT_NEAR(w->base.prop->pos.z, TC_REF_WORLD(pad.pos[2]), 0.05f);
+    }
+    EXPECT_EQ(setupCommandGetObject(TC_ARENA_STAGE, TC_ARENA_WEAPONS), nullptr);
+    EXPECT_STREQ(langGet(TC_ARENA_BANK * 1024 + 3), "REF 3\n");
+}
+
+// A weapon set whose slots name nothing places no weapon; one player still
+// loads the crates of the solo setup.
+TEST_F(ArenaSetup, EmptySlotsPlaceNothingAndSoloKeepsTheCrates) {
+    LEVEL_NEEDS_TEST_CART();
+    std::string log = load31(2);
+    for (int slot = 0; slot < TC_ARENA_WEAPONS; slot++) {
+        ObjectRecord *w = setupCommandGetObject(TC_ARENA_STAGE, slot);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->prop, nullptr) << slot;
+    }
+    log = load31(1);
+    EXPECT_TRUE(has(log, "setup UsetuprefZ ")) << log;
+    ObjectRecord *crate = setupCommandGetObject(TC_REF_STAGE, TC_REF_CRATE);
+    ASSERT_NE(crate, nullptr);
+    EXPECT_NE(crate->prop, nullptr);
+    EXPECT_STREQ(langGet(TC_ARENA_BANK * 1024), "REF 0\n");
+}
+
+} // namespace
