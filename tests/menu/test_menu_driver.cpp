@@ -440,6 +440,7 @@ TEST_F(MenuDriver, TheFullCastRollsEndGivesTheMusicToTheMissionSelect) {
     EXPECT_EQ(calls("musicTrack1Play"), 1) << "the track starts once";
     full_actor_intro = 0;
     intro_character_index = 0;
+    g_SndStandinLastSequence = -1;
 }
 
 }  // namespace
