@@ -158,13 +158,11 @@ TEST_F(AiListsRandom, WatchLoopIdleByte) {
         update(a);
         nextRandomByte(byte);
         const std::string trail = update(a);
-        if (byte <= 1) {
-            EXPECT_EQ(trail.substr(0, 1), "3") << trail;
-            EXPECT_EQ(a->aireturnlist, 2);
-        } else {
-            EXPECT_EQ(trail, "");
-            EXPECT_TRUE(on(a, 2));
-        }
+        // List 3 plays one and returns to list 2, which waits again.
+        EXPECT_EQ(trail, byte <= 1 ? "3 ret 2" : "");
+        EXPECT_TRUE(on(a, 2));
+        EXPECT_EQ(a->aioffset, afterYield(2, 0));
+        EXPECT_EQ(a->aireturnlist, byte <= 1 ? 2 : -1);
     }
 }
 
