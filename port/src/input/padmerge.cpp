@@ -185,12 +185,12 @@ static int sMpTurn[PAD_SLOTS];
 
 // QV_SKIPINTRO: A held for two ticks in every 40 from tick 80 to tick 480
 // (the legal screen, the logos and the intro take them until the file
-// select, where the last chooses the folder under the cursor), and a picture 30 ticks
-// after each press, when the screen it led to has settled. Ticks, not polls:
-// polls follow the wall clock, so on a slow machine many of them fall within
-// one tick and the presses would pass screens by unseen. Every tick is
-// preceded by at least one poll, so each press and each release reaches the
-// game.
+// select, where the last chooses the folder under the cursor), and a picture
+// 30 ticks after each press, when the screen it led to has settled. Ticks,
+// not polls: polls follow the wall clock, so on a slow machine many of them
+// fall within one tick and the presses would pass screens by unseen. Every
+// tick is preceded by at least one poll, so each press and each release
+// reaches the game.
 #define SKIPINTRO_FIRST 61u
 #define SKIPINTRO_LAST 481u
 #define SKIPINTRO_PERIOD 40u
