@@ -22,6 +22,9 @@ void joyPoll(void);
 void joyCheckStatusThreadSafe(void);
 // Hands the samples gathered since the last tick to the game; once per tick.
 void joyConsumeSamplesWrapper(void);
+// How many ticks have taken their samples since start: the test drivers that
+// must land on the same screens at any speed count these, not polls.
+unsigned int portJoyTicksConsumed(void);
 // A pad's held buttons (masked) and stick deflections in this tick's sample;
 // pads without a device read as neutral.
 unsigned short joyGetButtons(int pad, unsigned short mask);

@@ -5,6 +5,7 @@
 // angles in 1/256 turns, chasing refused, teleports (pad 9000, bound pads,
 // the player's collision record), hits, grenades, item drops, clones and
 // AI_TRYGiveMeItem under the enemy-rockets cheat.
+#include "chr/ai_chr_fixture.h"
 #include "chr/ai_setup_fixture.h"
 #include "level/level_fixture.h"
 
@@ -46,21 +47,7 @@ namespace {
 #define HI(v) (u8)((v) >> 8)
 #define LO(v) (u8)((v)&0xFF)
 // The label every conditional command of these tests jumps to.
-#define L 9
-
-// Runs one command on a chr: the list is the command, a yield, label L and a
-// yield; true when the command was taken (the call ended at the second yield).
-struct OneCommand {
-    std::vector<u8> list;
-    bool run(ChrRecord *chr, const std::vector<u8> &cmd) {
-        list = cmd;
-        list.insert(list.end(), {AI_Yield, AI_Label, L, AI_Yield, AI_EndList});
-        chr->ailist = (AIRecord *)list.data();
-        chr->aioffset = 0;
-        ai(chr, AI_KIND_CHR);
-        return chr->aioffset == cmd.size() + 4;
-    }
-};
+#define L AI_ONE_LABEL
 
 // Five fake chrs (7 to 11), found as background records by number.
 class AiChrCmds : public ::testing::Test {
@@ -338,44 +325,7 @@ TEST_F(AiChrCmds, GrenadeChance) {
     }
 }
 
-// ---- on stage 33 -------------------------------------------------------------------------
-
-class AiChrWorld : public LevelTest {
-  protected:
-    void SetUp() override {
-        LevelTest::SetUp();
-        savedSeen = g_SeenJarnRecentlyGuardCount;
-        effectsStandinsResetForTest();
-    }
-    void TearDown() override {
-        g_SeenJarnRecentlyGuardCount = savedSeen;
-        effectsStandinsResetForTest();
-        cheatDisableAllCheats();
-        LevelTest::TearDown();
-    }
-    void load33() {
-        std::string err;
-        captured(1, [&] { err = captured(2, [&] { load(33, 1); }); });
-        a = guard(TC_DAM_GUARD_A);
-        b = guard(TC_DAM_GUARD_B);
-    }
-    static ChrRecord *guard(int index) {
-        GuardRecord *g = (GuardRecord *)setupGetPtrToCommandByIndex(index);
-        return g ? g->Data : nullptr;
-    }
-    bool run(ChrRecord *chr, const std::vector<u8> &cmd) {
-        bool taken = false;
-        captured(1, [&] { captured(2, [&] { taken = one.run(chr, cmd); }); });
-        return taken;
-    }
-    static s32 heldItem(ChrRecord *chr, s32 hand) {
-        PropRecord *p = chrGetEquippedWeaponProp(chr, hand);
-        return p && p->weapon ? ((WeaponObjRecord *)p->weapon)->weaponnum : -1;
-    }
-    ChrRecord *a = nullptr, *b = nullptr;
-    OneCommand one;
-    s32 savedSeen = 0;
-};
+// ---- on stage 33 (the fixture: chr/ai_chr_fixture.h) ----------------------------------------
 
 // Distances are decimetres x 10 and angles 1/256 turns x 2 pi, compared
 // strictly; a chr that does not exist is at distance 0.

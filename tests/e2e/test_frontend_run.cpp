@@ -1,16 +1,21 @@
 // The front end from boot in a fresh program folder (no Data/Saves): the
 // legal screen's save check writes the first save, the intro is skipped by
-// the pad's A presses (QV_SKIPINTRO: every 40 polls from poll 80), the file
-// select opens and a press chooses the folder under the cursor. 650 frames,
-// one tick a frame.
+// the pad's A presses (QV_SKIPINTRO: two ticks of A in every 40 from tick 80
+// to tick 480, and a picture 30 ticks after each press), the file select
+// opens, a press chooses the folder under the cursor and the mode select
+// shows it open. One tick a frame; the presses and pictures count ticks, so
+// they fall on the same screens at any speed. 800 frames: the last picture
+// comes at tick 510, and a loaded machine runs fewer ticks than frames.
 #include <gtest/gtest.h>
 
+#include "e2e/e2e_scene.h"
 #include "e2e/e2e_util.h"
 
 #include "game/files/savefile.h"
 #include "port_eeprom.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -29,11 +34,61 @@ bool recordChecks(const unsigned char *rec, int len) {
     return stored[0] == sum[0] && stored[1] == sum[1];
 }
 
-TEST_F(FrontEndRun, BootSavesThenPressesOnTheFileSelect) {
+// Luminance of the pixel at (x, y) of the 440 x 330 front-end screen.
+int lum(const E2eShot &s, int x, int y) {
+    int c[3];
+    s.pixel(x * s.w / 440, y * s.h / 330, c);
+    return (c[0] + c[1] + c[2]) / 3;
+}
+
+// True when the pixel at (x, y) of the 440 x 330 screen is the cartridge's
+// folder cover colour (0x8A6A3C, brown).
+bool isCover(const E2eShot &s, int x, int y) {
+    int c[3];
+    s.pixel(x * s.w / 440, y * s.h / 330, c);
+    return abs(c[0] - 0x8A) <= 12 && abs(c[1] - 0x6A) <= 12 && abs(c[2] - 0x3C) <= 12;
+}
+
+// The file select: the copy and erase labels in white around y 285, the
+// desk backdrop's rows growing lighter downwards at the left edge, where no
+// folder lies, and the four closed folders' covers (a point of each below
+// and right of the switch quads).
+bool looksLikeFileSelect(const E2eShot &s) {
+    static const int kCovers[4][2] = {{180, 154}, {373, 154}, {114, 226}, {307, 226}};
+    for (const auto &p : kCovers) {
+        if (!isCover(s, p[0], p[1])) return false;
+    }
+    int white = 0;
+    for (int y = 276; y <= 294; y++) {
+        for (int x = 240; x <= 430; x++) {
+            int c[3];
+            s.pixel(x * s.w / 440, y * s.h / 330, c);
+            if (c[0] > 200 && c[1] > 200 && c[2] > 200) white++;
+        }
+    }
+    const int top = lum(s, 10, 30), bottom = lum(s, 10, 300);
+    return white >= 10 && bottom > top && bottom < 90;
+}
+
+// The mode select: the open folder close up fills the bottom of the screen,
+// its cover brown below the switch quads.
+bool looksLikeOpenFolder(const E2eShot &s) {
+    if (!isCover(s, 300, 290)) return false;
+    int lit = 0, all = 0;
+    for (int y = 250; y <= 320; y += 4) {
+        for (int x = 60; x <= 380; x += 4) {
+            all++;
+            if (lum(s, x, y) > 8) lit++;
+        }
+    }
+    return lit * 10 >= all * 8;
+}
+
+TEST_F(FrontEndRun, BootSavesThenOpensTheChosenFolder) {
     ASSERT_FALSE(e2eFileExists(dir + "/Data/Saves/eeprom.bin"));
-    // One tick a frame, so the presses fall on the same screens whatever the
-    // machine's load.
-    E2eEnv env = {{"QV_SKIPINTRO", "1"}, {"QV_DUMP_JARN", "1"}, {"QV_FIXEDTICK", "1"}, {"QV_FRAMES", "650"}};
+    // One tick a frame, so the screens' timers count the same ticks as the
+    // presses.
+    E2eEnv env = {{"QV_SKIPINTRO", "1"}, {"QV_DUMP_JARN", "1"}, {"QV_FIXEDTICK", "1"}, {"QV_FRAMES", "800"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -61,6 +116,28 @@ TEST_F(FrontEndRun, BootSavesThenPressesOnTheFileSelect) {
     // The cursor's and the folders' diagnostic lines.
     EXPECT_NE(o.find("cursor: raw="), std::string::npos) << o;
     EXPECT_NE(o.find("qv: folderhit n/ch/cv/r/l/d/u/icon 0.00"), std::string::npos) << o;
+
+    // The pictures the presses asked for (no others: QV_SHOT is not set), in
+    // the order the program wrote them: one of the file select, and a later
+    // one of the open folder.
+    EXPECT_EQ(e2eLinesWith(o, "qv: skipintro: picture at tick ").size(), 11u) << o;
+    int fileSelect = -1, openFolder = -1;
+    for (const std::string &line : e2eLinesWith(o, "gfx: wrote shot_")) {
+        int frame = 0;
+        if (sscanf(line.c_str() + line.find("shot_"), "shot_%d.bmp", &frame) != 1) continue;
+        char name[32];
+        snprintf(name, sizeof name, "/shot_%05d.bmp", frame);
+        const E2eShot shot(e2eReadFile(dir + name));
+        if (!shot.ok()) continue;
+        if (fileSelect < 0 && looksLikeFileSelect(shot)) {
+            fileSelect = frame;
+        } else if (fileSelect >= 0 && looksLikeOpenFolder(shot)) {
+            openFolder = frame;
+            break;
+        }
+    }
+    EXPECT_GT(fileSelect, 0) << "no picture of the file select\n" << o;
+    EXPECT_GT(openFolder, fileSelect) << "no later picture of the open folder\n" << o;
 }
 
 } // namespace

@@ -14,10 +14,12 @@
 #include "game/menu/menu_frontend.h"
 #include "game/menu/menu_handlers.h"
 #include "game/menu/menudriver.h"
+#include "game/player/jarncamera.h"
 #include "port_net.h"
 #include "port_overlay.h"
 #include "port_eeprom.h"
 #include "port_settings.h"
+#include "snd.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -413,6 +415,32 @@ TEST_F(MenuDriver, BootResetsTheFrontEnd) {
     EXPECT_EQ(is_first_time_on_legal_screen, 1);
     EXPECT_EQ(slider_K42_mode_health, 1.0f);
     EXPECT_EQ(cast_model, nullptr);
+}
+
+// After the credits the title stage comes back with the front-end music not
+// yet started; the full cast roll plays the intro music over it, and its end
+// hands over to the mission select, whose entry starts track 23 once.
+TEST_F(MenuDriver, TheFullCastRollsEndGivesTheMusicToTheMissionSelect) {
+    maybe_is_in_menu = 0;
+    init_menus_or_reset();
+    EXPECT_EQ(maybe_is_in_menu, 1);
+    at(MENU_DISPLAY_CAST);
+    full_actor_intro = 1;
+    intro_character_index = 7;
+    g_portCreditsSkipParade = 1; // START skipped the credits: the roll ends at once
+    g_SndStandinLastSequence = -1;
+    tick(0);
+    EXPECT_EQ(menu_update, MENU_MISSION_SELECT);
+    EXPECT_EQ(g_portCreditsSkipParade, 0);
+    EXPECT_EQ(g_SndStandinLastSequence, -1) << "nothing played before the mission select";
+    ticks(5, 1);
+    EXPECT_EQ(current_menu, MENU_MISSION_SELECT);
+    EXPECT_EQ(g_SndStandinLastSequence, 23);
+    EXPECT_EQ(maybe_is_in_menu, 0);
+    EXPECT_EQ(calls("musicTrack1Play"), 1) << "the track starts once";
+    full_actor_intro = 0;
+    intro_character_index = 0;
+    g_SndStandinLastSequence = -1;
 }
 
 }  // namespace

@@ -363,6 +363,10 @@ void joyConsumeSamples(contdata *ring) {
     }
 }
 
+unsigned int portJoyTicksConsumed(void) {
+    return sConsumeCalls;
+}
+
 void joyConsumeSamplesWrapper(void) {
     portInputMouseTickConsume();
     portReturnStartTickConsume();

@@ -10,6 +10,7 @@
 #include "port_input.h"
 #include "port_input_settings.h"
 #include "port_net.h"
+#include "gfx/gfx_sdl2.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -182,6 +183,33 @@ static int sDriveMode = -999, sMpDrive = -1, sSkipIntro = -1;
 static u32 sMpRand = 0x12345678;
 static int sMpTurn[PAD_SLOTS];
 
+// QV_SKIPINTRO: A held for two ticks in every 40 from tick 80 to tick 480
+// (the legal screen, the logos and the intro take them until the file
+// select, where the last chooses the folder under the cursor), and a picture
+// 30 ticks after each press, when the screen it led to has settled. Ticks,
+// not polls: polls follow the wall clock, so on a slow machine many of them
+// fall within one tick and the presses would pass screens by unseen. Every
+// tick is preceded by at least one poll, so each press and each release
+// reaches the game.
+#define SKIPINTRO_FIRST 61u
+#define SKIPINTRO_LAST 481u
+#define SKIPINTRO_PERIOD 40u
+#define SKIPINTRO_SHOT_AFTER 30u
+static u32 sSkipIntroShotTick;
+
+static void skipIntroDriver(OSContPad *pad) {
+    const u32 t = portJoyTicksConsumed();
+    if (t >= SKIPINTRO_FIRST && t <= SKIPINTRO_LAST && t % SKIPINTRO_PERIOD <= 1) pad->button |= A_BUTTON;
+    const u32 pressed = t - SKIPINTRO_SHOT_AFTER;
+    if (t >= SKIPINTRO_SHOT_AFTER && pressed >= SKIPINTRO_FIRST && pressed <= SKIPINTRO_LAST &&
+        pressed % SKIPINTRO_PERIOD == 0 && t != sSkipIntroShotTick) {
+        // One picture per tick, however many polls the tick takes.
+        sSkipIntroShotTick = t;
+        qv_shot_force = 1;
+        portConLogf("qv: skipintro: picture at tick %u\n", t);
+    }
+}
+
 static void testDrivers(int idx, OSContPad *pad) {
     u32 k = sMergeCount[idx]++;
     if (envOnCached("QV_MPDRIVE", &sMpDrive)) {
@@ -214,8 +242,7 @@ static void testDrivers(int idx, OSContPad *pad) {
             if (k % 300 < 40) pad->stick_x = 35;
         }
     }
-    if (idx == 0 && envOnCached("QV_SKIPINTRO", &sSkipIntro) && k >= 61 && k <= 899 && (k % 40 == 0 || k % 40 == 1))
-        pad->button |= A_BUTTON;
+    if (idx == 0 && envOnCached("QV_SKIPINTRO", &sSkipIntro)) skipIntroDriver(pad);
     // The level's walk-to-point harness steers player 1.
     if (idx == 0 && g_PortGotoActive) {
         pad->stick_x = (s8)g_PortGotoStickX;
@@ -628,6 +655,7 @@ void portInputPadMergeTestReset(void) {
     sRecheckSet = false;
     sDriveMode = -999;
     sMpDrive = sSkipIntro = -1;
+    sSkipIntroShotTick = 0;
     inputChordReset();
     inputSlotChordsReset();
     inputP1DeviceCheckTestReset();
