@@ -297,8 +297,10 @@ static void harnessAccept(void) {
 void portWatchHarnessTick(void) {
     if (sHarness.parsed < 0) harnessRead();
     if (sHarness.parsed == 0) return;
-    if (sHarness.findAdapter) harnessFindAdapter();
+    // The tab first: entering the control-options tab puts the player's own
+    // device on it, which the adapter search then steps away from.
     if (sHarness.tab >= 0 && sHarness.tab < HARNESS_TABS) portWatchGotoPage(sHarness.tab);
+    if (sHarness.findAdapter) harnessFindAdapter();
     if (watch_screen_index == WATCH_INDEX_CONTROL_OPTIONS || watch_screen_index == WATCH_INDEX_GAME_OPTIONS) {
         if (sHarness.sub >= 0 && sHarness.sub < PORTWATCH_PAGES && g_portWatchPage != sHarness.sub) {
             g_portWatchPage = sHarness.sub;
