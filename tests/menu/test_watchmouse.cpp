@@ -585,4 +585,45 @@ TEST_F(WatchMouse, TheDiagnosticSwitchPrintsThePointerEverySixtiethFrame) {
     EXPECT_NE(err.find("qv: watchmouse: fovy 60.00"), std::string::npos);
 }
 
+TEST_F(WatchMouse, RowClicksPickPlayerOptionValuesAndTheWheelWrapsThem) {
+    watch_screen_index = WATCH_INDEX_GAME_OPTIONS;
+    // The first player-option row of page 0 (slot 0, y 80).
+    ASSERT_EQ(portWatchRowKind(PORTWATCH_GENERAL, 0), PWROW_PLAYEROPT);
+    const s32 option = portWatchRowPlayerOption(PORTWATCH_GENERAL, 0);
+    ASSERT_GE(option, 0);
+    u32 *value = &game_options_entries[option].current_value;
+    const bool three = game_options_entries[option].text[3] != 0;
+    const f32 split = portWatchValueSplitX(PORTWATCH_GENERAL, 0);
+    const int right = (int)fmaxf(split, three ? 247.0f : 225.0f) + 5;
+    ASSERT_LE(right, 305);
+    *value = 0;
+    showAt(right, 80);
+    EXPECT_EQ(game_options_index, 2u);
+    watch_item_is_actively_selected = 1;
+    tick(right, 80, 1);
+    EXPECT_EQ(*value, three ? 2u : 1u);
+    EXPECT_EQ(watch_item_is_actively_selected, 0) << "a value click leaves edit mode";
+    EXPECT_EQ(sPortWatchAteClick, 1);
+    // In edit mode the wheel steps the value round its values.
+    watch_item_is_actively_selected = 1;
+    tick(right, 80, 0, 0, 1);
+    EXPECT_EQ(*value, 0u) << "past the last value to the first";
+    tick(right, 80, 0, 0, -1);
+    EXPECT_EQ(*value, three ? 2u : 1u);
+    // Left of the value area outside edit mode the click is the confirm's.
+    watch_item_is_actively_selected = 0;
+    sPortWatchAteClick = 0;
+    tick(70, 80, 1);
+    EXPECT_EQ(sPortWatchAteClick, 0);
+    // A sub-page row takes its click and leaves edit mode.
+    s32 sub = -1;
+    for (s32 r = 0; r < portWatchPageRows(PORTWATCH_GENERAL) && sub < 0; r++)
+        if (portWatchRowKind(PORTWATCH_GENERAL, r) == PWROW_SUBSCREEN) sub = r;
+    ASSERT_GE(sub, 0);
+    watch_item_is_actively_selected = 1;
+    tick(290, 80 + 15 * sub, 1);
+    EXPECT_EQ(sPortWatchAteClick, 1);
+    EXPECT_EQ(watch_item_is_actively_selected, 0);
+}
+
 }  // namespace
