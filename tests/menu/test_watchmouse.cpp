@@ -1,7 +1,8 @@
 // The mouse on the open solo watch, driven by a fake pointer and a fake pad:
 // opening, showing and hiding the pointer, the drop log's pace, tab clicks,
-// slider drags and the wheel, drop-down arming, the highlight a still
-// pointer leaves alone, and the wheel test switch.
+// slider drags and the wheel, drop-down arming, row clicks, the highlight a
+// still pointer leaves alone, the inventory list, the abort dialog, the
+// swallowing states, the wheel test switch and the diagnostic print.
 #include "player/items_fixture.h"
 
 #include "game/menu/menu.h"
@@ -207,9 +208,13 @@ TEST_F(WatchMouse, OpeningCentresTheHiddenPointerAndSwallowsThePendingClick) {
     EXPECT_EQ(gM.wheel, 0);
     EXPECT_EQ(watch_screen_index, (u32)WATCH_INDEX_MISSION_STATUS) << "the opening click chose a tab";
     EXPECT_EQ(g_portWatchMouseOpen, 1);
-    // A still pointer stays hidden; the first movement shows it.
+    // A still pointer stays hidden, even when the warp's own motion is
+    // reported; the first movement shows it.
     tick(160, 120);
     EXPECT_EQ(sPortWatchCursorShown, 0);
+    gM.moved = 1;
+    portWatchMouseTick();
+    EXPECT_EQ(sPortWatchCursorShown, 0) << "the warp's echo showed the pointer";
     tick(170, 125);
     EXPECT_EQ(sPortWatchCursorShown, 1);
     EXPECT_FLOAT_EQ(sPortWatchMouseX, 170.0f);

@@ -119,6 +119,9 @@ static s32 sPortWatchDbg = -1;
 static s32 sDropSeen = -1, sDropMoved = 0;
 // QV_WATCHWHEEL: parsed (-1 not yet), notches, call number, calls so far.
 static s32 sWheelParsed = -1, sWheelNotches = 0, sWheelCall = 0, sWheelCalls = 0;
+// The pointer as last read: a motion report that leaves it there (the echo
+// of the opening warp) is no movement.
+static s32 sLastRawX = 160, sLastRawY = 120;
 // The global timer at the last pointer-dropped line (none yet).
 static s32 sDropLogged = 0, sDropLogAt = 0;
 static s32 sDrawFrames = 0;
@@ -146,6 +149,8 @@ void portWatchMouseResetForTest(void) {
     sWheelNotches = sWheelCall = sWheelCalls = 0;
     sDropLogged = sDropLogAt = 0;
     sDrawFrames = 0;
+    sLastRawX = 160;
+    sLastRawY = 120;
     g_portWatchMouseOpen = 0;
 }
 
@@ -617,6 +622,9 @@ void portWatchMouseTick(void) {
     int ix = 160, iy = 120, moved = 0;
     if (!sIn->pos(&ix, &iy, &moved)) return;
     g_portWatchMouseOpen = 1;
+    if (moved && ix == sLastRawX && iy == sLastRawY) moved = 0;
+    sLastRawX = ix;
+    sLastRawY = iy;
     // 2.
     if (portInputAssignActive() || sPortWatchAssignSwallow) {
         sIn->clickPressed();
@@ -651,6 +659,8 @@ void portWatchMouseTick(void) {
         ix = 160;
         iy = 120;
         sIn->pos(&ix, &iy, &m);
+        sLastRawX = ix;
+        sLastRawY = iy;
         moved = 0;
         sPortWatchCursorShown = 0;
         sIn->clickPressed();
