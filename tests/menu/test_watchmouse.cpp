@@ -48,11 +48,21 @@ int take(int *v) {
     *v = 0;
     return r;
 }
-int mClick(void) { return take(&gM.click); }
-int mHeld(void) { return gM.held; }
-int mWheel(void) { return take(&gM.wheel); }
-int mAim(void) { return take(&gM.aim); }
-u16 mBind(void) { return gM.bind; }
+int mClick(void) {
+    return take(&gM.click);
+}
+int mHeld(void) {
+    return gM.held;
+}
+int mWheel(void) {
+    return take(&gM.wheel);
+}
+int mAim(void) {
+    return take(&gM.aim);
+}
+u16 mBind(void) {
+    return gM.bind;
+}
 void mWarp(int x, int y, int, int, int, int) {
     gM.x = x;
     gM.y = y;
@@ -70,14 +80,22 @@ struct FakePad {
     s8 x, y;
 };
 FakePad gPad;
-u16 padPressed(s32 pad, u16 mask) { return pad == 0 ? (u16)(gPad.pressed & mask) : 0; }
-u16 padHeld(s32 pad, u16 mask) { return pad == 0 ? (u16)(gPad.pressed & mask) : 0; }
-s8 padX(s32) { return gPad.x; }
-s8 padY(s32) { return gPad.y; }
+u16 padPressed(s32 pad, u16 mask) {
+    return pad == 0 ? (u16)(gPad.pressed & mask) : 0;
+}
+u16 padHeld(s32 pad, u16 mask) {
+    return pad == 0 ? (u16)(gPad.pressed & mask) : 0;
+}
+s8 padX(s32) {
+    return gPad.x;
+}
+s8 padY(s32) {
+    return gPad.y;
+}
 const WatchMenuInput kPad = {padPressed, padHeld, padX, padY, padX, padY};
 
 class WatchMouse : public ItemsTest {
-protected:
+  protected:
     void SetUp() override {
         ItemsTest::SetUp();
         char tmpl[] = "/tmp/qvwatchmouse.XXXXXX";
@@ -391,7 +409,7 @@ TEST_F(WatchMouse, AStillPointerKeepsThePadsHighlightOnAPageThatFits) {
     // Row slot 1 (index 3) lies at y 95.
     showAt(200, 95);
     EXPECT_EQ(game_options_index, 3u) << "a moving pointer takes the highlight";
-    game_options_index = 2;  // the pad moves it
+    game_options_index = 2; // the pad moves it
     tick(200, 95);
     EXPECT_EQ(game_options_index, 2u);
     tick(201, 95);
@@ -416,7 +434,8 @@ TEST_F(WatchMouse, ADropDownTakesOnlyAClickAfterThePointerMovedInIt) {
         g_SndStandinAskedCount = 0;
         portWatchDropOpen(page, row);
         portWatchMenuFieldSet(1);
-        for (s32 i = 0; i < 20 && !portWatchDropAnimDone(); i++) portWatchDropAnimTick();
+        for (s32 i = 0; i < 20 && !portWatchDropAnimDone(); i++)
+            portWatchDropAnimTick();
         portWatchMenuFieldSet(0);
     };
     openList();
@@ -456,9 +475,9 @@ TEST_F(WatchMouse, TheWheelSwitchInjectsItsNotchesOnceOnItsCall) {
     mission_brief_index = BRIEF_INDEX_OBJECTIVES;
     setenv("QV_WATCHWHEEL", "2,3", 1);
     std::string err = stderrOf([] {
-        open();                   // call 1
-        tick(160, 120);           // call 2
-        tick(160, 120);           // call 3: two notches up
+        open();         // call 1
+        tick(160, 120); // call 2
+        tick(160, 120); // call 3: two notches up
         tick(160, 120);
     });
     EXPECT_EQ(err, "qv: watchwheel: injected 2 notches\n");
@@ -583,8 +602,8 @@ TEST_F(WatchMouse, TheDiagnosticSwitchPrintsThePointerEverySixtiethFrame) {
     });
     unsetenv("QV_WATCHMOUSEDBG");
     size_t n = 0;
-    for (size_t at = err.find("qv: watchmouse: mouse 160.0,120.0 shown 0 hover -1\n"); at != std::string::npos;
-         at = err.find("qv: watchmouse: mouse", at + 1))
+    for (size_t at = err.find("qv: watchmouse: mouse 160.0,120.0 shown 0 hover -1\n");
+         at != std::string::npos; at = err.find("qv: watchmouse: mouse", at + 1))
         n++;
     EXPECT_EQ(n, 2u);
     EXPECT_NE(err.find("qv: watchmouse: fovy 60.00"), std::string::npos);
@@ -631,4 +650,4 @@ TEST_F(WatchMouse, RowClicksPickPlayerOptionValuesAndTheWheelWrapsThem) {
     EXPECT_EQ(watch_item_is_actively_selected, 0);
 }
 
-}  // namespace
+} // namespace

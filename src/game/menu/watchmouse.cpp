@@ -128,14 +128,20 @@ static s32 sDrawFrames = 0;
 
 // --- The mouse as the input layer gives it --------------------------------------------------------
 
-static int realPos(int *x, int *y, int *moved) { return portMouseWatchPos(x, y, moved); }
-static u16 realBindMask(void) { return portMouseBindMask(); }
-static const WatchMouseInput kRealInput = {realPos,          portMouseClickPressed, portMouseClickHeld,
-                                           portMouseWheelSteps, portMouseAimPressed, realBindMask,
-                                           portMouseMenuWarp, portMouseMenuPark};
+static int realPos(int *x, int *y, int *moved) {
+    return portMouseWatchPos(x, y, moved);
+}
+static u16 realBindMask(void) {
+    return portMouseBindMask();
+}
+static const WatchMouseInput kRealInput = {
+    realPos,      portMouseClickPressed, portMouseClickHeld, portMouseWheelSteps, portMouseAimPressed,
+    realBindMask, portMouseMenuWarp,     portMouseMenuPark};
 static const WatchMouseInput *sIn = &kRealInput;
 
-void portWatchMouseTestSetInput(const WatchMouseInput *input) { sIn = input ? input : &kRealInput; }
+void portWatchMouseTestSetInput(const WatchMouseInput *input) {
+    sIn = input ? input : &kRealInput;
+}
 
 void portWatchMouseResetForTest(void) {
     g_portWatchHoverTab = -1;
@@ -211,7 +217,9 @@ typedef struct Box {
     f32 l, t, r, b;
 } Box;
 
-static bool inBox(const Box &b, f32 x, f32 y) { return x >= b.l && x <= b.r && y >= b.t && y <= b.b; }
+static bool inBox(const Box &b, f32 x, f32 y) {
+    return x >= b.l && x <= b.r && y >= b.t && y <= b.b;
+}
 
 static Box faceBox(f32 x0, f32 z0, f32 x1, f32 z1) {
     Box b = {0, 0, 0, 0};
@@ -228,24 +236,40 @@ static Box sliderBox(s32 k) {
     b.b += SLIDER_WIDEN;
     return b;
 }
-static Box band(f32 x0, f32 x1, f32 y0) { return Box{x0, y0, x1, y0 + BAND_H}; }
+static Box band(f32 x0, f32 x1, f32 y0) {
+    return Box{x0, y0, x1, y0 + BAND_H};
+}
 
 // The settings page on show and its layout.
-static s32 rowsPage(void) { return g_portWatchPage >= 0 && g_portWatchPage < PORTWATCH_PAGES ? g_portWatchPage : 0; }
-static s32 rowsFirst(s32 page) { return page == PORTWATCH_GENERAL ? 0 : 2; }
-static s32 rowsY0(s32 page) { return page == PORTWATCH_GENERAL ? 80 : 37; }
-static s32 rowsSlots(s32 page) { return page == PORTWATCH_GENERAL ? 9 : 11; }
+static s32 rowsPage(void) {
+    return g_portWatchPage >= 0 && g_portWatchPage < PORTWATCH_PAGES ? g_portWatchPage : 0;
+}
+static s32 rowsFirst(s32 page) {
+    return page == PORTWATCH_GENERAL ? 0 : 2;
+}
+static s32 rowsY0(s32 page) {
+    return page == PORTWATCH_GENERAL ? 80 : 37;
+}
+static s32 rowsSlots(s32 page) {
+    return page == PORTWATCH_GENERAL ? 9 : 11;
+}
 static s32 rowsVisible(s32 page) {
     const s32 rows = portWatchPageRows(page), slots = rowsSlots(page);
     return rows < slots ? rows : slots;
 }
 
-static bool jp(void) { return j_text_trigger != 0; }
+static bool jp(void) {
+    return j_text_trigger != 0;
+}
 
 // --- The tick's pieces -------------------------------------------------------------------------
 
-static void sfx(s32 id) { watchPlay(id); }
-static void eat(void) { sPortWatchAteClick = 1; }
+static void sfx(s32 id) {
+    watchPlay(id);
+}
+static void eat(void) {
+    sPortWatchAteClick = 1;
+}
 
 // The pad 0 buttons newly pressed this tick.
 static u16 padPressed(void) {
@@ -284,13 +308,18 @@ static void sliderFromPointer(s32 k, f32 x) {
     if (xR - xL <= 1.0f) return;
     const f32 f = (x - xL) / (xR - xL);
     f32 level;
-    if (f <= 0.0f) level = 0.0f;
-    else if (f >= 1.0f) level = 1.0f;
-    else level = (504.0f - sqrtf(254016.0f - 56880.0f * f)) / 60.0f;
+    if (f <= 0.0f)
+        level = 0.0f;
+    else if (f >= 1.0f)
+        level = 1.0f;
+    else
+        level = (504.0f - sqrtf(254016.0f - 56880.0f * f)) / 60.0f;
     portWatchSetVolume(k, level);
 }
 
-static s32 volumeOf(s32 k) { return k == 0 ? get_mTrack2Vol() : call_sndGetSfxSlotFirstNaturalVolume(); }
+static s32 volumeOf(s32 k) {
+    return k == 0 ? get_mTrack2Vol() : call_sndGetSfxSlotFirstNaturalVolume();
+}
 
 // The settings rows' hover index under the pointer, -1 for none.
 static s32 rowsHover(s32 page, f32 x, f32 y) {
@@ -322,7 +351,9 @@ static void highlight(s32 index) {
     watch_item_is_actively_selected = 0;
 }
 
-static s32 playerOptionValues(s32 option) { return game_options_entries[option].text[3] != 0 ? 3 : 2; }
+static s32 playerOptionValues(s32 option) {
+    return game_options_entries[option].text[3] != 0 ? 3 : 2;
+}
 
 // The remaining wheel notches on the rows (outside a drop-down).
 static void rowsWheel(s32 page, s32 wheel) {
@@ -357,7 +388,8 @@ static void rowsWheel(s32 page, s32 wheel) {
         if ((u32)v != *value) game_option_select_value(value, (u32)v);
         return;
     }
-    for (s32 i = 0; i < count; i++) portWatchRowStep(page, r, dir);
+    for (s32 i = 0; i < count; i++)
+        portWatchRowStep(page, r, dir);
     controlstick_lr_enabled = 0;
     sfx(OPTION_CHOOSE_SFX);
 }
@@ -376,7 +408,8 @@ static void rowsDropDown(s32 page, f32 x, f32 y, s32 moved, s32 click, s32 wheel
     } else if (wheel != 0) {
         s32 n = wheel > 0 ? wheel : -wheel;
         if (n > WHEEL_NOTCH_LIMIT) n = WHEEL_NOTCH_LIMIT;
-        for (s32 i = 0; i < n; i++) portWatchDropMove(wheel > 0 ? -1 : 1);
+        for (s32 i = 0; i < n; i++)
+            portWatchDropMove(wheel > 0 ? -1 : 1);
     }
     if ((moved || wheel) && portWatchDropAnimDone()) sDropMoved = 1;
     const s32 rowY = rowsY0(page) + ROW_STEP * (portWatchDropRow() - sPortWatchScroll);
@@ -460,8 +493,10 @@ static void rowsClick(s32 page, s32 index, f32 x) {
     if (option >= 0 && option < PLAYER_OPTION_COUNT) {
         u32 *value = &game_options_entries[option].current_value;
         u32 v;
-        if (playerOptionValues(option) == 2) v = x < VALUE_MID ? 0 : 1;
-        else v = x < VALUE_THIRD_A ? 0 : x < VALUE_THIRD_B ? 1 : 2;
+        if (playerOptionValues(option) == 2)
+            v = x < VALUE_MID ? 0 : 1;
+        else
+            v = x < VALUE_THIRD_A ? 0 : x < VALUE_THIRD_B ? 1 : 2;
         if (v != *value) game_option_select_value(value, v);
     } else {
         const s32 col = portWatchValueColumnHit(page, r, portWatchRowValueCount(page, r), x);
@@ -729,15 +764,26 @@ void portWatchMouseTick(void) {
     }
     // 13.
     switch (cur) {
-    case WATCH_INDEX_MISSION_STATUS: statusTab(x, y, moved, click); break;
-    case WATCH_INDEX_INVENTORY: inventoryTab(x, y, click, wheel); break;
-    case WATCH_INDEX_CONTROL_OPTIONS:
-        if (portWatchRaphnetView()) adapterView(x, y, click, wheel);
-        else settingsRows(x, y, moved, click, held, wheel);
+    case WATCH_INDEX_MISSION_STATUS:
+        statusTab(x, y, moved, click);
         break;
-    case WATCH_INDEX_GAME_OPTIONS: settingsRows(x, y, moved, click, held, wheel); break;
-    case WATCH_INDEX_MISSION_BRIEFING: briefingTab(wheel); break;
-    default: break;
+    case WATCH_INDEX_INVENTORY:
+        inventoryTab(x, y, click, wheel);
+        break;
+    case WATCH_INDEX_CONTROL_OPTIONS:
+        if (portWatchRaphnetView())
+            adapterView(x, y, click, wheel);
+        else
+            settingsRows(x, y, moved, click, held, wheel);
+        break;
+    case WATCH_INDEX_GAME_OPTIONS:
+        settingsRows(x, y, moved, click, held, wheel);
+        break;
+    case WATCH_INDEX_MISSION_BRIEFING:
+        briefingTab(wheel);
+        break;
+    default:
+        break;
     }
     // 14.
     if (click && !sPortWatchAteClick) clickBesideTabs(x, y);
@@ -756,17 +802,21 @@ static Gfx *dbgBox(Gfx *gdl, const Box &b, u32 colour) {
 }
 
 static Gfx *dbgDraw(Gfx *gdl) {
-    for (s32 t = 0; t < WATCH_INDEX_COUNT; t++) gdl = dbgBox(gdl, tabBox(t), DBG_COL_TAB);
-    for (s32 k = 0; k < 2; k++) gdl = dbgBox(gdl, sliderBox(k), DBG_COL_SLIDER);
+    for (s32 t = 0; t < WATCH_INDEX_COUNT; t++)
+        gdl = dbgBox(gdl, tabBox(t), DBG_COL_TAB);
+    for (s32 k = 0; k < 2; k++)
+        gdl = dbgBox(gdl, sliderBox(k), DBG_COL_SLIDER);
     const s32 tab = (s32)watch_screen_index;
     if (tab == WATCH_INDEX_INVENTORY) {
         const s32 lh = jp() ? INV_LINE_H_JP : INV_LINE_H;
         for (s32 k = 0; k < INV_LINES; k++)
-            gdl = dbgBox(gdl, Box{INV_X0, INV_Y0 + (f32)(lh * k), (f32)g_portWatchInvTextWidth + INV_X_PAD,
-                                  INV_Y0 + (f32)(lh * (k + 1) - 1)},
+            gdl = dbgBox(gdl,
+                         Box{INV_X0, INV_Y0 + (f32)(lh * k), (f32)g_portWatchInvTextWidth + INV_X_PAD,
+                             INV_Y0 + (f32)(lh * (k + 1) - 1)},
                          DBG_COL_BAND);
     } else if (tab == WATCH_INDEX_CONTROL_OPTIONS && portWatchRaphnetView()) {
-        for (s32 i = 0; i < 3; i++) gdl = dbgBox(gdl, band(ROWS_X0, ADAPTER_X1, kAdapterBandY0[i]), DBG_COL_BAND);
+        for (s32 i = 0; i < 3; i++)
+            gdl = dbgBox(gdl, band(ROWS_X0, ADAPTER_X1, kAdapterBandY0[i]), DBG_COL_BAND);
     } else if (tab == WATCH_INDEX_CONTROL_OPTIONS || tab == WATCH_INDEX_GAME_OPTIONS) {
         const s32 page = rowsPage();
         if (page == PORTWATCH_GENERAL) {
@@ -780,7 +830,8 @@ static Gfx *dbgDraw(Gfx *gdl) {
         }
         static const f32 kMarks[4] = {165.0f, VALUE_THIRD_A, VALUE_MID, VALUE_THIRD_B};
         for (s32 m = 0; m < 4; m++)
-            gdl = dbgBox(gdl, Box{kMarks[m], (f32)y0 - 3.0f, kMarks[m], (f32)(y0 + ROW_STEP * 8)}, DBG_COL_MARK);
+            gdl = dbgBox(gdl, Box{kMarks[m], (f32)y0 - 3.0f, kMarks[m], (f32)(y0 + ROW_STEP * 8)},
+                         DBG_COL_MARK);
     }
     return gdl;
 }
@@ -818,5 +869,6 @@ Gfx *portWatchMouseDraw(Gfx *gdl) {
     texSelect(&gdl, img, TEX_KIND_TRANSLUCENT, 0, 2);
     const coord2d centre = {(f32)(s32)sPortWatchMouseX, (f32)(s32)sPortWatchMouseY};
     const coord2d half = {img->width * 0.25f, img->height * 0.25f};
-    return portDisplayCrosshairImage(gdl, &centre, &half, img->width, img->height, POINTER_ALPHA, img->level > 1);
+    return portDisplayCrosshairImage(gdl, &centre, &half, img->width, img->height, POINTER_ALPHA,
+                                     img->level > 1);
 }

@@ -33,18 +33,28 @@ WEAK void portWatchDropBox(s32 rowY, s32 *x0, s32 *y0, s32 *w, s32 *n) {
     *y0 = portWatchDropTop() ? portWatchDropTop() : rowY;
 }
 WEAK void portWatchDropAnchor(s32) {}
-WEAK f32 portWatchValueSplitX(s32, s32) { return 165.0f; }
-WEAK s32 portWatchValueColumnHit(s32, s32, s32, f32) { return -1; }
+WEAK f32 portWatchValueSplitX(s32, s32) {
+    return 165.0f;
+}
+WEAK s32 portWatchValueColumnHit(s32, s32, s32, f32) {
+    return -1;
+}
 WEAK void portWatchStepRow(s32 row, s32 dir) {
     if (row < 0 || dir == 0) return;
     portWatchRowStep(g_portWatchPage, row, dir);
     controlstick_lr_enabled = 0;
     watchPlay(OPTION_CHOOSE_SFX);
 }
-WEAK s32 portWatchRowDropdown(s32, s32) { return 0; }
-WEAK s32 portWatchWheelScroll(s32) { return 0; }
+WEAK s32 portWatchRowDropdown(s32, s32) {
+    return 0;
+}
+WEAK s32 portWatchWheelScroll(s32) {
+    return 0;
+}
 WEAK void portWatchSetVolume(s32 which, f32 level) {
     const s32 v = level < 0.0f ? 0 : level > 1.0f ? 32767 : (s32)(level * 32767.0f + 0.5f);
-    if (which == 0) set_mTrack2Vol(v);
-    else call_sndApplyVolumeAllSfxSlot(v);
+    if (which == 0)
+        set_mTrack2Vol(v);
+    else
+        call_sndApplyVolumeAllSfxSlot(v);
 }
