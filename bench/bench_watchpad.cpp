@@ -14,7 +14,9 @@
 #include "game/menu/menu_frontend.h"
 #include "game/menu/playeropts.h"
 #include "game/menu/watchpad.h"
-#include "game/menu/watchmenu_needs.h"
+#include "game/menu/watchdev.h"
+#include "game/menu/watchmouse.h"
+#include "game/menu/watchrows.h"
 #include "game/menu/watchmenu_state.h"
 #include "port_joy.h"
 

@@ -192,9 +192,10 @@ int portJoyTwinStickAutoStyle(void);
 void portJoyPortEffectsTestReset(void);
 
 // Mouse to menu coordinates: the pointer in a menu rectangle (1 when it
-// moved), in a 320 by 240 watch space, and a menu point warped or parked to.
+// moved), in a 320 by 240 watch space (0 when no window can place it), and a
+// menu point warped or parked to.
 int portMouseMenuPos(int *gx, int *gy, int left, int top, int width, int height);
-void portMouseWatchPos(int *nx, int *ny, int *moved);
+int portMouseWatchPos(int *nx, int *ny, int *moved);
 void portMouseMenuWarp(int gx, int gy, int left, int top, int width, int height);
 void portMouseMenuPark(int gx, int gy, int cx, int cy, int left, int top, int width, int height);
 

@@ -217,7 +217,7 @@ TEST_F(Kbm, MenuPointerMapsOverTheGameWindowAndTheMovedLatchIsTaken) {
 
     // A move at this poll is reported, and the latch it set is spent with it.
     int nx = -1, ny = -1, moved = -1;
-    portMouseWatchPos(&nx, &ny, &moved);
+    EXPECT_EQ(portMouseWatchPos(&nx, &ny, &moved), 1);
     EXPECT_EQ(moved, 1);
     EXPECT_EQ(nx, 160);
     EXPECT_EQ(ny, 120);
@@ -227,6 +227,9 @@ TEST_F(Kbm, MenuPointerMapsOverTheGameWindowAndTheMovedLatchIsTaken) {
     poll();
     portMouseWatchPos(&nx, &ny, &moved);
     EXPECT_EQ(moved, 0) << "an old move reported again";
+    // Without a window size there is nowhere to place the pointer.
+    gfx_current_window_dimensions = GfxDimensions{1.0f, 0, 0, 1.0f};
+    EXPECT_EQ(portMouseWatchPos(&nx, &ny, &moved), 0);
     gfx_current_window_dimensions = savedDims;
     gfx_real_window_width = savedReal;
 }

@@ -10,7 +10,7 @@
 #include "game/menu/menu.h"
 #include "game/menu/watchdev.h"
 #include "game/menu/watchrows.h"
-#include "game/menu/watchmenu_needs.h"
+#include "game/menu/watchmouse.h"
 #include "game/menu/watchmenu_state.h"
 #include "input/input_internal.h"
 #include "input/pad_internal.h"

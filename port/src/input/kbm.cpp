@@ -700,7 +700,7 @@ int portMouseMenuPos(int *gx, int *gy, int left, int top, int width, int height)
     return 1;
 }
 
-void portMouseWatchPos(int *nx, int *ny, int *moved) {
+int portMouseWatchPos(int *nx, int *ny, int *moved) {
     int w, h, aw, off;
     int mx, my, m;
     portInputMouseWindowPos(&mx, &my, &m);
@@ -708,9 +708,10 @@ void portMouseWatchPos(int *nx, int *ny, int *moved) {
     // old movement is not reported again at the next call.
     bool latched = takeLatch(&sMouseMovedLatch);
     if (moved) *moved = m || latched;
-    if (!menuArea(&w, &h, &aw, &off)) return;
+    if (!menuArea(&w, &h, &aw, &off)) return 0;
     if (nx) *nx = (mx - off) * 320 / aw;
     if (ny) *ny = my * 240 / h;
+    return 1;
 }
 
 // A menu point back to window pixels; false when there is nothing to map.

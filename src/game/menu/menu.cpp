@@ -36,8 +36,3 @@ s32 portPlayerAutoAim(s32 seat) {
     debStandinNote("portPlayerAutoAim");
     return menuSeatSwitch(seat, 4);
 }
-
-Gfx *portWatchMouseDraw(Gfx *gdl) {
-    debStandinNote("portWatchMouseDraw");
-    return gdl;
-}

@@ -5,7 +5,7 @@
 
 #include "game/menu/text.h"
 #include "game/menu/watchrows.h"
-#include "game/menu/watchmenu_needs.h"
+#include "game/menu/watchmouse.h"
 #include "game/menu/watchmenu_state.h"
 #include "game/player/player.h"
 #include "port_env.h"

@@ -13,7 +13,9 @@
 #include "game/menu/playeropts.h"
 #include "game/menu/text.h"
 #include "game/menu/watchmenu.h"
-#include "game/menu/watchmenu_needs.h"
+#include "game/menu/watchdev.h"
+#include "game/menu/watchmouse.h"
+#include "game/menu/watchrows.h"
 #include "game/menu/watchmenu_state.h"
 #include "game/model/gamemath.h"
 #include "game/player/gunhand.h"
@@ -111,6 +113,8 @@ Gfx *draw_toggle_option_values(Gfx *gdl, s32 y, s32 option, s32 rowstate) {
 }
 
 // --- Text helpers ------------------------------------------------------------------------------
+
+s32 g_portWatchInvTextWidth;
 
 s32 watch_text_count_lines(const char *text) {
     s32 n = 0;

@@ -10,7 +10,8 @@
 #include "game/menu/menu_frontend.h"
 #include "game/menu/playeropts.h"
 #include "game/menu/text.h"
-#include "game/menu/watchmenu_needs.h"
+#include "game/menu/watchdev.h"
+#include "game/menu/watchmouse.h"
 #include "game/menu/watchmenu_state.h"
 #include "game/menu/watchrows_internal.h"
 #include "game/player/jarnwatch.h"
@@ -452,6 +453,12 @@ void portWatchGotoPage(s32 tab) {
 }
 
 void portWatchRequestPage(s32 tab) { sPortWatchPendingPage = tab; }
+
+void portWatchApplyPendingPage(void) {
+    if (sPortWatchPendingPage < 0) return;
+    portWatchGotoPage(sPortWatchPendingPage);
+    sPortWatchPendingPage = -1;
+}
 
 // --- Confirming and stepping -------------------------------------------------------------------------
 

@@ -71,6 +71,8 @@ s32 portMenuLookSteps(void);
 void portWatchGotoSubPage(s32 page);
 void portWatchResetPage(void);
 void portWatchGotoPage(s32 tab);
+// Goes to the page asked for by portWatchRequestPage, if any.
+void portWatchApplyPendingPage(void);
 void portWatchRequestPage(s32 tab);
 void portWatchEnterControllerTab(void);
 s32 portWatchModalBack(void);

@@ -1,8 +1,8 @@
 // Weak stand-ins for what the pause box, the credits and the player's body ask
-// of code not written yet: the watch's mouse does nothing; the
-// skip hint is never shown; model files of bodies, heads and props have the
-// sizes tests set (none: 0 bytes) and load nothing; a body is built only when
-// a test supplies one, with one character record per player.
+// of code not written yet: the skip hint is never shown; model files of
+// bodies, heads and props have the sizes tests set (none: 0 bytes) and load
+// nothing; a body is built only when a test supplies one, with one character
+// record per player.
 #include "deb.h"
 #include "game/chr/chr.h"
 #include "game/player/jarnpause.h"
@@ -12,7 +12,6 @@
 #define WEAK __attribute__((weak))
 
 WEAK s32 g_portSkipHintFields;
-WEAK void portWatchMouseReset(void) {}
 
 // Sizes of body, head and prop model files tests set; the instance's size.
 WEAK u32 g_SoloCharStandinFileBytes[3];

@@ -559,6 +559,12 @@ void portWatchSetHandMatrix(const Mtxf *m, f32 fovy, f32 aspect) {
     sWatchAspect = aspect;
 }
 
+void portWatchGetHandMatrix(Mtxf *m, f32 *fovy, f32 *aspect) {
+    if (m) *m = sWatchHand;
+    if (fovy) *fovy = sWatchFovY;
+    if (aspect) *aspect = sWatchAspect;
+}
+
 void portWatchProjectFace(f32 x, f32 y, f32 *outX, f32 *outY) {
     coord3d face = {{x * JARNVIEW_WATCH_FACE_SCALE, y * JARNVIEW_WATCH_FACE_SCALE, 0.0f}}, at;
     matrix_4x4_transform_vector(&sWatchHand, &face, &at);

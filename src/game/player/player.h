@@ -581,6 +581,8 @@ void jarnviewTransformManyViewToWorldMatrix(Mtxf *m, s32 count);
 // The watch hand's placement, stored when the watch is drawn.
 void portWatchSetHandMatrix(const Mtxf *m, f32 fovy, f32 aspect);
 void portWatchProjectFace(f32 x, f32 y, f32 *outX, f32 *outY);
+// The stored watch hand placement (for diagnostics).
+void portWatchGetHandMatrix(Mtxf *m, f32 *fovy, f32 *aspect);
 void jarnviewRescalePlayerPosition(f32 scale);
 f32 jarnviewGetPositionScale(void);
 f32 jarnviewGetPositionScaleRecip(void);
