@@ -31,25 +31,6 @@ void portXhairApply(s32 i) {
     if (i >= 0 && i < XHAIR_CHOICES) sXhairChoice = i;
 }
 
-// The pad options 2-4 (look up/down, look ahead, auto-aim) of the seat, off
-// while unset.
-static s32 menuSeatSwitch(s32 seat, int which) { return portJoyPortPadOptGet(seat, which) > 0; }
-
-s32 portPlayerLookUpright(s32 seat) {
-    debStandinNote("portPlayerLookUpright");
-    return menuSeatSwitch(seat, 2);
-}
-
-s32 portPlayerLookAhead(s32 seat) {
-    debStandinNote("portPlayerLookAhead");
-    return menuSeatSwitch(seat, 3);
-}
-
-s32 portPlayerAutoAim(s32 seat) {
-    debStandinNote("portPlayerAutoAim");
-    return menuSeatSwitch(seat, 4);
-}
-
 Gfx *portWatchMouseDraw(Gfx *gdl) {
     debStandinNote("portWatchMouseDraw");
     return gdl;
