@@ -223,7 +223,9 @@ TEST_F(Bhead, EveryDeathAnimationEndsAndAnUnplayableOneAtOnce) {
             ticks++;
         }
         EXPECT_TRUE(bheadDeathAnimFinished()) << ticks << " ticks";
-        if (playable) EXPECT_GE(ticks, 4 * ((s32)a->unk04 - 1) - 1);
+        if (playable) {
+            EXPECT_GE(ticks, 4 * ((s32)a->unk04 - 1) - 1);
+        }
     }
     sPlayer.jarndead = 0;
 }
