@@ -1,10 +1,15 @@
 // The solo path in the real program, counted in ticks: a save whose first
 // folder has missions 0-3 done at Agent; the menu switch opens the mission
 // select with the cursor held on mission 0's cell, and A, pulsed from then
-// on, picks mission 0 and its difficulty, pages through the briefing and
-// starts stage 33. (The way back through a death is not run here: the
+// on (pressed every 16 ticks), picks mission 0 and its difficulty, pages
+// through the briefing and starts stage 33. There START raises the watch;
+// on its status tab each A opens or closes the abort dialog, d-pad right
+// held while it is open chooses to abort and the next A aborts the mission:
+// the title stage shows the status and statistics pages, whose Next leads to
+// the same briefing (the mission was not accomplished) and into stage 33
+// again. (The run returns through the abort rather than a death: the
 // cartridge's player death records are the guards' long still records, so
-// the fall alone takes 600 to 1,000 ticks.)
+// the fall alone would take 600 to 1,000 ticks.)
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -25,7 +30,11 @@ namespace {
 // Frames of the run (one tick each).
 #define SOLO_GRID_SHOT 40
 #define SOLO_A_FROM 48
-#define SOLO_FRAMES 240
+#define SOLO_WATCH_FROM 241 // START raises the watch (ticks 241-250)
+#define SOLO_WATCH_UNTIL 250
+#define SOLO_RIGHT_FROM 404 // the dialog is open from the A at 400
+#define SOLO_RIGHT_UNTIL 430 // the A at 416 aborts
+#define SOLO_FRAMES 660
 
 class SoloPathRun : public E2eCartTest {
 protected:
@@ -81,13 +90,18 @@ void pictureColour(const E2eShot &shot, int m, int out[3]) {
     for (int k = 0; k < 3; k++) out[k] = n ? (int)(sum[k] / n) : 0;
 }
 
-TEST_F(SoloPathRun, TheMissionGridShowsTheSaveAndABriefsAndStartsTheMission) {
+TEST_F(SoloPathRun, GridBriefingStageAbortResultsAndTheSameBriefingAgain) {
     ASSERT_TRUE(e2eFileExists(dir + "/Data/Saves/eeprom.bin"));
     E2eEnv env = {{"QV_FIXEDTICK", "1"},
                   {"QV_DUMP_JARN", "1"},
                   {"QV_MENU", "i,5"},
                   {"QV_CURSOR", "73,62,40"},
                   {"QV_AUTOBTN", "0x8000," + std::to_string(SOLO_A_FROM) + "," + std::to_string(SOLO_FRAMES) + ",1"},
+                  {"QV_AUTOSTART", "1"},
+                  {"QV_AUTOSTART_AFTER", std::to_string(SOLO_WATCH_FROM)},
+                  {"QV_AUTOSTART_UNTIL", std::to_string(SOLO_WATCH_UNTIL)},
+                  {"QV_AUTOSTART_PERIOD", "40"},
+                  {"QV_AUTOBTN2", "0x0100," + std::to_string(SOLO_RIGHT_FROM) + "," + std::to_string(SOLO_RIGHT_UNTIL)},
                   {"QV_SHOT", std::to_string(SOLO_GRID_SHOT)},
                   {"QV_FRAMES", std::to_string(SOLO_FRAMES)}};
     E2eRun r = runCart(env);
@@ -113,9 +127,15 @@ TEST_F(SoloPathRun, TheMissionGridShowsTheSaveAndABriefsAndStartsTheMission) {
         }
     }
 
-    // Into stage 33: the title stage is unloaded once, nothing is debriefed.
-    EXPECT_EQ(stagesLoaded(o), (std::vector<int>{90, 33})) << o;
-    EXPECT_EQ(countLines(o, "live sfx state(s) killed"), 1) << o;
+    // Into stage 33, back to the title stage after the abort, then into
+    // stage 33 again: each change unloads the stage before. The watch never
+    // left its status tab (the right press went to the open dialog), and the
+    // aborted mission is not debriefed (nothing recorded in the save).
+    EXPECT_EQ(stagesLoaded(o), (std::vector<int>{90, 33, 90, 33})) << o;
+    EXPECT_EQ(countLines(o, "live sfx state(s) killed"), 3) << o;
+    const std::vector<std::string> watch = e2eLinesWith(o, "watch: raw=");
+    EXPECT_FALSE(watch.empty()) << o;
+    for (const std::string &line : watch) EXPECT_NE(line.find(" screen=0 "), std::string::npos) << line;
     EXPECT_EQ(countLines(o, "qv: debrief: briefingpage="), 0) << o;
 }
 
