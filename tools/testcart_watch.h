@@ -10,13 +10,17 @@
 
 #define TC_WATCH_HAND_NAME "Csuit_lf_handZ"
 #define TC_WATCH_PAD_NAME "GjoypadZ"
-// The hands' pivots (entries 0-2 of the switch table), model units.
-#define TC_WATCH_PIVOTS {{0.0f, 60.0f, 0.0f}, {0.0f, 70.0f, 0.0f}, {0.0f, 80.0f, 0.0f}}
 // The watch's box (x, y and z bounds, model units) and colour. The still
 // raise leaves the model's root 12 units behind the eye, scaled by 0.01 and
 // tipped with the view's pitch; the box sits where that brings it about 50
 // units ahead of the fully open watch's view, across its centre.
 #define TC_WATCH_BOX {-500, 500, -3320, -3240, 4570, 5720}
+// The hands' pivots (entries 0-2 of the switch table), model units: just
+// above the box's top, the side the view sees, where the fully open watch's
+// view centre meets it (the open view's field is 5.9 degrees). The menu's
+// face lies flat on the seconds pivot (entry 2), so it shows across the
+// view's centre in front of the box; at the root it would sit behind the eye.
+#define TC_WATCH_PIVOTS {{0.0f, -3230.0f, 4600.0f}, {0.0f, -3220.0f, 4600.0f}, {0.0f, -3210.0f, 4600.0f}}
 #define TC_WATCH_RGBA 0xE0C040FFu
 // The pad's box and colour; part k's joint sits at x = 40 k - 260.
 #define TC_PAD_BOX {-300, 300, -40, 40, -200, 200}

@@ -136,7 +136,8 @@ TEST_F(WatchRun, TheWatchOpensAndTheKillClosesIt) {
 
     // The open watch's model loads and is drawn (the debug line's "R 1")
     // while the watch is fully open (state 5); at shot 300 its box covers
-    // the centre of the view in the model's colour, shaded evenly.
+    // the view in the model's colour, shaded evenly, with the menu's green
+    // face across the centre.
     EXPECT_EQ(o.find("model " TC_WATCH_HAND_NAME " could not be converted"), std::string::npos) << o;
     EXPECT_EQ(o.find("qv: watch: model has"), std::string::npos) << o;
     EXPECT_NE(log.find(" W 5/"), std::string::npos) << log.substr(0, 400);
@@ -148,14 +149,21 @@ TEST_F(WatchRun, TheWatchOpensAndTheKillClosesIt) {
     const E2eShot open(e2eReadFile(dir + "/shot_00300.bmp"));
     ASSERT_TRUE(open.ok()) << o;
     int w[3];
-    open.pixel(open.w / 2, open.h / 2, w);
+    open.pixel(open.w / 8, open.h / 2, w);
     const float watch[3] = {(float)(TC_WATCH_RGBA >> 24), (float)(TC_WATCH_RGBA >> 16 & 0xFF),
                             (float)(TC_WATCH_RGBA >> 8 & 0xFF)};
     const float shade = (float)w[0] / watch[0];
-    EXPECT_GT(shade, 0.4f) << "the watch at the centre: " << w[0] << "," << w[1] << "," << w[2];
+    EXPECT_GT(shade, 0.4f) << "the watch left of the face: " << w[0] << "," << w[1] << "," << w[2];
     for (int k = 1; k < 3; k++)
         EXPECT_NEAR(w[k], watch[k] * shade, 12.0f)
-            << "the watch at the centre, channel " << k << ": " << w[0] << "," << w[1] << "," << w[2];
+            << "the watch left of the face, channel " << k << ": " << w[0] << "," << w[1] << "," << w[2];
+    int face = 0;
+    for (int dx = -40; dx <= 40; dx += 4) {
+        int c[3];
+        open.pixel(open.w / 2 + dx, open.h / 2 + 2, c);
+        face += c[1] > 40 && c[1] > 2 * c[0] && c[1] > 2 * c[2] + 10;
+    }
+    EXPECT_GT(face, 5) << "the menu's green face across the centre";
 
     // Shot 400: the dead player's view is red.
     const E2eShot shot(e2eReadFile(dir + "/shot_00400.bmp"));

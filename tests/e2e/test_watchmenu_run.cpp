@@ -4,7 +4,7 @@
 // tab to the inventory tab and on to the control tab, as the "watch: raw="
 // lines report. Screenshots: at frame 60 room 1's red floor fills the lower
 // view; at frame 300, with the watch fully up, the world is not drawn (no
-// red at all).
+// red at all) and the watch's green face lies across the view's centre.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -36,6 +36,9 @@ std::vector<int> screens(const std::string &o) {
 }
 
 bool isRed(const int c[3]) { return c[0] > 200 && c[1] < 40 && c[2] < 40; }
+// The face's green: its tab rectangles and backdrop, over the watch's box or
+// the cleared view.
+bool isGreen(const int c[3]) { return c[1] > 40 && c[1] > 2 * c[0] && c[1] > 2 * c[2] + 10; }
 int countPixels(const E2eShot &shot, bool (*test)(const int c[3])) {
     int n = 0;
     for (int y = 0; y < shot.h; y++) {
@@ -69,7 +72,19 @@ TEST_F(WatchMenuRun, StartRaisesTheWatchAndTheDpadStepsItsTabs) {
     const E2eShot world(e2eReadFile(dir + "/shot_00060.bmp")), watch(e2eReadFile(dir + "/shot_00300.bmp"));
     ASSERT_TRUE(world.ok() && watch.ok()) << r.output;
     EXPECT_GT(countPixels(world, isRed), world.w * world.h / 10) << "room 1's floor before the watch";
-    EXPECT_EQ(countPixels(watch, isRed), 0) << "the world drawn behind the open watch";
+    // The face's own red marks are a few pixels; room 1's floor would fill
+    // a tenth of the view.
+    EXPECT_LT(countPixels(watch, isRed), watch.w * watch.h / 100) << "the world drawn behind the open watch";
+    EXPECT_GT(countPixels(watch, isGreen), watch.w * watch.h / 50) << "the watch's green face";
+    int greenNearCentre = 0;
+    for (int dy = -12; dy <= 12; dy += 4) {
+        for (int dx = -30; dx <= 30; dx += 6) {
+            int c[3];
+            watch.pixel(watch.w / 2 + dx, watch.h / 2 + dy, c);
+            greenNearCentre += isGreen(c);
+        }
+    }
+    EXPECT_GT(greenNearCentre, 20) << "the face across the view's centre";
 }
 
 } // namespace

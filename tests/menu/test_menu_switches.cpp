@@ -3,10 +3,15 @@
 // directly as the driver's switch step.
 #include "menu/mpsetup_fixture.h"
 
+#include "game/files/savefile.h"
 #include "game/menu/frontcursor.h"
 #include "game/menu/menu.h"
 #include "game/menu/menu_handlers.h"
 #include "game/menu/menudriver.h"
+
+#include "port_eeprom.h"
+
+#include <string.h>
 
 #include <string>
 
@@ -29,6 +34,8 @@ class MenuSwitches : public MpSetupTest {
         cursor_h_pos = 220;
         cursor_v_pos = 165;
         gamemode = GAMEMODE_SOLO;
+        eepromResetForTest();
+        memset(saves, 0, sizeof saves);
         MpSetupTest::TearDown();
     }
     // n switch steps; what they logged.
@@ -105,6 +112,26 @@ TEST_F(MenuSwitches, TheCursorHoldsForItsTicksAfterTheMenuSwitch) {
         }
         EXPECT_EQ(forced, c.forcedTicks);
     }
+}
+
+// The switch skips the legal screen, whose check reads the saves: folder 0's
+// record is read when the switch takes it, so the menus see its progress.
+TEST_F(MenuSwitches, TheMenuSwitchReadsTheSavesBeforeTakingFolderZero) {
+    eepromResetForTest();
+    memset(saves, 0, sizeof saves);
+    capture([] {
+        fileValidateSaves();
+        fileUnlockStageInFolderAtDifficulty(0, 1, DIFFICULTY_AGENT, 100);
+    });
+    // A new run: the image on disk, nothing read yet.
+    eepromResetForTest();
+    memset(saves, 0, sizeof saves);
+    ASSERT_EQ(fileIsStageUnlockedAtDifficulty(0, 1, DIFFICULTY_AGENT), STAGESTATUS_LOCKED);
+    SettingsEnv menu("QV_MENU", "i,2");
+    const std::string out = ticks(3);
+    EXPECT_NE(out.find("qv: QV_MENU harness: menu=7\n"), std::string::npos) << out;
+    EXPECT_EQ(selected_folder_num, 0);
+    EXPECT_EQ(fileIsStageUnlockedAtDifficulty(0, 1, DIFFICULTY_AGENT), STAGESTATUS_COMPLETED);
 }
 
 TEST_F(MenuSwitches, DemoNamesAndIndexes) {

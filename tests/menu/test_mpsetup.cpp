@@ -515,12 +515,15 @@ TEST_F(MpSetupTest, AimRowsComeFromTheSettingsAndTheSeatsOwnAutoAim) {
         portVideoIniSetKey("mp_sight_on_screen", "1");
         portVideoIniSetKey("mp_no_auto_aim", "0");
     });
+    // Seat 2 turned auto-aim off for itself; the others follow the game's
+    // option (on).
     portJoyPortPadOptSet(1, 4, 1);
+    portJoyPortPadOptSet(2, 4, 0);
     copy_aim_settings_to_playerdata();
     EXPECT_EQ(aim_sight_adjustment, 3);
     for (int p = 0; p < 4; p++) {
         EXPECT_EQ(g_playerPlayerData[p].sight, 1) << p;
-        EXPECT_EQ(g_playerPlayerData[p].autoaim, p == 1) << "each seat's own auto-aim " << p;
+        EXPECT_EQ(g_playerPlayerData[p].autoaim, p != 2) << "each seat's own auto-aim " << p;
     }
     // The step writes both settings, then copies the new row.
     struct Step {
@@ -537,7 +540,8 @@ TEST_F(MpSetupTest, AimRowsComeFromTheSettingsAndTheSeatsOwnAutoAim) {
         EXPECT_EQ(aim_sight_adjustment, s.row);
         EXPECT_EQ(g_playerPlayerData[0].sight, s.sight);
         EXPECT_EQ(g_playerPlayerData[1].autoaim, s.row == 2 ? 1 : 0);
-        EXPECT_EQ(g_playerPlayerData[0].autoaim, 0);
+        EXPECT_EQ(g_playerPlayerData[0].autoaim, s.row == 2 ? 1 : 0);
+        EXPECT_EQ(g_playerPlayerData[2].autoaim, 0);
         const std::string ini = readIni();
         EXPECT_NE(ini.find(s.sightKey), std::string::npos) << ini;
         EXPECT_NE(ini.find(s.aimKey), std::string::npos) << ini;

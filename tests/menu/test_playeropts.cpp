@@ -10,11 +10,13 @@
 #include "game/files/savefile.h"
 #include "game/input/ramrom.h"
 #include "game/menu/lang.h"
+#include "game/menu/menu.h"
 #include "game/menu/menu_frontend.h"
 #include "game/menu/menudriver.h"
 #include "game/menu/menuopts.h"
 #include "game/menu/playeropts.h"
 #include "game/player/player.h"
+#include "game/player/player_input.h"
 #include "input/input_internal.h"
 #include "port_input_settings.h"
 
@@ -137,6 +139,33 @@ TEST_F(PlayerOpts, AOnePlayerGameIgnoresThePadOptions) {
     set_cur_player_look_vertical_inverted(1);
     portJoyPortPadOptSet(0, 2, 0);
     EXPECT_EQ(get_cur_player_look_vertical_inverted(), 1);
+}
+
+// A seat's three switches (what its profile writes) and the net input's
+// resolve: the seat's own value when set, else the game's option - look from
+// option 0, look-ahead from option 4, anything else from auto-aim (option 1)
+// - whatever the number of players.
+TEST_F(PlayerOpts, SeatQueriesTakeThePadsOwnValueElseTheGamesOption) {
+    prepareStage(1);
+    set_cur_player_look_vertical_inverted(1);
+    cur_player_set_autoaim(0);
+    cur_player_set_lookahead(1);
+    portJoyPortPadOptSet(2, 2, 0);
+    portJoyPortPadOptSet(2, 4, 1);
+    portJoyPortPadOptSet(3, 3, 0);
+    struct Case {
+        s32 seat, look, autoaim, lookahead;
+    } cases[] = {{0, 1, 0, 1}, {2, 0, 1, 1}, {3, 1, 0, 0}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(portPlayerLookUpright(c.seat), c.look) << c.seat;
+        EXPECT_EQ(portPlayerAutoAim(c.seat), c.autoaim) << c.seat;
+        EXPECT_EQ(portPlayerLookAhead(c.seat), c.lookahead) << c.seat;
+    }
+    struct Resolve {
+        int which, own, want;
+    } resolves[] = {{2, -1, 1}, {3, -1, 1}, {4, -1, 0}, {1, -1, 0}, {2, 0, 0}, {3, 0, 0}, {4, 1, 1}};
+    for (const Resolve &r : resolves)
+        EXPECT_EQ(portPlayerOptResolve(r.which, r.own), r.want) << r.which << " own " << r.own;
 }
 
 TEST_F(PlayerOpts, StoringAStylePlacesTheStyleList) {

@@ -202,6 +202,34 @@ TEST_F(Bhead, ThirtyHertzFramesCoverSixtyHertzGround) {
     EXPECT_EQ(sPlayer.headpos.z * g_GlobalTimerDelta, 0.0f);
 }
 
+// A dead player's fall ends on every death animation of the list, at a
+// quarter of a frame per tick, and at once on a record that cannot be
+// played (one the cartridge does not hold), so the death sequence goes on.
+TEST_F(Bhead, EveryDeathAnimationEndsAndAnUnplayableOneAtOnce) {
+    sPlayer.jarndead = 1;
+    sPlayer.startnewjarndie = 0;
+    for (const s32 *d = g_jarnviewJarnDeathAnimations; *d; d++) {
+        SCOPED_TRACE(*d);
+        const ModelAnimation *a = (const ModelAnimation *)(ptr_animation_table + *d);
+        const bool playable = a->unk04 > 0 && (uintptr_t)a->bitDescriptors >= ROMDATA_ANIM_DATA_BYTES &&
+                              (uintptr_t)a->bitStream >= ROMDATA_ANIM_DATA_BYTES;
+        bheadStartDeathAnimation((u32)*d, 0, 0.0f, 1.0f);
+        EXPECT_EQ(sPlayer.headanim, -1);
+        EXPECT_EQ(bheadDeathAnimFinished(), playable ? 0 : 1);
+        const s32 limit = playable ? 4 * (s32)a->unk04 + 8 : 0;
+        s32 ticks = 0;
+        while (!bheadDeathAnimFinished() && ticks < limit) {
+            jarnviewMoveAnimationTick(0.0f, 0.0f, 0.0f);
+            ticks++;
+        }
+        EXPECT_TRUE(bheadDeathAnimFinished()) << ticks << " ticks";
+        if (playable) {
+            EXPECT_GE(ticks, 4 * ((s32)a->unk04 - 1) - 1);
+        }
+    }
+    sPlayer.jarndead = 0;
+}
+
 TEST_F(Bhead, ViewRowsFollowTheYawAndPitch) {
     const struct {
         f32 theta, verta;

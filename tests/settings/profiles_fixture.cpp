@@ -2,6 +2,7 @@
 
 #include "game/menu/menu.h"
 #include "game/menu/menu_frontend.h"
+#include "game/menu/playeropts.h"
 #include "input/input_internal.h"
 #include "port_paths.h"
 
@@ -16,6 +17,9 @@ void ProfilesTest::SetUp() {
     // A seat's pad options are what profiles load and save: none left over
     // from another test.
     portJoyPortTestReset();
+    // A seat without its own look, look-ahead or auto-aim value follows the
+    // game's options: those start at their defaults.
+    portPlayerOptsResetForTest();
     sNowUs = 1000000;
     portProfileTestSetClock(fakeNow);
     for (s32 &c : player_char) c = -1;
@@ -25,6 +29,7 @@ void ProfilesTest::SetUp() {
 void ProfilesTest::TearDown() {
     portProfileTestReset();
     portJoyPortTestReset();
+    portPlayerOptsResetForTest();
     portProfileTestSetClock(nullptr);
     for (s32 &c : player_char) c = 0;
     gamemode = GAMEMODE_SOLO;

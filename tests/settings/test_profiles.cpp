@@ -6,6 +6,7 @@
 
 #include "input/pad_fixture.h"
 #include "game/menu/menu.h"
+#include "game/menu/menu_frontend.h"
 #include "port_input.h"
 #include "port_input_settings.h"
 #include "port_paths.h"
@@ -89,7 +90,12 @@ TEST_F(ProfilesTest, TwoSeatsNeverHoldOneProfile) {
 }
 
 TEST_F(ProfilesTest, AutosaveWritesTheFinalStateOnceHalfASecondAfterTheLastChange) {
+    // The seat has no values of its own, so it follows the game's options:
+    // both off here, so each value the pad then sets is a change.
+    cur_player_set_autoaim(0);
+    cur_player_set_lookahead(0);
     capture([] { EXPECT_EQ(portProfileSave(0, "Ann"), 1); });
+    EXPECT_NE(readFile(profilePath("Ann")).find("\nauto_aim=0\n"), std::string::npos);
     std::string log;
     auto pass = [&](uint64_t atUs) {
         sNowUs = atUs;
@@ -166,7 +172,7 @@ TEST_F(ProfilesTest, ASeatWithoutADeviceKeepsTheValuesItCarries) {
     capture([] { portProfileAutoSave(0); });
     EXPECT_EQ(readFile(profilePath("Cy")),
               "[profile]\nname=Cy\nversion=4\n[controls]\ninputmode=p64\nstyle=B2\nlayout=Arcade pad\n"
-              "look_updown=1\nlook_ahead=0\nauto_aim=1\ncrosshair_color=-\ndetonate_use_reload=1\n"
+              "look_updown=1\nlook_ahead=1\nauto_aim=1\ncrosshair_color=-\ndetonate_use_reload=1\n"
               "[multiplayer]\ncharacter=12\n");
 }
 

@@ -29,14 +29,14 @@ bool portGunbarrelClampPhase(void);
 // The boot reset of the front-end state.
 void initGameData(void);
 
-// A seat's look up/down inversion, auto-aim and look-ahead switches, 0 or 1
-// (stand-ins: the seat's pad options until the player options are the
-// game's own).
+// A seat's look up/down inversion, auto-aim and look-ahead switches, 0 or 1:
+// the seat's pad option when it has one, else the game's option
+// (playeropts.cpp).
 s32 portPlayerLookUpright(s32 seat);
 s32 portPlayerAutoAim(s32 seat);
 s32 portPlayerLookAhead(s32 seat);
 
-// --- Front end and watch (stand-ins) ---------------------------------------------------
+// --- Front end and watch ---------------------------------------------------------------
 // Requests a front-end menu: through the switch screen when reload is
 // non-zero, else directly; a stage or the emulator first asks for the
 // standard screen set-up.
@@ -51,9 +51,9 @@ void init_watch_at_start_of_stage(void);
 void menu_init(void);
 Gfx *menu_jump_constructor_handler(Gfx *gdl);
 
-// Crosshair colour choices of the HUD options (stand-in list of ten until the
-// HUD menus exist): the count, a choice's name, the current choice (-1 when
-// the colour is not listed) and storing a choice.
+// Crosshair colour choices of the HUD options (watchrows.cpp): the count, a
+// choice's name, the current choice (-1 when the colour is not listed) and
+// storing a choice.
 s32 portXhairCount(void);
 const char *portXhairName(s32 i);
 s32 portXhairIndex(void);
@@ -61,5 +61,5 @@ void portXhairApply(s32 i);
 
 // Forgets the launch switch's state, so a test can read it again.
 void portMenuLaunchResetForTest(void);
-// The mouse pointer over the open watch.
+// The mouse pointer over the open watch (watchmouse.cpp).
 Gfx *portWatchMouseDraw(Gfx *gdl);

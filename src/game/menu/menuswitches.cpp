@@ -354,6 +354,9 @@ static void menuCursorTick(void) {
 static void menuMenuSwitchTick(void) {
     if (sMenuSwitch != MENU_SWITCH_ARMED) return;
     if (++sMenuTicks < sMenuAfter) return;
+    // The legal screen's save check may not have run yet: folder 0's menus
+    // read its record, so the saves are read and checked (or made new) first.
+    fileValidateSaves();
     fileSetCurrentFolder(0);
     maybe_prev_menu = sMenuTarget;
     portConLogf("qv: QV_MENU harness: menu=%d\n", sMenuTarget);

@@ -3,10 +3,12 @@
 
 #include "game/input/ramrom.h"
 #include "game/menu/lang.h"
+#include "game/menu/menu.h"
 #include "game/menu/menu_frontend.h"
 #include "game/menu/menudriver.h"
 #include "game/menu/menuopts.h"
 #include "game/player/player.h"
+#include "game/player/player_input.h"
 #include "port_input.h"
 #include "port_input_settings.h"
 #include "port_settings.h"
@@ -58,6 +60,15 @@ static s32 optResolve(s32 which, s32 own) {
     if (which == PAD_OPT_LOOKAHEAD) return optGet(PLAYER_OPTION_LOOKAHEAD);
     return optGet(PLAYER_OPTION_AUTOAIM);
 }
+
+// A seat's look, look-ahead and auto-aim switches as its profile keeps them:
+// the seat's pad value when it has one, else the game's option.
+s32 portPlayerLookUpright(s32 player) { return optResolve(PAD_OPT_LOOK, portJoyPortPadOptGet(player, PAD_OPT_LOOK)); }
+s32 portPlayerAutoAim(s32 player) { return optResolve(PAD_OPT_AUTOAIM, portJoyPortPadOptGet(player, PAD_OPT_AUTOAIM)); }
+s32 portPlayerLookAhead(s32 player) {
+    return optResolve(PAD_OPT_LOOKAHEAD, portJoyPortPadOptGet(player, PAD_OPT_LOOKAHEAD));
+}
+int portPlayerOptResolve(int which, int own) { return optResolve(which, own); }
 
 // In a match each pad may set its own value.
 static s32 optForCurrentPad(s32 which) {

@@ -204,7 +204,11 @@ void bheadStartDeathAnimation(u32 anim, s32 flip, f32 frame, f32 speed) {
     player *p = g_CurrentPlayer;
     GaitPlayback *g = gait();
     const ModelAnimation *a = animAt(anim);
-    const f32 end = a ? (f32)a->unk04 - 1.0f : 0.0f;
+    // A record that cannot be played (none, or its streams never rebased)
+    // never advances: it ends at once, so the death sequence carries on
+    // rather than holding the dead player for ever.
+    const f32 end = animUsable(a) ? (f32)a->unk04 - 1.0f : 0.0f;
+    if (!animUsable(a)) frame = end;
     gaitStart(g, anim, frame, speed * 0.5f, end, end);
     g->flip = flip;
     p->headanim = -1;

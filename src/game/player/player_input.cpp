@@ -67,8 +67,6 @@ void portPlayerHandLogState(int hand, int *state, int *next, int *prev) {
     *prev = ok ? p->hands[hand].previous_weapon : 0;
 }
 int portPlayerInSightAim(void) { return g_CurrentPlayer ? g_CurrentPlayer->insightaimmode : 0; }
-// The global look and aim options all start on.
-int portPlayerOptResolve(int, int own) { return own >= 0 ? own : 1; }
 int portGameplayHasPointer(void) {
     if (sTestControlsLive >= 0) return sTestControlsLive;
     return portStageRunning() ? portKbmControlsLive() : 0;
