@@ -49,8 +49,10 @@ s32 fakeStickY(s32 pad) { return pad >= 0 && pad < 4 ? gPads.stickY[pad] : 0; }
 s32 fakeControllers(void) { return gPads.controllers; }
 const MpMenuInput kFakeInput = {fakePressed, fakeHeld, fakeStickX, fakeStickY, fakeControllers};
 
-// A controller SDL types by its ids.
-const VirtualPadDesc kStylePad = {"Test Style Pad", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0x045e, 0x028e, 6, 15, 0};
+// A controller with ids of its own: SDL names a controller's mapping after
+// the first device it saw with those ids, for the rest of the process, so a
+// borrowed pair would rename another suite's pad.
+const VirtualPadDesc kStylePad = {"Test Style Pad", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0x1234, 0x0081, 6, 15, 0};
 
 class MpMenus : public SoloMenuTest {
 protected:

@@ -96,6 +96,9 @@ const WatchMenuInput kPad = {padPressed, padHeld, padX, padY, padX, padY};
 
 class WatchMouse : public ItemsTest {
   protected:
+    // A tab change zooms the watch when the tabs' zooms differ, and clicks are
+    // eaten while it runs: the tests that click on let it end.
+    static void endZoom(void) { g_CurrentPlayer->zoomintime = g_CurrentPlayer->zoomintimemax; }
     void SetUp() override {
         ItemsTest::SetUp();
         char tmpl[] = "/tmp/qvwatchmouse.XXXXXX";
@@ -292,11 +295,13 @@ TEST_F(WatchMouse, ClicksBesideTheTabRowMoveOneTabWithWrap) {
     EXPECT_EQ(watch_screen_index, (u32)WATCH_INDEX_MISSION_BRIEFING);
     EXPECT_EQ(sPortWatchAteClick, 1);
     sPortWatchAteClick = 0;
+    endZoom();
     faceBox(-299.0f + 500.0f, 310.0f, -199.0f + 500.0f, 330.0f, &l, &t, &r, &b);
     const int right = (int)r + 8;
     tick(right, 150, 1);
     EXPECT_EQ(watch_screen_index, (u32)WATCH_INDEX_MISSION_STATUS);
     sPortWatchAteClick = 0;
+    endZoom();
     // Inside the span, away from the tabs, the click is left to the confirm.
     tick(160, 150, 1);
     EXPECT_EQ(watch_screen_index, (u32)WATCH_INDEX_MISSION_STATUS);
