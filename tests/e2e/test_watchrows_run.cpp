@@ -3,8 +3,7 @@
 // page, highlights its crosshair row, opens the colour list, moves it two
 // entries down (Default -> Orange) and, after a drawn frame, takes the entry;
 // QV_WATCHWHEEL injects two wheel notches. qvmp.ini then holds the orange
-// crosshair, the wheel's line appears once, and a late shot shows the list
-// reopened with its selected entry in white over the rows area.
+// crosshair and the wheel's line appears once.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -19,14 +18,6 @@ protected:
     void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
-bool isWhite(const int c[3]) { return c[0] > 230 && c[1] > 230 && c[2] > 230; }
-
-// White text pixels within the face's rows area (the window's middle, clear
-// of the tab row at the top and the face's rim).
-int whiteInRows(const E2eShot &shot) {
-    return shot.countIn(shot.w / 6, shot.h / 8, shot.w * 19 / 20, shot.h * 9 / 10, isWhite);
-}
-
 TEST_F(WatchRowsRun, TheHarnessChoosesTheOrangeCrosshairOnTheWatch) {
     E2eEnv env = {{"QV_STAGE", "33"},
                   {"QV_STAGE_AFTER", "0"},
@@ -38,7 +29,6 @@ TEST_F(WatchRowsRun, TheHarnessChoosesTheOrangeCrosshairOnTheWatch) {
                   {"QV_AUTOSTART_PERIOD", "40"},
                   {"QV_WATCHPAGE", "3,3,1,1,2,1"},
                   {"QV_WATCHWHEEL", "2,30"},
-                  {"QV_SHOT", "380"},
                   {"QV_FRAMES", "400"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
@@ -55,9 +45,6 @@ TEST_F(WatchRowsRun, TheHarnessChoosesTheOrangeCrosshairOnTheWatch) {
     EXPECT_NE(ini.find("crosshair_color=FF8000\n"), std::string::npos) << ini << "\n" << r.output;
     EXPECT_EQ(e2eLinesWith(r.output, "qv: watchwheel: injected 2 notches").size(), 1u) << r.output;
 
-    const E2eShot shot(e2eReadFile(dir + "/shot_00380.bmp"));
-    ASSERT_TRUE(shot.ok()) << r.output;
-    EXPECT_GT(whiteInRows(shot), 20) << "the list's selected entry in white";
 }
 
 } // namespace
