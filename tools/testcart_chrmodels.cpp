@@ -55,22 +55,53 @@ static void groupRecord(TcLevelWriter &w, float y, int joint, int matrix, float 
 }
 
 TcLevelFile tcGuardBodyModel(void) {
+    const int nBoxes = TC_GUARD_BODY_BOXES;
     TccLayout L{CHR_BODY_FILE_SWITCHES * 4};
-    uint32_t N[5];
+    // Nodes: header, pelvis group, front list, neck group, head placeholder,
+    // then the boxes (the pelvis group's first, then the neck group's).
+    uint32_t N[5], B[TC_GUARD_BODY_BOXES];
     for (uint32_t &n : N) n = L.take(24);
+    for (uint32_t &b : B) b = L.take(24);
     const uint32_t Rhdr = L.take(16), Rpelvis = L.take(28), Rfront = L.take(20), Rneck = L.take(28);
-    const uint32_t Rhead = L.take(4), P = L.take(TCC_QUAD_LIST_BYTES), V = L.take(4 * 16);
+    const uint32_t Rhead = L.take(4);
+    uint32_t Rbox[TC_GUARD_BODY_BOXES];
+    for (uint32_t &r : Rbox) r = L.take(28);
+    const uint32_t P = L.take(TCC_QUAD_LIST_BYTES), V = L.take(4 * 16);
+
+    // Each group's children: its boxes in table order, then what it held
+    // before (the pelvis group: the front list and the neck group; the neck
+    // group: the head placeholder).
+    std::vector<uint32_t> pelvisKids, neckKids;
+    for (int i = 0; i < nBoxes; i++) (kTcGuardBodyBoxes[i].onNeck ? neckKids : pelvisKids).push_back(B[i]);
+    pelvisKids.push_back(N[2]);
+    pelvisKids.push_back(N[3]);
+    neckKids.push_back(N[4]);
+    auto sibling = [](const std::vector<uint32_t> &kids, uint32_t node, int step) -> uint32_t {
+        for (size_t i = 0; i < kids.size(); i++) {
+            if (kids[i] != node) continue;
+            const long j = (long)i + step;
+            return j < 0 || j >= (long)kids.size() ? 0 : TC_SEG5(kids[(size_t)j]);
+        }
+        return 0;
+    };
 
     TcLevelWriter w;
     for (int s = 0; s < CHR_BODY_FILE_SWITCHES; s++)
         w.u32(s == CHR_BODY_HEAD_SWITCH ? TC_SEG5(N[4]) : s == CHR_BODY_HAT_SWITCH ? TC_SEG5(N[3]) : 0);
     w.mark("root");
     tcModelNode(w, TCM_HEADER, TC_SEG5(Rhdr), 0, 0, 0, TC_SEG5(N[1]));
-    tcModelNode(w, TCM_GROUP, TC_SEG5(Rpelvis), TC_SEG5(N[0]), 0, 0, TC_SEG5(N[2]));
-    tcModelNode(w, TCM_DL, TC_SEG5(Rfront), TC_SEG5(N[1]), TC_SEG5(N[3]), 0, 0);
-    tcModelNode(w, TCM_GROUP, TC_SEG5(Rneck), TC_SEG5(N[1]), 0, TC_SEG5(N[2]), TC_SEG5(N[4]));
+    tcModelNode(w, TCM_GROUP, TC_SEG5(Rpelvis), TC_SEG5(N[0]), 0, 0, TC_SEG5(pelvisKids.front()));
+    tcModelNode(w, TCM_DL, TC_SEG5(Rfront), TC_SEG5(N[1]), sibling(pelvisKids, N[2], 1), sibling(pelvisKids, N[2], -1),
+                0);
+    tcModelNode(w, TCM_GROUP, TC_SEG5(Rneck), TC_SEG5(N[1]), 0, sibling(pelvisKids, N[3], -1),
+                TC_SEG5(neckKids.front()));
     w.mark("head_node");
-    tcModelNode(w, TCM_HEAD, TC_SEG5(Rhead), TC_SEG5(N[3]), 0, 0, 0);
+    tcModelNode(w, TCM_HEAD, TC_SEG5(Rhead), TC_SEG5(N[3]), 0, sibling(neckKids, N[4], -1), 0);
+    for (int i = 0; i < nBoxes; i++) {
+        const std::vector<uint32_t> &kids = kTcGuardBodyBoxes[i].onNeck ? neckKids : pelvisKids;
+        tcModelNode(w, TCM_BBOX, TC_SEG5(Rbox[i]), TC_SEG5(kTcGuardBodyBoxes[i].onNeck ? N[3] : N[1]),
+                    sibling(kids, B[i], 1), sibling(kids, B[i], -1), 0);
+    }
     // Header: anim part 0, matrix 0, first group, radius, rw index, reserved.
     w.u16(0);
     w.u16(0);
@@ -84,6 +115,16 @@ TcLevelFile tcGuardBodyModel(void) {
     w.u16(0); // head placeholder: rw index, two bytes
     w.u8(0);
     w.u8(0);
+    // Boxes: the part number, then x, y and z bounds.
+    for (const TcGuardBodyBox &b : kTcGuardBodyBoxes) {
+        w.u32((uint32_t)b.part);
+        w.f32(b.xmin);
+        w.f32(b.xmax);
+        w.f32(b.ymin);
+        w.f32(b.ymax);
+        w.f32(-TC_GUARD_BOX_HALF_DEPTH);
+        w.f32(TC_GUARD_BOX_HALF_DEPTH);
+    }
     quadList(w, V, 0);
     quadVertices(w, -CHR_TESTBODY_HALF_WIDTH, CHR_TESTBODY_HALF_WIDTH, 0, CHR_TESTBODY_HEIGHT, 0, CHR_TESTBODY_RGBA);
     if (w.pos() != L.next) return TcLevelFile{};

@@ -8,6 +8,12 @@
 // CHR_BODY_HAT_SWITCH names the neck group, where a hat hangs (the others are
 // empty). The head: a group with a face, and two
 // switches, the sunglasses' and the hair's, each over its own list.
+//
+// Shots find the parts by bounding boxes numbered as the hit parts are: the
+// pelvis group's first children are the boxes of the feet, legs, thighs,
+// pelvis, hands, arms, shoulders and chest (the guard faces +z, so its left
+// is +x), and the neck group's first child is the head's box; boxes carry no
+// rw-data words, so the body's words are as before.
 #pragma once
 
 #include "testcart_levels.h"
@@ -19,6 +25,29 @@
 #define TC_GUARD_HEAD_FACE_RGBA 0xE0B090FFu
 #define TC_GUARD_HEAD_GLASSES_RGBA 0x101010FFu
 #define TC_GUARD_HEAD_HAIR_RGBA 0x603010FFu
+
+// One hit box of the body, in the space of the group that holds it.
+struct TcGuardBodyBox {
+    int part;                        // the hit part a shot in it reports
+    bool onNeck;                     // under the neck group, else the pelvis group
+    float xmin, xmax, ymin, ymax;    // z runs from -TC_GUARD_BOX_HALF_DEPTH to +
+};
+#define TC_GUARD_BODY_BOXES 15
+#define TC_GUARD_BOX_HALF_DEPTH 150.0f
+// The hit parts by number: feet 1 and 4, legs 2 and 5, thighs 3 and 6,
+// pelvis 7, head 8, hands 9 and 12, arms 10 and 13, shoulders 11 and 14,
+// chest 15 (left side first).
+inline const TcGuardBodyBox kTcGuardBodyBoxes[TC_GUARD_BODY_BOXES] = {
+    {1, false, 0, 250, 0, 120},        {4, false, -250, 0, 0, 120},
+    {2, false, 0, 250, 120, 480},      {5, false, -250, 0, 120, 480},
+    {3, false, 0, 250, 480, 850},      {6, false, -250, 0, 480, 850},
+    {7, false, -180, 180, 850, 1020},  {9, false, 180, 250, 850, 1020},
+    {12, false, -250, -180, 850, 1020}, {10, false, 180, 250, 1020, 1380},
+    {13, false, -250, -180, 1020, 1380}, {11, false, 180, 250, 1380, 1600},
+    {14, false, -250, -180, 1380, 1600}, {15, false, -180, 180, 1020, 1700},
+    // The head's box about the neck joint, up to the top of the hair.
+    {8, true, -100, 100, -100, 250},
+};
 
 TcLevelFile tcGuardBodyModel(void);
 TcLevelFile tcGuardHeadModel(void);

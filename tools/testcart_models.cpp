@@ -481,9 +481,80 @@ void tcBoxListAndCorners(TcLevelWriter &w, uint32_t vertices, const float b[6], 
         tcModelVertex(w, (int)b[i & 1], (int)b[2 + (i >> 1 & 1)], (int)b[4 + (i >> 2 & 1)], 0, 0, 0, rgba);
 }
 
+// The part number a shot reports in a model's box: a held weapon is the gun
+// part and a hat the hat part, so a character's hit test can tell them from
+// the body; other models carry their own number.
+int tcPropHitPart(int model) {
+    if (model == PROP_MODEL_SIDEARM) return TC_HIT_PART_GUN;
+    if (model >= TC_HAT_MODEL_FIRST && model <= TC_HAT_MODEL_LAST) return TC_HIT_PART_HAT;
+    return model;
+}
+
+// The sidearm: the box model with switch words first. Switch 0 is the
+// gunfire node at the muzzle (a flash quad the renderer draws when its word
+// is set), switch 2 a toggle over a flash box in front of the barrel; the
+// muzzle is the box's +z end.
+static TcLevelFile tcSidearmModelFile(const TcPropModel *m) {
+    for (const PropModelJointRow &r : kPropModelJoints)
+        if (r.model == PROP_MODEL_SIDEARM && r.switches != TC_SIDEARM_SWITCHES) return TcLevelFile{};
+    TcLayout L{TC_SIDEARM_SWITCHES * 4};
+    uint32_t N[6];
+    for (uint32_t &n : N) n = L.take(24);
+    const uint32_t Rgroup = L.take(28), Rbox = L.take(28), Rdl = L.take(20), Rfire = L.take(40), Rsw = L.take(8),
+                   Rflash = L.take(20);
+    const uint32_t P = L.take((3 + 12) * 8), V = L.take(8 * 16), PF = L.take((3 + 12) * 8), VF = L.take(8 * 16);
+
+    TcLevelWriter w;
+    for (int i = 0; i < TC_SIDEARM_SWITCHES; i++)
+        w.u32(i == TC_SIDEARM_GUNFIRE_SWITCH ? TC_SEG5(N[3]) : i == TC_SIDEARM_FLASH_SWITCH ? TC_SEG5(N[4]) : 0);
+    w.mark("root");
+    // Group over box, body list, gunfire node and flash toggle (over its box).
+    tcModelNode(w, TCM_GROUP, TC_SEG5(Rgroup), 0, 0, 0, TC_SEG5(N[1]));
+    tcModelNode(w, TCM_BBOX, TC_SEG5(Rbox), TC_SEG5(N[0]), TC_SEG5(N[2]), 0, 0);
+    tcModelNode(w, TCM_DL, TC_SEG5(Rdl), TC_SEG5(N[0]), TC_SEG5(N[3]), TC_SEG5(N[1]), 0);
+    tcModelNode(w, TCM_GUNFIRE, TC_SEG5(Rfire), TC_SEG5(N[0]), TC_SEG5(N[4]), TC_SEG5(N[2]), 0);
+    tcModelNode(w, TCM_SWITCH, TC_SEG5(Rsw), TC_SEG5(N[0]), 0, TC_SEG5(N[3]), TC_SEG5(N[5]));
+    tcModelNode(w, TCM_DL, TC_SEG5(Rflash), TC_SEG5(N[4]), 0, 0, 0);
+    const float *b = m->bounds;
+    tcBoxGroupRecords(w, tcPropHitPart(PROP_MODEL_SIDEARM), b);
+    // The body's list as every box model's (type 1); the flash's in vertex
+    // colour (type 0), bright whatever texture is loaded.
+    auto dlRecord = [&](uint32_t list, uint32_t verts, int type) {
+        w.u32(TC_SEG5(list));
+        w.u32(0);
+        w.u32(0);
+        w.u32(TC_SEG5(verts));
+        w.u16(8);
+        w.u8((uint32_t)type);
+        w.u8(0);
+    };
+    dlRecord(P, V, 1);
+    // Gunfire: offset, size, no image, scale, rw index, reserved, base.
+    const float muzzle[3] = {0.0f, (b[2] + b[3]) / 2, b[5]};
+    for (float v : muzzle) w.f32(v);
+    for (int k = 0; k < 3; k++) w.f32(TC_SIDEARM_FLASH_SIZE);
+    w.u32(0);
+    w.f32(TC_SIDEARM_FLASH_SIZE / 2);
+    w.u16(0);
+    w.u16(0);
+    w.u32(0);
+    // Toggle: the flash box it shows, rw index, reserved.
+    w.u32(TC_SEG5(N[5]));
+    w.u16(0);
+    w.u16(0);
+    dlRecord(PF, VF, 0);
+    tcBoxListAndCorners(w, TC_SEG5(V), b, m->rgba);
+    const float h = TC_SIDEARM_FLASH_SIZE / 2;
+    const float fb[6] = {-h, h, muzzle[1] - h, muzzle[1] + h, b[5], b[5] + TC_SIDEARM_FLASH_SIZE};
+    tcBoxListAndCorners(w, TC_SEG5(VF), fb, TC_SIDEARM_RGBA_FLASH);
+    if (w.pos() != L.next) return TcLevelFile{};
+    return w.finish();
+}
+
 TcLevelFile tcPropModelFile(int model) {
     const TcPropModel *m = tcPropModel(model);
     if (!m) return TcLevelFile{};
+    if (model == PROP_MODEL_SIDEARM) return tcSidearmModelFile(m);
     // The crate's list is a collision list: it draws the vertices its
     // instance holds (segment 4), so damage can char and crush them.
     const bool collision = model == TC_DAM_MODEL_BOX;
@@ -499,7 +570,7 @@ TcLevelFile tcPropModelFile(int model) {
     tcModelNode(w, TCM_BBOX, TC_SEG5(Rbox), TC_SEG5(N[0]), TC_SEG5(N[2]), 0, 0);
     tcModelNode(w, collision ? TCM_DLCOLLISION : TCM_DL, TC_SEG5(Rdl), TC_SEG5(N[0]), 0, TC_SEG5(N[1]), 0);
     const float *b = m->bounds;
-    tcBoxGroupRecords(w, model, b);
+    tcBoxGroupRecords(w, tcPropHitPart(model), b);
     if (collision) {
         // Collision record: primary, no secondary, eight vertices, no
         // collision vertices or point usage, type 1, rw index, base.

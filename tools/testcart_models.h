@@ -132,6 +132,21 @@ extern const TcPropModel kTcTitleModels[TC_TITLE_MODELS];
 #define TC_COMBAT_RGBA_HAT_KIND3 0xA03070FFu
 #define TC_COMBAT_RGBA_HAT_KIND5 0x30A0A0FFu
 extern const TcPropModel kTcCombatHats[TC_COMBAT_HATS];
+// The sidearm (the pistol, model 191) starts with three switch words:
+// switch 0 its gunfire node at the muzzle, switch 2 a toggle over a flash
+// box in front of it (both hidden until the holder fires).
+#define TC_SIDEARM_SWITCHES 3
+#define TC_SIDEARM_GUNFIRE_SWITCH 0
+#define TC_SIDEARM_FLASH_SWITCH 2
+#define TC_SIDEARM_FLASH_SIZE 60.0f
+#define TC_SIDEARM_RGBA_FLASH 0xFFE040FFu
+// The hit parts a box reports: a held weapon's, a hat's (hat models
+// TC_HAT_MODEL_FIRST to _LAST), otherwise the model's own number.
+#define TC_HIT_PART_GUN 100
+#define TC_HIT_PART_HAT 110
+#define TC_HAT_MODEL_FIRST 212
+#define TC_HAT_MODEL_LAST 223
+int tcPropHitPart(int model);
 const TcPropModel *tcPropModel(int model);
 TcLevelFile tcPropModelFile(int model);
 void tcPropModelBytes(int model, std::vector<uint8_t> &out);

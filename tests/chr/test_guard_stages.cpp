@@ -1,16 +1,24 @@
 // Stages 30 and 34 of the test cartridge (the AI run and the combat run):
 // each guard stands on its pad facing where it should, runs its list, and
 // has its pistol record and hat; the AI run's background lists get their
-// invisible records.
+// invisible records. On stage 34 a ray through each of the body's boxes
+// finds its part, the held pistol and the hats report the gun and hat parts,
+// and the pistol's flash switches start hidden and show when set.
 #include "level/level_fixture.h"
 
 #include "game/chr/ailist.h"
 #include "game/chr/chr.h"
+#include "game/model/modelhit.h"
+#include "game/model/modelinst.h"
+#include "game/model/modeltypes.h"
+#include "game/prop/propshot.h"
 #include "game/prop/prop.h"
 #include "game/prop/setup.h"
 #include "game/prop/weaponobj.h"
 
 #include "../../tools/testcart_ai.h"
+#include "../../tools/testcart_chrmodels.h"
+#include "../../tools/testcart_models.h"
 #include "../../tools/testcart_levels.h"
 
 #include <math.h>
@@ -129,6 +137,85 @@ TEST_F(GuardStages, CombatRunGuardsAndHats) {
     EXPECT_LT(sqrtf(dx * dx + dz * dz), 2000.0f);
     EXPECT_EQ(get_hat_model(chrGetHat(c)), 3);
     EXPECT_EQ(get_hat_model(chrGetHat(d)), 5);
+}
+
+// The part a box model's first box reports.
+int firstBoxPart(Model *model) {
+    if (!model || !model->obj || !model->obj->RootNode) return -1;
+    for (ModelNode *n = model->obj->RootNode->Child; n; n = n->Next)
+        if (MODELNODE_KIND(n) == MODELNODE_OPCODE_BBOX) return (int)n->Data->BoundingBox.ModelNumber;
+    return -1;
+}
+
+TEST_F(GuardStages, CombatRunBodyPartsGunHatAndFlash) {
+    LEVEL_NEEDS_TEST_CART();
+    load(TC_COMBAT_STAGE, 1);
+    ChrRecord *c = chrFindByLiteralId(TC_COMBAT_CHR_C);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->model, nullptr);
+    Model *body = c->model;
+    // The body posed upright in its own units: the pelvis group's matrix at
+    // the origin, the neck group's at the neck's height.
+    Mtxf mats[8];
+    for (Mtxf &m : mats) matrix_4x4_set_identity(&m);
+    ASSERT_LE(body->obj->numMatrices, 8);
+    mats[1].m[3][1] = (float)CHR_TESTBODY_NECK_Y;
+    Mtxf *saved = body->render_pos;
+    body->render_pos = mats;
+    ModelHitEntry *list = modelHitEntriesAppend(nullptr, body);
+    ASSERT_NE(list, nullptr);
+    modelHitEntriesCalcDepths(list);
+    list = modelHitEntriesSort(list);
+    for (const TcGuardBodyBox &b : kTcGuardBodyBoxes) {
+        SCOPED_TRACE(b.part);
+        const float y = (b.ymin + b.ymax) / 2 + (b.onNeck ? (float)CHR_TESTBODY_NECK_Y : 0.0f);
+        coord3d start = {{(b.xmin + b.xmax) / 2, y, 1000.0f}}, dir = {{0.0f, 0.0f, -1.0f}};
+        ModelHitEntry *entry = list;
+        Model *hitModel = nullptr;
+        ModelNode *hitNode = nullptr;
+        EXPECT_EQ(modelHitEntriesFindRayHit(&entry, &start, &dir, &hitModel, &hitNode), b.part);
+        EXPECT_EQ(hitModel, body);
+    }
+    // Every part from the left foot to the chest has its box; beside the
+    // body nothing is hit.
+    for (int part = HIT_LEFT_FOOT; part <= HIT_CHEST; part++) {
+        bool found = false;
+        for (const TcGuardBodyBox &b : kTcGuardBodyBoxes) found |= b.part == part;
+        EXPECT_TRUE(found) << part;
+    }
+    coord3d start = {{400.0f, 900.0f, 1000.0f}}, dir = {{0.0f, 0.0f, -1.0f}};
+    ModelHitEntry *entry = list;
+    Model *hitModel = nullptr;
+    ModelNode *hitNode = nullptr;
+    EXPECT_EQ(modelHitEntriesFindRayHit(&entry, &start, &dir, &hitModel, &hitNode), 0);
+    modelHitEntriesFree(list);
+    body->render_pos = saved;
+
+    // The held pistol reports the gun part, the hat the hat part.
+    PropRecord *gun = c->weapons_held[0] ? c->weapons_held[0] : c->weapons_held[1];
+    ASSERT_NE(gun, nullptr);
+    ASSERT_NE(gun->weapon, nullptr);
+    EXPECT_EQ(firstBoxPart(gun->weapon->model), HIT_GUN);
+    PropRecord *hat = chrGetHat(c);
+    ASSERT_NE(hat, nullptr);
+    EXPECT_EQ(firstBoxPart(hat->obj->model), HIT_HAT);
+
+    // The pistol's flash: switch 0 a gunfire node, switch 2 a toggle, hidden
+    // until shown.
+    const ModelFileHeader *file = gun->weapon->model->obj;
+    EXPECT_EQ(file->Skeleton, &skeleton_prop_weapon);
+    ASSERT_EQ(file->numSwitches, TC_SIDEARM_SWITCHES);
+    ASSERT_NE(file->Switches[TC_SIDEARM_GUNFIRE_SWITCH], nullptr);
+    ASSERT_NE(file->Switches[TC_SIDEARM_FLASH_SWITCH], nullptr);
+    EXPECT_EQ(MODELNODE_KIND(file->Switches[TC_SIDEARM_GUNFIRE_SWITCH]), (u32)MODELNODE_OPCODE_GUNFIRE);
+    EXPECT_EQ(MODELNODE_KIND(file->Switches[TC_SIDEARM_FLASH_SWITCH]), (u32)MODELNODE_OPCODE_SWITCH);
+    EXPECT_EQ(weaponIsGunfireVisible(gun), 0);
+    weaponSetGunfireVisible(gun, 1);
+    EXPECT_EQ(weaponIsGunfireVisible(gun), 1);
+    EXPECT_EQ(*modelGetNodeRwData(gun->weapon->model, file->Switches[TC_SIDEARM_FLASH_SWITCH]), 1u);
+    weaponSetGunfireVisible(gun, 0);
+    EXPECT_EQ(weaponIsGunfireVisible(gun), 0);
+    EXPECT_EQ(*modelGetNodeRwData(gun->weapon->model, file->Switches[TC_SIDEARM_FLASH_SWITCH]), 0u);
 }
 
 } // namespace

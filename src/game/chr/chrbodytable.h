@@ -73,5 +73,8 @@ static const ChrBodyFileRow kChrBodyFileRows[CHR_BODY_ROWS] = {
 #define CHR_TESTBODY_HALF_WIDTH 250
 #define CHR_TESTBODY_NECK_Y 1700
 #define CHR_TESTBODY_RGBA 0xFF8000FFu
-#define CHR_TESTBODY_RADIUS 1000.0f
+// The body's size about its root, which stands at the feet: it reaches the
+// top of the head (1,950 units up), so a shot's sphere test and the
+// on-screen test take in the whole body.
+#define CHR_TESTBODY_RADIUS 2000.0f
 #define CHR_TESTHEAD_RADIUS 150.0f

@@ -6,6 +6,7 @@
 #include "game/model/modelfile.h"
 #include "game/prop/autogun.h"
 #include "game/prop/monitor.h"
+#include "game/prop/weaponobj.h"
 #include "romdata.h"
 #include "port_console.h"
 
@@ -39,6 +40,8 @@ static void propModelsFill(void) {
         sHeaders[r.model].numMatrices = r.matrices;
     }
     sHeaders[PROP_MODEL_CCTV].Skeleton = &skeleton_cctv;
+    // The sidearm's switches 0 and 2 hold its muzzle flash.
+    sHeaders[PROP_MODEL_SIDEARM].Skeleton = &skeleton_prop_weapon;
 }
 
 s32 modelLoad(s32 model) {

@@ -64,8 +64,10 @@ typedef struct PropModelJointRow {
     int model;
     short switches, matrices;
 } PropModelJointRow;
-#define PROP_MODEL_JOINT_ROWS 5
+#define PROP_MODEL_JOINT_ROWS 6
 static const PropModelJointRow kPropModelJoints[PROP_MODEL_JOINT_ROWS] = {
+    // The sidearm: switch 0 its gunfire node, 2 its flash toggle.
+    {PROP_MODEL_SIDEARM, 3, 1},
     {PROP_MODEL_AUTOGUN, 8, 6},
     {PROP_MODEL_CCTV, 2, 2},
     {PROP_MODEL_VEHICLE, 11, 5},

@@ -10,11 +10,6 @@
 void chrSetGrenadeProb(ChrRecord *, s8) { debStandinNote("chrSetGrenadeProb"); }
 
 
-PropRecord *weaponObjInit(WeaponObjRecord *weapon, ModelFileHeader *header) {
-    PropRecord *prop = objInitWithModelDef(&weapon->base, header);
-    if (prop) prop->type = PROP_TYPE_WEAPON;
-    return prop;
-}
 
 static s32 sMpAmmoType, sMpAmmoAmount;
 void mpWeaponSetAmmo(s32 *type, s32 *amount) {

@@ -25,9 +25,8 @@ void jarninvAddTextOverride(RenameObjectRecord *rename);
 s32 jarninvAddPropToInv(struct PropRecord *prop);
 s32 jarninvHasPropInInv(struct PropRecord *prop);
 
-// Weapon objects: a collectable's object and prop from its model (a plain
-// object whose prop is a weapon's); the projectile models an item fires.
-struct PropRecord *weaponObjInit(WeaponObjRecord *weapon, struct ModelFileHeader *header);
+// Weapon objects: the projectile models an item fires (weaponObjInit is in
+// weaponobj.h).
 #define SETUP_ITEM_TANKSHELLS 32
 s32 weaponLoadProjectileModels(s32 item);
 // The multiplayer weapon set's crate ammo: its type (1-13) and amount; tests

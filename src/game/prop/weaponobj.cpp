@@ -28,8 +28,7 @@ HatRecord g_HatSlots[HAT_SLOTS];
 s32 g_NextHatSlot;
 AmmoCrateRecord g_AmmoCrates[AMMO_CRATE_POOL];
 
-// The model skeleton whose switch nodes 0 and 2 hold the muzzle flash.
-__attribute__((weak)) ModelSkeleton skeleton_prop_weapon;
+ModelSkeleton skeleton_prop_weapon = {0, 0, nullptr, 0, 0};
 
 #define MODEL_NUMBER_MAX 339
 #define WEAPON_FLASH_SWITCH_A 0
@@ -216,6 +215,10 @@ static PropRecord *weaponObjSetUp(WeaponObjRecord *w, ModelFileHeader *file, Pro
     p->type = PROP_TYPE_WEAPON;
     weaponSetGunfireVisible(p, 0);
     return p;
+}
+
+PropRecord *weaponObjInit(WeaponObjRecord *weapon, ModelFileHeader *header) {
+    return weapon ? weaponObjSetUp(weapon, header, nullptr, nullptr) : nullptr;
 }
 
 void weaponInitForChr(WeaponObjRecord *weapon, ChrRecord *chr, ModelFileHeader *file, PropRecord *prop,

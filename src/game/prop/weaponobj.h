@@ -32,12 +32,20 @@ struct ModelFileHeader;
 
 typedef ObjectRecord HatRecord;
 
+// The skeleton of weapon models that carry a muzzle flash: their switch
+// node 0 (a gunfire node, a 16-bit word) and switch node 2 (a toggle, a
+// 32-bit word) show it.
+extern struct ModelSkeleton skeleton_prop_weapon;
+
 extern WeaponObjRecord g_WeaponSlots[WEAPON_SLOTS];
 extern s32 g_NextWeaponSlot;
 extern HatRecord g_HatSlots[HAT_SLOTS];
 extern s32 g_NextHatSlot;
 extern AmmoCrateRecord g_AmmoCrates[AMMO_CRATE_POOL];
 
+// A setup's collectable weapon: its object and prop from its model, a
+// weapon prop with the muzzle flash hidden.
+PropRecord *weaponObjInit(WeaponObjRecord *weapon, struct ModelFileHeader *header);
 // Every slot free, cursors at 0 (stage load).
 void weaponPoolsReset(void);
 WeaponObjRecord *weaponCreate(s32 needProp, s32 needModel, struct ModelFileHeader *file);
