@@ -3,10 +3,13 @@
 // every 120). C has the health of one hit: the first shot that meets its
 // body (the chest's box) kills it, while guard D, behind the spawn, stays.
 // The character dump of the first level tick lists C standing; by the
-// 301st C is dying or dead (or already released) and D stands. The early
-// screenshots (every 20th frame) show C's orange body and its hat's colour
-// in front of the spawn. No model is reported damaged. 360 frames of one
-// tick each (QV_FIXEDTICK), the random numbers seeded (C's idle poses).
+// 301st C is dying or dead (or already released) and D stands. The
+// cartridge's death animations are long still records, so C lies dead
+// until about tick 600 and fades after that: by the 901st dump it is gone
+// and D still stands. The early screenshots (every 20th frame) show C's
+// orange body and its hat's colour in front of the spawn, the one at
+// frame 920 neither. No model is reported damaged. 940 frames of one tick each
+// (QV_FIXEDTICK), the random numbers seeded (C's idle poses).
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -93,7 +96,7 @@ int countHue(const E2eShot &shot, uint32_t rgba) {
 }
 
 TEST_F(CombatRun, OneShotKillsGuardCWhileDStands) {
-    const int frames = 360;
+    const int frames = 940;
     // The spawn's floor probe stands the player 50 units to C's right: turned
     // onto C (13 degrees towards +x) and a little down, at its chest.
     const std::string spawn = e2eSpawnArg(TC_COMBAT_SPAWN_X, TC_COMBAT_SPAWN_Y, TC_COMBAT_SPAWN_Z, 13, -8);
@@ -116,7 +119,7 @@ TEST_F(CombatRun, OneShotKillsGuardCWhileDStands) {
     // The first dump (level tick 1): C stands on its pad (its list has not
     // run yet: act 0, or standing: act 1), D is there.
     const std::vector<std::string> dumps = chrDumps(o);
-    ASSERT_GE(dumps.size(), 2u) << o;
+    ASSERT_GE(dumps.size(), 4u) << o;
     const std::string c0 = chrLine(dumps[0], TC_COMBAT_CHR_C);
     ASSERT_FALSE(c0.empty()) << dumps[0];
     EXPECT_TRUE(c0.find(" act= 0 ") != std::string::npos || c0.find(" act= 1 ") != std::string::npos) << c0;
@@ -129,6 +132,9 @@ TEST_F(CombatRun, OneShotKillsGuardCWhileDStands) {
     const std::string d1 = chrLine(dumps[1], TC_COMBAT_CHR_D);
     ASSERT_FALSE(d1.empty()) << dumps[1];
     EXPECT_NE(d1.find(" act= 1 "), std::string::npos) << d1;
+    // The 901st: C has faded and been released; D remains.
+    EXPECT_TRUE(chrLine(dumps[3], TC_COMBAT_CHR_C).empty()) << dumps[3];
+    EXPECT_FALSE(chrLine(dumps[3], TC_COMBAT_CHR_D).empty()) << dumps[3];
 
     // C's colours (its body and its kind-3 hat) in front of the spawn once
     // the picture has faded in (the trigger's first pull comes after frame
@@ -139,6 +145,11 @@ TEST_F(CombatRun, OneShotKillsGuardCWhileDStands) {
     ASSERT_TRUE(early.ok()) << o;
     EXPECT_GT(countHue(early, CHR_TESTBODY_RGBA), 500) << "C's body in front of the spawn";
     EXPECT_GT(countHue(early, TC_COMBAT_RGBA_HAT_KIND3), 50) << "C's hat";
+    snprintf(name, sizeof name, "/shot_%05d.bmp", 920);
+    const E2eShot late(e2eReadFile(dir + name));
+    ASSERT_TRUE(late.ok()) << o;
+    EXPECT_LT(countHue(late, CHR_TESTBODY_RGBA), 50) << "C's body after its release";
+    EXPECT_LT(countHue(late, TC_COMBAT_RGBA_HAT_KIND3), 20) << "C's hat after its release";
 }
 
 } // namespace
