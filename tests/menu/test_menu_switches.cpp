@@ -132,6 +132,8 @@ TEST_F(MenuSwitches, TheMenuSwitchReadsTheSavesBeforeTakingFolderZero) {
     EXPECT_NE(out.find("qv: QV_MENU harness: menu=7\n"), std::string::npos) << out;
     EXPECT_EQ(selected_folder_num, 0);
     EXPECT_EQ(fileIsStageUnlockedAtDifficulty(0, 1, DIFFICULTY_AGENT), STAGESTATUS_COMPLETED);
+    eepromResetForTest();
+    memset(saves, 0, sizeof saves);
 }
 
 TEST_F(MenuSwitches, DemoNamesAndIndexes) {

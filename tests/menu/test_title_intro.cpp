@@ -42,6 +42,8 @@ protected:
         dir_ = (std::filesystem::temp_directory_path() / ("qv_title_" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(dir_);
         eepromTestSetRoot(dir_.c_str());
+        // Nothing read yet from the new folder, whatever an earlier test loaded.
+        eepromResetForTest();
         prepareStage(0);
         initGameData();
         init_menus_or_reset();

@@ -18,6 +18,7 @@
 #include "model/node_fixture.h"
 
 #include "game/menu/text.h"
+#include "game/menu/watchmenu_state.h"
 #include "game/model/modelfile.h"
 
 #include <functional>
@@ -73,6 +74,8 @@ class WatchView : public ::testing::Test {
   protected:
     void SetUp() override {
         LevelTest::prepareStage(1);
+        // The menu on its first tab with nothing open, as a stage start has it.
+        watchMenuResetForTest();
         savedTime = watch_time_0;
         savedPillars = g_portClassicPillarsEased;
         savedBox = g_portPauseBoxEased;
@@ -181,8 +184,11 @@ TEST_F(WatchView, HandsTurnAboutTheirPivotsAndTheFaceFollowsTheSecondHand) {
     p->zoominfovy = 5.9f;
     watch_time_0 = 216000 * 13 + 3600 * 5;
     debStandinTraceBegin();
-    Gfx list[400];
+    // Room for the whole open watch, whatever tab an earlier test left: the
+    // settings rows alone draw hundreds of commands.
+    static Gfx list[8192];
     Gfx *end = jarnviewRenderWatch(list);
+    ASSERT_LT(end - list, 8192);
     EXPECT_GT(end - list, 2);
     EXPECT_EQ(g_portWatchDrawnThisFrame, 1);
     EXPECT_EQ(list[0].w0, 0x01030040u) << "the watch's projection first";

@@ -316,6 +316,8 @@ void portWatchHarnessTick(void) {
 }
 
 void portWatchDevTestReset(void) {
+    // A press-to-assign a test began is ended with the rest.
+    if (portInputAssignActive()) portInputAssignCancel();
     sLastDev = -1;
     sLastId = -100;
     sPortWatchAssignSwallow = 0;

@@ -199,6 +199,11 @@ void watchMenuResetForTest(void) {
     port_watch_rep[0] = port_watch_rep[1] = 0;
     sDumpCalls = 0;
     mission_failed_or_aborted = 0;
+    // The rows, the mouse and the device tab share flags with the menu (an
+    // open list, a click taken, the assign swallow): back to none as well.
+    portWatchRowsResetForTest();
+    portWatchMouseResetForTest();
+    portWatchDevTestReset();
 }
 
 // --- Edit mode, the tab-change effect, the abort ------------------------------------------------
