@@ -1,11 +1,12 @@
 // The front end from boot in a fresh program folder (no Data/Saves): the
 // legal screen's save check writes the first save, the intro is skipped by
 // the pad's A presses (QV_SKIPINTRO: two ticks of A in every 40 from tick 80
-// to tick 480, and a picture 30 ticks after each press), the file select
+// to tick 480, and a picture 30 ticks after each press and 60 and 90 after
+// the last), the file select
 // opens, a press chooses the folder under the cursor and the mode select
 // shows it open. One tick a frame; the presses and pictures count ticks, so
 // they fall on the same screens at any speed. 800 frames: the last picture
-// comes at tick 510, and a loaded machine runs fewer ticks than frames.
+// comes at tick 570, and a loaded machine runs fewer ticks than frames.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -120,7 +121,7 @@ TEST_F(FrontEndRun, BootSavesThenOpensTheChosenFolder) {
     // The pictures the presses asked for (no others: QV_SHOT is not set), in
     // the order the program wrote them: one of the file select, and a later
     // one of the open folder.
-    EXPECT_EQ(e2eLinesWith(o, "qv: skipintro: picture at tick ").size(), 11u) << o;
+    EXPECT_EQ(e2eLinesWith(o, "qv: skipintro: picture at tick ").size(), 13u) << o;
     int fileSelect = -1, openFolder = -1;
     for (const std::string &line : e2eLinesWith(o, "gfx: wrote shot_")) {
         int frame = 0;

@@ -201,8 +201,11 @@ static void skipIntroDriver(OSContPad *pad) {
     const u32 t = portJoyTicksConsumed();
     if (t >= SKIPINTRO_FIRST && t <= SKIPINTRO_LAST && t % SKIPINTRO_PERIOD <= 1) pad->button |= A_BUTTON;
     const u32 pressed = t - SKIPINTRO_SHOT_AFTER;
-    if (t >= SKIPINTRO_SHOT_AFTER && pressed >= SKIPINTRO_FIRST && pressed <= SKIPINTRO_LAST &&
-        pressed % SKIPINTRO_PERIOD == 0 && t != sSkipIntroShotTick) {
+    // After the last press two more, in case its screen is slow to show.
+    const u32 lastPress = SKIPINTRO_LAST - SKIPINTRO_LAST % SKIPINTRO_PERIOD;
+    const bool afterLast = t == lastPress + 2 * SKIPINTRO_SHOT_AFTER || t == lastPress + 3 * SKIPINTRO_SHOT_AFTER;
+    if (((t >= SKIPINTRO_SHOT_AFTER && pressed >= SKIPINTRO_FIRST && pressed <= SKIPINTRO_LAST &&
+          pressed % SKIPINTRO_PERIOD == 0) || afterLast) && t != sSkipIntroShotTick) {
         // One picture per tick, however many polls the tick takes.
         sSkipIntroShotTick = t;
         qv_shot_force = 1;
