@@ -272,3 +272,13 @@ std::vector<std::string> e2eLinesWith(const std::string &output, const char *wha
         if (line.find(what) != std::string::npos) out.push_back(line);
     return out;
 }
+
+std::string e2eChrDumpLine(const std::string &text, int chrnum, bool last) {
+    char key[24];
+    snprintf(key, sizeof key, " num=%4d ", chrnum);
+    const size_t at = last ? text.rfind(key) : text.find(key);
+    if (at == std::string::npos) return "";
+    const size_t start = text.rfind('\n', at);
+    const size_t from = start == std::string::npos ? 0 : start + 1;
+    return text.substr(from, text.find('\n', at) - from);
+}

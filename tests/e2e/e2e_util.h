@@ -60,6 +60,10 @@ void e2eNoteRun(const std::string &program, const std::string &frames, double se
 std::string e2eReadFile(const std::string &path);
 // The lines of a run's output that hold the text.
 std::vector<std::string> e2eLinesWith(const std::string &output, const char *what);
+// The character dump's line ("qv: chr ... num=%4d ...", QV_CHRDUMP) of a
+// character number in the text: its first, or with last set its last; "" when
+// none.
+std::string e2eChrDumpLine(const std::string &text, int chrnum, bool last = false);
 // QV_SPAWNXYZ's value: a place, a heading in degrees and, when given, a pitch.
 std::string e2eSpawnArg(float x, float y, float z, int heading);
 std::string e2eSpawnArg(float x, float y, float z, int heading, int pitch);

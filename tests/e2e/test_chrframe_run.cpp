@@ -24,17 +24,6 @@ class ChrFrameRun : public E2eCartTest {
     void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
-// The last dump line of a character number, or "".
-std::string lastDump(const std::string &o, int chrnum) {
-    char key[24];
-    snprintf(key, sizeof key, "num=%4d ", chrnum);
-    const size_t at = o.rfind(key);
-    if (at == std::string::npos) return "";
-    const size_t start = o.rfind('\n', at);
-    const size_t from = start == std::string::npos ? 0 : start + 1;
-    return o.substr(from, o.find('\n', at) - from);
-}
-
 TEST_F(ChrFrameRun, GuardAStandsDrawnInView) {
     const std::string spawn = e2eSpawnArg(TC_DAM_GUARDA_SPAWN_X, TC_DAM_GUARDA_SPAWN_Y, TC_DAM_GUARDA_SPAWN_Z,
                                           TC_DAM_GUARDA_SPAWN_HEADING);
@@ -54,7 +43,7 @@ TEST_F(ChrFrameRun, GuardAStandsDrawnInView) {
     EXPECT_EQ(o.find("spawn is OFF-MESH"), std::string::npos) << o;
 
     const int chrA = kTcDamGuards[0].chrnum, chrB = kTcDamGuards[1].chrnum;
-    const std::string a = lastDump(o, chrA), b = lastDump(o, chrB);
+    const std::string a = e2eChrDumpLine(o, chrA, true), b = e2eChrDumpLine(o, chrB, true);
     EXPECT_NE(a.find(" onscr=1 "), std::string::npos) << a << "\n" << o;
     EXPECT_NE(b.find(" onscr=0 "), std::string::npos) << b << "\n" << o;
 

@@ -56,17 +56,6 @@ std::vector<std::string> chrDumps(const std::string &o) {
     return dumps;
 }
 
-// The dump's line of the character with this number, or "".
-std::string chrLine(const std::string &dump, int chrnum) {
-    char num[24];
-    snprintf(num, sizeof num, " num=%4d ", chrnum);
-    const size_t at = dump.find(num);
-    if (at == std::string::npos) return "";
-    const size_t start = dump.rfind('\n', at);
-    const size_t from = start == std::string::npos ? 0 : start + 1;
-    return dump.substr(from, dump.find('\n', at) - from);
-}
-
 // Pixels near a colour, as lighting leaves it: each channel's share of the
 // brightest within a tolerance, and not too dark to tell.
 bool nearHue(const int c[3], uint32_t rgba) {
@@ -120,21 +109,21 @@ TEST_F(CombatRun, OneShotKillsGuardCWhileDStands) {
     // run yet: act 0, or standing: act 1), D is there.
     const std::vector<std::string> dumps = chrDumps(o);
     ASSERT_GE(dumps.size(), 4u) << o;
-    const std::string c0 = chrLine(dumps[0], TC_COMBAT_CHR_C);
+    const std::string c0 = e2eChrDumpLine(dumps[0], TC_COMBAT_CHR_C);
     ASSERT_FALSE(c0.empty()) << dumps[0];
     EXPECT_TRUE(c0.find(" act= 0 ") != std::string::npos || c0.find(" act= 1 ") != std::string::npos) << c0;
-    EXPECT_FALSE(chrLine(dumps[0], TC_COMBAT_CHR_D).empty()) << dumps[0];
+    EXPECT_FALSE(e2eChrDumpLine(dumps[0], TC_COMBAT_CHR_D).empty()) << dumps[0];
     // The 301st: C was shot dead (dying, act 4, or dead, act 5, or released
     // already); D still stands.
-    const std::string c1 = chrLine(dumps[1], TC_COMBAT_CHR_C);
+    const std::string c1 = e2eChrDumpLine(dumps[1], TC_COMBAT_CHR_C);
     EXPECT_TRUE(c1.empty() || c1.find(" act= 4 ") != std::string::npos || c1.find(" act= 5 ") != std::string::npos)
         << c1 << "\n" << o;
-    const std::string d1 = chrLine(dumps[1], TC_COMBAT_CHR_D);
+    const std::string d1 = e2eChrDumpLine(dumps[1], TC_COMBAT_CHR_D);
     ASSERT_FALSE(d1.empty()) << dumps[1];
     EXPECT_NE(d1.find(" act= 1 "), std::string::npos) << d1;
     // The 901st: C has faded and been released; D remains.
-    EXPECT_TRUE(chrLine(dumps[3], TC_COMBAT_CHR_C).empty()) << dumps[3];
-    EXPECT_FALSE(chrLine(dumps[3], TC_COMBAT_CHR_D).empty()) << dumps[3];
+    EXPECT_TRUE(e2eChrDumpLine(dumps[3], TC_COMBAT_CHR_C).empty()) << dumps[3];
+    EXPECT_FALSE(e2eChrDumpLine(dumps[3], TC_COMBAT_CHR_D).empty()) << dumps[3];
 
     // C's colours (its body and its kind-3 hat) in front of the spawn once
     // the picture has faded in (the trigger's first pull comes after frame
