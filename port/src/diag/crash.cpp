@@ -109,11 +109,18 @@ long portWatchHandler(int sig, const siginfo_t *info, ucontext_t *uc) {
     unsigned long slot;
     memcpy(&slot, (const char *)info + PORT_SI_PERF_DATA_OFFSET, sizeof slot);
     if (slot >= PORT_WATCH_SLOTS) return 0;
-    uint32_t value = 0;
-    portPtrRead(&value, (const void *)s_WatchAddr[slot], sizeof value);
-    crashErrPrintf("qv: WATCH dr%d %p=0x%08lx written, eip after=0x%08lx (menu=%d frame=%u)\n", (int)slot,
-                   (void *)s_WatchAddr[slot], (unsigned long)value, (unsigned long)(uint32_t)uc->uc_mcontext.gregs[REG_EIP],
-                   portCrashCurrentMenu(), g_PortFramesPumped);
+    // Every slot watching the written address has fired, as every matching
+    // debug register would; the kernel merges their traps into the one
+    // signal, so report them all here, in slot order.
+    for (int i = 0; i < PORT_WATCH_SLOTS; i++) {
+        if (s_WatchAddr[i] != s_WatchAddr[slot]) continue;
+        uint32_t value = 0;
+        portPtrRead(&value, (const void *)s_WatchAddr[i], sizeof value);
+        crashErrPrintf("qv: WATCH dr%d %p=0x%08lx written, eip after=0x%08lx (menu=%d frame=%u)\n", i,
+                       (void *)s_WatchAddr[i], (unsigned long)value,
+                       (unsigned long)(uint32_t)uc->uc_mcontext.gregs[REG_EIP], portCrashCurrentMenu(),
+                       g_PortFramesPumped);
+    }
     return -1;
 }
 
