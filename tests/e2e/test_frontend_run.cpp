@@ -1,12 +1,14 @@
 // The front end from boot in a fresh program folder (no Data/Saves): the
 // legal screen's save check writes the first save, the intro is skipped by
 // the pad's A presses (QV_SKIPINTRO: two ticks of A in every 40 from tick 80
-// to tick 480, and a picture 30 ticks after each press and 60 and 90 after
-// the last), the file select
-// opens, a press chooses the folder under the cursor and the mode select
-// shows it open. One tick a frame; the presses and pictures count ticks, so
-// they fall on the same screens at any speed. 800 frames: the last picture
-// comes at tick 570, and a loaded machine runs fewer ticks than frames.
+// until the mode select runs, and a picture 30 ticks after each press and 60
+// and 90 after the last), the file select opens, a press chooses the folder
+// under the cursor and the mode select shows it open. One tick a frame; the
+// presses and pictures count ticks, so they fall on the same screens at any
+// speed, and the presses go on until the file select has taken one however
+// late it gets ready for it. 1000 frames: the presses end by tick 880 even
+// in a run that never gets to the mode select, and a loaded machine runs
+// fewer ticks than frames.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -20,6 +22,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,7 +92,7 @@ TEST_F(FrontEndRun, BootSavesThenOpensTheChosenFolder) {
     ASSERT_FALSE(e2eFileExists(dir + "/Data/Saves/eeprom.bin"));
     // One tick a frame, so the screens' timers count the same ticks as the
     // presses.
-    E2eEnv env = {{"QV_SKIPINTRO", "1"}, {"QV_DUMP_JARN", "1"}, {"QV_FIXEDTICK", "1"}, {"QV_FRAMES", "800"}};
+    E2eEnv env = {{"QV_SKIPINTRO", "1"}, {"QV_DUMP_JARN", "1"}, {"QV_FIXEDTICK", "1"}, {"QV_FRAMES", "1000"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -118,10 +121,21 @@ TEST_F(FrontEndRun, BootSavesThenOpensTheChosenFolder) {
     EXPECT_NE(o.find("cursor: raw="), std::string::npos) << o;
     EXPECT_NE(o.find("qv: folderhit n/ch/cv/r/l/d/u/icon 0.00"), std::string::npos) << o;
 
-    // The pictures the presses asked for (no others: QV_SHOT is not set), in
-    // the order the program wrote them: one of the file select, and a later
-    // one of the open folder.
-    EXPECT_EQ(e2eLinesWith(o, "qv: skipintro: picture at tick ").size(), 13u) << o;
+    // The presses end once the mode select runs. The pictures the presses
+    // asked for (no others: QV_SHOT is not set), one after each press from
+    // tick 80 to the last and two more, in the order the program wrote
+    // them: one of the file select, and a later one of the open folder.
+    const std::vector<std::string> ended = e2eLinesWith(o, "qv: skipintro: mode select at tick ");
+    ASSERT_EQ(ended.size(), 1u) << o;
+    unsigned modeSelect = 0, lastPress = 0;
+    ASSERT_EQ(sscanf(ended[0].c_str() + ended[0].find("qv: skipintro:"),
+                     "qv: skipintro: mode select at tick %u, last press at tick %u", &modeSelect, &lastPress),
+              2)
+        << ended[0];
+    EXPECT_GE(lastPress, 80u);
+    EXPECT_EQ(lastPress % 40, 0u);
+    EXPECT_LE(modeSelect - lastPress, 2u) << "the mode select follows the press the file select takes";
+    EXPECT_EQ(e2eLinesWith(o, "qv: skipintro: picture at tick ").size(), (lastPress - 80) / 40 + 1 + 2) << o;
     int fileSelect = -1, openFolder = -1;
     for (const std::string &line : e2eLinesWith(o, "gfx: wrote shot_")) {
         int frame = 0;
@@ -138,10 +152,7 @@ TEST_F(FrontEndRun, BootSavesThenOpensTheChosenFolder) {
         }
     }
     EXPECT_GT(fileSelect, 0) << "no picture of the file select\n" << o;
-    // The open folder's picture is not checked yet: on a loaded machine the
-    // choosing press can come before the file select takes presses, and no
-    // later picture shows the folder open.
-    (void)openFolder;
+    EXPECT_GT(openFolder, fileSelect) << "no later picture of the open folder\n" << o;
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 #include "input/input_internal.h"
 #include "input/pad_internal.h"
 #include "port_input_settings.h"
+#include "game/menu/menu.h"
+#include "gfx/gfx_sdl2.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +34,7 @@ protected:
     static void resetSources() {
         unsetenv("QV_NOINPUT");
         unsetenv("QV_DRIVE");
+        unsetenv("QV_SKIPINTRO");
         if (portConIsOpen()) portConToggle();
         portInputTestResetOptions();
         portKbmTestReset();
@@ -180,6 +184,58 @@ TEST_F(JoyLayer, NoInputStopsPadMergesUnlessADriveSwitchIsSet) {
         pollWith(B_BUTTON);
         EXPECT_EQ(g_ContData[0].samples[g_ContData[0].nextlast].pads[0].button, c.merged ? B_BUTTON : 0);
     }
+}
+
+// QV_SKIPINTRO presses A every 40 ticks until the mode select runs, however
+// late the file select is ready to take a press, and never past tick 880;
+// a picture 30 ticks after each press and 60 and 90 after the last. The
+// game here: two polls a tick, and the file select, from its ready tick,
+// hands over to the mode select on the tick after the press it takes.
+TEST_F(JoyLayer, SkipIntroPressesUntilTheModeSelectRuns) {
+    struct {
+        unsigned ready, lastPress;
+        const char *end;
+    } cases[] = {
+        {0, 80, "qv: skipintro: mode select at tick 81, last press at tick 80\n"},
+        {500, 520, "qv: skipintro: mode select at tick 521, last press at tick 520\n"},
+        {~0u, 880, "qv: skipintro: no mode select by tick 900, last press at tick 880\n"},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.ready);
+        setenv("QV_SKIPINTRO", "1", 1);
+        portInputPadMergeTestReset();
+        joyTestReset();
+        joyInit();
+        joyCheckStatusThreadSafe();
+        current_menu = MENU_FILE_SELECT;
+        std::vector<unsigned> presses, pictures;
+        bool chosen = false;
+        testing::internal::CaptureStderr();
+        for (unsigned tick = 0; tick < 1000; tick++) {
+            if (chosen) current_menu = MENU_MODE_SELECT;
+            pollWith(0);
+            pollWith(0);
+            joyConsumeSamplesWrapper();
+            if (!joyGetButtonsPressedThisFrame(0, A_BUTTON)) continue;
+            presses.push_back(tick);
+            if (tick >= c.ready) chosen = true;
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        for (size_t at = 0; (at = log.find("qv: skipintro: picture at tick ", at)) != std::string::npos; at++)
+            pictures.push_back((unsigned)atoi(log.c_str() + at + 31));
+        std::vector<unsigned> wantPresses, wantPictures;
+        for (unsigned p = 80; p <= c.lastPress; p += 40) {
+            wantPresses.push_back(p);
+            wantPictures.push_back(p + 30);
+        }
+        wantPictures.push_back(c.lastPress + 60);
+        wantPictures.push_back(c.lastPress + 90);
+        EXPECT_EQ(presses, wantPresses);
+        EXPECT_EQ(pictures, wantPictures) << log;
+        EXPECT_NE(log.find(c.end), std::string::npos) << log;
+    }
+    current_menu = MENU_INVALID;
+    qv_shot_force = 0;
 }
 
 TEST_F(JoyLayer, RumbleRunsForItsTimeAndIsIgnoredDuringPlayback) {

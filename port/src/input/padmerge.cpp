@@ -6,6 +6,7 @@
 #include "pad_internal.h"
 #include "input_internal.h"
 #include "game/level/lvl.h"
+#include "game/menu/menu.h"
 #include "port_console.h"
 #include "port_input.h"
 #include "port_input_settings.h"
@@ -183,29 +184,51 @@ static int sDriveMode = -999, sMpDrive = -1, sSkipIntro = -1;
 static u32 sMpRand = 0x12345678;
 static int sMpTurn[PAD_SLOTS];
 
-// QV_SKIPINTRO: A held for two ticks in every 40 from tick 80 to tick 480
-// (the legal screen, the logos and the intro take them until the file
-// select, where the last chooses the folder under the cursor), and a picture
-// 30 ticks after each press, when the screen it led to has settled. Ticks,
-// not polls: polls follow the wall clock, so on a slow machine many of them
-// fall within one tick and the presses would pass screens by unseen. Every
-// tick is preceded by at least one poll, so each press and each release
-// reaches the game.
+// QV_SKIPINTRO: A held for two ticks in every 40 from tick 80 (the legal
+// screen, the logos and the intro take them until the file select, where a
+// press chooses the folder under the cursor), and a picture 30 ticks after
+// each press, when the screen it led to has settled. The presses go on until
+// the mode select runs: how many ticks the screens before the file select
+// take depends on the machine's load, so the press the file select takes
+// cannot be a fixed one. Once the mode select runs, a press would choose a
+// mode, so the presses end there, and two more pictures follow 60 and 90
+// ticks after the last press, in case its screen is slow to show. A run that
+// never gets there presses for the last time at tick 880. Ticks, not polls:
+// polls follow the wall clock, so on a slow machine many of them fall within
+// one tick and the presses would pass screens by unseen. Every tick is
+// preceded by at least one poll, so each press and each release reaches the
+// game.
 #define SKIPINTRO_FIRST 61u
-#define SKIPINTRO_LAST 481u
+#define SKIPINTRO_LAST 899u
 #define SKIPINTRO_PERIOD 40u
 #define SKIPINTRO_SHOT_AFTER 30u
-static u32 sSkipIntroShotTick;
+static u32 sSkipIntroShotTick, sSkipIntroLastPress;
+static bool sSkipIntroEnded;
+
+static void skipIntroEnd(u32 t, bool modeSelect) {
+    sSkipIntroEnded = true;
+    if (modeSelect)
+        portConLogf("qv: skipintro: mode select at tick %u, last press at tick %u\n", t, sSkipIntroLastPress);
+    else
+        portConLogf("qv: skipintro: no mode select by tick %u, last press at tick %u\n", t, sSkipIntroLastPress);
+}
 
 static void skipIntroDriver(OSContPad *pad) {
     const u32 t = portJoyTicksConsumed();
-    if (t >= SKIPINTRO_FIRST && t <= SKIPINTRO_LAST && t % SKIPINTRO_PERIOD <= 1) pad->button |= A_BUTTON;
+    if (!sSkipIntroEnded && get_currentmenu() == MENU_MODE_SELECT) skipIntroEnd(t, true);
+    if (!sSkipIntroEnded && t > SKIPINTRO_LAST) skipIntroEnd(t, false);
+    if (!sSkipIntroEnded && t >= SKIPINTRO_FIRST && t % SKIPINTRO_PERIOD <= 1) {
+        pad->button |= A_BUTTON;
+        if (t % SKIPINTRO_PERIOD == 0) sSkipIntroLastPress = t;
+    }
+    // The presses so far came every 40 ticks up to the last one.
     const u32 pressed = t - SKIPINTRO_SHOT_AFTER;
-    // After the last press two more, in case its screen is slow to show.
-    const u32 lastPress = SKIPINTRO_LAST - SKIPINTRO_LAST % SKIPINTRO_PERIOD;
-    const bool afterLast = t == lastPress + 2 * SKIPINTRO_SHOT_AFTER || t == lastPress + 3 * SKIPINTRO_SHOT_AFTER;
-    if (((t >= SKIPINTRO_SHOT_AFTER && pressed >= SKIPINTRO_FIRST && pressed <= SKIPINTRO_LAST &&
-          pressed % SKIPINTRO_PERIOD == 0) || afterLast) && t != sSkipIntroShotTick) {
+    const bool afterPress = t >= SKIPINTRO_SHOT_AFTER && pressed >= SKIPINTRO_FIRST &&
+                            pressed <= sSkipIntroLastPress && pressed % SKIPINTRO_PERIOD == 0;
+    const u32 last = sSkipIntroLastPress;
+    const bool afterLast = sSkipIntroEnded && last != 0 &&
+                           (t == last + 2 * SKIPINTRO_SHOT_AFTER || t == last + 3 * SKIPINTRO_SHOT_AFTER);
+    if ((afterPress || afterLast) && t != sSkipIntroShotTick) {
         // One picture per tick, however many polls the tick takes.
         sSkipIntroShotTick = t;
         qv_shot_force = 1;
@@ -658,7 +681,8 @@ void portInputPadMergeTestReset(void) {
     sRecheckSet = false;
     sDriveMode = -999;
     sMpDrive = sSkipIntro = -1;
-    sSkipIntroShotTick = 0;
+    sSkipIntroShotTick = sSkipIntroLastPress = 0;
+    sSkipIntroEnded = false;
     inputChordReset();
     inputSlotChordsReset();
     inputP1DeviceCheckTestReset();
