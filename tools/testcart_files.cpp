@@ -134,6 +134,11 @@ static void tcPickArmourBytes(TcBytes &out) { tcPropModelBytes(TC_PICK_MODEL_ARM
 static void tcThrownGrenadeBytes(TcBytes &out) { tcPropModelBytes(TC_THROWN_MODEL_GRENADE, out); }
 static void tcThrownRocketBytes(TcBytes &out) { tcPropModelBytes(TC_THROWN_MODEL_ROCKET, out); }
 
+// One builder per match weapon pickup model (the file table takes plain
+// functions).
+template <int Model> static void tcMpWeaponBytes(TcBytes &out) { tcPropModelBytes(Model, out); }
+#define TC_MP_WEAPON_FILE(m) {kPropModelFileRows[m].filename, TC_STORE_1172, tcMpWeaponBytes<m>}
+
 static_assert(TC_DAM_LEVELSCALE == TC_ENV_FOG_LEVELSCALE, "stage 33 has one level scale");
 
 // The closing row: only bounds the file before it.
@@ -336,6 +341,12 @@ const TcFile kTcFiles[] = {
     {kChrBodyFileRows[77].filename, TC_STORE_1172, tcGuardHeadModelBytes},
     {kChrBodyFileRows[78].filename, TC_STORE_1172, tcGuardHeadModelBytes},
     {kChrBodyFileRows[79].filename, TC_STORE_1172, tcGuardBodyModelBytes},
+    // The match weapon sets' pickup models (each of kTcMpWeaponModels).
+    TC_MP_WEAPON_FILE(184), TC_MP_WEAPON_FILE(185), TC_MP_WEAPON_FILE(187), TC_MP_WEAPON_FILE(188),
+    TC_MP_WEAPON_FILE(189), TC_MP_WEAPON_FILE(190), TC_MP_WEAPON_FILE(193), TC_MP_WEAPON_FILE(195),
+    TC_MP_WEAPON_FILE(197), TC_MP_WEAPON_FILE(199), TC_MP_WEAPON_FILE(200), TC_MP_WEAPON_FILE(201),
+    TC_MP_WEAPON_FILE(204), TC_MP_WEAPON_FILE(205), TC_MP_WEAPON_FILE(207), TC_MP_WEAPON_FILE(208),
+    TC_MP_WEAPON_FILE(209), TC_MP_WEAPON_FILE(210), TC_MP_WEAPON_FILE(211),
     {kPropModelFileRows[TC_TITLE_MODEL_LEGAL].filename, TC_STORE_1172, tcTitleLegalBytes},
     {kPropModelFileRows[TC_TITLE_MODEL_PAVROSTA].filename, TC_STORE_1172, tcTitlePavrostaBytes},
     {kPropModelFileRows[TC_TITLE_MODEL_KELDAROTH].filename, TC_STORE_1172, tcTitleKeldarothBytes},

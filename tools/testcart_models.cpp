@@ -433,7 +433,15 @@ const TcPropModel kTcCombatHats[TC_COMBAT_HATS] = {
     {TC_COMBAT_HAT_KIND5, {-100, 100, 200, 280, -100, 100}, TC_COMBAT_RGBA_HAT_KIND5},
 };
 
+const int kTcMpWeaponModels[TC_MP_WEAPON_MODELS] = TC_MP_WEAPON_MODEL_ROWS;
+
 const TcPropModel *tcPropModel(int model) {
+    static TcPropModel mpWeapons[TC_MP_WEAPON_MODELS];
+    for (int i = 0; i < TC_MP_WEAPON_MODELS; i++) {
+        if (kTcMpWeaponModels[i] != model) continue;
+        mpWeapons[i] = {model, {-50, 50, 0, 30, -100, 100}, TC_MP_WEAPON_RGBA};
+        return &mpWeapons[i];
+    }
     for (const TcPropModel &m : kTcPropModels)
         if (m.model == model) return &m;
     for (const TcPropModel &m : kTcPickModels)

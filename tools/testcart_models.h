@@ -120,6 +120,14 @@ extern const TcPropModel kTcPickModels[TC_PICK_MODELS];
 #define TC_THROWN_RGBA_GRENADE 0x305020FFu
 #define TC_THROWN_RGBA_ROCKET 0x808890FFu
 extern const TcPropModel kTcThrownModels[TC_THROWN_MODELS];
+// The match weapon sets' pickup models other than the sidearm (191) and the
+// grenade (196): a box of one colour each, the sidearm's size, so that every
+// weapon a set places lies in the arena.
+#define TC_MP_WEAPON_MODELS 19
+#define TC_MP_WEAPON_MODEL_ROWS                                                                                        \
+    {184, 185, 187, 188, 189, 190, 193, 195, 197, 199, 200, 201, 204, 205, 207, 208, 209, 210, 211}
+#define TC_MP_WEAPON_RGBA 0xC08030FFu
+extern const int kTcMpWeaponModels[TC_MP_WEAPON_MODELS];
 // The title screens' flat models: the legal page, the console maker's logo
 // and the title logo (prop models 319, 276 and 277).
 #define TC_TITLE_MODELS 3

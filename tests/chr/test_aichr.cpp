@@ -645,11 +645,10 @@ TEST_F(AiChrWorld, AircraftAnimation) {
     EXPECT_EQ(modelGetAnimEndFrame(model), 16.0f);
 }
 
-// AI_TRYGiveMeItem: with the enemy-rockets cheat a gun request first asks for
-// a launcher (the cartridge has no launcher model, so the request shows only
-// as its refusal line), which is the result under true enemy rockets;
-// otherwise the requested item is given too. Other items, or no cheat: the
-// item alone.
+// AI_TRYGiveMeItem: with the enemy-rockets cheat a gun request first gives a
+// launcher, which is the result under true enemy rockets; otherwise the
+// requested item is asked for too, and the launcher's hands refuse it. Other
+// items, or no cheat: the item alone.
 TEST_F(AiChrWorld, GiveMeItemUnderEnemyRockets) {
     LEVEL_NEEDS_TEST_CART();
     const s32 opt = portOptFind("true_enemy_rockets");
@@ -659,13 +658,13 @@ TEST_F(AiChrWorld, GiveMeItemUnderEnemyRockets) {
         const char *what;
         bool cheat, trueRockets;
         s32 item;
-        bool launcher, taken;
-        s32 right; // the item held afterwards (-1 none)
+        bool taken;
+        s32 right, left; // the items held afterwards (-1 none)
     } const cases[] = {
-        {"no cheat", false, true, ITEM_WPPK, false, true, ITEM_WPPK},
-        {"cheat, true rockets: the launcher is the result", true, true, ITEM_WPPK, true, false, -1},
-        {"cheat, plain rockets: the item as well", true, false, ITEM_WPPK, true, true, ITEM_WPPK},
-        {"cheat, not a gun", true, false, ITEM_GRENADE, false, true, ITEM_GRENADE},
+        {"no cheat", false, true, ITEM_WPPK, true, ITEM_WPPK, -1},
+        {"cheat, true rockets: the launcher is the result", true, true, ITEM_WPPK, true, ITEM_ROCKETLAUNCH, -1},
+        {"cheat, plain rockets: the item is asked for too", true, false, ITEM_WPPK, false, ITEM_ROCKETLAUNCH, -1},
+        {"cheat, not a gun", true, false, ITEM_GRENADE, true, ITEM_GRENADE, -1},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -681,9 +680,10 @@ TEST_F(AiChrWorld, GiveMeItemUnderEnemyRockets) {
             taken = one.run(a, {AI_TRYGiveMeItem, HI(PROP_MODEL_SIDEARM), LO(PROP_MODEL_SIDEARM), (u8)k.item, 0, 0, 0,
                                 0, L});
         });
-        EXPECT_EQ(out.find("BAD propid=211 itemid=25") != std::string::npos, k.launcher) << out;
+        EXPECT_EQ(out.find("BAD propid"), std::string::npos) << out;
         EXPECT_EQ(taken, k.taken);
         EXPECT_EQ(heldItem(a, 0), k.right);
+        EXPECT_EQ(heldItem(a, 1), k.left);
     }
     cheatDisableAllCheats();
     portOptSetValueQuiet(opt, savedOpt);

@@ -8,7 +8,7 @@
 #include "game/player/jarnlife.h"
 #include "game/prop/setup.h"
 #include "game/prop/setup_internal.h"
-#include "game/prop/setup_standins.h"
+#include "game/menu/mpweapons.h"
 #include "level/stan_fixture.h"
 #include "model/node_fixture.h"
 #include "random.h"
@@ -27,6 +27,7 @@ protected:
         savedSeed = g_randomSeed;
         savedRandom = s_CfgMpRandomSpawns;
         savedWeapon = s_CfgMpSpawnWeapon;
+        mpWeaponsResetForTest();
     }
     void TearDown() override {
         startpadcount = 0;
@@ -35,7 +36,7 @@ protected:
         starting_weapon[0] = starting_weapon[1] = 0;
         s_CfgMpRandomSpawns = savedRandom;
         s_CfgMpSpawnWeapon = savedWeapon;
-        mpWeaponSetSlotStandinSet(0, nullptr);
+        mpWeaponsResetForTest();
         g_randomSeed = savedSeed;
         stanUnbindForTest();
         ItemsTest::TearDown();
@@ -289,27 +290,39 @@ TEST_F(Lives, RespawnGivesTheIntrosItemsUpToTheFilesEnd) {
     memset(&g_CurrentSetup, 0, sizeof g_CurrentSetup);
 }
 
+// The spawn weapon is the first slot of the selected set, chosen as the
+// options menu (a built-in set) or a match file (a custom set) chooses it.
 TEST_F(Lives, SpawnWeaponGivesSixMagazinesUpToTheTypesMaximum) {
     struct Case {
         const char *name;
-        s32 players, setting, item;
+        s32 players, setting, set, custom; // custom: the first slot's item of a custom set
         s32 given, ammoType, rounds;
     } cases[] = {
-        {"magazine of 8: 48 rounds", 2, 1, ITEM_TT33, ITEM_TT33, AMMO_9MM, 48},
-        {"capped at the type's 12", 2, 1, ITEM_GRENADELAUNCH, ITEM_GRENADELAUNCH, AMMO_GRENADEROUND, 12},
-        {"the fist gives nothing", 2, 1, ITEM_FIST, 0, AMMO_9MM, 0},
-        {"solo gives nothing", 1, 1, ITEM_TT33, 0, AMMO_9MM, 0},
-        {"setting off", 2, 0, ITEM_TT33, 0, AMMO_9MM, 0},
+        {"pistols' TT33, magazine of 8: 48 rounds", 2, 1, MP_WEAPON_SET_PISTOLS, -1, ITEM_TT33, AMMO_9MM, 48},
+        {"capped at the type's 12", 2, 1, MP_WEAPON_SET_CUSTOM, ITEM_GRENADELAUNCH, ITEM_GRENADELAUNCH,
+         AMMO_GRENADEROUND, 12},
+        {"the fist is bare hands: nothing", 2, 1, MP_WEAPON_SET_CUSTOM, ITEM_FIST, 0, AMMO_9MM, 0},
+        {"bare hands give nothing", 2, 1, 0, -1, 0, AMMO_9MM, 0},
+        {"solo gives nothing", 1, 1, MP_WEAPON_SET_PISTOLS, -1, 0, AMMO_9MM, 0},
+        {"setting off", 2, 0, MP_WEAPON_SET_PISTOLS, -1, 0, AMMO_9MM, 0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         players(c.players);
         s_CfgMpSpawnWeapon = c.setting;
-        MpWeaponSlot row = {c.item, 0, 1.0f, 1};
-        mpWeaponSetSlotStandinSet(0, &row);
-        EXPECT_EQ(portMpSpawnWithWeapon(), c.given) << c.name;
-        EXPECT_EQ(check_cur_player_ammo_amount_in_inventory(c.ammoType), c.rounds) << c.name;
-        EXPECT_EQ(jarninvHasInvItem(c.item) != 0, c.given != 0) << c.name;
-        mpWeaponSetSlotStandinSet(0, nullptr);
+        if (c.custom >= 0) {
+            const s32 items[MP_WEAPON_SLOTS] = {c.custom, ITEM_TT33, ITEM_TT33, ITEM_TT33,
+                                                ITEM_TT33,  ITEM_TT33, ITEM_TT33, ITEM_TT33};
+            portMpWeaponCustomApply(items);
+        } else {
+            setMPWeaponSet(c.set);
+        }
+        ASSERT_EQ(getMPWeaponSet(), c.set);
+        EXPECT_EQ(portMpSpawnWithWeapon(), c.given);
+        EXPECT_EQ(check_cur_player_ammo_amount_in_inventory(c.ammoType), c.rounds);
+        if (c.given) {
+            EXPECT_TRUE(jarninvHasInvItem(c.given));
+        }
     }
 }
 

@@ -6,13 +6,16 @@
 
 #include "game/level/lvl.h"
 #include "game/menu/lang.h"
+#include "game/menu/mpweapons.h"
+#include "game/player/items.h"
 #include "game/player/jarnintro.h"
 #include "game/prop/initobjects.h"
 #include "game/prop/prop.h"
+#include "game/prop/propmodels_table.h"
 #include "game/prop/setup.h"
 #include "game/prop/setup_internal.h"
-#include "game/prop/setup_standins.h"
 #include "game/prop/setupfile.h"
+#include "romdata.h"
 
 #include "../../tools/testcart_arena.h"
 
@@ -22,6 +25,7 @@
 #include <string.h>
 
 #include <set>
+#include <vector>
 #include <string>
 
 namespace {
@@ -31,9 +35,10 @@ class ArenaSetup : public LevelTest {
     void SetUp() override {
         LevelTest::SetUp();
         setupResetSwitches();
+        mpWeaponsResetForTest();
     }
     void TearDown() override {
-        mpWeaponSetSlotStandinSet(0, nullptr);
+        mpWeaponsResetForTest();
         lastmpweaponnum = -1;
         setupResetSwitches();
         LevelTest::TearDown();
@@ -48,6 +53,38 @@ class ArenaSetup : public LevelTest {
 
 bool has(const std::string &log, const std::string &line) {
     return log.find(line) != std::string::npos;
+}
+
+// The item each weapon pad of the arena holds after a load, 0 where none lies.
+std::vector<int> placedItems(void) {
+    std::vector<int> items;
+    for (int slot = 0; slot < TC_ARENA_WEAPONS; slot++) {
+        const WeaponObjRecord *w = (const WeaponObjRecord *)setupCommandGetObject(TC_ARENA_STAGE, slot);
+        items.push_back(w && w->base.prop ? (u8)w->weaponnum : 0);
+    }
+    return items;
+}
+
+std::vector<int> setItems(void) {
+    std::vector<int> items;
+    for (int slot = 0; slot < TC_ARENA_WEAPONS; slot++) items.push_back(getPtrMPWeaponSetData()[slot].itemID);
+    return items;
+}
+
+// What the set in use lays out: its slots' items, 0 for the thrown and placed
+// kinds that are never a pickup.
+std::vector<int> pickupItems(void) {
+    std::vector<int> items;
+    for (int slot = 0; slot < TC_ARENA_WEAPONS; slot++) {
+        const s_mp_weapon_set &row = getPtrMPWeaponSetData()[slot];
+        items.push_back(row.allowpickup ? row.itemID : 0);
+    }
+    return items;
+}
+
+u64 sClock;
+u64 fixedClock(void) {
+    return sClock;
 }
 
 // The table itself: every two spawns lie apart, each inside its own tile's
@@ -68,13 +105,26 @@ TEST(ArenaPads, SpawnsLieApartOneToARoom) {
     EXPECT_EQ(rooms, (std::set<int>{1, 2, 3}));
 }
 
+// Every weapon a built-in set lays out as a pickup has its model file on the
+// cartridge, so any set or roll places all its weapons in the arena.
+TEST_F(ArenaSetup, EveryPickupOfTheSetsIsOnTheCartridge) {
+    LEVEL_NEEDS_TEST_CART();
+    for (int set = 0; set < MP_WEAPON_SET_BUILTIN; set++) {
+        for (int slot = 0; slot < MP_WEAPON_SLOTS; slot++) {
+            const s_mp_weapon_set &row = mp_weapon_set_text_table[set].weapon_set[slot];
+            if (!row.allowpickup || row.itemID == ITEM_UNARMED) continue;
+            EXPECT_GE(romdataFileIndex(kPropModelFileRows[row.propID].filename), 0)
+                << "set " << set << " slot " << slot << " model " << row.propID;
+        }
+    }
+}
+
 // Two players: the match setup, its four spawn pads all accepted, the two
-// players on different pads, one weapon of the set's slot on each weapon
-// pad (the slot's item and model), and the stage's texts.
+// players on different pads, one weapon of the selected set's slot on each
+// weapon pad (the slot's item and model), and the stage's texts.
 TEST_F(ArenaSetup, AMatchLoadsTheArena) {
     LEVEL_NEEDS_TEST_CART();
-    const MpWeaponSlot pistol = {4, PROP_MODEL_SIDEARM, 1.0f, 1};
-    for (int slot = 0; slot < TC_ARENA_WEAPONS; slot++) mpWeaponSetSlotStandinSet(slot, &pistol);
+    setMPWeaponSet(4); // the power set: every slot a pickup
     const std::string log = load31(2);
     EXPECT_TRUE(has(log, "setup Ump_setuprefZ")) << log;
     for (int i = 0; i < TC_ARENA_SPAWNS; i++) {
@@ -108,7 +158,9 @@ TEST_F(ArenaSetup, AMatchLoadsTheArena) {
         ASSERT_NE(w, nullptr);
         ASSERT_NE(w->base.prop, nullptr) << log;
         EXPECT_EQ(w->base.prop->type, PROP_TYPE_WEAPON);
-        EXPECT_EQ(w->weaponnum, pistol.item);
+        const s_mp_weapon_set &row = getPtrMPWeaponSetData()[slot];
+        EXPECT_EQ((u8)w->weaponnum, row.itemID);
+        EXPECT_EQ(w->base.obj, row.propID);
         EXPECT_EQ(w->base.prop->rooms[0], pad.room);
         EXPECT_NEAR(w->base.prop->pos.x, TC_REF_WORLD(pad.pos[0]), 0.05f);
         EXPECT_NEAR(w->base.prop->pos.z, TC_REF_WORLD(pad.pos[2]), 0.05f);
@@ -117,22 +169,53 @@ TEST_F(ArenaSetup, AMatchLoadsTheArena) {
     EXPECT_STREQ(langGet(TC_ARENA_BANK * 1024 + 3), "REF 3\n");
 }
 
-// A weapon set whose slots name nothing places no weapon; one player still
-// loads the crates of the solo setup.
-TEST_F(ArenaSetup, EmptySlotsPlaceNothingAndSoloKeepsTheCrates) {
+// Bare hands place no weapon; the grenade set places all but its grenades,
+// which are never a pickup; one player still loads the crates of the solo
+// setup.
+TEST_F(ArenaSetup, BareHandsPlaceNothingAndSoloKeepsTheCrates) {
     LEVEL_NEEDS_TEST_CART();
+    setMPWeaponSet(0);
     std::string log = load31(2);
-    for (int slot = 0; slot < TC_ARENA_WEAPONS; slot++) {
-        ObjectRecord *w = setupCommandGetObject(TC_ARENA_STAGE, slot);
-        ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->prop, nullptr) << slot;
-    }
+    EXPECT_EQ(placedItems(), std::vector<int>(TC_ARENA_WEAPONS, 0)) << log;
+    setMPWeaponSet(6);
+    log = load31(2);
+    EXPECT_EQ(placedItems(), (std::vector<int>{ITEM_TT33, ITEM_TT33, ITEM_SKORPION, ITEM_SKORPION, ITEM_AK47,
+                                               ITEM_AK47, 0, 0}))
+        << log;
     log = load31(1);
     EXPECT_TRUE(has(log, "setup UsetuprefZ ")) << log;
     ObjectRecord *crate = setupCommandGetObject(TC_REF_STAGE, TC_REF_CRATE);
     ASSERT_NE(crate, nullptr);
     EXPECT_NE(crate->prop, nullptr);
     EXPECT_STREQ(langGet(TC_ARENA_BANK * 1024), "REF 0\n");
+}
+
+// Random weapons: each load rolls eight different armed weapons, in item
+// order, and places the roll (the thrown and placed kinds stay off the pads);
+// the roll is the one the set's own generator gives for the clock, and the
+// next load rolls on from there.
+TEST_F(ArenaSetup, RandomWeaponsPlaceTheStageLoadsRoll) {
+    LEVEL_NEEDS_TEST_CART();
+    sClock = 0x5eed;
+    portMpWeaponTestSetClock(fixedClock);
+    setMPWeaponSet(MP_WEAPON_SET_RANDOM);
+    const std::string log = load31(2);
+    EXPECT_TRUE(has(log, "qv: mp: random weapons rolled\n")) << log;
+    const std::vector<int> first = setItems();
+    for (int i = 1; i < TC_ARENA_WEAPONS; i++) EXPECT_LT(first[i - 1], first[i]);
+    EXPECT_NE(first[0], ITEM_UNARMED);
+    EXPECT_EQ(placedItems(), pickupItems()) << log;
+
+    load31(2);
+    EXPECT_NE(setItems(), first);
+    EXPECT_EQ(placedItems(), pickupItems());
+
+    // The same clock from a fresh state rolls the first load's weapons.
+    mpWeaponsResetForTest();
+    portMpWeaponTestSetClock(fixedClock);
+    setMPWeaponSet(MP_WEAPON_SET_RANDOM);
+    captured(2, [] { captured(1, [] { portMpWeaponRoll(); }); });
+    EXPECT_EQ(setItems(), first);
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 // pads, paths and objectives it reads, and its lines.
 #include "level/level_fixture.h"
 
+#include "game/chr/chr.h"
 #include "game/level/bg.h"
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
 #include "game/menu/lang.h"
 #include "game/menu/menu.h"
 #include "game/model/modelinst.h"
+#include "game/player/items.h"
 #include "game/prop/door.h"
 #include "game/prop/initobjects.h"
 #include "game/prop/objfree.h"
@@ -20,7 +22,6 @@
 #include "game/prop/propmodels.h"
 #include "game/prop/setup.h"
 #include "game/prop/setup_internal.h"
-#include "game/prop/setup_standins.h"
 #include "romfile_convert.h"
 #include "token.h"
 
@@ -42,11 +43,11 @@ class SetupLoad : public LevelTest {
     void SetUp() override {
         LevelTest::SetUp();
         setupResetSwitches();
+        mpWeaponsResetForTest();
     }
     void TearDown() override {
         lvlSetSelectedDifficulty(0);
-        mpWeaponSetAmmoStandinSet(0, 0);
-        mpWeaponSetSlotStandinSet(0, nullptr);
+        mpWeaponsResetForTest();
         lastmpweaponnum = -1;
         setupResetSwitches();
         LevelTest::TearDown();
@@ -587,8 +588,9 @@ TEST_F(SetupLoad, ReuseSearchFindsFreeAndOffscreenRecords) {
     EXPECT_EQ(any, nullptr);
 }
 
-// A match's ammo crate: the weapon set's ammo type takes the set's amount; a
-// type outside the 13 slots changes none; no amount, no crate.
+// A match's ammo crate stocks the weapon set's slot of the weapon placed
+// before it: that slot's ammo type takes its amount; no amount, or no weapon
+// before it, no crate.
 TEST_F(SetupLoad, AmmoCrateSlotFromTheWeaponSet) {
     SETUP_NEEDS_CART();
     load33(0, 2);
@@ -597,22 +599,51 @@ TEST_F(SetupLoad, AmmoCrateSlotFromTheWeaponSet) {
     crate.base.header.type = PROPDEF_AMMO;
     crate.base.pad = 1;
     for (AmmoCrateSlot &slot : crate.slots) slot = {0xFFFF, 7};
-    struct Case {
-        int type, amount;
-        bool created;
-        int slot; // changed slot, -1 none
-    } cases[] = {{3, 40, true, 2}, {14, 40, true, -1}, {0, 40, true, -1}, {3, 0, false, 2}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << " amount " << c.amount);
+    auto place = [&]() {
         for (AmmoCrateSlot &slot : crate.slots) slot.quantity = 7;
         crate.base.prop = nullptr;
-        mpWeaponSetAmmoStandinSet(c.type, c.amount);
         captured(1, [&] { setupAmmoCrate(33, &crate, TC_DAM_CRATE_OFF); });
-        EXPECT_EQ(crate.base.prop != nullptr, c.created);
+    };
+    auto expectSlot = [&](int changed, int amount) {
         for (int i = 0; i < AMMO_CRATE_SLOTS; i++)
-            EXPECT_EQ(crate.slots[i].quantity, i == c.slot ? c.amount : 7) << i;
+            EXPECT_EQ(crate.slots[i].quantity, i == changed ? amount : 7) << i;
+    };
+    struct Case {
+        const char *name;
+        int set, last;
+        bool created;
+        int slot, amount; // the changed crate slot (-1 none) and its amount
+    } cases[] = {
+        {"pistols' Ruger: 50 magnum", MP_WEAPON_SET_PISTOLS, 6, true, AMMO_MAGNUM - 1, 50},
+        {"grenades, never a pickup: 5 grenades", 6, 7, true, AMMO_GRENADE - 1, 5},
+        {"lasers need no ammo", 12, 6, false, -1, 0},
+        {"bare hands: no rounds", 0, 0, false, AMMO_9MM - 1, 0},
+        {"no weapon before it", MP_WEAPON_SET_PISTOLS, -1, false, -1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setMPWeaponSet(c.set);
+        lastmpweaponnum = c.last;
+        place();
+        EXPECT_EQ(crate.base.prop != nullptr, c.created);
+        expectSlot(c.slot, c.amount);
         if (crate.base.prop) objFreePermanently(&crate.base, 1);
     }
+
+    // In the stream: a grenade slot lies nowhere, and the crate after it
+    // hands out the grenades.
+    HostileFile h;
+    WeaponObjRecord w;
+    memcpy(&w, h.record(TC_DAM_PISTOL), sizeof w);
+    w.weaponnum = (s8)(SETUP_MP_WEAPON_SLOT0 + 6);
+    setMPWeaponSet(6);
+    lastmpweaponnum = -1;
+    captured(1, [&] { weaponAssignToHome(33, &w, TC_DAM_PISTOL); });
+    EXPECT_EQ(w.base.prop, nullptr);
+    place();
+    ASSERT_NE(crate.base.prop, nullptr);
+    expectSlot(AMMO_GRENADE - 1, 5);
+    objFreePermanently(&crate.base, 1);
 }
 
 // Releasing objects: the stage-end clean-up frees every object for good
@@ -801,42 +832,50 @@ TEST_F(SetupHostile, CamerasAutogunsAndMonitors) {
 }
 
 // A match's weapons 240-247 take their item, model and size from that slot
-// of the weapon set; a slot that names no item or allows no pickup, the
-// token outside the flag-tag scenario and weapon 0 make nothing.
+// of the selected weapon set and remember the slot; a slot of bare hands or
+// of a thrown or placed kind, the token outside the flag-tag scenario and
+// weapon 0 lie nowhere.
 TEST_F(SetupHostile, MatchWeaponsFromTheWeaponSet) {
     SETUP_NEEDS_CART();
     load33(0, 2);
     HostileFile h;
-    const MpWeaponSlot two = {4, TC_DAM_MODEL_PISTOL, 2.0f, 1}, noPickup = {4, TC_DAM_MODEL_PISTOL, 1.0f, 0},
-                       noItem = {0, TC_DAM_MODEL_PISTOL, 1.0f, 1};
-    mpWeaponSetSlotStandinSet(2, &two);
-    mpWeaponSetSlotStandinSet(3, &noPickup);
-    mpWeaponSetSlotStandinSet(4, &noItem);
     struct Case {
-        int weaponnum;
+        const char *name;
+        int set, weaponnum;
         bool created;
         int item, last;
-    } cases[] = {{242, true, 4, 2}, {243, false, 0, -1}, {244, false, 0, -1}, {245, false, 0, -1},
-                 {88, false, 0, -1}, {0, false, 0, -1}, {4, true, 4, -1}};
+    } cases[] = {
+        {"power set's first TT33, three times its size", 4, 240, true, ITEM_TT33, 0},
+        {"pistols' Ruger", MP_WEAPON_SET_PISTOLS, 246, true, ITEM_RUGER, 6},
+        {"rockets' launcher", MP_WEAPON_SET_ROCKETS, 247, true, ITEM_ROCKETLAUNCH, 7},
+        {"grenades are never a pickup", 6, 247, false, ITEM_GRENADE, 7},
+        {"bare hands", 0, 243, false, ITEM_UNARMED, 3},
+        {"the token outside flag tag", MP_WEAPON_SET_ROCKETS, 88, false, 88, -1},
+        {"weapon 0", MP_WEAPON_SET_ROCKETS, 0, false, 0, -1},
+        {"a weapon of its own", MP_WEAPON_SET_ROCKETS, 4, true, 4, -1},
+    };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.weaponnum);
+        SCOPED_TRACE(c.name);
+        setMPWeaponSet(c.set);
         WeaponObjRecord w;
         memcpy(&w, h.record(TC_DAM_PISTOL), sizeof w);
         w.base.damagefixed = 0x00010000;
         w.weaponnum = (s8)c.weaponnum;
         lastmpweaponnum = 99;
-        captured(1, [&] { weaponAssignToHome(33, &w, TC_DAM_PISTOL); });
-        EXPECT_EQ(w.base.prop != nullptr, c.created);
+        const std::string log = captured(1, [&] { weaponAssignToHome(33, &w, TC_DAM_PISTOL); });
+        EXPECT_EQ(w.base.prop != nullptr, c.created) << log;
         EXPECT_EQ(lastmpweaponnum, c.last);
+        EXPECT_EQ((u8)w.weaponnum, c.item);
         if (!c.created) continue;
-        EXPECT_EQ(w.weaponnum, c.item);
         EXPECT_EQ(w.base.prop->type, PROP_TYPE_WEAPON);
-        if (c.weaponnum == 242) {
-            EXPECT_EQ(w.base.header.extrascale, 512);
-            EXPECT_NEAR(w.base.model->scale, kPropModelFileRows[TC_DAM_MODEL_PISTOL].scale * 2.0f, 1e-6);
+        if (c.last >= 0) {
+            const s_mp_weapon_set &row = getPtrMPWeaponSetData()[c.last];
+            EXPECT_EQ(w.base.obj, row.propID);
+            EXPECT_EQ(w.base.header.extrascale, (u16)(row.size * 256.0f));
+            EXPECT_NEAR(w.base.model->scale, kPropModelFileRows[row.propID].scale * row.size, 1e-6);
         }
+        objFreePermanently(&w.base, 1);
     }
-    mpWeaponSetSlotStandinSet(0, nullptr);
 }
 
 } // namespace

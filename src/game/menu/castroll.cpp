@@ -438,14 +438,20 @@ static void crSmoothTarget(const Mtxf *root) {
     for (s32 k = 0; k < 3; k++) cast_target_smoothed.f[k] = acc.f[k] * CAST_SMOOTH_GAIN;
 }
 
-static bool crCalc(Model *m, Mtxf *base) {
+// animated: the character; the weapon is a plain instance, whose record ends
+// before the animation fields, so it takes the matrix walk alone.
+static bool crCalc(Model *m, Mtxf *base, bool animated) {
     if (!m || !m->obj || m->obj->numMatrices < 1) return false;
     Mtxf *list = (Mtxf *)dynAllocate(sizeof(Mtxf) * (u32)m->obj->numMatrices);
     if (!list) return false;
     ModelRenderData rd = {};
     rd.basemtx = base;
     rd.mtxlist = list;
-    subcalcmatrices(&rd, m);
+    if (animated) {
+        subcalcmatrices(&rd, m);
+    } else {
+        instcalcmatrices(&rd, m);
+    }
     return true;
 }
 
@@ -490,7 +496,7 @@ static Gfx *crCharacter(Gfx *gdl, const coord3d &e, const coord3d &g) {
     Mtxf identity;
     matrix_4x4_set_identity(&identity);
     coord3d q = zeroCoord;
-    if (crCalc(m, &identity)) {
+    if (crCalc(m, &identity, true)) {
         const Mtxf *root = &m->render_pos[0];
         q = {{root->m[3][0], root->m[3][1], root->m[3][2]}};
     }
@@ -504,7 +510,7 @@ static Gfx *crCharacter(Gfx *gdl, const coord3d &e, const coord3d &g) {
     Mtxf view;
     matrix_4x4_set_lookat_target(&view, &eye, &at, &cast_camera_up);
     // 10.
-    crCalc(m, &view);
+    crCalc(m, &view, true);
     if (w && m->render_pos) {
         Mtxf *hand = w->attachedto_objinst ? modelFindNodeMtx(m, w->attachedto_objinst, 0) : nullptr;
         Mtxf base = hand ? *hand : m->render_pos[0];
@@ -514,7 +520,7 @@ static Gfx *crCharacter(Gfx *gdl, const coord3d &e, const coord3d &g) {
             matrix_4x4_multiply(&base, &turn, &turned);
             base = turned;
         }
-        crCalc(w, &base);
+        crCalc(w, &base, false);
     }
     // 11.
     gdl = crDraw(gdl, m);

@@ -177,9 +177,7 @@ s32 jarnviewGetRandomSpawnPadIndex(void) {
 
 s32 portMpSpawnWithWeapon(void) {
     if (getPlayerCount() <= 1 || !portMpSpawnWeapon() || get_is_ramrom_flag()) return 0;
-    MpWeaponSlot row = {};
-    if (!mpWeaponSetSlot(0, &row)) return 0;
-    const s32 item = row.item;
+    const s32 item = getPtrMPWeaponSetData()[0].itemID;
     if (item == ITEM_UNARMED || item == ITEM_FIST) return 0;
     jarninvAddInvItem(item);
     const WeaponStats *stats = get_ptr_item_statistics(item);

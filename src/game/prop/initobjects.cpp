@@ -600,6 +600,7 @@ void setupHat(s32 stage, ObjectRecord *hat, s32 index) {
 }
 
 s32 lastmpweaponnum = -1;
+static_assert(SETUP_MP_WEAPON_SLOTS == MP_WEAPON_SLOTS, "a match weapon record names a slot of the set");
 
 // Weapons the enemy-rockets cheat turns into the rocket launcher.
 static bool setupRocketable(s32 weaponnum) {
@@ -627,12 +628,15 @@ void weaponAssignToHome(s32 stage, WeaponObjRecord *weapon, s32 index) {
         if (num == ITEM_FLAG_TOKEN && get_scenario() != SCENARIO_BRAKK) return;
         if (num >= SETUP_MP_WEAPON_SLOT0 && num < SETUP_MP_WEAPON_SLOT0 + SETUP_MP_WEAPON_SLOTS) {
             const s32 slot = num - SETUP_MP_WEAPON_SLOT0;
-            MpWeaponSlot row = {};
-            if (!mpWeaponSetSlot(slot, &row) || !row.pickup || row.item == 0) return;
-            weapon->weaponnum = (s8)row.item;
-            weapon->base.obj = (s16)row.model;
+            const s_mp_weapon_set &row = getPtrMPWeaponSetData()[slot];
+            weapon->weaponnum = (s8)row.itemID;
+            weapon->base.obj = (s16)row.propID;
             weapon->base.header.extrascale = (u16)(row.size * 256.0f);
+            // Remembered even when nothing is placed: thrown and placed kinds
+            // never lie as pickups, and the crate after them hands out their
+            // ammo instead.
             lastmpweaponnum = slot;
+            if (!row.allowpickup || row.itemID == 0) return;
         }
     }
     if (portTrueEnemyRocketsEnabled() && rockets && setupRocketable((u8)weapon->weaponnum)) setupRocketLauncher(weapon);
@@ -643,8 +647,13 @@ void weaponAssignToHome(s32 stage, WeaponObjRecord *weapon, s32 index) {
 
 void setupAmmoCrate(s32 stage, MultiAmmoCrateRecord *crate, s32 index) {
     if (getPlayerCount() > 1) {
+        // The crate stocks the weapon placed just before it; none without one.
         s32 type = 0, amount = 0;
-        mpWeaponSetAmmo(&type, &amount);
+        if (lastmpweaponnum >= 0 && lastmpweaponnum < SETUP_MP_WEAPON_SLOTS) {
+            const s_mp_weapon_set &row = getPtrMPWeaponSetData()[lastmpweaponnum];
+            type = row.ammotype;
+            amount = row.ammoamount;
+        }
         // A type outside the crate's 13 slots changes none of them.
         if (type >= 1 && type <= AMMO_CRATE_SLOTS) crate->slots[type - 1].quantity = (u16)amount;
         if (amount <= 0) return;

@@ -22,14 +22,17 @@ void setupSingleMonitor(s32 stage, MonitorObjRecord *monitor, s32 index);
 void setupMultiMonitor(s32 stage, MultiMonitorObjRecord *monitor, s32 index);
 void setupHat(s32 stage, ObjectRecord *hat, s32 index);
 // A weapon lying in the world: in a match weapons 240-247 take their item,
-// model and size from that slot of the weapon set; lastmpweaponnum names the
-// slot the last one took (-1 none).
+// model and size from that slot of the selected weapon set and lie there only
+// when the slot names an item that may be picked up; lastmpweaponnum names
+// the slot the last one took, placed or not (-1 none; each setup load starts
+// at -1).
 void weaponAssignToHome(s32 stage, WeaponObjRecord *weapon, s32 index);
 extern s32 lastmpweaponnum;
 #define SETUP_MP_WEAPON_SLOT0 240
 #define SETUP_MP_WEAPON_SLOTS 8
-// A multi-ammo crate: in a match its slot for the weapon set's ammo type
-// holds the set's amount (none without one); the models of its filled slots.
+// A multi-ammo crate: in a match its slot for the ammo type of the weapon
+// set's slot lastmpweaponnum holds that slot's amount, and without an amount
+// (or without such a slot) there is no crate; the models of its filled slots.
 void setupAmmoCrate(s32 stage, MultiAmmoCrateRecord *crate, s32 index);
 // The tank: shell models, the object, turret angles 0, heading and floor.
 void setupTank(s32 stage, TankRecord *tank, s32 index);

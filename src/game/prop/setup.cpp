@@ -908,6 +908,9 @@ static void setupParse(s32 stage, bool chars, bool objects) {
     u32 mask = PROPFLAG2_SKIP_DIFF0 << lvlGetSelectedDifficulty();
     if (getPlayerCount() > 1) mask |= 1u << (getPlayerCount() + 20);
     rec = (PropDefHeaderRecord *)g_CurrentSetup.propDefs;
+    // A crate before the stage's first weapon stocks nothing from the last
+    // stage's.
+    lastmpweaponnum = -1;
     for (s32 i = 0; i < sRecordCount; i++, rec = setupNext(rec))
         setupCreate(stage, rec, i, mask, chars, objects);
 

@@ -29,10 +29,6 @@ s32 jarninvHasPropInInv(struct PropRecord *prop);
 // weaponobj.h).
 #define SETUP_ITEM_TANKSHELLS 32
 s32 weaponLoadProjectileModels(s32 item);
-// The multiplayer weapon set's crate ammo: its type (1-13) and amount; tests
-// set them (both 0 by default).
-void mpWeaponSetAmmo(s32 *type, s32 *amount);
-void mpWeaponSetAmmoStandinSet(s32 type, s32 amount);
 // What releasing an object asks of its sounds, its bullet impacts, its
 // flight or embedment record and its private vertex copies.
 void objStopSounds(ObjectRecord *obj);
@@ -42,13 +38,3 @@ void objModelFreeVertexCopies(ObjectRecord *obj);
 // Monitors: a monitor record from the stage's initial monitor animation
 // record, showing a built-in list (monitor.cpp).
 void monitorInitFromStage(u8 *record, s32 image);
-// A slot of the multiplayer weapon set in use: item, model, size (1.0 the
-// model's own) and whether it may be picked up. 0 when there is none (tests
-// set slots; none by default).
-typedef struct MpWeaponSlot {
-    s32 item, model;
-    f32 size;
-    s32 pickup;
-} MpWeaponSlot;
-s32 mpWeaponSetSlot(s32 slot, MpWeaponSlot *out);
-void mpWeaponSetSlotStandinSet(s32 slot, const MpWeaponSlot *row); // null forgets every slot
