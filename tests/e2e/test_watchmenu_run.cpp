@@ -29,17 +29,7 @@ bool isRed(const int c[3]) { return c[0] > 200 && c[1] < 40 && c[2] < 40; }
 // The face's green: its tab rectangles and backdrop, over the watch's box or
 // the cleared view.
 bool isGreen(const int c[3]) { return c[1] > 40 && c[1] > 2 * c[0] && c[1] > 2 * c[2] + 10; }
-int countPixels(const E2eShot &shot, bool (*test)(const int c[3])) {
-    int n = 0;
-    for (int y = 0; y < shot.h; y++) {
-        for (int x = 0; x < shot.w; x++) {
-            int c[3];
-            shot.pixel(x, y, c);
-            if (test(c)) n++;
-        }
-    }
-    return n;
-}
+int countPixels(const E2eShot &shot, bool (*test)(const int c[3])) { return shot.countIn(0, 0, shot.w, shot.h, test); }
 
 TEST_F(WatchMenuRun, StartRaisesTheWatchAndTheDpadStepsItsTabs) {
     E2eRun r = runCart(watchEnv({{"QV_AUTOBTN", "0x0100,260,261"},
