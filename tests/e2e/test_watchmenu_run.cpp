@@ -8,30 +8,20 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
-#include "e2e/e2e_util.h"
-
-#include <stdio.h>
+#include "e2e/e2e_watch.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-class WatchMenuRun : public E2eCartTest {
-protected:
-    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
-};
+class WatchMenuRun : public E2eWatchTest {};
 
 // The tabs the "watch: raw=" lines report, with repeats folded.
 std::vector<int> screens(const std::string &o) {
     std::vector<int> out;
-    for (const std::string &line : e2eLinesWith(o, "watch: raw=")) {
-        int x, y, lr, yr, screen, opt;
-        if (sscanf(line.c_str(), "watch: raw=%d,%d lrrdy=%d yrdy=%d screen=%d gameopt=%d", &x, &y, &lr, &yr, &screen,
-                   &opt) != 6)
-            continue;
-        if (out.empty() || out.back() != screen) out.push_back(screen);
-    }
+    for (const E2eWatchRaw &r : e2eWatchRawLines(o))
+        if (out.empty() || out.back() != r.screen) out.push_back(r.screen);
     return out;
 }
 
@@ -39,32 +29,13 @@ bool isRed(const int c[3]) { return c[0] > 200 && c[1] < 40 && c[2] < 40; }
 // The face's green: its tab rectangles and backdrop, over the watch's box or
 // the cleared view.
 bool isGreen(const int c[3]) { return c[1] > 40 && c[1] > 2 * c[0] && c[1] > 2 * c[2] + 10; }
-int countPixels(const E2eShot &shot, bool (*test)(const int c[3])) {
-    int n = 0;
-    for (int y = 0; y < shot.h; y++) {
-        for (int x = 0; x < shot.w; x++) {
-            int c[3];
-            shot.pixel(x, y, c);
-            if (test(c)) n++;
-        }
-    }
-    return n;
-}
+int countPixels(const E2eShot &shot, bool (*test)(const int c[3])) { return shot.countIn(0, 0, shot.w, shot.h, test); }
 
 TEST_F(WatchMenuRun, StartRaisesTheWatchAndTheDpadStepsItsTabs) {
-    E2eEnv env = {{"QV_STAGE", "33"},
-                  {"QV_STAGE_AFTER", "0"},
-                  {"QV_FIXEDTICK", "1"},
-                  {"QV_DUMP_JARN", "1"},
-                  {"QV_AUTOSTART", "1"},
-                  {"QV_AUTOSTART_AFTER", "81"},
-                  {"QV_AUTOSTART_UNTIL", "90"},
-                  {"QV_AUTOSTART_PERIOD", "40"},
-                  {"QV_AUTOBTN", "0x0100,260,261"},
-                  {"QV_AUTOBTN2", "0x0100,320,321"},
-                  {"QV_SHOT", "60"},
-                  {"QV_FRAMES", "420"}};
-    E2eRun r = runCart(env);
+    E2eRun r = runCart(watchEnv({{"QV_AUTOBTN", "0x0100,260,261"},
+                                 {"QV_AUTOBTN2", "0x0100,320,321"},
+                                 {"QV_SHOT", "60"},
+                                 {"QV_FRAMES", "420"}}));
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(screens(r.output), (std::vector<int>{0, 1, 2})) << r.output;

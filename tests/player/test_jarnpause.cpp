@@ -137,12 +137,16 @@ TEST_F(PauseBox, HalfRateFieldFromTheTickDelta) {
     for (const Case &c : cases) {
         pauseTestReset();
         portTickDelta = c.delta;
-        std::vector<s32> got;
+        std::vector<s32> got, menu;
         for (size_t i = 0; i < c.fields.size(); i++) {
             portPauseBoxTick();
             got.push_back(g_portMenuField);
+            menu.push_back(portWatchMenuField());
         }
         EXPECT_EQ(got, c.fields) << c.name;
+        // The watch menu paces its animations by this field: a menu that
+        // never saw it would leave an opened list at zero size.
+        EXPECT_EQ(menu, c.fields) << c.name;
         EXPECT_LE(g_portMenuFieldAcc, 1.5f) << c.name;
     }
 }

@@ -7,6 +7,7 @@
 #include "port_input.h"
 #include "port_settings.h"
 #include "port_watch.h"
+#include "game/core/frametiming.h"
 #include "game/player/player.h"
 
 #include <string>
@@ -157,6 +158,32 @@ TEST_F(WatchEdit, DropDownAnimatesOnlyOnFieldFrames) {
     }
     EXPECT_EQ(frames, 8);
     EXPECT_EQ(portWatchDropRow(), -1);
+}
+
+// In the program the field comes from the pause box's tick, which runs every
+// game tick while the watch is up: a list opened there grows to full size in
+// eight console frames at any tick rate.
+TEST_F(WatchEdit, DropDownGrowsOnThePauseBoxField) {
+    const f32 savedDelta = portTickDelta;
+    const struct {
+        f32 delta;
+        int ticks;
+    } cases[] = {{1.0f, 8}, {0.5f, 16}, {0.25f, 32}};
+    for (const auto &c : cases) {
+        pauseTestReset();
+        portTickDelta = c.delta;
+        portWatchDropOpen(PORTWATCH_VIDEO, rowOf(PORTWATCH_VIDEO, "vsync"));
+        int ticks = 0;
+        while (!portWatchDropAnimDone() && ticks < 100) {
+            portPauseBoxTick();
+            portWatchDropAnimTick();
+            ticks++;
+        }
+        EXPECT_EQ(ticks, c.ticks) << "tick length " << c.delta;
+        portWatchDropCloseNow();
+    }
+    portTickDelta = savedDelta;
+    pauseTestReset();
 }
 
 TEST_F(WatchEdit, ResetTakesTwoPresses) {

@@ -304,6 +304,11 @@ void set_open_close_solo_watch_menu_to1(void) {
 f32 portPauseBoxProgress(void) { return g_portPauseBoxEased; }
 f32 portClassicPillarsProgress(void) { return g_portClassicPillarsEased; }
 
+// The watch menu's pacing is the pause box's half-rate field, so menu
+// animations and held repeats step once per console frame of tick time.
+s32 portWatchMenuField(void) { return g_portMenuField; }
+void portWatchMenuFieldSet(s32 field) { g_portMenuField = field; }
+
 bool portWatchMenuUp(void) { return g_CurrentPlayer && watchOpen(g_CurrentPlayer->watch_animation_state); }
 
 // --- The watch button ----------------------------------------------------------------------------

@@ -926,13 +926,3 @@ Gfx *write_stan_tiles_in_yellow(Gfx *gdl) {
 
 // The tank the player rides follows the player's collision switch.
 void jarnviewTankSetCollision(player *, s32) { debStandinNote("jarnviewTankSetCollision"); }
-
-
-static s32 sWatchMenuField;
-s32 portWatchMenuField(void) {
-    debStandinNote("portWatchMenuField");
-    return sWatchMenuField;
-}
-void portWatchMenuFieldSet(s32 field) { sWatchMenuField = field; }
-
-

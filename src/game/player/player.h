@@ -475,7 +475,7 @@ void init_player_gait_object(void);
 // Whether the watch (pause) menu is up.
 bool portWatchMenuUp(void);
 // Non-zero on frames on which the pause box has completed a console video
-// field. Stand-in until the watch menu exists: a value tests set.
+// field (g_portMenuField); tests set it to pace the menu by hand.
 s32 portWatchMenuField(void);
 void portWatchMenuFieldSet(s32 field);
 // The current player's screen rectangle (0 without a current player).
