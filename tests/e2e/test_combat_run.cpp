@@ -1,5 +1,5 @@
 // Stage 34 in the real program: the player starts armed with the pistol,
-// facing guard C, and holds the trigger from the 30th poll (30 polls in
+// facing guard C, and holds the trigger from the 30th tick (30 ticks in
 // every 120). C has the health of one hit: the first shot that meets its
 // body (the chest's box) kills it, while guard D, behind the spawn, stays.
 // The character dump of the first level tick lists C standing; by the
