@@ -273,7 +273,7 @@ TEST_F(Kbm, TestDriversCountTicksHoweverManyPollsATickTakes) {
         {15, Z_TRIG, 0, 0},
         {16, Z_TRIG | R_JPAD, 0, 0},
         {21, START_BUTTON | Z_TRIG | R_JPAD, 0, 0},
-        {25, START_BUTTON | Z_TRIG | R_JPAD, 0, -80},
+        {25, START_BUTTON | Z_TRIG, 0, -80},
         {30, START_BUTTON | Z_TRIG, 0, -80},
         {31, Z_TRIG, 0, -80},
         {39, Z_TRIG | R_JPAD, 0, -80},
