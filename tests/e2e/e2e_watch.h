@@ -1,5 +1,5 @@
 // Runs of the real program that raise the watch on stage 33: one START press
-// (polls 81-90) raises it in the small window at the console's rate, and the
+// (ticks 81-90) raises it in the small window at the console's rate, and the
 // watch menu's "watch: raw=" line (QV_DUMP_JARN) reports its tab and
 // highlighted row every 30th input tick.
 #pragma once

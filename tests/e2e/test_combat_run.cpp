@@ -1,5 +1,5 @@
 // Stage 34 in the real program: the player starts armed with the pistol,
-// facing guard C, and holds the trigger from the 30th poll (30 polls in
+// facing guard C, and holds the trigger from the 30th tick (30 ticks in
 // every 120). C has the health of one hit: the first shot that meets its
 // body (the chest's box) kills it, while guard D, behind the spawn, stays.
 // The character dump of the first level tick lists C standing; by the
@@ -8,8 +8,10 @@
 // until about tick 600 and fades after that: by the 901st dump it is gone
 // and D still stands. The early screenshots (every 20th frame) show C's
 // orange body and its hat's colour in front of the spawn, the one at
-// frame 920 neither. No model is reported damaged. 940 frames of one tick each
-// (QV_FIXEDTICK), the random numbers seeded (C's idle poses).
+// frame 920 neither. No model is reported damaged. One tick a frame
+// (QV_FIXEDTICK), the random numbers seeded (C's idle poses); on a loaded
+// machine some frames pass without a tick or a drawing, so the run's 1,100
+// frames leave room beyond the 920th drawn frame.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -85,7 +87,7 @@ int countHue(const E2eShot &shot, uint32_t rgba) {
 }
 
 TEST_F(CombatRun, OneShotKillsGuardCWhileDStands) {
-    const int frames = 940;
+    const int frames = 1100;
     // The spawn's floor probe stands the player 50 units to C's right: turned
     // onto C (13 degrees towards +x) and a little down, at its chest.
     const std::string spawn = e2eSpawnArg(TC_COMBAT_SPAWN_X, TC_COMBAT_SPAWN_Y, TC_COMBAT_SPAWN_Z, 13, -8);

@@ -2,9 +2,11 @@
 // the player presses use (pad 0's B); the door slides open in the ticks its
 // motion profile expects, room 3 joins the drawn rooms and shows through the
 // portal, and after its 300 ticks open the door closes again and room 3
-// leaves the list. One run of 450 frames at one tick a frame: the press at
-// frame 60, open by about frame 85, closing from about frame 385, closed by
-// about 410, the last room list at tick 420.
+// leaves the list. One run at one tick a frame: the press at tick 60, open
+// by about tick 85, closing from about tick 385, closed by about 410, the
+// last picture at the 440th drawn frame. On a loaded machine some frames
+// pass without a tick or a drawing, so the run's 520 frames leave room
+// beyond it.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -94,10 +96,10 @@ TEST_F(DoorRun, UseOpensTheDoorAndItClosesAgain) {
                   // Shots at frames 55 (closed), 110 (open) ... 440 (closed
                   // again).
                   {"QV_SHOT", "55"},
-                  // One tick a frame, so frames and ticks line up whatever
-                  // the machine's load.
+                  // One tick a frame at most, so the door's motion counts
+                  // whole ticks whatever the machine's load.
                   {"QV_FIXEDTICK", "1"},
-                  {"QV_FRAMES", "450"}};
+                  {"QV_FRAMES", "520"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;

@@ -1,5 +1,5 @@
 // Stage 44 in the real program: the armed start. The player holds the pistol
-// from pad 0, looks 45 degrees down and fires from poll 60 on: the fire
+// from pad 0, looks 45 degrees down and fires from tick 60 on: the fire
 // trace names the right hand and the pistol, the firing sound takes its
 // slot, a bullet meets room 1's floor ahead of the pad, and the pistol's
 // first-person model shows in the lower right of the view. 300 frames, one
@@ -46,7 +46,7 @@ TEST_F(GunsRun, ThePistolFiresIntoTheFloorAndShows) {
     const std::string sndLine = o.substr(snd, o.find('\n', snd) - snd);
     EXPECT_NE(sndLine.find(" -> slot0"), std::string::npos) << sndLine;
     // A bullet meets room 1's floor (texture 1) ahead of pad 0 once the view
-    // has settled 45 degrees down (the second press, at poll 180).
+    // has settled 45 degrees down (the second press, at tick 180).
     const float floorY = TC_START_WORLD(TC_DAM_FLOOR_FILE);
     const float padX = TC_START_WORLD(kTcStartPads[0].pos[0]), padZ = TC_START_WORLD(kTcStartPads[0].pos[2]);
     int floorHits = 0;

@@ -1,6 +1,6 @@
 // Stage 47 in the real program: the intro stage. Its start pads are logged
 // (one excluded), the overview camera shows its caption in the large bold
-// font and runs until A is pressed at frame 150, the fade to black and the
+// font and runs until A is pressed at tick 150, the fade to black and the
 // swirl follow, and the stage then plays in first person from pad 0. 430
 // frames, one tick a frame.
 #include <gtest/gtest.h>
@@ -55,8 +55,8 @@ TEST_F(IntroRun, OverviewSkippedThenSwirlThenFirstPerson) {
     const size_t at = o.find(ended);
     ASSERT_NE(at, std::string::npos) << o;
     const float fields = strtof(o.c_str() + at + strlen(ended), nullptr);
-    // The press comes at the 150th poll of the program; the stage's first
-    // tick comes a few frames after the first poll.
+    // The press comes at the program's 150th tick; the stage's first tick
+    // comes a few ticks after the program's first.
     EXPECT_NEAR(fields, 150.0f, 10.0f) << o.substr(at, 120);
     EXPECT_LT(fields, 150.5f) << o.substr(at, 120);
     const size_t by = o.find("by a skip press (buttons 0x8000)\n", at);
@@ -103,7 +103,7 @@ TEST_F(IntroRun, OverviewSkippedThenSwirlThenFirstPerson) {
         }
         EXPECT_GT(outline, 8) << "the grey outline left of the first glyph";
     }
-    // Shot 210: the fade to black the skip started at frame 150 has run its
+    // Shot 210: the fade to black the skip started at tick 150 has run its
     // 60 ticks.
     {
         const E2eShot shot(e2eReadFile(dir + "/shot_00210.bmp"));

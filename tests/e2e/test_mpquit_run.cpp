@@ -1,11 +1,11 @@
 // A two-player match on the arena stage quit from player 1's pause and
-// statistics screen, all in ticks (one tick a frame): START (poll 161) opens
-// the screen on the scores page; d-pad right pulses (polls 176, 192, 208)
+// statistics screen, all in ticks (one tick a frame): START (tick 161) opens
+// the screen on the scores page; d-pad right pulses (ticks 176, 192, 208)
 // page to the pause page and the quit entry, and on the confirmation move
-// the highlight to the confirming choice; A pulses (polls 196, 208, 224)
+// the highlight to the confirming choice; A pulses (ticks 196, 208, 224)
 // open the confirmation (the one at 208 comes with a right and is taken by
 // it) and then confirm it. The quit ends the match as abandoned, every
-// screen opens on the scores page, and a later START (poll 241) by player 1,
+// screen opens on the scores page, and a later START (tick 241) by player 1,
 // who may end the match for everyone, sends all players back to the front
 // end. Player 1's profile keeps the match in its statistics file.
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ TEST_F(MpQuitRun, QuitFromThePauseScreenIsRecordedAndPlayerOneEndsTheScreen) {
     e2eWriteFile(dir + "/Data/Profiles/Ann.qvprofile", "[profile]\nname=Ann\nversion=4\n");
     e2eWriteFile(dir + "/Data/MatchSettings/l1.qvmp", "[mpsettings]\nname=l1\nlevel=2\n");
     // The mode select at once; the match launches 120 driver ticks in and
-    // its stage runs well before poll 161.
+    // its stage runs well before tick 161.
     const E2eEnv env = {{"QV_FRAMES", "300"},
                         {"QV_FIXEDTICK", "1"},
                         {"QV_MENU", "f,1"},

@@ -91,10 +91,6 @@ void pictureColour(const E2eShot &shot, int m, int out[3]) {
 }
 
 TEST_F(SoloPathRun, GridBriefingStageAbortResultsAndTheSameBriefingAgain) {
-    // Its A pulses and d-pad window come from QV_AUTOBTN and QV_AUTOBTN2,
-    // which count pad polls, and polls follow real time: on a loaded machine
-    // the pulses miss the stage. It runs once those drivers count ticks.
-    GTEST_SKIP() << "the keyboard test drivers count pad polls, not ticks";
     ASSERT_TRUE(e2eFileExists(dir + "/Data/Saves/eeprom.bin"));
     E2eEnv env = {{"QV_FIXEDTICK", "1"},
                   {"QV_DUMP_JARN", "1"},

@@ -1,5 +1,5 @@
-// Stage 44 (the armed start) in the real program: Z fires at frame 60, START
-// at frame 110 opens the watch, which runs its states to fully open; the
+// Stage 44 (the armed start) in the real program: Z fires at tick 60, START
+// at tick 110 opens the watch, which runs its states to fully open; the
 // kill at step 330 closes the open watch, which runs back through the zoom
 // out and the lowering to the weapons' return (state 8), and the dead
 // player's view turns blood red. 430 frames, one tick a frame. The return to
@@ -8,7 +8,7 @@
 // watch no longer runs.
 //
 // The screenshots every 50 frames show the HUD and the watch: the shot at
-// frame 60 takes a round from the magazine between shots 50 and 100; both
+// tick 60 takes a round from the magazine between shots 50 and 100; both
 // show the health arc on the left (shot 50 still darkened by the stage
 // start's fade from black, which dims the HUD as much as the view); shot 300
 // the open watch's model at the centre.
@@ -106,7 +106,7 @@ TEST_F(WatchRun, TheWatchOpensAndTheKillClosesIt) {
     EXPECT_NE(log.find(" pausing 1"), std::string::npos) << log.substr(0, 400);
 
     // Shots 50 and 100: the magazine's number changed with the round fired
-    // at frame 60, the carried count did not. The text's face is compared
+    // at tick 60, the carried count did not. The text's face is compared
     // by where it is, the fade at shot 50 aside.
     const E2eShot before(e2eReadFile(dir + "/shot_00050.bmp")), after(e2eReadFile(dir + "/shot_00100.bmp"));
     ASSERT_TRUE(before.ok() && after.ok()) << o;

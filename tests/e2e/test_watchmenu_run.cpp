@@ -1,6 +1,6 @@
 // Stage 33 in the real program with the watch menu's diagnostic line: one
-// START press (polls 81-90) raises the watch, whose menu then reads the pad
-// every tick; two d-pad right presses 60 polls apart step it from the status
+// START press (ticks 81-90) raises the watch, whose menu then reads the pad
+// every tick; two d-pad right presses 60 ticks apart step it from the status
 // tab to the inventory tab and on to the control tab, as the "watch: raw="
 // lines report. Screenshots: at frame 60 room 1's red floor fills the lower
 // view; at frame 300, with the watch fully up, the world is not drawn (no

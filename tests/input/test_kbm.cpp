@@ -2,15 +2,18 @@
 #include "port_input.h"
 #include "port_input_settings.h"
 #include "port_console.h"
+#include "port_joy.h"
 #include "port_settings.h"
 #include "input/fake_sdl.h"
 #include "gfx/gfx_pc.h"
+#include "gfx/gfx_sdl2.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -232,6 +235,76 @@ TEST_F(Kbm, MenuPointerMapsOverTheGameWindowAndTheMovedLatchIsTaken) {
     EXPECT_EQ(portMouseWatchPos(&nx, &ny, &moved), 0);
     gfx_current_window_dimensions = savedDims;
     gfx_real_window_width = savedReal;
+}
+
+// The test drivers' windows are game ticks: every poll of a tick gives the
+// same sample, however many polls the tick takes, and what happens once (a
+// screenshot, the wheel's notch) happens at one poll only.
+TEST_F(Kbm, TestDriversCountTicksHoweverManyPollsATickTakes) {
+    const char *const env[][2] = {
+        {"QV_AUTOBTN", "0x8000,3,5"},      // A on ticks 3-5
+        {"QV_AUTOBTN2", "0x0100,1,40,1"},  // right pulsed: ticks 1-7, 16-23, 32-39
+        {"QV_AUTOSTART", "1"},             // START on ticks 21-30 and 41-45, a shot at tick 40
+        {"QV_AUTOSTART_PERIOD", "20"},
+        {"QV_AUTOSTART_AFTER", "21"},
+        {"QV_AUTOSTART_UNTIL", "45"},
+        {"QV_AUTOFIRE", "10"},             // Z on ticks 10-39
+        {"QV_AUTOSTICK", "30,-20,12,14"},
+        {"QV_AUTOLOOK", "25"},
+        {"QV_AUTOWHEEL", "1,6"},
+    };
+    for (const auto &kv : env) setenv(kv[0], kv[1], 1);
+    joyTestReset();
+    qv_shot_force = 0;
+    struct {
+        long tick;
+        u16 button;
+        int x, y;
+    } expect[] = {
+        {0, 0, 0, 0},
+        {1, R_JPAD, 0, 0},
+        {3, A_BUTTON | R_JPAD, 0, 0},
+        {5, A_BUTTON | R_JPAD, 0, 0},
+        {6, R_JPAD, 0, 0},
+        {8, 0, 0, 0},
+        {10, Z_TRIG, 0, 0},
+        {12, Z_TRIG, 30, -20},
+        {14, Z_TRIG, 30, -20},
+        {15, Z_TRIG, 0, 0},
+        {16, Z_TRIG | R_JPAD, 0, 0},
+        {21, START_BUTTON | Z_TRIG | R_JPAD, 0, 0},
+        {25, START_BUTTON | Z_TRIG, 0, -80},
+        {30, START_BUTTON | Z_TRIG, 0, -80},
+        {31, Z_TRIG, 0, -80},
+        {39, Z_TRIG | R_JPAD, 0, -80},
+        {40, 0, 0, -80},
+        {41, START_BUTTON, 0, -80},
+        {45, START_BUTTON, 0, -80},
+        {46, 0, 0, -80},
+    };
+    size_t next = 0;
+    std::vector<long> shots, wheel;
+    for (long t = 0; t <= 46; t++) {
+        for (int p = 0; p < 3; p++) {
+            SCOPED_TRACE("tick " + std::to_string(t) + " poll " + std::to_string(p));
+            const OSContPad pad = poll();
+            if (qv_shot_force) shots.push_back(t);
+            qv_shot_force = 0;
+            if (portMouseWheelSteps()) wheel.push_back(t);
+            if (next < sizeof expect / sizeof expect[0] && expect[next].tick == t) {
+                EXPECT_EQ(pad.button, expect[next].button);
+                EXPECT_EQ(pad.stick_x, expect[next].x);
+                EXPECT_EQ(pad.stick_y, expect[next].y);
+            }
+        }
+        if (next < sizeof expect / sizeof expect[0] && expect[next].tick == t) next++;
+        joyConsumeSamplesWrapper();
+    }
+    EXPECT_EQ(next, sizeof expect / sizeof expect[0]);
+    EXPECT_EQ(shots, (std::vector<long>{40}));
+    EXPECT_EQ(wheel, (std::vector<long>{6}));
+    for (const auto &kv : env) unsetenv(kv[0]);
+    joyTestReset();
 }
 
 }  // namespace

@@ -63,7 +63,6 @@ static bool s_DelPrev, s_DelEdge;
 static int sWheelUpNotches, sWheelDownNotches;
 static bool sWheelUpNow, sWheelDownNow, sWheelUpPrev, sWheelDownPrev;
 static int sWheelLatch;
-static long sWheelPolls;
 
 static bool sMouseMovedLatch, sMouseClickPrev, sMouseClickLatched, sMouseClickHeld, sMouseAimPrev, sMouseAimLatched;
 static u16 sMouseBindMask;
@@ -81,7 +80,7 @@ static Uint8 s_TextStartHeld[KEYS];
 static bool s_TextStartAny;
 
 static bool sEscapeWasDown;
-static long sPadPolls, sMapPolls;
+static long sMapPolls;
 static int sNoInput = -1;
 
 // --- Codes -----------------------------------------------------------------------------
@@ -114,17 +113,15 @@ void videoMouseWheel(int dy) {
     if (dy < 0) sWheelDownNotches++;
 }
 
+static int autoWheelNotches(void);
+
 static void videoWheelDrain(void) {
     static int alt = -1;
-    static long autoN = 0, autoP = -1;
     if (alt < 0) {
         const char *v = getenv("QV_WHEELALT");
         alt = !(v && v[0] == '0');
-        const char *w = getenv("QV_AUTOWHEEL");
-        if (!w || sscanf(w, "%ld,%ld", &autoN, &autoP) != 2) autoP = -1;
     }
-    sWheelPolls++;
-    if (sWheelPolls == autoP) sWheelDownNotches += (int)autoN;
+    sWheelDownNotches += autoWheelNotches();
     sWheelUpNow = sWheelUpNotches > 0 && (!sWheelUpPrev || !alt);
     if (sWheelUpNow) sWheelUpNotches--;
     sWheelDownNow = sWheelDownNotches > 0 && (!sWheelDownPrev || !alt);
@@ -324,56 +321,98 @@ void portKbmApplyContext(OSContPad *pad, const PortKbmKeys *keys) {
 
 // --- Test drivers --------------------------------------------------------------------------
 
-static void testDrivers(OSContPad *pad, u16 *button, long poll) {
-    static bool read;
-    static bool autostart;
-    static long asPeriod = 120, asAfter = 0, asUntil = 2147483647, autofire = -1, autolook = 0;
-    static long stick[4] = {0, 0, 0, -1};
-    static long xhairPoll = -1;
-    static char xhairColour[16];
-    static bool haveStick;
-    static struct {
-        bool on;
-        unsigned long mask;
-        long from, until, pulse;
-    } btn[2];
-    if (!read) {
-        read = true;
-        const char *v;
-        autostart = getenv("QV_AUTOSTART") != nullptr;
-        if ((v = getenv("QV_AUTOSTART_PERIOD")) && atol(v) > 11) asPeriod = atol(v);
-        if ((v = getenv("QV_AUTOSTART_AFTER"))) asAfter = atol(v);
-        if ((v = getenv("QV_AUTOSTART_UNTIL"))) asUntil = atol(v);
-        if ((v = getenv("QV_AUTOFIRE"))) autofire = atol(v);
-        if ((v = getenv("QV_AUTOLOOK"))) autolook = atol(v);
-        if ((v = getenv("QV_XHAIRAT")) && sscanf(v, "%ld:%15s", &xhairPoll, xhairColour) != 2) xhairPoll = -1;
-        haveStick = (v = getenv("QV_AUTOSTICK")) && sscanf(v, "%ld,%ld,%ld,%ld", &stick[0], &stick[1], &stick[2], &stick[3]) == 4;
-        const char *names[2] = {"QV_AUTOBTN", "QV_AUTOBTN2"};
-        for (int i = 0; i < 2; i++) {
-            if (!(v = getenv(names[i]))) continue;
-            char *end;
-            btn[i].mask = strtoul(v, &end, 0);
-            btn[i].pulse = 0;
-            btn[i].on = sscanf(end, ",%ld,%ld,%ld", &btn[i].from, &btn[i].until, &btn[i].pulse) >= 2;
+// The drivers count the game's ticks (portJoyTicksConsumed), not polls: polls
+// follow the wall clock, so on a slow or loaded machine several fall within
+// one tick and a window counted in polls can pass a screen by unseen. Every
+// tick is preceded by at least one poll, so a press of one tick or more, and
+// the release after it, reaches the game. What happens once (the crosshair
+// colour, a screenshot, the wheel's notches) happens at the first poll of its
+// tick, or of the first tick after it that is polled.
+typedef struct KbmDriverButton {
+    bool on;
+    unsigned long mask;
+    long from, until, pulse;
+} KbmDriverButton;
+
+typedef struct KbmDrivers {
+    bool read;
+    bool autostart;
+    long asPeriod, asAfter, asUntil, autofire, autolook;
+    bool haveStick;
+    long stick[4];
+    long xhairTick;
+    char xhairColour[16];
+    long wheelNotches, wheelTick;
+    KbmDriverButton btn[2];
+    // What was done once, so further polls of the same tick do not repeat it.
+    long shotTick;
+    bool xhairDone, wheelDone;
+} KbmDrivers;
+
+static KbmDrivers sDrivers;
+
+static KbmDrivers *kbmDrivers(void) {
+    KbmDrivers *d = &sDrivers;
+    if (d->read) return d;
+    *d = KbmDrivers{};
+    d->read = true;
+    d->asPeriod = 120;
+    d->asUntil = 2147483647;
+    d->autofire = d->xhairTick = d->wheelTick = d->shotTick = -1;
+    d->stick[3] = -1;
+    const char *v;
+    d->autostart = getenv("QV_AUTOSTART") != nullptr;
+    if ((v = getenv("QV_AUTOSTART_PERIOD")) && atol(v) > 11) d->asPeriod = atol(v);
+    if ((v = getenv("QV_AUTOSTART_AFTER"))) d->asAfter = atol(v);
+    if ((v = getenv("QV_AUTOSTART_UNTIL"))) d->asUntil = atol(v);
+    if ((v = getenv("QV_AUTOFIRE"))) d->autofire = atol(v);
+    if ((v = getenv("QV_AUTOLOOK"))) d->autolook = atol(v);
+    if ((v = getenv("QV_XHAIRAT")) && sscanf(v, "%ld:%15s", &d->xhairTick, d->xhairColour) != 2) d->xhairTick = -1;
+    d->haveStick = (v = getenv("QV_AUTOSTICK")) &&
+                   sscanf(v, "%ld,%ld,%ld,%ld", &d->stick[0], &d->stick[1], &d->stick[2], &d->stick[3]) == 4;
+    if (!(v = getenv("QV_AUTOWHEEL")) || sscanf(v, "%ld,%ld", &d->wheelNotches, &d->wheelTick) != 2) d->wheelTick = -1;
+    const char *names[2] = {"QV_AUTOBTN", "QV_AUTOBTN2"};
+    for (int i = 0; i < 2; i++) {
+        if (!(v = getenv(names[i]))) continue;
+        char *end;
+        d->btn[i].mask = strtoul(v, &end, 0);
+        d->btn[i].on = sscanf(end, ",%ld,%ld,%ld", &d->btn[i].from, &d->btn[i].until, &d->btn[i].pulse) >= 2;
+    }
+    return d;
+}
+
+// QV_AUTOWHEEL: its notches once the game has run its tick.
+static int autoWheelNotches(void) {
+    KbmDrivers *d = kbmDrivers();
+    if (d->wheelTick < 0 || d->wheelDone || (long)portJoyTicksConsumed() < d->wheelTick) return 0;
+    d->wheelDone = true;
+    return (int)d->wheelNotches;
+}
+
+static void testDrivers(OSContPad *pad, u16 *button) {
+    KbmDrivers *d = kbmDrivers();
+    const long t = (long)portJoyTicksConsumed();
+    if (d->autostart && t >= 1 && t >= d->asAfter && t <= d->asUntil) {
+        if ((t - 1) % d->asPeriod < 10) *button |= START_BUTTON;
+        if (t % d->asPeriod == 0 && t != d->shotTick) {
+            d->shotTick = t;
+            qv_shot_force = 1;
         }
     }
-    if (autostart && poll >= asAfter && poll <= asUntil) {
-        if ((poll - 1) % asPeriod < 10) *button |= START_BUTTON;
-        if (poll % asPeriod == 0) qv_shot_force = 1;
+    if (d->autofire >= 0 && t >= d->autofire && (t - d->autofire) % 120 < 30) *button |= Z_TRIG;
+    if (d->autolook > 0 && t >= d->autolook) pad->stick_y = -80;
+    if (d->autolook < 0 && t >= -d->autolook) pad->stick_y = 80;
+    if (d->xhairTick >= 0 && t >= d->xhairTick && !d->xhairDone) {
+        d->xhairDone = true;
+        portConLogf("qv: xhairat: crosshair_color=%s at poll %ld\n", d->xhairColour, t);
+        videoSetDisplayOption("crosshair_color", d->xhairColour);
     }
-    if (autofire >= 0 && poll >= autofire && (poll - autofire) % 120 < 30) *button |= Z_TRIG;
-    if (autolook > 0 && poll >= autolook) pad->stick_y = -80;
-    if (autolook < 0 && poll >= -autolook) pad->stick_y = 80;
-    if (poll == xhairPoll) {
-        portConLogf("qv: xhairat: crosshair_color=%s at poll %ld\n", xhairColour, poll);
-        videoSetDisplayOption("crosshair_color", xhairColour);
+    if (d->haveStick && t >= d->stick[2] && t <= d->stick[3]) {
+        pad->stick_x = (s8)d->stick[0];
+        pad->stick_y = (s8)d->stick[1];
     }
-    if (haveStick && poll >= stick[2] && poll <= stick[3]) {
-        pad->stick_x = (s8)stick[0];
-        pad->stick_y = (s8)stick[1];
-    }
-    for (auto &b : btn)
-        if (b.on && poll >= b.from && poll <= b.until && (!b.pulse || (poll & 8) == 0)) *button |= (u16)b.mask;
+    for (const KbmDriverButton &b : d->btn)
+        if (b.on && t >= b.from && t <= b.until && (!b.pulse || (t & 8) == 0)) *button |= (u16)b.mask;
 }
 
 // --- The poll ------------------------------------------------------------------------------
@@ -382,7 +421,6 @@ void videoGetPad(OSContPad *pad) {
     PortKbmKeys keys = {};
     u16 button = 0;
     bool mapped = false;
-    sPadPolls++;
     if (sNoInput < 0) sNoInput = getenv("QV_NOINPUT") != nullptr;
     if (!g_PortInputSdl->videoUp()) {
         // No window yet: only the test drivers act.
@@ -594,7 +632,7 @@ void videoGetPad(OSContPad *pad) {
                     use[SDL_SCANCODE_UP], (int)(rawMouse & 1));
         }
     }
-    testDrivers(pad, &button, sPadPolls);
+    testDrivers(pad, &button);
     pad->button = button;
     if (mapped) portKbmApplyContext(pad, &keys);
 }
@@ -652,7 +690,9 @@ void portKbmTestReset(void) {
     s_DelPrev = s_DelEdge = false;
     sWheelUpNotches = sWheelDownNotches = sWheelLatch = 0;
     sWheelUpNow = sWheelDownNow = sWheelUpPrev = sWheelDownPrev = false;
-    sWheelPolls = sPadPolls = sMapPolls = 0;
+    sMapPolls = 0;
+    // The test drivers read their switches again at their next use.
+    sDrivers = KbmDrivers{};
     sMouseMovedLatch = sMouseClickPrev = sMouseClickLatched = sMouseClickHeld = false;
     sMouseAimPrev = sMouseAimLatched = false;
     sMouseUnlockPrev = sMouseUnlockLatched = sClassicTogglePrev = sClassicToggleLatched = false;
