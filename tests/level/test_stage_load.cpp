@@ -153,6 +153,18 @@ TEST_F(StageLoad, DebugPositionSwitch) {
     set_debug_testingmanpos_flag(0);
 }
 
+// A test's stage starts as a stage begin leaves the bank: the model slots
+// an earlier stage took from it are gone, not handed out again.
+TEST_F(StageLoad, APreparedStageHasNoModelSlotsOfTheLastOne) {
+    prepareStage(1);
+    modelmgrAllocateModelSlots(2);
+    modelmgrAllocateAnimModelSlots(2);
+    ASSERT_GT(g_MaxAnimModelSlots, 0);
+    prepareStage(1);
+    EXPECT_EQ(g_MaxModelSlots, 0);
+    EXPECT_EQ(g_MaxAnimModelSlots, 0);
+}
+
 TEST_F(StageLoad, PlayerRecordsOfAHarrunMatch) {
     scenario = SCENARIO_HARRUN;
     g_playerPlayerData[3].shortest_inning = 5;
