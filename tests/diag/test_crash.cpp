@@ -486,13 +486,15 @@ TEST(CrashWatch, ArmsOrSaysWhyNot) {
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.code, 0) << r.err;
     if (r.err.find("qv: WATCH armed on ") != std::string::npos) {
-        // One address given: all four slots watch it, so the one write
-        // reports through each of them.
+        // The one address fills all four slots, and the write hits each once.
         for (int slot = 0; slot < 4; slot++) {
             char want[128];
-            snprintf(want, sizeof want, "qv: WATCH dr%d %p=0x00001234 written, eip after=0x", slot,
-                     (void *)&gWatched);
-            EXPECT_NE(r.err.find(want), std::string::npos) << r.err;
+            snprintf(want, sizeof want, "qv: WATCH dr%d %p=0x00001234 written, eip after=0x", slot, (void *)&gWatched);
+            const size_t at = r.err.find(want);
+            EXPECT_NE(at, std::string::npos) << r.err;
+            if (at != std::string::npos) {
+                EXPECT_EQ(r.err.find(want, at + 1), std::string::npos) << r.err;
+            }
         }
     } else {
         EXPECT_NE(r.err.find("qv: WATCH arm failed (perf_event_open err "), std::string::npos) << r.err;

@@ -54,6 +54,8 @@ TEST_F(StageLoad, StepsComeInTheirOrder) {
     light_fixture_table[7].room_index = 3; // a fixture of an earlier stage
     static VehichleRecord staleTruck;
     s_portVehicleCarry[3].truck = &staleTruck; // a carry of an earlier stage
+    g_BgRoomInfo[2].room_rendered = g_BgRoomInfo[3].room_neighbor_to_rendered = 1; // rooms an earlier stage drew
+    g_BgNumberOfRoomsDrawn = 1;
     load(57, 2);
     std::vector<std::string> t = trace();
     // The world before the setup file, guards and bodies before it too, the
@@ -80,6 +82,11 @@ TEST_F(StageLoad, StepsComeInTheirOrder) {
     // players, and the generic two-player environment once play starts.
     EXPECT_EQ(light_fixture_table[7].room_index, 0);
     EXPECT_EQ(glassShardPoolSize(), 100);
+    // No room is seen before the stage's own first view: a spawn's on-screen
+    // test in the first tick would otherwise read a view matrix not yet made.
+    EXPECT_EQ(getROOMID_isRendered(2), 0);
+    EXPECT_EQ(getROOMID_isNeighborToRendered(3), 0);
+    EXPECT_EQ(g_BgNumberOfRoomsDrawn, 0);
     ASSERT_NE(g_EnvironmentMainp, nullptr);
     EXPECT_EQ(g_EnvironmentMainp->Id, 200u);
 }
@@ -144,6 +151,18 @@ TEST_F(StageLoad, DebugPositionSwitch) {
         EXPECT_EQ(get_debug_testingmanpos_flag(), r.flag) << "'" << r.value << "'";
     }
     set_debug_testingmanpos_flag(0);
+}
+
+// A test's stage starts as a stage begin leaves the bank: the model slots
+// an earlier stage took from it are gone, not handed out again.
+TEST_F(StageLoad, APreparedStageHasNoModelSlotsOfTheLastOne) {
+    prepareStage(1);
+    modelmgrAllocateModelSlots(2);
+    modelmgrAllocateAnimModelSlots(2);
+    ASSERT_GT(g_MaxAnimModelSlots, 0);
+    prepareStage(1);
+    EXPECT_EQ(g_MaxModelSlots, 0);
+    EXPECT_EQ(g_MaxAnimModelSlots, 0);
 }
 
 TEST_F(StageLoad, PlayerRecordsOfAHarrunMatch) {

@@ -50,6 +50,10 @@ protected:
     void SetUp() override {
         LevelTest::SetUp();
         prepareStage(0);
+        // The cursor's image and the stage's texture pool, as the front end's
+        // load leaves them (not whatever pool or image an earlier test left).
+        set_mt_tex_alloc();
+        texStaticPointTables();
         viSetViewSize(440, 330);
         viSetViewPosition(0, 0);
         gIn = {};
@@ -247,13 +251,17 @@ TEST_F(FrontCursor, DumpLinesEveryThirtiethAndSixtyFirstCall) {
     ASSERT_NE(second, std::string::npos);
     EXPECT_EQ(out.find("cursor: raw=", second + 1), std::string::npos) << "twice in 60 calls";
 
-    if (!crosshairimage) return;
+    ASSERT_NE(crosshairimage, nullptr);
     Gfx list[64];
     out = captured(2, [&] {
         for (int i = 0; i < 61; i++) frontDrawCursor(list);
     });
-    EXPECT_EQ(out.find("cursor: opt=0 img="), 0u) << out;
-    EXPECT_EQ(out.find("cursor:", 1), std::string::npos);
+    // The image's first load logs its own lines ahead of the dump's.
+    const size_t dump = out.find("cursor:");
+    ASSERT_NE(dump, std::string::npos) << out;
+    EXPECT_TRUE(dump == 0 || out[dump - 1] == '\n') << out;
+    EXPECT_EQ(out.find("cursor: opt=0 img=", dump), dump) << out;
+    EXPECT_EQ(out.find("cursor:", dump + 1), std::string::npos) << out;
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "core/memp_fixture.h"
+#include "game/input/ramrom.h"
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
 #include "game/player/bhead.h"
 #include "game/player/jarnmove.h"
+#include "game/player/jarncamera.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
 #include "level/stan_fixture.h"
@@ -55,6 +57,11 @@ protected:
         savedSeed = g_randomSeed;
         ticks(1);
         g_GlobalTimer = 1000;
+        // The player moves under its own control, as in play, whatever camera
+        // mode, stopped timer or demo an earlier test left behind.
+        g_CameraMode = CAMERAMODE_NONE;
+        is_timer_active = 1;
+        portRamromTestSetState(0, 0);
         jarnmoveTestReset();
         jarnviewCollisionTestReset();
     }

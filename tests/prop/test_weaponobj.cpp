@@ -17,6 +17,7 @@
 #include "game/prop/objmove_standins.h"
 #include "game/prop/projectile.h"
 #include "game/prop/propmodels.h"
+#include "game/prop/setup.h"
 #include "game/prop/setupfile.h"
 #include "game/prop/weaponobj.h"
 #include "random.h"
@@ -36,6 +37,8 @@ class WeaponObj : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(pool.ok());
+        // No stage's setup: its objects would be taken for reuse before a slot.
+        memset(&g_CurrentSetup, 0, sizeof g_CurrentSetup);
         propModelHeader(0); // the table filled before a row is borrowed
         savedRow = PitemZ_entries[kModel];
         PitemZ_entries[kModel] = {&model.header, "PtestoneZ", 1.0f};

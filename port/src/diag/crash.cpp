@@ -70,6 +70,15 @@ void *portWatchArmThread(void *block) {
     int opened = 0;
     int err = 0;
     for (int i = 0; i < PORT_WATCH_SLOTS; i++) {
+        // Slots on one address share its event: one write is one signal (a
+        // second SIGTRAP pending at once would be lost), and the handler
+        // reports every slot of that address, as each would have hit.
+        bool shared = false;
+        for (int j = 0; j < i; j++) shared |= s_WatchAddr[j] == s_WatchAddr[i];
+        if (shared) {
+            opened++;
+            continue;
+        }
         struct perf_event_attr attr;
         memset(&attr, 0, sizeof attr);
         attr.type = PERF_TYPE_BREAKPOINT;
@@ -96,7 +105,7 @@ void *portWatchArmThread(void *block) {
                     (void *)s_WatchAddr[2], (void *)s_WatchAddr[3]);
     } else {
         for (int i = 0; i < opened; i++) {
-            close(sWatchFd[i]);
+            if (sWatchFd[i] >= 0) close(sWatchFd[i]);
             sWatchFd[i] = -1;
         }
         portConLogf("qv: WATCH arm failed (perf_event_open err %lu)\n", (unsigned long)err);
@@ -109,15 +118,14 @@ long portWatchHandler(int sig, const siginfo_t *info, ucontext_t *uc) {
     unsigned long slot;
     memcpy(&slot, (const char *)info + PORT_SI_PERF_DATA_OFFSET, sizeof slot);
     if (slot >= PORT_WATCH_SLOTS) return 0;
-    // Every slot watching the written address has fired, as every matching
-    // debug register would; the kernel merges their traps into the one
-    // signal, so report them all here, in slot order.
-    for (int i = 0; i < PORT_WATCH_SLOTS; i++) {
-        if (s_WatchAddr[i] != s_WatchAddr[slot]) continue;
-        uint32_t value = 0;
-        portPtrRead(&value, (const void *)s_WatchAddr[i], sizeof value);
-        crashErrPrintf("qv: WATCH dr%d %p=0x%08lx written, eip after=0x%08lx (menu=%d frame=%u)\n", i,
-                       (void *)s_WatchAddr[i], (unsigned long)value,
+    uint32_t value = 0;
+    portPtrRead(&value, (const void *)s_WatchAddr[slot], sizeof value);
+    // The event is the first slot's of its address; the later slots of that
+    // address hit on the same write.
+    for (unsigned long k = slot; k < PORT_WATCH_SLOTS; k++) {
+        if (s_WatchAddr[k] != s_WatchAddr[slot]) continue;
+        crashErrPrintf("qv: WATCH dr%d %p=0x%08lx written, eip after=0x%08lx (menu=%d frame=%u)\n", (int)k,
+                       (void *)s_WatchAddr[k], (unsigned long)value,
                        (unsigned long)(uint32_t)uc->uc_mcontext.gregs[REG_EIP], portCrashCurrentMenu(),
                        g_PortFramesPumped);
     }

@@ -765,7 +765,15 @@ static bool bgCheckRooms(const char *name) {
 void load_bg_file(s32 stage) {
     // 1. - 2.
     levelentry_index = 0;
-    for (s32 r = 0; r < BG_MAX_ROOMS; r++) g_BgRoomInfo[r].vtx_batch_bounds = nullptr;
+    // The rooms the last stage drew are no rooms of this one: the first
+    // tick's on-screen tests would take them as seen through a view that is
+    // not made yet.
+    for (s32 r = 0; r < BG_MAX_ROOMS; r++) {
+        s_room_info *ri = &g_BgRoomInfo[r];
+        ri->vtx_batch_bounds = nullptr;
+        ri->room_rendered = ri->room_neighbor_to_rendered = 0;
+    }
+    g_BgNumberOfRoomsDrawn = 0;
     for (s32 i = 0; i < LEVELINFO_ROWS; i++)
         if (levelinfotable[i].levelID == stage) levelentry_index = i;
     const levelentry *row = &levelinfotable[levelentry_index];

@@ -336,6 +336,8 @@ void lvlTestPrepareStage(s32 players) {
     // an earlier test writes over this stage's records.
     mempResetBank(MEMPOOL_STAGE);
     obBlankResourcesLoadedInBank(MEMPOOL_STAGE);
+    // The model slots lay in that bank (or in an earlier test's own arena).
+    modelmgrResetSlotCounts();
     const u32 heap = bossStageHeapBytes();
     memaReset(mempAllocBytesInBank(heap, MEMPOOL_STAGE), heap);
     reset_play_data_ptrs();
