@@ -221,8 +221,8 @@ E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name,
 }
 
 E2eRun e2eRunProgramUntil(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
-                          const std::string &stopFile) {
-    return e2eRunIn(dir, "QVMP", args, env, E2E_STREAMS_FILE, 540, stopFile);
+                          const std::string &stopFile, int timeoutSec) {
+    return e2eRunIn(dir, "QVMP", args, env, E2E_STREAMS_FILE, timeoutSec, stopFile);
 }
 
 bool e2eHaveDisplay(void) {

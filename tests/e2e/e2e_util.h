@@ -56,7 +56,7 @@ E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name,
 // there: the number of retraces a run needs to reach a tick depends on how
 // fast the machine is, the files it writes on a tick do not.
 E2eRun e2eRunProgramUntil(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
-                          const std::string &stopFile);
+                          const std::string &stopFile, int timeoutSec = 540);
 
 // With QVTEST_E2E_LEDGER naming a file (tools/dev.sh sets it for the
 // per-process run), every run of a program appends a line to it: the test,
