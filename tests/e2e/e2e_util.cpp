@@ -107,9 +107,12 @@ E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &arg
     return e2eRunProgramNamed(dir, "QVMP", args, env, streams, timeoutSec);
 }
 
-E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name,
-                          const std::vector<std::string> &args, const E2eEnv &env, E2eStreams streams,
-                          int timeoutSec) {
+// stopFile, when not empty: once that file appears in dir the program is asked
+// to quit (SIGTERM, which the window layer turns into the same quit as closing
+// the window), so a run ends on a state of the game and not on a count of
+// retraces that depends on the machine's speed.
+static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const std::vector<std::string> &args,
+                       const E2eEnv &env, E2eStreams streams, int timeoutSec, const std::string &stopFile) {
     E2eRun run = {-1, false, ""};
     std::string outPath = dir + "/.e2e-output";
 
@@ -175,9 +178,16 @@ E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name,
     struct timespec start, now;
     clock_gettime(CLOCK_MONOTONIC, &start);
     int status = 0;
+    bool stopAsked = false;
     for (;;) {
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) break;
+        if (!stopAsked && !stopFile.empty() && e2eFileExists(dir + "/" + stopFile)) {
+            // The file is complete by the time the program exits: the quit is
+            // only taken up at its next event poll.
+            kill(pid, SIGTERM);
+            stopAsked = true;
+        }
         clock_gettime(CLOCK_MONOTONIC, &now);
         if (now.tv_sec - start.tv_sec >= timeoutSec) {
             kill(pid, SIGKILL);
@@ -202,6 +212,17 @@ E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name,
         unlink(outPath.c_str());
     }
     return run;
+}
+
+E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name,
+                          const std::vector<std::string> &args, const E2eEnv &env, E2eStreams streams,
+                          int timeoutSec) {
+    return e2eRunIn(dir, name, args, env, streams, timeoutSec, "");
+}
+
+E2eRun e2eRunProgramUntil(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
+                          const std::string &stopFile, int timeoutSec) {
+    return e2eRunIn(dir, "QVMP", args, env, E2E_STREAMS_FILE, timeoutSec, stopFile);
 }
 
 bool e2eHaveDisplay(void) {
@@ -232,6 +253,16 @@ E2eRun E2eCartTest::runCart(const E2eEnv &env) {
     return e2eRunProgram(dir, {QV_TESTCART_PATH}, env);
 #else
     (void)env;
+    return E2eRun{-1, false, ""};
+#endif
+}
+
+E2eRun E2eCartTest::runCartUntil(const E2eEnv &env, const std::string &stopFile) {
+#ifdef QV_TESTCART_PATH
+    return e2eRunProgramUntil(dir, {QV_TESTCART_PATH}, env, stopFile);
+#else
+    (void)env;
+    (void)stopFile;
     return E2eRun{-1, false, ""};
 #endif
 }

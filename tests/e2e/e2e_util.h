@@ -51,6 +51,13 @@ E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name,
                           const std::vector<std::string> &args, const E2eEnv &env = {},
                           E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 540);
 
+// The same, but once stopFile appears in dir the program is asked to quit as
+// when its window is closed. QV_FRAMES then only bounds a run that never gets
+// there: the number of retraces a run needs to reach a tick depends on how
+// fast the machine is, the files it writes on a tick do not.
+E2eRun e2eRunProgramUntil(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
+                          const std::string &stopFile, int timeoutSec = 540);
+
 // With QVTEST_E2E_LEDGER naming a file (tools/dev.sh sets it for the
 // per-process run), every run of a program appends a line to it: the test,
 // the program, its frame count (QV_FRAMES, "-" when the run ends by itself)
@@ -88,5 +95,7 @@ class E2eCartTest : public ::testing::Test {
     void cartSetUp(bool needsDisplay, const char *ini);
     // The program on the cartridge, with env.
     E2eRun runCart(const E2eEnv &env);
+    // The same, ended once stopFile appears in the folder (e2eRunProgramUntil).
+    E2eRun runCartUntil(const E2eEnv &env, const std::string &stopFile);
     std::string dir;
 };

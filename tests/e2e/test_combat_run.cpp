@@ -8,10 +8,10 @@
 // until about tick 600 and fades after that: by the 901st dump it is gone
 // and D still stands. The early screenshots (every 20th frame) show C's
 // orange body and its hat's colour in front of the spawn, the one at
-// frame 920 neither. No model is reported damaged. One tick a frame
-// (QV_FIXEDTICK), the random numbers seeded (C's idle poses); on a loaded
-// machine some frames pass without a tick or a drawing, so the run's 1,100
-// frames leave room beyond the 920th drawn frame.
+// frame 920 neither. No model is reported damaged. Frames of one tick each
+// (QV_FIXEDTICK), the random numbers seeded (C's idle poses); the run ends
+// once the shot of frame 920 is written, as a loaded machine needs more
+// retraces (QV_FRAMES, here only a bound) for the same ticks.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -87,7 +87,8 @@ int countHue(const E2eShot &shot, uint32_t rgba) {
 }
 
 TEST_F(CombatRun, OneShotKillsGuardCWhileDStands) {
-    const int frames = 1100;
+    // A bound for a run that never gets to the last shot.
+    const int frames = 3000;
     // The spawn's floor probe stands the player 50 units to C's right: turned
     // onto C (13 degrees towards +x) and a little down, at its chest.
     const std::string spawn = e2eSpawnArg(TC_COMBAT_SPAWN_X, TC_COMBAT_SPAWN_Y, TC_COMBAT_SPAWN_Z, 13, -8);
@@ -101,7 +102,7 @@ TEST_F(CombatRun, OneShotKillsGuardCWhileDStands) {
                   {"QV_FIXEDTICK", "1"},
                   {"QV_FRAMES", std::to_string(frames)},
                   {"QV_SHOT", "20"}};
-    E2eRun r = runCart(env);
+    E2eRun r = runCartUntil(env, "shot_00920.bmp");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string &o = r.output;

@@ -2,11 +2,9 @@
 // the player presses use (pad 0's B); the door slides open in the ticks its
 // motion profile expects, room 3 joins the drawn rooms and shows through the
 // portal, and after its 300 ticks open the door closes again and room 3
-// leaves the list. One run at one tick a frame: the press at tick 60, open
-// by about tick 85, closing from about tick 385, closed by about 410, the
-// last picture at the 440th drawn frame. On a loaded machine some frames
-// pass without a tick or a drawing, so the run's 520 frames leave room
-// beyond it.
+// leaves the list. One run at one tick a frame, ended by the shot of frame 440:
+// the press at tick 60, open by about tick 85, closing from
+// about tick 385, closed by about 410, the last room list at tick 420.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -99,8 +97,10 @@ TEST_F(DoorRun, UseOpensTheDoorAndItClosesAgain) {
                   // One tick a frame at most, so the door's motion counts
                   // whole ticks whatever the machine's load.
                   {"QV_FIXEDTICK", "1"},
-                  {"QV_FRAMES", "520"}};
-    E2eRun r = runCart(env);
+                  // Only a bound: the run ends on its last shot, as a loaded
+                  // machine needs more retraces for as many frames.
+                  {"QV_FRAMES", "1400"}};
+    E2eRun r = runCartUntil(env, "shot_00440.bmp");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string &o = r.output;

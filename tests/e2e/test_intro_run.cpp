@@ -1,8 +1,8 @@
 // Stage 47 in the real program: the intro stage. Its start pads are logged
 // (one excluded), the overview camera shows its caption in the large bold
 // font and runs until A is pressed at tick 150, the fade to black and the
-// swirl follow, and the stage then plays in first person from pad 0. 430
-// frames, one tick a frame.
+// swirl follow, and the stage then plays in first person from pad 0. One
+// tick a frame, ended by the shot of frame 420.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -32,8 +32,10 @@ TEST_F(IntroRun, OverviewSkippedThenSwirlThenFirstPerson) {
                   // One tick a frame, so frames and ticks line up whatever
                   // the machine's load.
                   {"QV_FIXEDTICK", "1"},
-                  {"QV_FRAMES", "430"}};
-    E2eRun r = runCart(env);
+                  // Only a bound: the run ends on its last shot, as a loaded
+                  // machine needs more retraces for as many frames.
+                  {"QV_FRAMES", "1300"}};
+    E2eRun r = runCartUntil(env, "shot_00420.bmp");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string &o = r.output;

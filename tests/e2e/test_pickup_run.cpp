@@ -22,17 +22,21 @@ class PickupRun : public E2eCartTest {
     void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
-// 60 frames, the shot at frame 30: the stage loads, the objects in reach are
-// taken on the first ticks.
+// Frames of one tick each (QV_FIXEDTICK), the run ended by the shot at frame
+// 72 (QV_FRAMES only bounds it): the stage loads, the objects in reach are
+// taken on the first ticks, and the stage's 60-tick fade from black has ended
+// however fast the machine draws.
 TEST_F(PickupRun, TheFourCollectablesGoAndTheTwinsStay) {
     const std::string spawn = e2eSpawnArg(TC_PICK_SPAWN_X, TC_PICK_SPAWN_Y, TC_PICK_SPAWN_Z,
                                           TC_PICK_SPAWN_HEADING, TC_PICK_SPAWN_PITCH);
-    E2eRun r = runCart({{"QV_STAGE", std::to_string(TC_PICK_STAGE)},
+    E2eRun r = runCartUntil({{"QV_STAGE", std::to_string(TC_PICK_STAGE)},
                         {"QV_STAGE_AFTER", "0"},
                         {"QV_SPAWNXYZ", spawn},
                         {"QV_PROPDUMP", "1"},
-                        {"QV_FRAMES", "60"},
-                        {"QV_SHOT", "30"}});
+                        {"QV_FIXEDTICK", "1"},
+                        {"QV_FRAMES", "600"},
+                        {"QV_SHOT", "72"}},
+                       "shot_00072.bmp");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string &o = r.output;
@@ -55,9 +59,9 @@ TEST_F(PickupRun, TheFourCollectablesGoAndTheTwinsStay) {
         EXPECT_NE(line.find(pos), std::string::npos) << line << " wants" << pos;
         EXPECT_EQ(line.find("NO-PROP"), std::string::npos) << line;
     }
-    // Shot 30: room 1's red floor below the view's middle, and nowhere a
+    // Shot 72: room 1's red floor below the view's middle, and nowhere a
     // collected object's own colour (the renamed WPPK's and the armour's).
-    const E2eShot shot(e2eReadFile(dir + "/shot_00030.bmp"));
+    const E2eShot shot(e2eReadFile(dir + "/shot_00072.bmp"));
     ASSERT_TRUE(shot.ok()) << o;
     int c[3];
     // The floor beside the twins, which lie below the view's middle.

@@ -20,16 +20,18 @@ class RoomViewRun : public E2eCartTest {
     void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
-// 150 frames: the stage loads, the shot is taken at frame 100.
+// The stage loads, the shot is taken at frame 100 and ends the run (QV_FRAMES
+// only bounds it: a loaded machine needs more retraces for as many frames).
 TEST_F(RoomViewRun, RoomTwoSeesRoomOneThroughThePortal) {
     const std::string spawn = e2eSpawnArg(TC_BGX_SPAWN_X, TC_BGX_SPAWN_FLOOR, TC_BGX_SPAWN_Z,
                                           TC_BGX_ROOM2_HEADING, TC_BGX_ROOM2_PITCH);
-    E2eRun r = runCart({{"QV_STAGE", "57"},
+    E2eRun r = runCartUntil({{"QV_STAGE", "57"},
                         {"QV_STAGE_AFTER", "0"},
                         {"QV_SPAWNXYZ", spawn},
                         {"QV_ROOMLIST", "1"},
                         {"QV_SHOT", "100"},
-                        {"QV_FRAMES", "150"}});
+                        {"QV_FRAMES", "450"}},
+                            "shot_00100.bmp");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const size_t at = r.output.rfind("roomlist: n=");

@@ -26,11 +26,12 @@ class RoomsRun : public E2eCartTest {
         const std::string spawn =
             e2eSpawnArg(TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z, 0, TC_BGX_VIEW_PITCH);
         E2eEnv env = {{"QV_STAGE", "57"},    {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},
-                      {"QV_FRAMES", "150"},  {"QV_SHOT", "130"},      {"QV_ROOMLIST", "1"},
+                      {"QV_FRAMES", "450"},  {"QV_SHOT", "130"},      {"QV_ROOMLIST", "1"},
                       {"QV_ROOM_AUDIT", "1"}};
         if (forced) env.push_back({"QV_FORCEROOM", forced});
         env.insert(env.end(), extra.begin(), extra.end());
-        return runCart(env);
+        // Ended by the shot; QV_FRAMES only bounds a run that never gets there.
+        return runCartUntil(env, "shot_00130.bmp");
     }
 
     // The rooms of the last "roomlist:" line.

@@ -27,8 +27,9 @@ TEST_F(SkyRun, LookingUpShowsTheClouds) {
 #ifdef QV_TESTCART_PATH
     const std::string spawn = e2eSpawnArg(TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z, 0, 70);
     E2eEnv env = {{"QV_STAGE", "57"},   {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},
-                  {"QV_FRAMES", "120"}, {"QV_SHOT", "100"},      {"QV_SKY_PROBE", "1"}};
-    E2eRun r = runCart(env);
+                  {"QV_FRAMES", "400"}, {"QV_SHOT", "100"},      {"QV_SKY_PROBE", "1"}};
+    // Ended by the shot; QV_FRAMES only bounds a run that never gets there.
+    E2eRun r = runCartUntil(env, "shot_00100.bmp");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("skyprobe: fovy="), std::string::npos) << r.output;

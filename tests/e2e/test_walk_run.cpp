@@ -1,4 +1,4 @@
-// A recorded walk on stage 57 (460 frames): the player starts on room 2's
+// A recorded walk on stage 57 (450 drawn frames): the player starts on room 2's
 // raised triangle q1a3 at the cartridge's spawn, facing its long edge,
 // stands still for 160 ticks, then walks with the stick at 80, meets the
 // edge, slides along it into the corner by the west wall and stops there.
@@ -67,7 +67,9 @@ TEST_F(WalkRun, TheWalkMeetsRoomTwosEdgeAndSlidesIntoTheCorner) {
 #ifndef QV_TESTCART_PATH
     GTEST_SKIP() << "no test cartridge in this build";
 #else
-    E2eRun r = e2eRunProgram(dir, {QV_TESTCART_PATH},
+    // Ended by the shot of frame 450: a loaded machine needs more retraces
+    // (QV_FRAMES, here only a bound) to draw as many frames.
+    E2eRun r = e2eRunProgramUntil(dir, {QV_TESTCART_PATH},
                              {{"QV_STAGE", "57"},
                               {"QV_STAGE_AFTER", "0"},
                               {"QV_SPAWNXYZ", spawn},
@@ -77,8 +79,8 @@ TEST_F(WalkRun, TheWalkMeetsRoomTwosEdgeAndSlidesIntoTheCorner) {
                               {"QV_ROOM_AUDIT", "1"},
                               {"QV_CHEATS", "dualsrm"},
                               {"QV_SHOT", "450"},
-                              {"QV_FRAMES", "460"}},
-                             E2E_STREAMS_FILE, 900);
+                              {"QV_FRAMES", "1400"}},
+                             "shot_00450.bmp", 900);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("qv: inputrec: replaying " + dir + "/walk.txt (3 pad"), std::string::npos)
