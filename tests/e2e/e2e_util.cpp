@@ -1,6 +1,7 @@
 #include "e2e/e2e_util.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -102,6 +103,61 @@ bool e2eEmulated(void) {
     return emulated != 0;
 }
 
+// An X server of the run's own. Runs side by side on one server share its
+// pointer: a pointer another run grabbed, warped or left where this run's
+// window opens would reach this run as mouse motion.
+struct E2ePrivateX {
+    pid_t pid = -1;
+    std::string display;  // ":N", empty when none could be started
+};
+
+static E2ePrivateX e2eStartPrivateX(void) {
+    E2ePrivateX x;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return x;
+    // The server writes its display number to this descriptor once it listens.
+    const int kNumberFd = fds[1] == 9 ? 10 : 9;
+    const std::string numberFd = std::to_string(kNumberFd);
+    const char *argv[] = {"Xvfb", "-displayfd", numberFd.c_str(), "-screen", "0", "1280x1024x24",
+                          "-nolisten", "tcp", nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], kNumberFd);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "Xvfb", &fa, nullptr, (char *const *)argv, environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return x;
+    }
+    std::string number;
+    struct pollfd pfd = {fds[0], POLLIN, 0};
+    char c;
+    // A server that has not answered in half a minute is not coming.
+    while (poll(&pfd, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return x;
+    }
+    x.pid = pid;
+    x.display = ":" + number;
+    return x;
+}
+
+static void e2eStopPrivateX(E2ePrivateX &x) {
+    if (x.pid <= 0) return;
+    kill(x.pid, SIGTERM);
+    waitpid(x.pid, nullptr, 0);
+    x.pid = -1;
+}
+
 E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
                      E2eStreams streams, int timeoutSec) {
     return e2eRunProgramNamed(dir, "QVMP", args, env, streams, timeoutSec);
@@ -116,10 +172,19 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     E2eRun run = {-1, false, ""};
     std::string outPath = dir + "/.e2e-output";
 
+    // With an X server to show windows on, the run shows them on one of its own.
+    E2ePrivateX x;
+    if (e2eHaveDisplay()) {
+        x = e2eStartPrivateX();
+        if (x.display.empty()) fprintf(stderr, "e2e: no private X server (Xvfb) - the run shares $DISPLAY\n");
+    }
     std::vector<std::string> envText;
     for (char **e = environ; *e; e++) {
-        if (strncmp(*e, "QV_", 3) != 0) envText.push_back(*e);
+        if (strncmp(*e, "QV_", 3) == 0) continue;
+        if (!x.display.empty() && strncmp(*e, "DISPLAY=", 8) == 0) continue;
+        envText.push_back(*e);
     }
+    if (!x.display.empty()) envText.push_back("DISPLAY=" + x.display);
     bool msgBoxChosen = false, stallChosen = false;
     for (const auto &kv : env) {
         envText.push_back(kv.first + "=" + kv.second);
@@ -150,7 +215,10 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     argv.push_back(nullptr);
 
     pid_t pid = fork();
-    if (pid < 0) return run;
+    if (pid < 0) {
+        e2eStopPrivateX(x);
+        return run;
+    }
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
         if (streams == E2E_STREAMS_FILE) {
@@ -197,6 +265,7 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
         }
         usleep(10000);
     }
+    e2eStopPrivateX(x);
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

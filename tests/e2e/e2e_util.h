@@ -30,7 +30,8 @@ bool e2eWriteCartVariant(const std::string &variant, const std::string &path);
 
 // Runs dir/QVMP with args, in dir as the working folder, with the test's
 // environment less every QV_ variable, plus env and QV_NOMSGBOX=1 unless env
-// sets QV_NOMSGBOX itself. Output
+// sets QV_NOMSGBOX itself. With $DISPLAY set the run gets an X server
+// (Xvfb, 1280x1024) of its own for its lifetime. Output
 // goes to a file (so the program sees a regular file on its streams) unless
 // stderrMode says otherwise. A run is stopped after timeoutSec: a windowed
 // run under the i386 emulator with the software GL driver takes about a

@@ -15,6 +15,7 @@ struct FakeSdlState {
     bool relative;
     int cursorShown;
     bool focus;
+    bool pointerAway;  // the pointer is outside the window (no mouse focus)
     bool warpIgnored;
     int warps;
     Uint32 ticks;
@@ -75,7 +76,7 @@ inline const PortInputSdl *fakeSdlTable() {
         []() { return fakeSdl().textOn ? SDL_TRUE : SDL_FALSE; },
         []() { return 1; },
         []() { return fakeSdl().focus ? 1 : 0; },
-        []() { return 1; },
+        []() { return fakeSdl().pointerAway ? 0 : 1; },
         []() -> SDL_Window * { return (SDL_Window *)&fakeSdl(); },
         [](int *w, int *h) {
             *w = 640;

@@ -203,6 +203,8 @@ TEST_F(Kbm, MenuPointerMapsOverTheGameWindowAndTheMovedLatchIsTaken) {
     const uint32_t savedReal = gfx_real_window_width;
     gfx_current_window_dimensions = GfxDimensions{1.0f, 800, 600, 800.0f / 600.0f};
     gfx_real_window_width = 0;
+    // The pointer rests where it was when the window opened, then moves.
+    poll();
     fakeSdl().x = 400;
     fakeSdl().y = 300;
     poll();

@@ -118,6 +118,92 @@ TEST_F(Mouse, AnIgnoredWarpSwitchesToDeltaTrackingOnce) {
     EXPECT_EQ(update(), "");
 }
 
+// Where the pointer is when it comes over the window is not a movement: the
+// menus keep their cursor until the player moves the mouse over the window.
+TEST_F(Mouse, APointerComingOverTheWindowIsNoMovementUntilItMoves) {
+    portInputMouseOption("smart_mouse_lock", "0");
+    int x, y, moved;
+    // The window opens under a pointer resting at (100, 100).
+    update();
+    portInputMouseTickConsume();
+    portInputMouseWindowPos(&x, &y, &moved);
+    EXPECT_EQ(moved, 0) << "a resting pointer under the new window";
+    gM.x += 4;
+    update();
+    portInputMouseWindowPos(&x, &y, &moved);
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(x, 104);
+    portInputMouseTickConsume();
+    portInputMouseTickConsume();
+
+    // Outside the window: a menu places its cursor, the pointer stays put.
+    gM.pointerAway = true;
+    portInputMouseWarp(300, 200);
+    EXPECT_EQ(gM.warps, 0) << "the pointer is not the window's to move";
+    update();
+    portInputMouseTickConsume();
+    portInputMouseWindowPos(&x, &y, &moved);
+    EXPECT_EQ(moved, 0) << "the pointer's last place over the window is no movement";
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 200);
+    // It comes back over the window at (50, 60), then moves there.
+    gM.pointerAway = false;
+    gM.x = 50;
+    gM.y = 60;
+    update();
+    portInputMouseTickConsume();
+    portInputMouseWindowPos(&x, &y, &moved);
+    EXPECT_EQ(moved, 0) << "coming back over the window";
+    gM.y = 61;
+    update();
+    portInputMouseWindowPos(&x, &y, &moved);
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, 61);
+    portInputMouseTickConsume();
+    portInputMouseTickConsume();
+
+    // Another window has the keyboard: a menu's warp cannot move the
+    // pointer, and the pointer staying where it was is no movement.
+    gM.focus = false;
+    portInputMouseWarp(200, 150);
+    EXPECT_EQ(gM.warps, 0);
+    update();
+    portInputMouseTickConsume();
+    portInputMouseWindowPos(&x, &y, &moved);
+    EXPECT_EQ(moved, 0) << "a warp the platform did not make";
+    EXPECT_EQ(x, 200);
+    EXPECT_EQ(y, 150);
+}
+
+// Tracking deltas, the pointer's jump between leaving the window and coming
+// back moves nothing; its motion over the window does.
+TEST_F(Mouse, DeltaTrackingIgnoresTheJumpWhileThePointerWasAway) {
+    portInputMouseOption("smart_mouse_lock", "0");
+    update();
+    gM.warpIgnored = true;
+    portInputMouseWarp(300, 200);
+    update();  // the ignored warp switches to deltas
+    gM.pointerAway = true;
+    update();
+    gM.pointerAway = false;
+    gM.x = 20;
+    gM.y = 30;
+    update();
+    portInputMouseTickConsume();
+    int x, y, moved;
+    portInputMouseWindowPos(&x, &y, &moved);
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 200);
+    gM.x += 6;
+    update();
+    portInputMouseWindowPos(&x, &y, &moved);
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(x, 306);
+    EXPECT_EQ(y, 200);
+}
+
 TEST_F(Mouse, FakeMouseCountsAsCapturedForItsUpdates) {
     setenv("QV_FAKEMOUSE", "2,5,-3,3", 1);
     portInputMouseTestReset();

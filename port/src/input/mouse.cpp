@@ -29,6 +29,8 @@ static u32 s_MouseButtons;
 static int s_PollX, s_PollY, s_PollPrevX, s_PollPrevY, s_PollValid;
 static int s_WarpPending, s_WarpFromX, s_WarpFromY, s_WarpToX, s_WarpToY;
 static int s_FreeDelta, s_FreeLastX, s_FreeLastY, s_FreeLastValid;
+// The free pointer has been read over the window since it last came over it.
+static int s_PointerSeen;
 static int s_TouchPtrX = -1, s_TouchPtrY = -1;
 static long sFakeAfter = -1, sFakeDX, sFakeDY, sFakeUntil = 2147483647, sFakeReads;
 
@@ -155,6 +157,8 @@ u32 portInputMouseUpdate(void) {
             s_WarpPending = 0;
         }
         g_PortInputSdl->getRelativeMouseState(&dx, &dy);
+        // Once free again, the pointer's first reading is where it rests.
+        s_PointerSeen = 0;
         int w = 0, h = 0;
         g_PortInputSdl->windowSize(&w, &h);
         s_MouseVX = clampTo(s_MouseVX + dx, w);
@@ -179,6 +183,17 @@ u32 portInputMouseUpdate(void) {
         s_FreeLastX = x;
         s_FreeLastY = y;
         s_FreeLastValid = 1;
+    } else if (!s_PointerSeen || !g_PortInputSdl->mouseFocus()) {
+        // Where the pointer is when it comes over the window is no movement:
+        // a window that opens under a resting pointer, or a pointer left
+        // outside while a menu moved the cursor, does not hand the menus to
+        // the mouse. The player's next motion over the window does.
+        s_PointerSeen = g_PortInputSdl->mouseFocus() != 0;
+        if (s_PointerSeen) {
+            s_FreeLastX = x;
+            s_FreeLastY = y;
+            s_FreeLastValid = 1;
+        }
     } else if (s_FreeDelta) {
         int ddx = s_FreeLastValid ? x - s_FreeLastX : 0, ddy = s_FreeLastValid ? y - s_FreeLastY : 0;
         int w = 0, h = 0;
@@ -190,9 +205,17 @@ u32 portInputMouseUpdate(void) {
         s_FreeLastValid = 1;
         moved = (ddx || ddy) && mayMove(focused);
     } else {
-        moved = (x != s_MouseVX || y != s_MouseVY) && mayMove(focused);
-        s_MouseVX = x;
-        s_MouseVY = y;
+        // Movement is the pointer's reading changing. After a warp the
+        // platform could not make (another window has the keyboard) the
+        // virtual pointer stands elsewhere until the player moves.
+        const bool changed = x != s_FreeLastX || y != s_FreeLastY;
+        moved = changed && mayMove(focused);
+        if (changed) {
+            s_MouseVX = x;
+            s_MouseVY = y;
+        }
+        s_FreeLastX = x;
+        s_FreeLastY = y;
     }
     s_MouseMoved = moved;
     s_MouseAccDX += dx;
@@ -326,7 +349,7 @@ void portInputMouseTestReset(void) {
     s_MouseAccDX = s_MouseAccDY = s_MouseDX = s_MouseDY = 0;
     s_TouchAccDX = s_TouchAccDY = s_TouchDX = s_TouchDY = 0;
     s_MouseButtons = 0;
-    s_PollValid = s_WarpPending = s_FreeDelta = s_FreeLastValid = 0;
+    s_PollValid = s_WarpPending = s_FreeDelta = s_FreeLastValid = s_PointerSeen = 0;
     s_TouchPtrX = s_TouchPtrY = -1;
     sFakeAfter = -1;
     sFakeReads = 0;
