@@ -26,6 +26,11 @@ void paceSleepMs(int ms);
 // Returns the nanoseconds really slept.
 uint64_t portPaceNowNs(void);
 uint64_t portPaceUntilNs(uint64_t deadlineNs, uint64_t periodNs);
+// QV_WARPCLOCK (test runs): installs the warped pacing clock, whose waits
+// move it forward instead of sleeping. portPaceWarpNs is the time it has
+// moved so far, which the game's count adds as well (0 without the switch).
+void portPaceWarpInit(void);
+uint64_t portPaceWarpNs(void);
 // What the last pump decided, published for other threads: the tick rate,
 // and the rate it paced at (0 when it did not pace).
 int portPumpTickHz(void);

@@ -117,8 +117,8 @@ OSMesg s_ClientBuf[CLIENT_SLOTS];
 OSMesgQueue s_ClientQ;
 OSScClient s_Client[3];
 
-const char *const kSwitches[] = {"QV_NOSLEEP",      "QV_FRAMES",    "QV_VSYNCLOCK",
-                                 "QV_VSYNCLOCKDBG", "QV_GUN_AUDIT", "QV_TICKHZ"};
+const char *const kSwitches[] = {"QV_NOSLEEP",   "QV_FRAMES", "QV_VSYNCLOCK", "QV_VSYNCLOCKDBG",
+                                 "QV_GUN_AUDIT", "QV_TICKHZ", "QV_WARPCLOCK"};
 
 class PcSchedPump : public ::testing::Test {
   protected:
@@ -530,6 +530,76 @@ TEST_F(PcSchedPump, WithThePipelineFullAFinishedFrameEndsTheWait) {
     EXPECT_LT(s_ClockNs, target + 2 * (kFreq / 62)) << "ended by the frame, before the deadline";
     EXPECT_GT(s_ClockNs, start);
     EXPECT_EQ(schedDonePending(), 1u) << "the finished frame's reply was posted";
+}
+
+// --- The warped clock ------------------------------------------------------------------------
+
+TEST_F(PcSchedPump, TheWarpedClockMovesThePacingAndTheGameCountInsteadOfSleeping) {
+    // Without the switch the installed clock stays.
+    portPaceWarpInit();
+    portPumpEvents();
+    portPumpEvents();
+    EXPECT_EQ(s_Sleeps.size(), 2u) << "both pumps slept on the fake clock";
+
+    setenv("QV_WARPCLOCK", "1", 1);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    portPaceWarpInit();
+    std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("qv: pacing: warped clock (QV_WARPCLOCK) - waits move the clock instead of sleeping\n"),
+              std::string::npos)
+        << log;
+
+    const int pumps = 30;
+    const uint64_t period = kFreq / 60;
+    uint64_t warp0 = portPaceWarpNs();
+    uint64_t pace0 = portPaceNowNs();
+    u32 count0 = osGetCount();
+    for (int i = 0; i < pumps; i++)
+        portPumpEvents();
+    // Each pump ends at or past its deadline, a period after the one before.
+    EXPECT_GE(portPaceNowNs() - pace0, pumps * period);
+    EXPECT_GT(portPaceWarpNs(), warp0);
+    // The game's count moved with it: thirty ticks of 781,250 counts, less
+    // the rounding of two clock readings to whole counts.
+    EXPECT_GE(osGetCount() - count0, (u32)pumps * 781250u - 100u);
+    EXPECT_EQ(s_Sleeps.size(), 2u) << "nothing more slept on the fake clock";
+}
+
+TEST_F(PcSchedPump, UnderTheWarpedClockThePumpFirstLetsTheRenderThreadFinish) {
+    setenv("QV_WARPCLOCK", "1", 1);
+    testing::internal::CaptureStdout();
+    portPaceWarpInit();
+    testing::internal::GetCapturedStdout();
+    static Gfx list[1];
+    OSScTask task = {};
+    OSScMsg done = {OS_SC_DONE_MSG, {}};
+    task.list.data_ptr = (u64 *)list;
+    task.msgQ = &s_ClientQ;
+    task.msg = &done;
+
+    struct Case {
+        const char *what;
+        int finishOnWait; // -1: the render thread never finishes
+        size_t waits;
+        u32 pendingAfter;
+    } cases[] = {{"the frame finishes", 0, 1, 0}, {"a wedged render thread", -1, 100, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        s_Render = {true, false, true, 0, 0, c.finishOnWait, {}};
+        schedDoneReset();
+        schedSubmitTask(&task);
+        ASSERT_EQ(schedDonePending(), 1u);
+        portPumpEvents();
+        // Waited a bounded number of times, then the pump went on.
+        EXPECT_EQ(s_Render.waits.size(), c.waits);
+        EXPECT_EQ(schedDonePending(), c.pendingAfter);
+    }
+    // Nothing in flight: no wait at all.
+    schedDoneReset();
+    s_Render = {true, false, true, 0, 0, 0, {}};
+    portPumpEvents();
+    EXPECT_TRUE(s_Render.waits.empty());
 }
 
 // --- Music fade -----------------------------------------------------------------------------------

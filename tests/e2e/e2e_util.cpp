@@ -185,13 +185,19 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
         envText.push_back(*e);
     }
     if (!x.display.empty()) envText.push_back("DISPLAY=" + x.display);
-    bool msgBoxChosen = false, stallChosen = false;
+    bool msgBoxChosen = false, stallChosen = false, warpChosen = false;
     for (const auto &kv : env) {
         envText.push_back(kv.first + "=" + kv.second);
         msgBoxChosen |= kv.first == "QV_NOMSGBOX";
         stallChosen |= kv.first == "QV_STALL_PERIOD_MS";
+        warpChosen |= kv.first == "QV_WARPCLOCK";
     }
     if (!msgBoxChosen) envText.push_back("QV_NOMSGBOX=1");
+    // A run checks what happens, not how fast: its pacing waits move the
+    // clock instead of sleeping, so it takes the time its frames need to
+    // draw, not a sixtieth of a second each. A run that checks real time
+    // (the once-a-second statistics) sets QV_WARPCLOCK=0.
+    if (!warpChosen) envText.push_back("QV_WARPCLOCK=1");
     // Under the emulator the software GL driver's SSE4 code crashes and its
     // scalar code is several times slower than SSE2: cap it at SSE2 unless the
     // caller chose the driver's instruction set itself.

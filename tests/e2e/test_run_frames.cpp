@@ -63,7 +63,11 @@ TEST_F(RunFrames, StageLaunchSwitchLoadsTheTestStage) {
                                 {"QV_STAGE_AFTER", "0"},
                                 {"QV_DUMP_JARN", "1"},
                                 {"QV_FRAMES", "300"},
-                                {"QV_SPAWNXYZ", spawn}});
+                                {"QV_SPAWNXYZ", spawn},
+                                // Real pacing: the full-screen window at 120 Hz
+                                // draws only the frames the machine keeps up
+                                // with, where unpaced it would draw all 300.
+                                {"QV_WARPCLOCK", "0"}});
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     size_t launch = run.output.find("qv: QV_STAGE direct launch: levelid=57 diff=0\n");

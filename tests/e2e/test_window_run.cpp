@@ -22,7 +22,9 @@ class WindowRun : public E2eCartTest {
     void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 
     E2eRun run(const char *renderThread, const char *shotEvery = "50") {
-        E2eEnv env = {{"QV_FRAMES", "120"}, {"QV_SHOT", shotEvery}};
+        // Real pacing: the statistics line comes after half a second of
+        // real time, which 120 unpaced frames may not last.
+        E2eEnv env = {{"QV_FRAMES", "120"}, {"QV_SHOT", shotEvery}, {"QV_WARPCLOCK", "0"}};
         if (renderThread) env.push_back({"QV_RENDERTHREAD", renderThread});
         return runCart(env);
     }

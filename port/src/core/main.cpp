@@ -8,6 +8,7 @@
 #include "port_mem.h"
 #include "port_paths.h"
 #include "port_video.h"
+#include "pcsched.h"
 #include "romdata.h"
 #include "console/os.h"
 #include "mainproc.h"
@@ -83,6 +84,7 @@ int main(int argc, char **argv) {
     portRunPadTools();
     portRouteOutput();
     portCrashInstall();
+    portPaceWarpInit();
 
     if (portEnvOn("QV_STALLTEST")) {
         portConLogf("qv: QV_STALLTEST: parking the main thread\n");

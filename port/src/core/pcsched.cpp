@@ -147,6 +147,42 @@ static void paceSystemRelax(void) {
 static const PortPaceClock sSystemClock = {paceSystemNow, paceSystemSleepUntil, paceSystemRelax};
 static PortPaceClock sClock = sSystemClock;
 
+// --- Warped clock ------------------------------------------------------------------------
+
+// A test run that checks what happens, not how fast, need not wait for real
+// time: with the warped clock every pacing wait moves the clock forward
+// instead of sleeping. The game's count (osGetCount) carries the same
+// offset, so ticks still come a period apart in the time the game sees,
+// while the run goes as fast as the machine draws. The offset only grows.
+#define PACE_WARP_RELAX_NS 20000
+
+static uint64_t sWarpNs;
+
+uint64_t portPaceWarpNs(void) {
+    return __atomic_load_n(&sWarpNs, __ATOMIC_RELAXED);
+}
+
+static uint64_t paceWarpNow(void) {
+    return paceSystemNow() + portPaceWarpNs();
+}
+
+static void paceWarpSleepUntil(uint64_t deadlineNs) {
+    uint64_t now = paceWarpNow();
+    if (deadlineNs > now) __atomic_add_fetch(&sWarpNs, deadlineNs - now, __ATOMIC_RELAXED);
+}
+
+static void paceWarpRelax(void) {
+    __atomic_add_fetch(&sWarpNs, (uint64_t)PACE_WARP_RELAX_NS, __ATOMIC_RELAXED);
+}
+
+static const PortPaceClock sWarpClock = {paceWarpNow, paceWarpSleepUntil, paceWarpRelax};
+
+void portPaceWarpInit(void) {
+    if (!portEnvOn("QV_WARPCLOCK")) return;
+    portPaceSetClock(&sWarpClock);
+    portConLogf("qv: pacing: warped clock (QV_WARPCLOCK) - waits move the clock instead of sleeping\n");
+}
+
 // Pacing state in nanoseconds of the pacing clock.
 static bool sPaceStarted;
 static int64_t s_PaceTarget;
@@ -274,6 +310,29 @@ void portPumpQuit(int code) {
     fflush(stdout);
     fflush(stderr);
     exit(code);
+}
+
+// --- The warped clock and the render thread ---------------------------------------------------
+
+#define PUMP_WARP_RENDER_WAIT_MS 100
+#define PUMP_WARP_RENDER_WAITS 100
+
+static bool pumpWarped(void) {
+    return sClock.sleepUntil == paceWarpSleepUntil;
+}
+
+// Under the warped clock a pump takes no real time, so a frame handed to the
+// render thread would still be drawing when the game asks for its reply, and
+// the game would spend pumps and warped ticks waiting for it. The warped wait
+// first lets the render thread finish the oldest frame in flight, as a real
+// period would on a machine that keeps up; ten seconds at most, so a wedged
+// driver is still the watchdog's to report.
+static void pumpWarpAwaitRender(void) {
+    if (!pumpWarped() || schedDonePending() == 0 || !sSvc->renderAsyncActive() ||
+        !sSvc->renderCanWaitCompletion())
+        return;
+    for (int i = 0; i < PUMP_WARP_RENDER_WAITS && !sSvc->renderWaitCompletion(PUMP_WARP_RENDER_WAIT_MS); i++) {
+    }
 }
 
 // --- Vsync lock and the wait -----------------------------------------------------------------
@@ -471,6 +530,7 @@ int portPumpEvents(void) {
     int tickHz = portTickHz();
     int paceHz = 0;
     if (!portEnvOn("QV_NOSLEEP") && tickHz > 0) {
+        pumpWarpAwaitRender();
         PumpPace pace = pumpVsyncDecide(tickHz);
         paceHz = pace.paceHz;
         pumpWait(&pace);
