@@ -11,9 +11,16 @@
 #include <string>
 #include <vector>
 
+// The settings of every watch run. The open watch flashes static at random
+// (a draw against a small chance every watch tick, the generator seeded from
+// the clock at boot), and a flash lasts about 64 ticks: left on, about one run
+// in ten would catch one in a shot of the open watch and see the face covered
+// in noise instead of the menu's green. The runs turn the flashes off.
+#define E2E_WATCH_INI E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI "watch_static=0\n"
+
 class E2eWatchTest : public E2eCartTest {
 protected:
-    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
+    void SetUp() override { cartSetUp(true, E2E_WATCH_INI); }
     // The switches that raise the watch, then the run's own.
     static E2eEnv watchEnv(const E2eEnv &own) {
         E2eEnv env = {{"QV_STAGE", "33"},

@@ -17,6 +17,7 @@
 #include "e2e/e2e_hud.h"
 #include "e2e/e2e_scene.h"
 #include "e2e/e2e_util.h"
+#include "e2e/e2e_watch.h"
 
 #include "game/player/watchview.h"
 
@@ -32,14 +33,9 @@
 
 namespace {
 
-// The open watch flashes static at random (a draw against a small chance
-// every watch tick, the generator seeded from the clock at boot), and a
-// flash lasts about 64 ticks: left on, about one run in ten would catch one
-// at shot 300 and see the face covered in noise instead of the menu's
-// green. The run turns the flashes off so that shot shows the calm face.
 class WatchRun : public E2eCartTest {
   protected:
-    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI "watch_static=0\n"); }
+    void SetUp() override { cartSetUp(true, E2E_WATCH_INI); }
 };
 
 // The states of the "pausebox: STATE a -> b" lines, in order.
