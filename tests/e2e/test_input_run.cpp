@@ -1,6 +1,7 @@
 // End-to-end runs of the pad layer on the test cartridge: the test drivers
-// reach the game's samples, scripted port actions fire at their poll, and a
-// first run writes the keyboard binds file.
+// reach the game's samples, scripted port actions fire at their tick (the
+// debug line still says "poll"), and a first run writes the keyboard binds
+// file.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_util.h"
