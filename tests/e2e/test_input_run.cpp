@@ -1,6 +1,7 @@
 // End-to-end runs of the pad layer on the test cartridge: the test drivers
-// reach the game's samples, scripted port actions fire at their poll, and a
-// first run writes the keyboard binds file.
+// reach the game's samples, scripted port actions fire at their tick (the
+// debug line still says "poll"), and a first run writes the keyboard binds
+// file.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_util.h"
@@ -139,18 +140,18 @@ TEST_F(InputRun, ARecordingOfPlayerOneReplaysUntilUsedUp) {
 #endif
 }
 
+// Mode 3 holds Z while (tick mod 300) mod 180 < 120. A trace at tick n shows
+// the sample the polls took after tick n-1: Z at ticks 60, 120 and 240, none
+// at 180, on any machine, as the mode counts ticks.
 TEST_F(InputRun, DriveModeThreeHoldsZInTheSamples) {
 #ifdef QV_TESTCART_PATH
     E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH}, {{"QV_FRAMES", "300"}, {"QV_DRIVE", "3"}, {"QV_DUMP_JARN", "1"}});
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    int zLines = 0;
-    for (size_t at = run.output.find("qv: joywin press/raw/cs/cl/nl/calls/reads/dis/cnt "); at != std::string::npos;
-         at = run.output.find("qv: joywin press/raw/cs/cl/nl/calls/reads/dis/cnt ", at + 1)) {
-        std::string line = run.output.substr(at, run.output.find('\n', at) - at);
-        zLines += line.find(" 8192.00 ") != std::string::npos;
-    }
-    EXPECT_GT(zLines, 0) << run.output;
+    std::vector<std::string> raw = joywinRaw(run.output, 0, std::string::npos);
+    ASSERT_GE(raw.size(), 4u) << run.output;
+    raw.resize(4);
+    EXPECT_EQ(raw, (std::vector<std::string>{"8192.00", "8192.00", "0.00", "8192.00"})) << run.output;
 #endif
 }
 

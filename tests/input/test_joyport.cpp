@@ -1,6 +1,7 @@
 // Port actions on a fake console clock: latches, effects and the crouch machine.
 #include "core/memp_fixture.h"
 #include "port_input.h"
+#include "port_joy.h"
 #include "port_input_settings.h"
 #include "input/input_internal.h"
 #include "game/player/player.h"
@@ -10,6 +11,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -167,6 +169,44 @@ TEST_F(JoyPort, TwinStickTestDriverServesTheFirstPads) {
     portJoyPortTestReset();
     EXPECT_EQ(portJoyTwinStickCapable(0), 0);
     EXPECT_EQ(portJoyTwinStickAutoStyle(), -1);
+}
+
+// QV_JOYPORT_AUTO's presses are at game ticks: every poll of its tick holds
+// the action down, so a one-shot action latches once and a held one reads
+// held for the tick, however many polls the tick takes; a press whose tick
+// goes unpolled comes at the next polled tick.
+TEST_F(JoyPort, AutoPressesCountTicksHoweverManyPollsATickTakes) {
+    setenv("QV_JOYPORT_AUTO", "reload:3,nonsense:4,walk:5,next_weapon:6,reload:9", 1);
+    setenv("QV_JOYPORT_DBG", "1", 1);
+    joyTestReset();
+    portJoyPortTestReset();
+    std::vector<long> reloads, walkPolls, steps;
+    testing::internal::CaptureStderr();
+    for (long t = 0; t <= 11; t++) {
+        // Ticks 6 and 7 run without a poll (a resimulated stretch).
+        for (int p = 0; t != 6 && t != 7 && p < 3; p++) {
+            poll();
+            if (portJoyPortTakeLocal(0, PORTACT_RELOAD)) reloads.push_back(t);
+            if (portJoyPortHeld(PORTACT_WALK)) walkPolls.push_back(t);
+            if (portJoyPortTakeLocal(0, PORTACT_NEXT_WEAPON)) steps.push_back(t);
+        }
+        joyConsumeSamplesWrapper();
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    unsetenv("QV_JOYPORT_AUTO");
+    unsetenv("QV_JOYPORT_DBG");
+    joyTestReset();
+    EXPECT_EQ(reloads, (std::vector<long>{3, 9}));
+    EXPECT_EQ(walkPolls, (std::vector<long>{5, 5, 5}));
+    EXPECT_EQ(steps, (std::vector<long>{8}));
+    std::string want;
+    for (const char *l : {"reload at poll 3", "walk at poll 5", "next_weapon at poll 8", "reload at poll 9"})
+        want += std::string("qv: joyport: AUTO press ") + l + "\n";
+    std::string got;
+    for (size_t at = 0; (at = log.find("qv: joyport: AUTO press ", at)) != std::string::npos; at++)
+        got += log.substr(at, log.find('\n', at) + 1 - at);
+    EXPECT_EQ(got, want) << log;
+    EXPECT_NE(log.find("qv: QV_JOYPORT_AUTO: unknown action \"nonsense\"\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "game/level/lvl.h"
 #include "port_input.h"
+#include "port_joy.h"
 #include "port_input_settings.h"
 #include "port_net.h"
 
@@ -17,6 +18,9 @@ protected:
     void TearDown() override {
         portNetSetMatchActive(0);
         unsetenv("QV_DRIVE");
+        unsetenv("QV_DRIVEBACK");
+        unsetenv("QV_MPDRIVE");
+        joyTestReset();
         PadTest::TearDown();
     }
     int startWith(const VirtualPadDesc &d) {
@@ -133,12 +137,88 @@ TEST_F(PadMerge, LatchesOutliveAStallOfThePolling) {
     EXPECT_EQ(swap, t0 + 10 + 950);  // pushed back by the lag too, though long run out
 }
 
-TEST_F(PadMerge, DriveModesWriteIntoPlayerOnesSample) {
-    setenv("QV_DRIVE", "3", 1);
-    int zHeld = 0;
-    for (int k = 0; k < 300; k++) zHeld += (merge(0).button & Z_TRIG) != 0;
-    EXPECT_EQ(zHeld, 240);  // (k mod 300) mod 180 < 120
-    EXPECT_EQ(merge(1).button, 0);
+// A merged sample against the one expected; false (and a failure) when they differ.
+bool sampleIs(const OSContPad &got, const OSContPad &want, const std::string &where) {
+    if (got.button == want.button && got.stick_x == want.stick_x && got.stick_y == want.stick_y) return true;
+    ADD_FAILURE() << where << ": button 0x" << std::hex << got.button << " want 0x" << want.button << std::dec
+                  << ", stick " << (int)got.stick_x << "," << (int)got.stick_y << " want " << (int)want.stick_x
+                  << "," << (int)want.stick_y;
+    return false;
+}
+
+// The drive modes count game ticks: every merge of a tick gives player 1 the
+// same sample, however many merges the tick takes (one to three here).
+TEST_F(PadMerge, DriveModesFollowTicksHoweverManyMergesATickTakes) {
+    struct {
+        const char *mode;
+        OSContPad (*want)(u32 k);
+    } cases[] = {
+        {"3", [](u32 k) { return OSContPad{(k % 300) % 180 < 120 ? (u16)Z_TRIG : (u16)0, 0, 0, 0}; }},
+        {"2", [](u32) { return OSContPad{0, 55, 0, 0}; }},
+        // QV_DRIVEBACK=10,5: back on ticks 10-14.
+        {"4", [](u32 k) { return OSContPad{0, 0, (s8)(k >= 10 && k <= 14 ? -70 : 0), 0}; }},
+        {"1", [](u32 k) { return OSContPad{0, (s8)(k % 300 < 40 ? 35 : 0), 70, 0}; }},
+    };
+    setenv("QV_DRIVEBACK", "10,5", 1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("QV_DRIVE=") + c.mode);
+        setenv("QV_DRIVE", c.mode, 1);
+        portInputPadMergeTestReset();
+        joyTestReset();
+        int zTicks = 0, fails = 0;
+        for (u32 k = 0; k < 600 && fails < 5; k++) {
+            const OSContPad want = c.want(k);
+            zTicks += (want.button & Z_TRIG) != 0;
+            for (u32 m = 0; m <= k % 3; m++) {
+                fails += !sampleIs(merge(0), want, "tick " + std::to_string(k) + " merge " + std::to_string(m));
+                EXPECT_EQ(merge(1).button, 0);
+            }
+            joyConsumeSamplesWrapper();
+        }
+        if (c.mode[0] == '3') EXPECT_EQ(zTicks, 480);  // (k mod 300) mod 180 < 120
+    }
+}
+
+// QV_MPDRIVE drives every slot on the tick count, each slot's timeline offset
+// by 137 ticks. A slot draws its turn from the shared generator once, on the
+// tick that starts its 300-tick period, however many merges that tick takes,
+// or on the first merged tick after it when that tick goes unmerged (ticks
+// 900 and 901 here, where slot 0's period starts), so the draws keep their
+// order.
+TEST_F(PadMerge, MultiDriveFollowsTicksAndDrawsEachTurnOnce) {
+    setenv("QV_MPDRIVE", "1", 1);
+    portInputPadMergeTestReset();
+    joyTestReset();
+    u32 rand = 0x12345678;
+    int turn[4] = {};
+    bool drawDue[4] = {};
+    int fails = 0, draws = 0;
+    for (u32 tick = 0; tick < 1200 && fails < 5; tick++) {
+        const bool merged = tick != 900 && tick != 901;
+        for (int s = 0; s < 4; s++) {
+            const u32 t = tick + 137u * (u32)s;
+            if (t % 300 == 0) drawDue[s] = true;
+            if (merged && drawDue[s]) {
+                drawDue[s] = false;
+                draws++;
+                rand = rand * 1664525u + 1013904223u;
+                turn[s] = (rand >> 16 & 1) ? 45 : -45;
+            }
+        }
+        for (u32 m = 0; merged && m <= tick % 3; m++) {
+            for (int s = 0; s < 4; s++) {
+                const u32 t = tick + 137u * (u32)s;
+                u16 button = (t % 300 <= 179 ? Z_TRIG : 0) | (t % 600 <= 2 ? A_BUTTON : 0) |
+                             (t % 600 >= 300 && t % 600 <= 302 ? B_BUTTON : 0);
+                const OSContPad want = {button, (s8)(t % 300 <= 69 ? turn[s] : 0), 70, 0};
+                fails += !sampleIs(merge(s), want,
+                                   "tick " + std::to_string(tick) + " merge " + std::to_string(m) + " slot " +
+                                       std::to_string(s));
+            }
+        }
+        joyConsumeSamplesWrapper();
+    }
+    EXPECT_EQ(draws, 16);  // four periods a slot: slot 0 from tick 0, the others from their first
 }
 
 TEST_F(PadMerge, AdapterRecheckGivesUpAfterFiveLooks) {

@@ -173,9 +173,18 @@ static u8 sLatchN[PADS][PORTACT_COUNT];
 static u32 sLatchPoll[PADS][PORTACT_COUNT];
 static OSTime sLatchCount[PADS][PORTACT_COUNT];
 static u32 sPollCount;
+// QV_JOYPORT_AUTO's presses, each at a game tick (portJoyTicksConsumed), not
+// a poll: polls follow the wall clock, so on a slow or loaded machine several
+// fall within one tick and a press counted in polls comes ticks early. A
+// press is down for every poll of its tick (of the first tick after it that
+// is polled, should its own go unpolled), so the tick reads a held action as
+// held and a one-shot action latches once.
+#define AUTO_MAX 16
 static int sAutoCount = -1;
-static int sAutoAct[16];
-static u32 sAutoPoll[16];
+static int sAutoAct[AUTO_MAX];
+static u32 sAutoTick[AUTO_MAX];
+static bool sAutoRaised[AUTO_MAX];
+static u32 sAutoRaisedTick[AUTO_MAX];
 static int sDbg = -1;
 static OSTime (*sClock)(void) = osGetTime;
 // The twin-stick test driver (QV_TWINSTICK_AUTO), -1 until read.
@@ -213,27 +222,33 @@ static void parseAuto(void) {
     char buf[1024];
     snprintf(buf, sizeof buf, "%s", v);
     char *save = nullptr;
-    for (char *item = strtok_r(buf, ",", &save); item && sAutoCount < 16; item = strtok_r(nullptr, ",", &save)) {
+    for (char *item = strtok_r(buf, ",", &save); item && sAutoCount < AUTO_MAX; item = strtok_r(nullptr, ",", &save)) {
         char name[32];
-        unsigned poll = 0;
-        if (sscanf(item, "%31[^:]:%u", name, &poll) != 2) continue;
+        unsigned tick = 0;
+        if (sscanf(item, "%31[^:]:%u", name, &tick) != 2) continue;
         int act = actByName(name);
         if (act < 0) {
             portConLogf("qv: QV_JOYPORT_AUTO: unknown action \"%s\"\n", name);
             continue;
         }
         sAutoAct[sAutoCount] = act;
-        sAutoPoll[sAutoCount++] = poll;
+        sAutoRaised[sAutoCount] = false;
+        sAutoTick[sAutoCount++] = tick;
     }
 }
 
 void portJoyPortPollCommit(void) {
     sPollCount++;
     if (sAutoCount < 0) parseAuto();
+    const u32 tick = portJoyTicksConsumed();
     for (int i = 0; i < sAutoCount; i++) {
-        if (sAutoPoll[i] != sPollCount) continue;
-        sPending[0][sAutoAct[i]] = 1;
-        if (dbg()) portConLogf("qv: joyport: AUTO press %s at poll %u\n", sPortActs[sAutoAct[i]].name, sPollCount);
+        if (!sAutoRaised[i] && tick >= sAutoTick[i]) {
+            sAutoRaised[i] = true;
+            sAutoRaisedTick[i] = tick;
+            // The line keeps its word "poll"; the number is the tick.
+            if (dbg()) portConLogf("qv: joyport: AUTO press %s at poll %u\n", sPortActs[sAutoAct[i]].name, tick);
+        }
+        if (sAutoRaised[i] && sAutoRaisedTick[i] == tick) sPending[0][sAutoAct[i]] = 1;
     }
     portInputRecActions(sPending[0], PORTACT_COUNT);
     OSTime now = sClock();

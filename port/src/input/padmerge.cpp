@@ -169,20 +169,50 @@ static bool envOnCached(const char *name, int *cache) {
     return *cache != 0;
 }
 
+static int sDriveBackFrom, sDriveBackLen;
+static bool sDriveBackRead;
+
 static void driveBackWindow(int *from, int *len) {
-    static int sFrom = -1, sLen = -1;
-    if (sFrom < 0) {
-        sFrom = 600;
-        sLen = 240;
-        if (const char *v = getenv("QV_DRIVEBACK")) sscanf(v, "%d,%d", &sFrom, &sLen);
+    if (!sDriveBackRead) {
+        sDriveBackRead = true;
+        sDriveBackFrom = 600;
+        sDriveBackLen = 240;
+        if (const char *v = getenv("QV_DRIVEBACK")) sscanf(v, "%d,%d", &sDriveBackFrom, &sDriveBackLen);
     }
-    *from = sFrom;
-    *len = sLen;
+    *from = sDriveBackFrom;
+    *len = sDriveBackLen;
 }
 
 static int sDriveMode = -999, sMpDrive = -1, sSkipIntro = -1;
+
+// QV_DRIVE and QV_MPDRIVE count the game's ticks (portJoyTicksConsumed), not
+// merges: merges follow the wall clock, so on a slow or loaded machine several
+// fall within one tick and the windows would pass by in fewer ticks than they
+// name. Every merge of a tick gives the same sample; the one thing done once,
+// a slot's turn draw, happens at the first merge of its tick (or of the first
+// tick after it within the turn window, should its own tick go unpolled), so
+// the generator's draws come in the same order however many merges a tick
+// takes.
+#define MPDRIVE_PERIOD 300u
+#define MPDRIVE_TURN_TICKS 70u
 static u32 sMpRand = 0x12345678;
 static int sMpTurn[PAD_SLOTS];
+static u32 sMpTurnPeriod[PAD_SLOTS];  // 1 + the period whose turn was drawn, 0 before the first
+
+static void mpDrive(int idx, OSContPad *pad, u32 tick) {
+    const u32 t = tick + 137u * (u32)idx;
+    const u32 phase = t % MPDRIVE_PERIOD, period = t / MPDRIVE_PERIOD + 1;
+    if (phase < MPDRIVE_TURN_TICKS && sMpTurnPeriod[idx] != period) {
+        sMpTurnPeriod[idx] = period;
+        sMpRand = sMpRand * 1664525u + 1013904223u;
+        sMpTurn[idx] = (sMpRand >> 16 & 1) ? 45 : -45;
+    }
+    pad->stick_y = 70;
+    pad->stick_x = (s8)(phase < MPDRIVE_TURN_TICKS ? sMpTurn[idx] : 0);
+    if (phase <= 179) pad->button |= Z_TRIG;
+    if (t % 600 <= 2) pad->button |= A_BUTTON;
+    if (t % 600 >= 300 && t % 600 <= 302) pad->button |= B_BUTTON;
+}
 
 // QV_SKIPINTRO: A held for two ticks in every 40 from tick 80 (the legal
 // screen, the logos and the intro take them until the file select, where a
@@ -237,18 +267,10 @@ static void skipIntroDriver(OSContPad *pad) {
 }
 
 static void testDrivers(int idx, OSContPad *pad) {
-    u32 k = sMergeCount[idx]++;
+    sMergeCount[idx]++;
+    const u32 k = portJoyTicksConsumed();
     if (envOnCached("QV_MPDRIVE", &sMpDrive)) {
-        u32 t = k + 137u * (u32)idx;
-        if (t % 300 == 0) {
-            sMpRand = sMpRand * 1664525u + 1013904223u;
-            sMpTurn[idx] = (sMpRand >> 16 & 1) ? 45 : -45;
-        }
-        pad->stick_y = 70;
-        pad->stick_x = (s8)(t % 300 <= 69 ? sMpTurn[idx] : 0);
-        if (t % 300 <= 179) pad->button |= Z_TRIG;
-        if (t % 600 <= 2) pad->button |= A_BUTTON;
-        if (t % 600 >= 300 && t % 600 <= 302) pad->button |= B_BUTTON;
+        mpDrive(idx, pad, k);
     } else if (idx == 0 && envInt("QV_DRIVE", &sDriveMode) != 0) {
         switch (sDriveMode) {
         case 2:
@@ -683,6 +705,10 @@ void portInputPadMergeTestReset(void) {
     sMpDrive = sSkipIntro = -1;
     sSkipIntroShotTick = sSkipIntroLastPress = 0;
     sSkipIntroEnded = false;
+    sDriveBackRead = false;
+    sMpRand = 0x12345678;
+    memset(sMpTurn, 0, sizeof sMpTurn);
+    memset(sMpTurnPeriod, 0, sizeof sMpTurnPeriod);
     inputChordReset();
     inputSlotChordsReset();
     inputP1DeviceCheckTestReset();
