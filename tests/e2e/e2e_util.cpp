@@ -195,8 +195,9 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     if (!msgBoxChosen) envText.push_back("QV_NOMSGBOX=1");
     // A run checks what happens, not how fast: its pacing waits move the
     // clock instead of sleeping, so it takes the time its frames need to
-    // draw, not a sixtieth of a second each. A run that checks real time
-    // (the once-a-second statistics) sets QV_WARPCLOCK=0.
+    // draw, not a sixtieth of a second each. A run that needs real time (the
+    // window's statistics line comes after half a second of it) sets
+    // QV_WARPCLOCK=0.
     if (!warpChosen) envText.push_back("QV_WARPCLOCK=1");
     // Under the emulator the software GL driver's SSE4 code crashes and its
     // scalar code is several times slower than SSE2: cap it at SSE2 unless the
