@@ -231,9 +231,23 @@ one_process() {
 # summary; the end-to-end runs note themselves in the ledger.
 per_process() {
   rm -f "$build/e2e-ledger.txt"
+  local rc=0
   (cd "$build" && QVTEST_E2E_LEDGER="$build/e2e-ledger.txt" \
     xvfb-run -a -s "$screen" ctest --output-on-failure -j "$jobs" --timeout 600 2>&1 | tee "$build/ctest.log"
-    exit "${PIPESTATUS[0]}")
+    exit "${PIPESTATUS[0]}") || rc=$?
+  [ "$rc" -eq 0 ] || per_process_failures
+  return "$rc"
+}
+
+# The failed tests' own failure lines, again at the end where a log's tail
+# shows them (ctest printed each test's whole output in the middle of the
+# run); a few lines of each, as the outputs can be long.
+per_process_failures() {
+  echo "per-process run: failed tests, each with its first failure lines:"
+  awk '/ Test +#[0-9]+: / { name = ""; if ($0 ~ /\*\*\*(Failed|Exception|Timeout)/) { name = $0; sub(/^.*Test +#[0-9]+: /, "", name); sub(/ .*$/, "", name); print "-- " name } next }
+    name == "" { next }
+    /: Failure$/ { left = 7 }
+    left > 0 { print "   " substr($0, 1, 300); left--; if (++shown >= 80) exit }' "$build/ctest.log"
 }
 
 # The phases, the slowest tests, and the end-to-end runs' share of the

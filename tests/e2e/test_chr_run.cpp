@@ -1,7 +1,9 @@
-// Stage 33's guards in the real program (320 frames at one tick a frame):
+// Stage 33's guards in the real program (340 frames at one tick a frame):
 // the pads' floor tiles resolve, the setup's guards stand at their pads by
 // the 301st level tick (guard A on the patrol its list starts) with their
-// lists where they yielded, and the two refused guards are reported.
+// lists where they yielded, and the two refused guards are reported. The
+// level's first tick comes some pumps after the start (6 to 10 here, more on
+// a slow or loaded machine), hence the frames beyond the 301st tick.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_util.h"
@@ -44,7 +46,7 @@ TEST_F(ChrRun, GuardsStandAtTheirPads) {
                   {"QV_CHRDUMP", "1"},
                   {"QV_DUMP_JARN", "1"},
                   {"QV_FIXEDTICK", "1"},
-                  {"QV_FRAMES", "320"}};
+                  {"QV_FRAMES", "340"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;

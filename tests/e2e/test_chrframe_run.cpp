@@ -1,7 +1,7 @@
 // A guard drawn in the real program: stage 33 with the eye in room 1 facing
-// guard A (320 frames at one tick a frame, so that the character dump's
-// second print, at the 301st level tick, reads the flags the visual update
-// set; the picture at frame 150). Guard
+// guard A (340 frames at one tick a frame, so that the character dump's
+// second print, at the 301st level tick some pumps after the start, reads
+// the flags the visual update set; the picture at frame 150). Guard
 // A's box on the picture holds its face's warm colour (red above green above
 // blue, green above 40), which none of the stage's rooms gives; the
 // character dump has A on screen and B (behind the eye, in room 2) not.
@@ -34,7 +34,7 @@ TEST_F(ChrFrameRun, GuardAStandsDrawnInView) {
                   {"QV_AIDBG", "2"},
                   {"QV_SHOT", "150"},
                   {"QV_FIXEDTICK", "1"},
-                  {"QV_FRAMES", "320"}};
+                  {"QV_FRAMES", "340"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;

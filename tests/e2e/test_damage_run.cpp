@@ -120,12 +120,26 @@ TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
     EXPECT_LE(smoke.size(), 600u);
 
     // The flames on screen: none in a shot 10 or more frames before the
-    // first damage line's frame, some within 40 frames after it.
+    // blast, some within 40 frames after it. The damage line counts frames
+    // pumped, the shots count frames drawn, and a pump that ran no tick drew
+    // nothing: how many such pumps there were depends on how the machine kept
+    // up while the stage loaded. They only come before the steady run, so
+    // the first frame status line after the blast bounds them.
     ASSERT_FALSE(all.empty());
     const size_t f = all[0].find("f=");
     ASSERT_NE(f, std::string::npos) << all[0];
     const int blast = atoi(all[0].c_str() + f + 2);
     ASSERT_GT(blast, 20) << "the blast comes after the first shots\n" << all[0];
+    int undrawn = -1;
+    for (const std::string &line : e2eLinesWith(o, "qv: frame ")) {
+        unsigned pumped = 0, tasks = 0;
+        if (sscanf(line.c_str(), "qv: frame %u | gfx tasks submitted %u", &pumped, &tasks) != 2) continue;
+        if ((int)pumped < blast) continue;
+        undrawn = (int)pumped - (int)tasks;
+        break;
+    }
+    ASSERT_GE(undrawn, 0) << "no frame status line after the blast at frame " << blast << "\n" << o;
+    const int blastDrawn = blast - undrawn;
     int before = 0;
     bool flames = false;
     for (int frame = 10; frame <= blast + 40; frame += 10) {
@@ -134,9 +148,10 @@ TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
         const E2eShot shot(e2eReadFile(dir + name));
         ASSERT_TRUE(shot.ok()) << name << "\n" << o;
         const int n = flamePixels(shot);
-        if (frame <= blast - 10) {
+        if (frame <= blastDrawn - 10) {
             before++;
-            EXPECT_EQ(n, 0) << name << ": flames before the blast at frame " << blast;
+            EXPECT_EQ(n, 0) << name << ": flames before the blast at drawn frame " << blastDrawn << " (pumped "
+                            << blast << ")";
         } else if (frame >= blast) {
             flames = flames || n >= 20;
         }
