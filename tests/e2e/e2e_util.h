@@ -81,8 +81,14 @@ bool e2eFileExists(const std::string &path);
 // An X server to open windows on.
 bool e2eHaveDisplay(void);
 
-// The small window most cartridge runs open, and the console's rate.
-#define E2E_SMALL_WINDOW_INI "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n"
+// The windows cartridge runs open, and the console's rate. The software GL
+// driver's time goes into shading the window's pixels, so a run opens the
+// smallest window its checks allow: the console's own 320 x 240 for single
+// pixels of text or outlines, a quarter of it for pictures read by shares,
+// boxes and colours, and a sixteenth for a run that reads no picture.
+#define E2E_NATIVE_WINDOW_INI "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n"
+#define E2E_SMALL_WINDOW_INI "[display]\nwindow_width=160\nwindow_height=120\nfullscreen=windowed\n"
+#define E2E_TINY_WINDOW_INI "[display]\nwindow_width=80\nwindow_height=60\nfullscreen=windowed\n"
 #define E2E_CONSOLE_RATE_INI "tickhz=60\nmaxfps=60\n"
 
 // Runs of the real program on the test cartridge, each test in a fresh

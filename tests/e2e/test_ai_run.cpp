@@ -22,7 +22,7 @@ namespace {
 
 class AiRun : public E2eCartTest {
   protected:
-    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
+    void SetUp() override { cartSetUp(true, E2E_TINY_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
 size_t lineAt(const std::string &o, const std::string &text, size_t from = 0) { return o.find(text, from); }

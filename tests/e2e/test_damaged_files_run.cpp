@@ -20,7 +20,7 @@ namespace {
 
 class DamagedFilesRun : public E2eCartTest {
   protected:
-    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
+    void SetUp() override { cartSetUp(true, E2E_TINY_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 
     // The variant written by the builder into the program folder.
     std::string writeVariant(void) {

@@ -18,7 +18,7 @@ namespace {
 
 class EnvironmentRun : public E2eCartTest {
   protected:
-    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI); }
+    void SetUp() override { cartSetUp(true, E2E_TINY_WINDOW_INI); }
 };
 
 TEST_F(EnvironmentRun, TablesAreServedFromTheCartridge) {

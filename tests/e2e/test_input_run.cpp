@@ -21,7 +21,7 @@ namespace {
 // run would see too few ticks for the lines it checks.
 class InputRun : public E2eCartTest {
   protected:
-    void SetUp() override { cartSetUp(false, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
+    void SetUp() override { cartSetUp(false, E2E_TINY_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
 TEST_F(InputRun, ScriptedButtonsReachTheSamplesAndActionsFireAtTheirPoll) {

@@ -21,7 +21,7 @@ namespace {
 
 class IntroRun : public E2eCartTest {
   protected:
-    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
+    void SetUp() override { cartSetUp(true, E2E_NATIVE_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
 TEST_F(IntroRun, OverviewSkippedThenSwirlThenFirstPerson) {

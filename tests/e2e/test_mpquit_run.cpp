@@ -23,7 +23,7 @@ namespace {
 class MpQuitRun : public E2eCartTest {
 protected:
     void SetUp() override {
-        cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI "p1_ends_match=1\n[input]\nplayer1_profile=Ann\n");
+        cartSetUp(true, E2E_TINY_WINDOW_INI E2E_CONSOLE_RATE_INI "p1_ends_match=1\n[input]\nplayer1_profile=Ann\n");
     }
 };
 

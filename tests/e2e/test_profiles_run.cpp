@@ -15,7 +15,7 @@ class ProfilesRun : public E2eCartTest {
   protected:
     void writeIni(const std::string &input) {
         e2eWriteFile(dir + "/qvmp.ini",
-                     E2E_SMALL_WINDOW_INI "[input]\n" + input);
+                     E2E_TINY_WINDOW_INI "[input]\n" + input);
     }
     // Every file below the folder that holds the program folder.
     std::vector<std::string> filesAround() const {

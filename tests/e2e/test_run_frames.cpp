@@ -27,7 +27,7 @@ bool frameLimitLine(const std::string &out, unsigned *frames, unsigned *tasks) {
 TEST_F(RunFrames, SixHundredFramesOnTheTestCartridge) {
 #ifdef QV_TESTCART_PATH
     // The console's rate: a tick at every retrace.
-    e2eWriteFile(dir + "/qvmp.ini", E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI);
+    e2eWriteFile(dir + "/qvmp.ini", E2E_TINY_WINDOW_INI E2E_CONSOLE_RATE_INI);
     E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH}, {{"QV_FRAMES", "600"}, {"QV_DUMP_JARN", "1"}});
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;

@@ -1,11 +1,11 @@
 // Stage 44 (the armed start) in the real program: Z fires at tick 60, START
 // at tick 110 opens the watch, which runs its states to fully open; the
 // kill at step 330 closes the open watch, which runs back through the zoom
-// out and the lowering to the weapons' return (state 8), and the dead
-// player's view turns blood red. 430 frames, one tick a frame. The return to
-// state 0 waits for the 60-tick tilt back (near frame 440), by which time the
-// solo death camera has taken the view and the movement step that ticks the
-// watch no longer runs.
+// out and the lowering to the weapons' return (state 8) and back to rest
+// (state 0) some 20 ticks later, and the dead player's view turns blood red.
+// 480 frames, one tick a frame: the level's first tick comes some pumps
+// after the start (more on a loaded machine), and the return to rest near
+// the level's frame 443 must come well inside the run.
 //
 // The screenshots every 50 frames show the HUD and the watch: the shot at
 // tick 60 takes a round from the magazine between shots 50 and 100; both
@@ -97,12 +97,12 @@ TEST_F(WatchRun, TheWatchOpensAndTheKillClosesIt) {
                   {"QV_AUTOBTN", "0x2000,60,61"},
                   {"QV_AUTOBTN2", "0x1000,110,111"},
                   {"QV_KILLJARN", "330"},
-                  {"QV_FRAMES", "430"}};
+                  {"QV_FRAMES", "480"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string &o = r.output;
-    EXPECT_EQ(pauseStates(o), (std::vector<int>{0, 1, 2, 3, 4, 5, 12, 6, 7, 8})) << o;
+    EXPECT_EQ(pauseStates(o), (std::vector<int>{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 0})) << o;
     const std::string log = e2eReadFile(dir + "/watchdbg.log");
     EXPECT_NE(log.find(" pausing 1"), std::string::npos) << log.substr(0, 400);
 
