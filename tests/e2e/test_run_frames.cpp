@@ -58,16 +58,14 @@ TEST_F(RunFrames, SixHundredFramesOnTheTestCartridge) {
 TEST_F(RunFrames, StageLaunchSwitchLoadsTheTestStage) {
 #ifdef QV_TESTCART_PATH
     const std::string spawn = e2eSpawnArg(TC_BGX_SPAWN_X, TC_BGX_SPAWN_FLOOR, TC_BGX_SPAWN_Z, 90);
+    // The default tick rate, in a window that reads no picture.
+    e2eWriteFile(dir + "/qvmp.ini", E2E_TINY_WINDOW_INI);
     E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
                                {{"QV_STAGE", "57"},
                                 {"QV_STAGE_AFTER", "0"},
                                 {"QV_DUMP_JARN", "1"},
                                 {"QV_FRAMES", "300"},
-                                {"QV_SPAWNXYZ", spawn},
-                                // Real pacing: the full-screen window at 120 Hz
-                                // draws only the frames the machine keeps up
-                                // with, where unpaced it would draw all 300.
-                                {"QV_WARPCLOCK", "0"}});
+                                {"QV_SPAWNXYZ", spawn}});
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     size_t launch = run.output.find("qv: QV_STAGE direct launch: levelid=57 diff=0\n");

@@ -23,8 +23,9 @@ class WindowRun : public E2eCartTest {
 
     E2eRun run(const char *renderThread, const char *shotEvery = "50") {
         // Real pacing: the statistics line comes after half a second of
-        // real time, which 120 unpaced frames may not last.
-        E2eEnv env = {{"QV_FRAMES", "120"}, {"QV_SHOT", shotEvery}, {"QV_WARPCLOCK", "0"}};
+        // real time, which unpaced frames may not last; 60 paced ones last
+        // a second.
+        E2eEnv env = {{"QV_FRAMES", "60"}, {"QV_SHOT", shotEvery}, {"QV_WARPCLOCK", "0"}};
         if (renderThread) env.push_back({"QV_RENDERTHREAD", renderThread});
         return runCart(env);
     }
@@ -72,7 +73,7 @@ class WindowRun : public E2eCartTest {
         EXPECT_NE(out.find("qv: video: config: maxfps=60 vsync="), std::string::npos) << out;
         EXPECT_NE(out.find("qv: sys: build "), std::string::npos) << out;
         EXPECT_NE(out.find("qv: stats: "), std::string::npos) << out;
-        EXPECT_NE(out.find("qv: frame limit reached: frames=120 gfxtasks="), std::string::npos) << out;
+        EXPECT_NE(out.find("qv: frame limit reached: frames=60 gfxtasks="), std::string::npos) << out;
         EXPECT_EQ(out.find("qv: FATAL"), std::string::npos) << out;
     }
 
@@ -87,7 +88,7 @@ TEST_F(WindowRun, FramesOnTheMainThread) {
 
 // The render thread draws what it can and the game does not wait for it:
 // under the emulator the front end's first frame holds it for seconds while
-// the software renderer compiles its shaders, and only a handful of the 120
+// the software renderer compiles its shaders, and only a handful of the 60
 // frames are drawn. The shot is of the first drawn frame.
 TEST_F(WindowRun, FramesOnTheRenderThread) {
     E2eRun r = run("1", "1");
