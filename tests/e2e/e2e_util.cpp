@@ -163,12 +163,44 @@ E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &arg
     return e2eRunProgramNamed(dir, "QVMP", args, env, streams, timeoutSec);
 }
 
-// stopFile, when not empty: once that file appears in dir the program is asked
-// to quit (SIGTERM, which the window layer turns into the same quit as closing
-// the window), so a run ends on a state of the game and not on a count of
-// retraces that depends on the machine's speed.
+// What ends a run before its frame limit: a file appearing in its folder, or
+// a text appearing in its output (which then goes to a file).
+struct E2eStop {
+    std::string file, text;
+};
+
+// Reads what the output file gained since the last call and looks for the
+// stop text in it, keeping the end of the last read for a text cut in two.
+class E2eOutputWatch {
+  public:
+    E2eOutputWatch(const std::string &path, const std::string &text) : path_(path), text_(text) {}
+    bool seen(void) {
+        if (text_.empty()) return false;
+        std::ifstream f(path_, std::ios::binary);
+        if (!f) return false;
+        f.seekg((std::streamoff)offset_);
+        char buf[4096];
+        while (f.read(buf, sizeof buf) || f.gcount() > 0) {
+            const size_t n = (size_t)f.gcount();
+            offset_ += n;
+            tail_.append(buf, n);
+            if (tail_.find(text_) != std::string::npos) return true;
+            if (tail_.size() >= text_.size()) tail_.erase(0, tail_.size() - (text_.size() - 1));
+        }
+        return false;
+    }
+
+  private:
+    std::string path_, text_, tail_;
+    size_t offset_ = 0;
+};
+
+// stop, when given: once its file appears in dir or its text in the output,
+// the program is asked to quit (SIGTERM, which the window layer turns into
+// the same quit as closing the window), so a run ends on a state of the game
+// and not on a count of retraces that depends on the machine's speed.
 static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const std::vector<std::string> &args,
-                       const E2eEnv &env, E2eStreams streams, int timeoutSec, const std::string &stopFile) {
+                       const E2eEnv &env, E2eStreams streams, int timeoutSec, const E2eStop &stop) {
     E2eRun run = {-1, false, ""};
     std::string outPath = dir + "/.e2e-output";
 
@@ -254,10 +286,11 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     clock_gettime(CLOCK_MONOTONIC, &start);
     int status = 0;
     bool stopAsked = false;
+    E2eOutputWatch watch(outPath, streams == E2E_STREAMS_FILE ? stop.text : std::string());
     for (;;) {
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) break;
-        if (!stopAsked && !stopFile.empty() && e2eFileExists(dir + "/" + stopFile)) {
+        if (!stopAsked && ((!stop.file.empty() && e2eFileExists(dir + "/" + stop.file)) || watch.seen())) {
             // The file is complete by the time the program exits: the quit is
             // only taken up at its next event poll.
             kill(pid, SIGTERM);
@@ -293,12 +326,17 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
 E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name,
                           const std::vector<std::string> &args, const E2eEnv &env, E2eStreams streams,
                           int timeoutSec) {
-    return e2eRunIn(dir, name, args, env, streams, timeoutSec, "");
+    return e2eRunIn(dir, name, args, env, streams, timeoutSec, E2eStop{});
 }
 
 E2eRun e2eRunProgramUntil(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
                           const std::string &stopFile, int timeoutSec) {
-    return e2eRunIn(dir, "QVMP", args, env, E2E_STREAMS_FILE, timeoutSec, stopFile);
+    return e2eRunIn(dir, "QVMP", args, env, E2E_STREAMS_FILE, timeoutSec, E2eStop{stopFile, ""});
+}
+
+E2eRun e2eRunProgramUntilText(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
+                              const std::string &stopText, int timeoutSec) {
+    return e2eRunIn(dir, "QVMP", args, env, E2E_STREAMS_FILE, timeoutSec, E2eStop{"", stopText});
 }
 
 bool e2eHaveDisplay(void) {
@@ -339,6 +377,16 @@ E2eRun E2eCartTest::runCartUntil(const E2eEnv &env, const std::string &stopFile)
 #else
     (void)env;
     (void)stopFile;
+    return E2eRun{-1, false, ""};
+#endif
+}
+
+E2eRun E2eCartTest::runCartUntilText(const E2eEnv &env, const std::string &stopText) {
+#ifdef QV_TESTCART_PATH
+    return e2eRunProgramUntilText(dir, {QV_TESTCART_PATH}, env, stopText);
+#else
+    (void)env;
+    (void)stopText;
     return E2eRun{-1, false, ""};
 #endif
 }

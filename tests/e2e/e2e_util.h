@@ -58,6 +58,9 @@ E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name,
 // fast the machine is, the files it writes on a tick do not.
 E2eRun e2eRunProgramUntil(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
                           const std::string &stopFile, int timeoutSec = 540);
+// The same, ended once stopText appears in the output.
+E2eRun e2eRunProgramUntilText(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
+                              const std::string &stopText, int timeoutSec = 540);
 
 // With QVTEST_E2E_LEDGER naming a file (tools/dev.sh sets it for the
 // per-process run), every run of a program appends a line to it: the test,
@@ -104,5 +107,7 @@ class E2eCartTest : public ::testing::Test {
     E2eRun runCart(const E2eEnv &env);
     // The same, ended once stopFile appears in the folder (e2eRunProgramUntil).
     E2eRun runCartUntil(const E2eEnv &env, const std::string &stopFile);
+    // The same, ended once stopText appears in the output (e2eRunProgramUntilText).
+    E2eRun runCartUntilText(const E2eEnv &env, const std::string &stopText);
     std::string dir;
 };

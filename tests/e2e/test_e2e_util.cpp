@@ -4,7 +4,9 @@
 
 #include "e2e/e2e_util.h"
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -30,4 +32,27 @@ TEST(E2eUtil, AnyOtherFolderLosesOnlyItself) {
     EXPECT_FALSE(fs::exists(top / "game"));
     EXPECT_TRUE(fs::exists(top / "kept"));
     fs::remove_all(top);
+}
+
+// A run stopped on a text in its output ends there, also when the text
+// reaches the output file in two pieces; without a stop the same program
+// would sleep until its timeout.
+TEST(E2eUtil, ARunStopsOnceItsOutputShowsTheStopText) {
+    struct Case {
+        const char *name, *says;
+    } const cases[] = {{"at once", "echo ready"},
+                       {"in two pieces", "printf '%4094s' ''; printf re; sleep 0.3; echo ady"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string game = e2eMakeProgramDir();
+        ASSERT_FALSE(game.empty());
+        e2eWriteFile(game + "/QVMP", std::string("#!/bin/sh\n") + c.says + "; sleep 60; echo never\n");
+        ASSERT_EQ(chmod((game + "/QVMP").c_str(), 0755), 0);
+        const E2eRun r = e2eRunProgramUntilText(game, {}, {}, "ready", 30);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 128 + SIGTERM);
+        EXPECT_NE(r.output.find("ready"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("never"), std::string::npos) << r.output;
+        e2eRemoveDir(game);
+    }
 }
