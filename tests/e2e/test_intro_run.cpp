@@ -2,7 +2,8 @@
 // (one excluded), the overview camera shows its caption in the large bold
 // font and runs until A is pressed at tick 150, the fade to black and the
 // swirl follow, and the stage then plays in first person from pad 0. One
-// tick a frame, ended by the shot of frame 420.
+// tick a frame, ended by the shot of frame 350, some 20 ticks after the
+// swirl's end.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -35,7 +36,7 @@ TEST_F(IntroRun, OverviewSkippedThenSwirlThenFirstPerson) {
                   // Only a bound: the run ends on its last shot, as a loaded
                   // machine needs more retraces for as many frames.
                   {"QV_FRAMES", "1300"}};
-    E2eRun r = runCartUntil(env, "shot_00420.bmp");
+    E2eRun r = runCartUntil(env, "shot_00350.bmp");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string &o = r.output;
@@ -119,9 +120,9 @@ TEST_F(IntroRun, OverviewSkippedThenSwirlThenFirstPerson) {
             }
         EXPECT_LT(brightest, 40) << "near-black at the fade's end";
     }
-    // Shot 420: first person from pad 0, looking into room 2 over room 1's
+    // Shot 350: first person from pad 0, looking into room 2 over room 1's
     // red floor.
-    const E2eShot shot(e2eReadFile(dir + "/shot_00420.bmp"));
+    const E2eShot shot(e2eReadFile(dir + "/shot_00350.bmp"));
     ASSERT_TRUE(shot.ok()) << o;
     int c[3];
     shot.pixel(shot.w / 2, shot.h * 7 / 8, c);
