@@ -3,6 +3,8 @@
 
 #include "port_input.h"
 
+#include <stdio.h>
+
 #include <string>
 
 namespace {
@@ -263,10 +265,15 @@ TEST_F(PadLayouts, DisplayNamesOfRawControls) {
 
 TEST_F(PadLayouts, MappingDatabaseFileAddsItsMappings) {
     EXPECT_EQ(inputLoadMappingDb(), -2);
-    writeFile("gamecontrollerdb.txt",
-              "# test mappings\n"
-              "03000000aa5500000b00000000000000,QV Test Stick,a:b0,b:b1,x:b2,y:b3,start:b4,leftx:a0,lefty:a1,"
-              "platform:Linux,\n");
+    // SDL keeps a mapping for the process's life and counts only new ones:
+    // each run of this test (a repeated or shuffled run) adds its own device.
+    static int runs;
+    char line[160];
+    snprintf(line, sizeof line,
+             "03000000aa5500000b000000000000%02x,QV Test Stick,a:b0,b:b1,x:b2,y:b3,start:b4,leftx:a0,lefty:a1,"
+             "platform:Linux,\n",
+             runs++ & 0xFF);
+    writeFile("gamecontrollerdb.txt", std::string("# test mappings\n") + line);
     EXPECT_EQ(inputLoadMappingDb(), 1);
 }
 
