@@ -4,7 +4,7 @@
 // yielded, and the two refused guards are reported. The run ends once the
 // character dump's second print (its player line at that tick, "t=301") is
 // out: the dump writes all its lines in the same tick, before the quit is
-// taken up. 340 frames only bound a run that never gets there (the level's
+// taken up. 400 frames only bound a run that never gets there (the level's
 // first tick comes some pumps after the start, 6 to 10 here, more on a slow
 // or loaded machine).
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ TEST_F(ChrRun, GuardsStandAtTheirPads) {
                   {"QV_CHRDUMP", "1"},
                   {"QV_DUMP_JARN", "1"},
                   {"QV_FIXEDTICK", "1"},
-                  {"QV_FRAMES", "340"}};
+                  {"QV_FRAMES", "400"}};
     E2eRun r = runCartUntilText(env, "qv: jarn: t=301 ");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;

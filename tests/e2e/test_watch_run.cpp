@@ -4,9 +4,10 @@
 // out and the lowering to the weapons' return (state 8) and back to rest
 // (state 0) some 20 ticks later, and the dead player's view turns blood red.
 // One tick a frame; the run ends once the pause box reports the return to
-// rest (near the level's frame 443, after the last shot at 400). 480 frames
+// rest (near the level's frame 443, after the last shot at 400). 600 frames
 // only bound a run that never gets there: the level's first tick comes some
-// pumps after the start (more on a loaded machine).
+// pumps after the start, and on a loaded machine the return to rest can
+// come after the 480th.
 //
 // The screenshots every 50 frames show the HUD and the watch: the shot at
 // tick 60 takes a round from the magazine between shots 50 and 100; both
@@ -98,7 +99,7 @@ TEST_F(WatchRun, TheWatchOpensAndTheKillClosesIt) {
                   {"QV_AUTOBTN", "0x2000,60,61"},
                   {"QV_AUTOBTN2", "0x1000,110,111"},
                   {"QV_KILLJARN", "330"},
-                  {"QV_FRAMES", "480"}};
+                  {"QV_FRAMES", "600"}};
     E2eRun r = runCartUntilText(env, "pausebox: STATE 8 -> 0");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
