@@ -1,9 +1,12 @@
-// Stage 33's guards in the real program (340 frames at one tick a frame):
-// the pads' floor tiles resolve, the setup's guards stand at their pads by
-// the 301st level tick (guard A on the patrol its list starts) with their
-// lists where they yielded, and the two refused guards are reported. The
-// level's first tick comes some pumps after the start (6 to 10 here, more on
-// a slow or loaded machine), hence the frames beyond the 301st tick.
+// Stage 33's guards in the real program (one tick a frame): the pads' floor
+// tiles resolve, the setup's guards stand at their pads by the 301st level
+// tick (guard A on the patrol its list starts) with their lists where they
+// yielded, and the two refused guards are reported. The run ends once the
+// character dump's second print (its player line at that tick, "t=301") is
+// out: the dump writes all its lines in the same tick, before the quit is
+// taken up. 400 frames only bound a run that never gets there (the level's
+// first tick comes some pumps after the start, 6 to 10 here, more on a slow
+// or loaded machine).
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_util.h"
@@ -46,8 +49,8 @@ TEST_F(ChrRun, GuardsStandAtTheirPads) {
                   {"QV_CHRDUMP", "1"},
                   {"QV_DUMP_JARN", "1"},
                   {"QV_FIXEDTICK", "1"},
-                  {"QV_FRAMES", "340"}};
-    E2eRun r = runCart(env);
+                  {"QV_FRAMES", "400"}};
+    E2eRun r = runCartUntilText(env, "qv: jarn: t=301 ");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string &o = r.output;

@@ -1,7 +1,9 @@
 // A guard drawn in the real program: stage 33 with the eye in room 1 facing
-// guard A (340 frames at one tick a frame, so that the character dump's
-// second print, at the 301st level tick some pumps after the start, reads
-// the flags the visual update set; the picture at frame 150). Guard
+// guard A (one tick a frame; the picture at frame 150). The run ends once
+// the character dump's second print (its player line at the 301st level
+// tick, "t=301") is out, so that the dump reads the flags the visual update
+// set; 400 frames only bound a run that never gets there (the level's first
+// tick comes some pumps after the start, more on a loaded machine). Guard
 // A's box on the picture holds its face's warm colour (red above green above
 // blue, green above 40), which none of the stage's rooms gives; the
 // character dump has A on screen and B (behind the eye, in room 2) not.
@@ -34,8 +36,8 @@ TEST_F(ChrFrameRun, GuardAStandsDrawnInView) {
                   {"QV_AIDBG", "2"},
                   {"QV_SHOT", "150"},
                   {"QV_FIXEDTICK", "1"},
-                  {"QV_FRAMES", "340"}};
-    E2eRun r = runCart(env);
+                  {"QV_FRAMES", "400"}};
+    E2eRun r = runCartUntilText(env, "qv: jarn: t=301 ");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string &o = r.output;

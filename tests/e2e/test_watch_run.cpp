@@ -3,9 +3,11 @@
 // kill at step 330 closes the open watch, which runs back through the zoom
 // out and the lowering to the weapons' return (state 8) and back to rest
 // (state 0) some 20 ticks later, and the dead player's view turns blood red.
-// 480 frames, one tick a frame: the level's first tick comes some pumps
-// after the start (more on a loaded machine), and the return to rest near
-// the level's frame 443 must come well inside the run.
+// One tick a frame; the run ends once the pause box reports the return to
+// rest (near the level's frame 443, after the last shot at 400). 600 frames
+// only bound a run that never gets there: the level's first tick comes some
+// pumps after the start, and on a loaded machine the return to rest can
+// come after the 480th.
 //
 // The screenshots every 50 frames show the HUD and the watch: the shot at
 // tick 60 takes a round from the magazine between shots 50 and 100; both
@@ -97,8 +99,8 @@ TEST_F(WatchRun, TheWatchOpensAndTheKillClosesIt) {
                   {"QV_AUTOBTN", "0x2000,60,61"},
                   {"QV_AUTOBTN2", "0x1000,110,111"},
                   {"QV_KILLJARN", "330"},
-                  {"QV_FRAMES", "480"}};
-    E2eRun r = runCart(env);
+                  {"QV_FRAMES", "600"}};
+    E2eRun r = runCartUntilText(env, "pausebox: STATE 8 -> 0");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string &o = r.output;

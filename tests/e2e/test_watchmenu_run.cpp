@@ -5,6 +5,10 @@
 // lines report. Screenshots: at frame 60 room 1's red floor fills the lower
 // view; at frame 300, with the watch fully up, the world is not drawn (no
 // red at all) and the watch's green face lies across the view's centre.
+// The second press (tick 320) comes after that shot, so the run ends once a
+// "watch: raw=" line reports the control tab; 480 frames only bound a run
+// that never gets there (on a loaded machine the level's ticks lag the
+// frames by dozens).
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -32,10 +36,11 @@ bool isGreen(const int c[3]) { return c[1] > 40 && c[1] > 2 * c[0] && c[1] > 2 *
 int countPixels(const E2eShot &shot, bool (*test)(const int c[3])) { return shot.countIn(0, 0, shot.w, shot.h, test); }
 
 TEST_F(WatchMenuRun, StartRaisesTheWatchAndTheDpadStepsItsTabs) {
-    E2eRun r = runCart(watchEnv({{"QV_AUTOBTN", "0x0100,260,261"},
+    E2eRun r = runCartUntilText(watchEnv({{"QV_AUTOBTN", "0x0100,260,261"},
                                  {"QV_AUTOBTN2", "0x0100,320,321"},
                                  {"QV_SHOT", "60"},
-                                 {"QV_FRAMES", "420"}}));
+                                 {"QV_FRAMES", "480"}}),
+                                "screen=2 gameopt=");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(screens(r.output), (std::vector<int>{0, 1, 2})) << r.output;

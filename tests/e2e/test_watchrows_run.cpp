@@ -5,7 +5,10 @@
 // QV_WATCHWHEEL injects two wheel notches. qvmp.ini then holds the orange
 // crosshair and the wheel's line appears once. The harness keeps the row
 // open, so the list opens again and, grown to full size at the menu's field
-// pace, shows the taken entry in white on its bar at frame 360.
+// pace, shows the taken entry in white on its bar at frame 360. The entry
+// is saved and the wheel's line written well before that shot, so the run
+// ends once the shot is written; 400 frames only bound a run that never
+// gets there.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -25,10 +28,11 @@ bool isWhite(const int c[3]) { return c[0] > 200 && c[1] > 200 && c[2] > 200; }
 bool isListBar(const int c[3]) { return c[0] < 20 && c[1] > 60 && c[1] < 100 && c[2] > 10 && c[2] < 45; }
 
 TEST_F(WatchRowsRun, TheHarnessChoosesTheOrangeCrosshairOnTheWatch) {
-    E2eRun r = runCart(watchEnv({{"QV_WATCHPAGE", "3,3,1,1,2,1"},
+    E2eRun r = runCartUntil(watchEnv({{"QV_WATCHPAGE", "3,3,1,1,2,1"},
                                  {"QV_WATCHWHEEL", "2,30"},
                                  {"QV_SHOT", "360"},
-                                 {"QV_FRAMES", "400"}}));
+                                 {"QV_FRAMES", "400"}}),
+                            "shot_00360.bmp");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
 
