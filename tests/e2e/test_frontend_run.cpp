@@ -6,9 +6,10 @@
 // under the cursor and the mode select shows it open. One tick a frame; the
 // presses and pictures count ticks, so they fall on the same screens at any
 // speed, and the presses go on until the file select has taken one however
-// late it gets ready for it. 1000 frames: the presses end by tick 880 even
-// in a run that never gets to the mode select, and a loaded machine runs
-// fewer ticks than frames.
+// late it gets ready for it. The file select takes the press at tick 480
+// (the screens before it count ticks too), so the last picture comes at tick
+// 570. 700 frames: room for the pumps that run no tick while the machine is
+// loaded (a dozen or so), the 30-frame margin, and two presses more.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -92,7 +93,7 @@ TEST_F(FrontEndRun, BootSavesThenOpensTheChosenFolder) {
     ASSERT_FALSE(e2eFileExists(dir + "/Data/Saves/eeprom.bin"));
     // One tick a frame, so the screens' timers count the same ticks as the
     // presses.
-    E2eEnv env = {{"QV_SKIPINTRO", "1"}, {"QV_DUMP_JARN", "1"}, {"QV_FIXEDTICK", "1"}, {"QV_FRAMES", "1000"}};
+    E2eEnv env = {{"QV_SKIPINTRO", "1"}, {"QV_DUMP_JARN", "1"}, {"QV_FIXEDTICK", "1"}, {"QV_FRAMES", "700"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;

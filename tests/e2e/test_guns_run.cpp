@@ -2,8 +2,11 @@
 // from pad 0, looks 45 degrees down and fires from tick 60 on: the fire
 // trace names the right hand and the pistol, the firing sound takes its
 // slot, a bullet meets room 1's floor ahead of the pad, and the pistol's
-// first-person model shows in the lower right of the view. 300 frames, one
-// tick a frame.
+// first-person model shows in the lower right of the view. One tick a frame;
+// the run ends once the fire trace's line comes, with the second press at
+// tick 180 (the trace counts a second's shots when the next second's first
+// shot is fired), after the floor hits and shot 100. 300 frames only bound a
+// run that never gets there.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -36,7 +39,7 @@ TEST_F(GunsRun, ThePistolFiresIntoTheFloorAndShows) {
                   {"QV_SHOT", "100"},
                   {"QV_FIXEDTICK", "1"},
                   {"QV_FRAMES", "300"}};
-    E2eRun r = runCart(env);
+    E2eRun r = runCartUntilText(env, "firedbg: hand=0 item=4 ");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string &o = r.output;

@@ -7,8 +7,10 @@
 // ahead shows a solid red screen; the QV_CHEATS countdown (60 passes) turns
 // line mode on, so shot 50 is filled and shots 100 and 150 show the grey
 // coverage picture; the tank's loops never started, and the unload names both as
-// "(nil)". 200 frames of one tick each (QV_FIXEDTICK), so the trace's
-// 60-tick lines come at ticks 60, 120 and 180.
+// "(nil)" (the front end's stage unloads before the stage loads). One tick a
+// frame (QV_FIXEDTICK), so the trace's 60-tick lines come at ticks 60 and 120
+// (active=1 by then) before the run ends on shot 150; 200 frames only bound a
+// run that never gets there.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -63,7 +65,7 @@ TEST_F(MechanismsRun, AnAutogunTurnsOntoThePlayerAndFires) {
     E2eEnv env = {
         {"QV_STAGE", "45"}, {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn}, {"QV_CHEATS", "linemode,invuln"},
         {"QV_SNDDBG", "1"}, {"QV_FRAMES", "200"},    {"QV_SHOT", "50"},      {"QV_FIXEDTICK", "1"}};
-    E2eRun r = runCart(env);
+    E2eRun r = runCartUntil(env, "shot_00150.bmp");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string &o = r.output;

@@ -7,7 +7,9 @@
 // held while it is open chooses to abort and the next A aborts the mission:
 // the title stage shows the status and statistics pages, whose Next leads to
 // the same briefing (the mission was not accomplished) and into stage 33
-// again. (The run returns through the abort rather than a death: the
+// again, which comes near tick 525; the run ends on the shot of drawn frame
+// (and tick) 560, and its 660 frames only bound a run that never gets there.
+// (The run returns through the abort rather than a death: the
 // cartridge's player death records are the guards' long still records, so
 // the fall alone would take 600 to 1,000 ticks.)
 #include <gtest/gtest.h>
@@ -34,6 +36,7 @@ namespace {
 #define SOLO_WATCH_UNTIL 250
 #define SOLO_RIGHT_FROM 404 // the dialog is open from the A at 400
 #define SOLO_RIGHT_UNTIL 430 // the A at 416 aborts
+#define SOLO_STOP_SHOT "shot_00560.bmp" // some 35 ticks after stage 33's second load
 #define SOLO_FRAMES 660
 
 class SoloPathRun : public E2eCartTest {
@@ -104,7 +107,7 @@ TEST_F(SoloPathRun, GridBriefingStageAbortResultsAndTheSameBriefingAgain) {
                   {"QV_AUTOBTN2", "0x0100," + std::to_string(SOLO_RIGHT_FROM) + "," + std::to_string(SOLO_RIGHT_UNTIL)},
                   {"QV_SHOT", std::to_string(SOLO_GRID_SHOT)},
                   {"QV_FRAMES", std::to_string(SOLO_FRAMES)}};
-    E2eRun r = runCart(env);
+    E2eRun r = runCartUntil(env, SOLO_STOP_SHOT);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string &o = r.output;

@@ -41,19 +41,21 @@ TEST_F(SwitchesRun, MatchLaunchWithASettingsFile) {
     // One tick a frame, and the mode select at once (the legal screen and
     // the logos would hold the front end for seconds of a loaded machine):
     // the launch comes 120 driver ticks in, the match's stage soon after;
-    // the shot of tick 300 shows the match well under way.
+    // the shot of tick 300 shows the match well under way, and the run ends
+    // there (320 frames only bound a run that never gets there).
     std::filesystem::remove(dir + "/shot_00300.bmp");
-    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
-                               {{"QV_FRAMES", "320"},
-                                {"QV_SHOT", "150"},
-                                {"QV_RENDERTHREAD", "0"},
-                                {"QV_FIXEDTICK", "1"},
-                                {"QV_MENU", "f,1"},
-                                {"QV_MP", "complex"},
-                                {"QV_MPPLAYERS", "2"},
-                                {"QV_MPCHARS", "1,0"},
-                                {"QV_MPWSET", "random"},
-                                {"QV_MPSET", "e2e"}});
+    E2eRun run = e2eRunProgramUntil(dir, {QV_TESTCART_PATH},
+                                    {{"QV_FRAMES", "320"},
+                                     {"QV_SHOT", "150"},
+                                     {"QV_RENDERTHREAD", "0"},
+                                     {"QV_FIXEDTICK", "1"},
+                                     {"QV_MENU", "f,1"},
+                                     {"QV_MP", "complex"},
+                                     {"QV_MPPLAYERS", "2"},
+                                     {"QV_MPCHARS", "1,0"},
+                                     {"QV_MPWSET", "random"},
+                                     {"QV_MPSET", "e2e"}},
+                                    "shot_00300.bmp");
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const char *line : {"qv: QV_MPCHARS: player 1 = char 1\n", "qv: QV_MPCHARS: player 2 = char 0\n",
@@ -99,8 +101,13 @@ TEST_F(SwitchesRun, MenuHarnessProfileCharacterAndDemoByName) {
     e2eWriteFile(dir + "/qvmp.ini", E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI "[input]\nplayer1_profile=Ann\n");
     std::filesystem::create_directories(dir + "/Data/Profiles");
     e2eWriteFile(dir + "/Data/Profiles/Ann.qvprofile", "[profile]\nname=Ann\nversion=4\n[multiplayer]\ncharacter=2\n");
-    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
-                               {{"QV_FRAMES", "600"}, {"QV_FIXEDTICK", "1"}, {"QV_MENU", "xch3,5"}, {"QV_DEMO", "dam1"}});
+    // The profile's line and the harness's come before the demo starts; the
+    // run ends on the demo's line (600 frames only bound a run that never
+    // gets there).
+    E2eRun run = e2eRunProgramUntilText(
+        dir, {QV_TESTCART_PATH},
+        {{"QV_FRAMES", "600"}, {"QV_FIXEDTICK", "1"}, {"QV_MENU", "xch3,5"}, {"QV_DEMO", "dam1"}},
+        "qv: QV_DEMO direct playback: dam1 (index 0)\n");
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const char *line : {"qv: profiles: player 1 starts as character 2 (Ann)\n", "qv: QV_MENU harness: menu=15\n",
