@@ -2,11 +2,7 @@
 // from the spawn through portal 0. The setup places every object; the
 // grenade's blast damages what is near (QV_DMGDBG lines) and sets the second
 // grenade off; the far crate in room 3 is never touched. The flames show in
-// the shots (every 10th frame) only once the blast has begun. The run ends
-// once the smoke shows (the first "smokedbg:" line, some 220 ticks in), which
-// follows the last blast's damage lines; the shots read go up to the first
-// blast (near frame 80) and 40 frames on. 320 frames only bound a run that
-// never gets there.
+// the shots (every 10th frame) only once the blast has begun. 320 frames.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -51,7 +47,7 @@ TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
     E2eEnv env = {{"QV_STAGE", "31"},    {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},
                   {"QV_PROPDUMP", "1"},  {"QV_DMGDBG", "1"},      {"QV_SMOKEDBG", "1"},
                   {"QV_FIXEDTICK", "1"}, {"QV_FRAMES", "320"},    {"QV_SHOT", "10"}};
-    E2eRun r = runCartUntilText(env, "smokedbg:");
+    E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string &o = r.output;
