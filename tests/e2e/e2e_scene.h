@@ -91,7 +91,9 @@ inline bool e2eP64AaReadyOrDegraded(const std::string &log) {
 // One resolve case for a scene already written to dir/scene.dl: a window of
 // the case's size with its [display] lines, a stage view or not, the
 // console-style resolve's composite filter off (it dims colours by design and
-// has its own tests), and a screenshot of frame 3 in dir/shot_00003.bmp.
+// has its own tests), and a screenshot of frame 3 in dir/shot_00003.bmp. The
+// run ends with that frame: every frame draws the same picture, and the larger
+// windows' resolves make each further frame dear.
 struct E2eResolveCase {
     const char *name;
     const char *ini; // lines of [display] after the window's size
@@ -105,7 +107,7 @@ inline E2eRun e2eRunSceneResolve(const std::string &dir, const E2eResolveCase &c
     e2eWriteFile(dir + "/qvmp.ini", "[display]\nwindow_width=" + std::to_string(c.width) +
                                         "\nwindow_height=" + std::to_string(c.height) +
                                         "\nfullscreen=windowed\n" + c.ini);
-    E2eEnv env = {{"QV_FRAMES", "5"}, {"QV_SHOT", "3"}, {"QV_RENDERTHREAD", renderThread}};
+    E2eEnv env = {{"QV_FRAMES", "3"}, {"QV_SHOT", "3"}, {"QV_RENDERTHREAD", renderThread}};
     if (c.p64) env.push_back({"QV_NOCOMPOSITE", "1"});
     std::vector<std::string> args = {"scene.dl"};
     if (c.mission) args.push_back("--mission");

@@ -1,6 +1,9 @@
 // The shaded test scene drawn off-screen and brought to the window by the
 // resolves: with 4 samples, at 240 lines scaled into a larger window, and
 // with the console-style resolve; on the main thread and the render thread.
+// The probes read colours of whole quads, so the 4-sample case draws a small
+// window; the scaled cases' windows are twice the console's, as their point
+// is the scaling.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -31,7 +34,7 @@ TEST_P(FramebufferRun, ResolvedPicturesKeepTheSceneColours) {
         E2eResolveCase run;
         bool doubled; // drawn at half the window's size, scaled by pixel repetition
     } cases[] = {
-        {{"msaa", "msaa=4\n", 320, 240, false, false}, false},
+        {{"msaa", "msaa=4\n", 160, 120, false, false}, false},
         {{"low_res", "low_res=240\n", 640, 480, true, false}, true},
         {{"p64_aa", "p64_aa=1\n", 640, 480, true, true}, false},
     };

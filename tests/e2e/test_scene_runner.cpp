@@ -29,7 +29,10 @@ class SceneRun : public E2eSceneTest {
         e2eWriteFile(dir + "/qvmp.ini", E2E_SMALL_WINDOW_INI);
     }
 
-    // Writes the scene with qv_testdl and runs it for the given frames.
+    // Writes the scene with qv_testdl and runs it for the given frames. Every
+    // frame draws the same scene, so a run checked by its shot of frame 3 ends
+    // with that frame (QV_SHOT counts frames drawn, and the render thread draws
+    // the last one before the program exits).
     E2eRun runScene(const char *scene, const char *frames, E2eEnv env = {}) {
         E2eRun w = e2eRunProgramNamed(dir, "qv_testdl", {scene, "scene.dl"});
         EXPECT_EQ(w.exitCode, 0) << w.output;
@@ -97,7 +100,7 @@ std::vector<std::string> lines(const std::string &text) {
 }
 
 TEST_P(SceneRun, ShadedQuadsThroughGeneratedPrograms) {
-    E2eRun r = runScene("shaded", "5", {{"QV_SHOT", "3"}, {"QV_GFX_STATS", "1"}});
+    E2eRun r = runScene("shaded", "3", {{"QV_SHOT", "3"}, {"QV_GFX_STATS", "1"}});
     ASSERT_FALSE(r.timedOut);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("gfx: task 3 tris sub=6 cliprej=0 culled=2 drawn=4 "), std::string::npos) << r.output;
@@ -200,14 +203,14 @@ TEST_P(SceneRun, ScreenFillAndCopiedTextures) {
     struct Case {
         const char *what;
         int width, height;
-    } cases[] = {{"4:3", 320, 240}, {"16:9", 640, 360}};
+    } cases[] = {{"4:3", 320, 240}, {"16:9", 384, 216}}; // the wide case is about its aspect, not its size
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         char ini[128];
         snprintf(ini, sizeof ini, "[display]\nwindow_width=%d\nwindow_height=%d\nfullscreen=windowed\n", c.width,
                  c.height);
         e2eWriteFile(dir + "/qvmp.ini", ini);
-        E2eRun r = runScene("rects", "5", {{"QV_SHOT", "3"}});
+        E2eRun r = runScene("rects", "3", {{"QV_SHOT", "3"}});
         ASSERT_FALSE(r.timedOut);
         ASSERT_EQ(r.exitCode, 0) << r.output;
         E2eShot shot(e2eReadFile(dir + "/shot_00003.bmp"));
@@ -276,7 +279,7 @@ TEST_P(SceneRun, TranslucentOverlapsBlendFarToNear) {
         SCOPED_TRACE(c.what);
         E2eEnv env = {{"QV_SHOT", "3"}};
         if (c.noSort) env.push_back({"QV_NOXLUSORT", c.noSort});
-        E2eRun r = runScene("xlu", "5", env);
+        E2eRun r = runScene("xlu", "3", env);
         ASSERT_FALSE(r.timedOut);
         ASSERT_EQ(r.exitCode, 0) << r.output;
         E2eShot shot(e2eReadFile(dir + "/shot_00003.bmp"));
@@ -286,7 +289,8 @@ TEST_P(SceneRun, TranslucentOverlapsBlendFarToNear) {
 }
 
 // Marked rooms drawn live, replayed on the CPU and replayed from retained
-// buffers look the same; the cached modes capture each room once.
+// buffers look the same; the cached modes capture each room once. The shot
+// of frame 3 shows a replay (the capture is frame 1's).
 TEST_P(SceneRun, CachedRoomsDrawAsLiveOnes) {
     const testdl::RoomQuad &a = testdl::kRoomQuads[0], &b = testdl::kRoomQuads[1], &c = testdl::kRoomQuads[2];
     // Inside each opaque quad away from the translucent one, in the overlap,
@@ -298,7 +302,7 @@ TEST_P(SceneRun, CachedRoomsDrawAsLiveOnes) {
     int live[4][3] = {};
     for (const char *mode : {"0", "1", "2"}) {
         SCOPED_TRACE(std::string("QV_ROOMCACHE=") + mode);
-        E2eRun r = runScene("rooms", "5", {{"QV_SHOT", "3"}, {"QV_ROOMCACHE", mode}});
+        E2eRun r = runScene("rooms", "3", {{"QV_SHOT", "3"}, {"QV_ROOMCACHE", mode}});
         ASSERT_FALSE(r.timedOut);
         ASSERT_EQ(r.exitCode, 0) << r.output;
         E2eShot shot(e2eReadFile(dir + "/shot_00003.bmp"));
@@ -331,7 +335,10 @@ TEST_P(SceneRun, CachedRoomsDrawAsLiveOnes) {
 
 // The 300-frame report of the cached modes: every room replayed on each
 // frame after its capture, and the retained buffers' draws in mode 2 only.
+// The 300 frames are the point; the runs read no picture, so their window is
+// the smallest.
 TEST_P(SceneRun, CachedRoomsReportTheirReplays) {
+    e2eWriteFile(dir + "/qvmp.ini", E2E_TINY_WINDOW_INI);
     const size_t rooms = sizeof testdl::kRoomQuads / sizeof testdl::kRoomQuads[0];
     const std::regex replayed("qv: roc: rooms replayed ([0-9]+) ");
     for (const char *mode : {"1", "2"}) {

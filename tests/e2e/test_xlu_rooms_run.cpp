@@ -29,7 +29,8 @@ class XluRoomsRun : public E2eSceneTest {
 // A nearer half-transparent blue room submitted before a farther red one:
 // sorted, the red one is drawn first and the blue one over it. Each run
 // takes the emulator tens of seconds, so the cases share the thread modes
-// out rather than multiply by them.
+// out rather than multiply by them. A run ends with its shot of frame 3, a
+// replay in the cached modes (the capture is frame 1's).
 TEST_F(XluRoomsRun, CachedTranslucentRoomsBlendAsLiveOnes) {
     struct Case {
         const char *roomCache, *noSort, *renderThread;
@@ -47,7 +48,7 @@ TEST_F(XluRoomsRun, CachedTranslucentRoomsBlendAsLiveOnes) {
         SCOPED_TRACE(testing::Message() << "QV_ROOMCACHE=" << c.roomCache << " QV_NOXLUSORT="
                                         << (c.noSort ? c.noSort : "-") << " QV_RENDERTHREAD=" << c.renderThread);
         E2eEnv env = {{"QV_SHOT", "3"},
-                      {"QV_FRAMES", "5"},
+                      {"QV_FRAMES", "3"},
                       {"QV_ROOMCACHE", c.roomCache},
                       {"QV_RENDERTHREAD", c.renderThread}};
         if (c.noSort) env.push_back({"QV_NOXLUSORT", c.noSort});
