@@ -120,10 +120,10 @@ static std::vector<std::string> joywinRaw(const std::string &out, size_t from, s
     return raw;
 }
 
-// A recording of 100 frames (some 95 ticks): the replay's first "joywin" trace (the 60th
-// tick) comes while it lasts, and the replay ends on the first trace showing
-// player 1's buttons released (the 120th tick), which the checks then place
-// after the recording was used up.
+// A recording of 100 frames (some 95 ticks): the replay's first "joywin"
+// trace (the 60th tick) comes while it lasts, and the replay ends on the
+// first trace showing player 1's buttons released (the 120th tick), which
+// the checks then place after the recording was used up.
 TEST_F(InputRun, ARecordingOfPlayerOneReplaysUntilUsedUp) {
 #ifdef QV_TESTCART_PATH
     E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
