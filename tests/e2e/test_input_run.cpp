@@ -24,14 +24,17 @@ class InputRun : public E2eCartTest {
     void SetUp() override { cartSetUp(false, E2E_TINY_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
+// The unknown action is reported at start-up and the press at poll 40 comes
+// before the first "joywin" trace (the 60th tick), which ends the run.
 TEST_F(InputRun, ScriptedButtonsReachTheSamplesAndActionsFireAtTheirPoll) {
 #ifdef QV_TESTCART_PATH
-    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
-                               {{"QV_FRAMES", "200"},
-                                {"QV_AUTOBTN", "0x2000,1,100000"},
-                                {"QV_DUMP_JARN", "1"},
-                                {"QV_JOYPORT_AUTO", "reload:40,nonsense:50"},
-                                {"QV_JOYPORT_DBG", "1"}});
+    E2eRun run = e2eRunProgramUntilText(dir, {QV_TESTCART_PATH},
+                                        {{"QV_FRAMES", "200"},
+                                         {"QV_AUTOBTN", "0x2000,1,100000"},
+                                         {"QV_DUMP_JARN", "1"},
+                                         {"QV_JOYPORT_AUTO", "reload:40,nonsense:50"},
+                                         {"QV_JOYPORT_DBG", "1"}},
+                                        "qv: joywin press/raw/cs/cl/nl/calls/reads/dis/cnt ");
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     size_t at = run.output.find("qv: joywin press/raw/cs/cl/nl/calls/reads/dis/cnt ");
@@ -75,6 +78,8 @@ TEST_F(InputRun, AFreshInstallWithoutAPadStartsPlayerOneOnTheKeyboard) {
 #endif
 }
 
+// Every line checked comes at start-up, the layout list last: the run ends on
+// its last entry.
 TEST_F(InputRun, PadFilesAreReadAndOldDeviceRecordsMove) {
 #ifdef QV_TESTCART_PATH
     e2eWriteFile(dir + "/gamecontrollerdb.txt",
@@ -87,7 +92,8 @@ TEST_F(InputRun, PadFilesAreReadAndOldDeviceRecordsMove) {
     e2eWriteFile(dir + "/gamecontrolleruser.txt", "Mine | any | start=start\n");
     mkdir((dir + "/Devices").c_str(), 0755);
     e2eWriteFile(dir + "/Devices/kbm.qvdevice", "[device]\nid=kbm\nversion=4\n[binds]\nc_left=Q\nmove_stick_upgraded=1\n");
-    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH}, {{"QV_FRAMES", "200"}, {"QV_PADLAYOUT", "list"}});
+    E2eRun run = e2eRunProgramUntilText(dir, {QV_TESTCART_PATH}, {{"QV_FRAMES", "200"}, {"QV_PADLAYOUT", "list"}},
+                                        "qv: input: layout 2 'Console'\n");
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const char *line : {"qv: input: 1 mappings from gamecontrollerdb.txt\n",
@@ -114,10 +120,14 @@ static std::vector<std::string> joywinRaw(const std::string &out, size_t from, s
     return raw;
 }
 
+// A recording of 100 frames (some 95 ticks): the replay's first "joywin"
+// trace (the 60th tick) comes while it lasts, and the replay ends on the
+// first trace showing player 1's buttons released (the 120th tick), which
+// the checks then place after the recording was used up.
 TEST_F(InputRun, ARecordingOfPlayerOneReplaysUntilUsedUp) {
 #ifdef QV_TESTCART_PATH
     E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
-                               {{"QV_FRAMES", "200"}, {"QV_INPUTREC", "rec.txt"}, {"QV_AUTOBTN", "0x8000,1,100000"}});
+                               {{"QV_FRAMES", "100"}, {"QV_INPUTREC", "rec.txt"}, {"QV_AUTOBTN", "0x8000,1,100000"}});
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("qv: inputrec: recording player 1 to rec.txt\n"), std::string::npos) << run.output;
@@ -125,8 +135,9 @@ TEST_F(InputRun, ARecordingOfPlayerOneReplaysUntilUsedUp) {
     EXPECT_NE(rec.find("\nP "), std::string::npos) << rec.substr(0, 400);
     EXPECT_NE(rec.find(" 8000 0 0\n"), std::string::npos) << rec.substr(0, 400);
 
-    run = e2eRunProgram(dir, {QV_TESTCART_PATH},
-                        {{"QV_FRAMES", "300"}, {"QV_INPUTPLAY", "rec.txt"}, {"QV_DUMP_JARN", "1"}});
+    run = e2eRunProgramUntilText(dir, {QV_TESTCART_PATH},
+                                 {{"QV_FRAMES", "300"}, {"QV_INPUTPLAY", "rec.txt"}, {"QV_DUMP_JARN", "1"}},
+                                 "qv: joywin press/raw/cs/cl/nl/calls/reads/dis/cnt 0.00 0.00 ");
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("qv: inputrec: replaying rec.txt ("), std::string::npos) << run.output;
@@ -142,10 +153,11 @@ TEST_F(InputRun, ARecordingOfPlayerOneReplaysUntilUsedUp) {
 
 // Mode 3 holds Z while (tick mod 300) mod 180 < 120. A trace at tick n shows
 // the sample the polls took after tick n-1: Z at ticks 60, 120 and 240, none
-// at 180, on any machine, as the mode counts ticks.
+// at 180, on any machine, as the mode counts ticks. The fourth trace comes
+// at about frame 245; 280 frames leave a margin for a late first tick.
 TEST_F(InputRun, DriveModeThreeHoldsZInTheSamples) {
 #ifdef QV_TESTCART_PATH
-    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH}, {{"QV_FRAMES", "300"}, {"QV_DRIVE", "3"}, {"QV_DUMP_JARN", "1"}});
+    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH}, {{"QV_FRAMES", "280"}, {"QV_DRIVE", "3"}, {"QV_DUMP_JARN", "1"}});
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     std::vector<std::string> raw = joywinRaw(run.output, 0, std::string::npos);
@@ -155,12 +167,13 @@ TEST_F(InputRun, DriveModeThreeHoldsZInTheSamples) {
 #endif
 }
 
+// Shots at about frames 60 and 120: 160 frames hold two on a slow machine.
 TEST_F(InputRun, AutostartAsksForAScreenshotEveryPeriod) {
 #ifdef QV_TESTCART_PATH
     const char *display = getenv("DISPLAY");
     if (!display || !display[0]) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
     E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
-                               {{"QV_FRAMES", "200"}, {"QV_AUTOSTART", "1"}, {"QV_AUTOSTART_PERIOD", "60"}});
+                               {{"QV_FRAMES", "160"}, {"QV_AUTOSTART", "1"}, {"QV_AUTOSTART_PERIOD", "60"}});
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     int shots = 0;

@@ -7,7 +7,8 @@
 // it) and then confirm it. The quit ends the match as abandoned, every
 // screen opens on the scores page, and a later START (tick 241) by player 1,
 // who may end the match for everyone, sends all players back to the front
-// end. Player 1's profile keeps the match in its statistics file.
+// end. Player 1's profile keeps the match in its statistics file. The arena
+// stage unloads at about frame 245; the run ends 35 frames later.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_util.h"
@@ -45,7 +46,7 @@ TEST_F(MpQuitRun, QuitFromThePauseScreenIsRecordedAndPlayerOneEndsTheScreen) {
     e2eWriteFile(dir + "/Data/MatchSettings/l1.qvmp", "[mpsettings]\nname=l1\nlevel=2\n");
     // The mode select at once; the match launches 120 driver ticks in and
     // its stage runs well before tick 161.
-    const E2eEnv env = {{"QV_FRAMES", "300"},
+    const E2eEnv env = {{"QV_FRAMES", "280"},
                         {"QV_FIXEDTICK", "1"},
                         {"QV_MENU", "f,1"},
                         {"QV_MP", "complex"},

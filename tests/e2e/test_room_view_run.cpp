@@ -20,8 +20,9 @@ class RoomViewRun : public E2eCartTest {
     void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
-// The stage loads, the shot is taken at frame 100 and ends the run (QV_FRAMES
-// only bounds it: a loaded machine needs more retraces for as many frames).
+// The stage loads and has faded in by about frame 45; the shot is taken at
+// frame 70 and ends the run (QV_FRAMES only bounds it: a loaded machine needs
+// more retraces for as many frames).
 TEST_F(RoomViewRun, RoomTwoSeesRoomOneThroughThePortal) {
     const std::string spawn = e2eSpawnArg(TC_BGX_SPAWN_X, TC_BGX_SPAWN_FLOOR, TC_BGX_SPAWN_Z,
                                           TC_BGX_ROOM2_HEADING, TC_BGX_ROOM2_PITCH);
@@ -29,9 +30,9 @@ TEST_F(RoomViewRun, RoomTwoSeesRoomOneThroughThePortal) {
                         {"QV_STAGE_AFTER", "0"},
                         {"QV_SPAWNXYZ", spawn},
                         {"QV_ROOMLIST", "1"},
-                        {"QV_SHOT", "100"},
+                        {"QV_SHOT", "70"},
                         {"QV_FRAMES", "450"}},
-                            "shot_00100.bmp");
+                            "shot_00070.bmp");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const size_t at = r.output.rfind("roomlist: n=");
@@ -43,7 +44,7 @@ TEST_F(RoomViewRun, RoomTwoSeesRoomOneThroughThePortal) {
     EXPECT_EQ(list.compare(first, 7, ": 2(b0 "), 0) << list;
     EXPECT_NE(list.find(" 1(b"), std::string::npos) << list;
 
-    const E2eShot shot(e2eReadFile(dir + "/shot_00100.bmp"));
+    const E2eShot shot(e2eReadFile(dir + "/shot_00070.bmp"));
     ASSERT_TRUE(shot.ok()) << r.output;
     auto px = [&](float fx, float fy) {
         std::array<int, 3> c;

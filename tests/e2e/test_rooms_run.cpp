@@ -1,6 +1,8 @@
 // The rooms of stage 57 on screen: the real program in a window, spawned in
 // room 1 facing portal 0, lists the rooms it draws and shows red floor below,
-// green room 2 through the portal and nothing of room 3 behind it.
+// green room 2 through the portal and nothing of room 3 behind it. The stage
+// has faded in by about frame 45; the picture is read at frame 70, and a run
+// that reads only the room list ends on the first one.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -22,16 +24,15 @@ class RoomsRun : public E2eCartTest {
   protected:
     void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 
-    E2eRun run(const char *forced, E2eEnv extra = {}) {
+    // QV_FRAMES only bounds a run that never gets to its stop.
+    static E2eEnv env(const char *forced, E2eEnv extra = {}) {
         const std::string spawn =
             e2eSpawnArg(TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z, 0, TC_BGX_VIEW_PITCH);
-        E2eEnv env = {{"QV_STAGE", "57"},    {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},
-                      {"QV_FRAMES", "450"},  {"QV_SHOT", "130"},      {"QV_ROOMLIST", "1"},
-                      {"QV_ROOM_AUDIT", "1"}};
+        E2eEnv env = {{"QV_STAGE", "57"},   {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},
+                      {"QV_FRAMES", "450"}, {"QV_ROOMLIST", "1"},    {"QV_ROOM_AUDIT", "1"}};
         if (forced) env.push_back({"QV_FORCEROOM", forced});
         env.insert(env.end(), extra.begin(), extra.end());
-        // Ended by the shot; QV_FRAMES only bounds a run that never gets there.
-        return runCartUntil(env, "shot_00130.bmp");
+        return env;
     }
 
     // The rooms of the last "roomlist:" line.
@@ -46,7 +47,7 @@ class RoomsRun : public E2eCartTest {
 // through the portal's scissor with its half-transparent pane over the far
 // wall, nothing of room 3 behind the eye.
 TEST_F(RoomsRun, SpawnSeesRoomTwoThroughThePortal) {
-    E2eRun r = run(nullptr, {{"QV_XLU_CENSUS", "1"}});
+    E2eRun r = runCartUntil(env(nullptr, {{"QV_XLU_CENSUS", "1"}, {"QV_SHOT", "70"}}), "shot_00070.bmp");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string list = lastRoomList(r.output);
@@ -61,7 +62,7 @@ TEST_F(RoomsRun, SpawnSeesRoomTwoThroughThePortal) {
     // The pane's triangles wait for the translucent pass under its render
     // mode: depth compared, not written, blended by alpha.
     EXPECT_NE(r.output.find("xlucensus: omode_l=005049d8 zmode=XLU"), std::string::npos) << r.output;
-    const E2eShot shot(e2eReadFile(dir + "/shot_00130.bmp"));
+    const E2eShot shot(e2eReadFile(dir + "/shot_00070.bmp"));
     ASSERT_TRUE(shot.ok()) << r.output;
     const int w = shot.w, h = shot.h;
     auto px = [&](int x, int yFromTop) {
@@ -89,7 +90,8 @@ TEST_F(RoomsRun, SpawnSeesRoomTwoThroughThePortal) {
 }
 
 TEST_F(RoomsRun, ForcedRoomJoinsTheList) {
-    E2eRun r = run("3");
+    // The forced room is drawn from the first frame on.
+    E2eRun r = runCartUntilText(env("3"), "roomlist: n=");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string list = lastRoomList(r.output);
