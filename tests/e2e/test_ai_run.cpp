@@ -6,8 +6,9 @@
 // runs background lists every other update); list 4097 never yields and is
 // paused by the command budget, reported once. List 4098 waits until the
 // player holds the Uzi (the dualsrm switch gives it after 239 ticks), then
-// ends the stage 240 ticks later: the front end's stage loads. 600 frames of
-// one tick each (QV_FIXEDTICK).
+// ends the stage 240 ticks later: the front end's stage loads, near frame
+// 595. 640 frames of one tick each (QV_FIXEDTICK): the level's first tick
+// comes some pumps after the start, more on a loaded machine.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_util.h"
@@ -28,7 +29,9 @@ class AiRun : public E2eCartTest {
 size_t lineAt(const std::string &o, const std::string &text, size_t from = 0) { return o.find(text, from); }
 
 TEST_F(AiRun, GuardsAndBackgroundListsRunTheirLists) {
-    const int frames = 600;
+    const int frames = 640;
+    // The stage's ticks all come within the run's first 600.
+    const int stageTicksAtMost = 600;
     const std::string spawn =
         e2eSpawnArg(TC_AIRUN_SPAWN_X, TC_AIRUN_SPAWN_Y, TC_AIRUN_SPAWN_Z, TC_AIRUN_SPAWN_HEADING);
     E2eEnv env = {{"QV_STAGE", std::to_string(TC_AIRUN_STAGE)},
@@ -51,7 +54,7 @@ TEST_F(AiRun, GuardsAndBackgroundListsRunTheirLists) {
     // stage (which lasts some 480 of the run's ticks).
     const std::vector<std::string> bg = e2eLinesWith(o, "qv: ai: chr 254 PRINT bg");
     EXPECT_GE(bg.size(), 200u) << o;
-    EXPECT_LE(bg.size(), (size_t)frames / 2 + 2) << o;
+    EXPECT_LE(bg.size(), (size_t)stageTicksAtMost / 2 + 2) << o;
 
     // The endless list is paused by the budget, reported once, by its id.
     const std::vector<std::string> budget = e2eLinesWith(o, "commands without a yield");
