@@ -169,6 +169,10 @@ struct E2eStop {
     std::string file, text;
 };
 
+// Whether a run gets an X server: the programs that open windows do; a tool
+// that only writes files gets none, and no $DISPLAY either.
+enum E2eDisplay { E2E_DISPLAY_OWN, E2E_DISPLAY_NONE };
+
 // Reads what the output file gained since the last call and looks for the
 // stop text in it, keeping the end of the last read for a text cut in two.
 class E2eOutputWatch {
@@ -200,20 +204,21 @@ class E2eOutputWatch {
 // the same quit as closing the window), so a run ends on a state of the game
 // and not on a count of retraces that depends on the machine's speed.
 static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const std::vector<std::string> &args,
-                       const E2eEnv &env, E2eStreams streams, int timeoutSec, const E2eStop &stop) {
+                       const E2eEnv &env, E2eStreams streams, int timeoutSec, const E2eStop &stop,
+                       E2eDisplay display = E2E_DISPLAY_OWN) {
     E2eRun run = {-1, false, ""};
     std::string outPath = dir + "/.e2e-output";
 
     // With an X server to show windows on, the run shows them on one of its own.
     E2ePrivateX x;
-    if (e2eHaveDisplay()) {
+    if (display == E2E_DISPLAY_OWN && e2eHaveDisplay()) {
         x = e2eStartPrivateX();
         if (x.display.empty()) fprintf(stderr, "e2e: no private X server (Xvfb) - the run shares $DISPLAY\n");
     }
     std::vector<std::string> envText;
     for (char **e = environ; *e; e++) {
         if (strncmp(*e, "QV_", 3) == 0) continue;
-        if (!x.display.empty() && strncmp(*e, "DISPLAY=", 8) == 0) continue;
+        if ((display == E2E_DISPLAY_NONE || !x.display.empty()) && strncmp(*e, "DISPLAY=", 8) == 0) continue;
         envText.push_back(*e);
     }
     if (!x.display.empty()) envText.push_back("DISPLAY=" + x.display);
@@ -327,6 +332,10 @@ E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name,
                           const std::vector<std::string> &args, const E2eEnv &env, E2eStreams streams,
                           int timeoutSec) {
     return e2eRunIn(dir, name, args, env, streams, timeoutSec, E2eStop{});
+}
+
+E2eRun e2eRunTool(const std::string &dir, const std::string &name, const std::vector<std::string> &args) {
+    return e2eRunIn(dir, name, args, {}, E2E_STREAMS_FILE, 540, E2eStop{}, E2E_DISPLAY_NONE);
 }
 
 E2eRun e2eRunProgramUntil(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,

@@ -61,6 +61,9 @@ E2eRun e2eRunProgramUntil(const std::string &dir, const std::vector<std::string>
 // The same, ended once stopText appears in the output.
 E2eRun e2eRunProgramUntilText(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
                               const std::string &stopText, int timeoutSec = 540);
+// A tool of the build that opens no window (dir/name, e.g. the scene writer):
+// run like the program, but with no X server and no $DISPLAY.
+E2eRun e2eRunTool(const std::string &dir, const std::string &name, const std::vector<std::string> &args);
 
 // With QVTEST_E2E_LEDGER naming a file (tools/dev.sh sets it for the
 // per-process run), every run of a program appends a line to it: the test,

@@ -24,7 +24,7 @@ class FramebufferRun : public E2eSceneTest {
     void SetUp() override {
         E2eSceneTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        E2eRun w = e2eRunProgramNamed(dir, "qv_testdl", {"shaded", "scene.dl"});
+        E2eRun w = e2eRunTool(dir, "qv_testdl", {"shaded", "scene.dl"});
         ASSERT_EQ(w.exitCode, 0) << w.output;
     }
 };

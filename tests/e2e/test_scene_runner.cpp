@@ -34,7 +34,7 @@ class SceneRun : public E2eSceneTest {
     // with that frame (QV_SHOT counts frames drawn, and the render thread draws
     // the last one before the program exits).
     E2eRun runScene(const char *scene, const char *frames, E2eEnv env = {}) {
-        E2eRun w = e2eRunProgramNamed(dir, "qv_testdl", {scene, "scene.dl"});
+        E2eRun w = e2eRunTool(dir, "qv_testdl", {scene, "scene.dl"});
         EXPECT_EQ(w.exitCode, 0) << w.output;
         env.push_back({"QV_FRAMES", frames});
         env.push_back({"QV_RENDERTHREAD", GetParam()});
@@ -247,7 +247,7 @@ TEST_P(SceneRun, CopiedTexturesThroughTheResolves) {
         {"low_res", "low_res=240\n", 640, 480, true, false},
         {"p64_aa", "p64_aa=1\n", 640, 480, true, true},
     };
-    E2eRun w = e2eRunProgramNamed(dir, "qv_testdl", {"rects", "scene.dl"});
+    E2eRun w = e2eRunTool(dir, "qv_testdl", {"rects", "scene.dl"});
     ASSERT_EQ(w.exitCode, 0) << w.output;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

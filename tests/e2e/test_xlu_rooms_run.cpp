@@ -21,7 +21,7 @@ class XluRoomsRun : public E2eSceneTest {
         E2eSceneTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         e2eWriteFile(dir + "/qvmp.ini", E2E_SMALL_WINDOW_INI);
-        E2eRun w = e2eRunProgramNamed(dir, "qv_testdl", {"xlurooms", "scene.dl"});
+        E2eRun w = e2eRunTool(dir, "qv_testdl", {"xlurooms", "scene.dl"});
         ASSERT_EQ(w.exitCode, 0) << w.output;
     }
 };
