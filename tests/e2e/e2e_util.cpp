@@ -158,6 +158,40 @@ static void e2eStopPrivateX(E2ePrivateX &x) {
     x.pid = -1;
 }
 
+// The runs of one test follow one another, so they share its server: a
+// server's start costs about a seventh of a second of processor time, paid
+// once per test instead of once per run. A new test, or a server that died,
+// gets a fresh one; the last is stopped when the process exits.
+static E2ePrivateX sTestX;
+static std::string sTestXOwner;
+
+static void e2eStopTestX(void) {
+    e2eStopPrivateX(sTestX);
+}
+
+static std::string e2eCurrentTestId(void) {
+    const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
+    return t ? std::string(t->test_suite_name()) + "." + t->name() : std::string();
+}
+
+static const E2ePrivateX &e2eTestX(void) {
+    const std::string owner = e2eCurrentTestId();
+    if (sTestX.pid > 0 && (owner != sTestXOwner || waitpid(sTestX.pid, nullptr, WNOHANG) != 0)) {
+        if (owner != sTestXOwner) e2eStopPrivateX(sTestX);
+        sTestX = E2ePrivateX();
+    }
+    if (sTestX.pid <= 0) {
+        static bool stopAtExit;
+        if (!stopAtExit) {
+            stopAtExit = true;
+            atexit(e2eStopTestX);
+        }
+        sTestX = e2eStartPrivateX();
+        sTestXOwner = owner;
+    }
+    return sTestX;
+}
+
 E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
                      E2eStreams streams, int timeoutSec) {
     return e2eRunProgramNamed(dir, "QVMP", args, env, streams, timeoutSec);
@@ -212,7 +246,7 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     // With an X server to show windows on, the run shows them on one of its own.
     E2ePrivateX x;
     if (display == E2E_DISPLAY_OWN && e2eHaveDisplay()) {
-        x = e2eStartPrivateX();
+        x = e2eTestX();
         if (x.display.empty()) fprintf(stderr, "e2e: no private X server (Xvfb) - the run shares $DISPLAY\n");
     }
     std::vector<std::string> envText;
@@ -260,7 +294,6 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
 
     pid_t pid = fork();
     if (pid < 0) {
-        e2eStopPrivateX(x);
         return run;
     }
     if (pid == 0) {
@@ -310,7 +343,6 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
         }
         usleep(10000);
     }
-    e2eStopPrivateX(x);
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

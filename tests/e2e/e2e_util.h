@@ -31,7 +31,8 @@ bool e2eWriteCartVariant(const std::string &variant, const std::string &path);
 // Runs dir/QVMP with args, in dir as the working folder, with the test's
 // environment less every QV_ variable, plus env and QV_NOMSGBOX=1 unless env
 // sets QV_NOMSGBOX itself. With $DISPLAY set the run gets an X server
-// (Xvfb, 1280x1024) of its own for its lifetime. Output
+// (Xvfb, 1280x1024) of its test's own, which the test's later runs reuse and
+// no other test shares. Output
 // goes to a file (so the program sees a regular file on its streams) unless
 // stderrMode says otherwise. A run is stopped after timeoutSec: a windowed
 // run under the i386 emulator with the software GL driver takes about a
