@@ -176,10 +176,8 @@ static std::string e2eCurrentTestId(void) {
 
 static const E2ePrivateX &e2eTestX(void) {
     const std::string owner = e2eCurrentTestId();
-    if (sTestX.pid > 0 && (owner != sTestXOwner || waitpid(sTestX.pid, nullptr, WNOHANG) != 0)) {
-        if (owner != sTestXOwner) e2eStopPrivateX(sTestX);
-        sTestX = E2ePrivateX();
-    }
+    if (sTestX.pid > 0 && owner != sTestXOwner) e2eStopPrivateX(sTestX);
+    if (sTestX.pid > 0 && waitpid(sTestX.pid, nullptr, WNOHANG) != 0) sTestX.pid = -1;
     if (sTestX.pid <= 0) {
         static bool stopAtExit;
         if (!stopAtExit) {
