@@ -359,12 +359,21 @@ static GLint glWrapMode(uint32_t cm) {
     }
 }
 
+// Builds the bound texture's mipmaps, unless it has no image yet: a texture
+// the cache has just created gets its sampler set before its first upload,
+// and building mipmaps of nothing is a GL error. The upload clears the
+// record, so the next sampler set builds them.
+static bool glGenerateMipsOfImage(void) {
+    GLint w = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    if (w <= 0) return false;
+    glGenerateMipmap(GL_TEXTURE_2D);
+    return true;
+}
+
 static void glEnsureMips(void) {
     GLuint tex = current_texture_ids[last_selected_tile & 1];
-    if (!gl_get_has_mips(tex)) {
-        glGenerateMipmap(GL_TEXTURE_2D);
-        gl_set_has_mips(tex, 1);
-    }
+    if (!gl_get_has_mips(tex) && glGenerateMipsOfImage()) gl_set_has_mips(tex, 1);
 }
 
 static void glSetSamplerParameters(int tile, bool linear_filter, uint32_t cms, uint32_t cmt) {
@@ -396,8 +405,7 @@ static void glSetSamplerParameters(int tile, bool linear_filter, uint32_t cms, u
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, 1.0f);
     }
     if (qv_sky_tri_active) {
-        if (!skyNoMip) {
-            glGenerateMipmap(GL_TEXTURE_2D);
+        if (!skyNoMip && glGenerateMipsOfImage()) {
             gl_set_has_mips(current_texture_ids[tile], 1);
             minFilter = GL_LINEAR_MIPMAP_LINEAR;
         }

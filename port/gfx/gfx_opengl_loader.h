@@ -54,6 +54,7 @@
     X(TEXPARAMETERF, glTexParameterf)                                                                                 \
     X(GETTEXPARAMETERIV, glGetTexParameteriv)                                                                         \
     X(GETTEXPARAMETERFV, glGetTexParameterfv)                                                                         \
+    X(GETTEXLEVELPARAMETERIV, glGetTexLevelParameteriv)                                                               \
     X(GENERATEMIPMAP, glGenerateMipmap)                                                                               \
     X(COPYTEXSUBIMAGE2D, glCopyTexSubImage2D)                                                                         \
     X(TEXIMAGE2DMULTISAMPLE, glTexImage2DMultisample)                                                                 \
@@ -161,6 +162,7 @@ GFX_GL_FUNCS(GFX_GL_DECLARE)
 #define glTexParameterf gfxgl_glTexParameterf
 #define glGetTexParameteriv gfxgl_glGetTexParameteriv
 #define glGetTexParameterfv gfxgl_glGetTexParameterfv
+#define glGetTexLevelParameteriv gfxgl_glGetTexLevelParameteriv
 #define glGenerateMipmap gfxgl_glGenerateMipmap
 #define glCopyTexSubImage2D gfxgl_glCopyTexSubImage2D
 #define glTexImage2DMultisample gfxgl_glTexImage2DMultisample

@@ -66,6 +66,36 @@ TEST_F(TexturesOnGL, AnImportedTextureGetsItsMipmaps) {
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
+// The cache sets a new texture's sampler before its first upload. With
+// mipmaps wanted (mipmapped rooms, or the sky) that set must not build the
+// mipmaps of an empty texture, a GL error; the set after the upload does.
+TEST_F(TexturesOnGL, ANewTextureGetsItsMipmapsOnlyOnceItHasAnImage) {
+    QV_NEED_WINDOW();
+    gfx_rapi = &gfx_opengl_api;
+    alignas(8) static uint8_t img[16 * 16];
+    for (int i = 0; i < 256; i++)
+        img[i] = (uint8_t)(255 - i);
+    struct Case {
+        const char *what;
+        int *flag;
+    } cases[] = {{"mipmapped rooms", &qv_mip_active}, {"the sky", &qv_sky_tri_active}};
+    for (const Case &c : cases) {
+        gfx_dl_reset_for_test();
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        *c.flag = 1;
+        loadI8(img, 16);
+        import_texture(0, 0);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << c.what;
+        ASSERT_NE(rendering_state.textures[0], nullptr) << c.what;
+        uint32_t tex = rendering_state.textures[0]->texture_id;
+        gfx_opengl_api.set_sampler_parameters(0, true, 0, 0);
+        *c.flag = 0;
+        EXPECT_EQ(gl_get_has_mips(tex), 1) << c.what;
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << c.what;
+    }
+}
+
 TEST_F(TexturesOnGL, AFailedUploadIsReportedAndImportedAgain) {
     QV_NEED_WINDOW();
     setenv("QV_FAKEUPLOADFAIL", "3", 1);
