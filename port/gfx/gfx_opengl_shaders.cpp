@@ -349,8 +349,11 @@ static std::string glFragmentText(const CCFeatures &cc) {
     line(s, "}");
 
     if (three) {
-        line(s, "vec4 filter3point(in sampler2D tex, in vec2 texCoord, in vec2 texSize) {");
-        line(s, "    vec2 offset = fract(texCoord*texSize - vec2(0.5));");
+        // Off, the offset is zero: the three samples fall on the coordinate
+        // itself and the sum is the plain sample, so a texture that is not
+        // filtered costs three samples, not four.
+        line(s, "vec4 filter3point(in sampler2D tex, in vec2 texCoord, in vec2 texSize, in float on) {");
+        line(s, "    vec2 offset = on * fract(texCoord*texSize - vec2(0.5));");
         line(s, "    offset -= step(1.0, offset.x + offset.y);");
         line(s, "    vec4 c0 = TEX_OFFSET(tex, texCoord, texSize, offset);");
         line(s, "    vec4 c1 = TEX_OFFSET(tex, texCoord, texSize, vec2(offset.x - sign(offset.x), offset.y));");
@@ -361,7 +364,7 @@ static std::string glFragmentText(const CCFeatures &cc) {
     if (!cc.opt_blur) {
         if (three) {
             line(s, "vec4 hookTexture2D(in sampler2D tex, in vec2 uv, in vec2 texSize, in int three_point_filter) {");
-            line(s, "    return mix(SAMPLE_TEX(tex, uv), filter3point(tex, uv, texSize), float(three_point_filter));");
+            line(s, "    return filter3point(tex, uv, texSize, float(three_point_filter));");
         } else {
             line(s, "vec4 hookTexture2D(in sampler2D tex, in vec2 uv, in vec2 texSize) {");
             line(s, "    return SAMPLE_TEX(tex, uv);");
@@ -375,8 +378,7 @@ static std::string glFragmentText(const CCFeatures &cc) {
         line(s, "        vec2 xy = vec2(float(i & 3), float(i >> 2));");
         line(s, "        lowp float w = 0.009947 - length(xy) * 0.001;");
         line(s, "        vec2 scaled_uv = uv + (vec2(-1.5) + xy) / texSize;");
-        line(s, three ? "        lowp vec4 tex = mix(SAMPLE_TEX(t, scaled_uv), filter3point(t, scaled_uv, texSize), "
-                        "float(three_point_filter));"
+        line(s, three ? "        lowp vec4 tex = filter3point(t, scaled_uv, texSize, float(three_point_filter));"
                       : "        lowp vec4 tex = SAMPLE_TEX(t, scaled_uv);");
         line(s, "        cw += vec4(tex.rgb * w, w);");
         line(s, "    }");

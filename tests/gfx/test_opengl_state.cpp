@@ -402,6 +402,129 @@ TEST_F(OpenGLDraw, LoadedProgramDrawsTheBatchAndFollowsThreePoint) {
     gfx_opengl_api.set_texture_filter(FILTER_LINEAR);
 }
 
+// The generated three-point filter, drawn over a 2 x 2 texture: each pixel
+// of an 8 x 8 square samples its own point. Filtering on, it blends the
+// nearest texel with its neighbours across and along by the point's
+// distances; off, it gives the plain nearest sample.
+TEST_F(OpenGLDraw, ThreePointFilterBlendsThreeTexelsAndOffIsTheNearest) {
+    QV_NEED_WINDOW();
+    if (gl_core_profile || gl_es) GTEST_SKIP() << "the test program is written for GLSL 1.30";
+    FilteringMode savedFilter = current_filter_mode;
+    current_filter_mode = FILTER_THREE_POINT;
+    std::string fsText;
+    gfx_opengl_shader_texts(0x0108ull | 0x0108ull << 16, 0, nullptr, &fsText, nullptr);
+    current_filter_mode = savedFilter;
+    // The dialect's defines and the filter, as the generator wrote them.
+    std::string defines, filter;
+    for (size_t at = 0, end; at < fsText.size(); at = end + 1) {
+        end = fsText.find('\n', at);
+        if (end == std::string::npos) end = fsText.size();
+        if (fsText.compare(at, 8, "#define ") == 0) defines += fsText.substr(at, end + 1 - at);
+    }
+    size_t from = fsText.find("vec4 filter3point(");
+    ASSERT_NE(from, std::string::npos) << fsText;
+    size_t to = fsText.find("\n}\n", from);
+    ASSERT_NE(to, std::string::npos) << fsText;
+    filter = fsText.substr(from, to + 3 - from);
+    const std::string fsrc = "#version 130\n" + defines + filter +
+                             "uniform sampler2D uTex0;\nuniform float on;\nout vec4 outColor;\n"
+                             "void main() {\n"
+                             "    vec2 uv = (gl_FragCoord.xy - vec2(0.5)) / 8.0 + vec2(1.0 / 16.0);\n"
+                             "    outColor = filter3point(uTex0, uv, vec2(textureSize(uTex0, 0)), on);\n"
+                             "}\n";
+    const char *vsrc = "#version 130\nin vec4 aVtxPos;\nvoid main() { gl_Position = aVtxPos; }\n";
+    GLuint vs = compileShader(GL_VERTEX_SHADER, vsrc), fs = compileShader(GL_FRAGMENT_SHADER, fsrc.c_str());
+    ASSERT_NE(vs, 0u);
+    ASSERT_NE(fs, 0u) << fsrc;
+    GLuint prog = glCreateProgram();
+    glAttachShader(prog, vs);
+    glAttachShader(prog, fs);
+    glBindAttribLocation(prog, 0, "aVtxPos");
+    glLinkProgram(prog);
+    GLint linked = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &linked);
+    ASSERT_TRUE(linked);
+
+    // Texels (row, column): red, green / blue, white, repeating.
+    const uint8_t texels[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+
+    glUseProgram(prog);
+    glUniform1i(glGetUniformLocation(prog, "uTex0"), 0);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glViewport(0, 0, 8, 8);
+    GLuint vao = 0, vbo = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const float tri[] = {-1, -1, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1};
+    glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+
+    auto texel = [&](int x, int y, int c) { return (float)texels[(y & 1) * 2 + (x & 1)][c]; };
+    for (int on = 0; on <= 1; on++) {
+        glUniform1f(glGetUniformLocation(prog, "on"), (float)on);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        uint8_t px[8 * 8 * 4] = {};
+        glReadPixels(0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        for (int y = 0; y < 8; y++) {
+            for (int x = 0; x < 8; x++) {
+                // The point in texels, and its offset from the texel centre
+                // below and to the left of it.
+                const float u = (x / 8.0f + 1.0f / 16.0f) * 2.0f, v = (y / 8.0f + 1.0f / 16.0f) * 2.0f;
+                float ox = u - 0.5f - floorf(u - 0.5f), oy = v - 0.5f - floorf(v - 0.5f);
+                for (int c = 0; c < 3; c++) {
+                    float want;
+                    if (!on) {
+                        want = texel((int)floorf(u), (int)floorf(v), c);
+                    } else {
+                        // Past the diagonal the triangle is the one of the
+                        // texel above and to the right.
+                        int bx = (int)floorf(u - 0.5f), by = (int)floorf(v - 0.5f);
+                        float dx = ox, dy = oy;
+                        if (ox + oy >= 1.0f) {
+                            bx++, by++;
+                            dx = 1.0f - ox, dy = 1.0f - oy;
+                        }
+                        const int sx = ox + oy >= 1.0f ? -1 : 1, sy = sx;
+                        const float c0 = texel(bx, by, c);
+                        want = c0 + dx * (texel(bx + sx, by, c) - c0) + dy * (texel(bx, by + sy, c) - c0);
+                    }
+                    EXPECT_NEAR(px[(y * 8 + x) * 4 + c], want, 1.5f)
+                        << "filter " << (on ? "on" : "off") << " at (" << x << "," << y << ") channel " << c;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    // The renderer's own vertex state for the tests after this one.
+    glDisableVertexAttribArray(0);
+    glBindVertexArray((gl_core_profile || gl_es) ? opengl_vao : 0);
+    glBindBuffer(GL_ARRAY_BUFFER, opengl_vbo);
+    glDeleteBuffers(1, &vbo);
+    glDeleteVertexArrays(1, &vao);
+    glUseProgram(0);
+    gl_current_prg = nullptr;
+    glDeleteProgram(prog);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    glDeleteTextures(1, &tex);
+}
+
 TEST_F(OpenGLDraw, DecalShowsOnlyOverTheSurfaceItLiesOn) {
     QV_NEED_WINDOW();
     if (gl_core_profile || gl_es) GTEST_SKIP() << "the test program is written for GLSL 1.30";
