@@ -262,7 +262,9 @@ summary() {
   done
   phase_line total "$total"
   local times="$build/test-times.txt"
-  sed -nE 's/^.*Test +#[0-9]+: ([^ ]+) \.+.* ([0-9]+\.[0-9]+) sec$/\2\t\1/p' "$build/ctest.log" | sort -rn >"$times"
+  # A parameterised test's line has its parameter after the name
+  # ("Name  # GetParam() = ..."): the name is the first word.
+  sed -nE 's/^.*Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2\t\1/p' "$build/ctest.log" | sort -rn >"$times"
   echo
   echo "== slowest tests (seconds, each in its own process)"
   head -n 15 "$times" | awk -F'\t' '{ printf "%8.1f  %s\n", $1, $2 }'

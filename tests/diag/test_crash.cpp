@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "diag/crash_internal.h"
+#include "e2e/e2e_util.h"
 #include "console/gbi.h"
 #include "pcsched.h"
 #include "game/menu/menu.h"
@@ -157,10 +158,21 @@ pid_t startProgram(const std::string &dir, const std::vector<std::string> &env) 
     return pid;
 }
 
+// Seconds since a steady-clock start, for the end-to-end ledger.
+double secondsSince(const struct timespec &start) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9;
+}
+
 // startProgram, waiting for its end at most timeoutMs.
 ChildResult runProgram(const std::string &dir, const std::vector<std::string> &env, int timeoutMs) {
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
     pid_t pid = startProgram(dir, env);
-    return waitChild(pid, timeoutMs, dir + "/out.txt", dir + "/err.txt");
+    ChildResult r = waitChild(pid, timeoutMs, dir + "/out.txt", dir + "/err.txt");
+    e2eNoteRun("QVMP", "-", secondsSince(start));
+    return r;
 }
 
 std::string fmtCrash(const char *fmt, ...) {
@@ -737,6 +749,8 @@ TEST(StallWatchdog, ProgramParkedByStallTestIsDumped) {
 // the parking line, and then outlived a hundred watchdog periods untouched.
 TEST(StallWatchdog, NoStallDumpLeavesTheParkedProgramAlone) {
     TempDir dir;
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
     pid_t pid = startProgram(dir.path(), {"QV_STALLTEST=1", "QV_STALL_PERIOD_MS=10", "QV_NOSTALLDUMP=1"});
     const std::string parked = "qv: QV_STALLTEST: parking the main thread\n";
     bool seen = false, ended = false;
@@ -754,6 +768,7 @@ TEST(StallWatchdog, NoStallDumpLeavesTheParkedProgramAlone) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
     }
+    e2eNoteRun("QVMP", "-", secondsSince(start));
     std::string err = readText(dir.file("err.txt"));
     EXPECT_TRUE(seen) << err;
     EXPECT_FALSE(ended) << "still parked when the test ended it\n" << err;

@@ -118,8 +118,10 @@ static E2ePrivateX e2eStartPrivateX(void) {
     // The server writes its display number to this descriptor once it listens.
     const int kNumberFd = fds[1] == 9 ? 10 : 9;
     const std::string numberFd = std::to_string(kNumberFd);
+    // -noreset: a server resets when its last client leaves, which here is
+    // the end of every run, and a reset compiles the keymap again.
     const char *argv[] = {"Xvfb", "-displayfd", numberFd.c_str(), "-screen", "0", "1280x1024x24",
-                          "-nolisten", "tcp", nullptr};
+                          "-nolisten", "tcp", "-noreset", nullptr};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], kNumberFd);
@@ -249,17 +251,22 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     }
     std::vector<std::string> envText;
     for (char **e = environ; *e; e++) {
-        if (strncmp(*e, "QV_", 3) == 0) continue;
+        if (strncmp(*e, "QV_", 3) == 0 || strncmp(*e, "XCOMPOSEFILE=", 13) == 0) continue;
         if ((display == E2E_DISPLAY_NONE || !x.display.empty()) && strncmp(*e, "DISPLAY=", 8) == 0) continue;
         envText.push_back(*e);
     }
     if (!x.display.empty()) envText.push_back("DISPLAY=" + x.display);
-    bool msgBoxChosen = false, stallChosen = false, warpChosen = false;
+    // The window layer opens an input method, which reads the locale's whole
+    // compose table a character at a time: about a sixth of a short run's
+    // processor time, for keys no run types.
+    envText.push_back("XCOMPOSEFILE=/dev/null");
+    bool msgBoxChosen = false, stallChosen = false, warpChosen = false, skyMipChosen = false;
     for (const auto &kv : env) {
         envText.push_back(kv.first + "=" + kv.second);
         msgBoxChosen |= kv.first == "QV_NOMSGBOX";
         stallChosen |= kv.first == "QV_STALL_PERIOD_MS";
         warpChosen |= kv.first == "QV_WARPCLOCK";
+        skyMipChosen |= kv.first == "QV_SKY_NOMIP";
     }
     if (!msgBoxChosen) envText.push_back("QV_NOMSGBOX=1");
     // A run checks what happens, not how fast: its pacing waits move the
@@ -268,6 +275,11 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     // window's statistics line comes after half a second of it) sets
     // QV_WARPCLOCK=0.
     if (!warpChosen) envText.push_back("QV_WARPCLOCK=1");
+    // The sky rebuilds its texture's mipmaps at every sampler setting, which
+    // the software GL driver does by drawing each level: about half of a
+    // frame's processor time in a small window. A run that checks the sky
+    // keeps them with QV_SKY_NOMIP=0.
+    if (!skyMipChosen) envText.push_back("QV_SKY_NOMIP=1");
     // Under the emulator the software GL driver's SSE4 code crashes and its
     // scalar code is several times slower than SSE2: cap it at SSE2 unless the
     // caller chose the driver's instruction set itself.
@@ -290,33 +302,31 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
         argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    pid_t pid = fork();
-    if (pid < 0) {
-        return run;
+    // Spawned, not forked: a fork of this large process would copy its page
+    // tables and then fault on every page it writes while the run goes on.
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    if (streams == E2E_STREAMS_FILE) {
+        posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    } else if (streams == E2E_STREAMS_DEVNULL) {
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    } else {
+        posix_spawn_file_actions_addclose(&fa, 1);
+        posix_spawn_file_actions_addclose(&fa, 2);
     }
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        if (streams == E2E_STREAMS_FILE) {
-            int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            close(fd);
-        } else if (streams == E2E_STREAMS_DEVNULL) {
-            int fd = open("/dev/null", O_WRONLY);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            close(fd);
-        } else {
-            close(1);
-            close(2);
-        }
-        int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        close(in);
-        setsid(); // no controlling terminal: /dev/tty is not this test's terminal
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // No controlling terminal: /dev/tty is not this test's terminal.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&fa);
+    if (spawned != 0) return run;
 
     struct timespec start, now;
     clock_gettime(CLOCK_MONOTONIC, &start);

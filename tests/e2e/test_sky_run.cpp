@@ -27,7 +27,8 @@ TEST_F(SkyRun, LookingUpShowsTheClouds) {
 #ifdef QV_TESTCART_PATH
     const std::string spawn = e2eSpawnArg(TC_BGX_VIEW_X, TC_BGX_VIEW_Y, TC_BGX_VIEW_Z, 0, 70);
     E2eEnv env = {{"QV_STAGE", "57"},   {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},
-                  {"QV_FRAMES", "400"}, {"QV_SHOT", "100"},      {"QV_SKY_PROBE", "1"}};
+                  {"QV_FRAMES", "400"}, {"QV_SHOT", "100"},      {"QV_SKY_PROBE", "1"},
+                  {"QV_SKY_NOMIP", "0"}};
     // Ended by the shot; QV_FRAMES only bounds a run that never gets there.
     E2eRun r = runCartUntil(env, "shot_00100.bmp");
     ASSERT_FALSE(r.timedOut) << r.output;

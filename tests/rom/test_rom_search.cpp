@@ -429,8 +429,8 @@ static E2eRun runWithoutNoMsgBox(const std::string &dir, const E2eEnv &env, int 
     int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return run;
-    int status = 0;
-    for (int waited = 0;; waited++) {
+    int status = 0, waited = 0;
+    for (;; waited++) {
         if (waitpid(pid, &status, WNOHANG) == pid) break;
         if (waited >= timeoutSec * 100) {
             kill(pid, SIGKILL);
@@ -441,6 +441,7 @@ static E2eRun runWithoutNoMsgBox(const std::string &dir, const E2eEnv &env, int 
         usleep(10000);
     }
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    e2eNoteRun("QVMP", "1", waited / 100.0);
     run.output = e2eReadFile(out);
     return run;
 }
