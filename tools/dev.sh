@@ -43,11 +43,30 @@ phase() {
   phase_name=""
 }
 
+# The end-to-end runs' X servers, shared by the test processes in turn (one
+# per slot, see tests/e2e/e2e_util.cpp). Each stops itself a few seconds
+# after its last test; at the end of the command the free ones stop at once.
+xpool="$build/xpool"
+stop_xpool() {
+  local rec lock pid start display
+  for rec in "$xpool"/slot*.x; do
+    [ -f "$rec" ] || continue
+    lock="${rec%.x}.lock"
+    read -r pid start display <"$rec" || continue
+    case "$pid" in '' | *[!0-9]*) continue ;; esac
+    # Only a slot no test holds, and only the process the record names.
+    if [ "$(awk '{ print $22 }' "/proc/$pid/stat" 2>/dev/null)" = "$start" ]; then
+      flock -n "$lock" sh -c 'rm -f "$1"; kill "$2"' sh "$rec" "$pid" || true
+    fi
+  done
+}
+
 on_exit() {
   local rc=$?
   if [ -n "$phase_name" ]; then
     phase_line "$phase_name" $((SECONDS - phase_start)) "  FAILED (exit $rc)"
   fi
+  [ "$cmd" != test ] || stop_xpool
 }
 trap on_exit EXIT
 
@@ -299,6 +318,7 @@ case "$cmd" in
     exec "$build/QVMP" "${args[@]}"
     ;;
   test)
+    export QVTEST_XPOOL="$xpool"
     phase build build_main
     phase determinism determinism
     phase "sanitizer build" sanitizer_build

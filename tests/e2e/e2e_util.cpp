@@ -7,6 +7,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -15,6 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+// Last: its macros (None, Status, ...) must not reach the other headers.
+#include <X11/Xlib.h>
 
 extern char **environ;
 
@@ -74,14 +79,16 @@ bool e2eFileExists(const std::string &path) {
     return fs::exists(path);
 }
 
-void e2eNoteRun(const std::string &program, const std::string &frames, double seconds) {
+void e2eNoteRun(const std::string &program, const std::string &frames, double seconds, double cpuSeconds) {
     const char *ledger = getenv("QVTEST_E2E_LEDGER");
     if (!ledger || !ledger[0]) return;
     const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string test = t ? std::string(t->test_suite_name()) + "." + t->name() : "?";
     char line[512];
-    int n = snprintf(line, sizeof line, "%s\t%s\t%s\t%.1f\n", test.c_str(), program.c_str(), frames.c_str(),
-                     seconds);
+    char cpu[32] = "-";
+    if (cpuSeconds >= 0.0) snprintf(cpu, sizeof cpu, "%.2f", cpuSeconds);
+    int n = snprintf(line, sizeof line, "%s\t%s\t%s\t%.1f\t%s\n", test.c_str(), program.c_str(), frames.c_str(),
+                     seconds, cpu);
     if (n <= 0) return;
     // One write on an appending descriptor: parallel tests never mix lines.
     int fd = open(ledger, O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -160,15 +167,118 @@ static void e2eStopPrivateX(E2ePrivateX &x) {
     x.pid = -1;
 }
 
-// The runs of one test follow one another, so they share its server: a
-// server's start costs about a seventh of a second of processor time, paid
-// once per test instead of once per run. A new test, or a server that died,
-// gets a fresh one; the last is stopped when the process exits.
-static E2ePrivateX sTestX;
-static std::string sTestXOwner;
+// --- Servers shared by the test processes of one run -------------------------------------
+//
+// A server's start costs about a seventh of a second of processor time, most
+// of it loading the GL driver for its GLX. The tests of a run follow one
+// another in a few slots (as many as run side by side), so each slot keeps
+// one server for the tests that take it in turn:
+//   - a test process holds its slot's lock file for its whole life, so no
+//     two processes ever share a server at once;
+//   - the slot's record names its server (pid, start time, display); a
+//     server that is gone, or a pid now taken by another process, is
+//     replaced;
+//   - a keeper started beside each server stops it once the slot has been
+//     free for a few seconds, so nothing outlives the run for long.
+// A test that finds a server used before resets its pointer to the middle of
+// the screen, where a fresh server has it. The pool lies in $QVTEST_XPOOL,
+// else in a folder of this user's under /tmp; without a usable pool a test
+// process starts a server of its own and stops it at exit.
 
-static void e2eStopTestX(void) {
-    e2eStopPrivateX(sTestX);
+static const int kXPoolSlots = 64;
+static const int kXPoolIdleSeconds = 5;
+
+// The start time of a process (clock ticks since boot), 0 when unknown:
+// with the pid it names one process, even after the pid is reused.
+static unsigned long long e2eProcessStart(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t at = text.rfind(')');
+    if (at == std::string::npos) return 0;
+    std::istringstream rest(text.substr(at + 2));
+    std::string field;
+    // After the command: state is field 3, the start time field 22.
+    for (int i = 3; i < 22 && (rest >> field); i++) {
+    }
+    unsigned long long start = 0;
+    rest >> start;
+    return rest ? start : 0;
+}
+
+static std::string e2eXPoolDir(void) {
+    const char *chosen = getenv("QVTEST_XPOOL");
+    std::string dir = chosen && chosen[0] ? chosen : "/tmp/qvmp-xpool-" + std::to_string(getuid());
+    mkdir(dir.c_str(), 0700);
+    // Only a folder of this user's, and no link: another user's folder
+    // could hand this test a server of theirs.
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 022))
+        return "";
+    return dir;
+}
+
+// The keeper: stops the server once the slot has been free for a while. It
+// takes the slot's lock while it stops the server, so no test takes the
+// slot meanwhile. Arguments: server pid, lock file, record file.
+static const char kXKeeper[] = "x=$1 lock=$2 rec=$3 idle=0\n"
+                               "exec 9>>\"$lock\"\n"
+                               "while kill -0 \"$x\" 2>/dev/null; do\n"
+                               "  sleep 1\n"
+                               "  if flock -n 9; then\n"
+                               "    idle=$((idle + 1))\n"
+                               "    if [ \"$idle\" -ge \"$4\" ]; then rm -f \"$rec\"; kill \"$x\"; exit 0; fi\n"
+                               "    flock -u 9\n"
+                               "  else\n"
+                               "    idle=0\n"
+                               "  fi\n"
+                               "done\n";
+
+static bool e2eSpawnXKeeper(pid_t server, const std::string &lock, const std::string &record) {
+    const std::string pid = std::to_string(server), idle = std::to_string(kXPoolIdleSeconds);
+    const char *argv[] = {"sh", "-c", kXKeeper, "sh", pid.c_str(), lock.c_str(), record.c_str(), idle.c_str(),
+                          nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    pid_t keeper = -1;
+    const int spawned = posix_spawn(&keeper, "/bin/sh", &fa, &attr, (char *const *)argv, environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&fa);
+    return spawned == 0;
+}
+
+// The server a record names, when it still runs and is an X server.
+static E2ePrivateX e2eXFromRecord(const std::string &record) {
+    E2ePrivateX x;
+    std::ifstream f(record);
+    long pid = 0;
+    unsigned long long start = 0;
+    std::string display;
+    if (!(f >> pid >> start >> display) || pid <= 0 || display.size() < 2 || display[0] != ':') return x;
+    if (display.find_first_not_of("0123456789", 1) != std::string::npos) return x;
+    if (kill((pid_t)pid, 0) != 0 || e2eProcessStart((pid_t)pid) != start) return x;
+    if (!fs::exists("/tmp/.X11-unix/X" + display.substr(1))) return x;
+    x.pid = (pid_t)pid;
+    x.display = display;
+    return x;
+}
+
+struct E2eXSlot {
+    int lockFd = -1;
+    std::string lock, record;
+    E2ePrivateX x;
+    bool own = false; // a server of this process's, stopped at exit
+    std::string lastTest;
+};
+static E2eXSlot sXSlot;
+
+static void e2eStopOwnX(void) {
+    if (sXSlot.own) e2eStopPrivateX(sXSlot.x);
 }
 
 static std::string e2eCurrentTestId(void) {
@@ -176,20 +286,74 @@ static std::string e2eCurrentTestId(void) {
     return t ? std::string(t->test_suite_name()) + "." + t->name() : std::string();
 }
 
-static const E2ePrivateX &e2eTestX(void) {
-    const std::string owner = e2eCurrentTestId();
-    if (sTestX.pid > 0 && owner != sTestXOwner) e2eStopPrivateX(sTestX);
-    if (sTestX.pid > 0 && waitpid(sTestX.pid, nullptr, WNOHANG) != 0) sTestX.pid = -1;
-    if (sTestX.pid <= 0) {
-        static bool stopAtExit;
-        if (!stopAtExit) {
-            stopAtExit = true;
-            atexit(e2eStopTestX);
+static bool e2eTakeXSlot(void) {
+    const std::string dir = e2eXPoolDir();
+    if (dir.empty()) return false;
+    for (int k = 0; k < kXPoolSlots; k++) {
+        const std::string lock = dir + "/slot" + std::to_string(k) + ".lock";
+        int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return false;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            sXSlot.lockFd = fd;
+            sXSlot.lock = lock;
+            sXSlot.record = dir + "/slot" + std::to_string(k) + ".x";
+            return true;
         }
-        sTestX = e2eStartPrivateX();
-        sTestXOwner = owner;
+        close(fd);
     }
-    return sTestX;
+    return false;
+}
+
+// Puts the pointer in the middle of the screen, where a fresh server has it.
+static void e2eCentrePointer(const std::string &display) {
+    Display *d = XOpenDisplay(display.c_str());
+    if (!d) return;
+    const int screen = DefaultScreen(d);
+    XWarpPointer(d, None, RootWindow(d, screen), 0, 0, 0, 0, DisplayWidth(d, screen) / 2,
+                 DisplayHeight(d, screen) / 2);
+    XSync(d, False);
+    XCloseDisplay(d);
+}
+
+static const E2ePrivateX &e2eTestX(void) {
+    static bool slotTried;
+    if (!slotTried) {
+        slotTried = true;
+        atexit(e2eStopOwnX);
+        e2eTakeXSlot();
+    }
+    const std::string test = e2eCurrentTestId();
+    if (sXSlot.lockFd < 0) {
+        // No pool: a server of this process's.
+        if (sXSlot.x.pid > 0 && waitpid(sXSlot.x.pid, nullptr, WNOHANG) != 0) sXSlot.x.pid = -1;
+        if (sXSlot.x.pid <= 0) {
+            sXSlot.x = e2eStartPrivateX();
+            sXSlot.own = true;
+        }
+        return sXSlot.x;
+    }
+    // A server of this process's that died is reaped first: as a zombie it
+    // would still answer to its pid.
+    if (sXSlot.x.pid > 0) waitpid(sXSlot.x.pid, nullptr, WNOHANG);
+    E2ePrivateX found = e2eXFromRecord(sXSlot.record);
+    if (found.pid > 0) {
+        sXSlot.x = found;
+        if (test != sXSlot.lastTest) e2eCentrePointer(found.display);
+        sXSlot.lastTest = test;
+        return sXSlot.x;
+    }
+    sXSlot.x = e2eStartPrivateX();
+    sXSlot.lastTest = test;
+    if (sXSlot.x.pid <= 0) return sXSlot.x;
+    const unsigned long long start = e2eProcessStart(sXSlot.x.pid);
+    const std::string tmp = sXSlot.record + ".new";
+    e2eWriteFile(tmp, std::to_string(sXSlot.x.pid) + " " + std::to_string(start) + " " + sXSlot.x.display + "\n");
+    const bool kept = start != 0 && rename(tmp.c_str(), sXSlot.record.c_str()) == 0 &&
+                      e2eSpawnXKeeper(sXSlot.x.pid, sXSlot.lock, sXSlot.record);
+    // Without a keeper the server is this process's to stop.
+    sXSlot.own = !kept;
+    if (!kept) unlink(sXSlot.record.c_str());
+    return sXSlot.x;
 }
 
 E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
@@ -280,6 +444,11 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     // frame's processor time in a small window. A run that checks the sky
     // keeps them with QV_SKY_NOMIP=0.
     if (!skyMipChosen) envText.push_back("QV_SKY_NOMIP=1");
+    // The software GL driver draws on threads of its own, one per core, and
+    // wakes them for every draw; in the small windows of these runs the
+    // wake-ups cost more than the drawing they share: draw on the calling
+    // thread, unless the caller chose.
+    if (!getenv("LP_NUM_THREADS")) envText.push_back("LP_NUM_THREADS=0");
     // Under the emulator the software GL driver's SSE4 code crashes and its
     // scalar code is several times slower than SSE2: cap it at SSE2 unless the
     // caller chose the driver's instruction set itself.
@@ -331,10 +500,11 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     struct timespec start, now;
     clock_gettime(CLOCK_MONOTONIC, &start);
     int status = 0;
+    struct rusage usage = {};
     bool stopAsked = false;
     E2eOutputWatch watch(outPath, streams == E2E_STREAMS_FILE ? stop.text : std::string());
     for (;;) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
+        pid_t r = wait4(pid, &status, WNOHANG, &usage);
         if (r == pid) break;
         if (!stopAsked && ((!stop.file.empty() && e2eFileExists(dir + "/" + stop.file)) || watch.seen())) {
             // The file is complete by the time the program exits: the quit is
@@ -345,7 +515,7 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
         clock_gettime(CLOCK_MONOTONIC, &now);
         if (now.tv_sec - start.tv_sec >= timeoutSec) {
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            wait4(pid, &status, 0, &usage);
             run.timedOut = true;
             break;
         }
@@ -360,7 +530,9 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     for (const auto &kv : env) {
         if (kv.first == "QV_FRAMES") frames = kv.second;
     }
-    e2eNoteRun(name, frames, (double)(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9);
+    const double cpu = (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    e2eNoteRun(name, frames, (double)(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9, cpu);
     if (streams == E2E_STREAMS_FILE) {
         run.output = e2eReadFile(outPath);
         unlink(outPath.c_str());
@@ -440,9 +612,19 @@ E2eRun E2eCartTest::runCartUntilText(const E2eEnv &env, const std::string &stopT
 #endif
 }
 
-bool e2eWriteCartVariant(const std::string &variant, const std::string &path) {
-#ifdef QV_TESTCART_TOOL
-    std::vector<std::string> text = {QV_TESTCART_TOOL, "--variant", variant, path};
+// The builder takes about a sixth of a second per variant, and the tests of
+// a run ask for the same few dozen again and again, each in a process of its
+// own: the variants are kept beside the test cartridge and built again only
+// when the builder is newer than the kept file.
+static bool e2eKeptVariantFresh(const std::string &kept, const char *builder) {
+    struct stat k, b;
+    return stat(kept.c_str(), &k) == 0 && stat(builder, &b) == 0 &&
+           (k.st_mtim.tv_sec > b.st_mtim.tv_sec ||
+            (k.st_mtim.tv_sec == b.st_mtim.tv_sec && k.st_mtim.tv_nsec >= b.st_mtim.tv_nsec));
+}
+
+static bool e2eBuildCartVariant(const char *builder, const std::string &variant, const std::string &path) {
+    std::vector<std::string> text = {builder, "--variant", variant, path};
     std::vector<char *> argv;
     for (std::string &s : text)
         argv.push_back(s.data());
@@ -452,11 +634,39 @@ bool e2eWriteCartVariant(const std::string &variant, const std::string &path) {
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string e2eCartVariant(const std::string &variant) {
+#if defined(QV_TESTCART_TOOL) && defined(QV_TESTCART_PATH)
+    // A name the builder would take for an option or a path is none of its
+    // variants.
+    if (variant.empty() || variant.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos ||
+        variant[0] == '-')
+        return "";
+    const std::string keptDir = fs::path(QV_TESTCART_PATH).parent_path().string() + "/testcart-variants";
+    const std::string kept = keptDir + "/" + variant + ".img";
+    if (e2eKeptVariantFresh(kept, QV_TESTCART_TOOL)) return kept;
+    std::error_code ec;
+    fs::create_directories(keptDir, ec);
+    // Written aside and renamed: a process building the same variant at the
+    // same time never reads half a file.
+    const std::string tmp = kept + "." + std::to_string(getpid()) + ".new";
+    if (!ec && e2eBuildCartVariant(QV_TESTCART_TOOL, variant, tmp) && rename(tmp.c_str(), kept.c_str()) == 0)
+        return kept;
+    unlink(tmp.c_str());
+    return "";
 #else
     (void)variant;
-    (void)path;
-    return false;
+    return "";
 #endif
+}
+
+bool e2eWriteCartVariant(const std::string &variant, const std::string &path) {
+    const std::string kept = e2eCartVariant(variant);
+    if (kept.empty()) return false;
+    std::error_code ec;
+    fs::copy_file(kept, path, fs::copy_options::overwrite_existing, ec);
+    return !ec;
 }
 
 std::string e2eSpawnArg(float x, float y, float z, int heading) {

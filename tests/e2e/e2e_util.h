@@ -24,8 +24,11 @@ std::string e2eMakeProgramDir(void);
 // The same with another program file, copied in under its own file name.
 std::string e2eMakeProgramDirWith(const std::string &binary);
 void e2eRemoveDir(const std::string &dir);
-// Writes the builder's cartridge variant to path (qv_testcart --variant);
-// false when the builder fails or the build has none.
+// The builder's cartridge variant (qv_testcart --variant), built once per
+// build of the builder and kept beside the test cartridge: its path, empty
+// when the builder fails or the build has none. Tests copy it, never change it.
+std::string e2eCartVariant(const std::string &variant);
+// The variant copied to path; false when there is none.
 bool e2eWriteCartVariant(const std::string &variant, const std::string &path);
 
 // Runs dir/QVMP with args, in dir as the working folder, with the test's
@@ -68,9 +71,10 @@ E2eRun e2eRunTool(const std::string &dir, const std::string &name, const std::ve
 
 // With QVTEST_E2E_LEDGER naming a file (tools/dev.sh sets it for the
 // per-process run), every run of a program appends a line to it: the test,
-// the program, its frame count (QV_FRAMES, "-" when the run ends by itself)
-// and its time in seconds. The test command sums them up against the budget.
-void e2eNoteRun(const std::string &program, const std::string &frames, double seconds);
+// the program, its frame count (QV_FRAMES, "-" when the run ends by itself),
+// its time in seconds and the processor time its process took ("-" when not
+// measured). The test command sums them up against the budget.
+void e2eNoteRun(const std::string &program, const std::string &frames, double seconds, double cpuSeconds = -1.0);
 
 std::string e2eReadFile(const std::string &path);
 // The lines of a run's output that hold the text.

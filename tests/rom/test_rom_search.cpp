@@ -33,33 +33,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Cartridge variants written once per test run by the builder.
-static std::string sCartDir;
-static std::map<std::string, std::string> sCarts;
-
-static std::string cart(const std::string &variant) {
-    auto it = sCarts.find(variant);
-    if (it != sCarts.end()) return it->second;
-    if (sCartDir.empty()) {
-        char tmpl[] = "/tmp/qvmp-carts-XXXXXX";
-        if (!mkdtemp(tmpl)) return "";
-        sCartDir = tmpl;
-    }
-    std::string path = sCartDir + "/" + variant + ".img";
-    if (!e2eWriteCartVariant(variant, path)) return "";
-    sCarts[variant] = path;
-    return path;
-}
-
 class RomSearch : public ::testing::Test {
 protected:
     std::string base, game;
-
-    static void TearDownTestSuite() {
-        e2eRemoveDir(sCartDir);
-        sCartDir.clear();
-        sCarts.clear();
-    }
 
     void SetUp() override {
         char tmpl[] = "/tmp/qvmp-rom-XXXXXX";
@@ -75,7 +51,7 @@ protected:
 
     // Copies a variant (the stock image for "z64") to a path under the base.
     std::string put(const std::string &variant, const std::string &rel) {
-        std::string from = variant == "z64" ? std::string(QV_TESTCART_PATH) : cart(variant);
+        std::string from = variant == "z64" ? std::string(QV_TESTCART_PATH) : e2eCartVariant(variant);
         EXPECT_FALSE(from.empty()) << "builder failed for " << variant;
         std::string to = base + "/" + rel;
         fs::create_directories(fs::path(to).parent_path());
