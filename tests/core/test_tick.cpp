@@ -207,6 +207,48 @@ TEST_F(FrameTiming, SixtyHertzSpinsUntilTheTickIsDue) {
     EXPECT_FLOAT_EQ(portTickDelta, 1.0f);
 }
 
+// A clock that only moves when the spin relaxes (the warped test clock): the
+// 60 Hz wait relaxes on every turn until the tick is due, with and without
+// the carry. A wait that spun without relaxing would read this clock forever;
+// past 10,000 readings the clock jumps a whole tick, so such a wait ends, and
+// fails the counts.
+u32 s_Relaxes;
+u32 stuckCount(void) {
+    if (++s_Reads > 10000) s_Now += 781250;
+    return s_Now;
+}
+void relaxByTenThousand(void) {
+    s_Relaxes++;
+    s_Now += 10000;
+}
+
+TEST_F(FrameTiming, TheSixtyHertzSpinRelaxesUntilTheTickIsDue) {
+    struct Case {
+        const char *what;
+        bool noCarry;
+        u32 counts, relaxes;
+    } cases[] = {
+        // 400,000 + 39 x 10,000 = 790,000 >= 781,250.
+        {"carried", false, 400000, 39},
+        // Rounded to whole fields of 775,875: due at 387,938.
+        {"without carry", true, 300000, 9},
+    };
+    portTickSetClock(stuckCount);
+    portTickSetSpinRelax(relaxByTenThousand);
+    for (const Case &c : cases) {
+        if (c.noCarry) setenv("QV_NOTICKCARRY", "1", 1);
+        portTickResetForTest();
+        portTickSetHz(60);
+        quietHz();
+        store_osgetcount();
+        s_Reads = s_Relaxes = 0;
+        EXPECT_EQ(waitAfter(c.counts), 1) << c.what;
+        EXPECT_EQ(s_Relaxes, c.relaxes) << c.what;
+        EXPECT_LE(s_Reads, 10000u) << c.what;
+    }
+    portTickSetSpinRelax(nullptr);
+}
+
 TEST_F(FrameTiming, FrameDelayMakesTheWaitCoverSeveralTicks) {
     portTickSetHz(60);
     quietHz();

@@ -180,6 +180,9 @@ static const PortPaceClock sWarpClock = {paceWarpNow, paceWarpSleepUntil, paceWa
 void portPaceWarpInit(void) {
     if (!portEnvOn("QV_WARPCLOCK")) return;
     portPaceSetClock(&sWarpClock);
+    // The 60 Hz tick wait spins on the game's count until the tick is due;
+    // on this clock the spin moves the count too, as any other wait does.
+    portTickSetSpinRelax(paceWarpRelax);
     portConLogf("qv: pacing: warped clock (QV_WARPCLOCK) - waits move the clock instead of sleeping\n");
 }
 

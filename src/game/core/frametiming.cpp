@@ -140,6 +140,12 @@ void portTickSetClock(u32 (*countNow)(void)) {
     sCountNow = countNow;
 }
 
+static void (*sSpinRelax)(void);
+
+void portTickSetSpinRelax(void (*relax)(void)) {
+    sSpinRelax = relax;
+}
+
 void portTickResetForTest(void) {
     sSw = {};
     portTickCfgHz = -1;
@@ -318,10 +324,12 @@ void waitForNextFrame(void) {
 
     if (hz == TICK_HZ_DEFAULT && sw->noTickCarry) {
         u64 fields;
-        do {
+        for (;;) {
             now = portTickNow();
             fields = ((u64)(u32)(now - last) + TICK_HALF_FIELD_COUNTS) / TICK_FIELD_COUNTS;
-        } while (fields < (u64)delay);
+            if (fields >= (u64)delay) break;
+            if (sSpinRelax) sSpinRelax();
+        }
         frameDelay = 1;
         s32 limit = portTickMaxStep();
         if (limit > 0 && fields > (u64)limit) fields = (u64)limit;
@@ -331,10 +339,12 @@ void waitForNextFrame(void) {
 
     u64 elapsed;
     if (hz == TICK_HZ_DEFAULT) {
-        do {
+        for (;;) {
             now = portTickNow();
             elapsed = (u32)(now - last);
-        } while (portTickFieldAccum + elapsed < (u64)delay * TICK_UNIT_COUNTS);
+            if (portTickFieldAccum + elapsed >= (u64)delay * TICK_UNIT_COUNTS) break;
+            if (sSpinRelax) sSpinRelax();
+        }
     } else {
         now = portTickNow();
         elapsed = (u32)(now - last);

@@ -91,6 +91,11 @@ u32 portTickNow(void);
 // source is one reading of the clock, so a fake must move forward by itself
 // for the 60 Hz wait, which spins until the tick is due.
 void portTickSetClock(u32 (*countNow)(void));
+// Called on every turn of the 60 Hz wait's spin while the tick is not yet
+// due (null = none, a plain spin). A clock that moves by other means than
+// real time (the port's warped test clock) moves itself forward here, so
+// the wait does not spin in real time.
+void portTickSetSpinRelax(void (*relax)(void));
 // Forgets every cached switch, the resolved rate, the counters, the smoothing
 // state and the debug statistics (tests).
 void portTickResetForTest(void);
