@@ -44,7 +44,7 @@ phase() {
 }
 
 # The end-to-end runs' X servers, shared by the test processes in turn (one
-# per slot, see tests/e2e/e2e_util.cpp). Each stops itself a few seconds
+# per slot, see tests/e2e/e2e_util.cpp). Each stops itself half a minute
 # after its last test; at the end of the command the free ones stop at once.
 xpool="$build/xpool"
 stop_xpool() {

@@ -126,8 +126,11 @@ static E2ePrivateX e2eStartPrivateX(void) {
     const int kNumberFd = fds[1] == 9 ? 10 : 9;
     const std::string numberFd = std::to_string(kNumberFd);
     // -noreset: a server resets when its last client leaves, which here is
-    // the end of every run, and a reset compiles the keymap again.
-    const char *argv[] = {"Xvfb", "-displayfd", numberFd.c_str(), "-screen", "0", "1280x1024x24",
+    // the end of every run, and a reset compiles the keymap again. A small
+    // screen holds every run's window, and the runs that fit an oversized
+    // window to the display draw a quarter of the pixels a larger one
+    // would take.
+    const char *argv[] = {"Xvfb", "-displayfd", numberFd.c_str(), "-screen", "0", "640x480x24",
                           "-nolisten", "tcp", "-noreset", nullptr};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -179,14 +182,15 @@ static void e2eStopPrivateX(E2ePrivateX &x) {
 //     server that is gone, or a pid now taken by another process, is
 //     replaced;
 //   - a keeper started beside each server stops it once the slot has been
-//     free for a few seconds, so nothing outlives the run for long.
+//     free for half a minute (tests that open no window come between), so
+//     nothing outlives the run for long.
 // A test that finds a server used before resets its pointer to the middle of
 // the screen, where a fresh server has it. The pool lies in $QVTEST_XPOOL,
 // else in a folder of this user's under /tmp; without a usable pool a test
 // process starts a server of its own and stops it at exit.
 
 static const int kXPoolSlots = 64;
-static const int kXPoolIdleSeconds = 5;
+static const int kXPoolIdleSeconds = 30;
 
 // The start time of a process (clock ticks since boot), 0 when unknown:
 // with the pid it names one process, even after the pid is reused.
