@@ -256,17 +256,24 @@ static bool e2eSpawnXKeeper(pid_t server, const std::string &lock, const std::st
     return spawned == 0;
 }
 
-// The server a record names, when it still runs and is an X server.
+// The server a record names, when it still runs and takes connections. A
+// server of the record's that runs but cannot be reached is stopped: the
+// slot's holder starts another, and the old one's keeper would never see the
+// slot free.
 static E2ePrivateX e2eXFromRecord(const std::string &record) {
     E2ePrivateX x;
     std::ifstream f(record);
     long pid = 0;
     unsigned long long start = 0;
     std::string display;
-    if (!(f >> pid >> start >> display) || pid <= 0 || display.size() < 2 || display[0] != ':') return x;
-    if (display.find_first_not_of("0123456789", 1) != std::string::npos) return x;
+    if (!(f >> pid >> start >> display) || pid <= 0) return x;
     if (kill((pid_t)pid, 0) != 0 || e2eProcessStart((pid_t)pid) != start) return x;
-    if (!fs::exists("/tmp/.X11-unix/X" + display.substr(1))) return x;
+    const bool named = display.size() >= 2 && display[0] == ':' &&
+                       display.find_first_not_of("0123456789", 1) == std::string::npos;
+    if (!named || !fs::exists("/tmp/.X11-unix/X" + display.substr(1))) {
+        kill((pid_t)pid, SIGTERM);
+        return x;
+    }
     x.pid = (pid_t)pid;
     x.display = display;
     return x;
