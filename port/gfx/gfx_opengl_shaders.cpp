@@ -378,8 +378,9 @@ static std::string glFragmentText(const CCFeatures &cc) {
         line(s, "        vec2 xy = vec2(float(i & 3), float(i >> 2));");
         line(s, "        lowp float w = 0.009947 - length(xy) * 0.001;");
         line(s, "        vec2 scaled_uv = uv + (vec2(-1.5) + xy) / texSize;");
-        line(s, three ? "        lowp vec4 tex = filter3point(t, scaled_uv, texSize, float(three_point_filter));"
-                      : "        lowp vec4 tex = SAMPLE_TEX(t, scaled_uv);");
+        line(s,
+             three ? "        lowp vec4 tex = filter3point(t, scaled_uv, texSize, float(three_point_filter));"
+                   : "        lowp vec4 tex = SAMPLE_TEX(t, scaled_uv);");
         line(s, "        cw += vec4(tex.rgb * w, w);");
         line(s, "    }");
         line(s, "    return vec4(cw.rgb / cw.a, 1.0);");

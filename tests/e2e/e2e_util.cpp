@@ -87,8 +87,8 @@ void e2eNoteRun(const std::string &program, const std::string &frames, double se
     char line[512];
     char cpu[32] = "-";
     if (cpuSeconds >= 0.0) snprintf(cpu, sizeof cpu, "%.2f", cpuSeconds);
-    int n = snprintf(line, sizeof line, "%s\t%s\t%s\t%.1f\t%s\n", test.c_str(), program.c_str(), frames.c_str(),
-                     seconds, cpu);
+    int n = snprintf(line, sizeof line, "%s\t%s\t%s\t%.1f\t%s\n", test.c_str(), program.c_str(),
+                     frames.c_str(), seconds, cpu);
     if (n <= 0) return;
     // One write on an appending descriptor: parallel tests never mix lines.
     int fd = open(ledger, O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -130,8 +130,8 @@ static E2ePrivateX e2eStartPrivateX(void) {
     // screen holds every run's window, and the runs that fit an oversized
     // window to the display draw a quarter of the pixels a larger one
     // would take.
-    const char *argv[] = {"Xvfb", "-displayfd", numberFd.c_str(), "-screen", "0", "640x480x24",
-                          "-nolisten", "tcp", "-noreset", nullptr};
+    const char *argv[] = {"Xvfb",      "-displayfd", numberFd.c_str(), "-screen", "0", "640x480x24",
+                          "-nolisten", "tcp",        "-noreset",       nullptr};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], kNumberFd);
@@ -223,24 +223,26 @@ static std::string e2eXPoolDir(void) {
 
 // The keeper: stops the server once the slot has been free for a while. It
 // takes the slot's lock while it stops the server, so no test takes the
-// slot meanwhile. Arguments: server pid, lock file, record file.
-static const char kXKeeper[] = "x=$1 lock=$2 rec=$3 idle=0\n"
-                               "exec 9>>\"$lock\"\n"
-                               "while kill -0 \"$x\" 2>/dev/null; do\n"
-                               "  sleep 1\n"
-                               "  if flock -n 9; then\n"
-                               "    idle=$((idle + 1))\n"
-                               "    if [ \"$idle\" -ge \"$4\" ]; then rm -f \"$rec\"; kill \"$x\"; exit 0; fi\n"
-                               "    flock -u 9\n"
-                               "  else\n"
-                               "    idle=0\n"
-                               "  fi\n"
-                               "done\n";
+// slot meanwhile. Arguments: server pid, lock file, record file, idle
+// seconds.
+static const char kXKeeper[] =
+    "x=$1 lock=$2 rec=$3 idle=0\n"
+    "exec 9>>\"$lock\"\n"
+    "while kill -0 \"$x\" 2>/dev/null; do\n"
+    "  sleep 1\n"
+    "  if flock -n 9; then\n"
+    "    idle=$((idle + 1))\n"
+    "    if [ \"$idle\" -ge \"$4\" ]; then rm -f \"$rec\"; kill \"$x\"; exit 0; fi\n"
+    "    flock -u 9\n"
+    "  else\n"
+    "    idle=0\n"
+    "  fi\n"
+    "done\n";
 
 static bool e2eSpawnXKeeper(pid_t server, const std::string &lock, const std::string &record) {
     const std::string pid = std::to_string(server), idle = std::to_string(kXPoolIdleSeconds);
-    const char *argv[] = {"sh", "-c", kXKeeper, "sh", pid.c_str(), lock.c_str(), record.c_str(), idle.c_str(),
-                          nullptr};
+    const char *argv[] = {"sh",         "-c",           kXKeeper,     "sh",   pid.c_str(),
+                          lock.c_str(), record.c_str(), idle.c_str(), nullptr};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
@@ -358,7 +360,8 @@ static const E2ePrivateX &e2eTestX(void) {
     if (sXSlot.x.pid <= 0) return sXSlot.x;
     const unsigned long long start = e2eProcessStart(sXSlot.x.pid);
     const std::string tmp = sXSlot.record + ".new";
-    e2eWriteFile(tmp, std::to_string(sXSlot.x.pid) + " " + std::to_string(start) + " " + sXSlot.x.display + "\n");
+    e2eWriteFile(tmp,
+                 std::to_string(sXSlot.x.pid) + " " + std::to_string(start) + " " + sXSlot.x.display + "\n");
     const bool kept = start != 0 && rename(tmp.c_str(), sXSlot.record.c_str()) == 0 &&
                       e2eSpawnXKeeper(sXSlot.x.pid, sXSlot.lock, sXSlot.record);
     // Without a keeper the server is this process's to stop.
@@ -651,7 +654,8 @@ std::string e2eCartVariant(const std::string &variant) {
 #if defined(QV_TESTCART_TOOL) && defined(QV_TESTCART_PATH)
     // A name the builder would take for an option or a path is none of its
     // variants.
-    if (variant.empty() || variant.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos ||
+    if (variant.empty() ||
+        variant.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos ||
         variant[0] == '-')
         return "";
     const std::string keptDir = fs::path(QV_TESTCART_PATH).parent_path().string() + "/testcart-variants";

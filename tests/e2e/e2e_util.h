@@ -74,7 +74,8 @@ E2eRun e2eRunTool(const std::string &dir, const std::string &name, const std::ve
 // the program, its frame count (QV_FRAMES, "-" when the run ends by itself),
 // its time in seconds and the processor time its process took ("-" when not
 // measured). The test command sums them up against the budget.
-void e2eNoteRun(const std::string &program, const std::string &frames, double seconds, double cpuSeconds = -1.0);
+void e2eNoteRun(const std::string &program, const std::string &frames, double seconds,
+                double cpuSeconds = -1.0);
 
 std::string e2eReadFile(const std::string &path);
 // The lines of a run's output that hold the text.
