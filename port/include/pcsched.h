@@ -26,11 +26,14 @@ void paceSleepMs(int ms);
 // Returns the nanoseconds really slept.
 uint64_t portPaceNowNs(void);
 uint64_t portPaceUntilNs(uint64_t deadlineNs, uint64_t periodNs);
-// QV_WARPCLOCK (test runs): installs the warped pacing clock, whose waits
-// move it forward instead of sleeping. portPaceWarpNs is the time it has
-// moved so far, which the game's count adds as well (0 without the switch).
+// QV_WARPCLOCK (test runs): installs the warped pacing clock, a virtual
+// clock whose waits move it forward instead of sleeping. portPaceWarpNs is
+// the time it has moved so far (0 without the switch).
 void portPaceWarpInit(void);
 uint64_t portPaceWarpNs(void);
+// The game's clock in microseconds: the monotonic clock, or under the warped
+// clock that clock's virtual time (each reading nudges it a microsecond).
+uint64_t portPaceGameUs(void);
 // What the last pump decided, published for other threads: the tick rate,
 // and the rate it paced at (0 when it did not pace).
 int portPumpTickHz(void);

@@ -564,6 +564,20 @@ TEST_F(PcSchedPump, TheWarpedClockMovesThePacingAndTheGameCountInsteadOfSleeping
     // the rounding of two clock readings to whole counts.
     EXPECT_GE(osGetCount() - count0, (u32)pumps * 781250u - 100u);
     EXPECT_EQ(s_Sleeps.size(), 2u) << "nothing more slept on the fake clock";
+    // The clock is virtual: real time passing moves neither it nor the
+    // game's count, and a reading of the count nudges both by a microsecond
+    // (46.875 counts), so a loop waiting on the count still gets there.
+    pace0 = portPaceNowNs();
+    count0 = osGetCount();
+    usleep(30 * 1000);
+    const u32 moved = osGetCount() - count0;
+    EXPECT_GE(moved, 46u);
+    EXPECT_LE(moved, 47u) << "30 ms of real time are not in the game's count";
+    EXPECT_EQ(portPaceNowNs() - pace0, 2000u) << "the two readings' nudges";
+    u32 reads = 0;
+    for (count0 = osGetCount(); osGetCount() - count0 < 781250u && reads < 100000u;)
+        reads++;
+    EXPECT_LT(reads, 100000u) << "a wait on the count alone ends";
 }
 
 TEST_F(PcSchedPump, UnderTheWarpedClockThePumpFirstLetsTheRenderThreadFinish) {

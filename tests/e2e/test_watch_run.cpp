@@ -1,13 +1,16 @@
 // Stage 44 (the armed start) in the real program: Z fires at tick 60, START
 // at tick 110 opens the watch, which runs its states to fully open; the
 // kill at step 330 closes the open watch, which runs back through the zoom
-// out and the lowering to the weapons' return (state 8), and the dead
-// player's view turns blood red. One tick a frame; the run ends once the
-// pause box reports the weapons' return (the level's frame 423, after the
-// last shot at 400); 480 frames only bound a run that never gets there. The
-// return to rest (state 0) some 20 ticks later is left out: it waits for the
-// pause box's tilt back, and on a heavily loaded machine the watch was seen
-// to stay in state 8.
+// out and the lowering to the weapons' return (state 8) and back to rest
+// (state 0) some 20 ticks later, and the dead player's view turns blood red.
+// One tick a frame; the run ends once the pause box reports the return to
+// rest (near the level's frame 443, after the last shot at 400). 600 frames
+// only bound a run that never gets there: the level's first tick comes some
+// pumps after the start. The return to rest waits for the pause box's tilt
+// back, which the dead player's steps finish only while the death sequence
+// (its blood paced on the game's count) has not yet handed over to the death
+// camera: the warped clock keeps that count to the frames, whatever the
+// machine's load.
 //
 // The screenshots every 50 frames show the HUD and the watch: the shot at
 // tick 60 takes a round from the magazine between shots 50 and 100; both
@@ -99,12 +102,12 @@ TEST_F(WatchRun, TheWatchOpensAndTheKillClosesIt) {
                   {"QV_AUTOBTN", "0x2000,60,61"},
                   {"QV_AUTOBTN2", "0x1000,110,111"},
                   {"QV_KILLJARN", "330"},
-                  {"QV_FRAMES", "480"}};
-    E2eRun r = runCartUntilText(env, "pausebox: STATE 7 -> 8");
+                  {"QV_FRAMES", "600"}};
+    E2eRun r = runCartUntilText(env, "pausebox: STATE 8 -> 0");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string &o = r.output;
-    EXPECT_EQ(pauseStates(o), (std::vector<int>{0, 1, 2, 3, 4, 5, 12, 6, 7, 8})) << o;
+    EXPECT_EQ(pauseStates(o), (std::vector<int>{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 0})) << o;
     const std::string log = e2eReadFile(dir + "/watchdbg.log");
     EXPECT_NE(log.find(" pausing 1"), std::string::npos) << log.substr(0, 400);
 

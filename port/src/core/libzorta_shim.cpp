@@ -47,8 +47,8 @@ u64 portOsCountsFromUs(u64 us) {
     return (us / 1000u) * OS_COUNTS_PER_MS + (us % 1000u) * OS_COUNTS_PER_MS / 1000u;
 }
 
-// A warped pacing clock (test runs) moves the game's count with it.
-static u64 shimCountsNow(void) { return portOsCountsFromUs(portProfNow() + portPaceWarpNs() / 1000u); }
+// A warped pacing clock (test runs) stands in for real time.
+static u64 shimCountsNow(void) { return portOsCountsFromUs(portPaceGameUs()); }
 
 u32 osGetCount(void) { return (u32)shimCountsNow(); }
 OSTime osGetTime(void) { return shimCountsNow(); }

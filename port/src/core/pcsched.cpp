@@ -151,19 +151,24 @@ static PortPaceClock sClock = sSystemClock;
 
 // A test run that checks what happens, not how fast, need not wait for real
 // time: with the warped clock every pacing wait moves the clock forward
-// instead of sleeping. The game's count (osGetCount) carries the same
-// offset, so ticks still come a period apart in the time the game sees,
-// while the run goes as fast as the machine draws. The offset only grows.
+// instead of sleeping. The clock is virtual: it starts at the real time of
+// the switch and moves only by those waits, so the game's count (osGetCount
+// reads it too) sees the same time pass per frame however long the machine
+// takes to draw it, and timers paced on the count (the blood's frames, the
+// tick gate) run the same ticks on a loaded machine as on an idle one. Each
+// reading of the game's count nudges the clock, so a loop that waits on the
+// count without pacing still gets there. The offset only grows.
 #define PACE_WARP_RELAX_NS 20000
+#define PACE_WARP_READ_NS 1000
 
-static uint64_t sWarpNs;
+static uint64_t sWarpNs, sWarpBaseNs;
 
 uint64_t portPaceWarpNs(void) {
     return __atomic_load_n(&sWarpNs, __ATOMIC_RELAXED);
 }
 
 static uint64_t paceWarpNow(void) {
-    return paceSystemNow() + portPaceWarpNs();
+    return sWarpBaseNs + portPaceWarpNs();
 }
 
 static void paceWarpSleepUntil(uint64_t deadlineNs) {
@@ -175,10 +180,21 @@ static void paceWarpRelax(void) {
     __atomic_add_fetch(&sWarpNs, (uint64_t)PACE_WARP_RELAX_NS, __ATOMIC_RELAXED);
 }
 
+// Whether the warped clock is the one installed.
+static bool paceWarped(void) {
+    return sClock.sleepUntil == paceWarpSleepUntil;
+}
+
+uint64_t portPaceGameUs(void) {
+    if (!paceWarped()) return portProfNow();
+    return (sWarpBaseNs + __atomic_add_fetch(&sWarpNs, (uint64_t)PACE_WARP_READ_NS, __ATOMIC_RELAXED)) / 1000u;
+}
+
 static const PortPaceClock sWarpClock = {paceWarpNow, paceWarpSleepUntil, paceWarpRelax};
 
 void portPaceWarpInit(void) {
     if (!portEnvOn("QV_WARPCLOCK")) return;
+    sWarpBaseNs = paceSystemNow();
     portPaceSetClock(&sWarpClock);
     // The 60 Hz tick wait spins on the game's count until the tick is due;
     // on this clock the spin moves the count too, as any other wait does.
@@ -320,10 +336,6 @@ void portPumpQuit(int code) {
 #define PUMP_WARP_RENDER_WAIT_MS 100
 #define PUMP_WARP_RENDER_WAITS 100
 
-static bool pumpWarped(void) {
-    return sClock.sleepUntil == paceWarpSleepUntil;
-}
-
 // Under the warped clock a pump takes no real time, so a frame handed to the
 // render thread would still be drawing when the game asks for its reply, and
 // the game would spend pumps and warped ticks waiting for it. The warped wait
@@ -331,7 +343,7 @@ static bool pumpWarped(void) {
 // period would on a machine that keeps up; ten seconds at most, so a wedged
 // driver is still the watchdog's to report.
 static void pumpWarpAwaitRender(void) {
-    if (!pumpWarped() || schedDonePending() == 0 || !sSvc->renderAsyncActive() ||
+    if (!paceWarped() || schedDonePending() == 0 || !sSvc->renderAsyncActive() ||
         !sSvc->renderCanWaitCompletion())
         return;
     for (int i = 0; i < PUMP_WARP_RENDER_WAITS && !sSvc->renderWaitCompletion(PUMP_WARP_RENDER_WAIT_MS); i++) {
