@@ -8,6 +8,8 @@ PKGS=(
   libsdl2-dev:i386 libgl-dev:i386 libgl1-mesa-dri:i386 zlib1g-dev:i386
   libimgui-dev:i386 libgtest-dev:i386 libbenchmark-dev:i386
   libcurl4-openssl-dev:i386 libssl-dev:i386 libhidapi-dev:i386
+  # The end-to-end harness puts a shared X server's pointer back (tests).
+  libx11-dev:i386
   # The native ThreadSanitizer build of the render-thread hand-over.
   "libgtest-dev:$(dpkg --print-architecture)"
 )
