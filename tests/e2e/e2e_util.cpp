@@ -438,13 +438,15 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     // compose table a character at a time: about a sixth of a short run's
     // processor time, for keys no run types.
     envText.push_back("XCOMPOSEFILE=/dev/null");
-    bool msgBoxChosen = false, stallChosen = false, warpChosen = false, skyMipChosen = false;
+    bool msgBoxChosen = false, stallChosen = false, warpChosen = false, skyMipChosen = false,
+         threadsChosen = getenv("LP_NUM_THREADS") != nullptr;
     for (const auto &kv : env) {
         envText.push_back(kv.first + "=" + kv.second);
         msgBoxChosen |= kv.first == "QV_NOMSGBOX";
         stallChosen |= kv.first == "QV_STALL_PERIOD_MS";
         warpChosen |= kv.first == "QV_WARPCLOCK";
         skyMipChosen |= kv.first == "QV_SKY_NOMIP";
+        threadsChosen |= kv.first == "LP_NUM_THREADS";
     }
     if (!msgBoxChosen) envText.push_back("QV_NOMSGBOX=1");
     // A run checks what happens, not how fast: its pacing waits move the
@@ -462,7 +464,7 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     // wakes them for every draw; in the small windows of these runs the
     // wake-ups cost more than the drawing they share: draw on the calling
     // thread, unless the caller chose.
-    if (!getenv("LP_NUM_THREADS")) envText.push_back("LP_NUM_THREADS=0");
+    if (!threadsChosen) envText.push_back("LP_NUM_THREADS=0");
     // Under the emulator the software GL driver's SSE4 code crashes and its
     // scalar code is several times slower than SSE2: cap it at SSE2 unless the
     // caller chose the driver's instruction set itself.
