@@ -439,7 +439,8 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     // processor time, for keys no run types.
     envText.push_back("XCOMPOSEFILE=/dev/null");
     bool msgBoxChosen = false, stallChosen = false, warpChosen = false, skyMipChosen = false,
-         threadsChosen = getenv("LP_NUM_THREADS") != nullptr;
+         threadsChosen = getenv("LP_NUM_THREADS") != nullptr,
+         trimChosen = getenv("MALLOC_TRIM_THRESHOLD_") != nullptr;
     for (const auto &kv : env) {
         envText.push_back(kv.first + "=" + kv.second);
         msgBoxChosen |= kv.first == "QV_NOMSGBOX";
@@ -447,6 +448,7 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
         warpChosen |= kv.first == "QV_WARPCLOCK";
         skyMipChosen |= kv.first == "QV_SKY_NOMIP";
         threadsChosen |= kv.first == "LP_NUM_THREADS";
+        trimChosen |= kv.first == "MALLOC_TRIM_THRESHOLD_";
     }
     if (!msgBoxChosen) envText.push_back("QV_NOMSGBOX=1");
     // A run checks what happens, not how fast: its pacing waits move the
@@ -465,6 +467,12 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     // wake-ups cost more than the drawing they share: draw on the calling
     // thread, unless the caller chose.
     if (!threadsChosen) envText.push_back("LP_NUM_THREADS=0");
+    // The software GL driver takes its binning memory in 64 KiB blocks for
+    // each batch of draws and frees them at the flush; the C library then
+    // hands the top of the heap back to the kernel, and the next batch
+    // faults in and zeroes it again, several times a frame: about a tenth
+    // of a long run's processor time. Keep freed heap up to 64 MiB.
+    if (!trimChosen) envText.push_back("MALLOC_TRIM_THRESHOLD_=67108864");
     // Under the emulator the software GL driver's SSE4 code crashes and its
     // scalar code is several times slower than SSE2: cap it at SSE2 unless the
     // caller chose the driver's instruction set itself.
