@@ -723,11 +723,13 @@ TEST(StallWatchdog, ParkedInASystemCallShowsItsCaller) {
                                 << log;
 }
 
-// The real program with QV_STALLTEST parks its main thread before the first
-// frame; the watchdog (period shortened) dumps and ends it with code 3.
+// The real program with QV_STALLTEST parks its main thread right after the
+// watchdog starts, before the first frame; the watchdog (period shortened:
+// start-up's 30 periods still leave it 0.3 s to print the parking line)
+// dumps and ends it with code 3.
 TEST(StallWatchdog, ProgramParkedByStallTestIsDumped) {
     TempDir dir;
-    ChildResult r = runProgram(dir.path(), {"QV_STALLTEST=1", "QV_STALL_PERIOD_MS=40"}, 120000);
+    ChildResult r = runProgram(dir.path(), {"QV_STALLTEST=1", "QV_STALL_PERIOD_MS=10"}, 120000);
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.code, 3) << r.err;
     EXPECT_NE(r.err.find("qv: QV_STALLTEST: parking the main thread\n"), std::string::npos) << r.err;

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -87,7 +88,7 @@ void e2eNoteRun(const std::string &program, const std::string &frames, double se
     char line[512];
     char cpu[32] = "-";
     if (cpuSeconds >= 0.0) snprintf(cpu, sizeof cpu, "%.2f", cpuSeconds);
-    int n = snprintf(line, sizeof line, "%s\t%s\t%s\t%.1f\t%s\n", test.c_str(), program.c_str(),
+    int n = snprintf(line, sizeof line, "%s\t%s\t%s\t%.2f\t%s\n", test.c_str(), program.c_str(),
                      frames.c_str(), seconds, cpu);
     if (n <= 0) return;
     // One write on an appending descriptor: parallel tests never mix lines.
@@ -115,7 +116,7 @@ bool e2eEmulated(void) {
 // window opens would reach this run as mouse motion.
 struct E2ePrivateX {
     pid_t pid = -1;
-    std::string display;  // ":N", empty when none could be started
+    std::string display; // ":N", empty when none could be started
 };
 
 static E2ePrivateX e2eStartPrivateX(void) {
@@ -523,6 +524,13 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
 
     struct timespec start, now;
     clock_gettime(CLOCK_MONOTONIC, &start);
+    // The checks below run every 10 ms; the run's end wakes the wait at once
+    // through a descriptor of the process, where the kernel has one.
+#ifdef SYS_pidfd_open
+    const int pidfd = (int)syscall(SYS_pidfd_open, pid, 0);
+#else
+    const int pidfd = -1;
+#endif
     int status = 0;
     struct rusage usage = {};
     bool stopAsked = false;
@@ -543,8 +551,14 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
             run.timedOut = true;
             break;
         }
-        usleep(10000);
+        if (pidfd >= 0) {
+            struct pollfd p = {pidfd, POLLIN, 0};
+            poll(&p, 1, 10);
+        } else {
+            usleep(10000);
+        }
     }
+    if (pidfd >= 0) close(pidfd);
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
@@ -572,6 +586,11 @@ E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name,
 
 E2eRun e2eRunTool(const std::string &dir, const std::string &name, const std::vector<std::string> &args) {
     return e2eRunIn(dir, name, args, {}, E2E_STREAMS_FILE, 540, E2eStop{}, E2E_DISPLAY_NONE);
+}
+
+E2eRun e2eRunProgramWithoutDisplay(const std::string &dir, const std::vector<std::string> &args,
+                                   const E2eEnv &env, int timeoutSec) {
+    return e2eRunIn(dir, "QVMP", args, env, E2E_STREAMS_FILE, timeoutSec, E2eStop{}, E2E_DISPLAY_NONE);
 }
 
 E2eRun e2eRunProgramUntil(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,

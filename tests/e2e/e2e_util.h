@@ -34,7 +34,7 @@ bool e2eWriteCartVariant(const std::string &variant, const std::string &path);
 // Runs dir/QVMP with args, in dir as the working folder, with the test's
 // environment less every QV_ variable, plus env and QV_NOMSGBOX=1 unless env
 // sets QV_NOMSGBOX itself. With $DISPLAY set the run gets an X server
-// (Xvfb, 1280x1024) of its test's own, which the test's later runs reuse and
+// (Xvfb, 640x480) of its test's own, which the test's later runs reuse and
 // no other test shares. Output
 // goes to a file (so the program sees a regular file on its streams) unless
 // stderrMode says otherwise. A run is stopped after timeoutSec: a windowed
@@ -68,6 +68,12 @@ E2eRun e2eRunProgramUntilText(const std::string &dir, const std::vector<std::str
 // A tool of the build that opens no window (dir/name, e.g. the scene writer):
 // run like the program, but with no X server and no $DISPLAY.
 E2eRun e2eRunTool(const std::string &dir, const std::string &name, const std::vector<std::string> &args);
+// The program as on a machine without a window server (no X server, no
+// $DISPLAY: the window layer draws off-screen), for runs whose checks are
+// done before the first picture, such as the cartridge search's. Opening a
+// window on an X server costs such a run about half its time.
+E2eRun e2eRunProgramWithoutDisplay(const std::string &dir, const std::vector<std::string> &args,
+                                   const E2eEnv &env = {}, int timeoutSec = 540);
 
 // With QVTEST_E2E_LEDGER naming a file (tools/dev.sh sets it for the
 // per-process run), every run of a program appends a line to it: the test,

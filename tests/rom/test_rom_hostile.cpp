@@ -655,7 +655,7 @@ TEST_F(RomHostile, HeaderBytesAreLoggedPrintable) {
     ASSERT_NE(out, nullptr);
     fwrite(img.data(), 1, img.size(), out);
     fclose(out);
-    E2eRun r = e2eRunProgram(game, {path}, {{"QV_FRAMES", "1"}});
+    E2eRun r = e2eRunProgramWithoutDisplay(game, {path}, {{"QV_FRAMES", "1"}});
     e2eRemoveDir(game);
     EXPECT_EQ(r.exitCode, 3) << r.output;
     EXPECT_TRUE(has(r.output, "header title \"EVIL?qv: romdata: RO\" id X??Z is not KELDAROTH/NQVE - named "

@@ -59,10 +59,12 @@ protected:
         return to;
     }
 
+    // The search's lines all come before the window opens: the runs take
+    // the off-screen window a machine without a window server gets.
     E2eRun run(const std::vector<std::string> &args, const E2eEnv &env = {}) {
         E2eEnv all = {{"QV_FRAMES", "1"}};
         all.insert(all.end(), env.begin(), env.end());
-        E2eRun r = e2eRunProgram(game, args, all);
+        E2eRun r = e2eRunProgramWithoutDisplay(game, args, all);
         EXPECT_FALSE(r.timedOut);
         return r;
     }
@@ -174,7 +176,7 @@ TEST_F(RomSearch, IniRomIsRelativeToTheProgramFolderNotTheCurrentOne) {
     std::string cwd = base + "/elsewhere";
     fs::create_directory(cwd);
     fs::create_symlink(game + "/QVMP", cwd + "/QVMP");
-    E2eRun r = e2eRunProgram(cwd, {}, {{"QV_FRAMES", "1"}});
+    E2eRun r = e2eRunProgramWithoutDisplay(cwd, {}, {{"QV_FRAMES", "1"}});
     expectAccepted(r, romLine(game + "/carts/stock.z64", "qvmp.ini [data] rom=", "z64 order"));
 }
 
@@ -316,8 +318,8 @@ TEST_F(RomSearch, NonRegularFilesAreRefusedAtOnce) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string good = put("z64", "game/Data/stock.z64");
     e2eWriteFile(game + "/qvmp.ini", "[data]\nrom=" + fifo + "\n");
-    E2eRun r = e2eRunProgram(game, {folder, "--rom-file", fifo}, {{"QV_FRAMES", "1"}, {"QV_ROM", fifo}},
-                             E2E_STREAMS_FILE, 60);
+    E2eRun r = e2eRunProgramWithoutDisplay(game, {folder, "--rom-file", fifo},
+                                           {{"QV_FRAMES", "1"}, {"QV_ROM", fifo}}, 60);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_LOG(r, "qv: romdata: " + folder + ": not a regular file - skipped (argv[1] (drag-and-drop))\n");
     for (const char *label : {"--rom-file", "QV_ROM", "qvmp.ini [data] rom="})
