@@ -753,7 +753,7 @@ TEST(StallWatchdog, NoStallDumpLeavesTheParkedProgramAlone) {
     TempDir dir;
     struct timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    pid_t pid = startProgram(dir.path(), {"QV_STALLTEST=1", "QV_STALL_PERIOD_MS=10", "QV_NOSTALLDUMP=1"});
+    pid_t pid = startProgram(dir.path(), {"QV_STALLTEST=1", "QV_STALL_PERIOD_MS=5", "QV_NOSTALLDUMP=1"});
     const std::string parked = "qv: QV_STALLTEST: parking the main thread\n";
     bool seen = false, ended = false;
     int status = 0;
@@ -763,7 +763,7 @@ TEST(StallWatchdog, NoStallDumpLeavesTheParkedProgramAlone) {
         if (!seen && !ended) usleep(20 * 1000);
     }
     if (seen && !ended) {
-        usleep(1000 * 1000);
+        usleep(500 * 1000);
         ended = waitpid(pid, &status, WNOHANG) == pid;
     }
     if (!ended) {
