@@ -21,17 +21,17 @@ class WindowRun : public E2eCartTest {
   protected:
     void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 
-    E2eRun run(const char *renderThread, const char *shotEvery = "50") {
-        // Real pacing: the statistics line comes after half a second of
-        // real time, which unpaced frames may not last; 60 paced ones last
-        // a second.
-        E2eEnv env = {{"QV_FRAMES", "60"}, {"QV_SHOT", shotEvery}, {"QV_WARPCLOCK", "0"}};
+    E2eRun run(const char *renderThread, const char *shotEvery = "40") {
+        // Real pacing: the statistics line comes half a second after the
+        // first frame, which unpaced frames may not last; 45 paced ones last
+        // three quarters of a second, a slower machine's longer.
+        E2eEnv env = {{"QV_FRAMES", "45"}, {"QV_SHOT", shotEvery}, {"QV_WARPCLOCK", "0"}};
         if (renderThread) env.push_back({"QV_RENDERTHREAD", renderThread});
         return runCart(env);
     }
 
     // The screenshot's header agrees with the drawable the window manager logged.
-    void expectScreenshotOfTheWindow(const std::string &out, const char *shot = "shot_00050.bmp") {
+    void expectScreenshotOfTheWindow(const std::string &out, const char *shot = "shot_00040.bmp") {
         int dw = 0, dh = 0;
         size_t at = out.find("SDL: drawable ");
         ASSERT_NE(at, std::string::npos) << out;
@@ -73,7 +73,7 @@ class WindowRun : public E2eCartTest {
         EXPECT_NE(out.find("qv: video: config: maxfps=60 vsync="), std::string::npos) << out;
         EXPECT_NE(out.find("qv: sys: build "), std::string::npos) << out;
         EXPECT_NE(out.find("qv: stats: "), std::string::npos) << out;
-        EXPECT_NE(out.find("qv: frame limit reached: frames=60 gfxtasks="), std::string::npos) << out;
+        EXPECT_NE(out.find("qv: frame limit reached: frames=45 gfxtasks="), std::string::npos) << out;
         EXPECT_EQ(out.find("qv: FATAL"), std::string::npos) << out;
     }
 
@@ -88,7 +88,7 @@ TEST_F(WindowRun, FramesOnTheMainThread) {
 
 // The render thread draws what it can and the game does not wait for it:
 // under the emulator the front end's first frame holds it for seconds while
-// the software renderer compiles its shaders, and only a handful of the 60
+// the software renderer compiles its shaders, and only a handful of the 45
 // frames are drawn. The shot is of the first drawn frame.
 TEST_F(WindowRun, FramesOnTheRenderThread) {
     E2eRun r = run("1", "1");
