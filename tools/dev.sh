@@ -289,13 +289,23 @@ summary() {
   head -n 15 "$times" | awk -F'\t' '{ printf "%8.1f  %s\n", $1, $2 }'
   if [ -s "$build/e2e-ledger.txt" ]; then
     echo
-    awk -F'\t' 'NR == FNR { e2e[$1] = 1; runs++; next }
-      { all += $1; if ($2 in e2e) { sum += $1; n++ } }
+    # Every test that starts a program counts; the scenario runs of
+    # tests/e2e (the suites defined there) are also summed on their own,
+    # without the other folders' suites that start the program (the
+    # cartridge search, the watchdog, the start-up).
+    grep -ohE '^TEST(_F|_P)?\([A-Za-z0-9_]+' "$top"/tests/e2e/*.cpp | sed 's/.*(//' | sort -u >"$build/e2e-suites.txt"
+    awk -F'\t' 'FILENAME ~ /suites/ { scenario[$1] = 1; next }
+      FILENAME ~ /ledger/ { e2e[$1] = 1; runs++; next }
+      { all += $1; if ($2 in e2e) { sum += $1; n++
+          suite = $2; sub(/^[^.\/]*\//, "", suite); sub(/\..*/, "", suite)
+          if (suite in scenario) { ssum += $1; sn++ } } }
       END {
         share = all > 0 ? 100 * sum / all : 0
+        sshare = all > 0 ? 100 * ssum / all : 0
         printf "== end-to-end: %d tests (%d program runs), %.0f s of %.0f s test time (%.0f%%; budget 33%%)\n",
           n, runs, sum, all, share
-      }' "$build/e2e-ledger.txt" "$times"
+        printf "   of them the scenario runs of tests/e2e: %d tests, %.0f s (%.0f%%)\n", sn, ssum, sshare
+      }' "$build/e2e-suites.txt" "$build/e2e-ledger.txt" "$times"
     echo "   (each run with its frame count: $build/e2e-ledger.txt)"
   fi
 }
