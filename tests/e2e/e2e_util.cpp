@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,12 +27,24 @@ extern char **environ;
 
 namespace fs = std::filesystem;
 
+const std::string &e2eTempBase(void) {
+    static const std::string base = [] {
+        const uint64_t room = 4ull << 30;
+        struct statfs f;
+        if (statfs("/dev/shm", &f) == 0 && f.f_type == 0x01021994 /* tmpfs */ &&
+            (uint64_t)f.f_bavail * (uint64_t)f.f_bsize >= room && access("/dev/shm", W_OK) == 0)
+            return std::string("/dev/shm");
+        return std::string("/tmp");
+    }();
+    return base;
+}
+
 // The program folder is nested one level below a private temporary folder,
 // so that the program's look at its parent folder sees nothing but the test's
 // own files.
 static std::string makeProgramDir(const std::string &binary, const std::string &name) {
-    char tmpl[] = "/tmp/qvmp-e2e-XXXXXX";
-    const char *top = mkdtemp(tmpl);
+    std::string tmpl = e2eTempBase() + "/qvmp-e2e-XXXXXX";
+    const char *top = mkdtemp(tmpl.data());
     if (!top) return "";
     std::string dir = std::string(top) + "/game";
     fs::create_directory(dir);
@@ -53,11 +66,11 @@ std::string e2eMakeProgramDirWith(const std::string &binary) {
 // folder. Never anything else.
 void e2eRemoveDir(const std::string &dir) {
     std::error_code ec;
-    if (dir.empty() || dir == "/" || dir == "/tmp") return;
+    if (dir.empty() || dir == "/" || dir == "/tmp" || dir == e2eTempBase()) return;
     fs::path p = fs::path(dir).lexically_normal();
     fs::path parent = p.parent_path();
     if (p.filename() == "game" && parent.filename().string().rfind("qvmp-e2e-", 0) == 0 &&
-        parent.parent_path() == "/tmp") {
+        parent.parent_path() == e2eTempBase()) {
         fs::remove_all(parent, ec);
         return;
     }

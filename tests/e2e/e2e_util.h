@@ -17,6 +17,11 @@ struct E2eRun {
 
 typedef std::vector<std::pair<std::string, std::string>> E2eEnv;
 
+// Where the tests' temporary folders go: /dev/shm when it is a RAM-backed
+// file system with room to spare (4 GiB), else /tmp. The program syncs every
+// file it saves, a few dozen at a stage's start, and on a disk each sync
+// waits for it.
+const std::string &e2eTempBase(void);
 // A new program folder ("<private temporary folder>/game") with the program
 // copied in as "QVMP"; its parent holds nothing else until a test puts files
 // beside the program folder. e2eRemoveDir removes both, and those files.

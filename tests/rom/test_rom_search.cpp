@@ -38,8 +38,8 @@ protected:
     std::string base, game;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/qvmp-rom-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = e2eTempBase() + "/qvmp-rom-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         base = tmpl;
         game = base + "/game";
         fs::create_directory(game);
