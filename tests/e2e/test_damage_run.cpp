@@ -2,7 +2,9 @@
 // from the spawn through portal 0. The setup places every object; the
 // grenade's blast damages what is near (QV_DMGDBG lines) and sets the second
 // grenade off; the far crate in room 3 is never touched. The flames show in
-// the shots (every 10th frame) only once the blast has begun. 320 frames.
+// the shots (every 10th frame) only once the blast has begun. The chain of
+// blasts ends near frame 220 (the last damage lines); 250 frames leave room
+// for the pumps a loaded machine runs without a tick before the stage.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -46,7 +48,7 @@ TEST_F(DamageRun, AGrenadeBlowsUpACrateInView) {
         e2eSpawnArg(TC_REF_SPAWN_X, TC_REF_SPAWN_Y, TC_REF_SPAWN_Z, TC_REF_SPAWN_HEADING);
     E2eEnv env = {{"QV_STAGE", "31"},    {"QV_STAGE_AFTER", "0"}, {"QV_SPAWNXYZ", spawn},
                   {"QV_PROPDUMP", "1"},  {"QV_DMGDBG", "1"},      {"QV_SMOKEDBG", "1"},
-                  {"QV_FIXEDTICK", "1"}, {"QV_FRAMES", "320"},    {"QV_SHOT", "10"}};
+                  {"QV_FIXEDTICK", "1"}, {"QV_FRAMES", "250"},    {"QV_SHOT", "10"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
