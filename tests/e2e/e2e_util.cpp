@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -31,7 +32,7 @@ const std::string &e2eTempBase(void) {
     static const std::string base = [] {
         const uint64_t room = 4ull << 30;
         struct statfs f;
-        if (statfs("/dev/shm", &f) == 0 && f.f_type == 0x01021994 /* tmpfs */ &&
+        if (statfs("/dev/shm", &f) == 0 && f.f_type == TMPFS_MAGIC &&
             (uint64_t)f.f_bavail * (uint64_t)f.f_bsize >= room && access("/dev/shm", W_OK) == 0)
             return std::string("/dev/shm");
         return std::string("/tmp");
@@ -66,7 +67,7 @@ std::string e2eMakeProgramDirWith(const std::string &binary) {
 // folder. Never anything else.
 void e2eRemoveDir(const std::string &dir) {
     std::error_code ec;
-    if (dir.empty() || dir == "/" || dir == "/tmp" || dir == e2eTempBase()) return;
+    if (dir.empty() || dir == "/" || dir == "/tmp" || dir == "/dev/shm" || dir == e2eTempBase()) return;
     fs::path p = fs::path(dir).lexically_normal();
     fs::path parent = p.parent_path();
     if (p.filename() == "game" && parent.filename().string().rfind("qvmp-e2e-", 0) == 0 &&
