@@ -294,8 +294,9 @@ summary() {
     # without the other folders' suites that start the program (the
     # cartridge search, the watchdog, the start-up).
     grep -ohE '^TEST(_F|_P)?\([A-Za-z0-9_]+' "$top"/tests/e2e/*.cpp | sed 's/.*(//' | sort -u >"$build/e2e-suites.txt"
-    awk -F'\t' 'FILENAME ~ /suites/ { scenario[$1] = 1; next }
-      FILENAME ~ /ledger/ { e2e[$1] = 1; runs++; next }
+    awk -F'\t' 'FNR == 1 { file++ }
+      file == 1 { scenario[$1] = 1; next }
+      file == 2 { e2e[$1] = 1; runs++; next }
       { all += $1; if ($2 in e2e) { sum += $1; n++
           suite = $2; sub(/^[^.\/]*\//, "", suite); sub(/\..*/, "", suite)
           if (suite in scenario) { ssum += $1; sn++ } } }

@@ -38,16 +38,12 @@ protected:
     std::string base, game;
 
     void SetUp() override {
-        std::string tmpl = e2eTempBase() + "/qvmp-rom-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        base = tmpl;
-        game = base + "/game";
-        fs::create_directory(game);
-        fs::copy_file(QV_PROGRAM_PATH, game + "/QVMP");
-        chmod((game + "/QVMP").c_str(), 0755);
+        game = e2eMakeProgramDir();
+        ASSERT_FALSE(game.empty());
+        base = fs::path(game).parent_path().string();
     }
 
-    void TearDown() override { e2eRemoveDir(base); }
+    void TearDown() override { e2eRemoveDir(game); }
 
     // Copies a variant (the stock image for "z64") to a path under the base.
     std::string put(const std::string &variant, const std::string &rel) {
