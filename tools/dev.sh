@@ -289,23 +289,22 @@ summary() {
   head -n 15 "$times" | awk -F'\t' '{ printf "%8.1f  %s\n", $1, $2 }'
   if [ -s "$build/e2e-ledger.txt" ]; then
     echo
-    # Every test that starts a program counts; the scenario runs of
-    # tests/e2e (the suites defined there) are also summed on their own,
-    # without the other folders' suites that start the program (the
-    # cartridge search, the watchdog, the start-up).
+    # The budget is the end-to-end set's: the scenario runs of tests/e2e
+    # (the suites defined there), each of which states its frame count. The
+    # other folders' tests that start the program for a moment (the
+    # cartridge search, the watchdog, the start-up) are shown beside it.
     grep -ohE '^TEST(_F|_P)?\([A-Za-z0-9_]+' "$top"/tests/e2e/*.cpp | sed 's/.*(//' | sort -u >"$build/e2e-suites.txt"
-    awk -F'\t' 'FNR == 1 { file++ }
+    awk -F'\t' 'function suite(name) { sub(/^[^.\/]*\//, "", name); sub(/\..*/, "", name); return name }
+      FNR == 1 { file++ }
       file == 1 { scenario[$1] = 1; next }
-      file == 2 { e2e[$1] = 1; runs++; next }
-      { all += $1; if ($2 in e2e) { sum += $1; n++
-          suite = $2; sub(/^[^.\/]*\//, "", suite); sub(/\..*/, "", suite)
-          if (suite in scenario) { ssum += $1; sn++ } } }
+      file == 2 { e2e[$1] = 1; if (suite($1) in scenario) sruns++; else oruns++; next }
+      { all += $1; if ($2 in e2e) { if (suite($2) in scenario) { ssum += $1; sn++ } else { osum += $1; on++ } } }
       END {
-        share = all > 0 ? 100 * sum / all : 0
         sshare = all > 0 ? 100 * ssum / all : 0
-        printf "== end-to-end: %d tests (%d program runs), %.0f s of %.0f s test time (%.0f%%; budget 33%%)\n",
-          n, runs, sum, all, share
-        printf "   of them the scenario runs of tests/e2e: %d tests, %.0f s (%.0f%%)\n", sn, ssum, sshare
+        share = all > 0 ? 100 * (ssum + osum) / all : 0
+        printf "== end-to-end: the scenario runs of tests/e2e: %d tests (%d program runs), %.0f s of %.0f s test time (%.0f%%; budget 33%%)\n",
+          sn, sruns, ssum, all, sshare
+        printf "   with the other tests that start a program: %d tests (%d runs), %.0f s; together %.0f%%\n", on, oruns, osum, share
       }' "$build/e2e-suites.txt" "$build/e2e-ledger.txt" "$times"
     echo "   (each run with its frame count: $build/e2e-ledger.txt)"
   fi
