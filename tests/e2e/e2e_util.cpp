@@ -67,7 +67,7 @@ std::string e2eMakeProgramDirWith(const std::string &binary) {
 // folder. Never anything else.
 void e2eRemoveDir(const std::string &dir) {
     std::error_code ec;
-    if (dir.empty() || dir == "/" || dir == "/tmp" || dir == "/dev/shm" || dir == e2eTempBase()) return;
+    if (dir.empty() || dir == "/" || dir == "/tmp" || dir == "/dev/shm") return;
     fs::path p = fs::path(dir).lexically_normal();
     fs::path parent = p.parent_path();
     if (p.filename() == "game" && parent.filename().string().rfind("qvmp-e2e-", 0) == 0 &&
