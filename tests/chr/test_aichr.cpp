@@ -23,6 +23,7 @@
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/prop/initobjects.h"
+#include "game/prop/objmove.h"
 #include "game/prop/objeffects_standins.h"
 #include "game/prop/prop.h"
 #include "game/prop/propmodels_table.h"
@@ -687,6 +688,43 @@ TEST_F(AiChrWorld, GiveMeItemUnderEnemyRockets) {
     }
     cheatDisableAllCheats();
     portOptSetValueQuiet(opt, savedOpt);
+}
+
+} // namespace
+
+namespace {
+
+// AI_ChrRemoveItemInHand marks the weapon in that hand of that chr for
+// removal; an empty hand or an id that resolves to nobody changes nothing.
+// The mark is acted on at the holder's next tick: the hand ends empty.
+TEST_F(AiChrWorld, RemoveItemInHand) {
+    LEVEL_NEEDS_TEST_CART();
+    struct Case {
+        const char *what;
+        bool self; // chr id: guard A by number, else one nobody has
+        u8 hand;
+        bool pistolMarked;
+    } const cases[] = {
+        {"the hand holding the pistol", true, 0, true},
+        {"the empty hand", true, 1, false},
+        {"an id that resolves to nobody", false, 0, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        load33();
+        ASSERT_NE(a, nullptr);
+        a->weapons_held[0] = a->weapons_held[1] = nullptr;
+        PropRecord *pistol = nullptr;
+        captured(1, [&] { pistol = chrGiveWeapon(a, PROP_MODEL_SIDEARM, ITEM_WPPK, 0); });
+        ASSERT_NE(pistol, nullptr);
+        ObjectRecord *obj = pistol->weapon;
+        ASSERT_EQ(chrGetEquippedWeaponProp(a, 0), pistol);
+        const u8 id = k.self ? (u8)a->chrnum : 199;
+        ASSERT_EQ(chrFindById(a, 199), nullptr);
+        EXPECT_TRUE(run(b, {AI_ChrRemoveItemInHand, id, k.hand}));
+        EXPECT_EQ((obj->runtime_bitflags & RUNTIMEBITFLAG_REMOVE) != 0, k.pistolMarked);
+        EXPECT_EQ(chrGetEquippedWeaponProp(a, 1), nullptr);
+    }
 }
 
 } // namespace

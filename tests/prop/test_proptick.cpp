@@ -8,6 +8,10 @@
 #include "deb.h"
 #include "game/level/bg.h"
 #include "game/level/lvl.h"
+#include "game/chr/chr.h"
+#include "game/player/gundraw.h"
+#include "game/player/gunmodel.h"
+#include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/prop/objmove.h"
 #include "game/prop/proptick.h"
@@ -425,6 +429,51 @@ TEST_F(PropTick, RoomListsIntersect) {
 
 // The first player in the order runs the frame's housekeeping, the others
 // only their walk.
+// The ticks a started tracer lives: its head advances by its speed each tick
+// (one tick a frame) from its random start until it passes its length.
+static s32 beamTicks(const BeamRecord &b) {
+    f32 head = b.unk28;
+    s32 n = 0;
+    while (head < b.unk1c && n < 10000) {
+        head += b.unk20 * 1.0f;
+        n++;
+    }
+    return n;
+}
+
+// A guard's tracer and a hand's tracer fade through the tick walk, each once
+// a tick, and are not drawn once finished.
+TEST_F(PropTick, TracersOfCharactersAndHandsRunOutThroughTheTick) {
+    players(1, {{0.0f, 0.0f, 0.0f}});
+    PropRecord *viewer = playerGetRecord(0)->prop;
+    chrpropActivate(viewer);
+    PropRecord *guardProp = props(1, PROP_TYPE_CHR)[0];
+    ChrRecord guard = {};
+    guardProp->chr = &guard;
+    const f32 savedDelta = g_GlobalTimerDelta;
+    g_ClockTimer = 1;
+    g_GlobalTimerDelta = 1.0f;
+    const coord3d from = {{0.0f, 0.0f, 0.0f}}, to = {{0.0f, 0.0f, 3000.0f}};
+    BeamRecord *beams[] = {&guard.beams[1], &playerGetRecord(0)->hands[0].weapon_beam};
+    s32 ticks[2];
+    for (s32 i = 0; i < 2; i++) {
+        *beams[i] = {};
+        // A laser at 3000 units: 750 a tick from a start behind the gun.
+        CapBeamLengthAndDecideIfRendered(beams[i], ITEM_LASER, &from, &to);
+        ASSERT_EQ(beams[i]->unk00, 0);
+        ticks[i] = beamTicks(*beams[i]);
+        ASSERT_GT(ticks[i], 1);
+    }
+    for (s32 t = 1; t <= ticks[0] || t <= ticks[1]; t++) {
+        chrpropTick();
+        for (s32 i = 0; i < 2; i++) EXPECT_EQ(beams[i]->unk00 == -1, t >= ticks[i]) << "beam " << i << " tick " << t;
+    }
+    Gfx buf[8];
+    for (BeamRecord *b : beams) EXPECT_EQ(gunRenderBeam(buf, b, 1), buf);
+    g_GlobalTimerDelta = savedDelta;
+    guardProp->chr = nullptr;
+}
+
 TEST_F(PropTick, OnlyTheFirstPlayerRunsTheFramesHousekeeping) {
     players(2, {{0.0f, 0.0f, 0.0f}});
     for (s32 n = 0; n < 2; n++) {

@@ -1,6 +1,5 @@
 // What others call in the characters that is not built yet: the animation
-// viewer and the player's body weapon (each only notes itself or keeps what
-// tests read back); and,
+// viewer (each only notes itself or keeps what tests read back); and,
 // weak so that their real modules replace them, the perception calls hearing
 // makes and the K42 health multiplier.
 #include "game/chr/chr.h"
@@ -21,12 +20,6 @@ void chrDecrementAnimationTablePointerCount(void) { debStandinNote("chrDecrement
 void chrIncrementAnimationTablePointerCount(void) { debStandinNote("chrIncrementAnimationTablePointerCount"); }
 void chrToggleAnimDebugStepMode(void) { debStandinNote("chrToggleAnimDebugStepMode"); }
 void chrSetAnimDebugStepFlag(s32 flag) { g_ChrStandinAnimStepFlag = flag; }
-
-void chrSetWeaponFlag4(ChrRecord *, s32) { debStandinNote("chrSetWeaponFlag4"); }
-
-void something_with_generating_object(ChrRecord *, s32, s32, u32) {
-    debStandinNote("something_with_generating_object");
-}
 
 WEAK f32 get_k42_health_mod(void) { return 1.0f; }
 WEAK f32 get_k42_accuracy_mod(void) { return 1.0f; }

@@ -8,6 +8,7 @@
 #include "game/level/bg.h"
 #include "game/level/lvl.h"
 #include "game/model/modelinst.h"
+#include "game/player/gunmodel.h"
 #include "game/player/player.h"
 #include "game/prop/explosion.h"
 #include "game/prop/objinit.h"
@@ -169,8 +170,8 @@ static void propRegenReappear(PropRecord *prop) {
         prop->flags |= PROPFLAG_ENABLED;
         if (obj)
             setupUpdateObjectRoomPosition(obj);
-        else if (prop->type == PROP_TYPE_CHR)
-            chrUpdatePropRooms(prop);
+        else if (prop->type == PROP_TYPE_CHR && chrFromProp(prop))
+            chrDetectRooms(chrFromProp(prop));
         if (obj) obj->runtime_bitflags &= ~RUNTIMEBITFLAG_REGENWAIT;
     }
     if (obj && obj->header.type == PROPDEF_ARMOUR) {
@@ -203,17 +204,31 @@ void propTickRegeneration(PropRecord *prop) {
     }
 }
 
+static void chrAdvanceBeams(ChrRecord *chr) {
+    if (!chr) return;
+    gunAdvanceBeamTimer(&chr->beams[0]);
+    gunAdvanceBeamTimer(&chr->beams[1]);
+}
+
+// The viewer's own player (the current one when the prop is nobody's, as in
+// a test's bare prop): its tracers fade once a tick however many views draw.
+static void viewerAdvanceBeams(PropRecord *prop) {
+    const s32 n = getPlayerPointerIndex(prop);
+    player *p = n >= 0 ? playerGetRecord(n) : g_CurrentPlayer;
+    if (p) {
+        gunAdvanceBeamTimer(&p->hands[0].weapon_beam);
+        gunAdvanceBeamTimer(&p->hands[1].weapon_beam);
+    }
+    if (getPlayerCount() > 1) chrAdvanceBeams(chrFromProp(prop));
+}
+
 static s32 propTickOnce(PropRecord *prop) {
     switch (prop->type) {
     case PROP_TYPE_CHR:
-        gunAdvanceBeamTimers(chrFromProp(prop));
+        chrAdvanceBeams(chrFromProp(prop));
         return TICKOP_NONE;
     case PROP_TYPE_VIEWER:
-        gunAdvanceBeamTimers(nullptr);
-        if (getPlayerCount() > 1) {
-            ChrRecord *chr = chrFromProp(prop);
-            if (chr) gunAdvanceBeamTimers(chr);
-        }
+        viewerAdvanceBeams(prop);
         return TICKOP_NONE;
     case PROP_TYPE_EXPLOSION:
         return explosionTick(prop);

@@ -1,5 +1,5 @@
-// Weak stand-ins for the prop ticks (see proptick_standins.h): each notes
-// its call and changes nothing.
+// Weak stand-ins for the prop ticks (see proptick_standins.h): what is left
+// is the tests' invincibility switch.
 #include "game/prop/proptick_standins.h"
 
 #include "deb.h"
@@ -10,9 +10,3 @@
 
 WEAK s32 g_PlayerInvincible;
 
-WEAK void gunAdvanceBeamTimers(struct ChrRecord *) {
-    debStandinNote("gunAdvanceBeamTimers");
-}
-WEAK void chrUpdatePropRooms(PropRecord *) {
-    debStandinNote("chrUpdatePropRooms");
-}

@@ -1,5 +1,5 @@
 // What the prop ticks and the object tick ask of code not written yet: the
-// characters' background work, beams, the alarm and
+// characters' background work, the autogun's beam, the alarm and
 // sound-slot updates, the alarm switch, doors, cameras, autoguns,
 // vehicles, flight, damage and the tank. Each is weak (the real code replaces
 // it) and notes its call for tests; none changes the world.
@@ -16,9 +16,6 @@
 #endif
 
 void chrlvAllChrTick(void);
-// Advances the beams of a character (hand 0 and 1) or of the current
-// player's hands (chr null).
-void gunAdvanceBeamTimers(struct ChrRecord *chr);
 void autogunAdvanceBeam(PropRecord *prop);
 void handle_alarm_gas_timer_calldamage(void);
 void loop_set_sound_effect_all_slots(void);
@@ -29,8 +26,6 @@ s32 doorTestForInteract(PropRecord *prop);
 s32 propdoorInteract(PropRecord *prop);
 // Puts a reappearing object back in its rooms.
 void setupUpdateObjectRoomPosition(struct ObjectRecord *obj);
-// Puts a reappearing character prop back in its rooms.
-void chrUpdatePropRooms(PropRecord *prop);
 void objModelFreeVertexCopies(struct ObjectRecord *obj);
 // Frees the object's model and record state (the prop is left to the caller).
 void objFree(struct ObjectRecord *obj, s32 freeprop, s32 regen);

@@ -298,6 +298,18 @@ PropRecord *chrGiveWeapon(ChrRecord *chr, s32 model, s32 item, u32 flags) {
     return something_with_generating_object(chr, model, item, flags, nullptr, nullptr);
 }
 
+// The characters' form: the weapon is made the same way, its prop not asked
+// for.
+void something_with_generating_object(ChrRecord *chr, s32 model, s32 item, u32 flags) {
+    something_with_generating_object(chr, model, item, flags, nullptr, nullptr);
+}
+
+void chrSetWeaponFlag4(ChrRecord *chr, s32 hand) {
+    PropRecord *prop = chrGetEquippedWeaponProp(chr, hand);
+    ObjectRecord *obj = prop ? prop->weapon : nullptr;
+    if (obj) obj->runtime_bitflags |= RUNTIMEBITFLAG_REMOVE;
+}
+
 ObjectRecord *create_new_item_instance_of_model(s32 model, s32 item) {
     ModelFileHeader *file = loadModelChecked(model, item, "create_new_item_instance_of_model", nullptr);
     if (!file) return nullptr;
