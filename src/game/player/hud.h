@@ -6,6 +6,19 @@
 // multiplayer radar (hudlayout, hudrect, hudarc, hudradar); the ammo
 // counters, gadget name, mission timer, player label and the sight
 // (hudammo).
+//
+// The HUD's files:
+// - the HUD's machinery behind `hud.h`: the slides to the screen edges with `QV_HUDEDGES`, the
+//   anchor and HUD-scale words (`hudlayout`)
+// - textured rectangles with clipping, the combine modes, the precise-edges tag and the
+//   crosshair sprite with `QV_XHAIRDBG` (`hudrect`)
+// - the health and armour arcs' vertices and list, the watch's backdrop and rectangles
+//   (`hudarc`)
+// - the multiplayer radar (`hudradar`)
+// - the hide masks, ammo counters and icons, the gadget name, the mission timer, the player
+//   label, the watch's ammo, the HUD text primitives and the sight with `kTargetTexels` and
+//   `QV_XHAIRQUANT` (`hudammo`)
+// - what it asks of the pillars until they exist (`hud_standins`, weak)
 #pragma once
 
 #include "console/gbi.h"
