@@ -12,8 +12,7 @@
 //   container, chr ids of commands (`ailist`, `chrid`)
 // - the eighteen built-in lists, constant and in the setup files' byte form (`ailists_builtin`)
 // - sight, hearing, room, screen and aim tests, distances, angles, clearance and the surrender
-//   tick with the `QV_LOSDBG` and `QV_PADDBG` lines (`chrsight`, the K42 reaction speed in
-//   `chrsight_standins`, weak)
+//   tick with the `QV_LOSDBG` and `QV_PADDBG` lines (`chrsight`)
 // - the builder's own AI encoder with the command names, and stage 33's, 30's and 34's lists
 //   are `tools/testcart_ai`
 // - the tests' list assembler, which also renders the built-in lists from their command

@@ -10,8 +10,7 @@
 // - movement: wall slides, the root callback's floor following, rooms, the collision diamond
 //   and size (`chrmove`)
 // - the named animations on list-1 records (`animations.h`, shared with the cartridge builder)
-// - what others call in the characters before it is built (`chr_standins`; perception's
-//   distance and alert and the K42 health multiplier weak)
+// - what others call in the characters before it is built (`chr_standins`)
 // - bodies and heads: the body/head table (names, scales and sexes in `chrbodytable.h`, shared
 //   with the cartridge builder)
 // - the random pools, body models with their heads and sunglasses, the setup's guards, run-time
@@ -58,6 +57,7 @@
 #include "console/gbi.h"
 #include "console/os.h"
 #include "game/model/gamemath.h"
+#include "game/files/savefile.h"
 #include "game/player/beam.h"
 
 struct PropRecord;
@@ -578,7 +578,3 @@ void something_with_generating_object(ChrRecord *chr, s32 model, s32 item, u32 f
 // noise raises (perception).
 f32 chrGetDistanceToJarn(ChrRecord *chr);
 void chrlvAlertGuardToPlayerPosition(ChrRecord *chr);
-// The K42 difficulty's health, accuracy and damage multipliers.
-f32 get_k42_health_mod(void);
-f32 get_k42_accuracy_mod(void);
-f32 get_k42_damage_mod(void);

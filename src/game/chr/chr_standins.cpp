@@ -1,8 +1,6 @@
 // What others call in the characters that is not built yet: the animation
 // viewer and the player's body weapon (each only notes itself or keeps what
-// tests read back); and,
-// weak so that their real modules replace them, the perception calls hearing
-// makes and the K42 health multiplier.
+// tests read back).
 #include "game/chr/chr.h"
 #include "game/chr/chraction.h"
 
@@ -11,8 +9,6 @@
 #include "deb.h"
 #include "game/player/player.h"
 #include "game/prop/prop.h"
-
-#define WEAK __attribute__((weak))
 
 void setanimationdebugflag(s32) {}
 
@@ -27,7 +23,3 @@ void chrSetWeaponFlag4(ChrRecord *, s32) { debStandinNote("chrSetWeaponFlag4"); 
 void something_with_generating_object(ChrRecord *, s32, s32, u32) {
     debStandinNote("something_with_generating_object");
 }
-
-WEAK f32 get_k42_health_mod(void) { return 1.0f; }
-WEAK f32 get_k42_accuracy_mod(void) { return 1.0f; }
-WEAK f32 get_k42_damage_mod(void) { return 1.0f; }
