@@ -18,7 +18,6 @@
 // - the hide masks, ammo counters and icons, the gadget name, the mission timer, the player
 //   label, the watch's ammo, the HUD text primitives and the sight with `kTargetTexels` and
 //   `QV_XHAIRQUANT` (`hudammo`)
-// - what it asks of the pillars until they exist (`hud_standins`, weak)
 #pragma once
 
 #include "console/gbi.h"
@@ -188,8 +187,8 @@ void hudPlayerLabelFrom(char *out, s32 size, const char *name, s32 player);
 // pixel's own).
 u32 hudTargetTexelColour(const TargetTexel *t, s32 colour);
 
-// What the HUD asks of code not written yet (weak stand-ins in
-// hud_standins.cpp): the pillars' eased transition, a player's colour side.
+// What the HUD asks of the pause code and the match: the pillars' eased
+// transition, a player's colour side.
 f32 portClassicPillarsProgress(void);
 s32 portMpColourSide(s32 player);
 

@@ -48,7 +48,6 @@
 //   sounds (`gunhand`, pose keyframe tables in `gunkeys`)
 // - the first-person gun models: loads into the hands' buffers, the keyframe sampler, sway,
 //   trigger part and bolt, the weapon field of view, pose smoothing and beams (`gunmodel`)
-// - what the hands ask of the screen fades until they exist (`gunhand_standins`, weak)
 // - the item, weapon-statistics and ammo tables with their accessors and the hands' model slots
 //   (`items`)
 // - the inventory ring, watch list, text overrides and held time (`inventory`)

@@ -28,9 +28,9 @@
 // - the weapon, hat and ammunition-box pools and their reuse order, arming characters, hats,
 //   the proximity-mine table, the thrown-weapon search, muzzle flashes, a setup's collectable
 //   weapon (`weaponObjInit`) and the release of private vertex copies (`weaponobj`)
-// - what flight and damage ask of smoke, impacts and pickups until they exist, and the tests'
-//   log of characters' hits and stains (`objeffects_standins`, weak)
-// - what movement asks of damage and explosions until they exist (`objmove_standins`)
+// - what flight and damage ask of the impacts until they exist, and the tests' log of
+//   characters' hits and stains (`objeffects_standins`, weak)
+// - the movement tests' reset (`objmove_standins`)
 // - stand-ins for the prop code not written yet (`propstandin`)
 // - the setup file's records (`setupfile.h`)
 // - the setup loader with its links and look-ups (`setup`, tests' view in `setup_internal.h`)
@@ -53,7 +53,7 @@
 // - drawing an object's model with its door commands, monitor screens, damaged display,
 //   bullet-impact decals and children and handing its matrices over in fixed point
 //   (`objrender`)
-// - what the loader asks of characters, inventory, doors and text banks until they exist
+// - what object release and the guards' grenade chance ask of code not written yet
 //   (`setup_standins`)
 // - objectives: their lists, statuses, HUD announcements, room, deposit and camera tests,
 //   briefing texts and stage-end results, with the object screen bounds and corner projection
@@ -67,8 +67,8 @@
 //   damage intake (`explosion_standins`)
 // - the player's shots: held-item use, the hit-scan through rooms and on-screen props with the
 //   hit list's shoot-through rule, the effects where a shot ends with the "bghit:" line, melee
-//   and the auto-aim target (`propshot`, with the character aim bounds stand-in in
-//   `propshot_standins`, weak)
+//   and the auto-aim target (`propshot`; tests give the characters' aim bounds through
+//   `propshotSetPropTests`)
 // - the object shot test and a bullet's hit on an object with the "glasstest:"/"glasshit:"
 //   lines and the camera lens (`objshot`)
 // - the effect pools: debris particles, scorches, bullet-impact decals, the casings' models and
