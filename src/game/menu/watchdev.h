@@ -14,8 +14,6 @@
 // - and the watch harness (`QV_WATCHPAGE` tab, page, row, open, steps, accept: read once,
 //   saturating numbers, at most 255 steps, accept once after steps and a drawn frame;
 //   `QV_WATCHDEV=r` finds an adapter channel)
-// - what it asks of the settings rows (`watchdev_needs.h`, weak stand-ins in
-//   `watchdev_needs_standins`)
 #pragma once
 
 #include "console/gbi.h"

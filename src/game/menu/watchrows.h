@@ -14,8 +14,6 @@
 // - their drawing by kind with separators, scroll arrows, the animated drop-down and
 //   `QV_WATCHMOUSEDBG`'s "watchclunk"/"watchbar" lines (`watchrows_draw`)
 // - what the two share (`watchrows_internal.h`)
-// - what they ask of the harness (`watchrows_needs.h`, weak stand-in in
-//   `watchrows_needs_standins`)
 #pragma once
 
 #include "console/gbi.h"
