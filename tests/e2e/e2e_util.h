@@ -138,6 +138,9 @@ void e2eNoteRun(const std::string &program, const std::string &frames, double se
 std::string e2eReadFile(const std::string &path);
 // The lines of a run's output that hold the text.
 std::vector<std::string> e2eLinesWith(const std::string &output, const char *what);
+// The stages the stage loop loaded, in order (the load markers QV_DUMP_JARN
+// writes, "BC boss:pre-lvlStageLoad").
+std::vector<int> e2eStagesLoaded(const std::string &output);
 // The character dump's line ("qv: chr ... num=%4d ...", QV_CHRDUMP) of a
 // character number in the text: its first, or with last set its last; "" when
 // none.
