@@ -1,4 +1,18 @@
 // The console-style main procedure and its start-up helpers.
+//
+// The system core folder (src/):
+// - main procedure (`main.cpp`)
+// - scheduler client (`scheduler.cpp`)
+// - stage loop (`boss.cpp`)
+// - option tokens (`token.cpp`)
+// - memory banks (`memp.cpp`) and stage heap (`mema.cpp`)
+// - random generator (`random.cpp`)
+// - deterministic maths (`detmath.cpp`)
+// - development-host and debug services (`deb.cpp`, which also keeps the stand-ins' call log
+//   for tests, `indycomm.cpp`, `debugmenu.cpp`, `speedgraph.cpp`)
+// - sound front end (`snd.cpp`; until the audio layer exists its sound states, post events and
+//   allocated list are stand-ins that record what they are given)
+// - the chief headers
 #pragma once
 
 #include "console/os.h"

@@ -153,7 +153,7 @@ sanitized_suites_list() { grep -E '^[A-Za-z_][A-Za-z0-9_]*$' "$top/tests/sanitiz
 # Reports go to files of their own: a test that captures standard error
 # would swallow them. A report, a signal or the time-out fails the suite:
 # the loader fuzzing suites (LoaderFuzz*, fixed seed and round counts) rely
-# on that; longer fuzz runs by hand are in docs/ARCHITECTURE.md.
+# on that; longer fuzz runs by hand are in tests/rom/fuzz_driver.h.
 sanitized_suite() {
   local suite=$1 out="$asan/sanitized/$1"
   rm -f "$out".*

@@ -6,6 +6,78 @@
 // and one asset function; a segment's contents are one function in the
 // segment table (testcart_segments.cpp); a new test variant is one row of
 // kTcVariants (testcart_build.cpp).
+//
+// The scripts, the builder and its stages:
+// - set-up and build scripts (`install-deps.sh`, `dev.sh`)
+// - the maths determinism check (`detcheck/`)
+// - the test cartridge builder (`testcart_*.cpp` -> `build/testcart.z64`, `qv_testcart
+//   --variant`; `testcart_textures` writes the texture records and the bytes they decode to
+//   (the flames', debris', scorch's, impacts' and puffs' textures in plain colours,
+//   `tcTexEffectColour`); the four casing models share the key's model in `testcart_files`; the
+//   first-person models of the fist, the pistol and the grenade written from
+//   `gunmodels_table.h`'s rows in `testcart_guns`, and the thrown grenade's and the rocket's
+//   prop models (196, 202) as one-colour boxes in `testcart_models` (`kTcThrownModels`), as are
+//   the match weapon sets' other pickup models (`kTcMpWeaponModels`, one file row each in
+//   `testcart_files`); models in `testcart_models`, the guard body and head stored under every
+//   row of the body/head table in `testcart_chrmodels` (the body's hit boxes numbered as the
+//   hit parts 1-15, the head's under the neck group, `kTcGuardBodyBoxes`), animation records in
+//   `testcart_anims` (the idles 121 still frames, kneeling and standing up 152, the reactions'
+//   records 200 (`TC_ANIM_REACT`; the right jump aside stays short, shared with the players'
+//   deaths), at the characters' named places) (the head bob's walk at 0x4144, named in
+//   `animlists.h`'s direct list, and run at 0x4070: 28 frames of a constant forward step), the
+//   drawable test level in `testcart_bgx` (with the picture points of a view from room 2), its
+//   lamp, puddle and stage-33 copy in `testcart_envrooms.h`, stage 32's (the pickup stage:
+//   `tcLevelPickupStan` with a raised spawn tile, `tcLevelPickupSetup`, its six objects in
+//   `kTcPickPlaced`, spawn and colours in `testcart_levels.h`) and stage 33's own floors and
+//   setup file in `testcart_levels` (`tcLevelDamStan`, `tcLevelDamSetup`, its record indexes,
+//   pads, expected rooms and positions (`kTcDamPlaced`), model colours, the door-facing spawn,
+//   the spawn within reach of the door and its picture's sample points, the room-1 spawn facing
+//   guard A and guard A's box on its picture (`TC_DAM_GUARDA_*`) in `testcart_levels.h`; the
+//   characters' pads 6 to 15 (`TC_DAM_PAD_*`), guards A to E after the briefing record
+//   (`kTcDamGuards`: C and D refused), then guard A's beret (`TC_DAM_HAT_A`, model 220
+//   `PROP_MODEL_BERET`, hung on the guard body's hat switch `CHR_BODY_HAT_SWITCH`) and AI lists
+//   0x0402, 0x0403, 4097 and 0x0406 written by the builder's own AI encoder, `testcart_ai`),
+//   stage 31 (the test level and stage 33's floors under its names, at stage 57's level scale)
+//   with its setup of a lit grenade among crates in room 2 (`tcLevelRefSetup`, records, pads
+//   and the spawn facing portal 0 in `testcart_levels.h`), stage 45 (the mechanisms,
+//   `tcLevelMechSetup`: the test level and stage 33's floors at stage 45's level scale with an
+//   autogun ahead of the spawn, a camera watching it, a vehicle with a three-waypoint path in
+//   room 4 and an aircraft, each with its switch-node model (prop models 47-50 of
+//   `testcart_mechmodels`: the autogun's switches 1-7, the `skeleton_cctv` camera's head and
+//   lens, the vehicle's wheels, cab, wheel box and footprint at switches 1-6 and 10, the
+//   aircraft's body, rotors and tail at switches 1-4; switch and matrix counts in
+//   `propmodels_table.h`'s `kPropModelJoints`), then a one-screen console with a solid red
+//   screen facing the spawn, a four-screen console, a tank (the seven-node tank model of
+//   `testcart_tank`: pivots, barrel, hull and turret boxes at its switches; a square turret
+//   outline) and a gas container; pads, records and spawn in `testcart_levels.h`), stages 30
+//   (the AI run, `tcLevelAiRunSetup`: guards A and B facing the spawn on lists 1025 and 1026
+//   and background lists 4096-4098, `tcAiRunLists`) and 34 (the combat run,
+//   `tcLevelCombatSetup`: guard C ahead of the spawn on list 1025 then built-in list 1, guard D
+//   facing it, hats of kinds 3 and 5 (models 217 and 219, `kTcCombatHats` in
+//   `testcart_models`), `tcCombatLists`) in the same form, each guard with a held pistol
+//   record, pads, guards, records and spawns in `testcart_levels.h`, stages 44 (the armed
+//   start, `tcLevelArmedSetup`: three start pads, one on no tile, the pistol, 9 mm ammo, watch
+//   and cuff) and 47 (the intro stage, `tcLevelIntroSetup`: the same with an overview camera
+//   and five swirl points) in the same form, their pads, camera and swirl in
+//   `testcart_levels.h`, its one-colour prop models with a bounding-box node and a matrix load
+//   (the crate's box a collision list drawn from its instance's vertices; the boxes of the
+//   sidearm and the hats report the gun and hat parts, `tcPropHitPart`; the sidearm, model 191,
+//   carries its gunfire node at switch 0 and a flash toggle at switch 2 under
+//   `skeleton_prop_weapon`) in `testcart_models` (`tcPropModelFile`, named through
+//   `propmodels_table.h`), the front end's folder model ("PwalletjarnZ": a cover box and one
+//   quad of its own colour under each of the 43 switch entries, untextured lists of type 0
+//   drawn in the menus' vertex-colour state; switch 20 shows instead the mission pictures, one
+//   collision list of 20 quads on the grid cells that switch entry 21 names, their screen boxes
+//   in `testcart_wallet.h`, `testcart_wallet`); the front-end text bank (`LtitleE`) numbered to
+//   slot 300 with the menus' slots never empty, and the briefing records of 24 big-endian
+//   16-bit fields (`testcart_files`), the one- and four-screen console models (prop models 44
+//   and 45, `PROP_MODEL_CONSOLE_ONE`/`FOUR`: a box with screen quads whose switch words name
+//   the screen collision lists) in `testcart_consoles`, the monitor pictures in the monitor
+//   lists' plain colours (`monitorImageRgb`, `monitor_data.h`), the environment records in
+//   `testcart_env`)
+// - the display-list encoders and test scenes (`testdl.*`, `qv_testdl <scene> <file>`) and the
+//   scene runner built with the tests (`qv_scene <file>`: a scene through the game's video
+//   path)
 #pragma once
 
 #include <stddef.h>

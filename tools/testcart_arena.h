@@ -8,6 +8,13 @@
 // room; and eight weapon records, one per slot of the match's weapon set
 // (item 240 + slot, which the load replaces with the slot's item and model),
 // two to a room. No crates, keys or lit grenades.
+//
+// The arena:
+// - stage 31 in a match, the arena (`QV_MP=complex`): its match setup `Ump_setuprefZ`
+//   (`tcLevelArenaSetup`: four spawn pads apart, one in each room a player can stand in, and
+//   eight weapon records naming the weapon set's slots 240-247, two to a room; pads and facings
+//   in `kTcArenaPads`, `testcart_arena.h`) beside the solo setup of crates, and its text bank
+//   `LrefE` (`testcart_files`)
 #pragma once
 
 #include "testcart_levels.h"

@@ -2,6 +2,13 @@
 // picture of the gun-barrel intro's segment (440 x 299 8-bit intensity
 // texels, big-endian header, each row one value: a gradient of rows that
 // differ from their neighbours in steps) and the text of the title bank.
+//
+// The title screens' parts:
+// - the title screens' cartridge parts: the gun-barrel segment's packed backdrop
+//   (`testcart_title`: 440 x 299, one intensity a row)
+// - the flat legal page and logos (prop models 319, 276, 277 in `testcart_models`)
+// - the intro's 213-frame still walk and fire records (`testcart_anims`)
+// - the title bank's texts 7-31 and 117-119
 #pragma once
 
 #include <stdint.h>

@@ -3,6 +3,16 @@
 // to the counts of game/player/watchmodels.h. Each draws one box of one
 // colour at its root matrix; their other nodes are joints (the hands'
 // pivots, the pad's parts) and switches. Tests share these numbers.
+//
+// The watch's parts:
+// - the cartridge's watch models (`testcart_watch`): the bare left hand with the watch
+//   ("Csuit_lf_handZ": switch entries 0-2 the hands' pivots, on the box's top where the open
+//   view's centre meets it, so the menu's face (on entry 2) shows there, entry 3 the menu
+//   switch, a one-colour box off the root, where the still raise brings it across the centre of
+//   the fully open watch's view) and the pad ("GjoypadZ": 13 switch entries, parts 1-12 as
+//   joints, no body switch 13)
+// - the watch's raise at 0x42C8 (21 still frames, `testcart_anims`, named in `animlists.h`'s
+//   direct list)
 #pragma once
 
 #include "testcart_levels.h"

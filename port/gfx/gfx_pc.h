@@ -2,6 +2,27 @@
 // one frame's sizes and framebuffers, the hand-over of settings to the render
 // thread, the sky ring, the frame run and its statistics, and the values the
 // settings hand the renderer.
+//
+// Files of the renderer:
+// - the renderer, behind `GfxRenderingAPI` and `GfxWindowManagerAPI`: frame shell (`gfx_pc`)
+// - frame run (`gfx_run`)
+// - the frame's set-up lists (`gfx_framelists`)
+// - display-list interpreter (`gfx_dl`)
+// - geometry (`gfx_geometry`)
+// - viewport and aspect (`gfx_viewport`)
+// - triangle set-up (`gfx_triangle`) with its texture step and vertex writer (`gfx_tritex`) and
+//   diagnostic lines (`gfx_tridiag`)
+// - the colour combiner (`gfx_cc`)
+// - texture memory (`gfx_texmem`)
+// - texture import and conversion (`gfx_texconv`) and the texture cache (`gfx_texcache`) with
+//   their shared records (`gfx_tex.h`)
+// - the translucency sorter (`gfx_sorter`, its plane and batching passes in
+//   `gfx_sorter_passes`, its records in `gfx_sorter.h`)
+// - the OpenGL device (`gfx_opengl`) with its framebuffers and resolves (`gfx_opengl_fb`) and
+//   its shader generator (`gfx_opengl_shaders`)
+// - the room and part cache (`gfx_roomcache`, with the game's hooks in `roc_hooks`)
+// - the shared console state (`gfx_state.h`) and the entry points of the later stages
+//   (`gfx_stages.h`: triangles, rectangles, texture memory and cache, sorter, room cache)
 #pragma once
 
 #include <stddef.h>

@@ -1,4 +1,29 @@
 // PC input: devices, bindings and the pad tools.
+//
+// The input folder:
+// - console pad layer (`joy`)
+// - keyboard and mouse to pad with the keyboard's test drivers (`kbm`; `QV_AUTOSTART` and its
+//   `_PERIOD`/`_AFTER`/`_UNTIL`, `QV_AUTOFIRE`, `QV_AUTOLOOK`, `QV_XHAIRAT`, `QV_AUTOSTICK`,
+//   `QV_AUTOBTN`/`QV_AUTOBTN2` with their pulse and `QV_AUTOWHEEL` count the game's ticks,
+//   `portJoyTicksConsumed`, not polls, so their windows hold on a loaded machine; what they do
+//   once happens at one poll of its tick)
+// - port actions (`joyport`; `QV_JOYPORT_AUTO`'s numbers are game ticks,
+//   `portJoyTicksConsumed`, not polls: each press is down for every poll of its tick, or of the
+//   first polled tick after it, and its debug line keeps the word "poll" for the tick)
+// - mouse look and capture (`mouse`)
+// - PC pads: map store, tokens and layout files (`padmap`)
+// - devices in the four slots and hot-plug (`paddev`)
+// - binding evaluation and axis arithmetic (`padeval`)
+// - per-poll merge with the test drivers (`padmerge`; `QV_DRIVE` with its `QV_DRIVEBACK` window
+//   and `QV_MPDRIVE` count the game's ticks, not merges, each `QV_MPDRIVE` turn drawn once at
+//   the first merge of its tick; `QV_SKIPINTRO` counts the game's ticks,
+//   `portJoyTicksConsumed`, not polls, and presses until the mode select runs, tick 880 at the
+//   latest, logging where its presses ended)
+// - their `[input]` keys and device-record paths (`padopts`)
+// - sharing `pad_internal.h`
+// - the console-pad adapter (`raphnet`)
+// - hooks of later input layers (`input_hooks`)
+// - the pad tools that run instead of the game (`padtools`)
 #pragma once
 
 // Pad tools chosen by environment switches at start-up; each ends the process.

@@ -2,6 +2,15 @@
 // every setting a user can change, the display settings and how they reach
 // the renderer, and the getters through which the rest of the program reads
 // settings.
+//
+// The settings folder:
+// - settings file (`settings_ini`)
+// - option registry, display settings, getters, input settings until the input layer takes
+//   them, moving files of an older folder layout into `Data` (`data_migrate`)
+// - the player-data stores behind `port_profiles.h`: profiles and their autosave (`profiles`)
+// - weapon sets and match files (`named_stores`)
+// - match statistics (`mpstats`) and their shared name cleaning, paths and listing
+//   (`player_store`)
 #pragma once
 
 #include <stdint.h>

@@ -236,8 +236,10 @@ extern uint8_t _animation_entriesSegmentRomStart[ROMDATA_ANIM_ENTRIES_BYTES];
 // Copies and converts the fonts; exits with code 3 when the ROM lacks them.
 void portFontBuildSegments(void);
 // Copies and converts the developer logo into dst (at least
-// ROMDATA_LOGO_BYTES); a missing logo leaves dst as it was.
-void portDodovoriRovuLoad(uint8_t *dst);
+// ROMDATA_LOGO_BYTES); a missing logo leaves dst as it was. Non-zero when
+// the logo was converted, 0 when it was refused (the caller must then not
+// run dst's lists: they are unconverted or whatever dst held).
+int portDodovoriRovuLoad(uint8_t *dst);
 // The conversion step of portAnimDataInit, on the copy already in
 // _animation_dataSegmentRomStart: every header and descriptor range that the
 // two lists (each ended by 0; 1 = no animation) name, converted once. Exits

@@ -5,6 +5,8 @@
 #include "chr/chr_fixture.h"
 
 #include "deb.h"
+#include "game/level/lvl.h"
+#include "game/menu/menu_frontend.h"
 #include "game/player/player.h"
 #include "game/prop/setupfile.h"
 #include "port_hwpace.h"
@@ -305,6 +307,37 @@ TEST_F(ChrSlots, HealthAndArmour) {
     EXPECT_FLOAT_EQ(c.damage, 0.75f);
     chrAddHealth(&c, 2.0f);
     EXPECT_FLOAT_EQ(c.damage, -1.25f);
+}
+
+// The K42 sliders reach the guards only while the K42 difficulty is played:
+// the getters the characters call, and a guard's health through them.
+TEST_F(ChrSlots, K42SlidersReachTheGuardsOnlyAtK42) {
+    const s32 before = lvlGetSelectedDifficulty();
+    slider_K42_mode_health = 2.5f;
+    slider_K42_mode_damage = 0.5f;
+    slider_K42_mode_accuracy = 3.0f;
+    slider_K42_mode_reaction = 1.0f;
+    const struct {
+        s32 difficulty;
+        f32 health, damage, accuracy, reaction, maxdamage;
+    } cases[] = {
+        {DIFFICULTY_00, 1.0f, 1.0f, 1.0f, 0.0f, 4.0f},
+        {DIFFICULTY_K42, 2.5f, 0.5f, 3.0f, 1.0f, 10.0f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty);
+        lvlSetSelectedDifficulty(c.difficulty);
+        EXPECT_FLOAT_EQ(get_k42_health_mod(), c.health);
+        EXPECT_FLOAT_EQ(get_k42_damage_mod(), c.damage);
+        EXPECT_FLOAT_EQ(get_k42_accuracy_mod(), c.accuracy);
+        EXPECT_FLOAT_EQ(get_k42_reaction_speed(), c.reaction);
+        ChrRecord chr = {};
+        chrSetMaxDamage(&chr, 4.0f);
+        EXPECT_FLOAT_EQ(chr.maxdamage, c.maxdamage);
+    }
+    slider_K42_mode_health = slider_K42_mode_damage = slider_K42_mode_accuracy = 1.0f;
+    slider_K42_mode_reaction = 0.0f;
+    lvlSetSelectedDifficulty(before);
 }
 
 // The moving bit and the firing bits leave every other bit alone.

@@ -9,6 +9,7 @@
 #include "console/gbi.h"
 #include "pcsched.h"
 #include "game/menu/menu.h"
+#include "game/model/model.h"
 #include "test_child.h"
 
 #include <fcntl.h>
@@ -380,6 +381,11 @@ TEST_P(CrashReport, WritesTheLogAndExitsWith139) {
         setenv("QV_NOSTALLDUMP", "1", 1);
         // The report names the menu the game was in; give it one of its own.
         current_menu = 7;
+        // Before the intro: no matrix buffers (an earlier test may have run it).
+        g_IntroMatrixIndex = 0;
+        memset(g_IntroLogoMatrices, 0, sizeof g_IntroLogoMatrices);
+        memset(g_IntroGunbarrelMatrices, 0, sizeof g_IntroGunbarrelMatrices);
+        g_IntroBackdropMatrices = g_IntroHeroMatrices = nullptr;
         portCrashInstall();
         c.fault();
     });
@@ -409,6 +415,30 @@ TEST_P(CrashReport, WritesTheLogAndExitsWith139) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, CrashReport, ::testing::ValuesIn(kCrashCases),
                          [](const ::testing::TestParamInfo<CrashCase> &i) { return std::string(i.param.name); });
+
+// After the intro has run, the report shows its counter and the seven matrix
+// buffers it draws from.
+TEST(CrashReport, NamesTheIntrosMatrixBuffers) {
+    TempDir dir;
+    static Mtx buffers[7][2];
+    ChildResult r = runChild(dir.path(), [&] {
+        setenv("QV_NOSTALLDUMP", "1", 1);
+        g_IntroMatrixIndex = 1;
+        for (int i = 0; i < 3; i++) g_IntroLogoMatrices[i] = buffers[i];
+        for (int i = 0; i < 2; i++) g_IntroGunbarrelMatrices[i] = buffers[3 + i];
+        g_IntroBackdropMatrices = buffers[5];
+        g_IntroHeroMatrices = buffers[6];
+        portCrashInstall();
+        faultRead();
+    });
+    ASSERT_TRUE(r.exited) << r.err;
+    const std::string log = readText(dir.file("Data/Logs/crash.log"));
+    char want[256];
+    snprintf(want, sizeof want, "  D_8002A7D0=1 vorl0=%p vorl1=%p vorl2=%p gb0=%p gb1=%p backdrop=%p jarn=%p\n",
+             (void *)buffers[0], (void *)buffers[1], (void *)buffers[2], (void *)buffers[3], (void *)buffers[4],
+             (void *)buffers[5], (void *)buffers[6]);
+    EXPECT_NE(log.find(want), std::string::npos) << want << log;
+}
 
 // Every thread the program starts has its own signal stack, so a stack
 // overflow away from the main thread is reported like one on it.

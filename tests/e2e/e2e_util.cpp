@@ -745,6 +745,16 @@ std::vector<std::string> e2eLinesWith(const std::string &output, const char *wha
     return out;
 }
 
+std::vector<int> e2eStagesLoaded(const std::string &output) {
+    static const char kMarker[] = "BC boss:pre-lvlStageLoad";
+    std::vector<int> out;
+    for (const std::string &line : e2eLinesWith(output, kMarker)) {
+        float stage;
+        if (sscanf(line.c_str() + line.find(kMarker) + strlen(kMarker), "%f", &stage) == 1) out.push_back((int)stage);
+    }
+    return out;
+}
+
 std::string e2eChrDumpLine(const std::string &text, int chrnum, bool last) {
     char key[24];
     snprintf(key, sizeof key, " num=%4d ", chrnum);

@@ -1,6 +1,53 @@
 // End-to-end runs of the real program: a temporary program folder holding a
 // copy of the binary (the program folder is where the executable really
 // lies), started with chosen arguments and environment.
+//
+// The test folders and the end-to-end harness:
+// - GoogleTest units by subsystem (`core`, `diag`, `rom`, `settings`, `gfx`, `chr`, ...) and
+//   end-to-end runs (`e2e`; under an X server each test process holds one slot of a pool of
+//   Xvfb servers (`$QVTEST_XPOOL`, else `/tmp/qvmp-xpool-<uid>`; `tools/dev.sh` keeps it in
+//   `build/xpool`) for its whole life, so runs side by side never share a pointer or the
+//   keyboard focus, while the tests that follow in a slot reuse its server (started with
+//   `-noreset`, the pointer put back in the middle for each new test) and a keeper stops it
+//   half a minute after the slot falls free; a tool that opens no window (the scene writer,
+//   `e2eRunTool`) gets none and no `DISPLAY`, and so do the cartridge search's runs
+//   (`e2eRunProgramWithoutDisplay`: their lines all come before the window opens, which then
+//   draws off-screen as on a machine without a window server); runs are spawned, not forked,
+//   and the harness waits on a process descriptor of the run, so a run's end wakes it at once;
+//   each run sets `QV_WARPCLOCK=1` unless it chooses otherwise: the pacing clock and the game's
+//   count become a virtual clock that real time does not move; the pump's pacing waits and the
+//   60 Hz tick wait's spin move it forward instead of sleeping or spinning (after letting the
+//   render thread finish the frame in flight), and each reading of the count nudges it a
+//   microsecond, so a run takes the time its frames need to draw and count-paced timers see the
+//   same time per frame on a loaded machine as on an idle one, while the window runs keep real
+//   pacing (`QV_WARPCLOCK=0`) for their statistics line's half second; unless a run chooses
+//   otherwise it also gets `QV_SKY_NOMIP=1` (the sky's per-set mipmaps, half a small frame's
+//   time in the software driver; the sky run keeps them), `LP_NUM_THREADS=0` (the software
+//   driver draws on the calling thread), `MALLOC_TRIM_THRESHOLD_=67108864` (the C library keeps
+//   the heap the driver's binning blocks free at each flush, instead of returning it and
+//   faulting it in again several times a frame) and an empty compose table
+//   (`XCOMPOSEFILE=/dev/null`); the builder's cartridge variants are built once per build of
+//   the builder and kept in `build/testcart-variants` (`e2eCartVariant`); the program folders
+//   (and the cartridge search's folders) go under `/dev/shm` when it is a RAM-backed file
+//   system with 4 GiB to spare, else under `/tmp` (`e2eTempBase`): the program syncs each file
+//   it saves, a few dozen at a stage's start; a run opens the smallest window its checks allow
+//   (`E2E_NATIVE_WINDOW_INI` 320 x 240 for single pixels of text, `E2E_SMALL_WINDOW_INI` 160 x
+//   120 for pictures read by shares, boxes and colours, `E2E_TINY_WINDOW_INI` 80 x 60 when it
+//   reads no picture), as the software GL driver's time goes into shading pixels; a run may end
+//   on a state of the game instead of its frame limit, once a file (a shot) appears in its
+//   folder (`runCartUntil`) or a text in its output (`runCartUntilText`); with
+//   `QVTEST_E2E_LEDGER` set each run of the real program, the scene runner or the watchdog
+//   tests' program notes its test, frame count, time and processor time there; `e2e_hud.h`
+//   finds the ammo counter's numbers in a solo view's screenshot from the HUD layout code;
+//   `e2e_watch.h` is the fixture of the runs that raise the watch on stage 33 and reads their
+//   "watch: raw=" lines; `chr/ai_chr_fixture.h` runs one AI command on any chr and loads stage
+//   33 with its guards for the command and built-in list tests)
+// - `tests/sanitized_suites.txt` lists the suites run again under the sanitizers (the sanitized
+//   build compiles only the sources defining them)
+// - the test program's units share one precompiled header (the test framework and the standard
+//   headers, built at the program's -Og) and the benchmarks another, and ccache is told to take
+//   units built on them; `tests/tsan/` is a separate native 64-bit project that runs the
+//   render-thread hand-over under ThreadSanitizer (`tools/dev.sh test` runs it)
 #pragma once
 
 #include <gtest/gtest.h>
@@ -91,6 +138,9 @@ void e2eNoteRun(const std::string &program, const std::string &frames, double se
 std::string e2eReadFile(const std::string &path);
 // The lines of a run's output that hold the text.
 std::vector<std::string> e2eLinesWith(const std::string &output, const char *what);
+// The stages the stage loop loaded, in order (the load markers QV_DUMP_JARN
+// writes, "BC boss:pre-lvlStageLoad").
+std::vector<int> e2eStagesLoaded(const std::string &output);
 // The character dump's line ("qv: chr ... num=%4d ...", QV_CHRDUMP) of a
 // character number in the text: its first, or with last set its last; "" when
 // none.

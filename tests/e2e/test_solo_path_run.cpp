@@ -61,17 +61,6 @@ protected:
     }
 };
 
-// The stages the boss loaded, in order (the load markers of QV_DUMP_JARN).
-std::vector<int> stagesLoaded(const std::string &o) {
-    std::vector<int> out;
-    for (const std::string &line : e2eLinesWith(o, "BC boss:pre-lvlStageLoad")) {
-        float stage;
-        if (sscanf(line.c_str() + line.find("pre-lvlStageLoad") + strlen("pre-lvlStageLoad"), "%f", &stage) == 1)
-            out.push_back((int)stage);
-    }
-    return out;
-}
-
 int countLines(const std::string &o, const char *what) { return (int)e2eLinesWith(o, what).size(); }
 
 // The mean colour of the middle half of mission m's picture box (the
@@ -134,7 +123,7 @@ TEST_F(SoloPathRun, GridBriefingStageAbortResultsAndTheSameBriefingAgain) {
     // stage 33 again: each change unloads the stage before. The watch never
     // left its status tab (the right press went to the open dialog), and the
     // aborted mission is not debriefed (nothing recorded in the save).
-    EXPECT_EQ(stagesLoaded(o), (std::vector<int>{90, 33, 90, 33})) << o;
+    EXPECT_EQ(e2eStagesLoaded(o), (std::vector<int>{90, 33, 90, 33})) << o;
     EXPECT_EQ(countLines(o, "live sfx state(s) killed"), 3) << o;
     const std::vector<std::string> watch = e2eLinesWith(o, "watch: raw=");
     EXPECT_FALSE(watch.empty()) << o;

@@ -9,7 +9,9 @@
 #include "frontend_fixture.h"
 #include "game/files/savefile.h"
 #include "game/level/lvl.h"
+#include "game/core/viewport.h"
 #include "game/menu/filesel.h"
+#include "game/menu/filesel_needs.h"
 #include "game/menu/frontcursor.h"
 #include "game/menu/lang.h"
 #include "game/menu/menu.h"
@@ -21,6 +23,7 @@
 #include "game/model/modelinst.h"
 #include "port_crash.h"
 #include "port_eeprom.h"
+#include "port_net.h"
 #include "port_settings.h"
 #include "settings/settings_internal.h"
 #include "snd.h"
@@ -315,11 +318,42 @@ protected:
         gPad.pressed = 0;
     }
     void enter() {
+        portMpEntryClose(); // the entry page is the port's: a case may leave it open
         selected_folder_num = 1;
         quiet([] { init_menu06_modeselect(); });
         maybe_prev_menu = -1;
     }
+    void TearDown() override {
+        portMpEntryClose();
+        FileSelect::TearDown();
+    }
 };
+
+// The multiplayer line through the driver and the linked entry page: A on
+// the line opens the page, the page's answer asks for the options hub, and
+// the next tick enters it.
+TEST_F(ModeSelect, TheMultiplayerLineLeadsToTheOptionsHub) {
+    enter();
+    current_menu = MENU_MODE_SELECT;
+    screen_size = 1;
+    cursor_h_pos = 100;
+    cursor_v_pos = 258;
+    gPad.pressed = 0x8000;
+    viSetFrameBuf2(cfb_16[0]);
+    quiet([] { menu_init(); });
+    gPad.pressed = 0;
+    EXPECT_EQ(mission_difficulty_highlighted, 1);
+    EXPECT_TRUE(portMpEntryIsOpen());
+    viSetFrameBuf2(cfb_16[1]);
+    quiet([] { menu_init(); });
+    EXPECT_EQ(gamemode, GAMEMODE_MULTI);
+    EXPECT_EQ(maybe_prev_menu, MENU_MP_OPTIONS);
+    EXPECT_FALSE(portMpEntryIsOpen()) << "the page closes with its answer";
+    viSetFrameBuf2(cfb_16[0]);
+    quiet([] { menu_init(); });
+    EXPECT_EQ(current_menu, MENU_MP_OPTIONS);
+    EXPECT_EQ(gamemode, GAMEMODE_MULTI);
+}
 
 TEST_F(ModeSelect, ZonesAndHandOvers) {
     enter();

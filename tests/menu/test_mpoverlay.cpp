@@ -3,6 +3,7 @@
 #include "menu/mpsetup_fixture.h"
 
 #include "game/menu/menudriver.h"
+#include "game/model/image.h"
 #include "game/player/cheat.h"
 #include "port_mpov.h"
 
@@ -195,6 +196,28 @@ TEST_F(MpSheet, SettingAChoiceGoesThroughTheRegistryOrTheReader) {
     EXPECT_EQ(portOptValueIndex(ff), 0);
 }
 
+// An arena's texture is the first word of its photo's entry in the arena
+// image table; outside the fourteen arenas, or without the table, -1.
+TEST_F(MpSheet, ArenaTexturesComeFromThePhotoTable) {
+    sImageTableEntry *const saved = mpstageselimages;
+    sImageTableEntry table[MPSTAGESEL_IMAGE_COUNT] = {};
+    for (u32 i = 0; i < MPSTAGESEL_IMAGE_COUNT; i++) table[i].texturenum = 0x100 + i;
+    mpstageselimages = table;
+    const struct {
+        int a, want;
+    } cases[] = {
+        {-1, -1},
+        {0, (int)table[multi_stage_setups[0].photo].texturenum},
+        {13, (int)table[multi_stage_setups[13].photo].texturenum},
+        {14, -1},
+    };
+    for (const auto &c : cases) EXPECT_EQ(portMpOvArenaTexture(c.a), c.want) << "arena " << c.a;
+    EXPECT_NE(portMpOvArenaTexture(0), portMpOvArenaTexture(13)) << "two arenas, two photos";
+    mpstageselimages = nullptr;
+    EXPECT_EQ(portMpOvArenaTexture(0), -1) << "no table yet";
+    mpstageselimages = saved;
+}
+
 TEST_F(MpSheet, CharactersAndCheatsAnswerOutsideTheirTables) {
     EXPECT_EQ(portMpOvCharCount(), 70);
     EXPECT_EQ(portMpOvCharAt(5), 1);
@@ -210,7 +233,6 @@ TEST_F(MpSheet, CharactersAndCheatsAnswerOutsideTheirTables) {
     EXPECT_EQ(player_char[0], -1);
     EXPECT_EQ(player_char[1], 69);
     EXPECT_EQ(portMpOvArenaCount(), 14);
-    EXPECT_EQ(portMpOvArenaTexture(14), -1);
 
     EXPECT_EQ(portMpOvCheatCount(), 4);
     EXPECT_STREQ(portMpOvCheatName(1), "Sniper Rifle + Rockets");

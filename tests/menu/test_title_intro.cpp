@@ -8,6 +8,7 @@
 #include "../level/level_fixture.h"
 #include "boss.h"
 #include "game/core/dyn.h"
+#include "game/input/ramrom.h"
 #include "game/level/lvl.h"
 #include "game/menu/frontcursor.h"
 #include "game/menu/menu.h"
@@ -16,10 +17,13 @@
 #include "game/menu/title.h"
 #include "game/model/anim.h"
 #include "game/model/gamemath.h"
+#include "game/model/image.h"
 #include "game/model/model.h"
 #include "game/prop/propmodels.h"
 #include "port_eeprom.h"
+#include "port_gfx_game.h"
 #include "port_joy.h"
+#include "romdata.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -276,6 +280,7 @@ TEST_F(TitleIntro, AModelThatDoesNotFitItsShareIsLeftOut) {
 }
 
 TEST_F(TitleIntro, TheDeveloperLogosListIsAGoldenStream) {
+    LEVEL_NEEDS_TEST_CART(); // the logo's segment, converted
     u8 logo[TITLE_VORL_BYTES] = {};
     captured(2, [&] { setupDodovoriRovuData(logo); });
     EXPECT_EQ(gunbarrel_mode, 0);
@@ -313,6 +318,45 @@ TEST_F(TitleIntro, TheDeveloperLogosListIsAGoldenStream) {
     dynSwapBuffers();
     retrieve_display_zezudura_logo(dl_.data());
     EXPECT_EQ(intro_eye_counter, 1);
+}
+
+// A cartridge whose developer-logo segment is cut short: the logo is refused,
+// so its frames call nothing in segment 2 (unconverted or stale data), while
+// the 290 frames and the hand-over to the eye intro run as before.
+TEST_F(TitleIntro, ARefusedDeveloperLogoDrawsOnlyTheBlackFrame) {
+    LEVEL_NEEDS_TEST_CART();
+    uint32_t segSize = 0;
+    const u8 *seg = romdataSeg("vorlwarelogo", &segSize);
+    ASSERT_NE(seg, nullptr);
+    const uint32_t cut = (uint32_t)(seg - cart.image.data()) + segSize / 2;
+    // Applying tables rewrites the texture and demo tables: keep the test's.
+    std::vector<image_entry> textures(g_Textures, g_Textures + IMAGE_ENTRY_ROWS);
+    std::vector<ramrom_struct> demos(ramrom_table, ramrom_table + RAMROM_DEMO_COUNT + 1);
+    captured(2, [&] { romdataApplyTablesTo(cart.image.data(), cut); });
+
+    u8 logo[TITLE_VORL_BYTES];
+    memset(logo, 0x06, sizeof logo); // stale scratch that reads as list calls
+    const std::string log = captured(2, [&] { setupDodovoriRovuData(logo); });
+    EXPECT_NE(log.find("qv: romdata: vorlwarelogo NOT in this ROM"), std::string::npos) << log;
+    EXPECT_NE(log.find("logo stays black"), std::string::npos) << log;
+    intro_eye_counter = 100;
+    dynSwapBuffers();
+    Gfx *end = retrieve_display_zezudura_logo(dl_.data());
+    for (const Gfx *g = dl_.data(); g < end; g++) {
+        const u32 op = g->w0 >> 24;
+        EXPECT_FALSE((op == 0x06 || op == 0xFD) && (g->w1 >> 24) == 0x02)
+            << "segment-2 reference " << std::hex << g->w0 << " " << g->w1;
+    }
+    EXPECT_EQ(intro_eye_counter, 101) << "the frames still count";
+
+    firstRun(true);
+    const Outcome o = run(MENU_ZEZUDURA_LOGO, 0);
+    EXPECT_EQ(o.tick, 291);
+    EXPECT_EQ(o.next, MENU_EYE_INTRO);
+
+    captured(2, [&] { romdataApplyTablesTo(cart.image.data(), (uint32_t)cart.image.size()); });
+    memcpy(g_Textures, textures.data(), sizeof g_Textures);
+    memcpy(ramrom_table, demos.data(), sizeof ramrom_table);
 }
 
 // --- The eye intro ----------------------------------------------------------------------------
@@ -373,6 +417,37 @@ TEST_F(EyeIntro, NoHeroWhileTheSightIsRightOf600) {
     EXPECT_EQ(shownRight, 0);
     EXPECT_GT(framesLeft, 0);
     EXPECT_EQ(shownLeft, framesLeft);
+}
+
+// The sight after the backdrop: between the backdrop's tint combine and the
+// call of the hole list the frame's pipeline set-up gives the disc back its
+// shade combine.
+TEST_F(EyeIntro, TheSightTakesTheShadeCombineAfterTheBackdrop) {
+    LEVEL_NEEDS_TEST_CART(); // the backdrop picture of the intro's segment
+    captured(1, [&] { captured(2, [] { init_menu03_gunbarrel(); }); });
+    ASSERT_NE(titleBackdropImage, nullptr);
+    while (gunbarrel_mode == 2) step();
+    ASSERT_EQ(gunbarrel_mode, 3);
+    Gfx *end = frame(handlers(MENU_EYE_INTRO), false);
+    const u32 hole = (u32)(uintptr_t)gunbarrelgfxListPointer;
+    long tint = -1, holeCall = -1, setup = -1;
+    for (long i = 0; i < end - dl_.data(); i++) {
+        const Gfx &g = dl_[i];
+        if (g.w0 == 0xFC119623u && g.w1 == 0xFF2FFFFFu && tint < 0) tint = i;
+        if (tint >= 0 && holeCall < 0 && g.w0 == 0x06000000u && g.w1 == hole) holeCall = i;
+        if (tint >= 0 && holeCall < 0 && setup < 0 &&
+            ((g.w0 == 0x06000000u && g.w1 == (u32)(uintptr_t)dlFastPipelineSetup) ||
+             (g.w0 == 0xFCFFFFFFu && g.w1 == 0xFFFE793Cu)))
+            setup = i;
+    }
+    ASSERT_GE(tint, 0) << "the backdrop's tint combine";
+    ASSERT_GT(holeCall, tint) << "the sight's hole list after the backdrop";
+    EXPECT_GT(setup, tint) << "the shade combine before the hole list";
+    // The set-up list carries that combine.
+    bool shade = false;
+    for (const Gfx *g = dlFastPipelineSetup; g->w0 != 0xB8000000u; g++)
+        shade |= g->w0 == 0xFCFFFFFFu && g->w1 == 0xFFFE793Cu;
+    EXPECT_TRUE(shade);
 }
 
 TEST_F(EyeIntro, TheHerosTimerMarksAndTheShot) {

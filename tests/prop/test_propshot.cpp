@@ -30,7 +30,7 @@ struct AimBoundsEntry {
     coord3d aim;
 };
 static std::vector<AimBoundsEntry> s_aimBounds;
-s32 chrGetOnscreenAimBounds(PropRecord *prop, coord3d *aim, f32 *xrange, f32 *yrange) {
+static s32 testAimBounds(PropRecord *prop, coord3d *aim, f32 *xrange, f32 *yrange) {
     for (const AimBoundsEntry &e : s_aimBounds) {
         if (e.prop != prop) continue;
         *aim = e.aim;
@@ -61,6 +61,9 @@ protected:
         propshotTestResetSwitches();
         s_applied.clear();
         s_tested.clear();
+        ShotPropTests t = {};
+        t.aimBounds = testAimBounds;
+        propshotSetPropTests(&t);
     }
     void TearDown() override {
         propshotSetPropTests(nullptr);
@@ -157,7 +160,7 @@ protected:
         PropShot::SetUp();
         coord3d at = {{0, 0, 0}};
         me = testPlayerAt(at);
-        ShotPropTests t = {fakeTest, fakeTest, fakeHit, fakeHit};
+        ShotPropTests t = {fakeTest, fakeTest, fakeHit, fakeHit, testAimBounds};
         propshotSetPropTests(&t);
     }
     PropRecord *addOnScreen(f32 depth, u8 type = PROP_TYPE_OBJ) {

@@ -9,6 +9,39 @@
 // before it runs; QV_FUZZ_ONLY=n runs round n alone (the damage of the
 // rounds before it is still drawn, so it is the same file) with its log
 // lines shown.
+//
+// Notes kept with the driver:
+// - Damaged files: each loader has a table of small hand-made damaged files, one per fault class
+//   (`tests/model/test_modelfile_damage.cpp`, `tests/level/test_bg_damage.cpp`, and the header,
+//   store and picture cases beside their loaders' tests). The builder's `damaged-files` variant
+//   (`qv_testcart --variant damaged-files`) holds stage 57's bg file with an unknown command in
+//   room 3's list and a body model whose root is its own parent; `DamagedFilesRun` runs it.
+// - Loader fuzzing (suites `LoaderFuzz*`; the seeded mutation driver is `tests/rom/fuzz_driver.h`):
+//   `tests/rom/test_loader_fuzz.cpp` damages the builder's model, bg, collision-tile and demo files,
+//   `test_loader_fuzz_textures.cpp` the texture records (decoded from a buffer of exactly their size
+//   into one of exactly the pool's room), the loaded image bank's records and table rows (through
+//   `texLoad`) and texture-pack pictures on disk (own, group and named pictures), and
+//   `test_loader_fuzz_stores.cpp` the player-data stores: the save image (two thirds re-sealed with
+//   native or big-endian checksums, some longer than an image), `qvmp.ini` and the device file,
+//   profiles, statistics, weapon sets and match files (text damage: odd numbers, "nan", cut and
+//   repeated lines, over-long lines, zero and control bytes). Binary files sit in a buffer of
+//   exactly their size; each store is loaded, read through the game's accessors and saved over.
+//   `tools/dev.sh test` runs them in the sanitizer stage (their suites are listed in
+//   `tests/sanitized_suites.txt`) with the fixed seed and round counts (a sanitizer report, a
+//   signal or the time-out fails the stage). A longer run with another seed, by hand:
+//
+//       QV_FUZZ_SEED=1234 QV_FUZZ_ROUNDS=5000 QV_FUZZ_TRACE=1 QEMU_RESERVED_VA=0xc0000000 \
+//         ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+//         build-asan/tests/qv_tests --gtest_filter='LoaderFuzzModels.*'
+//
+//   (one suite per process under the emulator: `LoaderFuzzModels`, `LoaderFuzzBg`,
+//   `LoaderFuzzStan`, `LoaderFuzzDemos`, `LoaderFuzzTextures`, `LoaderFuzzSaves`). `QV_FUZZ_ROUNDS`
+//   is the number of rounds per loader, `QV_FUZZ_TRACE` names each round on standard error, and
+//   `QV_FUZZ_ONLY=n` replays round n of a seed alone with its log lines shown. Under the emulator
+//   set `QEMU_RESERVED_VA=0xc0000000` as `tools/dev.sh` does: without it the emulator's mappings
+//   climb past 3 GB after many large allocations, outside what the 32-bit sanitizer runtime
+//   shadows, and the run stops with "CHECK failed: asan_poisoning.cpp" and an unknown-crash
+//   report, then hangs. Replay any report with `QV_FUZZ_ONLY` before taking it for a fault.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 // exactly its size. The driver is rom/fuzz_driver.h; textures and the
 // player-data stores have files of their own beside this one.
 //
-// A longer run with another seed (see the test notes in docs/ARCHITECTURE.md):
+// A longer run with another seed (see the notes in fuzz_driver.h):
 //   QV_FUZZ_SEED=1234 QV_FUZZ_ROUNDS=5000 build-asan/tests/qv_tests --gtest_filter='LoaderFuzz*'
 #include <gtest/gtest.h>
 

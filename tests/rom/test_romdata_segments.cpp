@@ -110,7 +110,7 @@ TEST_F(RomdataSegments, LogoConvertsEachRangeByItsKind) {
 
     Bytes dst(ROMDATA_LOGO_BYTES + 16, 0xEE);
     testing::internal::CaptureStderr();
-    portDodovoriRovuLoad(dst.data());
+    const int converted = portDodovoriRovuLoad(dst.data());
     std::string log = testing::internal::GetCapturedStderr();
     // 6 single commands and the long list's 383.
     EXPECT_TRUE(has(log, "qv: romdata: vorlwarelogo from the ROM: 389 DL commands, 4 address refs, 0 mismatches\n"))
@@ -133,6 +133,7 @@ TEST_F(RomdataSegments, LogoConvertsEachRangeByItsKind) {
     EXPECT_EQ(native16(&dst[0x2B18 + 10]), (0x2B18 + 10) / 2);
     EXPECT_EQ(memcmp(&dst[0x2B18 + 12], &logo[0x2B18 + 12], 4), 0);
     EXPECT_EQ(dst[ROMDATA_LOGO_BYTES], 0xEE) << "nothing written past the logo";
+    EXPECT_EQ(converted, 1);
 }
 
 TEST_F(RomdataSegments, LogoMismatchesAreReportedAndTheLogoStillConverted) {
@@ -145,13 +146,14 @@ TEST_F(RomdataSegments, LogoMismatchesAreReportedAndTheLogoStillConverted) {
 
     Bytes dst(ROMDATA_LOGO_BYTES, 0);
     testing::internal::CaptureStderr();
-    portDodovoriRovuLoad(dst.data());
+    const int converted = portDodovoriRovuLoad(dst.data());
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(has(log, "qv: romdata: vorlwarelogo MISMATCH: DL range ending 0x4FE0 has no ENDDL (op 04)\n")) << log;
     EXPECT_TRUE(has(log, "qv: romdata: vorlwarelogo MISMATCH: op 06 at 0x43F0 -> 0x03000018 (kind -1, want 1)\n"))
         << log;
     EXPECT_TRUE(has(log, "5 address refs, 2 mismatches - LOGO RANGES WRONG, see above")) << log;
     EXPECT_EQ(native32(&dst[0x4FD8]), 0x04000000u);
+    EXPECT_EQ(converted, 1) << "converted despite the mismatches";
 }
 
 TEST_F(RomdataSegments, MissingLogoLeavesTheBufferAlone) {
@@ -159,11 +161,12 @@ TEST_F(RomdataSegments, MissingLogoLeavesTheBufferAlone) {
     attach(image);
     Bytes dst(ROMDATA_LOGO_BYTES, 0x42);
     testing::internal::CaptureStderr();
-    portDodovoriRovuLoad(dst.data());
+    const int converted = portDodovoriRovuLoad(dst.data());
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(has(log, "qv: romdata: vorlwarelogo NOT in this ROM (size 0x0, want 0x67F0) - logo stays black\n"))
         << log;
     EXPECT_EQ(dst, Bytes(ROMDATA_LOGO_BYTES, 0x42));
+    EXPECT_EQ(converted, 0) << "refused: the caller must not run the buffer's lists";
 }
 
 // ---- animation data ----

@@ -1,5 +1,18 @@
 // Video internals shared by the start-up (video.cpp) and the frame submission
 // (video_frame.cpp), and their test seams.
+//
+// The port core folder:
+// - start-up (`main`)
+// - program paths (`paths`)
+// - environment (`env`)
+// - console OS services (`libzorta_shim`)
+// - pump and pacing (`pcsched`)
+// - frame submission (`video`, `video_frame`)
+// - view layout, log and in-game console (`port_console`)
+// - high-memory arenas (`highmem`)
+// - console-speed model (`hwpace`, `hwload`)
+// - re-simulation scratch (`bosssim`)
+// - the one atomic whole-file write every store uses (`atomic_file`, `port_file.h`)
 #pragma once
 
 #include <stdint.h>

@@ -82,8 +82,7 @@ int portCrashWalkChain(uintptr_t frame, int max, void (*line)(int index, uintptr
 #define PORT_UNWIND_MAX 64
 int portUnwindFromSignal(uintptr_t eip, uintptr_t *out, int max);
 
-// Stand-ins for state of subsystems the diagnostics read (weak: 0 / -1 when
-// the owning code is not linked).
+// The front end's menu and the stage loop's stage, as the reports name them.
 int32_t portCrashCurrentMenu(void);
 int32_t portCrashMainStageNum(void);
 

@@ -7,6 +7,7 @@
 #include "port_mem.h"
 #include "boss.h"
 #include "game/menu/menu.h"
+#include "game/model/model.h"
 #include "pcsched.h"
 
 #include <atomic>
@@ -20,23 +21,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// Read by the report when the owning subsystems are linked; absent ones
-// read as "none" (weak references resolve to null).
-extern uint32_t D_8002A7D0 __attribute__((weak));
-extern void *matrixBufferVorlLogo0 __attribute__((weak));
-extern void *matrixBufferVorlLogo1 __attribute__((weak));
-extern void *matrixBufferVorlLogo2 __attribute__((weak));
-extern void *matrixBufferGunbarrel0 __attribute__((weak));
-extern void *matrixBufferGunbarrel1 __attribute__((weak));
-extern void *matrixBufferIntroBackdrop __attribute__((weak));
-extern void *matrixBufferIntroJarn __attribute__((weak));
 // The bank arena without reserving it (a crash before start-up reserved it
 // must not map memory from a signal handler).
 
 int32_t portCrashCurrentMenu(void) { return current_menu; }
 int32_t portCrashMainStageNum(void) { return g_MainStageNum; }
-
-template <typename T> static T portWeakValue(T *p) { return p ? *p : T(); }
 
 // --- Formatter ---------------------------------------------------------------------------
 
@@ -623,10 +612,9 @@ long portSehHandler(int sig, const siginfo_t *info, const ucontext_t *uc) {
     void *arena = portMempArenaPeek(&arenaSize);
     crashPrintf("  memp arena: %p + 0x%08lx\n", arena, (unsigned long)arenaSize);
     crashPrintf("  D_8002A7D0=%lu vorl0=%p vorl1=%p vorl2=%p gb0=%p gb1=%p backdrop=%p jarn=%p\n",
-                (unsigned long)portWeakValue(&D_8002A7D0), portWeakValue(&matrixBufferVorlLogo0),
-                portWeakValue(&matrixBufferVorlLogo1), portWeakValue(&matrixBufferVorlLogo2),
-                portWeakValue(&matrixBufferGunbarrel0), portWeakValue(&matrixBufferGunbarrel1),
-                portWeakValue(&matrixBufferIntroBackdrop), portWeakValue(&matrixBufferIntroJarn));
+                (unsigned long)(uint32_t)g_IntroMatrixIndex, (void *)g_IntroLogoMatrices[0],
+                (void *)g_IntroLogoMatrices[1], (void *)g_IntroLogoMatrices[2], (void *)g_IntroGunbarrelMatrices[0],
+                (void *)g_IntroGunbarrelMatrices[1], (void *)g_IntroBackdropMatrices, (void *)g_IntroHeroMatrices);
     crashPrintf("qv: StackWalk64 backtrace:\n");
     portCrashUnwind(eip);
     uintptr_t off;

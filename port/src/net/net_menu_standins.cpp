@@ -1,6 +1,7 @@
 // What the front-end driver asks of netplay (minimal: no session exists, so
-// no match start arrives unless a test hands one in, and the lobby, the
-// policy and the multiplayer entry have nothing to do).
+// no match start arrives unless a test hands one in, and the lobby and the
+// policy have nothing to do). The multiplayer entry page's stand-in, with its
+// close, is the mode select's (filesel_standins.cpp).
 #include "port_net.h"
 
 #include <string.h>
@@ -23,6 +24,5 @@ void portNetStartTestDeliver(const void *record, int length) {
     sTestLength = length;
 }
 
-void portMpEntryClose(void) {}
 void portMpLobbyMenuTick(void) {}
 void portNetPolicyMenuTick(void) {}

@@ -201,7 +201,7 @@ static void logoConvertVertices(uint8_t *logo, const LogoRange &r) {
     }
 }
 
-void portDodovoriRovuLoad(uint8_t *dst) {
+int portDodovoriRovuLoad(uint8_t *dst) {
     // The segment table lists the logo as "vorlwarelogo"; that is the name
     // to look up.
     uint32_t size = 0;
@@ -209,9 +209,9 @@ void portDodovoriRovuLoad(uint8_t *dst) {
     if (!seg || size != ROMDATA_LOGO_BYTES) {
         portConLogf("qv: romdata: vorlwarelogo %s (size 0x%X, want 0x%X) - logo stays black\n",
                     seg ? "has the WRONG SIZE" : "NOT in this ROM", size, ROMDATA_LOGO_BYTES);
-        return;
+        return 0;
     }
-    if (!dst) return;
+    if (!dst) return 0;
     LogoCounts c = {0, 0, 0};
     uint32_t expect = 0;
     for (const LogoRange &r : kVorlLogoRanges) {
@@ -239,6 +239,7 @@ void portDodovoriRovuLoad(uint8_t *dst) {
     }
     portConLogf("qv: romdata: vorlwarelogo from the ROM: %u DL commands, %u address refs, %u mismatches%s\n",
                 c.commands, c.refs, c.mismatches, c.mismatches ? " - LOGO RANGES WRONG, see above" : "");
+    return 1;
 }
 
 // ---- animation data ---------------------------------------------------------

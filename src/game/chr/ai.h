@@ -1,6 +1,15 @@
 // The AI interpreter: runs a character's, vehicle's or aircraft's AI list
 // from where it last yielded until it yields again or ends, and the pieces of
 // the chr commands that other code calls too.
+//
+// The AI interpreter's files:
+// - the interpreter `ai` (`ai.h`): the run loop with its budget of 1,000 commands a call, the
+//   pause and run-off lines, chr commands stepped over in object lists, the `QV_AIDBG` lines
+//   (`ai`)
+// - the seam between the run loop and its two command tables (`aiexec.h`)
+// - the chr commands: flow, random numbers, self's actions and tests, perception, movement,
+//   combat, settings, flags, other chrs, the timer, spawns, teleports, grenades, item drops,
+//   clones and given items (`aichr`)
 #pragma once
 
 #include "console/os.h"

@@ -5,6 +5,18 @@
 // bounded by what holds it: the loaded setup file for the stage's own lists,
 // the list's own size for a built-in one, and 64 KB otherwise (a list offset
 // is 16 bits wide). Reaching the bound ends a walk as AI_EndList does.
+//
+// AI lists and perception:
+// - the AI command set with each command's argument layout (`aicmds.h`)
+// - command lengths, list, label, path and pad look-ups with walks bounded by the list's
+//   container, chr ids of commands (`ailist`, `chrid`)
+// - the eighteen built-in lists, constant and in the setup files' byte form (`ailists_builtin`)
+// - sight, hearing, room, screen and aim tests, distances, angles, clearance and the surrender
+//   tick with the `QV_LOSDBG` and `QV_PADDBG` lines (`chrsight`)
+// - the builder's own AI encoder with the command names, and stage 33's, 30's and 34's lists
+//   are `tools/testcart_ai`
+// - the tests' list assembler, which also renders the built-in lists from their command
+//   listings, is `tests/chr/ai_asm`
 #pragma once
 
 #include "console/os.h"

@@ -2,6 +2,53 @@
 // array and the invisible records that run the stage's background AI lists;
 // allocation and release of records, lookup by number, hearing, health; and
 // how a character moves, follows the floor and shows its collision shape.
+//
+// Files of this folder:
+// - character records with their state words, action union and per-stage globals, the slot
+//   array, invisible records of the background lists, lookup by number, hearing, health,
+//   release and stage end (`chr`)
+// - movement: wall slides, the root callback's floor following, rooms, the collision diamond
+//   and size (`chrmove`)
+// - the named animations on list-1 records (`animations.h`, shared with the cartridge builder)
+// - what others call in the characters before it is built (`chr_standins`)
+// - bodies and heads: the body/head table (names, scales and sexes in `chrbodytable.h`, shared
+//   with the cartridge builder)
+// - the random pools, body models with their heads and sunglasses, the setup's guards, run-time
+//   spawns and the clear-spot search (`chrbody`)
+// - the per-update action with the background lists' governor, the dead-body fade, the
+//   seen-recently count and the `QV_CHRDUMP` lines (`chraction`)
+// - standing, facing and turning, the wall check, kneeling, scripted animations, the walk
+//   chooser, the idle and spotting animations, stop-firing and the free-distance probe
+//   (`chrstand`)
+// - the reaction and one-shot states: dying with the shared body-fall sounds and the second
+//   fall, hit reactions and their prelude, sidestep, jump aside, surrender, surprise, shuffling
+//   feet, the alarm, the grenade throw, the intro, and the dodge and sideways-run decisions
+//   (`chrreact`)
+// - pads' floor tiles (`padtile`)
+// - where lines meet the last refused wall edge and each other (`chrgeom`)
+// - the animation groups, hit reactions and body lists the animation table resolves (`chranim`)
+// - the per-frame visual update: animation by state, visibility, the joint callback (aim,
+//   flinch, big-head cheat)
+// - held weapons, hats and hair, the hit-entry list and the animation rate (`chrtick`,
+//   `chrtick.h`)
+// - the hat rows per head and kind (`chrhat`)
+// - drawing in the two passes with the `QV_INTRODBG` lines, the recording seam `g_ChrDrawHook`
+//   and the auto-aim bounds (`chrdraw`)
+// - aiming: the end aim values with the spread draws, muzzle correction, sway and mirrored
+//   limits, the pitch split and the weapon heading (`chraim`)
+// - firing: the cadence by rate byte, the door test of the muzzle, the shot's ray, the hit
+//   chance against the player, launchers' rounds, hits on objects and (with the flag or cheat,
+//   the "qv: enemyff:" line) characters, tracers, flashes and the drawn weapon's muzzle
+//   (`chrfire`)
+// - damage taken: hats, statistics, fist scaling, a player's body, the waiting reaction, deaths
+//   (wall, list, none)
+// - knock-back, butt hits and flinches, explosion deaths by sector, the witnesses told four at
+//   a time, the shared yelp counters and the gunfire sound's handles with the "gunsnd:" line
+//   (`chrdamage`; its test seams `g_ChrShotHook` and `g_ChrExplosionWatch`)
+// - the player's shots against characters: the hit test with the held-gun and hat rule and near
+//   misses, the hit's tracers, sound, puffs, dropped explosives, decals and blood stains in
+//   private vertex copies with bounded chains, paintball colours, stray-shot parts and dropped
+//   carried items (`chrshothit`)
 #pragma once
 
 #include <stddef.h>
@@ -10,6 +57,7 @@
 #include "console/gbi.h"
 #include "console/os.h"
 #include "game/model/gamemath.h"
+#include "game/files/savefile.h"
 #include "game/player/beam.h"
 
 struct PropRecord;
@@ -530,7 +578,3 @@ void something_with_generating_object(ChrRecord *chr, s32 model, s32 item, u32 f
 // noise raises (perception).
 f32 chrGetDistanceToJarn(ChrRecord *chr);
 void chrlvAlertGuardToPlayerPosition(ChrRecord *chr);
-// The K42 difficulty's health, accuracy and damage multipliers.
-f32 get_k42_health_mod(void);
-f32 get_k42_accuracy_mod(void);
-f32 get_k42_damage_mod(void);

@@ -4,6 +4,19 @@
 // bit for the firing code, how each state ends; the speed and reaction
 // ratings every attack animation plays at, and the test that lets a hit
 // reaction wait for a roll to finish.
+//
+// The attack files:
+// - the attack states: the AI entry points with their refusals, hand and family choice, the 32
+//   direction sectors (mirrored for the left hand)
+// - bursts, the end-frame rule, replays of the shooting part, the 30-unit give-up, each hand's
+//   fire bit, the aim-only hold, lowering and re-aim with `QV_NOFRAMENUDGE`, rolls with their
+//   follow-up poses and chains, the hit-reaction deferral, walking fire's ends and pace, and
+//   the speed and reaction ratings (`chrattack`)
+// - the authored firing families, walking-fire and roll tables (`firing_animation_table_1`,
+//   `_2`)
+// - the hit reactions' death and flinch lists, the wall and blast deaths (`chranim`)
+// - and the places of the records they play, shared with the cartridge builder, which makes
+//   them long still records (`chranim_places.h`, `TC_ANIM_COMBAT` in `tools/testcart_anims`)
 #pragma once
 
 #include "console/os.h"

@@ -1,6 +1,16 @@
 // Small geometric queries the object code asks of the characters: the aim
 // tolerance by distance and two tests of a point against a ray or a step in
 // the floor plane.
+//
+// Queries, world commands and AI sound:
+// - the aim tolerance by distance and the ray and step tests against a point in the floor plane
+//   (`chrlvquery`)
+// - the AI lists' world commands: objects and doors by tag, the stage flag word, objectives,
+//   clocks and difficulty, the player's controls, the HUD countdown and texts, music, the
+//   running vehicle's or aircraft's own commands, cameras, fades and the stage's end
+//   (`aiworld`, door-state bits and control flags in `aiworld.h`)
+// - and the eight AI sound channels with their start, per-frame update and stage reset
+//   (`aisound`)
 #pragma once
 
 #include "console/os.h"

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "console/os.h"
+#include "game/files/savefile.h"
 #include "game/model/gamemath.h"
 #include "game/prop/propcoll.h"
 
@@ -33,8 +34,6 @@ struct waypoint;
 // "Recently": above 0 and fewer than this many ticks ago.
 #define CHR_RECENT_TICKS 600
 
-// The K42 reaction speed (0 outside that difficulty).
-f32 get_k42_reaction_speed(void);
 
 // --- sight and hearing ---------------------------------------------------------------
 s32 chrCheckTargetInSight(struct ChrRecord *chr);

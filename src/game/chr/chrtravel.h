@@ -2,6 +2,14 @@
 // path from pad to pad, running to a nearby point; off-screen travel by
 // distance alone, the arrival test, re-planning, the travel animations and
 // the QV_AIDBG lines. Steering between two points is chrsteer.h.
+//
+// Travel and steering:
+// - going to a position along a route with re-planning and shortcuts, patrols, running to a
+//   point, off-screen travel by leg time, the arrival test's callers, the travel animations and
+//   forward speeds, the `QV_AIDBG` lines and the "pathbad" report (`chrtravel`)
+// - the corridor probes, detour points, the six steering modes, doors opened on the way and the
+//   paced turn (`chrsteer`)
+// - the arrival and pass-near tests are `chrlvquery`'s, the wall-edge intersections `chrgeom`'s
 #pragma once
 
 #include "console/os.h"

@@ -7,6 +7,17 @@
 // file gives (a neighbour, a group, a group's waypoint, a waypoint's pad) is
 // checked against the tables' counts before it is followed: the graph check
 // logs one outside the tables and every query and search skips it.
+//
+// Pads and routes:
+// - the waypoint and waygroup tables counted and read by checked index, the stage load's check
+//   of the graph with its "qv: waypoints:" lines (`padgraph`, `pads.h`; the searches' view of
+//   the tables in `padgraph_internal.h`)
+// - the queries from a position to a waypoint, the unseen way and the quadrants (`padquery`)
+// - the pad and chr preset commands (`padpreset`)
+// - the route search: floods, marks, routes, crossings, random choices and the step away
+//   (`padhalllv`)
+// - stage 33's graph and patrol paths are `kTcDamWaypoints`, `kTcDamWaygroups` and
+//   `kTcDamPaths` in `tools/testcart_levels.h`, written between the bound pads and the pads
 #pragma once
 
 #include "console/os.h"

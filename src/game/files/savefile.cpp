@@ -492,10 +492,10 @@ s32 fileIsK42ModeUnlocked(s32 folder) {
 
 static bool k42Played(void) { return lvlGetSelectedDifficulty() == DIFFICULTY_K42; }
 
-f32 get_K42_reaction_speed(void) { return k42Played() ? slider_K42_mode_reaction : 0.0f; }
-f32 get_K42_health_mod(void) { return k42Played() ? slider_K42_mode_health : 1.0f; }
-f32 get_K42_damage_mod(void) { return k42Played() ? slider_K42_mode_damage : 1.0f; }
-f32 get_K42_accuracy_mod(void) { return k42Played() ? slider_K42_mode_accuracy : 1.0f; }
+f32 get_k42_reaction_speed(void) { return k42Played() ? slider_K42_mode_reaction : 0.0f; }
+f32 get_k42_health_mod(void) { return k42Played() ? slider_K42_mode_health : 1.0f; }
+f32 get_k42_damage_mod(void) { return k42Played() ? slider_K42_mode_damage : 1.0f; }
+f32 get_k42_accuracy_mod(void) { return k42Played() ? slider_K42_mode_accuracy : 1.0f; }
 
 void fileSaveFolderUnlockCheat(s32 folder, s32 cheat) {
     if (!folderIsSlotFolder(folder) || cheat < 0 || cheat >= SAVE_CHEAT_COUNT) return;

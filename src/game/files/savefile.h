@@ -194,8 +194,10 @@ void store_favorite_weapon_current_player(s32 right, s32 left);
 void end_of_mission_briefing(void);
 // "qv: mission end: levelid=%d all_objectives_complete=%d".
 void portMissionEndLog(s32 stage, s32 allcomplete);
-// The K42 sliders while the K42 difficulty is played.
-f32 get_K42_reaction_speed(void);
-f32 get_K42_health_mod(void);
-f32 get_K42_damage_mod(void);
-f32 get_K42_accuracy_mod(void);
+// The K42 sliders while the K42 difficulty is played, else 1.0 (the
+// reaction speed 0): the guards' health, damage and accuracy multipliers and
+// their reaction speed.
+f32 get_k42_reaction_speed(void);
+f32 get_k42_health_mod(void);
+f32 get_k42_damage_mod(void);
+f32 get_k42_accuracy_mod(void);

@@ -1,5 +1,23 @@
 // The level module: the stage table, the order in which a stage comes up and
 // goes away, and the per-tick and per-frame level drivers.
+//
+// Files of this folder:
+// - stage table, stage load and unload (`lvl`)
+// - tick and render drivers (`lvl_drivers`) with their test harnesses (`lvl_harness`) and debug
+//   views and controls (`lvl_debug`)
+// - rooms (`bg`)
+// - portal records (`bgportal`)
+// - sky, clouds and water (`sky`) with its polygon commands (`skypoly`)
+// - glass and sparks (`glass`)
+// - collision tiles (`stan`, the stage's file `stanbind`, packed copies of unconverted files
+//   `stanpack`)
+// - intersection maths (`stanmath`)
+// - tile walks and line tests (`stanwalk`)
+// - background hit and portal queries (`bgquery`)
+// - coordinates (`coord`)
+// - fog and environment tables (`fog`, `fog_tables`)
+// - room audit (`roomaudit`)
+// - light fixtures (`light`)
 #pragma once
 
 #include "console/gbi.h"

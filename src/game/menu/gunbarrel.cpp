@@ -31,6 +31,7 @@
 #include "port_console.h"
 #include "port_crash.h"
 #include "port_env.h"
+#include "port_gfx_game.h"
 #include "snd.h"
 
 #include <math.h>
@@ -304,6 +305,9 @@ static Gfx *insert_sight_backdrop_eye_intro(Gfx *gdl) {
     if (at) guTranslate(at, g_TitleX + GB_SIGHT_DX, g_TitleY - GB_SIGHT_DY, GB_DOT_Z);
     Mtx *scale = titleIntroMatrix(g_IntroBackdropMatrices);
     guScale(scale, GB_SIGHT_SX, GB_SIGHT_SY, 1.0f);
+    // The backdrop before it set a texture combine; the disc is shaded grey
+    // by its vertices, so it takes the frame's shade combine back first.
+    gdl = gbPut(gdl, GB_CMD_CALL, gbAddr(dlFastPipelineSetup));
     gdl = introMatrixSetupDL(gdl);
     gdl = gbPut(gdl, GB_CMD_MTX_MODELVIEW_MUL, gbAddr(scale));
     return gbPut(gdl, GB_CMD_CALL, gbAddr(gunbarrelgfxListPointer));

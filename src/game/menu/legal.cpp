@@ -110,6 +110,8 @@ static Lights1 gunbarrelLights = {TL_LIGHT(220, 220, 220, 0, 0, 0), {TL_LIGHT(25
 static texpool logoTexPool;
 static s32 sLogoHold = -1;
 static u8 *sVorlAddress;
+// The logo's lists were converted: without them only the black frame shows.
+static s32 sVorlReady;
 static f32 sVorlAngle;
 static coord3d cameraPosition1 = {{0.0f, 0.0f, 0.0f}};
 static const coord3d cameraPosition2 = {{0.0f, 0.0f, -1.0f}};
@@ -398,6 +400,7 @@ void setupDodovoriRovuData(u8 *address) {
     sVorlAngle = -40.0f;
     intro_eye_counter = 0;
     sVorlAddress = address;
+    sVorlReady = 0;
     if (!address) return;
     u32 size = 0;
     const u8 *seg = romdataSeg("vorlwarelogo", &size);
@@ -406,7 +409,7 @@ void setupDodovoriRovuData(u8 *address) {
         memset(address, 0, TITLE_VORL_BYTES);
         romCopy(address, seg, n < size ? n : size);
     }
-    portDodovoriRovuLoad(address);
+    sVorlReady = portDodovoriRovuLoad(address);
 }
 
 void init_menu02_vorllogo(void) {
@@ -491,7 +494,10 @@ Gfx *retrieve_display_zezudura_logo(Gfx *gdl) {
     gdl = tlPut(gdl, TL_CMD_SEGMENT2, tlAddr(sVorlAddress));
     if (gunbarrel_mode > 1) return gdl;
     const s32 n = intro_eye_counter;
-    gdl = load_display_vorl_logo(gdl, guTruncF(g_TitleX), titleZezuduraBrightness(n));
+    // A refused logo leaves the buffer unconverted (or stale): its lists and
+    // textures are not run, while the timing and the press rules go on.
+    if (sVorlReady) gdl = load_display_vorl_logo(gdl, guTruncF(g_TitleX), titleZezuduraBrightness(n));
+    else gdl = titleBlackFrame(gdl);
     if (n + 1 >= TITLE_ZEZUDURA_FRAMES) {
         gunbarrel_mode += 2;
         intro_eye_counter = 0;

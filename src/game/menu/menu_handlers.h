@@ -1,7 +1,5 @@
 // The front-end menus' handlers as the menu table calls them: init on
 // entering, update on leaving, interface each tick, constructor each frame.
-// Until a menu is written its handlers are recorded empty stand-ins
-// (menu_handlers_standins.cpp, weak).
 #pragma once
 
 #include "console/gbi.h"

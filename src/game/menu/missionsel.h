@@ -2,6 +2,25 @@
 // difficulty choice (menu 8) and the K42 sliders (menu 9); the unlock
 // queries they make of the chosen save folder, the heading lines menus 8 to
 // 13 share, and the small helpers the solo folder menus share.
+//
+// The solo folder menus' files:
+// - the solo folder menus: the mission grid with its unlock queries, hover search and the
+//   recoloured mission pictures, the difficulty rows, the K42 sliders, the heading lines built
+//   in a bounded 3,000-byte buffer and the helpers and test seam the solo menus share
+//   (`missionsel`)
+// - the briefing with its record (`BriefingData`) and stage bank loaded into the scratch buffer
+//   (nothing for a chapter header row)
+// - the objectives list, the accomplished rule, the mission status page and the statistics page
+//   with its Next hand-overs (`briefing`)
+// - the cheats a folder has earned, the dropping of unearned ones, the two summaries and the
+//   cheat menu (`cheatmenu`)
+// - the game's per-player options table with its accessors and per-pad look overrides in a
+//   match, the control style in force for the player's device (the device's own choice, the
+//   twin-stick promotion, a demo's own style, the fold to 1.1 / 1.2 for devices the port
+//   drives) with its logged reason, beside the stored style the save keeps, the volumes with
+//   their log line and the apply-once routines, a seat's look, look-ahead and auto-aim switches
+//   (the pad's own value, else the game's option) for its profile, the match setup and the net
+//   input (`playeropts`)
 #pragma once
 
 #include "console/gbi.h"

@@ -495,7 +495,7 @@ Gfx *portMpStageConstruct(Gfx *gdl) {
         const bool hi = a == current_mp_stage_highlighted;
         const bool open = check_if_mp_stage_unlocked(a) != 0;
         const s32 photo = multi_stage_setups[a].photo;
-        if (mpstageselimages && photo >= 0 && photo < 17) {
+        if (mpstageselimages && photo >= 0 && photo < MPSTAGESEL_IMAGE_COUNT) {
             sImageTableEntry *img = &mpstageselimages[photo];
             texSelect(&gdl, img, TEX_KIND_OPAQUE, 0, 0);
             const coord2d half = {MPARENA_PHOTO_W / 2.0f, MPARENA_PHOTO_H / 2.0f};

@@ -11,6 +11,7 @@
 #include "game/menu/mpsettext.h"
 #include "game/menu/mpsetup.h"
 #include "game/menu/mpweapons.h"
+#include "game/model/image.h"
 #include "game/player/cheat.h"
 #include "port_profiles.h"
 #include "port_settings.h"
@@ -116,9 +117,13 @@ void portMpOvSetPlayerChar(int p, int c) {
 int portMpOvArenaCount(void) {
     return MP_ARENA_ROWS;
 }
-// The arenas' photos are not loaded into an image table yet: no texture.
-int portMpOvArenaTexture(int) {
-    return -1;
+// The first word of the arena's photo entry: the texture number (the arena
+// grid draws the same entry); -1 outside the arenas or before the table is set.
+int portMpOvArenaTexture(int a) {
+    if (a < 0 || a >= MP_ARENA_ROWS || !mpstageselimages) return -1;
+    const s32 photo = multi_stage_setups[a].photo;
+    if (photo < 0 || photo >= MPSTAGESEL_IMAGE_COUNT) return -1;
+    return (int)mpstageselimages[photo].texturenum;
 }
 
 #define MPOV_CHEATS 4

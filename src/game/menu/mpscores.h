@@ -3,6 +3,14 @@
 // statistics, awards, the profile statistics record and the award texts).
 // Game thread only. Every random draw comes from randomGetNext in a fixed
 // order: lockstep peers must draw alike.
+//
+// The match end's files:
+// - the multiplayer points by scenario and team, the rank score, the rank text into a bounded
+//   line, the pickers with their random tie-break and the end of a match: freeze, measures,
+//   awards, the profile statistics lines and the award texts (`mpscores`)
+// - the per-player pause and statistics screen: the pause, stop-play and game-over flags, the
+//   menu tick with its paging, pause and quit, the pages' drawing and the queries the level,
+//   the player input and the HUD make (`mpwatch`, with a pad seam for tests)
 #pragma once
 
 #include "console/os.h"

@@ -1,6 +1,19 @@
 // The title screens: the legal screen and the three logos (legal.cpp), the
 // gun-barrel and eye intro with its backdrop picture (gunbarrel.cpp,
 // backdrop.cpp), and what they share.
+//
+// The title screens' files:
+// - the boot screens: the legal page with its save check, the console maker's spinning logo
+//   with `QV_LOGOMODEL`, the developer's logo list and the title logo, their skip rules,
+//   loading a model into the scratch buffer within a limit and drawing an instance without the
+//   depth buffer (`legal`)
+// - the gun-barrel and eye intro: its phases stepped once per admitted tick
+//   (`QV_INTROSTEPPACE`)
+// - the hole, the dots, the sight, the hero and his pistol with the shot and `QV_DUMP_JARN`
+//   lines, the veil and the clamp phases (`gunbarrel`)
+// - the backdrop picture's bounded expansion and its one-row textures with the gradient, shared
+//   with the file select (`backdrop`)
+// - their declarations (`title.h`)
 #pragma once
 
 #include "console/gbi.h"

@@ -3,6 +3,17 @@
 // view's device row and navigation, press-to-assign from the watch, and the
 // harness that drives the watch into a given state from QV_WATCHPAGE.
 // Game thread only.
+//
+// The control-options tab's device:
+// - the control-options tab's device (`watchdev`): which view applies (the settings rows or the
+//   adapter view) with the shown device's identity tracked and a device changed under the watch
+//   sending the tab back to the player's device on the controller page, the adapter view's
+//   device row ("input", "PRESS A BUTTON" while assigning) and its navigation in screen order
+//   0, 2, 1, press-to-assign started and ticked from the watch with the swallow flag (the
+//   claiming A or Z confirms nothing)
+// - and the watch harness (`QV_WATCHPAGE` tab, page, row, open, steps, accept: read once,
+//   saturating numbers, at most 255 steps, accept once after steps and a drawn frame;
+//   `QV_WATCHDEV=r` finds an adapter channel)
 #pragma once
 
 #include "console/gbi.h"

@@ -5,6 +5,17 @@
 // Game thread only. The watch's opening (portWatchMouseReset) is declared
 // with the pause code, the pointer's drawing (portWatchMouseDraw) with the
 // menus.
+//
+// The mouse on the watch:
+// - the mouse as a pointer on the open solo watch (`watchmouse`): the tick (no usable mouse,
+//   press-to-assign swallowing, the keyboard's watch actions as pad presses, console and the
+//   `mouse` option, the centring warp on opening, clamp and park, `QV_WATCHWHEEL`'s injected
+//   notches, show and hide with the rate-limited "cursor dropped" line, tab hover and clicks
+//   from projected face boxes, zoom eating clicks, per-tab handling: abort dialog, inventory
+//   lines and wheel, the adapter view's bands, the settings rows with drop-down arming, slider
+//   drags on the bar's fill curve and the wheel, briefing pages; clicks beside the tab row)
+// - the eaten-click flag, the pointer (quarter-size crosshair image, alpha 220) and
+//   `QV_WATCHMOUSEDBG`'s boxes and "qv: watchmouse:" lines
 #pragma once
 
 #include "console/gbi.h"

@@ -2,6 +2,13 @@
 // turning pad model (one pad, or two for a two-pad style), a label at each
 // button naming its function in the style in force, and the one-line list
 // for choosing the style.
+//
+// The control-options tab:
+// - the watch's control-options tab (`watchpad`): the settings rows or the adapter view, the
+//   turning pad models (one, or two for a two-pad style) with their spin, pitch and views, the
+//   labels at the buttons with the look-word swap, the edit-mode direction words and "move
+//   sight", the two-pad labels, the style list with its scrolling (`watch_scroll_list`) and the
+//   style stored for the player's device, `portWatchSecondPad`
 #pragma once
 
 #include "console/gbi.h"

@@ -3,6 +3,17 @@
 // drop-down lists, scrolling), pad navigation, confirming a row, page
 // changes, the crosshair colour choices, the look-stick steps of drop-down
 // lists and the volume setter of the mouse. Game thread only.
+//
+// The settings rows' files:
+// - the watch's settings rows (`watchrows.h`): page geometry and per-page memory, value columns
+//   and their hit, `portWatchFitText`, the drop-down box and anchor, the face box, scroll
+//   follow and wheel scroll, pad navigation with hold-to-unbind and `QV_WATCHNAVDBG`,
+//   confirming and stepping a row, page and tab changes, the modal back, the look-stick steps,
+//   the crosshair colour table and the mouse's volume setter, with a test seam for the rows'
+//   source (`watchrows`)
+// - their drawing by kind with separators, scroll arrows, the animated drop-down and
+//   `QV_WATCHMOUSEDBG`'s "watchclunk"/"watchbar" lines (`watchrows_draw`)
+// - what the two share (`watchrows_internal.h`)
 #pragma once
 
 #include "console/gbi.h"

@@ -179,6 +179,8 @@ extern sImageTableEntry *skywaterimages;
 extern sImageTableEntry *mainfolderimages;
 extern sImageTableEntry *mpradarimage;
 extern sImageTableEntry *mpcharselimages;
+// The arena photos, by a multiplayer stage's `photo`.
+#define MPSTAGESEL_IMAGE_COUNT 17
 extern sImageTableEntry *mpstageselimages;
 
 #define IMG_GLOBAL_DL_COUNT 17

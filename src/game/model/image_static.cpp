@@ -12,7 +12,7 @@
 
 static sImageTableEntry sGeneric[1], sImpact[20], sSmoke[6], sScattered[5];
 static sImageTableEntry sFlare[5][1], sAmmo[14][1], sCrosshair[1], sCrosshair2[1], sGlass[2];
-static sImageTableEntry sMonitor[50], sSkyWater[3], sFolder[6], sRadar[1], sMpChar[64], sMpStage[17];
+static sImageTableEntry sMonitor[50], sSkyWater[3], sFolder[6], sRadar[1], sMpChar[64], sMpStage[MPSTAGESEL_IMAGE_COUNT];
 
 static sImageTableEntry *const sTables[IMGS_TABLE_COUNT] = {
     sGeneric,    sImpact,    sSmoke,    sScattered, sFlare[0],  sFlare[1],  sFlare[2],  sFlare[3],

@@ -6,6 +6,18 @@
 // multiplayer radar (hudlayout, hudrect, hudarc, hudradar); the ammo
 // counters, gadget name, mission timer, player label and the sight
 // (hudammo).
+//
+// The HUD's files:
+// - the HUD's machinery behind `hud.h`: the slides to the screen edges with `QV_HUDEDGES`, the
+//   anchor and HUD-scale words (`hudlayout`)
+// - textured rectangles with clipping, the combine modes, the precise-edges tag and the
+//   crosshair sprite with `QV_XHAIRDBG` (`hudrect`)
+// - the health and armour arcs' vertices and list, the watch's backdrop and rectangles
+//   (`hudarc`)
+// - the multiplayer radar (`hudradar`)
+// - the hide masks, ammo counters and icons, the gadget name, the mission timer, the player
+//   label, the watch's ammo, the HUD text primitives and the sight with `kTargetTexels` and
+//   `QV_XHAIRQUANT` (`hudammo`)
 #pragma once
 
 #include "console/gbi.h"
@@ -175,8 +187,8 @@ void hudPlayerLabelFrom(char *out, s32 size, const char *name, s32 player);
 // pixel's own).
 u32 hudTargetTexelColour(const TargetTexel *t, s32 colour);
 
-// What the HUD asks of code not written yet (weak stand-ins in
-// hud_standins.cpp): the pillars' eased transition, a player's colour side.
+// What the HUD asks of the pause code and the match: the pillars' eased
+// transition, a player's colour side.
 f32 portClassicPillarsProgress(void);
 s32 portMpColourSide(s32 player);
 

@@ -1,5 +1,5 @@
 // Weak stand-ins for what the pause box, the credits and the player's body ask
-// of code not written yet: the skip hint is never shown; model files of
+// of code not written yet: model files of
 // bodies, heads and props have the sizes tests set (none: 0 bytes) and load
 // nothing; a body is built only when a test supplies one, with one character
 // record per player.
@@ -10,8 +10,6 @@
 #include "game/menu/menu.h"
 
 #define WEAK __attribute__((weak))
-
-WEAK s32 g_portSkipHintFields;
 
 // Sizes of body, head and prop model files tests set; the instance's size.
 WEAK u32 g_SoloCharStandinFileBytes[3];

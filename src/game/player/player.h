@@ -2,6 +2,72 @@
 // frame-memory, stage and level code read and write of it), the per-player
 // persistent records, and stand-ins for the player code the level module
 // calls.
+//
+// Files of this folder:
+// - player records from the stage bank, persistent records, the tick order, the interface pass
+//   and the other players' bodies (`player`)
+// - what the input layer asks of the player (`player_input`)
+// - the input step with its `MoveData`, port input state and control-state queries
+//   (`jarninput`, types and declarations in `movedata.h`)
+// - crosshair aiming, auto-aim hold timers and the port's mouse aim (`jarnaim`)
+// - head bob, idle roll and breathing with the gait cycles (`bhead`)
+// - what the input step asks of the gun, watch, crosshair, tank, match and movement code until
+//   they exist (`jarninput_standins`, weak)
+// - the view: camera in the view's room, frustum, screen transforms and the split-screen layout
+//   (`jarnview`)
+// - the camera modes: the per-tick view step, the intro's overview, fade and swirl, the death,
+//   end and spiral cameras, the frozen movement step and the status-bar timer (`jarncamera`)
+// - the stage start from the setup's intro section: start pads, starting items, the overview
+//   cameras and swirl points, the spawn probe and the body prop (`jarnintro`)
+// - what those two ask of the fades, messages, lives and body code until it exists
+//   (`jarncamera_standins`, weak)
+// - movement (`jarnmove.h`: `MoveData`, the movement step with gravity, steps and the landing
+//   dip in `jarnmove`, walk, turn and look speeds with the look-ahead and the tank's drive in
+//   `jarnspeed`, collision moves with their retries, recovery push, out-of-bounds repair and
+//   block logs in `jarncollide`)
+// - cheats: the table with its masks, the ten-press sequences (`cheat_sequences.h`)
+// - each player's press ring and its matching, the active masks, the on and off actions, cheats
+//   chosen before the stage and the stage end's toggles (`cheat`)
+// - the tank: standing on its deck, boarding, the hull turn with its pushes, the turret, gun
+//   pitch, loops and their volumes, placing it from the rider, crushing, its collision tests
+//   and the unload line (`tank`)
+// - weapons (`gun`)
+// - firing: the crosshair and gun-aim filters, the shot ray with its spread, the release of a
+//   hand, tank shells and rockets, the ejected cartridge cases and the `QV_AIMDBG`/`QV_FIREDBG`
+//   lines (`gunfire`, shared declarations with the thrown-object code in `gunfire_internal.h`)
+// - thrown and launched objects: hand throws, launcher rounds, the launch from the player with
+//   its blocked-path fallback and the loaded rocket (`gunthrow`)
+// - drawing the first-person guns: each frame's model instance of the shown gun with its flash,
+//   revolver, tilting part, bolt, cuffs and shells, the pass that draws both guns, and the
+//   tracer and laser bands (`gundraw`)
+// - the gun texture audit (`gunaudit`)
+// - what each entry of a gun file's switch table means and the header records of the
+//   cartridge's gun files, shared with the builder (`gunmodels_table.h`)
+// - the hands' state machine: trigger routing, fire, recoil, switch, reload, watch swap, melee,
+//   throws and placements, weapon requests and inventory stepping, zoom, noise and the hands'
+//   sounds (`gunhand`, pose keyframe tables in `gunkeys`)
+// - the first-person gun models: loads into the hands' buffers, the keyframe sampler, sway,
+//   trigger part and bolt, the weapon field of view, pose smoothing and beams (`gunmodel`)
+// - the item, weapon-statistics and ammo tables with their accessors and the hands' model slots
+//   (`items`)
+// - the inventory ring, watch list, text overrides and held time (`inventory`)
+// - carried ammo, magazines and the weapon case (`ammo`)
+// - impact sounds, the hands' noise and the key analyser (`impact`)
+// - the player statistics and favourite weapons (`stats`)
+// - health, armour, damage and death: the damage intake, the kill, the flash and health
+//   display, armour picked up, the death sequence and the explosion ring around the player
+//   (`jarndamage`)
+// - the watch: its states, the pitch, model and zoom transitions, the watch button's requests
+//   and the sound stop while frozen (`jarnwatch`)
+// - what those two ask of the HUD, menus, music, clock and match code until it exists
+//   (`jarnwatch_standins`, weak)
+// - the screen tint and fades, body fade and the bottom and top HUD message boxes (the bottom
+//   box in the font the stage start or the overview's captions set) with the watch debug line
+//   (`jarnfade`)
+// - lives: start pads, begin life, the pad choice, the match respawn and spawn weapon,
+//   start-pad visibility, the detached camera and the cuff (`jarnlife`)
+// - the pause box and pillar easing, the credits and the player's own body in the hand buffer
+//   (`jarnpause`)
 #pragma once
 
 #include "console/gbi.h"

@@ -2,6 +2,19 @@
 // with its moving hands and the watch menu's page on its face, the armour
 // and health gauge bars, the black pillars and bands that frame a 4:3
 // picture or ease in during the pause, and the frames-per-second counter.
+//
+// The watch's files:
+// - the wrist watch in view: its model instance on the left hand's bare-hand model (refused
+//   above 50 node records)
+// - the dial's hands from `watch_time_0`, the face's matrix for the menu page and the mouse
+//   pointer, `QV_WATCHREST`
+// - the gauge bars, the pillar overlay and the FPS counter (`watchview`; what the gauge bars
+//   ask of the HUD arcs in `watchview_standins`, weak)
+// - the item and pad models on the watch's pages with the `QV_DUMP_JARN` `watch3d` lines and
+//   the control page's layout tables for one pad and for the two pads of a two-pad style
+//   (`watchitems`)
+// - the counts of the bare hand's and the pad's model header records, shared with the cartridge
+//   builder (`watchmodels.h`)
 #pragma once
 
 #include "game/player/player.h"

@@ -80,10 +80,18 @@ static bool psDump(void) {
 
 // --- Prop tests ------------------------------------------------------------------------------
 
-static const ShotPropTests kDefaultTests = {chrTestHit, objTestShot, chrHandleBulletHit, objHit};
+static const ShotPropTests kDefaultTests = {chrTestHit, objTestShot, chrHandleBulletHit, objHit,
+                                            chrGetOnscreenAimBounds};
 static ShotPropTests sTests = kDefaultTests;
 
-void propshotSetPropTests(const ShotPropTests *tests) { sTests = tests ? *tests : kDefaultTests; }
+void propshotSetPropTests(const ShotPropTests *tests) {
+    sTests = tests ? *tests : kDefaultTests;
+    if (!sTests.testChr) sTests.testChr = kDefaultTests.testChr;
+    if (!sTests.testObj) sTests.testObj = kDefaultTests.testObj;
+    if (!sTests.hitChr) sTests.hitChr = kDefaultTests.hitChr;
+    if (!sTests.hitObj) sTests.hitObj = kDefaultTests.hitObj;
+    if (!sTests.aimBounds) sTests.aimBounds = kDefaultTests.aimBounds;
+}
 
 // --- Recording hits --------------------------------------------------------------------------
 
@@ -631,7 +639,7 @@ void chrpropUpdateAutoaimTarget(void) {
         if (!chr || (!chrGetEquippedWeaponProp(chr, 0) && !chrGetEquippedWeaponProp(chr, 1))) continue;
         coord3d aim;
         f32 xr[2], yr[2];
-        if (!chrGetOnscreenAimBounds(prop, &aim, xr, yr)) continue;
+        if (!sTests.aimBounds(prop, &aim, xr, yr)) continue;
         coord2d screen;
         f32 score = chrpropScoreAutoAimTarget(prop, &aim, xr, yr, &screen);
         if (score <= bestScore) continue;

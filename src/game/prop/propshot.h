@@ -102,12 +102,14 @@ typedef struct ShotPropTests {
     void (*testObj)(struct PropRecord *prop, ShotData *shot);
     void (*hitChr)(ShotData *shot, BulletHit *hit);
     void (*hitObj)(ShotData *shot, BulletHit *hit);
+    // A character's on-screen aim point and extents, for the auto-aim.
+    s32 (*aimBounds)(struct PropRecord *prop, coord3d *aim, f32 *xrange, f32 *yrange);
 } ShotPropTests;
-// Null puts the standard ones back.
+// Null puts the standard ones back; so does a null member.
 void propshotSetPropTests(const ShotPropTests *tests);
 
 // A character's on-screen aim point and its model's extents (view space);
-// 0 when it has none this frame. The character code's (weak stand-in: none).
+// 0 when it has none this frame (the character drawing code's).
 s32 chrGetOnscreenAimBounds(struct PropRecord *prop, coord3d *aim, f32 *xrange, f32 *yrange);
 
 // The last shot resolved (tests and the benchmark).

@@ -1,5 +1,7 @@
-// Stand-ins for the characters, inventory, doors and text banks that the
-// setup loader calls (see setup_standins.h). Each notes its call.
+// Stand-ins for what the setup loader and object release call of code not
+// written yet (see setup_standins.h): a guard's grenade chance is noted,
+// releasing an object stops no sound, clears no impact and only forgets its
+// flight or embedment record.
 #include "game/prop/setup_standins.h"
 
 #include "deb.h"
