@@ -388,6 +388,29 @@ static void tcVarDamagedFiles(TcBytes &img) {
     tcFinish(img);
 }
 
+// Stage 34's setup with guard C's head number 0, which names a body: the
+// guard is left out with a line, guard D stands.
+static void tcCombatSetupGuardHeadBodyBytes(TcBytes &out) {
+    const TcLevelFile f = tcLevelCombatSetup();
+    out = f.be;
+    // The head number is the record's last half-word before its run-time word.
+    const uint32_t head = f.at.at("propdefs") + 22;
+    out[head] = 0;
+    out[head + 1] = 0;
+}
+
+static void tcVarGuardHeadBody(TcBytes &img) {
+    static const TcFileOverride kHeadBody[] = {
+        {"UsetuparkZ", tcCombatSetupGuardHeadBodyBytes},
+    };
+    sOverrides = kHeadBody;
+    sOverrideCount = 1;
+    img = tcLayout(TC_CDATA_SIZE);
+    sOverrides = nullptr;
+    sOverrideCount = 0;
+    tcFinish(img);
+}
+
 struct TcVariant {
     const char *name;
     const char *help;
@@ -417,6 +440,7 @@ static const TcVariant kTcVariants[] = {
     {"bad-order", "first four bytes of no known byte order", tcVarBadOrder},
     {"damaged-files", "stage 57's room 3 list, the body model and stage 33's key model damaged (CRC-32 forged)",
      tcVarDamagedFiles},
+    {"guard-head-body", "stage 34's guard C with head number 0, a body's (CRC-32 forged)", tcVarGuardHeadBody},
 };
 
 int tcVariantCount(void) { return (int)(sizeof kTcVariants / sizeof kTcVariants[0]); }

@@ -1,11 +1,13 @@
 // The guard body and head of the test cartridge (see testcart_chrmodels.h).
 #include "testcart_chrmodels.h"
+#include "testcart_models.h"
 
 #define TCC_G_MTX_LOAD 0x01020040u // model view, load, no push
 #define TCC_SEG3(i) (0x03000000u | (uint32_t)(i) * 64u)
 #define TCC_G_VTX4 0x04300040u     // four vertices into slots 0 to 3
 #define TCC_G_TRI1 0xBF000000u
 #define TCC_G_ENDDL 0xB8000000u
+#define TCC_G_TEXCOMPACT 0xC0000000u
 
 struct TccLayout {
     uint32_t next;
@@ -16,15 +18,18 @@ struct TccLayout {
     }
 };
 
-// A list that loads the group's matrix and draws a quad of four vertices.
+// A list that loads its texture (type 1 lists are textured: a white one,
+// see TC_MODEL_WHITE_TEXNUM) and the group's matrix and draws a quad of
+// four vertices.
 static void quadList(TcLevelWriter &w, uint32_t vtx, int matrix) {
+    tcModelDlCmd(w, TCC_G_TEXCOMPACT, TC_MODEL_WHITE_TEXNUM);
     tcModelDlCmd(w, TCC_G_MTX_LOAD, TCC_SEG3(matrix));
     tcModelDlCmd(w, TCC_G_VTX4, TC_SEG5(vtx));
     tcModelDlCmd(w, TCC_G_TRI1, 0x00000A14);
     tcModelDlCmd(w, TCC_G_TRI1, 0x0000141E);
     tcModelDlCmd(w, TCC_G_ENDDL, 0);
 }
-#define TCC_QUAD_LIST_BYTES (5 * 8)
+#define TCC_QUAD_LIST_BYTES (6 * 8)
 
 static void dlRecord(TcLevelWriter &w, uint32_t primary, uint32_t vtx) {
     w.u32(TC_SEG5(primary));

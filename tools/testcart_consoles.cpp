@@ -36,7 +36,7 @@ TcLevelFile tcConsoleModelFile(int screens) {
     const uint32_t Rgroup = L.take(28), Rbox = L.take(28), Rdl = L.take(20);
     uint32_t Rscreen[4], Pscreen[4], Vscreen[4];
     for (int i = 0; i < screens; i++) Rscreen[i] = L.take(32);
-    const uint32_t P = L.take((3 + 12) * 8), V = L.take(8 * 16);
+    const uint32_t P = L.take(TC_BOX_LIST_BYTES(true)), V = L.take(8 * 16);
     for (int i = 0; i < screens; i++) {
         Pscreen[i] = L.take(5 * 8);
         Vscreen[i] = L.take(4 * 16);

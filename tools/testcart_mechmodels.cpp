@@ -88,7 +88,7 @@ TcLevelFile writeModel(int model, const Part *parts, int n, int switches) {
     for (int i = 0; i < n; i++) R[i] = L.take(kRecordBytes[parts[i].kind]);
     for (int i = 0; i < n; i++) {
         if (parts[i].kind != P_DL) continue;
-        P[i] = L.take((3 + 12) * 8);
+        P[i] = L.take(TC_BOX_LIST_BYTES(true));
         V[i] = L.take(8 * 16);
     }
     auto link = [&](int i) { return i < 0 ? 0u : TC_SEG5(N[i]); };

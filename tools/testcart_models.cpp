@@ -476,9 +476,11 @@ void tcBoxGroupRecords(TcLevelWriter &w, int model, const float b[6]) {
     for (int k = 0; k < 6; k++) w.f32(b[k]);
 }
 
-void tcBoxListAndCorners(TcLevelWriter &w, uint32_t vertices, const float b[6], uint32_t rgba, int mtx) {
+void tcBoxListAndCorners(TcLevelWriter &w, uint32_t vertices, const float b[6], uint32_t rgba, int mtx,
+                         bool textured) {
     static const uint8_t kFaces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
                                           {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    if (textured) tcModelDlCmd(w, TCB_G_TEXCOMPACT, TC_MODEL_WHITE_TEXNUM);
     // The matrix, from the instance's matrices (segment 3).
     tcModelDlCmd(w, TCB_G_MTX_LOAD, TC_SEG3(mtx));
     tcModelDlCmd(w, TCB_G_VTX | 0x700080, vertices);
@@ -510,7 +512,8 @@ static TcLevelFile tcSidearmModelFile(const TcPropModel *m) {
     for (uint32_t &n : N) n = L.take(24);
     const uint32_t Rgroup = L.take(28), Rbox = L.take(28), Rdl = L.take(20), Rfire = L.take(40), Rsw = L.take(8),
                    Rflash = L.take(20);
-    const uint32_t P = L.take((3 + 12) * 8), V = L.take(8 * 16), PF = L.take((3 + 12) * 8), VF = L.take(8 * 16);
+    const uint32_t P = L.take(TC_BOX_LIST_BYTES(true)), V = L.take(8 * 16), PF = L.take(TC_BOX_LIST_BYTES(true)),
+                   VF = L.take(8 * 16);
 
     TcLevelWriter w;
     for (int i = 0; i < TC_SIDEARM_SWITCHES; i++)
@@ -570,7 +573,8 @@ TcLevelFile tcPropModelFile(int model) {
     uint32_t N[3];
     for (uint32_t &n : N) n = L.take(24);
     const uint32_t Rgroup = L.take(28), Rbox = L.take(28), Rdl = L.take(collision ? 32 : 20);
-    const uint32_t P = L.take((3 + 12) * 8), V = L.take(8 * 16);
+    const bool title = tcIsTitleModel(model);
+    const uint32_t P = L.take(TC_BOX_LIST_BYTES(!title)), V = L.take(8 * 16);
 
     TcLevelWriter w;
     w.mark("root");
@@ -597,7 +601,6 @@ TcLevelFile tcPropModelFile(int model) {
         // its type. The title's page and logos have no texture: their lists
         // are type 0, drawn in vertex colour (type 1 would multiply by a
         // texel nothing loaded).
-        const bool title = tcIsTitleModel(model);
         w.u32(TC_SEG5(P));
         w.u32(0);
         w.u32(0);
@@ -606,7 +609,7 @@ TcLevelFile tcPropModelFile(int model) {
         w.u8(title ? 0 : 1);
         w.u8(0);
     }
-    tcBoxListAndCorners(w, collision ? TC_SEG4(0) : TC_SEG5(V), b, m->rgba);
+    tcBoxListAndCorners(w, collision ? TC_SEG4(0) : TC_SEG5(V), b, m->rgba, 0, !title);
     if (w.pos() != L.next) return TcLevelFile{};
     return w.finish();
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "testcart_levels.h"
+#include "game/model/image_static_data.h"
 
 #define TC_BODY_NAME "CbodytestZ"
 #define TC_HEAD_NAME "CheadtestZ"
@@ -163,4 +164,13 @@ void tcPropModelBytes(int model, std::vector<uint8_t> &out);
 // followed by the corners in one colour; a list may load another of the
 // instance's matrices.
 void tcBoxGroupRecords(TcLevelWriter &w, int model, const float bounds[6]);
-void tcBoxListAndCorners(TcLevelWriter &w, uint32_t vertices, const float bounds[6], uint32_t rgba, int mtx = 0);
+// A model list drawn as type 1 (lit and textured) loads a texture before
+// its vertices: the models here are plain colours, so they load a texture
+// whose every texel is white (the impacts' first, an intensity picture),
+// which leaves the vertex colours as they are.
+#define TC_MODEL_WHITE_TEXNUM ((uint32_t)kImgStaticRuns[IMGS_IMPACT].first)
+// The box list's bytes: the texture command (when textured), the matrix, the
+// vertices, twelve triangles and the end.
+#define TC_BOX_LIST_BYTES(textured) (((textured) ? 4 : 3) + 12) * 8
+void tcBoxListAndCorners(TcLevelWriter &w, uint32_t vertices, const float bounds[6], uint32_t rgba, int mtx = 0,
+                         bool textured = true);

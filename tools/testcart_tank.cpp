@@ -30,7 +30,7 @@ TcLevelFile tcTankModelFile(void) {
     uint32_t Rpos[4];
     for (uint32_t &r : Rpos) r = L.take(28);
     const uint32_t Rturret = L.take(28);
-    const uint32_t P = L.take((3 + 12) * 8), V = L.take(8 * 16);
+    const uint32_t P = L.take(TC_BOX_LIST_BYTES(true)), V = L.take(8 * 16);
 
     TcLevelWriter w;
     // Switches 0-6: root, pivot A, pivot B, barrel, tip, hull box, turret box.

@@ -165,7 +165,7 @@ TcLevelFile tcWalletModel(void) {
         if (k == TC_WALLET_PICS_SHOWN_BY) picsRecord(w, Pq[k], Vq[k]);
         else dlRecord(w, Pq[k], Vq[k], 4);
     }
-    tcBoxListAndCorners(w, TC_SEG5(V), kBounds, TC_WALLET_COVER_RGBA);
+    tcBoxListAndCorners(w, TC_SEG5(V), kBounds, TC_WALLET_COVER_RGBA, 0, false);
     for (int k = 0; k < n; k++) {
         if (k == TC_WALLET_PICS_SHOWN_BY) {
             picsListAndVertices(w);

@@ -385,6 +385,20 @@ static const E2ePrivateX &e2eTestX(void) {
     return sXSlot.x;
 }
 
+static int sExpectedAssertions;
+
+E2eExpectAssertion::E2eExpectAssertion() { sExpectedAssertions++; }
+E2eExpectAssertion::~E2eExpectAssertion() { sExpectedAssertions--; }
+
+void e2eCheckRunOutput(const std::string &program, const std::string &output) {
+    if (sExpectedAssertions > 0) return;
+    const std::vector<std::string> lines = e2eLinesWith(output, "--- ASSERTION FAULT");
+    if (lines.empty()) return;
+    std::string shown;
+    for (size_t i = 0; i < lines.size() && i < 8; i++) shown += lines[i] + "\n";
+    ADD_FAILURE() << program << " printed " << lines.size() << " unexpected renderer assertion line(s):\n" << shown;
+}
+
 E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
                      E2eStreams streams, int timeoutSec) {
     return e2eRunProgramNamed(dir, "QVMP", args, env, streams, timeoutSec);
@@ -588,6 +602,7 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     if (streams == E2E_STREAMS_FILE) {
         run.output = e2eReadFile(outPath);
         unlink(outPath.c_str());
+        e2eCheckRunOutput(name, run.output);
     }
     return run;
 }

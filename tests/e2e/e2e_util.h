@@ -101,6 +101,20 @@ enum E2eStreams {
 // True when this machine runs 32-bit programs through the i386 emulator.
 bool e2eEmulated(void);
 
+// Every run's output is checked for the renderer's assertion line
+// ("--- ASSERTION FAULT"): one in a run fails the test, as a sanitizer
+// report would, since it marks a draw the renderer could not make. A test
+// that provokes one on purpose holds an E2eExpectAssertion while it runs.
+struct E2eExpectAssertion {
+    E2eExpectAssertion();
+    ~E2eExpectAssertion();
+    E2eExpectAssertion(const E2eExpectAssertion &) = delete;
+    E2eExpectAssertion &operator=(const E2eExpectAssertion &) = delete;
+};
+// The check every run goes through: a failure naming the program and its
+// assertion lines, unless an E2eExpectAssertion is held.
+void e2eCheckRunOutput(const std::string &program, const std::string &output);
+
 E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env = {},
                      E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 540);
 // The same for the program dir/name.

@@ -107,6 +107,8 @@ TEST_F(CombatRun, OneShotKillsGuardCWhileDStands) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string &o = r.output;
     EXPECT_EQ(o.find("MODEL AUDIT"), std::string::npos) << o;
+    // Every texture the stage draws has its address.
+    EXPECT_EQ(o.find("--- ASSERTION FAULT"), std::string::npos) << o;
 
     // The first dump (level tick 1): C stands on its pad (its list has not
     // run yet: act 0, or standing: act 1), D is there.
@@ -142,6 +144,35 @@ TEST_F(CombatRun, OneShotKillsGuardCWhileDStands) {
     ASSERT_TRUE(late.ok()) << o;
     EXPECT_LT(countHue(late, CHR_TESTBODY_RGBA), 50) << "C's body after its release";
     EXPECT_LT(countHue(late, TC_COMBAT_RGBA_HAT_KIND3), 20) << "C's hat after its release";
+}
+
+// The builder's "guard-head-body" variant: stage 34 with guard C's head
+// number 0, which names a body. C is left out with a line (hanging a body in
+// a body's head would loop its tree); D stands, and the stage runs to its
+// frame limit.
+TEST_F(CombatRun, AGuardWhoseHeadIsABodyIsLeftOut) {
+    const std::string cart = dir + "/headbody.z64";
+    ASSERT_TRUE(e2eWriteCartVariant("guard-head-body", cart));
+    E2eRun r = e2eRunProgram(dir, {cart},
+                             {{"QV_STAGE", std::to_string(TC_COMBAT_STAGE)},
+                              {"QV_STAGE_AFTER", "0"},
+                              {"QV_CHRDUMP", "1"},
+                              {"QV_FRAMES", "40"}});
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string &o = r.output;
+    EXPECT_NE(o.find("qv: frame limit reached: frames=40"), std::string::npos) << o;
+    char refused[120];
+    snprintf(refused, sizeof refused, "qv: chr: guard %d (chrnum %d): body ", TC_COMBAT_GUARD_C, TC_COMBAT_CHR_C);
+    const size_t at = o.find(refused);
+    ASSERT_NE(at, std::string::npos) << o;
+    EXPECT_EQ(o.substr(o.find(" head ", at), 49), " head 0: the head number names no head - not made") << o;
+    const std::vector<std::string> dumps = chrDumps(o);
+    ASSERT_FALSE(dumps.empty()) << o;
+    EXPECT_TRUE(e2eChrDumpLine(dumps[0], TC_COMBAT_CHR_C).empty()) << dumps[0];
+    const std::string d = e2eChrDumpLine(dumps[0], TC_COMBAT_CHR_D);
+    ASSERT_FALSE(d.empty()) << dumps[0];
+    EXPECT_TRUE(d.find(" act= 0 ") != std::string::npos || d.find(" act= 1 ") != std::string::npos) << d;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The end-to-end helpers clean up after themselves: a full test run leaves
 // nothing in the temporary folder.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_util.h"
@@ -55,4 +56,24 @@ TEST(E2eUtil, ARunStopsOnceItsOutputShowsTheStopText) {
         EXPECT_EQ(r.output.find("never"), std::string::npos) << r.output;
         e2eRemoveDir(game);
     }
+}
+
+// A run whose output holds the renderer's assertion line fails its test
+// unless the test said it provokes one.
+TEST(E2eUtil, AnAssertionLineFailsTheRunUnlessExpected) {
+    const std::string game = e2eMakeProgramDir();
+    ASSERT_FALSE(game.empty());
+    e2eWriteFile(game + "/QVMP", "#!/bin/sh\nprintf '\\n--- ASSERTION FAULT - orig_addr - port/gfx/gfx_pc, line 9\\n\\n'\n");
+    ASSERT_EQ(chmod((game + "/QVMP").c_str(), 0755), 0);
+    EXPECT_NONFATAL_FAILURE(e2eRunProgramWithoutDisplay(game, {}, {}, 30),
+                            "QVMP printed 1 unexpected renderer assertion line(s):\n--- ASSERTION FAULT - orig_addr");
+    {
+        E2eExpectAssertion provoked;
+        const E2eRun r = e2eRunProgramWithoutDisplay(game, {}, {}, 30);
+        EXPECT_NE(r.output.find("--- ASSERTION FAULT - orig_addr"), std::string::npos) << r.output;
+    }
+    e2eWriteFile(game + "/QVMP", "#!/bin/sh\necho fine\n");
+    const E2eRun clean = e2eRunProgramWithoutDisplay(game, {}, {}, 30);
+    EXPECT_EQ(clean.output, "fine\n");
+    e2eRemoveDir(game);
 }

@@ -82,6 +82,8 @@ TEST_P(SceneRun, UnknownOpcodeEndsTheProgram) {
 }
 
 TEST_P(SceneRun, OverflowSceneRunsItsFrames) {
+    // Its 129-vertex load provokes the vertex-count assertion on purpose.
+    E2eExpectAssertion provoked;
     E2eRun r = runScene("overflow", "60");
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.output;

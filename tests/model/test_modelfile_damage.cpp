@@ -146,6 +146,22 @@ TEST(ModelFileDamage, EachFaultIsRefusedWithItsLine) {
     add("texture row that is neither a number nor in the file",
         "texture row at 0x0 is 0x12345678, not an offset into the file", [](Spec &s) { s.texRow = 0x12345678u; });
     add("empty file", "root 0x0 past the 0-byte file", [](Spec &s) { s.cut = 60; });
+    // Links to aligned offsets inside the file whose target is not a record
+    // of the kind the link expects: relocating one would rewrite the other.
+    add("child link one word into its own node", "a node at 0x4 overlaps a node at 0x0",
+        [](Spec &s) { s.child = SEG(4); });
+    add("sibling link into the record", "a node at 0x18 overlaps a node's record at 0x18",
+        [](Spec &s) { s.next = SEG(24); });
+    add("record link one word into the node", "a node's record at 0x4 overlaps a node at 0x0",
+        [](Spec &s) { s.data = SEG(4); });
+    add("list link one word into the node", "list or vertex data at 0x4 overlaps a node at 0x0",
+        [](Spec &s) { s.primary = SEG(4); });
+    add("vertex link into the record", "list or vertex data at 0x18 overlaps a node's record at 0x18",
+        [](Spec &s) { s.verts = SEG(24); });
+    add("second node inside the list", "a node at 0x2C overlaps list or vertex data at 0x2C", [](Spec &s) {
+        s.second = true;
+        s.next = SEG(44);
+    });
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -174,6 +174,35 @@ TEST_F(ModelInstance, FiftyBodiesWithHeadsKeepTheirCountAndTheirNeighbours) {
     EXPECT_EQ(small.numRecords, TC_BODY_RWDATA);
 }
 
+// A body given as its own head (or any part whose tree holds the node it
+// would hang on) is refused with a line: hung there, the tree would become a
+// ring that every parent walk goes round for ever. The walk that finds a
+// node's words is bounded on its own too.
+TEST_F(ModelInstance, APartHungInsideItsOwnTreeIsRefused) {
+    newStage();
+    ModelFileHeader body = bodyHeader();
+    load(&body, TC_BODY_NAME);
+    body.numRecords = (s16)(2 * body.numRecords);
+    modelmgrAllocateAnimModelSlots(1);
+    modelmgrSetLevelResetting(1);
+    Model *m = modelmgrInstantiateModelWithAnim(&body);
+    modelmgrSetLevelResetting(0);
+    ASSERT_NE(m, nullptr);
+    ModelNode *headNode = findKind(&body, MODELNODE_OPCODE_HEAD);
+    ASSERT_NE(headNode, nullptr);
+    ModelNode *const rootParent = body.RootNode->Parent;
+    std::string log = logOf([&] { EXPECT_EQ(modelAttachHead(m, headNode, &body), 0); });
+    EXPECT_NE(log.find("cannot hang on a node of its own tree - not attached"), std::string::npos) << log;
+    EXPECT_EQ(body.RootNode->Parent, rootParent);
+    EXPECT_NE(headNode->Child, body.RootNode);
+    // Nodes whose parent links already form a ring: the look-up gives up.
+    ModelNode ring[2] = {};
+    ring[0].Parent = &ring[1];
+    ring[1].Parent = &ring[0];
+    ring[0].Opcode = ring[1].Opcode = MODELNODE_OPCODE_HEAD;
+    logOf([&] { EXPECT_EQ(modelGetNodeRwData(m, &ring[0]), nullptr); });
+}
+
 TEST_F(ModelInstance, RootAccessorsMoveTheStoredKeys) {
     newStage();
     ModelFileHeader body = bodyHeader();

@@ -879,3 +879,131 @@ TEST_F(SetupHostile, MatchWeaponsFromTheWeaponSet) {
 }
 
 } // namespace
+
+namespace {
+
+// One of the builder's setups converted as the ROM layer hands it over, to
+// be changed in a word before it is loaded in place of its stage's file.
+struct DamagedSetup {
+    std::vector<uint8_t> bytes;
+    DamagedSetup(const TcLevelFile &f, const char *name) : bytes(f.be) {
+        romfileSetupConvert(bytes.data(), (uint32_t)bytes.size(), name, nullptr);
+    }
+    uint32_t &header(int word) { return *(uint32_t *)&bytes[(size_t)word * 4]; }
+    template <typename T> T *at(uint32_t off) { return (T *)&bytes[off]; }
+    PropDefHeaderRecord *record(int index) {
+        uint32_t off = header(3);
+        for (int i = 0; i < index; i++) off += 4 * (uint32_t)sizepropdef(at<PropDefHeaderRecord>(off));
+        return at<PropDefHeaderRecord>(off);
+    }
+    ObjectRecord *object(int index) { return (ObjectRecord *)record(index); }
+};
+
+// A record never made whose run-time words hold what a damaged file left.
+void refuseWithGarbage(ObjectRecord *obj) {
+    obj->obj = 0x7FFF; // no such model
+    uint32_t garbage = 0x12345677u;
+    memcpy(&obj->prop, &garbage, 4);
+    memcpy(&obj->model, &garbage, 4);
+}
+
+} // namespace
+
+// Single changed words in the builder's setups, each refused with its line
+// while the stage loads the rest.
+TEST_F(SetupHostile, SingleWordDamagesToTheBuildersSetups) {
+    SETUP_NEEDS_CART();
+    struct Case {
+        const char *what;
+        int stage;
+        TcLevelFile (*file)(void);
+        const char *name;
+        std::function<std::vector<std::string>(DamagedSetup &)> change; // returns the lines
+        std::function<void(DamagedSetup &)> check;
+    };
+    const Case cases[] = {
+        {"guard C's head 0, a body", TC_COMBAT_STAGE, tcLevelCombatSetup, "UsetuparkZ",
+         [](DamagedSetup &d) -> std::vector<std::string> {
+             ((GuardRecord *)d.record(TC_COMBAT_GUARD_C))->HeadID = 0;
+             return {"qv: chr: guard 0 (chrnum 1): body ", " head 0: the head number names no head - not made\n"};
+         },
+         [](DamagedSetup &d) {
+             EXPECT_EQ(((GuardRecord *)d.record(TC_COMBAT_GUARD_C))->Data, nullptr);
+             EXPECT_NE(((GuardRecord *)d.record(TC_COMBAT_GUARD_D))->Data, nullptr);
+         }},
+        {"waypoints at the propDefs", TC_ENV_FOG_STAGE, tcLevelDamSetup, "UsetupdamZ",
+         [](DamagedSetup &d) -> std::vector<std::string> {
+             d.header(0) = d.header(3);
+             char line[160];
+             snprintf(line, sizeof line,
+                      "qv: setup: (memory): waypoints row 0 at 0x%X overlaps the propDefs - the table ends there\n",
+                      d.header(3));
+             return {line};
+         },
+         [](DamagedSetup &d) {
+             EXPECT_EQ(g_CurrentSetup.pathwaypoints, nullptr);
+             EXPECT_EQ(setupRecordCount(), TC_DAM_RECORDS);
+             EXPECT_NE(d.object(TC_DAM_CRATE_A)->prop, nullptr);
+         }},
+        {"bound pads' end name on the pad table", TC_ENV_FOG_STAGE, tcLevelDamSetup, "UsetupdamZ",
+         [](DamagedSetup &d) -> std::vector<std::string> {
+             const uint32_t pads = d.header(6);
+             d.header(7) = pads - TC_DAM_BOUNDPADS * (uint32_t)sizeof(BoundPadRecord) -
+                           (uint32_t)offsetof(PadRecord, plink);
+             char line[160];
+             snprintf(line, sizeof line,
+                      "qv: setup: (memory): bound pads row 3 at 0x%X overlaps the pads - the table ends there\n",
+                      pads);
+             return {line};
+         },
+         [](DamagedSetup &d) {
+             EXPECT_EQ(setupPadCount(), TC_DAM_PADS);
+             EXPECT_EQ(setupBoundPadCount(), TC_DAM_BOUNDPADS);
+             // The pads keep their tiles, which the bound pads' rewrite never reached.
+             for (int i = 0; i < TC_DAM_PADS; i++) {
+                 ASSERT_NE(setupGetPad(i)->stan, nullptr) << i;
+                 EXPECT_TRUE(stanIsTile(setupGetPad(i)->stan)) << i;
+             }
+             EXPECT_NE(d.object(TC_DAM_CRATE_A)->prop, nullptr);
+         }},
+        {"an object inside another, not made, with garbage in its run-time words", TC_ENV_FOG_STAGE,
+         tcLevelDamSetup, "UsetupdamZ",
+         [](DamagedSetup &d) -> std::vector<std::string> {
+             refuseWithGarbage(d.object(TC_DAM_CRATE_INSIDE));
+             char line[120];
+             snprintf(line, sizeof line, "qv: domakedefaultobj: prop %d has no model header (model id 32767)",
+                      TC_DAM_CRATE_INSIDE + 1);
+             return {line};
+         },
+         [](DamagedSetup &d) {
+             EXPECT_EQ(d.object(TC_DAM_CRATE_INSIDE)->prop, nullptr);
+             EXPECT_EQ(d.object(TC_DAM_CRATE_INSIDE)->model, nullptr);
+             EXPECT_NE(d.object(TC_DAM_CRATE_A)->prop, nullptr);
+         }},
+        {"an autogun with a garbage model word", TC_MECH_STAGE, tcLevelMechSetup, "UsetupimpZ",
+         [](DamagedSetup &d) -> std::vector<std::string> {
+             refuseWithGarbage(d.object(TC_MECH_AUTOGUN));
+             char line[120];
+             snprintf(line, sizeof line, "qv: domakedefaultobj: prop %d has no model header (model id 32767)",
+                      TC_MECH_AUTOGUN + 1);
+             return {line};
+         },
+         [](DamagedSetup &d) {
+             EXPECT_EQ(d.object(TC_MECH_AUTOGUN)->prop, nullptr);
+             EXPECT_NE(d.object(TC_MECH_CCTV)->prop, nullptr);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        captured(1, [&] { captured(2, [&] { load(c.stage, 1); }); });
+        DamagedSetup d(c.file(), c.name);
+        const std::vector<std::string> lines = c.change(d);
+        std::string err;
+        std::string out = captured(1, [&] {
+            err = captured(2, [&] { setupLoadFromMemory(c.stage, d.bytes.data(), (uint32_t)d.bytes.size()); });
+        });
+        const std::string log = err + out;
+        for (const std::string &line : lines) EXPECT_TRUE(has(log, line)) << line << "\n" << log;
+        c.check(d);
+    }
+}

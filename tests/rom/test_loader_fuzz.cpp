@@ -120,7 +120,10 @@ TEST_F(LoaderFuzzBg, DamagedBgFilesLoadTheirRoomsOrAreRefused) {
         quiet();
         romfileBgForgetConverted();
         romfileBgConvert(file.p, file.n, BGT_FILE_NAME);
-        file_resource_table[index] = {index, BGT_FILE_NAME, file.p};
+        // A 0-byte file is no directory entry to the game: the row keeps no
+        // bytes and the stage goes without rooms (a row with bytes and no
+        // size is a compiled-in file, whose size the game does not know).
+        file_resource_table[index] = {index, BGT_FILE_NAME, file.n ? file.p : nullptr};
         resource_lookup_data_array[index] = {};
         resource_lookup_data_array[index].rom_size = file.n;
         selected_num_players = 1;

@@ -56,6 +56,15 @@ static void chrBodyTableFill(void) {
 s32 chrBodyNumValid(s32 body) { return body >= 0 && body < CHR_BODY_ROWS; }
 s32 chrHeadNumValid(s32 head) { return head >= 0 && head < CHR_BODY_ROWS; }
 
+const char *chrBodyHeadProblem(s32 body, s32 head) {
+    if (chrBodyRowIsHead(body)) return "the body number names a head";
+    // A body that carries its own head takes none; any other head number
+    // must name a head, or a body's tree would be hung inside a body.
+    if (head >= 0 && !kChrBodyFileRows[body].hasHead && !chrBodyRowIsHead(head))
+        return "the head number names no head";
+    return nullptr;
+}
+
 // Pool lengths, counted once; a count of 0 draws but picks entry 0.
 static u32 poolMod(u32 value, s32 count) { return count > 0 ? value % (u32)count : 0; }
 
@@ -110,6 +119,10 @@ Model *makeonebody(s32 body, s32 head, ModelFileHeader *bodyHeader, ModelFileHea
         portConLogf("qv: chr: body %d head %d out of range (0..%d) - no model\n", body, head, CHR_BODY_ROWS - 1);
         return nullptr;
     }
+    if (const char *why = chrBodyHeadProblem(body, head)) {
+        portConLogf("qv: chr: body %d head %d: %s - no model\n", body, head, why);
+        return nullptr;
+    }
     const ChrModelFileRecord &b = c_item_entries[body];
     // 1.
     f32 scale = 0.1f * b.scale;
@@ -136,7 +149,11 @@ Model *makeonebody(s32 body, s32 head, ModelFileHeader *bodyHeader, ModelFileHea
         }
         bodyHeader->numRecords = own;
         if (!model) return nullptr;
-        modelAttachHead(model, headNode, headHeader);
+        if (!modelAttachHead(model, headNode, headHeader)) {
+            portConLogf("qv: chr: body %d head %d: the head could not be attached - no model\n", body, head);
+            clear_aircraft_model_obj(model);
+            return nullptr;
+        }
         if (!sunglasses && headHeader->numSwitches > 0 && headHeader->Switches &&
             headHeader->Switches[CHR_HEAD_SUNGLASSES_SWITCH]) {
             if (u32 *rw = modelGetNodeRwData(model, headHeader->Switches[CHR_HEAD_SUNGLASSES_SWITCH])) *rw = 0;
@@ -205,6 +222,11 @@ void expand_09_characters(s32, GuardRecord *guard, s32 index) {
     if (!chrBodyNumValid(body) || guard->HeadID >= CHR_BODY_ROWS) {
         portConLogf("qv: chr: guard %d (chrnum %d): body %d head %d out of range (0..%d) - not made\n", index,
                     guard->chrnum, body, guard->HeadID, CHR_BODY_ROWS - 1);
+        return;
+    }
+    if (const char *why = chrBodyHeadProblem(body, guard->HeadID)) {
+        portConLogf("qv: chr: guard %d (chrnum %d): body %d head %d: %s - not made\n", index, guard->chrnum, body,
+                    guard->HeadID, why);
         return;
     }
     // 3.

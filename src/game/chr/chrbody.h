@@ -64,6 +64,9 @@ s32 get_random_head(s32 body);
 // Whether a body or head number names a row of the table.
 s32 chrBodyNumValid(s32 body);
 s32 chrHeadNumValid(s32 head);
+// Why a body and head pair cannot be built (a head row as the body, a head
+// number that names a body); null when it can.
+const char *chrBodyHeadProblem(s32 body, s32 head);
 // The character of one setup guard record; guard->Data is set only when it
 // was made.
 void expand_09_characters(s32 stage, struct GuardRecord *guard, s32 index);

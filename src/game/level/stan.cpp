@@ -65,6 +65,18 @@ StandTile *stanNextTile(const StandTile *tile) {
     return next < sTilesEnd ? (StandTile *)next : nullptr;
 }
 
+bool stanIsTile(const StandTile *tile) {
+    const u8 *p = (const u8 *)tile;
+    if (!tile || !sFirstTile || p < (const u8 *)sFirstTile || p >= sTilesEnd) return false;
+    const u32 off = (u32)(p - (const u8 *)sFirstTile);
+    if (off % 8u) return false;
+    const u32 slot = off / 8u;
+    if (slot < STAN_LINK_SLOTS) return (sTileStarts[slot >> 3] & (1u << (slot & 7))) != 0;
+    for (const StandTile *t = sFirstTile; t; t = stanNextTile(t))
+        if (t == tile) return true;
+    return false;
+}
+
 StandTile *stanGetLinkedTile(const StandTile *tile, s32 k) {
     u16 link = stanTilePoint(tile, k)->link;
     if (link <= STAN_LINK_WALL_MAX || !sFirstTile) return nullptr;

@@ -123,6 +123,8 @@ bool stanGetRoomBounds(s32 room, s16 *lo, s16 *hi);
 s32 stanTileSize(s32 pointCount);
 // The tile after this one in file order, or null at the end.
 StandTile *stanNextTile(const StandTile *tile);
+// True when tile is the start of one of the bound file's tiles.
+bool stanIsTile(const StandTile *tile);
 f32 stanGetPositionYValue(const StandTile *tile, f32 x, f32 z);
 StandTile *stanFindTileBelowPos(const coord3d *pos, const u8 *rooms, f32 *heightOut);
 StandTile *stanFindNearestFreeTilePoint(f32 *x, f32 *y, f32 *z, f32 radius);

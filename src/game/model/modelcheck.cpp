@@ -65,11 +65,21 @@ static const CheckKind kKinds[MODELNODE_OPCODE_MAX] = {
     /* 24 DLCOLLISION */ {32, {{0, F_LIST}, {4, F_LIST}, {8, F_VERTS}, {16, F_NONE}, {20, F_NONE}}},
 };
 
+// What a word of the file holds, as the links found so far say. The loader
+// writes nodes and records in place (relocation, a LOD's or switch's child,
+// a BSP's order, a list's copy), so a node or record may share no byte with
+// anything else: a node one word into another would change its opcode when
+// the other's links are relocated. Lists, vertices and texels are only read
+// (or swapped within themselves) and may share.
+enum WordUse : u8 { USE_FREE, USE_TABLE, USE_NODE, USE_RECORD, USE_DATA };
+
 struct Check {
     const u8 *d;
     u32 size;
     u8 *seen;   // per word of the file: 1 once queued as a node
     u8 *walked; // per word: 1 once the pre-order walk visited it
+    u8 *use;    // per word: a WordUse
+    u32 *owner; // per node or record word: its start and kind
     u32 *queue;
     u32 queued, head;
     char why[160];
@@ -110,6 +120,32 @@ static bool linkOk(Check *c, u32 v, u32 len, u32 align, const char *what, u32 at
     return true;
 }
 
+static const char *const kUseNames[] = {"nothing", "the switch and texture tables", "a node", "a node's record",
+                                        "list or vertex data"};
+
+// Marks len bytes at off as holding what; false (with the reason) when they
+// share a word with something a node or record may not share with. owner
+// tells one node or record from another (its offset and kind).
+static bool claim(Check *c, u32 off, u32 len, WordUse what, u32 owner) {
+    if (len == 0) return true;
+    const u32 first = off / 4, last = (u32)(((u64)off + len - 1) / 4);
+    for (u32 w = first; w <= last; w++) {
+        const u8 had = c->use[w];
+        if (had == USE_FREE) continue;
+        const bool shares = what == USE_DATA ? had == USE_DATA : had == what && c->owner[w] == owner;
+        if (shares) continue;
+        // A node or record is named by its start, anything else by the word.
+        const u32 other = had == USE_NODE || had == USE_RECORD ? (c->owner[w] & 0xFFFFFFu) : w * 4;
+        return fail(c, "%s at 0x%X overlaps %s at 0x%X", kUseNames[what], off, kUseNames[had], other);
+    }
+    for (u32 w = first; w <= last; w++) {
+        if (c->use[w] != USE_FREE) continue;
+        c->use[w] = (u8)what;
+        c->owner[w] = owner;
+    }
+    return true;
+}
+
 static bool queueNode(Check *c, u32 v, const char *what, u32 at) {
     if (!linkOk(c, v, CHECK_NODE_BYTES, 4, what, at)) return false;
     if (!v) return true;
@@ -128,7 +164,8 @@ static bool listOk(Check *c, u32 v, u32 at) {
     u32 room = (c->size - off) / CHECK_GFX_BYTES;
     if (room > MODEL_DL_COPY_MAX_COMMANDS) room = MODEL_DL_COPY_MAX_COMMANDS;
     for (u32 i = 0; i < room; i++) {
-        if (rd32(c, off + i * CHECK_GFX_BYTES) >> 24 == CHECK_END_OPCODE) return true;
+        if (rd32(c, off + i * CHECK_GFX_BYTES) >> 24 == CHECK_END_OPCODE)
+            return claim(c, off, (i + 1) * CHECK_GFX_BYTES, USE_DATA, 0);
     }
     return fail(c, "display list at 0x%X has no end command inside the file", off);
 }
@@ -141,6 +178,7 @@ static bool childEntriesOk(Check *c, u32 rec, u32 countAt, u32 arrayAt) {
         return fail(c, "record at 0x%X has %d child entries", rec, count);
     if (!linkOk(c, array, (u32)count * CHECK_CHILD_BYTES, 4, "child entry table", rec + arrayAt)) return false;
     const u32 off = array & 0xFFFFFFu;
+    if (!claim(c, off, (u32)count * CHECK_CHILD_BYTES, USE_DATA, 0)) return false;
     for (s32 i = 0; i < count; i++) {
         const u32 at = off + (u32)i * CHECK_CHILD_BYTES + 4;
         if (!linkOk(c, rd32(c, at), 1, 1, "child entry", at)) return false;
@@ -154,9 +192,11 @@ static bool collisionOk(Check *c, u32 rec) {
     const s32 nverts = (s16)rd16(c, rec + 12), ncoll = (s16)rd16(c, rec + 14);
     const u32 verts = rd32(c, rec + 16), usage = rd32(c, rec + 20);
     if (nverts > 0 && !linkOk(c, usage, (u32)nverts * 2, 2, "point usage", rec + 20)) return false;
+    if (nverts > 0 && usage && !claim(c, usage & 0xFFFFFFu, (u32)nverts * 2, USE_DATA, 0)) return false;
     if (!verts || ncoll <= 0) return true;
     if (!linkOk(c, verts, (u32)ncoll * CHECK_VERTEX_BYTES, 4, "collision vertices", rec + 16)) return false;
     const u32 off = verts & 0xFFFFFFu;
+    if (!claim(c, off, (u32)ncoll * CHECK_VERTEX_BYTES, USE_DATA, 0)) return false;
     for (s32 i = 0; i < ncoll; i++) {
         const u32 at = off + (u32)i * CHECK_VERTEX_BYTES + 8;
         u32 link = rd32(c, at);
@@ -193,10 +233,11 @@ static bool recordOk(Check *c, u32 kind, u32 rec) {
         case F_LIST: ok = listOk(c, v, at); break;
         case F_VERTS: {
             const u32 n = vertexCount(c, kind, rec);
-            ok = linkOk(c, v, n ? n * CHECK_VERTEX_BYTES : CHECK_VERTEX_BYTES, 4, "vertex array", at);
+            const u32 len = n ? n * CHECK_VERTEX_BYTES : CHECK_VERTEX_BYTES;
+            ok = linkOk(c, v, len, 4, "vertex array", at) && (!v || claim(c, v & 0xFFFFFFu, len, USE_DATA, 0));
             break;
         }
-        case F_IMAGE: ok = linkOk(c, v, 4, 4, "image", at); break;
+        case F_IMAGE: ok = linkOk(c, v, 4, 4, "image", at) && (!v || claim(c, v & 0xFFFFFFu, 4, USE_DATA, 0)); break;
         // Words the loader relocates but never reads: inside the file when
         // they are offsets, anything else is left alone.
         case F_WORD: ok = !isSeg5(v) || linkOk(c, v, 1, 1, "address", at); break;
@@ -215,7 +256,10 @@ static bool nodeOk(Check *c, u32 off) {
     const u32 kind = rd16(c, off) & 0xFF;
     const u32 data = rd32(c, off + 4);
     const u32 bytes = kind < MODELNODE_OPCODE_MAX ? kKinds[kind].bytes : 0;
+    if (!claim(c, off, CHECK_NODE_BYTES, USE_NODE, off)) return false;
     if (!linkOk(c, data, bytes ? bytes : 4, 4, "record", off + 4)) return false;
+    if (data && !claim(c, data & 0xFFFFFFu, bytes ? bytes : 4, USE_RECORD, (data & 0xFFFFFFu) | kind << 24))
+        return false;
     for (u32 f = 8; f <= 20; f += 4) {
         if (!queueNode(c, rd32(c, off + f), "node link", off + f)) return false;
     }
@@ -228,7 +272,9 @@ static bool textureRowOk(Check *c, u32 row) {
     const u32 id = rd32(c, row);
     if (id <= MODEL_TEXTURE_RESOLVED_MIN) return true;
     const u32 bytes = ((((u32)c->d[row + 4] * c->d[row + 5]) << (c->d[row + 8] & 3)) / 2 + 3) & ~3u;
-    return linkOk(c, id, bytes ? bytes : 1, 1, "texture row", row);
+    // Embedded texels are swapped in place: they too stay clear of nodes.
+    return linkOk(c, id, bytes ? bytes : 1, 1, "texture row", row) &&
+           claim(c, id & 0xFFFFFFu, bytes ? bytes : 1, USE_DATA, 0);
 }
 
 // The relocation walk over offsets: child (a LOD's Affects), next sibling,
@@ -279,10 +325,13 @@ bool modelFileCheck(const u8 *data, u32 size, s32 numSwitches, s32 numtextures, 
         c.seen = (u8 *)calloc(words, 1);
         c.walked = (u8 *)calloc(words, 1);
         c.queue = (u32 *)calloc(words, sizeof(u32));
-        if (!c.seen || !c.walked || !c.queue) {
+        c.use = (u8 *)calloc(words, 1);
+        c.owner = (u32 *)calloc(words, sizeof(u32));
+        if (!c.seen || !c.walked || !c.queue || !c.use || !c.owner) {
             fail(&c, "no memory to check the %u-byte file", size);
         } else {
             const u32 root = (u32)root64;
+            claim(&c, 0, root, USE_TABLE, 0);
             c.seen[root / 4] = 1;
             c.queue[c.queued++] = root;
             for (s32 i = 0; i < numtextures && !c.why[0]; i++) textureRowOk(&c, 4 * (u32)numSwitches + 12 * (u32)i);
@@ -294,6 +343,8 @@ bool modelFileCheck(const u8 *data, u32 size, s32 numSwitches, s32 numtextures, 
         free(c.seen);
         free(c.walked);
         free(c.queue);
+        free(c.use);
+        free(c.owner);
     }
     if (!c.why[0]) return true;
     portConLogf("qv: romdata: model %s: %s\n", name, c.why);

@@ -3,6 +3,7 @@
 
 #include "game/model/modelfile.h"
 #include "memp.h"
+#include "port_console.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -158,15 +159,40 @@ static s32 nodeRwIndex(const ModelNode *node) {
     }
 }
 
-u32 *modelGetNodeRwData(Model *model, ModelNode *node) {
+// Heads hang on bodies, and a part could hang on a head: deeper than this
+// the parent links loop.
+#define MODEL_HEAD_DEPTH_MAX 8
+
+static u32 *nodeRwData(Model *model, ModelNode *node, s32 depth) {
     const s32 index = nodeRwIndex(node);
+    s32 steps = 0;
     for (ModelNode *p = node->Parent; modelPtrUsable(p); p = p->Parent) {
+        if (++steps > MODEL_WALK_MAX_STEPS || depth >= MODEL_HEAD_DEPTH_MAX) {
+            portModelAuditReport("modelGetNodeRwData:parent-cycle?", p, model, node);
+            return nullptr;
+        }
         if (MODELNODE_KIND(p) != MODELNODE_OPCODE_HEAD) continue;
-        u32 *head = modelGetNodeRwData(model, p);
+        u32 *head = nodeRwData(model, p, depth + 1);
         if (!head || !head[1]) return nullptr;
         return (u32 *)(uintptr_t)head[1] + index;
     }
     return model->datas ? model->datas + index : nullptr;
+}
+
+u32 *modelGetNodeRwData(Model *model, ModelNode *node) { return nodeRwData(model, node, 0); }
+
+// True when node lies in the tree of root or its siblings: hanging that
+// tree on node would make node its own ancestor.
+static bool nodeUnderTree(ModelNode *node, ModelNode *root) {
+    s32 steps = 0;
+    for (ModelNode *p = node; modelPtrUsable(p); p = p->Parent) {
+        if (++steps > MODEL_WALK_MAX_STEPS) return true;
+        for (ModelNode *r = root; modelPtrUsable(r); r = r->Next) {
+            if (r == p) return true;
+            if (++steps > MODEL_WALK_MAX_STEPS) return true;
+        }
+    }
+    return false;
 }
 
 ModelRwData_HeaderRecord *modelGetRootRwData(Model *model) {
@@ -254,6 +280,12 @@ s32 modelAttachPart(Model *model, ModelFileHeader *header, ModelNode *headNode, 
         portModelAuditReport("modelAttachPart:head words", hw, model, headNode);
         return 0;
     }
+    // A part whose tree holds the node it would hang on (a body given as
+    // its own head) would link the tree into a ring.
+    if (child == header || nodeUnderTree(headNode, child->RootNode)) {
+        portConLogf("qv: model: model %p cannot hang on a node of its own tree - not attached\n", (void *)child);
+        return 0;
+    }
     // The parent's own words, whatever the callers added to numRecords for
     // the head: the head's words go right after them, and attaching again
     // (another instance of the same body) leaves the count as it is.
@@ -271,8 +303,10 @@ s32 modelAttachPart(Model *model, ModelFileHeader *header, ModelNode *headNode, 
     return count;
 }
 
-void modelAttachHead(Model *model, ModelNode *headNode, ModelFileHeader *head) {
-    if (modelAttachPart(model, model->obj, headNode, head)) modelInitRwData(model, head->RootNode);
+s32 modelAttachHead(Model *model, ModelNode *headNode, ModelFileHeader *head) {
+    if (!modelAttachPart(model, model->obj, headNode, head)) return 0;
+    modelInitRwData(model, head->RootNode);
+    return 1;
 }
 
 // ---- accessors ----

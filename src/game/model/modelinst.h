@@ -43,7 +43,8 @@ ModelRwData_HeaderRecord *modelGetRootRwData(Model *model);
 // Links a child model under a head node; its words follow the parent
 // model's own. The count of the child's words, 0 when refused.
 s32 modelAttachPart(Model *model, ModelFileHeader *header, ModelNode *headNode, ModelFileHeader *child);
-void modelAttachHead(Model *model, ModelNode *headNode, ModelFileHeader *head);
+// 0 when the head could not be attached (the body is then headless).
+s32 modelAttachHead(Model *model, ModelNode *headNode, ModelFileHeader *head);
 
 void modelSetScale(Model *model, f32 scale);
 void modelSetAnimTranslationScale(Model *model, f32 scale);

@@ -19,6 +19,8 @@
 #include "game/prop/door.h"
 #include "game/menu/lang.h"
 #include "game/model/modelinst.h"
+#include "game/player/jarnintro.h"
+#include "game/player/jarnlife.h"
 #include "game/player/player.h"
 #include "game/prop/initobjects.h"
 #include "game/prop/objfree.h"
@@ -130,6 +132,192 @@ static u32 setupRaw(const void *field) {
     return v;
 }
 
+// ---- the tables ----
+//
+// The loader rewrites the tables in place (names and lists become addresses,
+// pads are scaled), so two tables that share bytes would change each other
+// after one was read: a waypoint's neighbour link landing in a prop record's
+// type word sends the record walk out of the file. Each table is therefore
+// measured before anything is written: its rows up to its end row, inside
+// the file and clear of the tables measured before it. A table cut short
+// (by another table or the file's end) is copied with an end row of its own,
+// so every later walk of it ends where the check did.
+
+static PropDefHeaderRecord *setupNext(PropDefHeaderRecord *rec);
+
+enum SetupTable {
+    ST_WAYPOINTS,
+    ST_WAYGROUPS,
+    ST_INTRO,
+    ST_PROPDEFS,
+    ST_PATHS,
+    ST_AILISTS,
+    ST_PADS,
+    ST_BOUNDPADS,
+    ST_PADNAMES,
+    ST_BOUNDPADNAMES,
+};
+
+// Row size and where the word that ends the table lies in its row.
+struct SetupTableShape {
+    u32 rowBytes, endAt;
+    bool negativeEnds; // the end row's word is negative (else it is 0)
+};
+
+static const SetupTableShape kTableShapes[SETUP_HEADER_FIELDS] = {
+    /* waypoints */ {sizeof(waypoint), offsetof(waypoint, padID), true},
+    /* waypoint groups */ {sizeof(waygroup), offsetof(waygroup, neighbours), false},
+    /* intro */ {0, 0, false},
+    /* propDefs */ {0, 0, false},
+    /* patrol paths */ {sizeof(PathRecord), offsetof(PathRecord, waypoints), false},
+    /* AI lists */ {sizeof(AIListRecord), offsetof(AIListRecord, ailist), false},
+    /* pads */ {sizeof(PadRecord), offsetof(PadRecord, plink), false},
+    /* bound pads */ {sizeof(BoundPadRecord), offsetof(BoundPadRecord, pad.plink), false},
+    /* pad names */ {4, 0, false},
+    /* bound pad names */ {4, 0, false},
+};
+
+static const char *const kTableNames[SETUP_HEADER_FIELDS] = {
+    "waypoints", "waypoint groups", "intro", "propDefs",       "patrol paths", "AI lists",
+    "pads",      "bound pads",      "pad names", "bound pad names"};
+
+// The byte ranges of the file the tables checked so far hold.
+struct SetupSpan {
+    u32 from, to;
+    const char *what;
+};
+#define SETUP_SPANS (SETUP_HEADER_FIELDS + 1)
+static SetupSpan sSpans[SETUP_SPANS];
+static s32 sSpanCount;
+// Rows of each table before its end row, as checked.
+static s32 sTableRows[SETUP_HEADER_FIELDS];
+
+static const SetupSpan *setupSpanOverlapping(u32 from, u32 to) {
+    for (s32 i = 0; i < sSpanCount; i++)
+        if (from < sSpans[i].to && sSpans[i].from < to) return &sSpans[i];
+    return nullptr;
+}
+
+static void setupClaim(u32 from, u32 to, const char *what) {
+    if (to > from && sSpanCount < SETUP_SPANS) sSpans[sSpanCount++] = {from, to, what};
+}
+
+static u32 setupOffsetOf(const void *p) {
+    return (u32)((uintptr_t)p - (uintptr_t)g_ptrStageSetupFile);
+}
+
+// The table's rows up to its end row; *cut when the file's end or another
+// table comes first (with the line that says so).
+static s32 setupMeasureTable(s32 t, bool *cut) {
+    const SetupTableShape &shape = kTableShapes[t];
+    void **fields = (void **)&g_CurrentSetup;
+    const u32 start = setupOffsetOf(fields[t]);
+    *cut = false;
+    for (s32 n = 0;; n++) {
+        const u32 row = start + (u32)n * shape.rowBytes;
+        // The end row need only hold its end word; any other row all of itself.
+        const u32 endWord = row + shape.endAt;
+        if (endWord >= sSize || sSize - endWord < 4) {
+            portConLogf("qv: setup: %s: %s table runs past the end of the file after %d - ends there\n", sName,
+                        kTableNames[t], n);
+            *cut = true;
+            return n;
+        }
+        s32 word;
+        memcpy(&word, g_ptrStageSetupFile + endWord, 4);
+        const bool ends = shape.negativeEnds ? word < 0 : word == 0;
+        const u32 from = ends ? endWord : row, to = ends ? endWord + 4 : row + shape.rowBytes;
+        const SetupSpan *other = setupSpanOverlapping(from, to);
+        if (!ends && (row + shape.rowBytes > sSize)) {
+            portConLogf("qv: setup: %s: %s table runs past the end of the file after %d - ends there\n", sName,
+                        kTableNames[t], n);
+            *cut = true;
+            return n;
+        }
+        if (other) {
+            portConLogf("qv: setup: %s: %s row %d at 0x%X overlaps the %s - the table ends there\n", sName,
+                        kTableNames[t], n, from, other->what);
+            *cut = true;
+            return n;
+        }
+        if (ends) {
+            setupClaim(start, to, kTableNames[t]);
+            return n;
+        }
+    }
+}
+
+// A table cut short becomes a copy of its rows with an end row; none when
+// no row is left.
+static void setupCopyTable(s32 t, s32 rows) {
+    const SetupTableShape &shape = kTableShapes[t];
+    void **fields = (void **)&g_CurrentSetup;
+    const u32 start = setupOffsetOf(fields[t]);
+    if (rows > 0) setupClaim(start, start + (u32)rows * shape.rowBytes, kTableNames[t]);
+    u8 *copy = rows > 0 ? (u8 *)mempAllocBytesInBank((u32)(rows + 1) * shape.rowBytes, MEMPOOL_STAGE) : nullptr;
+    if (!copy) {
+        fields[t] = nullptr;
+        sTableRows[t] = 0;
+        return;
+    }
+    memcpy(copy, fields[t], (size_t)rows * shape.rowBytes);
+    u8 *end = copy + (size_t)rows * shape.rowBytes;
+    memset(end, 0, shape.rowBytes);
+    const s32 endWord = shape.negativeEnds ? -1 : 0;
+    memcpy(end + shape.endAt, &endWord, 4);
+    fields[t] = copy;
+}
+
+// The intro's records up to its end record, clear of the other tables; a
+// section that is not is left out whole (its walks are bounded by the
+// file, so a copy could not stand in for it).
+static void setupCheckIntro(void) {
+    if (!g_CurrentSetup.intro) return;
+    const u32 start = setupOffsetOf(g_CurrentSetup.intro);
+    for (u32 at = start; at <= sSize - 4;) {
+        const s32 *rec = (const s32 *)(g_ptrStageSetupFile + at);
+        const s32 kind = introRecordKind(rec);
+        const u32 bytes = kind == INTROTYPE_END ? 4u : 4u * (u32)introRecordWords(kind);
+        const SetupSpan *other = at + bytes <= sSize ? setupSpanOverlapping(at, at + bytes) : nullptr;
+        if (other) {
+            portConLogf("qv: setup: %s: intro record at 0x%X overlaps the %s - the intro is left out\n", sName, at,
+                        other->what);
+            g_CurrentSetup.intro = nullptr;
+            return;
+        }
+        if (kind == INTROTYPE_END || at + bytes > sSize) return;
+        at += bytes;
+    }
+}
+
+// The header's words and the propDefs stream first: the stream is what the
+// stage is made of. Then the pads and the rest in the header's order.
+static void setupCheckTables(void) {
+    sSpanCount = 0;
+    setupClaim(0, sizeof(stagesetup), "header");
+    if (g_CurrentSetup.propDefs) {
+        const u32 start = setupOffsetOf(g_CurrentSetup.propDefs);
+        u32 end = start;
+        PropDefHeaderRecord *rec = (PropDefHeaderRecord *)g_CurrentSetup.propDefs;
+        for (s32 i = 0; i < sRecordCount; i++, rec = setupNext(rec))
+            end += 4u * (u32)sizepropdef(rec);
+        end = setupInFile(rec, 4) ? end + 4u * (u32)sizepropdef(rec) : sSize;
+        setupClaim(start, end < sSize ? end : sSize, "propDefs");
+    }
+    static const s32 order[] = {ST_PADS,     ST_BOUNDPADS, ST_PADNAMES, ST_BOUNDPADNAMES,
+                                ST_WAYPOINTS, ST_WAYGROUPS, ST_PATHS,    ST_AILISTS};
+    void **fields = (void **)&g_CurrentSetup;
+    for (s32 t : order) {
+        sTableRows[t] = 0;
+        if (!fields[t]) continue;
+        bool cut;
+        sTableRows[t] = setupMeasureTable(t, &cut);
+        if (cut) setupCopyTable(t, sTableRows[t]);
+    }
+    // The intro's walks stop at its end record or the file's end.
+    setupCheckIntro();
+}
+
 // ---- the stream ----
 
 bool setupTypeIsObject(s32 type) {
@@ -203,7 +391,10 @@ ObjectRecord *setupCommandGetObject(s32 stage, s32 index) {
     (void)stage;
     PropDefHeaderRecord *rec = setupGetPtrToCommandByIndex(index);
     if (!rec) return nullptr;
-    if (setupTypeIsObject(rec->type) || rec->type == PROPDEF_DEBRIS || rec->type == PROPDEF_UNK16)
+    // Debris and type 16 records are one word: read as an object they would
+    // reach into the records after them.
+    if ((setupTypeIsObject(rec->type) || rec->type == PROPDEF_DEBRIS || rec->type == PROPDEF_UNK16) &&
+        (u32)sizepropdef(rec) * 4 >= sizeof(ObjectRecord))
         return (ObjectRecord *)rec;
     return nullptr;
 }
@@ -248,22 +439,14 @@ static bool setupPadExists(s32 padnum) {
                                         : setupGetBoundPad(padnum) != nullptr;
 }
 
-// Rebases, scales and resolves the pads of a table (recBytes each) up to the
-// one without a name; their count.
-static s32 setupPads(u8 *table, u32 recBytes, bool bound) {
+// Rebases, scales and resolves the rows pads of a table (recBytes each).
+static s32 setupPads(u8 *table, u32 recBytes, bool bound, s32 rows) {
     if (!table) return 0;
     const f32 scale = get_room_data_float2();
-    s32 n = 0;
-    for (u8 *p = table;; p += recBytes, n++) {
-        if (!setupInFile(p, recBytes)) {
-            portConLogf("qv: setup: %s: %s table runs past the end of the file after %d - ends there\n",
-                        sName, bound ? "bound pad" : "pad", n);
-            return n;
-        }
+    u8 *p = table;
+    for (s32 n = 0; n < rows; p += recBytes, n++) {
         PadRecord *pad = (PadRecord *)p;
-        const u32 name = setupRaw(&pad->plink);
-        if (name == 0) return n;
-        pad->plink = setupText(name, bound ? "bound pad name" : "pad name");
+        pad->plink = setupText(setupRaw(&pad->plink), bound ? "bound pad name" : "pad name");
         pad->pos.x *= scale;
         pad->pos.y *= scale;
         pad->pos.z *= scale;
@@ -279,43 +462,40 @@ static s32 setupPads(u8 *table, u32 recBytes, bool bound) {
         pad->stan = nullptr;
         init_pathtable_something(pad, pad->plink, &pad->stan);
     }
+    return rows;
 }
 
 // ---- sections ----
 
-static void setupRebaseNames(char **names, const char *what) {
-    for (char **p = names; p && setupInFile(p, 4); p++) {
-        const u32 off = setupRaw(p);
-        if (off == 0) return;
-        *p = setupText(off, what);
-    }
+static void setupRebaseNames(char **names, s32 rows, const char *what) {
+    for (s32 i = 0; names && i < rows; i++)
+        names[i] = setupText(setupRaw(&names[i]), what);
 }
 
 static void setupRebaseSections(void) {
-    setupRebaseNames(g_CurrentSetup.padnames, "pad name");
-    setupRebaseNames(g_CurrentSetup.boundpadnames, "bound pad name");
-    for (waypoint *w = g_CurrentSetup.pathwaypoints; w && setupInFile(w, sizeof *w) && w->padID >= 0; w++)
-        w->neighbours = setupList(setupRaw(&w->neighbours), "waypoint neighbours");
-    for (waygroup *g = g_CurrentSetup.waypointgroups; g && setupInFile(g, sizeof *g); g++) {
-        const u32 n = setupRaw(&g->neighbours);
-        if (n == 0) break;
-        g->neighbours = setupList(n, "waygroup neighbours");
-        g->waypoints = setupList(setupRaw(&g->waypoints), "waygroup waypoints");
+    setupRebaseNames(g_CurrentSetup.padnames, sTableRows[ST_PADNAMES], "pad name");
+    setupRebaseNames(g_CurrentSetup.boundpadnames, sTableRows[ST_BOUNDPADNAMES], "bound pad name");
+    waypoint *w = g_CurrentSetup.pathwaypoints;
+    for (s32 i = 0; w && i < sTableRows[ST_WAYPOINTS]; i++)
+        w[i].neighbours = setupList(setupRaw(&w[i].neighbours), "waypoint neighbours");
+    waygroup *g = g_CurrentSetup.waypointgroups;
+    for (s32 i = 0; g && i < sTableRows[ST_WAYGROUPS]; i++) {
+        g[i].neighbours = setupList(setupRaw(&g[i].neighbours), "waygroup neighbours");
+        g[i].waypoints = setupList(setupRaw(&g[i].waypoints), "waygroup waypoints");
     }
-    for (AIListRecord *a = g_CurrentSetup.ailists; a && setupInFile(a, sizeof *a); a++) {
-        const u32 off = setupRaw(&a->ailist);
-        if (off == 0) break;
-        a->ailist = off < sSize ? g_ptrStageSetupFile + off : sEndOnlyAiList;
+    AIListRecord *a = g_CurrentSetup.ailists;
+    for (s32 i = 0; a && i < sTableRows[ST_AILISTS]; i++) {
+        const u32 off = setupRaw(&a[i].ailist);
+        a[i].ailist = off < sSize ? g_ptrStageSetupFile + off : sEndOnlyAiList;
         if (off >= sSize) setupOutside("AI list", off);
     }
-    for (PathRecord *p = g_CurrentSetup.patrolpaths; p && setupInFile(p, sizeof *p); p++) {
-        const u32 off = setupRaw(&p->waypoints);
-        if (off == 0) break;
-        p->waypoints = setupList(off, "path waypoints");
+    PathRecord *p = g_CurrentSetup.patrolpaths;
+    for (s32 i = 0; p && i < sTableRows[ST_PATHS]; i++) {
+        p[i].waypoints = setupList(setupRaw(&p[i].waypoints), "path waypoints");
         u16 len = 0;
-        while (p->waypoints[len] >= 0)
+        while (p[i].waypoints[len] >= 0)
             len++;
-        p->len = len;
+        p[i].len = len;
     }
 }
 
@@ -328,6 +508,16 @@ static void setupCompleteByteOrder(void) {
     PropDefHeaderRecord *rec = (PropDefHeaderRecord *)g_CurrentSetup.propDefs;
     for (s32 i = 0; i < sRecordCount; i++, rec = setupNext(rec)) {
         u32 *w = (u32 *)rec;
+        // An object's run-time links start empty whatever the file holds:
+        // a record that is never created (another difficulty, a refused
+        // model) is still read through them by the link pass and the tags.
+        if (setupTypeIsObject(rec->type)) {
+            ObjectRecord *obj = (ObjectRecord *)rec;
+            obj->prop = nullptr;
+            obj->model = nullptr;
+            obj->ptr_allocated_collisiondata_block = nullptr;
+            obj->projectile = nullptr;
+        }
         if (setupTypeIsObject(rec->type)) {
             w[29] = setupHalves(w[29]);
         } else if (rec->type == PROPDEF_GUARD) {
@@ -688,9 +878,20 @@ static bool setupRepairPad(PadRecord *pad, s32 *room, f32 *moved) {
     return true;
 }
 
+// A pad's tile must be one of the collision file's tiles: anything else
+// (bytes a damaged file left there) is dropped, and the search from the
+// pad's position below stands in for it.
+static void setupCheckPadTile(PadRecord *pad, const char *what, s32 index) {
+    if (!pad->stan || stanIsTile(pad->stan)) return;
+    portConLogf("qv: setup: %s: %s %d points at %p, which is no tile of the collision file - dropped\n", sName,
+                what, index, (void *)pad->stan);
+    pad->stan = nullptr;
+}
+
 static void setupCheckPads(void) {
     for (s32 i = 0; i < sPadCount; i++) {
         PadRecord *pad = &g_CurrentSetup.pads[i];
+        setupCheckPadTile(pad, "pad", i);
         if (pad->stan && pad->stan->id != 0) continue;
         const char *what = pad->stan ? "ZERO-TILE stan" : "no stan";
         s32 room;
@@ -705,6 +906,7 @@ static void setupCheckPads(void) {
     }
     for (s32 i = 0; i < sBoundPadCount; i++) {
         BoundPadRecord *pad = &g_CurrentSetup.boundpads[i];
+        setupCheckPadTile(&pad->pad, "boundpad", i);
         if (pad->pad.stan && pad->pad.stan->id != 0) continue;
         s32 room;
         f32 moved;
@@ -814,13 +1016,10 @@ static bool setupLoadFile(s32 stage) {
 }
 
 static void setupReadHeader(void) {
-    static const char *const what[SETUP_HEADER_FIELDS] = {
-        "waypoints", "waypoint groups", "intro",     "propDefs",       "patrol paths", "AI lists",
-        "pads",      "bound pads",      "pad names", "bound pad names"};
     void **fields = (void **)&g_CurrentSetup;
     for (s32 i = 0; i < SETUP_HEADER_FIELDS; i++) {
         const u32 off = setupRaw(g_ptrStageSetupFile + i * 4);
-        fields[i] = off ? setupAddress(off, 4, what[i]) : nullptr;
+        fields[i] = off ? setupAddress(off, 4, kTableNames[i]) : nullptr;
     }
 }
 
@@ -833,6 +1032,8 @@ static void setupResetLoad(void) {
     sPadCount = sBoundPadCount = 0;
     sRecordCount = 0;
     sLintIssues = 0;
+    sSpanCount = 0;
+    memset(sTableRows, 0, sizeof sTableRows);
     // The link lists start empty on every load.
     g_LevelLoadPropSwitch = nullptr;
     g_LevelLoadPropLockDoor = nullptr;
@@ -844,10 +1045,12 @@ static void setupParse(s32 stage, bool chars, bool objects) {
     // 4-7.
     setupReadHeader();
     setupMeasureStream();
+    setupCheckTables();
     setupCompleteByteOrder();
     setupRebaseSections();
-    sPadCount = setupPads((u8 *)g_CurrentSetup.pads, sizeof(PadRecord), false);
-    sBoundPadCount = setupPads((u8 *)g_CurrentSetup.boundpads, sizeof(BoundPadRecord), true);
+    sPadCount = setupPads((u8 *)g_CurrentSetup.pads, sizeof(PadRecord), false, sTableRows[ST_PADS]);
+    sBoundPadCount =
+        setupPads((u8 *)g_CurrentSetup.boundpads, sizeof(BoundPadRecord), true, sTableRows[ST_BOUNDPADS]);
 
     // 8-9.
     s32 guards = 0, models = 0, animated = 0, links = 0;
