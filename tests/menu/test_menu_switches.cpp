@@ -58,6 +58,7 @@ TEST_F(MenuSwitches, MenuCodesChooseTheMenuAndThePlayerCount) {
         {"xsc,0", MENU_MP_SCENARIO_SELECT, 2, 1},
         {"xp", MENU_MP_CONTROL_STYLE, 2, 120},
         {"i,3", MENU_MISSION_SELECT, 0, 3},
+        {"z,10", MENU_SPECTRUM_EMU, 0, 10},
         {"s,99999999999", MENU_FILE_SELECT, 0, 0},
         {"5", -1, 0, 0},
         {"", -1, 0, 0},

@@ -301,6 +301,7 @@ static s32 menuCodeMenu(const char *code, size_t len) {
     case 's': return MENU_FILE_SELECT;
     case 'f': return MENU_MODE_SELECT;
     case 'i': return MENU_MISSION_SELECT;
+    case 'z': return MENU_SPECTRUM_EMU; // the hidden home-computer emulator
     case 'x': break;
     default: return -1;
     }
