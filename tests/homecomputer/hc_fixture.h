@@ -7,9 +7,17 @@
 
 #include "game/homecomputer/hc_internal.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include <vector>
+
+// The palette index of Spectrum pixel (x, y) in the twelve tiles.
+inline int hcTilePixel(const uint8_t *tiles, int x, int y) {
+    const int t = (y / 64) * 4 + x / 64;
+    const uint8_t b = tiles[(size_t)t * SPEC_TILE_BYTES + (y % 64) * 32 + (x % 64) / 2];
+    return (x & 1) ? (b & 0x0F) : (b >> 4);
+}
 
 class HcMachineTest : public ::testing::Test {
 protected:
@@ -50,11 +58,7 @@ protected:
     }
     unsigned word(unsigned at) const { return memory[at & 0xFFFF] | memory[(at + 1) & 0xFFFF] << 8; }
     // The pixel (palette index) at Spectrum pixel (x, y) of the tiles.
-    int pixel(int x, int y) const {
-        const int t = (y / 64) * 4 + x / 64;
-        const uint8_t b = tiles[(size_t)t * SPEC_TILE_BYTES + (y % 64) * 32 + (x % 64) / 2];
-        return (x & 1) ? (b & 0x0F) : (b >> 4);
-    }
+    int pixel(int x, int y) const { return hcTilePixel(tiles.data(), x, y); }
 
     std::vector<uint8_t> memory = std::vector<uint8_t>(SPEC_MEMORY_BYTES, 0);
     std::vector<uint8_t> parity = std::vector<uint8_t>(256, 0);

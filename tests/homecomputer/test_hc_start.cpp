@@ -7,6 +7,7 @@
 #include "game/files/file.h"
 #include "game/homecomputer/hc_files.h"
 #include "game/homecomputer/hc_internal.h"
+#include "hc_fixture.h"
 #include "level/level_fixture.h"
 #include "romdata.h"
 #include "testcart_homecomputer.h"
@@ -67,11 +68,7 @@ protected:
     }
     static unsigned attr(int row, int col) { return ptr_spectrum_roms[tcSpecAttr(row, col)]; }
     // The palette index of Spectrum pixel (x, y) in the tiles.
-    static int pixel(int x, int y) {
-        const int t = (y / 64) * 4 + x / 64;
-        const uint8_t b = ptr_6000alloc[(size_t)t * SPEC_TILE_BYTES + (y % 64) * 32 + (x % 64) / 2];
-        return (x & 1) ? (b & 0x0F) : (b >> 4);
-    }
+    static int pixel(int x, int y) { return hcTilePixel(ptr_6000alloc, x, y); }
     static bool tilesBlack(void) {
         for (u32 i = 0; i < SPEC_TILES * SPEC_TILE_BYTES; i++)
             if (ptr_6000alloc[i]) return false;
@@ -81,6 +78,20 @@ protected:
 private:
     std::vector<u8 *> saved_;
 };
+
+// The stock cartridge has no emulator files: rows of no class are served
+// only when the emulator asks for them.
+TEST_F(HcStart, EmulatorFilesAreServedOnlyOnRequest) {
+    LEVEL_NEEDS_TEST_CART();
+    const s32 rom = fileGetIndex(SPEC_ROM_FILE);
+    ASSERT_GT(rom, 0);
+    EXPECT_EQ(romdataFileServed(rom), 0);
+    EXPECT_EQ(romdataFileServeOnRequest(rom), 1);
+    EXPECT_EQ(romdataFileServed(rom), 1);
+    EXPECT_EQ(romdataFileServeOnRequest(rom), 1) << "once is enough";
+    EXPECT_EQ(romdataFileServeOnRequest(fileGetIndex("LgunE")), 1) << "a text bank is served already";
+    EXPECT_EQ(romdataFileServeOnRequest(0), 0);
+}
 
 TEST_F(HcStart, StartsASnapshotInSixSteps) {
     LEVEL_NEEDS_TEST_CART();
