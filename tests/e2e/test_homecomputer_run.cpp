@@ -1,8 +1,12 @@
 // The home-computer emulator in the real program: QV_MENU=z enters menu
-// state 25 at tick 10, which starts snapshot 0 of the test cartridge; A is
-// held from tick 60. The picture at frame 100 shows the snapshot's colour
-// bars at 1:1 in the middle of the console picture, its bright row at full
-// intensity and the cell of key 0 lit, with black around it.
+// state 25 through the switch screen at tick 10, which starts snapshot 0 of
+// the test cartridge; A is held from the pad layer's 60th sample take on.
+// (The emulator's pad mapping takes the tick's samples again, so that count
+// runs twice as fast while it runs: A is held to the end.) The picture at
+// frame 100 shows the snapshot's colour bars at 1:1 in the middle of the
+// console picture, its bright row at full intensity and the cell of key 0
+// lit, with black around it: the tiles the program rewrites are imported
+// again.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -35,8 +39,8 @@ void expectColour(const E2eShot &shot, int x, int y, int r, int g, int b, const 
 }
 
 TEST_F(HomeComputerRun, SnapshotZeroShowsItsBarsAndTheHeldKey) {
-    E2eEnv env = {{"QV_MENU", "z,10"},        {"QV_AUTOBTN", "0x8000,60,120"}, {"QV_FRAMES", "120"},
-                  {"QV_SHOT", "100"},         {"QV_FIXEDTICK", "1"}};
+    E2eEnv env = {{"QV_MENU", "z,10"}, {"QV_AUTOBTN", "0x8000,60,100000"}, {"QV_FRAMES", "120"},
+                  {"QV_SHOT", "100"},  {"QV_FIXEDTICK", "1"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;

@@ -58,7 +58,6 @@ TEST_F(MenuSwitches, MenuCodesChooseTheMenuAndThePlayerCount) {
         {"xsc,0", MENU_MP_SCENARIO_SELECT, 2, 1},
         {"xp", MENU_MP_CONTROL_STYLE, 2, 120},
         {"i,3", MENU_MISSION_SELECT, 0, 3},
-        {"z,10", MENU_SPECTRUM_EMU, 0, 10},
         {"s,99999999999", MENU_FILE_SELECT, 0, 0},
         {"5", -1, 0, 0},
         {"", -1, 0, 0},
@@ -113,6 +112,20 @@ TEST_F(MenuSwitches, TheCursorHoldsForItsTicksAfterTheMenuSwitch) {
         }
         EXPECT_EQ(forced, c.forcedTicks);
     }
+}
+
+// z selects the home-computer emulator, entered through the switch screen
+// so that the standard set-up it draws in is back first.
+TEST_F(MenuSwitches, TheEmulatorCodeGoesThroughTheSwitchScreen) {
+    SettingsEnv menu("QV_MENU", "z,10");
+    std::string out = ticks(9);
+    EXPECT_EQ(menu_update, -1);
+    out += ticks(1);
+    EXPECT_NE(out.find("qv: QV_MENU harness: menu=25\n"), std::string::npos) << out;
+    EXPECT_EQ(menu_update, MENU_SPECTRUM_EMU);
+    EXPECT_EQ(maybe_prev_menu, -1);
+    EXPECT_EQ(is_emulating_spectrum, 1);
+    EXPECT_EQ(gamemode, GAMEMODE_SOLO);
 }
 
 // The switch skips the legal screen, whose check reads the saves: folder 0's

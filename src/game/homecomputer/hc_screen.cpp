@@ -3,6 +3,8 @@
 // display list draws at 1:1 in the middle of the console's 320x240 picture.
 #include "game/homecomputer/hc_internal.h"
 
+#include "port_gfx_game.h"
+
 #include <stdint.h>
 #include <string.h>
 
@@ -49,14 +51,19 @@ void spectrum_update_screen(const u8 *screen, u8 *tiles) {
     for (int tr = 0; tr < SPEC_TILE_ROWS; tr++) {
         for (int tc = 0; tc < SPEC_TILE_COLUMNS; tc++) {
             u8 *tile = tiles + (tr * SPEC_TILE_COLUMNS + tc) * SPEC_TILE_BYTES;
+            bool changed = false;
             for (int r = 0; r < SPEC_TILE_CELLS; r++) {
                 const int cellRow = tr * SPEC_TILE_CELLS + r;
                 for (int c = 0; c < SPEC_TILE_CELLS; c++) {
                     const int cellCol = tc * SPEC_TILE_CELLS + c;
                     if (!ptr_300alloc[cellRow * 32 + cellCol]) continue;
                     spectrum_draw_cell(screen, cellCol * 8, cellRow * 8, tile + r * 256 + c * 4);
+                    changed = true;
                 }
             }
+            // The renderer keeps what it imported from an address: a tile
+            // rewritten in place must be imported again.
+            if (changed) gfx_texture_cache_delete(tile);
         }
     }
     memset(ptr_300alloc, 0, SPEC_SCREEN_CELLS);

@@ -359,7 +359,11 @@ static void menuMenuSwitchTick(void) {
     // read its record, so the saves are read and checked (or made new) first.
     fileValidateSaves();
     fileSetCurrentFolder(0);
-    maybe_prev_menu = sMenuTarget;
+    // The emulator draws at 1:1 in the standard 320x240 set-up, which only
+    // the switch screen puts back: it is entered the way the front end
+    // enters it, through the switch screen.
+    if (sMenuTarget == MENU_SPECTRUM_EMU) frontChangeMenu(MENU_SPECTRUM_EMU, 1);
+    else maybe_prev_menu = sMenuTarget;
     portConLogf("qv: QV_MENU harness: menu=%d\n", sMenuTarget);
     sMenuSwitch = MENU_SWITCH_DONE;
 }
