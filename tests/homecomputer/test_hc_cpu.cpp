@@ -236,7 +236,9 @@ TEST_F(HcCpu, InstructionTable) {
         if (countR) spec_R = 0;
         const u32 t = spectrumRunInstructionsForTest(1, &r);
         EXPECT_EQ(t, row.t);
-        if (countR) EXPECT_EQ(r, row.r);
+        if (countR) {
+            EXPECT_EQ(r, row.r);
+        }
         for (const Cell &c : parseCells(row.out)) {
             EXPECT_EQ(get(c.name), c.value) << c.name;
         }
