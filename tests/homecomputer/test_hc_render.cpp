@@ -2,7 +2,8 @@
 // (llvmpipe under Xvfb): snapshot 0 of the test cartridge after 30 frames,
 // drawn by the emulator menu's constructor into the shared 160x120 window,
 // which shows the console's 320x240 picture at half size. The bars fill
-// (32, 24)-(288, 216) of the console picture; outside it stays black.
+// (32, 24)-(288, 216) of the console picture; outside it stays black. A
+// key pressed later shows too: rewritten tiles are imported again.
 #include "gfx/dl_fixture.h"
 
 #include "core/memp_fixture.h"
@@ -20,10 +21,11 @@ namespace {
 
 const int kW = 160, kH = 120; // the shared window
 
+u16 gHeld;
 void noConsume(void) {}
-u16 noButtons(s32, u16) { return 0; }
+u16 heldButtons(s32 pad, u16 mask) { return pad == 0 ? (u16)(gHeld & mask) : 0; }
 s32 centred(s32, s32, s32) { return 0; }
-const SpecPadSource kIdlePad = {noConsume, noButtons, centred, centred};
+const SpecPadSource kPad = {noConsume, heldButtons, centred, centred};
 
 class HcRenderGL : public DlFixture {
 protected:
@@ -34,7 +36,8 @@ protected:
         gfx_set_async_mode(0);
         gfx_rapi = &gfx_opengl_api;
         saved_ = {ptr_spectrum_roms, ptr_pc_keyboard_table_alloc, ptr_300alloc, ptr_6000alloc};
-        spectrumSetPadSourceForTest(&kIdlePad);
+        spectrumSetPadSourceForTest(&kPad);
+        gHeld = 0;
     }
     void TearDown() override {
         if (IsSkipped()) return;
@@ -45,6 +48,23 @@ protected:
         ptr_6000alloc = saved_[3];
         DlFixture::TearDown();
         qvTestWindowRestore();
+    }
+    // The emulator menu's frame drawn into the window; its pixels.
+    static std::vector<uint8_t> draw(void) {
+        std::vector<Gfx> list(SPEC_DRAW_COMMANDS + 64);
+        list[0] = Gfx{0xED000000u, (u32)(320 * 4) << 12 | (u32)(240 * 4)}; // scissor: the whole picture
+        Gfx *end = constructor_menu19_spectrum(list.data() + 1);
+        *end++ = Gfx{0xB8000000u, 0};
+        EXPECT_LE((size_t)(end - list.data()), list.size());
+        qvTestWindowClear(kW, kH);
+        gfx_run_dl(list.data());
+        gfx_flush();
+        glFinish();
+        std::vector<uint8_t> px(4 * kW * kH);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
     }
     // The window's pixel (x, y from the top left): r, g, b.
     static void pixel(const std::vector<uint8_t> &px, int x, int y, int out[3]) {
@@ -68,19 +88,7 @@ TEST_F(HcRenderGL, SnapshotZeroDrawsItsBarsInTheMiddleOfThePicture) {
     ASSERT_EQ(spec_stopped, 0);
     for (int f = 0; f < 30; f++) run_spectrum_game();
 
-    std::vector<Gfx> list(SPEC_DRAW_COMMANDS + 64);
-    list[0] = Gfx{0xED000000u, (u32)(320 * 4) << 12 | (u32)(240 * 4)}; // scissor: the whole picture
-    Gfx *end = constructor_menu19_spectrum(list.data() + 1);
-    *end++ = Gfx{0xB8000000u, 0};
-    ASSERT_LE((size_t)(end - list.data()), list.size());
-    qvTestWindowClear(kW, kH);
-    gfx_run_dl(list.data());
-    gfx_flush();
-    glFinish();
-    std::vector<uint8_t> px(4 * kW * kH);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    std::vector<uint8_t> px = draw();
 
     // Normal colours at 16 of 31, the bright row at 31; console pixels at
     // half size.
@@ -106,6 +114,18 @@ TEST_F(HcRenderGL, SnapshotZeroDrawsItsBarsInTheMiddleOfThePicture) {
         pixel(px, o[0], o[1], got);
         EXPECT_LE(got[0] + got[1] + got[2], 3 * 8) << o[0] << "," << o[1];
     }
+
+    // A held: the program lights key 0's cell in a tile the renderer had
+    // imported already; the next picture shows it.
+    const int keyX = (32 + 4) / 2, keyY = (24 + (TC_SPEC_KEY_ROW0 + 4) * 8 + 4) / 2;
+    pixel(px, keyX, keyY, got);
+    EXPECT_LT(got[0], 60) << "idle: blue paper";
+    gHeld = 0x8000;
+    run_spectrum_game();
+    run_spectrum_game();
+    px = draw();
+    pixel(px, keyX, keyY, got);
+    for (int k = 0; k < 3; k++) EXPECT_GT(got[k], 255 - tol) << "key 0 lit, channel " << k;
 }
 
 } // namespace
