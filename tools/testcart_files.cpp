@@ -15,6 +15,9 @@
 #include "testcart_wallet.h"
 #include "testcart_guns.h"
 #include "testcart_chrmodels.h"
+#include "testcart_homecomputer.h"
+
+#include "game/homecomputer/hc_files.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -140,6 +143,10 @@ template <int Model> static void tcMpWeaponBytes(TcBytes &out) { tcPropModelByte
 #define TC_MP_WEAPON_FILE(m) {kPropModelFileRows[m].filename, TC_STORE_1172, tcMpWeaponBytes<m>}
 
 static_assert(TC_DAM_LEVELSCALE == TC_ENV_FOG_LEVELSCALE, "stage 33 has one level scale");
+
+// The home-computer emulator's ROM and snapshots.
+static void tcSpecRom(TcBytes &out) { tcSpecRomBytes(out); }
+template <int N> static void tcSpecSnapshot(TcBytes &out) { tcSpecSnapshotBytes(N, out); }
 
 // The closing row: only bounds the file before it.
 static void tcObEnd(TcBytes &out) { out.assign(16, 0); }
@@ -350,6 +357,12 @@ const TcFile kTcFiles[] = {
     {kPropModelFileRows[TC_TITLE_MODEL_LEGAL].filename, TC_STORE_1172, tcTitleLegalBytes},
     {kPropModelFileRows[TC_TITLE_MODEL_PAVROSTA].filename, TC_STORE_1172, tcTitlePavrostaBytes},
     {kPropModelFileRows[TC_TITLE_MODEL_KELDAROTH].filename, TC_STORE_1172, tcTitleKeldarothBytes},
+    {SPEC_ROM_FILE, TC_STORE_1172, tcSpecRom},
+    {tcSpecSnapshotName(0), TC_STORE_1172, tcSpecSnapshot<0>},
+    {tcSpecSnapshotName(1), TC_STORE_1172, tcSpecSnapshot<1>},
+    {tcSpecSnapshotName(2), TC_STORE_1172, tcSpecSnapshot<2>},
+    {tcSpecSnapshotName(3), TC_STORE_1172, tcSpecSnapshot<3>},
+    {tcSpecSnapshotName(4), TC_STORE_1172, tcSpecSnapshot<4>},
     {"ob/ob_end.seg", TC_STORE_RAW, tcObEnd}, // must stay last: the image bank follows it
 };
 const int kTcFileCount = (int)(sizeof kTcFiles / sizeof kTcFiles[0]);

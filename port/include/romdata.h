@@ -180,6 +180,11 @@ uint8_t *romdataSeg(const char *name, uint32_t *size);
 void romdataFilesApply(void);
 // 1 when game file row index (1 to 735) is served from the image.
 int romdataFileServed(int index);
+// Serves one row of no class from the image when the image's directory holds
+// its file (files the stock cartridge lacks, such as the home-computer
+// emulator's, which only a cartridge of their own carries); 1 when the row is
+// served afterwards. Only after the table was applied (obInit).
+int romdataFileServeOnRequest(int index);
 // What the row held before it was served, or null.
 uint8_t *romdataFileCompiled(int index);
 // Fixes up a served file just loaded into data (size bytes).

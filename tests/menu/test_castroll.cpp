@@ -7,6 +7,7 @@
 #include "frontend_fixture.h"
 #include "game/chr/chrbody.h"
 #include "game/files/savefile.h"
+#include "game/homecomputer/hc_internal.h"
 #include "game/input/ramrom.h"
 #include "game/level/lvl.h"
 #include "game/menu/castroll.h"
@@ -280,10 +281,16 @@ TEST_F(CastRoll, NoControllersScreenAndEmulatorSnapshot) {
     } cases[] = {{0, 0},      {0x0002, 0}, {0x0003, 0}, {0x0001, 1}, {0x0008, 2}, {0x0004, 3},
                  {0x0200, 4}, {0x0100, 5}, {0x0800, 6}, {0x0400, 7}, {0x0408, 2}, {0x8000, 0}};
     for (const auto &c : cases) EXPECT_EQ(spectrumSnapshotFromButtons(c.held), c.snapshot) << c.held;
-    gHeld3 = 0x0004;
-    debStandinTraceBegin();
-    init_menu19_spectrum();
-    EXPECT_EQ(debStandinCalls("init_spectrum_game"), 1);
+}
+
+// The emulator menu starts the snapshot that pad 3's buttons choose.
+TEST_F(CastRoll, EmulatorMenuStartsTheChosenSnapshot) {
+    LEVEL_NEEDS_TEST_CART();
+    gHeld3 = 0x0004; // C-down: snapshot 3
+    spec_cur_rom_id = 0;
+    quiet([] { init_menu19_spectrum(); });
+    EXPECT_EQ(spec_stopped, 0);
+    EXPECT_EQ(spec_cur_rom_id, 3);
 }
 
 } // namespace

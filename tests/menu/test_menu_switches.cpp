@@ -114,6 +114,20 @@ TEST_F(MenuSwitches, TheCursorHoldsForItsTicksAfterTheMenuSwitch) {
     }
 }
 
+// z selects the home-computer emulator, entered through the switch screen
+// so that the standard set-up it draws in is back first.
+TEST_F(MenuSwitches, TheEmulatorCodeGoesThroughTheSwitchScreen) {
+    SettingsEnv menu("QV_MENU", "z,10");
+    std::string out = ticks(9);
+    EXPECT_EQ(menu_update, -1);
+    out += ticks(1);
+    EXPECT_NE(out.find("qv: QV_MENU harness: menu=25\n"), std::string::npos) << out;
+    EXPECT_EQ(menu_update, MENU_SPECTRUM_EMU);
+    EXPECT_EQ(maybe_prev_menu, -1);
+    EXPECT_EQ(is_emulating_spectrum, 1);
+    EXPECT_EQ(gamemode, GAMEMODE_SOLO);
+}
+
 // The switch skips the legal screen, whose check reads the saves: folder 0's
 // record is read when the switch takes it, so the menus see its progress.
 TEST_F(MenuSwitches, TheMenuSwitchReadsTheSavesBeforeTakingFolderZero) {

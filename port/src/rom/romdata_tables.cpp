@@ -549,6 +549,29 @@ static void rdProbeServedFiles(void) {
     free(scratch);
 }
 
+// Points row i of the game's file table at its file in the image.
+static void rdServeRow(int i, const romfile *f) {
+    fileentry *fe = &file_resource_table[i];
+    sServed[i] = 1;
+    sCompiledData[i] = fe->hw_address;
+    fe->hw_address = sTabRom + f->romofs;
+    resource_lookup_data_array[i].rom_size = f->size;
+    if (romdataDebug()) {
+        portConLogf("qv: romdata: file %-20s served from ROM 0x%06X (%u bytes%s)\n", fe->filename, f->romofs, f->size,
+                    f->compressed ? ", 1172" : "");
+    }
+}
+
+int romdataFileServeOnRequest(int index) {
+    if (index < 1 || index >= ROMDATA_SERVED_ROWS || index >= file_entry_max) return 0;
+    if (sServed[index]) return 1;
+    if (!sTabLoaded || !sTabRom || !sFilesApplied) return 0;
+    const int r = romdataFileIndex(file_resource_table[index].filename);
+    if (r < 0 || sFiles[r].size == 0) return 0;
+    rdServeRow(index, &sFiles[r]);
+    return 1;
+}
+
 void romdataFilesApply(void) {
     if (!sTabLoaded || !sTabRom || sFilesApplied) return;
     sFilesApplied = 1;
@@ -564,16 +587,8 @@ void romdataFilesApply(void) {
             missing++;
             continue;
         }
-        const romfile *f = &sFiles[r];
-        sServed[i] = 1;
-        sCompiledData[i] = fe->hw_address;
-        fe->hw_address = sTabRom + f->romofs;
-        resource_lookup_data_array[i].rom_size = f->size;
+        rdServeRow(i, &sFiles[r]);
         served++;
-        if (romdataDebug()) {
-            portConLogf("qv: romdata: file %-20s served from ROM 0x%06X (%u bytes%s)\n", fe->filename, f->romofs,
-                        f->size, f->compressed ? ", 1172" : "");
-        }
     }
     portConLogf("qv: romdata: file table: %d files served from the ROM (text, briefings, setups, stans)%s\n", served,
                 missing ? " (some missing - compiled copies kept)" : "");

@@ -1,8 +1,8 @@
 // What the folder menus, the cast roll and the emulator menu ask of code
 // other parts of the front end and the port own (the desk backdrop is the
 // title screens', title.h): the cheat menu's checks (cheatmenu.cpp), the
-// online entry page and the home-computer emulator; until their owners are
-// linked the last two are weak stand-ins (filesel_standins.cpp).
+// online entry page and the home-computer emulator (homecomputer.h); until
+// its owner is linked the entry page is a weak stand-in (filesel_standins.cpp).
 #pragma once
 
 #include "console/gbi.h"
@@ -29,6 +29,4 @@ s32 portMpEntryInterface(void);
 Gfx *portMpEntryDraw(Gfx *gdl);
 
 // --- The home-computer emulator -------------------------------------------------------------
-void init_spectrum_game(s32 snapshot);
-void run_spectrum_game(void);
-Gfx *spectrum_draw_screen(Gfx *gdl);
+#include "game/homecomputer/homecomputer.h"

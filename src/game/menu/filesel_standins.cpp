@@ -1,9 +1,8 @@
-// What the folder menus and the emulator menu ask of code not linked yet
-// (weak; the entry page's opening and the emulator note their calls): the
-// online entry page is offered, and opening it leads to the local match
-// setup, as choosing LOCAL on the real page does: the page answers LOCAL at
-// its next tick and closes (it draws nothing, so it must not keep the input);
-// the emulator runs and draws nothing.
+// What the folder menus ask of code not linked yet (weak; the entry page's
+// opening notes its calls): the online entry page is offered, and opening it
+// leads to the local match setup, as choosing LOCAL on the real page does:
+// the page answers LOCAL at its next tick and closes (it draws nothing, so it
+// must not keep the input).
 #include "game/menu/filesel_needs.h"
 
 #include "deb.h"
@@ -26,10 +25,3 @@ WEAK s32 portMpEntryInterface(void) {
 }
 WEAK Gfx *portMpEntryDraw(Gfx *gdl) { return gdl; }
 WEAK void portMpEntryClose(void) { sMpEntryOpen = 0; }
-
-WEAK void init_spectrum_game(s32) { debStandinNote("init_spectrum_game"); }
-WEAK void run_spectrum_game(void) { debStandinNote("run_spectrum_game"); }
-WEAK Gfx *spectrum_draw_screen(Gfx *gdl) {
-    debStandinNote("spectrum_draw_screen");
-    return gdl;
-}

@@ -301,6 +301,7 @@ static s32 menuCodeMenu(const char *code, size_t len) {
     case 's': return MENU_FILE_SELECT;
     case 'f': return MENU_MODE_SELECT;
     case 'i': return MENU_MISSION_SELECT;
+    case 'z': return MENU_SPECTRUM_EMU; // the hidden home-computer emulator
     case 'x': break;
     default: return -1;
     }
@@ -358,7 +359,11 @@ static void menuMenuSwitchTick(void) {
     // read its record, so the saves are read and checked (or made new) first.
     fileValidateSaves();
     fileSetCurrentFolder(0);
-    maybe_prev_menu = sMenuTarget;
+    // The emulator draws at 1:1 in the standard 320x240 set-up, which only
+    // the switch screen puts back: it is entered the way the front end
+    // enters it, through the switch screen.
+    if (sMenuTarget == MENU_SPECTRUM_EMU) frontChangeMenu(MENU_SPECTRUM_EMU, 1);
+    else maybe_prev_menu = sMenuTarget;
     portConLogf("qv: QV_MENU harness: menu=%d\n", sMenuTarget);
     sMenuSwitch = MENU_SWITCH_DONE;
 }
