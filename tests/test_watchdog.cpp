@@ -61,6 +61,11 @@ std::string readSmall(const std::string &path) {
     return s;
 }
 
+// The report goes to standard error as the process found it at its start:
+// a test may have sent it elsewhere meanwhile (a death test captures it
+// while its child runs).
+int sReportFd = STDERR_FILENO;
+
 // Whole lines with one write each: the report shares standard error with
 // whatever the hung test still prints.
 void say(const std::string &line) {
@@ -68,7 +73,7 @@ void say(const std::string &line) {
     const char *p = text.data();
     size_t left = text.size();
     while (left > 0) {
-        ssize_t n = write(STDERR_FILENO, p, left);
+        ssize_t n = write(sReportFd, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         p += n;
@@ -197,7 +202,9 @@ std::string whereItWaits(const std::string &proc) {
     return "state " + state + (wchan.empty() || wchan == "0" ? "" : ", waiting in " + wchan);
 }
 
-void reportThreads(void) {
+// ownStack: the reporting thread's stack too (not when it is the
+// watchdog's own thread, whose stack says nothing).
+void reportThreads(bool ownStack) {
     const int self = (int)syscall(SYS_gettid);
     std::vector<int> tids = ownThreads();
     if (tids.size() > (size_t)kMaxThreads) tids.resize(kMaxThreads);
@@ -210,6 +217,7 @@ void reportThreads(void) {
                         whereItWaits(proc) + (tid == self ? ", the one reporting" : ""));
         stacks.emplace_back();
         if (tid == self) {
+            if (!ownStack) continue;
             void *own[kMaxFrames];
             const int n = backtrace(own, kMaxFrames);
             stacks.back().assign(own, own + n);
@@ -300,10 +308,10 @@ struct WatchState {
 };
 
 // why: what the test overran, said after its name.
-[[noreturn]] void fire(const std::string &name, const std::string &why, long ms) {
+[[noreturn]] void fire(const std::string &name, const std::string &why, long ms, bool ownStack) {
     say("[ WATCHDOG ] " + name + " " + why + "; the stacks of its process " + std::to_string(getpid()) +
         " and its child processes follow, then the process ends");
-    reportThreads();
+    reportThreads(ownStack);
     reportAndEndChildren();
     say("[  FAILED  ] " + name + " (" + std::to_string(ms) + " ms, ended by the watchdog)");
     // What the tests printed before: taken only when no thread holds the
@@ -330,30 +338,54 @@ void watch(WatchState *w) {
         fire(name,
              "has run for " + std::to_string(w->limitSec) +
                  " s, past the watchdog's limit for one test (QVTEST_WATCHDOG_SEC sets it)",
-             w->limitSec * 1000L);
+             w->limitSec * 1000L, false);
     }
 }
 
 WatchState *sState;
+
+// A test starts: the alarm is set for it.
+void arm(WatchState *w, const std::string &name) {
+    std::lock_guard<std::mutex> lk(w->mu);
+    if (!w->started) {
+        w->started = true;
+        installDumpHandler();
+        std::thread(watch, w).detach();
+    }
+    w->name = name;
+    w->start = std::chrono::steady_clock::now();
+    w->serial++;
+    w->cv.notify_one();
+}
+
+// The test a death test's child runs ("" in any other process). Such a
+// child tells its listeners nothing, so its alarm is set as it starts.
+std::string deathTestChildsTest(void) {
+    std::string cmd = readSmall("/proc/self/cmdline");
+    bool child = false;
+    std::string name;
+    for (size_t at = 0; at < cmd.size();) {
+        size_t end = cmd.find('\0', at);
+        if (end == std::string::npos) end = cmd.size();
+        const std::string arg = cmd.substr(at, end - at);
+        if (arg.rfind("--gtest_internal_run_death_test=", 0) == 0) child = true;
+        if (arg.rfind("--gtest_filter=", 0) == 0) name = arg.substr(15);
+        at = end + 1;
+    }
+    return child ? name : "";
+}
 
 class Watchdog : public ::testing::EmptyTestEventListener {
   public:
     explicit Watchdog(int limitSec) : w_(new WatchState) {
         w_->limitSec = limitSec;
         sState = w_;
+        const std::string child = deathTestChildsTest();
+        if (!child.empty()) arm(w_, child + " (in the child of its death test)");
     }
 
     void OnTestStart(const ::testing::TestInfo &test) override {
-        std::lock_guard<std::mutex> lk(w_->mu);
-        if (!w_->started) {
-            w_->started = true;
-            installDumpHandler();
-            std::thread(watch, w_).detach();
-        }
-        w_->name = std::string(test.test_suite_name()) + "." + test.name();
-        w_->start = std::chrono::steady_clock::now();
-        w_->serial++;
-        w_->cv.notify_one();
+        arm(w_, std::string(test.test_suite_name()) + "." + test.name());
     }
 
     void OnTestEnd(const ::testing::TestInfo &) override {
@@ -373,14 +405,17 @@ int processLimitSec(void) {
     const int depth = envInt(kDepthVar, 0);
     // Every test program this one starts sees one level more.
     setenv(kDepthVar, std::to_string(depth + 1).c_str(), 1);
-    const int earlier = depth * (limit / 10);
+    const int earlier = depth * (limit >= 10 ? limit / 10 : 1);
     return earlier < limit / 2 ? limit - earlier : limit / 2;
 }
 
 [[maybe_unused]] const bool sInstalled = [] {
     const int limit = processLimitSec();
-    if (limit > 0) ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog(limit));
-    return limit > 0;
+    if (limit == 0) return false;
+    const int fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 10);
+    if (fd >= 0) sReportFd = fd;
+    ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog(limit));
+    return true;
 }();
 
 } // namespace
@@ -419,7 +454,7 @@ void testWatchdogEnd(const std::string &what) {
                      .count();
     }
     if (sDumpSignal == 0) installDumpHandler();
-    fire(name, "waited too long for " + what, ms);
+    fire(name, "waited too long for " + what, ms, true);
 }
 
 void TestThread::join(const char *what) {
