@@ -19,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -45,6 +46,8 @@ const char kLimitVar[] = "QVTEST_WATCHDOG_SEC";
 const char kDepthVar[] = "QVTEST_WATCHDOG_DEPTH";
 const int kMaxFrames = 48;
 const int kMaxThreads = 64;
+// The most the naming of the stacks' addresses may take.
+const int kNamingSec = 40;
 
 int envInt(const char *name, int fallback) {
     const char *v = getenv(name);
@@ -108,36 +111,48 @@ void installDumpHandler(void) {
     backtrace(warm, 2);
 }
 
-// The program's own addresses named with file and line by addr2line (the
-// test program is linked at a fixed address); a shared library's with its
-// file and nearest exported symbol. Bounded: a loaded machine may take long
-// to read the debug information, and the report must not hang in its turn.
-std::vector<std::string> nameFrames(const std::vector<void *> &frames) {
-    std::vector<std::string> names(frames.size());
+std::string selfPath(void) {
     char self[PATH_MAX];
     ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
     self[len > 0 ? len : 0] = '\0';
-    std::vector<size_t> own;
+    return self;
+}
+
+// A return address points after its call: the call itself is one byte back.
+uintptr_t callSite(void *ret) { return (uintptr_t)ret - 1; }
+
+// A frame's address, and for a shared library's its file and nearest
+// exported symbol. The program's own (linked at a fixed address, without
+// exported symbols) are named after all stacks are out (addressNames).
+std::string frameLine(void *ret, std::vector<uintptr_t> *own) {
+    const uintptr_t pc = callSite(ret);
+    char text[PATH_MAX + 200];
+    snprintf(text, sizeof text, "0x%lx", (unsigned long)pc);
+    Dl_info info;
+    if (dladdr(ret, &info) && info.dli_fname && info.dli_fbase && strstr(info.dli_fname, ".so")) {
+        const size_t n = strlen(text);
+        snprintf(text + n, sizeof text - n, " %s in %s+0x%lx", info.dli_sname ? info.dli_sname : "??",
+                 info.dli_fname, (unsigned long)(pc - (uintptr_t)info.dli_fbase));
+    } else {
+        own->push_back(pc);
+    }
+    return text;
+}
+
+// The program's addresses named with function, file and line by addr2line.
+// Bounded: on a loaded machine reading the debug information takes long (a
+// minute was seen), and the report must not hang in its turn; the addresses
+// were printed before.
+std::vector<std::string> addressNames(const std::vector<uintptr_t> &pcs) {
+    std::vector<std::string> names(pcs.size());
+    const std::string self = selfPath();
+    if (pcs.empty() || self.empty()) return names;
     std::vector<std::string> args = {"addr2line", "-f", "-C", "-i", "-p", "-e", self};
-    for (size_t i = 0; i < frames.size(); i++) {
-        // A return address points after its call: look up the call itself.
-        const uintptr_t pc = (uintptr_t)frames[i] - 1;
+    for (uintptr_t pc : pcs) {
         char hex[24];
         snprintf(hex, sizeof hex, "0x%lx", (unsigned long)pc);
-        names[i] = hex;
-        Dl_info info;
-        if (dladdr(frames[i], &info) && info.dli_fname && strcmp(info.dli_fname, self) != 0 &&
-            info.dli_fbase && strstr(info.dli_fname, ".so")) {
-            char where[PATH_MAX + 160];
-            snprintf(where, sizeof where, "%s in %s+0x%lx", info.dli_sname ? info.dli_sname : "??",
-                     info.dli_fname, (unsigned long)(pc - (uintptr_t)info.dli_fbase));
-            names[i] += std::string(" ") + where;
-        } else if (self[0]) {
-            own.push_back(i);
-            args.push_back(hex);
-        }
+        args.push_back(hex);
     }
-    if (own.empty()) return names;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return names;
     posix_spawn_file_actions_t fa;
@@ -154,7 +169,7 @@ std::vector<std::string> nameFrames(const std::vector<void *> &frames) {
     close(fds[1]);
     std::string out;
     if (spawned) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kNamingSec);
         char buf[4096];
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -174,10 +189,10 @@ std::vector<std::string> nameFrames(const std::vector<void *> &frames) {
     size_t k = 0;
     for (std::string line; std::getline(in, line);) {
         if (line.find("(inlined by)") != std::string::npos) {
-            if (k > 0) names[own[k - 1]] += "\n        " + line.substr(line.find_first_not_of(' '));
+            if (k > 0) names[k - 1] += "\n        " + line.substr(line.find_first_not_of(' '));
             continue;
         }
-        if (k < own.size()) names[own[k++]] += " " + line;
+        if (k < names.size()) names[k++] = line;
     }
     return names;
 }
@@ -234,13 +249,19 @@ void reportThreads(bool ownStack) {
         // The first two frames are the handler and the signal's return.
         stacks.back().assign(sFrames + (count > 2 ? 2 : 0), sFrames + count);
     }
-    std::vector<void *> all;
-    for (const auto &st : stacks) all.insert(all.end(), st.begin(), st.end());
-    const std::vector<std::string> names = nameFrames(all);
-    size_t k = 0;
+    std::vector<uintptr_t> own;
     for (size_t t = 0; t < heads.size(); t++) {
         say(heads[t]);
-        for (size_t i = 0; i < stacks[t].size(); i++, k++) say("    #" + std::to_string(i) + " " + names[k]);
+        for (size_t i = 0; i < stacks[t].size(); i++) say("    #" + std::to_string(i) + " " + frameLine(stacks[t][i], &own));
+    }
+    std::sort(own.begin(), own.end());
+    own.erase(std::unique(own.begin(), own.end()), own.end());
+    const std::vector<std::string> names = addressNames(own);
+    say("[ WATCHDOG ] the program's addresses above, named:");
+    for (size_t i = 0; i < own.size(); i++) {
+        char hex[24];
+        snprintf(hex, sizeof hex, "0x%lx", (unsigned long)own[i]);
+        say(std::string("    ") + hex + " " + (names[i].empty() ? "(not named in time)" : names[i]));
     }
 }
 
