@@ -1,13 +1,18 @@
 #include "test_child.h"
+#include "test_watchdog.h"
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <vector>
@@ -92,4 +97,26 @@ pid_t testChildStart(const std::string &folder) {
     if (posix_spawn(&pid, self, &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&fa);
     return pid;
+}
+
+bool testChildWait(pid_t pid, int *status, const char *what, int seconds) {
+    if (seconds <= 0) seconds = testWaitLimitSec();
+    struct timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        const pid_t r = waitpid(pid, status, WNOHANG);
+        if (r == pid) return true;
+        if (r < 0) {
+            ADD_FAILURE() << "child process " << pid << " (" << what << "): waitpid failed: " << strerror(errno);
+            return false;
+        }
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec >= seconds) break;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+    ADD_FAILURE() << "child process " << pid << " (" << what << ") did not end within " << seconds
+                  << " s; it was killed";
+    return false;
 }

@@ -22,6 +22,12 @@
 // its own.
 pid_t testChildStart(const std::string &folder = "");
 
+// Parent: waits for the child at most seconds (0: testWaitLimitSec(), see
+// test_watchdog.h). A child that overstays is killed, and the test fails
+// naming it and what it was for. True when the child ended by itself;
+// *status as waitpid gives it.
+bool testChildWait(pid_t pid, int *status, const char *what, int seconds = 0);
+
 // In a child: the parent's scratch folder given to testChildStart; else null.
 const char *testChildFolder(void);
 

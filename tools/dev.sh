@@ -211,20 +211,36 @@ thread_sanitizer() {
 # with the same fixed seed: the same four orders on every machine, whatever
 # its cores, so a failure replays anywhere; change the seed or the count to
 # shake out more. Runs inside the X server.
+#
+# A test that never ends is named by the test program's watchdog (see
+# tests/test_watchdog.h): four minutes for one test, nine under the emulator,
+# a little less than the ten ctest gives each test in the per-process run.
+# Each shard is limited to thirty minutes: a shard takes about one natively
+# on two cores, six under the emulator on a loaded machine, and twenty there
+# on two cores shared with eight busy processes. A hang is named by the
+# watchdog long before that, and a slow machine's cold build and sanitizer
+# phases (under an hour) leave CI's ninety minutes room for it. A shard's
+# window layer may have taken SIGTERM for a quit request: the limit kills it
+# half a minute later.
 one_process_shards() {
-  local n=$1 seed=$2 i failed=0 pids=()
+  local n=$1 seed=$2 i rc failed=0 pids=()
   for ((i = 0; i < n; i++)); do
-    GTEST_TOTAL_SHARDS=$n GTEST_SHARD_INDEX=$i timeout 2400 \
+    GTEST_TOTAL_SHARDS=$n GTEST_SHARD_INDEX=$i timeout -k 30 1800 \
       tests/qv_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 \
       >"one-process.$i.log" 2>&1 </dev/null &
     pids+=($!)
   done
   for ((i = 0; i < n; i++)); do
-    if ! wait "${pids[$i]}"; then
+    rc=0
+    wait "${pids[$i]}" || rc=$?
+    if [ "$rc" -ne 0 ]; then
       failed=1
       echo "one-process run: shard $((i + 1)) of $n failed (replay: GTEST_TOTAL_SHARDS=$n GTEST_SHARD_INDEX=$i" \
         "tests/qv_tests --gtest_shuffle --gtest_random_seed=$seed):"
+      [ "$rc" -ne 124 ] && [ "$rc" -ne 137 ] || echo "(the shard ran past its limit of thirty minutes)"
       tail -n 30 "one-process.$i.log"
+      # The watchdog's report whole: the test, its threads' stacks, its children.
+      sed -n '/^\[ WATCHDOG \] .* child processes follow/,/, ended by the watchdog)$/p' "one-process.$i.log" | head -n 200
     fi
   done
   grep -h '^\[==========\]' one-process.*.log || true

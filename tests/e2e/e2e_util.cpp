@@ -1,4 +1,6 @@
 #include "e2e/e2e_util.h"
+#include "test_child.h"
+#include "test_watchdog.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -181,7 +183,15 @@ static E2ePrivateX e2eStartPrivateX(void) {
 static void e2eStopPrivateX(E2ePrivateX &x) {
     if (x.pid <= 0) return;
     kill(x.pid, SIGTERM);
-    waitpid(x.pid, nullptr, 0);
+    // A server that does not take its end in ten seconds is killed.
+    for (int waited = 0; waitpid(x.pid, nullptr, WNOHANG) == 0; waited++) {
+        if (waited == 1000) {
+            kill(x.pid, SIGKILL);
+            waitpid(x.pid, nullptr, 0);
+            break;
+        }
+        usleep(10000);
+    }
     x.pid = -1;
 }
 
@@ -449,6 +459,7 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
                        E2eDisplay display = E2E_DISPLAY_OWN) {
     E2eRun run = {-1, false, ""};
     std::string outPath = dir + "/.e2e-output";
+    if (timeoutSec <= 0) timeoutSec = testWaitLimitSec();
 
     // With an X server to show windows on, the run shows them on one of its own.
     E2ePrivateX x;
@@ -614,7 +625,7 @@ E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name,
 }
 
 E2eRun e2eRunTool(const std::string &dir, const std::string &name, const std::vector<std::string> &args) {
-    return e2eRunIn(dir, name, args, {}, E2E_STREAMS_FILE, 540, E2eStop{}, E2E_DISPLAY_NONE);
+    return e2eRunIn(dir, name, args, {}, E2E_STREAMS_FILE, 0, E2eStop{}, E2E_DISPLAY_NONE);
 }
 
 E2eRun e2eRunProgramWithoutDisplay(const std::string &dir, const std::vector<std::string> &args,
@@ -704,7 +715,7 @@ static bool e2eBuildCartVariant(const char *builder, const std::string &variant,
     pid_t pid;
     int status = 0;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    waitpid(pid, &status, 0);
+    if (!testChildWait(pid, &status, "the cartridge builder, for a variant")) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -89,10 +89,12 @@ bool e2eWriteCartVariant(const std::string &variant, const std::string &path);
 // (Xvfb, 640x480) of its test's own, which the test's later runs reuse and
 // no other test shares. Output
 // goes to a file (so the program sees a regular file on its streams) unless
-// stderrMode says otherwise. A run is stopped after timeoutSec: a windowed
-// run under the i386 emulator with the software GL driver takes about a
-// minute alone, over two on two cores, and twice that when two runs share
-// them; the default stays under the ten minutes ctest gives a test.
+// stderrMode says otherwise. A run is stopped after timeoutSec; 0, the
+// default, is the harness's bound for one wait (testWaitLimitSec: three
+// minutes, about seven under the i386 emulator, where a windowed run with the
+// software GL driver takes about a minute alone, over two on two cores, and
+// twice that when two runs share them). It stays under the watchdog's limit
+// for one test, so a run that never ends fails its test by itself.
 enum E2eStreams {
     E2E_STREAMS_FILE,    // stdout and stderr to one file
     E2E_STREAMS_DEVNULL, // both to /dev/null (as when started from a desktop)
@@ -116,21 +118,21 @@ struct E2eExpectAssertion {
 void e2eCheckRunOutput(const std::string &program, const std::string &output);
 
 E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env = {},
-                     E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 540);
+                     E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 0);
 // The same for the program dir/name.
 E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name,
                           const std::vector<std::string> &args, const E2eEnv &env = {},
-                          E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 540);
+                          E2eStreams streams = E2E_STREAMS_FILE, int timeoutSec = 0);
 
 // The same, but once stopFile appears in dir the program is asked to quit as
 // when its window is closed. QV_FRAMES then only bounds a run that never gets
 // there: the number of retraces a run needs to reach a tick depends on how
 // fast the machine is, the files it writes on a tick do not.
 E2eRun e2eRunProgramUntil(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
-                          const std::string &stopFile, int timeoutSec = 540);
+                          const std::string &stopFile, int timeoutSec = 0);
 // The same, ended once stopText appears in the output.
 E2eRun e2eRunProgramUntilText(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
-                              const std::string &stopText, int timeoutSec = 540);
+                              const std::string &stopText, int timeoutSec = 0);
 // A tool of the build that opens no window (dir/name, e.g. the scene writer):
 // run like the program, but with no X server and no $DISPLAY.
 E2eRun e2eRunTool(const std::string &dir, const std::string &name, const std::vector<std::string> &args);
@@ -139,7 +141,7 @@ E2eRun e2eRunTool(const std::string &dir, const std::string &name, const std::ve
 // done before the first picture, such as the cartridge search's. Opening a
 // window on an X server costs such a run about half its time.
 E2eRun e2eRunProgramWithoutDisplay(const std::string &dir, const std::vector<std::string> &args,
-                                   const E2eEnv &env = {}, int timeoutSec = 540);
+                                   const E2eEnv &env = {}, int timeoutSec = 0);
 
 // With QVTEST_E2E_LEDGER naming a file (tools/dev.sh sets it for the
 // per-process run), every run of a program appends a line to it: the test,

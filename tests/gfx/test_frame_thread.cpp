@@ -15,6 +15,7 @@
 #include "port_settings.h"
 #include "settings/settings_internal.h"
 #include "core/video_internal.h"
+#include "test_watchdog.h"
 
 #include <stdlib.h>
 
@@ -80,9 +81,9 @@ TEST_F(VideoFrames, StoppingDrawsTheFrameWaitingInTheMailbox) {
     videoSubmitAsync(list);       // taken at once, then held in the swap
     fakeGateWaitFor(&fake, 1);
     videoSubmitAsync(list);       // waits in the mailbox
-    std::thread stopper([] { portRenderThreadStop(); });
+    TestThread stopper([] { portRenderThreadStop(); });
     fakeGateOpen(&fake);
-    stopper.join();
+    stopper.join("the render thread's stop");
     EXPECT_EQ(fake.deviceFrames.load(), 2);
     EXPECT_EQ(videoTestCompletedTotal(), 2u);
     EXPECT_FALSE(portRenderAsyncActive());
@@ -95,7 +96,7 @@ TEST_F(VideoFrames, FullMailboxHoldsTheNextSubmission) {
     fakeGateWaitFor(&fake, 1);
     videoSubmitAsync(list);
     std::atomic<bool> thirdPosted{false};
-    std::thread third([&] {
+    TestThread third([&] {
         videoSubmitAsync(list);
         thirdPosted = true;
     });
@@ -104,7 +105,7 @@ TEST_F(VideoFrames, FullMailboxHoldsTheNextSubmission) {
     EXPECT_FALSE(portRenderWaitCompletion(100));
     EXPECT_FALSE(thirdPosted.load());
     fakeGateOpen(&fake);
-    third.join();
+    third.join("the third frame's post");
     EXPECT_TRUE(thirdPosted.load());
     EXPECT_EQ(drainUntil(3), 3);
 }
@@ -172,7 +173,7 @@ TEST_F(VideoFrames, AFinishedFrameWakesAWaitingMainThreadAtOnce) {
     fakeGateClose(&fake);
     videoSubmitAsync(list);
     fakeGateWaitFor(&fake, 1);
-    std::thread opener([this] {
+    TestThread opener([this] {
         // Long enough for the main thread to be waiting.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         fakeGateOpen(&fake);
@@ -182,7 +183,7 @@ TEST_F(VideoFrames, AFinishedFrameWakesAWaitingMainThreadAtOnce) {
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(portRenderWaitCompletion(timeoutMs));
     auto waited = std::chrono::steady_clock::now() - t0;
-    opener.join();
+    opener.join("the gate's opening");
     EXPECT_LT(waited, std::chrono::milliseconds(timeoutMs / 2)) << "woken by the signal, not the time-out";
     EXPECT_EQ(portRenderDrainCompletions(), 1);
 }

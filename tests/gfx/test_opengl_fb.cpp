@@ -718,7 +718,7 @@ TEST(OpenGLFramebufferWindow, AMultisampledWindowTakesScaledFramesThroughATextur
     if (pid == 0) multisampledWindowChild(std::string(testChildFolder()) + "/out.txt");
     ASSERT_GT(pid, 0);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const bool ended = testChildWait(pid, &status, "the multisampled window");
     std::string log;
     if (FILE *f = fopen(logPath.c_str(), "r")) {
         char buf[4096];
@@ -728,6 +728,7 @@ TEST(OpenGLFramebufferWindow, AMultisampledWindowTakesScaledFramesThroughATextur
     }
     remove(logPath.c_str());
     rmdir(dir.c_str());
+    ASSERT_TRUE(ended) << log;
     ASSERT_TRUE(WIFEXITED(status)) << log;
     if (WEXITSTATUS(status) == MSWIN_NO_VISUAL) GTEST_SKIP() << "no multisampled window on this display";
     EXPECT_EQ(WEXITSTATUS(status), MSWIN_OK) << log;

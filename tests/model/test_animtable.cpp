@@ -230,13 +230,14 @@ TEST_F(AnimTableStartup, RunsOnceAndTheAuditsReport) {
         _exit(::testing::Test::HasFailure() ? 1 : 0);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    const bool ended = testChildWait(pid, &status, "the start-up audits");
     std::ifstream f(out);
     std::stringstream ss;
     ss << f.rdbuf();
     const std::string log = ss.str();
     unlink(out.c_str());
     rmdir(dir.c_str());
+    ASSERT_TRUE(ended) << log;
     ASSERT_TRUE(WIFEXITED(status)) << log;
     EXPECT_EQ(WEXITSTATUS(status), 0) << log;
     EXPECT_EQ(countOf(log, "qv: COLAUDIT CbodytestZ: 3 collision link(s), 0 bad\n"), 1) << log;

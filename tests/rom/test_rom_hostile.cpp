@@ -484,7 +484,7 @@ TEST_F(RomHostile, DamagedSegmentsConvertOrEndTheStartCleanly) {
             _exit(0);
         }
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(testChildWait(pid, &status, "the start on damaged segments"));
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         if (round == 0) EXPECT_EQ(WEXITSTATUS(status), 0);
         else EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1) << WEXITSTATUS(status);

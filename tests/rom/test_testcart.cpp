@@ -5,6 +5,7 @@
 
 #include "game/model/animlists.h"
 #include "rom_identity.h"
+#include "test_child.h"
 
 #include <spawn.h>
 #include <stdint.h>
@@ -321,8 +322,7 @@ static bool runTool(const std::vector<std::string> &args) {
     pid_t pid;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
     int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return testChildWait(pid, &status, "the cartridge builder") && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 static Bytes variant(const char *name) {
