@@ -72,6 +72,8 @@ void projectileReset(Projectile *p) {
     p->unkE8 = 0;
 }
 
+static Projectile *objProjectileOf(ObjectRecord *obj);
+
 Projectile *projectileAllocate(void) {
     Projectile *p = nullptr;
     for (s32 i = 0; i < PROJECTILES_MAX && !p; i++)
@@ -85,14 +87,18 @@ Projectile *projectileAllocate(void) {
         }
         if (!p) return nullptr;
         ObjectRecord *victim = p->obj;
-        if (victim->prop) {
-            objFreeEmbedmentOrProjectile(victim->prop);
-        } else {
-            projectileFree(p);
-            victim->runtime_bitflags &= ~(u32)(RUNTIMEBITFLAG_HASPROJECTILE | RUNTIMEBITFLAG_EMBEDDED);
-            victim->projectile = nullptr;
+        // Only an object whose record still is this slot loses it: a weapon
+        // record reused since it let go of the slot is somebody else's now.
+        if (objProjectileOf(victim) == p) {
+            if (victim->prop && victim->prop->obj == victim) {
+                objFreeEmbedmentOrProjectile(victim->prop);
+            } else {
+                projectileFree(p);
+                victim->runtime_bitflags &= ~(u32)(RUNTIMEBITFLAG_HASPROJECTILE | RUNTIMEBITFLAG_EMBEDDED);
+                victim->projectile = nullptr;
+            }
+            victim->runtime_bitflags |= RUNTIMEBITFLAG_REMOVE;
         }
-        victim->runtime_bitflags |= RUNTIMEBITFLAG_REMOVE;
     }
     projectileReset(p);
     return p;
