@@ -30,7 +30,7 @@ struct AimBoundsEntry {
     coord3d aim;
 };
 static std::vector<AimBoundsEntry> s_aimBounds;
-s32 chrGetOnscreenAimBounds(PropRecord *prop, coord3d *aim, f32 *xrange, f32 *yrange) {
+static s32 testAimBounds(PropRecord *prop, coord3d *aim, f32 *xrange, f32 *yrange) {
     for (const AimBoundsEntry &e : s_aimBounds) {
         if (e.prop != prop) continue;
         *aim = e.aim;
@@ -347,12 +347,14 @@ protected:
         g_CurrentPlayer->crosshair_angle = {160, 120};
         currentPlayerSetYAutoAimEnabled(1);
         currentPlayerSetXAutoAimEnabled(1);
+        propshotSetAimBoundsForTest(testAimBounds);
         // The mouse would take auto-aim away from the first player.
         savedMouseAutoAim = s_CfgMouseAutoAim;
         s_CfgMouseAutoAim = 1;
     }
     void TearDown() override {
         s_CfgMouseAutoAim = savedMouseAutoAim;
+        propshotSetAimBoundsForTest(nullptr);
         s_aimBounds.clear();
         chrStandinDetachAll();
         PropShotScan::TearDown();

@@ -226,9 +226,8 @@ s32 chrGetOnscreenRenderBounds(PropRecord *prop, coord3d *depthpoint, coord2d *t
     return 1;
 }
 
-// Auto-aim reads the bounds as ranges (minimum, maximum) per axis. Weak: the
-// auto-aim tests put bounds of their own in its place.
-__attribute__((weak)) s32 chrGetOnscreenAimBounds(PropRecord *prop, coord3d *aim, f32 *xrange, f32 *yrange) {
+// Auto-aim reads the bounds as ranges (minimum, maximum) per axis.
+s32 chrGetOnscreenAimBounds(PropRecord *prop, coord3d *aim, f32 *xrange, f32 *yrange) {
     coord2d tl, br;
     if (!chrGetOnscreenRenderBounds(prop, aim, &tl, &br)) return 0;
     xrange[0] = tl.x;

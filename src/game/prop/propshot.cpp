@@ -85,6 +85,9 @@ static ShotPropTests sTests = kDefaultTests;
 
 void propshotSetPropTests(const ShotPropTests *tests) { sTests = tests ? *tests : kDefaultTests; }
 
+static ShotAimBoundsFn sAimBoundsForTest;
+void propshotSetAimBoundsForTest(ShotAimBoundsFn fn) { sAimBoundsForTest = fn; }
+
 // --- Recording hits --------------------------------------------------------------------------
 
 void chrpropAddBulletHit(ShotData *shot, PropRecord *prop, f32 dist, s32 hitpart, ModelNode *node, const HitThing *hit,
@@ -631,7 +634,7 @@ void chrpropUpdateAutoaimTarget(void) {
         if (!chr || (!chrGetEquippedWeaponProp(chr, 0) && !chrGetEquippedWeaponProp(chr, 1))) continue;
         coord3d aim;
         f32 xr[2], yr[2];
-        if (!chrGetOnscreenAimBounds(prop, &aim, xr, yr)) continue;
+        if (!(sAimBoundsForTest ? sAimBoundsForTest : chrGetOnscreenAimBounds)(prop, &aim, xr, yr)) continue;
         coord2d screen;
         f32 score = chrpropScoreAutoAimTarget(prop, &aim, xr, yr, &screen);
         if (score <= bestScore) continue;

@@ -107,8 +107,11 @@ typedef struct ShotPropTests {
 void propshotSetPropTests(const ShotPropTests *tests);
 
 // A character's on-screen aim point and its model's extents (view space);
-// 0 when it has none this frame. The character code's (weak stand-in: none).
+// 0 when it has none this frame (the character code's).
 s32 chrGetOnscreenAimBounds(struct PropRecord *prop, coord3d *aim, f32 *xrange, f32 *yrange);
+// Tests: the bounds the auto-aim reads in its place (null: the characters').
+typedef s32 (*ShotAimBoundsFn)(struct PropRecord *prop, coord3d *aim, f32 *xrange, f32 *yrange);
+void propshotSetAimBoundsForTest(ShotAimBoundsFn fn);
 
 // The last shot resolved (tests and the benchmark).
 extern ShotData g_LastShot;
