@@ -654,10 +654,10 @@ TEST_F(ChrTickStage, AWeaponFreedInTheHandLeavesItEmpty) {
         {"taken away by the AI", ITEM_WPPK, false},
         {"a grenade going off in the hand", ITEM_GRENADE, true},
     };
+    loadWithGuardInView();
+    a->weapons_held[0] = a->weapons_held[1] = nullptr;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        loadWithGuardInView();
-        a->weapons_held[0] = a->weapons_held[1] = nullptr;
         PropRecord *gun = nullptr;
         captured(1, [&] { gun = chrGiveWeapon(a, PROP_MODEL_SIDEARM, c.item, 0); });
         ASSERT_NE(gun, nullptr);

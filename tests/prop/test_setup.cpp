@@ -898,8 +898,8 @@ TEST_F(SetupLoad, ACrateInADoorwayIsInBothRooms) {
     coord3d centre = {{0, 0, 0}};
     for (s32 k = 0; k < pts->numPoints; k++)
         for (s32 a = 0; a < 3; a++) centre.f[a] += pts->points[k].f[a] / pts->numPoints;
-    const f32 ls = get_room_data_float2();
-    for (s32 a = 0; a < 3; a++) centre.f[a] /= ls; // world units
+    const f32 ls = get_room_data_float1(); // room units per world unit
+    for (s32 a = 0; a < 3; a++) centre.f[a] /= ls;
     ObjectRecord *crate = setupCommandGetObject(33, TC_DAM_CRATE_B);
     ASSERT_NE(crate, nullptr);
     ASSERT_NE(crate->prop, nullptr);
