@@ -721,7 +721,7 @@ TEST_F(AiChrWorld, RemoveItemInHand) {
         ASSERT_EQ(chrGetEquippedWeaponProp(a, 0), pistol);
         const u8 id = k.self ? (u8)a->chrnum : 199;
         ASSERT_EQ(chrFindById(a, 199), nullptr);
-        EXPECT_TRUE(run(b, {AI_ChrRemoveItemInHand, id, k.hand}));
+        run(b, {AI_ChrRemoveItemInHand, id, k.hand}); // no branch: it goes on with the list
         EXPECT_EQ((obj->runtime_bitflags & RUNTIMEBITFLAG_REMOVE) != 0, k.pistolMarked);
         EXPECT_EQ(chrGetEquippedWeaponProp(a, 1), nullptr);
     }

@@ -23,6 +23,9 @@
 #include "game/prop/setup.h"
 #include "game/prop/setupfile.h"
 #include "game/prop/propmodels.h"
+#include "game/prop/propmodels_table.h"
+#include "game/prop/objmove.h"
+#include "game/player/items.h"
 #include "game/prop/weaponobj.h"
 #include "random.h"
 #include "settings/settings_internal.h"
@@ -635,6 +638,51 @@ TEST_F(ChrTickStage, DrawingPassesByAlphaAndFlags) {
         EXPECT_EQ(a->field_20, nullptr) << "the alpha pass gives the list back";
     }
     g_NearFogValuesP = nullptr;
+}
+
+// A weapon that leaves the hand at the guard's tick (marked by the AI, or a
+// grenade that went off in it) is freed with its prop and the hand lets go:
+// the next tick and both drawing passes find the hand empty (under the
+// sanitizers they touch no freed prop).
+TEST_F(ChrTickStage, AWeaponFreedInTheHandLeavesItEmpty) {
+    LEVEL_NEEDS_TEST_CART();
+    struct Case {
+        const char *what;
+        s32 item;
+        bool explodes;
+    } const cases[] = {
+        {"taken away by the AI", ITEM_WPPK, false},
+        {"a grenade going off in the hand", ITEM_GRENADE, true},
+    };
+    loadWithGuardInView();
+    a->weapons_held[0] = a->weapons_held[1] = nullptr;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PropRecord *gun = nullptr;
+        captured(1, [&] { gun = chrGiveWeapon(a, PROP_MODEL_SIDEARM, c.item, 0); });
+        ASSERT_NE(gun, nullptr);
+        WeaponObjRecord *w = (WeaponObjRecord *)gun->weapon;
+        ASSERT_EQ(a->weapons_held[0], gun);
+        if (c.explodes) {
+            w->timer = 0;
+            captured(1, [&] { chrobjWeaponTick(gun); });
+        } else {
+            chrSetWeaponFlag4(a, 0);
+        }
+        ASSERT_TRUE(w->base.runtime_bitflags & RUNTIMEBITFLAG_REMOVE);
+        chrTick(a->prop);
+        EXPECT_EQ(a->weapons_held[0], nullptr);
+        EXPECT_EQ(w->base.prop, nullptr);
+        for (PropRecord *child = a->prop->child; child; child = child->prev) EXPECT_NE(child, gun);
+        g_ChrDrawHook = recordDraw;
+        sDrawn.clear();
+        chrTick(a->prop);
+        Gfx dl[64];
+        chrRenderProp(a->prop, dl, 0);
+        chrRenderProp(a->prop, dl, 1);
+        EXPECT_FALSE(sDrawn.empty()) << "the guard is still drawn";
+        g_ChrDrawHook = nullptr;
+    }
 }
 
 // The intro log: two lines per drawn character on a multiple of 60 units,

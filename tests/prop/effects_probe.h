@@ -3,6 +3,7 @@
 // the active list).
 #pragma once
 
+#include "game/prop/effects.h"
 #include "game/prop/explosion.h"
 #include "game/prop/objeffects_standins.h"
 #include "game/prop/objmove.h"
@@ -75,4 +76,29 @@ inline SmokeMade newestSmoke() {
         }
     }
     return m;
+}
+
+// Every impact slot free.
+inline void decalsReset() {
+    for (BulletImpact &b : g_BulletImpactBuffer) b.room = -1;
+}
+
+// A decal on the prop in the first free impact slot (one on a glass part when
+// onGlass), as a hit would leave it; false when the pool is full.
+inline bool plantDecal(PropRecord *prop, s8 onGlass) {
+    for (BulletImpact &b : g_BulletImpactBuffer) {
+        if (b.room >= 0) continue;
+        memset(&b, 0, sizeof b);
+        b.room = IMPACT_ROOM_PROP;
+        b.prop = prop;
+        b.room_clear_flag = onGlass;
+        return true;
+    }
+    return false;
+}
+
+inline s32 decalsOn(const PropRecord *prop) {
+    s32 n = 0;
+    for (const BulletImpact &b : g_BulletImpactBuffer) n += b.room >= 0 && b.prop == prop;
+    return n;
 }

@@ -351,8 +351,12 @@ TEST_F(ObjDeform, OneSeedGivesTheSameVerticesAndNoneSinksBelowTheBottom) {
     oa->model = &a.tree.model;
     ob->model = &b.tree.model;
     oa->obj = ob->obj = 1; // a row with seeds
+    decalsReset();
+    ASSERT_TRUE(plantDecal(oa->prop, 0));
+    ASSERT_TRUE(plantDecal(oa->prop, 1));
     randomSetSeed(11);
     objDeform(oa, 1);
+    EXPECT_EQ(decalsOn(oa->prop), 0) << "the decals would float off the moved vertices";
     randomSetSeed(11);
     objDeform(ob, 1);
     Vertex *va = a.current(), *vb = b.current();
@@ -370,7 +374,6 @@ TEST_F(ObjDeform, OneSeedGivesTheSameVerticesAndNoneSinksBelowTheBottom) {
     }
     EXPECT_GT(changed, 20);
     EXPECT_GT(charred, 0);
-    EXPECT_EQ(g_EffectsStandinLog.impactClears, 2);
     // A second level starts from the first one's copy, which is given back.
     objDeform(oa, 2);
     EXPECT_NE(a.current(), va);

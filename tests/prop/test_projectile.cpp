@@ -291,6 +291,35 @@ TEST_F(Projectiles, PropsOnASegmentByKind) {
     EXPECT_EQ(projectileFindCollidingProp(nullptr, &a, &a, CDTYPE_OBJS, &hit, &normal, rooms), 0);
 }
 
+// An object carrying three attached children: the segment test walks every
+// child, from the newest back to the oldest, and finds the oldest, the only
+// one whose footprint crosses the segment.
+TEST_F(Projectiles, EveryAttachedChildIsTested) {
+    const f32 hostBox[] = {480, 480, 480, 520, 520, 520, 520, 480};
+    const f32 onRay[] = {140, 90, 140, 110, 160, 110, 160, 90};
+    const f32 offRay[] = {140, 300, 140, 320, 160, 320, 160, 300};
+    PropRecord *host = pool.addObject(1, hostBox, 4, 100, 0);
+    host->flags |= PROPFLAG_ONSCREEN;
+    PropRecord *children[3];
+    for (s32 i = 0; i < 3; i++) {
+        PropRecord *c = pool.addObject(1, i == 0 ? onRay : offRay, 4, 100, 0);
+        chrpropDeregisterRooms(c);
+        chrpropDelist(c);
+        chrpropReparent(c, host);
+        // Drawn, and with no model its centre must lie on the segment.
+        c->flags |= PROPFLAG_ONSCREEN;
+        c->pos = {{150, 50, 100}};
+        children[i] = c;
+    }
+    ASSERT_EQ(host->child, children[2]) << "the newest is the host's child";
+    const s32 rooms[] = {1, -1};
+    coord3d a = {{0, 50, 100}}, b = {{200, 50, 100}}, hit, normal;
+    g_ProjectileHitProp = nullptr;
+    ASSERT_EQ(projectileFindCollidingProp(nullptr, &a, &b, CDTYPE_OBJS, &hit, &normal, rooms), 1);
+    EXPECT_EQ(g_ProjectileHitProp, children[0]);
+    EXPECT_NEAR(hit.x, 140.0f, 1e-3f);
+}
+
 TEST_F(Projectiles, APropOnTheWayStopsTheMove) {
     projectileSetBgHitForTest(noWalls);
     const f32 box[] = {140, 90, 140, 110, 160, 110, 160, 90};

@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -1007,3 +1008,48 @@ TEST_F(SetupHostile, SingleWordDamagesToTheBuildersSetups) {
         c.check(d);
     }
 }
+
+namespace {
+
+// A crate standing in a doorway is in the rooms on both sides: its box,
+// turned by its matrix and grown by 30 units, reaches through the portal
+// whatever its size.
+TEST_F(SetupLoad, ACrateInADoorwayIsInBothRooms) {
+    SETUP_NEEDS_CART();
+    load33(0, 1);
+    ASSERT_GT(bgPortalCount(), 0);
+    const bg_portal_data_entry &portal = g_BgPortals[0];
+    ASSERT_NE(portal.connectedRoom1, portal.connectedRoom2);
+    const bg_portal_entry *pts = portal.offset_portal;
+    ASSERT_NE(pts, nullptr);
+    ASSERT_GT(pts->numPoints, 0);
+    coord3d centre = {{0, 0, 0}};
+    for (s32 k = 0; k < pts->numPoints; k++)
+        for (s32 a = 0; a < 3; a++) centre.f[a] += pts->points[k].f[a] / pts->numPoints;
+    const f32 ls = get_room_data_float1(); // room units per world unit
+    for (s32 a = 0; a < 3; a++) centre.f[a] /= ls;
+    ObjectRecord *crate = setupCommandGetObject(33, TC_DAM_CRATE_B);
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(crate->prop, nullptr);
+    ASSERT_NE(crate->model, nullptr);
+    const ModelRoData_BoundingBoxRecord *box = chrobjGetBboxFromObjFile(crate->model->obj);
+    ASSERT_NE(box, nullptr);
+    const f32 width = box->xmax - box->xmin;
+    ASSERT_GT(width, 0.0f);
+    for (f32 size : {20.0f, 100.0f, 300.0f}) {
+        SCOPED_TRACE(size);
+        matrix_4x4_set_identity(&crate->mtx);
+        for (s32 r = 0; r < 3; r++) crate->mtx.m[r][r] = size / width;
+        crate->runtime_pos = centre;
+        crate->prop->pos = centre;
+        setupUpdateObjectRoomPosition(crate);
+        bool first = false, second = false;
+        for (s32 i = 0; i < 8 && crate->prop->rooms[i] != PROP_ROOM_END; i++) {
+            first |= crate->prop->rooms[i] == portal.connectedRoom1;
+            second |= crate->prop->rooms[i] == portal.connectedRoom2;
+        }
+        EXPECT_TRUE(first && second) << "rooms " << (int)crate->prop->rooms[0] << " " << (int)crate->prop->rooms[1];
+    }
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 
 #include "game/chr/chr.h"
 #include "game/model/modelinst.h"
+#include "game/prop/alarm.h"
 #include "game/prop/objdamage.h"
 #include "game/prop/objeffects_standins.h"
 #include "game/prop/objinit.h"
@@ -220,6 +221,52 @@ TEST_F(WeaponObj, ACrateSpillsOneBoxPerCallWhileAtLevelOne) {
     if (out.find("model 999") != std::string::npos) {
         EXPECT_NE(out.find("qv: dmg: crate slot 4 model 999 out of range - skipped\n"), std::string::npos) << out;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Guards moved by the background AI set off armed proximity mines within 250
+// units of where they walk; a guard farther away, one drawn on screen, and a
+// slot without a model do not.
+TEST_F(WeaponObj, GuardsWalkingOffScreenSetOffNearMines) {
+    WeaponObjRecord *mine = lying(ITEM_PROXIMITYMINE, 0.0f);
+    ASSERT_NE(mine, nullptr);
+    mine->timer = 1;
+    add_obj_to_temp_proxmine_table(mine->base.prop);
+    struct Case {
+        const char *what;
+        f32 x;
+        bool background, modelled, goesOff;
+    } const cases[] = {
+        {"a background guard 200 units away", 200.0f, true, true, true},
+        {"a background guard 300 units away", 300.0f, true, true, false},
+        {"a guard on screen 200 units away", 200.0f, false, true, false},
+        {"a slot without a model", 100.0f, true, false, false},
+    };
+    ChrRecord *savedSlots = g_ChrSlots;
+    const s32 savedCount = g_NumChrSlots;
+    Model body = {};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        mine->timer = 1;
+        ChrRecord guard = {};
+        PropRecord prop = {};
+        prop.type = PROP_TYPE_CHR;
+        prop.pos = {{c.x, 0.0f, 0.0f}};
+        guard.prop = &prop;
+        guard.model = c.modelled ? &body : nullptr;
+        guard.actiontype = ACT_STAND;
+        guard.hidden = c.background ? CHRHIDDEN_BACKGROUND_AI : 0;
+        g_ChrSlots = &guard;
+        g_NumChrSlots = 1;
+        check_guard_detonate_proxmine();
+        EXPECT_EQ(mine->timer == 0, c.goesOff);
+    }
+    g_ChrSlots = savedSlots;
+    g_NumChrSlots = savedCount;
+    remove_obj_from_temp_proxmine_table(mine->base.prop);
 }
 
 } // namespace

@@ -74,6 +74,6 @@ void cleanupAlarms(void);
 void drop_inventory(void);
 void objFreeOffscreenForVertices(void);
 
-// What the frame step asks of the characters until they have it (a weak
-// stand-in in alarm_standins.cpp).
+// Proximity mines against the guards the background AI moves off screen
+// (weaponobj.cpp).
 void check_guard_detonate_proxmine(void);

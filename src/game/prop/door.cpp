@@ -20,6 +20,7 @@
 #include "game/prop/propmodels.h"
 #include "game/prop/propsnd.h"
 #include "game/prop/setup.h"
+#include "game/prop/objfree.h"
 #include "game/prop/setup_standins.h"
 #include "mema.h"
 #include "memp.h"

@@ -8,6 +8,7 @@
 #include "game/prop/alarm.h"
 #include "game/prop/monitor.h"
 
+#include "game/chr/aisound.h"
 #include "game/chr/chr.h"
 #include "game/level/bg.h"
 #include "game/level/bgquery.h"
@@ -33,6 +34,7 @@
 #include "port_crash.h"
 #include "port_env.h"
 #include "port_settings.h"
+#include "snd.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -693,6 +695,13 @@ void reinit_between_menus(void) {
     g_LevelLoadPropSafeItem = nullptr;
 }
 
+void cleanupObjectSounds(void) {
+    for (s32 ch = 0; ch < AI_SFX_CHANNELS; ch++) {
+        sfxRecord *c = aiSfxChannel(ch);
+        if (c->state && sndGetPlayingState(c->state)) sndDeactivate(c->state);
+    }
+}
+
 void cleanupObjects(s32 stage) {
     (void)stage;
     debStandinNote("cleanupObjects");
@@ -720,12 +729,13 @@ void setupUpdateObjectRoomPosition(ObjectRecord *obj) {
         const ModelRoData_BoundingBoxRecord *box =
             obj->model && obj->model->obj ? chrobjGetBboxFromObjFile(obj->model->obj) : nullptr;
         if (box) {
-            coord3d min = {{chrpropSumMatrixNegX(box, &obj->mtx) - SETUP_ROOM_MARGIN,
-                            chrpropSumMatrixNegY(box, &obj->mtx),
-                            chrpropSumMatrixNegZ(box, &obj->mtx) - SETUP_ROOM_MARGIN}};
-            coord3d max = {{chrpropSumMatrixPosX(box, &obj->mtx) + SETUP_ROOM_MARGIN,
+            // The Pos sums are the smallest extents, the Neg sums the largest.
+            coord3d min = {{chrpropSumMatrixPosX(box, &obj->mtx) - SETUP_ROOM_MARGIN,
                             chrpropSumMatrixPosY(box, &obj->mtx),
-                            chrpropSumMatrixPosZ(box, &obj->mtx) + SETUP_ROOM_MARGIN}};
+                            chrpropSumMatrixPosZ(box, &obj->mtx) - SETUP_ROOM_MARGIN}};
+            coord3d max = {{chrpropSumMatrixNegX(box, &obj->mtx) + SETUP_ROOM_MARGIN,
+                            chrpropSumMatrixNegY(box, &obj->mtx),
+                            chrpropSumMatrixNegZ(box, &obj->mtx) + SETUP_ROOM_MARGIN}};
             const f32 halfx = (max.x - min.x) * 0.5f, halfz = (max.z - min.z) * 0.5f;
             for (s32 k = 0; k < 3; k++) {
                 min.f[k] += obj->runtime_pos.f[k];

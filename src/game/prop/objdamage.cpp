@@ -15,7 +15,9 @@
 #include "game/model/vtxstore.h"
 #include "game/chr/chr.h"
 #include "game/player/player.h"
+#include "game/prop/effects.h"
 #include "game/prop/objeffects_standins.h"
+#include "game/prop/objfree.h"
 #include "game/prop/initobjects.h"
 #include "game/prop/objinit.h"
 #include "game/prop/objmove.h"
@@ -373,7 +375,8 @@ void objDeform(ObjectRecord *obj, s32 level) {
     const s32 n = dl.numVertices;
     if (n <= 0 || !dl.Vertices) return;
     const s32 seed = deformSeed(obj, level);
-    explosionClearObjectImpacts(obj, 0);
+    // The decals would float off the moved vertices.
+    if (obj->prop) explosionClearBulletImpactRoom(obj->prop);
 
     Vertex *copy = vtxstore_allocate(n, VTXSTORE_TYPE_DEFORM, (s32)(uintptr_t)model->obj, level);
     if (!copy) {
@@ -467,7 +470,7 @@ void objDestroySupportedObjects(PropRecord *prop, s32 player) {
 // --- Glass --------------------------------------------------------------------------------
 
 void objShatterGlass(ObjectRecord *obj) {
-    explosionClearObjectImpacts(obj, 0);
+    if (obj->prop) objClearBulletImpacts(obj->prop);
     ModelRoData_BoundingBoxRecord *box = chrobjGetBboxFromObjectRecord(obj);
     const Mtxf &m = obj->mtx;
     const coord3d x = {{m.m[0][0], m.m[0][1], m.m[0][2]}}, y = {{m.m[1][0], m.m[1][1], m.m[1][2]}},

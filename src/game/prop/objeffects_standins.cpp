@@ -11,7 +11,7 @@
 
 #define WEAK __attribute__((weak))
 
-EffectsStandinLog g_EffectsStandinLog = {0, 0, 0, 0, 0, 0, 0, {{0, 0, 0}}, 0, 1};
+EffectsStandinLog g_EffectsStandinLog = {0, 0, 0, 0, 0, 0, {{0, 0, 0}}, 0, 1};
 
 // While watched, hits go to the log (and are taken or refused as it says)
 // and stains are counted, so the code that delivers them is tested alone.
@@ -31,10 +31,6 @@ static void stainNote(Model *, s32, ModelNode *, const coord3d *) { g_EffectsSta
 void effectsStandinsWatchChrs(s32 on) {
     g_ChrShotHook = on ? shotNote : nullptr;
     g_ChrStainWatch = on ? stainNote : nullptr;
-}
-
-WEAK void explosionClearObjectImpacts(ObjectRecord *, s32) {
-    g_EffectsStandinLog.impactClears++;
 }
 
 

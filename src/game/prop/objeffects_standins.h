@@ -1,4 +1,4 @@
-// What flight and damage ask of smoke, bullet impacts and pickups until
+// What flight and damage ask of smoke and pickups until
 // those are built. Each is weak (the real code replaces it) and records what
 // it was given for tests; tests may also watch the hits and stains that
 // characters are given.
@@ -18,12 +18,8 @@ struct StandTile;
 struct ObjectRecord;
 struct PropRecord;
 
-// Clears the bullet impacts on an object (both passes, or the translucent
-// pass only).
-void explosionClearObjectImpacts(struct ObjectRecord *obj, s32 translucentOnly);
-
 typedef struct EffectsStandinLog {
-    s32 shots, explosionDamage, bloodStains, impactClears;
+    s32 shots, explosionDamage, bloodStains;
     s32 lastShotPart, lastShotItem, lastShotByPlayer;
     coord3d lastShotDir;
     f32 lastExplosionDamage;

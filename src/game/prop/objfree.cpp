@@ -3,7 +3,11 @@
 
 #include "game/model/modelinst.h"
 #include "game/prop/door.h"
+#include "game/prop/effects.h"
+#include "game/prop/objdamage.h"
+#include "game/prop/projectile.h"
 #include "game/prop/setup_standins.h"
+#include "snd.h"
 
 s32 objIsHealthy(const ObjectRecord *obj) {
     if (!(obj->header.state & PROPSTATE_DESTROYED)) return 1;
@@ -22,10 +26,23 @@ static ObjectRecord *objOfProp(PropRecord *prop) {
     }
 }
 
+// A sound slot the object played in is stopped and forgotten: the record may
+// be reused while the audio side still holds the old state.
+static void objStopSoundSlot(void **slot) {
+    SndState *st = (SndState *)*slot;
+    if (st && sndGetPlayingState(st)) sndDeactivate(st);
+    *slot = nullptr;
+}
+
+void objClearBulletImpacts(PropRecord *prop) {
+    explosionClearBulletImpactRoomByFlag(prop, 0);
+    explosionClearBulletImpactRoomByFlag(prop, 1);
+}
+
 void objFree(ObjectRecord *obj, s32 freeprop, s32 canregen) {
     switch (obj->header.type) {
     case PROPDEF_DOOR:
-        objStopSounds(obj);
+        doorStopSounds((DoorRecord *)obj);
         break;
     case PROPDEF_COLLECTABLE: {
         WeaponObjRecord *weapon = (WeaponObjRecord *)obj;
@@ -33,10 +50,17 @@ void objFree(ObjectRecord *obj, s32 freeprop, s32 canregen) {
         weapon->dualweapon = nullptr;
         break;
     }
-    case PROPDEF_AUTOGUN:
+    case PROPDEF_AUTOGUN: {
+        AutogunRecord *gun = (AutogunRecord *)obj;
+        objStopSoundSlot(&gun->unkC4);
+        objStopSoundSlot(&gun->unkC8);
+        break;
+    }
     case PROPDEF_VEHICHLE:
+        objStopSoundSlot(&((VehichleRecord *)obj)->Sound);
+        break;
     case PROPDEF_AIRCRAFT:
-        objStopSounds(obj);
+        objStopSoundSlot(&((AircraftRecord *)obj)->Sound);
         break;
     case PROPDEF_TINTED_GLASS: {
         // A pane that goes away no longer hides its portal.
@@ -55,8 +79,16 @@ void objFree(ObjectRecord *obj, s32 freeprop, s32 canregen) {
     if (!prop) return;
     objClearBulletImpacts(prop);
     if (canregen) return;
-    objReleaseMotion(obj);
-    chrpropDetach(prop);
+    if (prop->obj == obj) {
+        objFreeEmbedmentOrProjectile(prop);
+    } else {
+        obj->runtime_bitflags &= ~(u32)(RUNTIMEBITFLAG_HASPROJECTILE | RUNTIMEBITFLAG_EMBEDDED);
+        obj->projectile = nullptr;
+    }
+    // Through the object's own detach, so a holder's hand lets go of it (and
+    // hides its flash) instead of keeping a pointer to a freed prop.
+    if (prop->parent && prop->obj == obj) objDetach(prop);
+    else chrpropDetach(prop);
     chrpropDeregisterRooms(prop);
     // Children go for good with their props; a child that holds no object
     // is only taken off.

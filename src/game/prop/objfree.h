@@ -11,5 +11,7 @@
 void objFree(ObjectRecord *obj, s32 freeprop, s32 canregen);
 // objFree without regeneration.
 void objFreePermanently(ObjectRecord *obj, s32 freeprop);
+// Both kinds of bullet-impact decals on the prop (on glass parts and not) go.
+void objClearBulletImpacts(struct PropRecord *prop);
 // The object's destruction level is 0.
 s32 objIsHealthy(const ObjectRecord *obj);

@@ -79,7 +79,8 @@ void objTestShotNodes(PropRecord *prop, ShotData *shot) {
     ObjectRecord *obj = prop->obj;
     if ((obj->runtime_bitflags & RUNTIMEBITFLAG_NOSHOTTEST) || !(prop->flags & PROPFLAG_ONSCREEN)) return;
     s32 steps = 0;
-    for (PropRecord *c = prop->child; c && ++steps <= PROP_ACTIVE_MAX; c = c->next) objTestShotNodes(c, shot);
+    // Every child, from the newest through the older ones.
+    for (PropRecord *c = prop->child; c && ++steps <= PROP_ACTIVE_MAX; c = c->prev) objTestShotNodes(c, shot);
     Model *model = obj->model;
     if (!model || !model->render_pos) return;
     ModelNode *node = nullptr;

@@ -15,6 +15,7 @@
 #include "game/prop/objmove_standins.h"
 #include "game/prop/objmove.h"
 #include "game/prop/propcoll.h"
+#include "game/prop/proptick_standins.h"
 #include "snd.h"
 
 #include <math.h>
@@ -72,6 +73,8 @@ void projectileReset(Projectile *p) {
     p->unkE8 = 0;
 }
 
+static Projectile *objProjectileOf(ObjectRecord *obj);
+
 Projectile *projectileAllocate(void) {
     Projectile *p = nullptr;
     for (s32 i = 0; i < PROJECTILES_MAX && !p; i++)
@@ -85,14 +88,18 @@ Projectile *projectileAllocate(void) {
         }
         if (!p) return nullptr;
         ObjectRecord *victim = p->obj;
-        if (victim->prop) {
-            objFreeEmbedmentOrProjectile(victim->prop);
-        } else {
-            projectileFree(p);
-            victim->runtime_bitflags &= ~(u32)(RUNTIMEBITFLAG_HASPROJECTILE | RUNTIMEBITFLAG_EMBEDDED);
-            victim->projectile = nullptr;
+        // Only an object whose record still is this slot loses it: a weapon
+        // record reused since it let go of the slot is somebody else's now.
+        if (objProjectileOf(victim) == p) {
+            if (victim->prop && victim->prop->obj == victim) {
+                objFreeEmbedmentOrProjectile(victim->prop);
+            } else {
+                projectileFree(p);
+                victim->runtime_bitflags &= ~(u32)(RUNTIMEBITFLAG_HASPROJECTILE | RUNTIMEBITFLAG_EMBEDDED);
+                victim->projectile = nullptr;
+            }
+            victim->runtime_bitflags |= RUNTIMEBITFLAG_REMOVE;
         }
-        victim->runtime_bitflags |= RUNTIMEBITFLAG_REMOVE;
     }
     projectileReset(p);
     return p;
@@ -281,7 +288,8 @@ static void projectileTestObjectCollisionRecursive(PropRecord *prop, const Proje
     }
     if (!(prop->flags & PROPFLAG_ONSCREEN) || depth >= 8) return;
     s32 guard = 0;
-    for (PropRecord *c = prop->child; c && ++guard <= PROP_ACTIVE_MAX; c = c->next) {
+    // From the newest child through the older ones.
+    for (PropRecord *c = prop->child; c && ++guard <= PROP_ACTIVE_MAX; c = c->prev) {
         if ((c->type == PROP_TYPE_OBJ || c->type == PROP_TYPE_WEAPON || c->type == PROP_TYPE_DOOR) &&
             c->obj && (c->flags & PROPFLAG_ONSCREEN))
             projectileTestObjectCollisionRecursive(c, ray, best, hitpos, normal, found, depth + 1);
@@ -319,6 +327,8 @@ s32 projectileFindCollidingProp(PropRecord *ignore, const coord3d *start, const 
             if (!obj || (obj->runtime_bitflags & RUNTIMEBITFLAG_NOPROJECTILEHIT) ||
                 (obj->flags2 & PROPFLAG2_THROWTHROUGH))
                 continue;
+            // The tank the player rides, while its collision is off.
+            if (obj == get_ptr_for_players_tank() && (obj->header.state & PROPSTATE_COLLISIONOFF)) continue;
             if (prop->type == PROP_TYPE_DOOR) {
                 if (!(types & CDTYPE_DOORS) || !propIsOfCdType(prop, types)) continue;
             } else if (!(types & CDTYPE_OBJS)) {

@@ -586,6 +586,12 @@ static void setupAiListResolve(SetupAiListRef *ai) {
     ai->aireturnlist = -1;
 }
 
+void setupGuardAttribute(const GuardAttributeRecord *a) {
+    // The file's byte is the chance out of 256.
+    ChrRecord *chr = chrFindByLiteralId(a->chrnum);
+    if (chr && chr->prop) chr->grenadeprob = (u8)a->GrenadeProb;
+}
+
 static void setupCreate(s32 stage, PropDefHeaderRecord *rec, s32 index, u32 mask, bool chars, bool objects) {
     ObjectRecord *obj = setupTypeIsObject(rec->type) ? (ObjectRecord *)rec : nullptr;
     portHwNotePropdef(rec->type);
@@ -636,11 +642,9 @@ static void setupCreate(s32 stage, PropDefHeaderRecord *rec, s32 index, u32 mask
     case PROPDEF_HAT:
         if (chars) setupHat(stage, obj, index);
         break;
-    case PROPDEF_GUARD_ATTRIBUTE: {
-        GuardAttributeRecord *a = (GuardAttributeRecord *)rec;
-        if (ChrRecord *chr = chrFindByLiteralId(a->chrnum)) chrSetGrenadeProb(chr, a->GrenadeProb);
+    case PROPDEF_GUARD_ATTRIBUTE:
+        setupGuardAttribute((GuardAttributeRecord *)rec);
         break;
-    }
     case PROPDEF_AMMO:
         if (objects) setupAmmoCrate(stage, (MultiAmmoCrateRecord *)rec, index);
         break;

@@ -12,6 +12,9 @@ void setupLoadFromMemory(s32 stage, u8 *file, u32 size);
 // The link pass over the loaded stream (switches, padlocks, safes, dual
 // weapons, objects inside others).
 void setupLinkPass(s32 stage);
+// A guard attribute record: the live character with its number (with a prop
+// and a model) takes the record's grenade chance; nobody else changes.
+void setupGuardAttribute(const struct GuardAttributeRecord *a);
 // The loaded file's size, its records before the end record, the lint
 // issues of the last load.
 u32 setupFileSize(void);

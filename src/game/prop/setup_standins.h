@@ -1,6 +1,6 @@
-// What the setup loader and the object creation ask of the characters, the
-// inventory and the prop pool, until those exist: each does the least the
-// loader needs (no character spawns, no inventory slot, no door moves).
+// What the setup loader and the object creation call in other modules (the
+// characters, the inventory, weapon objects and monitors), declared where
+// the loader has always found them.
 #pragma once
 
 #include "game/chr/chr.h"
@@ -14,8 +14,6 @@ struct PropRecord;
 // null), an AI list by id.
 void expand_09_characters(s32 stage, GuardRecord *guard, s32 index);
 u8 *ailistFindById(s32 id);
-// The live character with a prop and a model takes the grenade chance.
-void chrSetGrenadeProb(struct ChrRecord *chr, s8 prob);
 
 // Inventory of the current player: extra slots for the stage, and a text
 // override from a rename record.
@@ -29,11 +27,7 @@ s32 jarninvHasPropInInv(struct PropRecord *prop);
 // weaponobj.h).
 #define SETUP_ITEM_TANKSHELLS 32
 s32 weaponLoadProjectileModels(s32 item);
-// What releasing an object asks of its sounds, its bullet impacts, its
-// flight or embedment record and its private vertex copies.
-void objStopSounds(ObjectRecord *obj);
-void objClearBulletImpacts(struct PropRecord *prop);
-void objReleaseMotion(ObjectRecord *obj);
+// The object's private vertex copies go back (weaponobj.cpp).
 void objModelFreeVertexCopies(ObjectRecord *obj);
 // Monitors: a monitor record from the stage's initial monitor animation
 // record, showing a built-in list (monitor.cpp).

@@ -5,6 +5,7 @@
 #include "game/prop/pickup.h"
 
 #include "game/chr/chr.h"
+#include "game/chr/chrtravel.h"
 #include "game/model/modelfile.h"
 #include "game/model/modelinst.h"
 #include "game/model/vtxstore.h"
@@ -434,6 +435,18 @@ void detonate_proxmine_In_range(const coord3d *pos) {
         const f32 dx = w->base.runtime_pos.x - pos->x, dy = w->base.runtime_pos.y - pos->y,
                   dz = w->base.runtime_pos.z - pos->z;
         if (dx * dx + dy * dy + dz * dz < PROXMINE_RANGE_SQ) w->timer = 0;
+    }
+}
+
+// Guards the background AI moves off screen are where their patrol or walk
+// has taken them, not where their prop was last drawn.
+void check_guard_detonate_proxmine(void) {
+    for (s32 i = 0; i < get_numguards() && g_ChrSlots; i++) {
+        ChrRecord *chr = &g_ChrSlots[i];
+        if (!chr->model || !chr->prop || !(chr->hidden & CHRHIDDEN_BACKGROUND_AI)) continue;
+        coord3d pos;
+        chrlvGetPatrolPercentOrPosition(chr, &pos);
+        detonate_proxmine_In_range(&pos);
     }
 }
 
