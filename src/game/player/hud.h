@@ -175,8 +175,8 @@ void hudPlayerLabelFrom(char *out, s32 size, const char *name, s32 player);
 // pixel's own).
 u32 hudTargetTexelColour(const TargetTexel *t, s32 colour);
 
-// What the HUD asks of code not written yet (weak stand-ins in
-// hud_standins.cpp): the pillars' eased transition, a player's colour side.
+// What the HUD asks of the pause box (the pillars' eased transition) and of
+// the match (a player's colour side).
 f32 portClassicPillarsProgress(void);
 s32 portMpColourSide(s32 player);
 

@@ -27,16 +27,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-// Shared with the movement step, which may define them itself.
-__attribute__((weak)) s32 g_portJarnFrozenTick;
-__attribute__((weak)) s32 g_jarnviewForceDisarm;
-
 s32 g_portMouseDirect;
 f32 g_portMouseYawDeg, g_portMousePitchDeg;
 f32 g_portPadLookYawDeg, g_portPadLookPitchDeg;
 f32 g_portPadTankSteer;
-// The speed step owns the look-ahead holds; kept here until it exists.
-__attribute__((weak)) f32 sPortLookAheadHold[4];
 s32 sPortDigitalWalk, sPortTwinFed, sPortTwinMoveSecond;
 s32 port_aim_look_on, port_aim_look_x, port_aim_look_y;
 u8 sPadLookNatural[4];
@@ -397,6 +391,9 @@ static void stepTwoStick(MoveData *md, player *p, s32 pn, s32 style, s8 sx, s8 s
             const s32 lx = sPortTwinMoveSecond ? x2 : jarnviewDeadZone(sx);
             if (lx < -30) md->rLeanLeft = 1;
             if (lx > 30) md->rLeanRight = 1;
+            // Aim lock keeps the crosshair centred: the own pad's look stick
+            // turns the view instead.
+            if (!sPortTwinMoveSecond && portAimLockActive()) md->analogTurn = jarnviewDeadZone(sx);
         }
         if (aiming && !zoomWeapon) {
             s32 cy = y2;

@@ -1,32 +1,11 @@
-// Weak stand-ins for what the player's input step asks of code not written
-// yet (the hands' gun code, the watch, the crosshair, the tank, the net
-// frame records and the movement speeds): each notes its call in the
-// stand-in log and changes as little as it can.
-#include "deb.h"
-#include "game/player/items.h"
+// Weak stand-ins for what the player's input step asks of the net frame
+// records, not written yet: a net frame carries no mouse and an aim scale
+// of 1.
 #include "game/player/movedata.h"
-#include "game/player/gunfire.h"
-#include "game/player/player.h"
 #include "game/player/player_input.h"
 
 #define WEAK __attribute__((weak))
 
-WEAK void gunSetAimType(s32 type) {
-    if (g_CurrentPlayer) g_CurrentPlayer->aimtype = type;
-}
-// The right hand's weapon's zoom.
-WEAK f32 get_item_in_hand_zoom(void) { return gunGetZoomStat(getCurrentPlayerWeaponId(0)); }
-WEAK void camera_sniper_zoom_in(f32) { debStandinNote("camera_sniper_zoom_in"); }
-WEAK void camera_sniper_zoom_out(f32) { debStandinNote("camera_sniper_zoom_out"); }
-WEAK void trigger_remote_mine_detonation(void) { debStandinNote("trigger_remote_mine_detonation"); }
-// The crosshair jumps to its target: the filter without damping places the
-// crosshair on screen and the guns' aim point there.
-WEAK void jarnviewSetCrosshairTarget(f32 x, f32 y, f32, f32) {
-    if (!g_CurrentPlayer) return;
-    caclulate_gun_crosshair_position_rotation(x, y, 0.0f, 0.0f);
-    g_CurrentPlayer->crosshair_x_pos = x;
-    g_CurrentPlayer->crosshair_y_pos = y;
-}
 // No net frame records yet: no mouse.
 WEAK void portNetFrameMouse(s32, f32 *dx, f32 *dy, s32 *direct, f32 *yaw, f32 *pitch) {
     *dx = *dy = 0;
@@ -34,10 +13,3 @@ WEAK void portNetFrameMouse(s32, f32 *dx, f32 *dy, s32 *direct, f32 *yaw, f32 *p
     *yaw = *pitch = 0;
 }
 WEAK f32 portNetFrameAimScale(s32) { return 1.0f; }
-// The movement speeds are the movement code's; until then only lean and
-// crouch, which run inside them on foot.
-WEAK void jarnviewUpdateMovementSpeeds(MoveData *md) {
-    debStandinNote("jarnviewUpdateMovementSpeeds");
-    if (!g_PlayerIsInTank) jarnviewLeanAndCrouch(md);
-}
-// The body fade step: the fade only notes itself.

@@ -8,8 +8,6 @@
 
 #define WEAK __attribute__((weak))
 
-WEAK s32 g_PlayerInvincible;
-
 WEAK void gunAdvanceBeamTimers(struct ChrRecord *) {
     debStandinNote("gunAdvanceBeamTimers");
 }
