@@ -334,7 +334,9 @@ TEST_F(SoloBody, ABodyMissingFromTheImageIsNotBuilt) {
         EXPECT_EQ(chrFromProp(&prop), nullptr);
         EXPECT_EQ(prop.type, PROP_TYPE_VIEWER);
         EXPECT_EQ(g_CurrentPlayer->registeredroom, 2) << "the prop keeps its room";
-        if (count > 1) EXPECT_EQ(g_CurrentPlayer->hand_item[GUNRIGHT], ITEM_TT33) << "a match body uses no hand";
+        if (count > 1) {
+            EXPECT_EQ(g_CurrentPlayer->hand_item[GUNRIGHT], ITEM_TT33) << "a match body uses no hand";
+        }
         g_CurrentPlayer->prop = nullptr;
     }
 }

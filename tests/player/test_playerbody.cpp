@@ -7,6 +7,7 @@
 #include "game/chr/chr.h"
 #include "game/chr/chrbody.h"
 #include "game/files/file.h"
+#include "game/model/modeltypes.h"
 #include "game/player/items.h"
 #include "game/player/jarnpause.h"
 #include "game/player/player.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-class PlayerBodies : public LevelTest {
+class PlayerBodyModels : public LevelTest {
 protected:
     // Whether the cartridge holds the prop model of the item's pickup.
     static bool weaponModelServed(s32 item) {
@@ -45,7 +46,9 @@ protected:
             const ChrModelFileRecord *row = chrBodyRow(players == 1 ? 23 : get_player_mp_char_body(n));
             ASSERT_NE(row, nullptr);
             EXPECT_FLOAT_EQ(p->bodyModel->scale, 0.1f * row->scale * SOLO_CHAR_SCALE);
-            if (weaponModelServed(item)) EXPECT_NE(chr->weapons_held[0], nullptr);
+            if (weaponModelServed(item)) {
+                EXPECT_NE(chr->weapons_held[0], nullptr);
+            }
         }
         // Two bodies never share a character or a model.
         if (players > 1) {
@@ -55,7 +58,7 @@ protected:
     }
 };
 
-TEST_F(PlayerBodies, SoloBodyIsBuiltInTheRightHandsBuffer) {
+TEST_F(PlayerBodyModels, SoloBodyIsBuiltInTheRightHandsBuffer) {
     LEVEL_NEEDS_TEST_CART();
     load(TC_ENV_FOG_STAGE, 1);
     set_cur_player(0);
@@ -80,7 +83,7 @@ TEST_F(PlayerBodies, SoloBodyIsBuiltInTheRightHandsBuffer) {
     EXPECT_EQ(chr->chrnum, num);
 }
 
-TEST_F(PlayerBodies, MatchBodiesAreBuiltAtTheirFirstLife) {
+TEST_F(PlayerBodyModels, MatchBodiesAreBuiltAtTheirFirstLife) {
     LEVEL_NEEDS_TEST_CART();
     load(TC_ENV_FOG_STAGE, 2);
     expectBodies(2, g_playerPointers[0]->hands[GUNRIGHT].weaponnum);
