@@ -236,6 +236,23 @@ TEST_F(Cheats, OnAndOffActions) {
     EXPECT_EQ(g_playerPerm->player_perspective_height, 1.0f);
 }
 
+// The doubled-weapon cheats give the pair alone: the single weapon is not
+// added beside it.
+TEST_F(Cheats, DoubledWeaponsAddJustThePair) {
+    const struct {
+        s32 id, item;
+    } rows[] = {{CHEAT_2X_ROCKET_LAUNCHER, ITEM_ROCKETLAUNCH}, {CHEAT_2X_GRENADE_LAUNCHER, ITEM_GRENADELAUNCH},
+                {CHEAT_2X_RCP90, ITEM_FNP90},           {CHEAT_2X_THROWING_KNIFE, ITEM_THROWKNIFE},
+                {CHEAT_2X_HUNTING_KNIFE, ITEM_KNIFE},    {CHEAT_2X_LASER, ITEM_LASER}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.id);
+        cheatButtonHandleCheatsTurnedOn(r.id);
+        EXPECT_TRUE(jarninvHasDualWeapon(r.item, r.item));
+        EXPECT_FALSE(jarninvHasInvItem(r.item));
+        cheatButtonHandleCheatsTurnedOff(r.id);
+    }
+}
+
 // Ids outside 1-77 do nothing.
 TEST_F(Cheats, IdsOutsideTheTableDoNothing) {
     const u8 before[CHEAT_MASK_BYTES] = {};

@@ -219,6 +219,41 @@ TEST_F(GunDraw, TheGunIsDrawnInItsOwnDepthRangeAndCulled) {
     EXPECT_EQ(gunRenderFirstPersonGunModels(buf.data()), buf.data());
 }
 
+// The polished guns (2, 3, 18-21) are lit with the environment-map light and
+// the player's reflection look-at before their model; the others keep the
+// frame's light.
+TEST_F(GunDraw, PolishedGunsTakeTheEnvironmentMapLight) {
+    GUN_NEEDS_PISTOL();
+    static LookAt look;
+    g_CurrentPlayer->reflectlookat = &look;
+    std::vector<Gfx> buf(4096);
+    for (s32 item : {ITEM_WPPK, ITEM_SILVERWPPK, ITEM_KNIFE}) {
+        SCOPED_TRACE(item);
+        H(0).weaponnum = item;
+        gunUpdateGunModel(GUNRIGHT);
+        ASSERT_EQ(H(0).gun_model_visible, 1);
+        Gfx *end = gunRenderFirstPersonGunModels(buf.data());
+        int lights = -1, lookX = -1, lookY = -1, ownRange = -1;
+        for (int i = 0; i < end - buf.data(); i++) {
+            const Gfx &g = buf[(size_t)i];
+            if (g.w0 == 0xBC000002u && g.w1 == 0x80000040u) lights = i;
+            if (g.w0 == 0x03840010u && g.w1 == (u32)(uintptr_t)&look.l[0]) lookX = i;
+            if (g.w0 == 0x03820010u && g.w1 == (u32)(uintptr_t)&look.l[1]) lookY = i;
+            if (g.w0 == 0xBC00000Eu && g.w1 == gunDrawPerspNorm() && ownRange < 0) ownRange = i;
+        }
+        if (item == ITEM_WPPK) {
+            EXPECT_EQ(lights, -1);
+            EXPECT_EQ(lookX, -1);
+            continue;
+        }
+        EXPECT_GE(lights, 0);
+        EXPECT_GT(lookX, lights);
+        EXPECT_EQ(lookY, lookX + 1);
+        EXPECT_LT(lookY, ownRange) << "lit before the model is drawn";
+    }
+    g_CurrentPlayer->reflectlookat = nullptr;
+}
+
 TEST_F(GunDraw, TheAuditListsTheSixFilesAndThePistolsTexture) {
     LEVEL_NEEDS_TEST_CART();
     captured(1, [&] { captured(2, [&] { load(TC_ARMED_STAGE, 1); }); });

@@ -8,6 +8,8 @@
 #include "port_input.h"
 #include "port_settings.h"
 
+#include <math.h>
+
 extern s32 s_CfgAimLock;
 extern f32 g_jarnviewSceneWideFactor;
 
@@ -61,18 +63,42 @@ TEST_F(JarnAim, HoldTimerKeepsATargetForThirtyTicks) {
     EXPECT_FLOAT_EQ(p->autoaimx, -0.3f);
 }
 
-TEST_F(JarnAim, StickAtEightyPutsTheManualCrosshairAtTheEdge) {
+// The stick sets the target; the crosshair eases toward it through the
+// weapon's damping d: after n frames from the centre it has gone 1 - d^n of
+// the way, so never all of it in one frame.
+TEST_F(JarnAim, StickAtEightyAimsAtTheEdgeAndTheCrosshairEasesThere) {
+    player *p = g_CurrentPlayer;
+    auto shownX = [p] { return p->crosshair_x_pos * (1.0f - p->guncrossdamp); };
     step(80, 0, BTN_R, 0);
-    EXPECT_EQ(g_CurrentPlayer->controldef, 2);
-    EXPECT_FLOAT_EQ(g_CurrentPlayer->crosshair_x_pos, 0.65f);
+    EXPECT_EQ(p->controldef, 2);
     EXPECT_FLOAT_EQ(sPortMouseAim[0].posX, 0.65f);
+    const f32 d = p->guncrossdamp;
+    ASSERT_GT(d, 0.0f);
+    ASSERT_LT(d, 1.0f);
+    EXPECT_NEAR(shownX(), 0.65f * (1.0f - d), 1e-5);
+    EXPECT_LT(shownX(), 0.65f) << "not there in one frame";
+    // Frame by frame until within 1% of the target: as many frames as the
+    // damping gives, each where the damping puts it.
+    const int want = (int)ceilf(logf(0.01f) / logf(d));
+    int frames = 1;
+    f32 left = d;
+    while (left > 0.01f) {
+        step(80, 0, BTN_R, BTN_R);
+        frames++;
+        left *= d;
+        EXPECT_NEAR(shownX(), 0.65f * (1.0f - left), 1e-4) << frames;
+    }
+    EXPECT_EQ(frames, want);
+    EXPECT_GT(frames, 1);
+    // The other edge: -120 is held to -0.65, and the crosshair turns back
+    // gradually.
     step(-120, 40, BTN_R, BTN_R);
-    EXPECT_FLOAT_EQ(g_CurrentPlayer->crosshair_x_pos, -0.65f);
-    EXPECT_FLOAT_EQ(g_CurrentPlayer->crosshair_y_pos, 40 * 0.65f / 80);
-    // Aim lock keeps the crosshair centred.
+    EXPECT_FLOAT_EQ(sPortMouseAim[0].posX, -0.65f);
+    EXPECT_FLOAT_EQ(sPortMouseAim[0].posY, 40 * 0.65f / 80);
+    EXPECT_GT(shownX(), 0.0f) << "one frame does not cross the whole range";
+    // Aim lock keeps the target centred.
     s_CfgAimLock = 1;
     step(80, 0, BTN_R, BTN_R);
-    EXPECT_FLOAT_EQ(g_CurrentPlayer->crosshair_x_pos, 0.0f);
     EXPECT_FLOAT_EQ(sPortMouseAim[0].posX, 0.0f);
 }
 
@@ -156,19 +182,28 @@ TEST_F(JarnAim, AutoAimHoldsTheSwivelTargetUnclampedAndMouseYawLeavesIt) {
     g_portMouseYawDeg = 3.0f;
     MoveData md = {};
     md.canAutoAim = 1;
+    // From the centre, one frame of the filter leaves the crosshair value at
+    // the target itself (the shown place is a part of the way there).
+    p->crosshair_x_pos = p->crosshair_y_pos = 0;
     jarnaimUpdate(&md);
     if (!portMouseBlocksAutoAim(0)) {
         EXPECT_FLOAT_EQ(p->crosshair_x_pos, 0.5f);
         EXPECT_FLOAT_EQ(p->crosshair_y_pos, -0.4f);
+        EXPECT_FLOAT_EQ(p->guncrossdamp, 0.86f) << "the swivel's own damping";
     }
     // Without auto-aim the turn speed steers it, clamped to 0.3 x the zoom ratio.
     p->autoaim_target_x = p->autoaim_target_y = nullptr;
     g_portMouseYawDeg = 0;
     p->speedtheta = 5.0f;
     p->speedverta = 0;
+    p->crosshair_x_pos = p->crosshair_y_pos = 0;
     jarnaimUpdate(&md);
     const f32 r = viGetFovY() / portFovDefault();
     EXPECT_NEAR(p->crosshair_x_pos, 0.3f * r, 1e-5);
+    // A second frame toward the same target goes on easing: the value
+    // grows by the damping's share.
+    jarnaimUpdate(&md);
+    EXPECT_NEAR(p->crosshair_x_pos, 0.3f * r * (1.0f + 0.86f), 1e-5);
     g_portMouseDirect = 0;
 }
 

@@ -307,7 +307,9 @@ TEST_F(HudFade, WatchDebugLineGoesToTheScreenAndTheLog) {
     unsetenv("QV_WATCHDBG");
     const std::vector<TextDrawCall> t = texts();
     ASSERT_EQ(t.size(), 1u);
-    EXPECT_EQ(std::string(t[0].text).rfind("F 0  W 0/0 A 0 R 1  LH", 0), 0u) << t[0].text;
+    // The first figure counts the frames with watch activity so far.
+    const std::string head = "F " + std::to_string(portWatchDbgFrames()) + "  W 0/0 A 0 R 1  LH";
+    EXPECT_EQ(std::string(t[0].text).rfind(head, 0), 0u) << t[0].text;
     EXPECT_EQ(g_portWatchDrawnThisFrame, 0) << "cleared after each frame";
     std::ifstream log(std::string(dir) + "/watchdbg.log");
     std::string line;

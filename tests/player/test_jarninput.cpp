@@ -309,6 +309,53 @@ TEST_F(JarnInput, TapNextToATankEntersItAndTapInsideLeavesIt) {
     g_JarnCanEnterTank = 0;
 }
 
+// The use press the props' pass reads: a B tap that enters or leaves the
+// tank, or that detonates with A, is spent on that; a plain tap is a use, for
+// any player's pad.
+TEST_F(JarnInput, UsePressIsTheTapNotSpentOnTheTankOrTheMines) {
+    static TankRecord tank;
+    static PropRecord prop;
+    const u16 A = BTN_A, B = BTN_B;
+    const struct Case {
+        const char *what;
+        int players, who;
+        bool tankNear, inTank;
+        int item;
+        u16 buttons, old;
+        s32 use;
+    } cases[] = {
+        {"B next to the tank enters it", 1, 0, true, false, ITEM_WPPK, B, 0, 0},
+        {"B in the tank leaves it", 1, 0, true, true, ITEM_WPPK, B, 0, 0},
+        {"B with A held detonates", 1, 0, false, false, ITEM_REMOTEMINE, (u16)(A | B), A, 0},
+        {"a plain B", 1, 0, false, false, ITEM_WPPK, B, 0, 1},
+        {"no B", 1, 0, false, false, ITEM_WPPK, 0, 0, 0},
+        {"player 2's plain B", 2, 1, false, false, ITEM_WPPK, B, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        players(c.players);
+        resetAll();
+        set_cur_player(c.who);
+        g_CurrentPlayer->crouchpos = 2;
+        g_CurrentPlayer->damageshowtime = -1;
+        tank = {};
+        tank.base.header.type = PROPDEF_TANK;
+        prop = {};
+        prop.type = PROP_TYPE_OBJ;
+        prop.obj = &tank.base;
+        g_PlayerTankProp = c.tankNear ? &prop : nullptr;
+        g_JarnCanEnterTank = c.tankNear;
+        g_PlayerIsInTank = c.inTank;
+        g_CurrentPlayer->hands[0].weaponnum = c.item;
+        step(0, 0, c.buttons, c.old);
+        EXPECT_EQ(jarn_pressed_reload_activate(), c.use);
+    }
+    g_PlayerTankProp = nullptr;
+    g_JarnCanEnterTank = 0;
+    g_PlayerIsInTank = 0;
+    players(1);
+}
+
 TEST_F(JarnInput, ControlsLiveFollowTheGate) {
     EXPECT_EQ(portMouseLookPermitted(), 1);
     g_CurrentPlayer->watch_animation_state = 5;

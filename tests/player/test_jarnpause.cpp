@@ -1,6 +1,7 @@
 // The pause box's easing and half-rate field, the credits scroll, and the
 // player's own body: its pieces laid out in the hand buffer, the costume's
-// body and head, and a body too big for the buffer.
+// body and head, and a body whose files the image lacks (the bodies built
+// from the test cartridge are test_playerbody's).
 #include "player/items_fixture.h"
 
 #include "deb.h"
@@ -15,10 +16,6 @@
 
 #include <string>
 #include <vector>
-
-extern u32 g_SoloCharStandinFileBytes[3];
-extern u32 g_SoloCharStandinInstanceBytes;
-extern struct Model *g_SoloCharStandinModel;
 
 namespace {
 
@@ -311,66 +308,37 @@ TEST(SoloCharLayout, CostumeBodyAndHead) {
 class SoloBody : public PauseBox {
 protected:
     void TearDown() override {
-        for (u32 &b : g_SoloCharStandinFileBytes) b = 0;
-        g_SoloCharStandinInstanceBytes = 0;
-        g_SoloCharStandinModel = nullptr;
         chrStandinDetachAll();
         g_CurrentPlayer->prop = nullptr;
         g_CurrentPlayer->bodyModel = nullptr;
         PauseBox::TearDown();
     }
     PropRecord prop = {};
-    u8 modelStandin[16] = {};
 };
 
-TEST_F(SoloBody, AnOversizedBodyIsNotBuilt) {
-    init_player_JARNdata_stats();
-    g_CurrentPlayer->prop = &prop;
-    g_SoloCharStandinFileBytes[SOLO_CHAR_FILE_BODY] = SOLO_CHAR_BUFFER_BYTES + 1;
-    g_SoloCharStandinModel = (struct Model *)modelStandin;
-    g_CurrentPlayer->registeredroom = 2;
-    debStandinTraceBegin();
-    const std::string err = stderrOf([] { solo_char_load(); });
-    const s32 built = debStandinCalls("makeonebody");
-    debStandinTraceEnd();
-    EXPECT_NE(err.find("the hand buffer holds"), std::string::npos) << err;
-    EXPECT_EQ(built, 0);
-    EXPECT_EQ(g_CurrentPlayer->bodyModel, nullptr);
-    EXPECT_EQ(chrFromProp(&prop), nullptr);
-    EXPECT_EQ(g_CurrentPlayer->registeredroom, 2) << "the prop keeps its room";
-}
-
-TEST_F(SoloBody, AFittingBodyGetsItsCharacter) {
-    init_player_JARNdata_stats();
-    g_CurrentPlayer->prop = &prop;
-    g_SoloCharStandinFileBytes[SOLO_CHAR_FILE_BODY] = 2000;
-    g_SoloCharStandinFileBytes[SOLO_CHAR_FILE_HEAD] = 1000;
-    g_SoloCharStandinInstanceBytes = 500;
-    g_SoloCharStandinModel = (struct Model *)modelStandin;
-    solo_char_load();
-    EXPECT_EQ(g_CurrentPlayer->bodyModel, (struct Model *)modelStandin);
-    ChrRecord *chr = chrFromProp(&prop);
-    ASSERT_NE(chr, nullptr);
-    EXPECT_EQ(prop.type, PROP_TYPE_VIEWER);
-    EXPECT_EQ(g_CurrentPlayer->registeredroom, -1);
-    EXPECT_EQ(g_CurrentPlayer->hand_item[GUNRIGHT], ITEM_UNARMED) << "the hands give up their buffers";
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(SoloBody, AMatchBodyLeavesTheHandsAlone) {
-    players(2);
-    g_CurrentPlayer->prop = &prop;
-    g_CurrentPlayer->hand_item[GUNRIGHT] = ITEM_TT33;
-    // Sizes that could never fit a hand buffer: a match body does not use one.
-    g_SoloCharStandinFileBytes[SOLO_CHAR_FILE_BODY] = SOLO_CHAR_BUFFER_BYTES * 2;
-    g_SoloCharStandinModel = (struct Model *)modelStandin;
-    solo_char_load();
-    EXPECT_EQ(g_CurrentPlayer->hand_item[GUNRIGHT], ITEM_TT33);
-    EXPECT_EQ(g_CurrentPlayer->bodyModel, (struct Model *)modelStandin);
-    EXPECT_NE(chrFromProp(&prop), nullptr);
+// Without the model files (no cartridge here) there is no body: a line says
+// why, and the player keeps its prop, room and, in a match, its hands.
+TEST_F(SoloBody, ABodyMissingFromTheImageIsNotBuilt) {
+    for (int count : {1, 2}) {
+        SCOPED_TRACE(count);
+        players(count);
+        init_player_JARNdata_stats();
+        prop = {};
+        prop.type = PROP_TYPE_VIEWER;
+        g_CurrentPlayer->prop = &prop;
+        g_CurrentPlayer->registeredroom = 2;
+        g_CurrentPlayer->hand_item[GUNRIGHT] = ITEM_TT33;
+        const std::string err = stderrOf([] { solo_char_load(); });
+        EXPECT_NE(err.find("is not in the ROM image"), std::string::npos) << err;
+        EXPECT_EQ(g_CurrentPlayer->bodyModel, nullptr);
+        EXPECT_EQ(chrFromProp(&prop), nullptr);
+        EXPECT_EQ(prop.type, PROP_TYPE_VIEWER);
+        EXPECT_EQ(g_CurrentPlayer->registeredroom, 2) << "the prop keeps its room";
+        if (count > 1) {
+            EXPECT_EQ(g_CurrentPlayer->hand_item[GUNRIGHT], ITEM_TT33) << "a match body uses no hand";
+        }
+        g_CurrentPlayer->prop = nullptr;
+    }
 }
 
 } // namespace

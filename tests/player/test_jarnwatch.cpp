@@ -10,6 +10,11 @@
 #include "game/player/gunhand.h"
 #include "game/player/jarnintro.h"
 #include "game/player/jarnwatch.h"
+#include "game/player/tank.h"
+#include "game/prop/alarm.h"
+#include "game/prop/prop.h"
+#include "game/prop/setupfile.h"
+#include "prop/prop_fixture.h"
 #include "port_settings.h"
 #include "snd.h"
 
@@ -75,6 +80,48 @@ class WatchStates : public ItemsTest {
     f32 savedSpeed = 0, savedDelta = 0, fov = 60;
     s32 savedFrames = 0, savedFolder = 0;
 };
+
+// Pausing stops the world's loops that play: the alarm, the gas, the tank's
+// two and the engine of a vehicle and of an aircraft on the active list.
+TEST_F(WatchStates, PausingStopsTheAlarmGasTankAndEngines) {
+    ScopedPropPool pool(2);
+    ASSERT_TRUE(pool.ok());
+    static VehichleRecord car;
+    static AircraftRecord heli;
+    car = {};
+    heli = {};
+    car.base.header.type = PROPDEF_VEHICHLE;
+    heli.base.header.type = PROPDEF_AIRCRAFT;
+    ObjectRecord *objs[2] = {&car.base, &heli.base};
+    for (ObjectRecord *o : objs) {
+        PropRecord *prop = chrpropAllocate();
+        ASSERT_NE(prop, nullptr);
+        prop->type = PROP_TYPE_OBJ;
+        prop->obj = o;
+        o->prop = prop;
+        chrpropActivate(prop);
+    }
+    SndState *carSound = nullptr, *heliSound = nullptr;
+    sndPlaySfx(g_sfxBankPtr, 1, &ptr_alarm_sfx);
+    sndPlaySfx(g_sfxBankPtr, 2, &ptr_gas_sound);
+    sndPlaySfx(g_sfxBankPtr, TANK_SFX_ENGINE, &g_TankSfxState[0]);
+    sndPlaySfx(g_sfxBankPtr, TANK_SFX_ENGINE_START, &g_TankSfxState[1]);
+    sndPlaySfx(g_sfxBankPtr, 3, &carSound);
+    sndPlaySfx(g_sfxBankPtr, 4, &heliSound);
+    car.Sound = carSound;
+    heli.Sound = heliSound;
+    SndState *const all[] = {ptr_alarm_sfx, ptr_gas_sound, g_TankSfxState[0], g_TankSfxState[1], carSound, heliSound};
+    for (SndState *st : all) ASSERT_TRUE(st && sndGetPlayingState(st));
+    const int stopped = g_SndStandinStopped;
+    jarnviewPlayerStopAudioForPause();
+    for (SndState *st : all) EXPECT_FALSE(sndGetPlayingState(st));
+    EXPECT_EQ(g_SndStandinStopped - stopped, 6);
+    // Nothing playing: nothing more is stopped.
+    jarnviewPlayerStopAudioForPause();
+    EXPECT_EQ(g_SndStandinStopped - stopped, 6);
+    ptr_alarm_sfx = ptr_gas_sound = g_TankSfxState[0] = g_TankSfxState[1] = nullptr;
+    sndStandinStopAll();
+}
 
 TEST_F(WatchStates, AFullOpenAndCloseFromALevelPitch) {
     ASSERT_EQ(fov, 60.0f);

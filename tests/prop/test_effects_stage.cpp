@@ -11,6 +11,7 @@
 #include "game/model/modeltypes.h"
 #include "game/model/vtxstore.h"
 #include "game/player/gun.h"
+#include "game/player/gunfire.h"
 #include "game/player/impact.h"
 #include "game/player/items.h"
 #include "game/prop/effects.h"
@@ -18,6 +19,7 @@
 #include "game/prop/setup.h"
 #include "game/prop/setupfile.h"
 #include "random.h"
+#include "snd.h"
 
 #include "../../tools/testcart_levels.h"
 
@@ -75,6 +77,31 @@ TEST_F(EffectsStageLoad, LoadEmptiesTheCasingAndImpactSoundSlots) {
     for (SndState *s : g_ImpactSfxStates) EXPECT_EQ(s, nullptr);
     EXPECT_EQ(g_CasingSfxState, nullptr);
     EXPECT_EQ(hittype, -1);
+}
+
+// The landing sound has one slot: a sound still playing there when the stage
+// ends is forgotten by the load, so the next stage's cases sound again.
+TEST_F(EffectsStageLoad, CasesSoundAgainAfterALoad) {
+    auto land = [] {
+        static ModelFileHeader header;
+        Mtxf m;
+        matrix_4x4_set_identity(&m);
+        CasingRecord *k = casingCreate(&header, &m);
+        if (!k) return false;
+        k->floor_y_pos = 1;  // already below its floor: it lands at once
+        k->vel = {{0, 0, 0}};
+        g_SndStandinLastSound = -1;
+        update_bullet_casings();
+        return k->header == nullptr && g_SndStandinLastSound == GUN_CASING_LAND_SOUND;
+    };
+    quietLoad(57, 1);
+    EXPECT_TRUE(land());
+    ASSERT_NE(g_CasingSfxState, nullptr) << "the sound plays in its slot";
+    EXPECT_FALSE(land()) << "one landing sound at a time";
+    quietLoad(57, 1);
+    EXPECT_EQ(g_CasingSfxState, nullptr);
+    EXPECT_TRUE(land());
+    sndStandinStopAll();
 }
 
 // The statistics rows name their casing by a header the load fills: each

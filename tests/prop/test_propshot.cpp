@@ -208,6 +208,34 @@ TEST_F(PropShotScan, PropsAreTestedNearestFirstAndThePlayersOwnPropNever) {
     EXPECT_EQ(s_tested[1], far);
 }
 
+// Another player's prop with a body character is a character to the shot; a
+// player's prop without one, and the never-used player kind, are not.
+TEST_F(PropShotScan, AnotherPlayersBodyIsShotAsACharacter) {
+    static std::vector<PropRecord *> chrTested, chrHit;
+    chrTested.clear();
+    chrHit.clear();
+    ShotPropTests t = {[](PropRecord *prop, ShotData *shot) {
+                           chrTested.push_back(prop);
+                           fakeTest(prop, shot);
+                       },
+                       fakeTest,
+                       [](ShotData *, BulletHit *hit) { chrHit.push_back(hit->prop); }, fakeHit};
+    propshotSetPropTests(&t);
+    g_CurrentPlayer->hands[0].weaponnum = ITEM_WPPK;
+    ChrRecord body = {};
+    PropRecord *other = addOnScreen(300, PROP_TYPE_VIEWER);
+    chrStandinAttach(other, &body);
+    addOnScreen(200, PROP_TYPE_VIEWER);  // no body
+    addOnScreen(100, PROP_TYPE_PLAYER);
+    chraiDefaultWeaponFireHandler(0);
+    ASSERT_EQ(chrTested.size(), 1u);
+    EXPECT_EQ(chrTested[0], other);
+    ASSERT_EQ(chrHit.size(), 1u);
+    EXPECT_EQ(chrHit[0], other);
+    EXPECT_TRUE(s_applied.empty()) << "no object hit";
+    chrStandinDetachAll();
+}
+
 TEST_F(PropShotScan, ShootThroughOneStopsAtTheFirstObjectAndTwoAtTheSecond) {
     s32 one = weaponWithShootThrough(1), two = weaponWithShootThrough(2);
     ASSERT_NE(one, 0);
@@ -361,11 +389,11 @@ protected:
         PropShotScan::TearDown();
     }
     // A character at camera-space depth z, armed or not.
-    PropRecord *guard(f32 z, bool armed) {
+    PropRecord *guard(f32 z, bool armed, u8 type = PROP_TYPE_CHR) {
         chrs.emplace_back();
         ChrRecord &c = chrs.back();
         c = {};
-        PropRecord *p = addOnScreen(-z, PROP_TYPE_CHR);
+        PropRecord *p = addOnScreen(-z, type);
         p->pos = {{500, 0, 500 - z}};
         p->stan = stan.at(0);
         if (armed) c.weapons_held[0] = &gun;
@@ -397,6 +425,16 @@ TEST_F(AutoAim, AnUnarmedTargetIsNeverTakenAndTheNearerOfTwoIs) {
         EXPECT_EQ(p->autoaim_target_y, want) << c.want;
         EXPECT_EQ(p->autoaim_target_x, want) << c.want;
     }
+}
+
+TEST_F(AutoAim, AnotherPlayersArmedBodyIsATarget) {
+    player *p = g_CurrentPlayer;
+    PropRecord *body = guard(-300, true, PROP_TYPE_VIEWER);
+    p->autoaim_target_y = p->autoaim_target_x = nullptr;
+    p->autoyaimtime60 = p->autoxaimtime60 = -1;
+    chrpropUpdateAutoaimTarget();
+    EXPECT_EQ(p->autoaim_target_y, body);
+    EXPECT_EQ(p->autoaim_target_x, body);
 }
 
 TEST_F(AutoAim, ScoresFallOffBesideTheCentreAndFailOutsideTheMiddleHalf) {

@@ -54,6 +54,11 @@ static void chrBodyTableFill(void) {
 }
 
 s32 chrBodyNumValid(s32 body) { return body >= 0 && body < CHR_BODY_ROWS; }
+
+const ChrModelFileRecord *chrBodyRow(s32 row) {
+    chrBodyTableFill();
+    return chrBodyNumValid(row) ? &c_item_entries[row] : nullptr;
+}
 s32 chrHeadNumValid(s32 head) { return head >= 0 && head < CHR_BODY_ROWS; }
 
 const char *chrBodyHeadProblem(s32 body, s32 head) {

@@ -27,6 +27,9 @@ typedef struct ChrModelFileRecord {
 
 // CHR_BODY_ROWS rows, then a row whose header is null.
 extern ChrModelFileRecord c_item_entries[CHR_BODY_ROWS + 1];
+// A body or head row of the table (filled on first use), or null for a number
+// outside it.
+const ChrModelFileRecord *chrBodyRow(s32 row);
 
 // The pools' positions, drawn at stage load.
 extern u32 current_random_body, current_random_male_head, current_random_female_head;

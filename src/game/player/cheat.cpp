@@ -154,7 +154,6 @@ static void fillAmmo(s32 type) { give_cur_player_ammo(type, get_max_ammo_for_typ
 static bool addItem(s32 item) { return jarninvAddInvItem(item) == 1; }
 
 static void addPair(s32 item, s32 ammoType) {
-    jarninvAddInvItem(item);
     jarninvAddDoublesInvItem(item, item);
     if (ammoType >= 0) fillAmmo(ammoType);
 }

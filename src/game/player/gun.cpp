@@ -1,5 +1,6 @@
 // Weapons and the gun: the weapon animation groups, the casing slots.
 #include "game/player/gun.h"
+#include "game/player/player.h"
 
 #include "game/chr/chr.h"
 #include "game/model/animtable.h"
@@ -12,13 +13,9 @@ void init_weapon_animation_groups_maybe(void) {
 
 CasingRecord g_Casings[CASING_COUNT];
 
-// --- Stand-ins until the weapon tables and hands exist ----------------------
-
-#include "deb.h"
-
-
-coord3d gunGetHandFirePos(s32, s32) {
-    debStandinNote("gunGetHandFirePos");
-    return {{0.0f, 0.0f, 0.0f}};
+// The hand's world firing position as the last shot left it.
+coord3d gunGetHandFirePos(s32 player, s32 hand) {
+    if (player < 0 || player >= MAX_PLAYER_COUNT || hand < 0 || hand > 1 || !g_playerPointers[player])
+        return {{0.0f, 0.0f, 0.0f}};
+    return g_playerPointers[player]->hands[hand].muzzle_pos;
 }
-

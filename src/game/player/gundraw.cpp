@@ -20,6 +20,7 @@
 #include "game/player/items.h"
 #include "game/player/jarnlife.h"
 #include "game/player/player.h"
+#include "game/player/watchitems.h"
 #include "game/prop/setupfile.h"
 #include "libzorta/gu/gu.h"
 #include "deb.h"
@@ -36,6 +37,12 @@
 #define GD_CMD_PROJECTION 0x01030040u // load the projection matrix
 #define GD_CMD_MODELVIEW 0x01020040u  // load the model-view matrix
 #define GD_CMD_PERSPNORM 0xBC00000Eu  // move word: perspective normalisation
+#define GD_CMD_NUM_LIGHTS 0xBC000002u // move word: the number of lights
+#define GD_ONE_LIGHT 0x80000040u
+#define GD_CMD_LIGHT0 0x03860010u
+#define GD_CMD_LIGHT1 0x03880010u
+#define GD_CMD_LOOKAT_X 0x03840010u
+#define GD_CMD_LOOKAT_Y 0x03820010u
 #define GD_CMD_CLEARGEOM 0xB6000000u
 #define GD_CMD_SETGEOM 0xB7000000u
 #define GD_GEOM_CULL_FRONT 0x1000u
@@ -446,6 +453,33 @@ static u32 gdAddr(const void *p) {
     return (u32)(uintptr_t)p;
 }
 
+// --- The polished guns' light ------------------------------------------------------------
+
+// The ambient and the one directional light of the polished guns, whose
+// reflection map the player's look-at places.
+typedef struct GunEnvmapLights {
+    Light a;
+    Light l;
+} GunEnvmapLights;
+static GunEnvmapLights g_WeaponEnvmapLight = {{{{96, 96, 96}, 0, {96, 96, 96}, 0, {0, 0, 0}, 0}},
+                                              {{{255, 255, 255}, 0, {255, 255, 255}, 0, {0, 127, 0}, 0}}};
+
+static bool gdEnvmapItem(s32 item) {
+    return item == ITEM_KNIFE || item == ITEM_THROWKNIFE || (item >= ITEM_RUGER && item <= ITEM_GOLDWPPK);
+}
+
+Gfx *gunWatchItemEnvmapLight(Gfx *gdl, s32) {
+    if (!gdl) return gdl;
+    gdPut(&gdl, GD_CMD_NUM_LIGHTS, GD_ONE_LIGHT);
+    gdPut(&gdl, GD_CMD_LIGHT0, gdAddr(&g_WeaponEnvmapLight.l));
+    gdPut(&gdl, GD_CMD_LIGHT1, gdAddr(&g_WeaponEnvmapLight.a));
+    if (const LookAt *look = g_CurrentPlayer ? g_CurrentPlayer->reflectlookat : nullptr) {
+        gdPut(&gdl, GD_CMD_LOOKAT_X, gdAddr(&look->l[0]));
+        gdPut(&gdl, GD_CMD_LOOKAT_Y, gdAddr(&look->l[1]));
+    }
+    return gdl;
+}
+
 Gfx *gunRenderBeam(Gfx *gdl, BeamRecord *beam, s32 flag) {
     (void)flag;
     player *p = g_CurrentPlayer;
@@ -536,8 +570,8 @@ static Gfx *gdDrawHand(Gfx *gdl, s32 hand) {
     // 2.
     Mtx *wfov = gdWfovProjection(hand);
     if (wfov) gdPut(&gdl, GD_CMD_PROJECTION, gdAddr(wfov));
-    // 3. The guns are vertex-coloured: the environment-map light of the
-    // polished guns (2, 3, 18-21) has no list of its own yet.
+    // 3. The polished guns reflect; the others keep the frame's light.
+    if (gdEnvmapItem(item)) gdl = gunWatchItemEnvmapLight(gdl, item);
     // 4. The guns' own depth range.
     gdPut(&gdl, GD_CMD_PERSPNORM, gunDrawPerspNorm());
     // 5. An animated screen (switch 16) is shown and drawn as the file gives it.

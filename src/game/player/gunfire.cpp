@@ -416,14 +416,15 @@ void gunReleaseHand(s32 hand) {
 
 // --- Cartridge cases --------------------------------------------------------------------
 
-static SndState *sCasingSfxState;
+// The one slot of the landing sound: a landing plays only while it is free.
+SndState *g_CasingSfxState;
 
 void gunResetCasings(void) {
     memset(g_Casings, 0, sizeof g_Casings);
-    sCasingSfxState = nullptr;
+    g_CasingSfxState = nullptr;
 }
 
-SndState **gunCasingSfxSlot(void) { return &sCasingSfxState; }
+SndState **gunCasingSfxSlot(void) { return &g_CasingSfxState; }
 
 CasingRecord *casingCreate(ModelFileHeader *header, const Mtxf *mtx) {
     for (s32 i = 0; i < CASING_COUNT; i++) {
@@ -522,7 +523,7 @@ void update_bullet_casings(void) {
             c->header = nullptr;
             bool firing = p && (p->hands[0].weapon_action_state == GUN_ANIM_STATE_FIRE ||
                                 p->hands[1].weapon_action_state == GUN_ANIM_STATE_FIRE);
-            if (!sCasingSfxState && !firing) sndPlaySfx(g_sfxBankPtr, GUN_CASING_LAND_SOUND, &sCasingSfxState);
+            if (!g_CasingSfxState && !firing) sndPlaySfx(g_sfxBankPtr, GUN_CASING_LAND_SOUND, &g_CasingSfxState);
             continue;
         }
         c->vel.y = v2;

@@ -14,6 +14,7 @@
 #include "game/model/modeltypes.h"
 #include "game/player/gun.h"
 #include "game/player/gunfire.h"
+#include "game/player/tank.h"
 #include "game/player/gunfire_internal.h"
 #include "game/player/inventory.h"
 #include "game/player/player.h"
@@ -384,14 +385,19 @@ void gunFireTankShell(s32 hand) {
         f32 mult = (get_is_ramrom_flag() || get_recording_ramrom_flag()) ? (f32)portTickCadence : 3.0f;
         dir = {{accel.x * mult, accel.y * mult, accel.z * mult}};
     } else {
-        // 1. The tank is never on screen until it exists: the crosshair ray.
-        coord3d view;
-        gunGetCrosshairRay(&view);
-        Mtxf *v2w = currentPlayerGetViewToWorldMtxf();
-        if (v2w) matrix_4x4_rotate_vector(v2w, &view, &dir);
-        else dir = view;
+        // 1. From the tank's gun while the tank is on screen, else along the
+        // crosshair ray from the player.
+        if (jarnviewGetTankGunPosition(&pos)) {
+            jarnviewGetTankGunDirection(&dir);
+        } else {
+            coord3d view;
+            gunGetCrosshairRay(&view);
+            Mtxf *v2w = currentPlayerGetViewToWorldMtxf();
+            if (v2w) matrix_4x4_rotate_vector(v2w, &view, &dir);
+            else dir = view;
+            pos = p->prop->pos;
+        }
         dir = {{dir.x * GUN_TANKSHELL_SPEED, dir.y * GUN_TANKSHELL_SPEED, dir.z * GUN_TANKSHELL_SPEED}};
-        pos = p->prop->pos;
         setSixExplosionAndSmokeEntries();
     }
     coord3d vel = {{dir.x + motion.x, dir.y + motion.y, dir.z + motion.z}};

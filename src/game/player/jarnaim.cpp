@@ -6,6 +6,7 @@
 #include "game/core/viewport.h"
 #include "game/input/ramrom.h"
 #include "game/level/lvl.h"
+#include "game/player/gunfire.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
@@ -160,6 +161,12 @@ static void mouseAimState(const MoveData *md, player *p, s32 pn) {
         else if (p->speedtheta != 0 || p->speedverta != 0 || g_portPadLookYawDeg != 0 || g_portPadLookPitchDeg != 0)
             a->swayFromMouse = 0;
     }
+}
+
+// The crosshair eases toward its target through the hands' crosshair filter,
+// with the damping of the crosshair and of the guns' aim.
+void jarnviewSetCrosshairTarget(f32 x, f32 y, f32 crossSpeed, f32 aimLockSpeed) {
+    caclulate_gun_crosshair_position_rotation(x, y, crossSpeed, aimLockSpeed);
 }
 
 void jarnaimUpdate(const MoveData *md) {

@@ -110,6 +110,8 @@ s32 g_OrbitCamPad;
 f32 g_OrbitCamAngle, g_OrbitCamSpeed, g_OrbitCamDistance, g_OrbitCamHeight, g_OrbitCamLookHeight;
 s32 credits_state;
 s32 g_portSkipHintFields;
+// The ridden tank blows up with its rider's death.
+s32 g_ExplodeTankOnDeathFlag;
 s32 g_portCreditsSkipParade;
 s32 cameraFrameCounter1, cameraFrameCounter2;
 s32 g_CameraTitleRequests;

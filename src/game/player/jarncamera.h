@@ -120,8 +120,8 @@ void jarncameraTestReset(void);
 extern s32 g_CameraTitleRequests;
 
 // --- Services of the fades, messages, lives and body code this file calls ----------
-// (jarnfade.h, jarnlife.h, jarnpause.h; the body's default fade is a weak
-// stand-in in jarncamera_standins.cpp)
+// (jarnfade.h, jarnlife.h, jarnpause.h); the fades' own: the body fully shown
+// again.
 void currentPlayerResetToDefaultChrFade(void);
 // The tank blows up when its rider dies.
 extern s32 g_ExplodeTankOnDeathFlag;

@@ -31,6 +31,9 @@
 
 #include <math.h>
 
+// The AI can make the player immune to all damage for a stretch.
+s32 g_PlayerInvincible;
+
 #define DAMAGE_RAD_TO_DEG 57.29578f
 #define DAMAGE_RUMBLE_SECONDS 0.25f
 #define DAMAGE_TANK_SHARE 0.25f

@@ -1,5 +1,6 @@
 // Screen tint and fades, the body fade, and the HUD message boxes.
 #include "game/player/jarnfade.h"
+#include "game/player/jarncamera.h"
 
 #include "debugmenu.h"
 #include "detmath.h"
@@ -164,6 +165,15 @@ void currentPlayerStartChrFade(f32 duration60, f32 targetfrac) {
     p->jarnfadetimemax60 = duration60;
     p->jarnfadefracold = chr->fadealpha / 255.0f;
     p->jarnfadefracnew = targetfrac;
+}
+
+// Stops a running body fade and shows the body fully.
+void currentPlayerResetToDefaultChrFade(void) {
+    player *p = g_CurrentPlayer;
+    if (!p) return;
+    p->jarnfadetime60 = p->jarnfadetimemax60 = -1.0f;
+    p->jarnfadefracold = p->jarnfadefracnew = 1.0f;
+    if (ChrRecord *chr = fadeBody()) chr->fadealpha = 255;
 }
 
 void currentPlayerTickChrFade(void) {

@@ -89,8 +89,9 @@ s32 hudLayoutWide(void);
 s32 hudAnchorFraction(void);
 Gfx *portHudScaleBegin(Gfx *gdl, f32 x, f32 y);
 Gfx *portHudScaleEnd(Gfx *gdl);
-// The watch's frame counter, model state and frame for the debug line (weak
-// stand-ins: 0), and the flag set when the watch was drawn this frame.
+// The watch's frame counter (frames with watch activity), model state and
+// frame for the debug line (the watch's), and the flag set when the watch was
+// drawn this frame.
 s32 portWatchDbgFrames(void);
 s32 portWatchDbgModelState(void);
 f32 portWatchDbgModelFrame(void);

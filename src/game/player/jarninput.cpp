@@ -391,6 +391,9 @@ static void stepTwoStick(MoveData *md, player *p, s32 pn, s32 style, s8 sx, s8 s
             const s32 lx = sPortTwinMoveSecond ? x2 : jarnviewDeadZone(sx);
             if (lx < -30) md->rLeanLeft = 1;
             if (lx > 30) md->rLeanRight = 1;
+            // Aim lock keeps the crosshair centred: the own pad's look stick
+            // turns the view instead.
+            if (!sPortTwinMoveSecond && portAimLockActive()) md->analogTurn = jarnviewDeadZone(sx);
         }
         if (aiming && !zoomWeapon) {
             s32 cy = y2;

@@ -20,6 +20,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+// The move offset an AI command forces on the player (x and z).
+coord3d g_ForceJarnMoveOffset;
+
 #define DEG2RAD 0.017453292f
 #define SHOT_PUSH_DECAY 0.06666667f
 #define YAW_PER_SPEED 3.5f

@@ -4,6 +4,17 @@
 
 #include "detmath.h"
 #include "game/chr/chr.h"
+#include "game/chr/chraction.h"
+#include "game/chr/chrbody.h"
+#include "game/files/file.h"
+#include "game/model/anim.h"
+#include "game/model/image.h"
+#include "game/model/modelfile.h"
+#include "game/model/modelinst.h"
+#include "game/prop/objinit.h"
+#include "game/prop/prop.h"
+#include "game/prop/weaponobj.h"
+#include "romdata.h"
 #include "game/core/frametiming.h"
 #include "game/files/savefile.h"
 #include "game/level/lvl.h"
@@ -317,6 +328,133 @@ static s32 soloCharHeldItem(const player *p) {
     return g_CameraMode == CAMERAMODE_SWIRL ? starting_weapon[0] : p->hands[GUNRIGHT].weaponnum;
 }
 
+static const ModelFileHeader *soloCharTableHeader(s32 kind, s32 number) {
+    if (kind == SOLO_CHAR_FILE_PROP)
+        return number >= 0 && number < PROP_MODEL_COUNT ? PitemZ_entries[number].header : nullptr;
+    const ChrModelFileRecord *row = chrBodyRow(number);
+    return row ? row->header : nullptr;
+}
+
+const char *soloCharFileName(s32 kind, s32 number) {
+    if (kind == SOLO_CHAR_FILE_PROP)
+        return number >= 0 && number < PROP_MODEL_COUNT ? PitemZ_entries[number].filename : nullptr;
+    const ChrModelFileRecord *row = chrBodyRow(number);
+    return row ? row->filename : nullptr;
+}
+
+u32 soloCharLoadFile(s32 kind, s32 number, ModelFileHeader *header, u8 *target, u32 room, texpool *pool) {
+    const char *name = soloCharFileName(kind, number);
+    const ModelFileHeader *table = soloCharTableHeader(kind, number);
+    const s32 index = name ? fileGetIndex(name) : 0;
+    if (!name || !table || !header || index <= 0 || !romdataFileServed(index)) {
+        portConLogf("qv: body: model %d (kind %d) is not in the ROM image - no body\n", number, kind);
+        return 0;
+    }
+    *header = *table;
+    header->RootNode = nullptr;
+    header->Switches = nullptr;
+    header->Textures = nullptr;
+    header->isLoaded = 0;
+    if (room > 0) load_object_fill_header(header, name, target, room, pool);
+    const u32 used = get_pc_remaining_buffer_for_index(index);
+    if (!header->RootNode || header->RootNode == &s_portEmptyModelNode || used == 0 || used > room) {
+        portConLogf("qv: body: %s does not fit the %u bytes left of the hand buffer - no body\n", name, room);
+        header->RootNode = nullptr;
+        return 0;
+    }
+    modelCalculateRwDataLen(header);
+    return used;
+}
+
+u32 soloCharInstanceBytes(const ModelFileHeader *body, const ModelFileHeader *head) {
+    const s32 words = (body ? body->numRecords : 0) + (head ? head->numRecords : 0) + SOLO_CHAR_SPARE_WORDS;
+    return MODEL_ANIM_BYTES + (u32)words * 4u;
+}
+
+ChrRecord *soloCharCreateCharacter(PropRecord *prop, Model *model, f32 yaw) {
+    if (!prop || !model) return nullptr;
+    coord3d at = prop->pos;
+    if (!init_GUARDdata_with_set_values(prop, model, &at, yaw, prop->stan, nullptr)) {
+        portConLogf("qv: body: no character slot is free - the body has no character\n");
+        return nullptr;
+    }
+    return prop->chr;
+}
+
+s32 soloCharModelAnimating(Model *model) { return model && objecthandlerGetModelAnim(model) ? 1 : 0; }
+
+void soloCharScale(Model *model, f32 scale) {
+    if (model) modelSetScale(model, model->scale * scale);
+}
+
+s32 soloCharHeadless(s32 body) {
+    const ChrModelFileRecord *row = chrBodyRow(body);
+    return row && !row->hasHead;
+}
+
+// The solo body's headers and texture pools: the right hand's item header
+// holds the body, the left hand's the weapon; the head has its own.
+static ModelFileHeader *soloCharHandHeader(player *p, s32 hand) {
+    static ModelFileHeader sHeaders[MAX_PLAYER_COUNT][2];
+    if (!p->copy_of_body_obj_header[hand]) {
+        const s32 n = get_cur_playernum();
+        p->copy_of_body_obj_header[hand] = &sHeaders[n < 0 || n >= MAX_PLAYER_COUNT ? 0 : n][hand];
+    }
+    return (ModelFileHeader *)p->copy_of_body_obj_header[hand];
+}
+
+// Builds the solo body in the right hand's buffer: the body file, its head
+// 64-byte aligned after it, then the instance; the weapon's model, when it
+// fits, into *weaponHeader. Null (with a line) when the pieces do not fit.
+static Model *soloCharBuildInHands(player *p, s32 body, s32 head, s32 weaponModel, ModelFileHeader **weaponHeader) {
+    static ModelFileHeader sHeads[MAX_PLAYER_COUNT];
+    static texpool sPools[MAX_PLAYER_COUNT];
+    const s32 me = get_cur_playernum() < 0 || get_cur_playernum() >= MAX_PLAYER_COUNT ? 0 : get_cur_playernum();
+    *weaponHeader = nullptr;
+    remove_item_in_hand(GUNRIGHT);
+    remove_item_in_hand(GUNLEFT);
+    u8 *buffer = getPlayerWeaponBufferForHand(GUNRIGHT);
+    u32 room = getSizeBufferWeaponInHand(GUNRIGHT);
+    if (room > SOLO_CHAR_BUFFER_BYTES) room = SOLO_CHAR_BUFFER_BYTES;
+    if (!buffer || !room) {
+        portConLogf("qv: body: body %d has no hand buffer - no body\n", body);
+        return nullptr;
+    }
+    texpool *pool = nullptr;
+    if (u8 *left = getPlayerWeaponBufferForHand(GUNLEFT))
+        pool = texInitPool(&sPools[me], left, getSizeBufferWeaponInHand(GUNLEFT));
+    ModelFileHeader *bodyHeader = soloCharHandHeader(p, GUNRIGHT);
+    const u32 bodyBytes = soloCharLoadFile(SOLO_CHAR_FILE_BODY, body, bodyHeader, buffer, room, pool);
+    if (!bodyBytes) return nullptr;
+    ModelFileHeader *headHeader = nullptr;
+    u32 headBytes = 0;
+    SoloCharLayout at;
+    const ChrModelFileRecord *row = chrBodyRow(body);
+    if (head >= 0 && row && !row->hasHead && soloCharLayout(bodyBytes, 0, 0, 0, room, &at)) {
+        headBytes = soloCharLoadFile(SOLO_CHAR_FILE_HEAD, head, &sHeads[me], buffer + at.head, room - at.head, pool);
+        if (!headBytes) return nullptr;
+        headHeader = &sHeads[me];
+    }
+    const u32 instBytes = soloCharInstanceBytes(bodyHeader, headHeader);
+    if (!soloCharLayout(bodyBytes, headBytes, instBytes, weaponModel >= 0 ? 1 : 0, room, &at)) {
+        portConLogf("qv: body: body %d head %d need %u + %u + %u bytes, the hand buffer holds %u - no body\n", body,
+                    head, bodyBytes, headBytes, instBytes, room);
+        return nullptr;
+    }
+    Model *model = (Model *)(buffer + at.instance);
+    memset(model, 0, MODEL_ANIM_BYTES);
+    const s16 words = (s16)((instBytes - MODEL_ANIM_BYTES) / 4u);
+    animInit(model, bodyHeader, (u32 *)(buffer + at.instance + MODEL_ANIM_BYTES));
+    model->rwdatalen = words;
+    model = makeonebody(body, headHeader ? head : -1, bodyHeader, headHeader, 0, model);
+    if (model && at.hasWeapon) {
+        ModelFileHeader *w = soloCharHandHeader(p, GUNLEFT);
+        if (soloCharLoadFile(SOLO_CHAR_FILE_PROP, weaponModel, w, buffer + at.weapon, room - at.weapon, pool))
+            *weaponHeader = w;
+    }
+    return model;
+}
+
 void solo_char_load(void) {
     player *p = g_CurrentPlayer;
     if (!p || !p->prop) return;
@@ -325,7 +463,7 @@ void solo_char_load(void) {
     if (ChrRecord *chr = chrFromProp(p->prop)) {
         if (p->bodyModel && soloCharModelAnimating(p->bodyModel)) return;
         chr->chrflags |= CHRFLAG_INIT;
-        chrlvMergeKneelToStand(chr);
+        chrlvMergeKneelToStand(chr, 0);
         soloCharPlace(p);
         return;
     }
@@ -341,53 +479,30 @@ void solo_char_load(void) {
     }
     const s32 item = soloCharHeldItem(p);
     const s32 weaponModel = getPropForHeldItem(item);
-    ModelFileHeader *bodyHeader = nullptr, *headHeader = nullptr;
+    // 3-4.
+    ModelFileHeader *weaponHeader = nullptr;
     Model *model;
     if (solo) {
-        // 3. The hands' buffers are free while the body is on show.
-        remove_item_in_hand(GUNRIGHT);
-        remove_item_in_hand(GUNLEFT);
-        u8 *buffer = getPlayerWeaponBufferForHand(GUNRIGHT);
-        u32 room = getSizeBufferWeaponInHand(GUNRIGHT);
-        if (room > SOLO_CHAR_BUFFER_BYTES) room = SOLO_CHAR_BUFFER_BYTES;
-        SoloCharLayout at;
-        const u32 bodyBytes = soloCharFileBytes(SOLO_CHAR_FILE_BODY, body);
-        const u32 headBytes = soloCharFileBytes(SOLO_CHAR_FILE_HEAD, head);
-        const u32 instBytes = soloCharInstanceBytes(body, head);
-        const u32 weaponBytes = weaponModel >= 0 ? soloCharFileBytes(SOLO_CHAR_FILE_PROP, weaponModel) : 0;
-        if (!buffer || !soloCharLayout(bodyBytes, headBytes, instBytes, weaponBytes, room, &at)) {
-            portConLogf("qv: body: body %d head %d need %u + %u + %u bytes, the hand buffer holds %u - no body\n",
-                        body, head, bodyBytes, headBytes, instBytes, room);
-            return;
-        }
-        bodyHeader = (ModelFileHeader *)p->copy_of_body_obj_header[GUNRIGHT];
-        headHeader = (ModelFileHeader *)p->copy_of_body_obj_header[GUNLEFT];
-        if (!soloCharLoadFile(SOLO_CHAR_FILE_BODY, body, bodyHeader, buffer, at.head) ||
-            !soloCharLoadFile(SOLO_CHAR_FILE_HEAD, head, headHeader, buffer + at.head, at.instance - at.head))
-            return;
-        // 4.
-        model = makeonebody(body, head, bodyHeader, headHeader, buffer + at.instance, room - at.instance);
-        if (model && at.hasWeapon)
-            soloCharLoadFile(SOLO_CHAR_FILE_PROP, weaponModel, nullptr, buffer + at.weapon, room - at.weapon);
+        model = soloCharBuildInHands(p, body, head, weaponModel, &weaponHeader);
     } else {
+        // The match's bodies share the table's files, loaded once a stage.
         if (portUlvoMode() && soloCharHeadless(body)) head = -1;
-        model = makeonebody(body, head, nullptr, nullptr, nullptr, 0);
+        model = makeonebody(body, head, nullptr, nullptr, 0, nullptr);
     }
     if (!model) return;
     // The prop leaves its registered room only once a body stands in for it:
     // a body that is not built leaves the player as it was.
-    p->registeredroom = -1;
+    jarnviewDeregisterPlayerRoom(p);
     p->bodyModel = model;
     soloCharScale(model, SOLO_CHAR_SCALE);
-    ChrRecord *chr = soloCharCreateCharacter(model);
+    ChrRecord *chr = soloCharCreateCharacter(p->prop, model, (360.0f - p->vv_theta) * SOLO_CHAR_DEG_TO_RAD);
     p->prop->type = PROP_TYPE_VIEWER;
-    if (chr) {
-        chrStandinAttach(p->prop, chr);
-        chr->chrflags |= CHRFLAG_INIT;
-    }
+    if (chr) chr->chrflags |= CHRFLAG_INIT;
     soloCharPlace(p);
-    // 5.
-    if (chr && weaponModel >= 0) something_with_generating_object(chr, weaponModel, item, solo ? 0 : 1);
+    // 5. A match's weapon model is the table's; the solo one lies in the
+    // hand buffer.
+    if (chr && weaponModel >= 0 && (!solo || weaponHeader))
+        something_with_generating_object(chr, weaponModel, item, 0, nullptr, solo ? weaponHeader : nullptr);
     // 6.
-    if (chr) chrlvMergeKneelToStand(chr);
+    if (chr) chrlvMergeKneelToStand(chr, 0);
 }

@@ -79,6 +79,8 @@ void pauseTestReset(void);
 #define SOLO_CHAR_INSTANCE_GAP 127u
 #define SOLO_CHAR_WEAPON_GAP 192u
 #define SOLO_CHAR_SCALE 0.97f
+// Data words of the solo instance beyond the body's and head's parts.
+#define SOLO_CHAR_SPARE_WORDS 10
 #define SOLO_CHAR_ULVO_BODY 21
 // The swirl's camera mode, in which the body holds the right starting weapon.
 
@@ -98,24 +100,30 @@ void soloCharBodyHead(s32 jarntype, s32 hero, s32 *body, s32 *head);
 // Creates or refreshes the current player's body character.
 void solo_char_load(void);
 
-// What solo_char_load asks of the model and character code (weak stand-ins
-// until it exists): the bytes a body, head or prop model file needs, loading
-// it into a buffer of room bytes, the instance's size, building the body and
-// its character.
+// The pieces solo_char_load builds the body from. Kinds of model file: a
+// body or head row of the characters' table, or a prop model (the held
+// weapon).
 #define SOLO_CHAR_FILE_BODY 0
 #define SOLO_CHAR_FILE_HEAD 1
 #define SOLO_CHAR_FILE_PROP 2
-u32 soloCharFileBytes(s32 kind, s32 number);
-bool soloCharLoadFile(s32 kind, s32 number, struct ModelFileHeader *header, u8 *target, u32 room);
-u32 soloCharInstanceBytes(s32 body, s32 head);
-struct Model *makeonebody(s32 body, s32 head, struct ModelFileHeader *bodyHeader, struct ModelFileHeader *headHeader,
-                          u8 *instance, u32 room);
-struct ChrRecord *soloCharCreateCharacter(struct Model *model);
+// The file's name in the ROM image, or null for a number outside its table.
+const char *soloCharFileName(s32 kind, s32 number);
+// Loads the file into target (at most room bytes) under header, a copy of the
+// table's header, with textures in pool (null: the stage's): the bytes it
+// took, or 0 with a line when it is missing or does not fit.
+u32 soloCharLoadFile(s32 kind, s32 number, struct ModelFileHeader *header, u8 *target, u32 room,
+                     struct texpool *pool);
+// An animated instance of the loaded body with its head: the record and its
+// data words (body parts + head parts + 10).
+u32 soloCharInstanceBytes(const struct ModelFileHeader *body, const struct ModelFileHeader *head);
+// The body's character at the prop's position, yaw and tile (null when the
+// characters' slots are full).
+struct ChrRecord *soloCharCreateCharacter(struct PropRecord *prop, struct Model *model, f32 yaw);
 s32 soloCharModelAnimating(struct Model *model);
 void soloCharScale(struct Model *model, f32 scale);
-// A multiplayer body drawn without a head in the Ulvo look mode.
+// A match body that has no head of its own, drawn without one in the Ulvo
+// look mode.
 s32 soloCharHeadless(s32 body);
-void chrlvMergeKneelToStand(struct ChrRecord *chr);
 // Multiplayer: the player's chosen character's body and head.
 s32 get_player_mp_char_body(s32 player);
 s32 get_player_mp_char_head(s32 player);

@@ -11,6 +11,7 @@
 #include "game/level/lvl.h"
 #include "game/level/stan.h"
 #include "game/player/player_input.h"
+#include "game/player/tank.h"
 #include "port_console.h"
 #include "port_env.h"
 #include "port_settings.h"
@@ -279,7 +280,7 @@ static void tankHull(MoveData *md) {
                     "speedtheta=%+.3f turretturn=%+.4f hull=%.3f turretrel=%.3f aim=%d\n",
                     md->canNaturalTurn, md->analogStrafe, md->aimTurnLeftSpeed, md->aimTurnRightSpeed,
                     md->tankTurnLeftSpeed, md->tankTurnRightSpeed, md->freeLookDx, p->speedtheta, g_TankTurretTurn,
-                    g_TankTurnSpeed, 0.0f, p->insightaimmode);
+                    g_TankTurnSpeed, g_TankTurretOrientationAngleRad, p->insightaimmode);
 }
 
 // The look-ahead flags of a tick on foot.
@@ -319,11 +320,11 @@ static void lookAheadFlags(MoveData *md, f32 target) {
             p->automovecentre = 0;
         } else if (p->automovecentreenabled) {
             if (walking) p->automovecentre = 1;
-            if (!walking && !p->automovecentre) {
-                p->prevupdown = 0;
-                return;
-            }
-            if (off && !p->movecentrerelease && (hold >= LOOKAHEAD_HOLD_TICKS || demo)) p->docentreupdown = 1;
+            // Not walking with no centring under way ends the flags here;
+            // the demo's diagnostic line below still counts the call.
+            if ((walking || p->automovecentre) && off && !p->movecentrerelease &&
+                (hold >= LOOKAHEAD_HOLD_TICKS || demo))
+                p->docentreupdown = 1;
         } else if (p->fastmovecentreenabled) {
             if (md->canLookAhead && md->analogWalk > 60 && off && !p->movecentrerelease) p->docentreupdown = 1;
         }

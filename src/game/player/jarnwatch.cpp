@@ -17,6 +17,10 @@
 #include "game/player/jarnintro.h"
 #include "game/player/movedata.h"
 #include "game/player/player.h"
+#include "game/player/tank.h"
+#include "game/prop/alarm.h"
+#include "game/prop/prop.h"
+#include "game/prop/setupfile.h"
 #include "port_console.h"
 #include "port_settings.h"
 #include "romdata.h"
@@ -290,6 +294,10 @@ f32 jarnviewGetPauseAnimationPercent(void) {
     default: return 0.0f;
     }
 }
+
+// Frames in which the watch was doing anything (QV_WATCHDBG's first figure).
+static s32 sWatchDbgFrames;
+s32 portWatchDbgFrames(void) { return sWatchDbgFrames; }
 
 s32 portWatchDbgModelState(void) { return g_CurrentPlayer ? g_CurrentPlayer->step_in_view_watch_animation : 0; }
 f32 portWatchDbgModelFrame(void) { return g_CurrentPlayer ? g_CurrentPlayer->pause_animation_counter : 0.0f; }
@@ -571,6 +579,7 @@ void jarnviewWatchAnimationTick(void) {
         p->timer_1C4 = 0;
         if (next == WATCH_STATE_CLOSED) break;
     }
+    if (p->watch_animation_state != WATCH_STATE_CLOSED) sWatchDbgFrames++;
     jarnviewUpdatePauseTransition();
     jarnviewStepWatchAnimation();
     jarnviewUpdateWatchZoomIn();
@@ -579,6 +588,26 @@ void jarnviewWatchAnimationTick(void) {
         watch_menu_input_tick();
     } else {
         lvlSetControlsLockedFlag(p->watch_animation_state == WATCH_STATE_CLOSE_REQUESTED ? 1 : 0);
+    }
+}
+
+static void watchStopIfPlaying(SndState *s) {
+    if (s && sndGetPlayingState(s)) sndDeactivate(s);
+}
+
+// The world's own loops: the alarm, the gas, the tank's two and the engine
+// of every vehicle and aircraft on the active list.
+void jarnviewStopWorldSoundsForPause(void) {
+    watchStopIfPlaying(ptr_alarm_sfx);
+    watchStopIfPlaying(ptr_gas_sound);
+    for (SndState *s : g_TankSfxState) watchStopIfPlaying(s);
+    s32 guard = 0;
+    for (PropRecord *prop = g_ActivePropsHead; prop && guard < PROP_POOL_SIZE; prop = prop->next, guard++) {
+        if (prop->type != PROP_TYPE_OBJ || !prop->obj) continue;
+        if (prop->obj->header.type == PROPDEF_VEHICHLE)
+            watchStopIfPlaying((SndState *)((VehichleRecord *)prop->obj)->Sound);
+        else if (prop->obj->header.type == PROPDEF_AIRCRAFT)
+            watchStopIfPlaying((SndState *)((AircraftRecord *)prop->obj)->Sound);
     }
 }
 

@@ -1,6 +1,5 @@
 // Weak stand-ins for what the watch asks of code not written yet: the mission
-// music's watch state and the stop of the alarm, gas, tank and vehicle sounds
-// (noted).
+// music's watch state (noted).
 #include "game/player/jarnwatch.h"
 
 #include "deb.h"
@@ -9,4 +8,3 @@
 
 WEAK void missionstate_enter_watch(void) { debStandinNote("missionstate_enter_watch"); }
 WEAK void missionstate_leave_watch(void) { debStandinNote("missionstate_leave_watch"); }
-WEAK void jarnviewStopWorldSoundsForPause(void) {}

@@ -95,7 +95,8 @@ void jarnaimUpdate(const MoveData *md);
 // Forgets the switches read once and the mouse aim table (tests).
 void jarnaimTestReset(void);
 
-// --- What the input step asks of code not written yet (weak stand-ins) -------------
+// --- What the input step asks of the hands, watch, tank and net frames ------------
+// (the net frame records' are weak stand-ins until those exist)
 s32 disablePlayerActionsWhenPausedOrInMpMenu(void);
 s32 portMpGamePaused(void);
 s32 portMpPlayStopped(void);

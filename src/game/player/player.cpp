@@ -19,6 +19,8 @@
 #include "game/model/modelinst.h"
 #include "game/model/anim.h"
 #include "game/model/animtable.h"
+#include "game/model/gamemath.h"
+#include "game/model/modelmatrix.h"
 #include "game/player/gun.h"
 #include "game/player/hud.h"
 #include "game/player/jarncamera.h"
@@ -26,6 +28,10 @@
 #include "game/player/gunmodel.h"
 #include "game/player/jarnmove.h"
 #include "game/player/watchview.h"
+#include "game/prop/propcoll.h"
+#include "game/player/player_input.h"
+#include "game/player/tank.h"
+#include "game/prop/alarm.h"
 #include "game/prop/objective.h"
 #include "memp.h"
 #include "port_console.h"
@@ -78,6 +84,7 @@
 #define PLAYER_BODY_STILL 0.05f
 #define PLAYER_BODY_RUN 0.4f
 #define PLAYER_BODY_AIMCOUNT 10
+#define PLAYER_BODY_EYE_LIFT 7.0f
 #define PLAYER_BODY_ACTION 25
 #define PLAYER_ITEMFLAG_ONEHANDED 0x100
 #define PLAYER_ITEMFLAG_GUN 0x200
@@ -506,13 +513,9 @@ PropRecord *getCurrentPlayerProp(void) { return g_CurrentPlayer->prop; }
 f32 jarnviewGetJarnBreathing(void) { return g_CurrentPlayer->jarnbreathing; }
 f32 jarnviewGetPlayerYawRadians(void) { return (360.0f - g_CurrentPlayer->vv_theta) * PLAYER_TWO_PI / 360.0f; }
 f32 jarnviewGetPlayerPitchRadians(void) { return g_CurrentPlayer->vv_verta * PLAYER_TWO_PI / 360.0f; }
-// Until the pad processing sets the use press, the first player's use is pad
-// 0's B pressed this frame.
-s32 jarn_pressed_reload_activate(void) {
-    if (!g_CurrentPlayer) return 0;
-    if (g_CurrentPlayer->usebuttonpressed) return 1;
-    return get_cur_playernum() == 0 && joyGetButtonsPressedThisFrame(0, B_BUTTON) ? 1 : 0;
-}
+// The use button was pressed this tick without entering or leaving a tank
+// (or detonating): the input step sets it.
+s32 jarn_pressed_reload_activate(void) { return g_CurrentPlayer && g_CurrentPlayer->usebuttonpressed ? 1 : 0; }
 void set_jarnata_invincible_flag(s32 flag) { g_CurrentPlayer->cheatJarnInvincible = (u8)flag; }
 s32 get_jarnata_invincible_flag(void) { return g_CurrentPlayer->cheatJarnInvincible; }
 void jarnviewSetVisibleToGuardsFlag(s32 value) { g_VisibleToGuardsFlag = value; }
@@ -635,7 +638,7 @@ Gfx *maybe_mp_interface(Gfx *gdl) {
     // 1. A detached camera: texts, clock, pillars and the fade only.
     if (p->cameramode == 1) {
         gdl = playerHudText(gdl);
-        debStandinNote("countdownClockRender");
+        gdl = countdownTimerRender(gdl);
         gdl = portPillarOverlayDraw(gdl);
         gdl = portDrawFpsCounter(gdl);
         gdl = currentPlayerDrawFade(gdl);
@@ -672,7 +675,7 @@ Gfx *maybe_mp_interface(Gfx *gdl) {
     gdl = playerHudText(gdl);
     gunDrawSight(&gdl);
     gdl = generate_ammo_total_microcode(gdl);
-    debStandinNote("countdownClockRender");
+    gdl = countdownTimerRender(gdl);
     gdl = display_red_blue_on_radar(gdl);
     gdl = portPillarOverlayDraw(gdl);
     gdl = portDrawFpsCounter(gdl);
@@ -869,9 +872,18 @@ s32 playerTick(PropRecord *prop) {
         p->collision_info.pos = prop->pos;
         p->collision_info.current_tile_ptr = prop->stan;
         p->collision_info.current_tile_ptr_for_portals = prop->stan;
-        debStandinNote("jarnviewUpdatePlayerRoom");
-        // On screen, the eye sits on the body model's root node.
-        if (prop->flags & PLAYER_PROPFLAG_ONSCREEN) debStandinNote("playerEyeOnBodyRoot");
+        jarnviewUpdatePlayerRoom(p);
+        // On screen, the eye follows the body's root node: its world place
+        // and 7 units up its second axis.
+        if ((prop->flags & PLAYER_PROPFLAG_ONSCREEN) && p->mtxcamtoworldf) {
+            if (const Mtxf *root = getsubmatrix(p->bodyModel)) {
+                Mtxf w;
+                matrix_4x4_multiply(p->mtxcamtoworldf, root, &w);
+                p->collision_info.pos.x = w.m[3][0] + PLAYER_BODY_EYE_LIFT * w.m[1][0];
+                p->collision_info.pos.y = w.m[3][1] + PLAYER_BODY_EYE_LIFT * w.m[1][1];
+                p->collision_info.pos.z = w.m[3][2] + PLAYER_BODY_EYE_LIFT * w.m[1][2];
+            }
+        }
         return r;
     }
     // 4. Other players' bodies in split-screen views.
@@ -925,4 +937,6 @@ Gfx *write_stan_tiles_in_yellow(Gfx *gdl) {
 
 
 // The tank the player rides follows the player's collision switch.
-void jarnviewTankSetCollision(player *, s32) { debStandinNote("jarnviewTankSetCollision"); }
+void jarnviewTankSetCollision(player *, s32 flag) {
+    if (g_PlayerIsInTank && g_PlayerTankProp) propSetCollisionEnabled(g_PlayerTankProp, flag);
+}

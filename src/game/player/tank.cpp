@@ -2,6 +2,7 @@
 // rides at the turret's pivot, and the tank is placed from the player every
 // frame.
 #include "game/player/tank.h"
+#include "game/model/modelmatrix.h"
 
 #include "game/chr/chr.h"
 #include "game/level/lvl.h"
@@ -157,6 +158,20 @@ f32 jarnviewGetTankGunPitch(void) { return g_TankTurretVerticalAngle; }
 void jarnviewGetTankGunDirection(coord3d *out) {
     const f32 a = wrap2Pi(g_TankOrientationAngle + g_TankTurretOrientationAngleRad), p = g_TankTurretVerticalAngle;
     *out = {{-sinf(a) * cosf(p), sinf(p), cosf(a) * cosf(p)}};
+}
+
+s32 jarnviewGetTankGunPosition(coord3d *out) {
+    PropRecord *prop = g_PlayerTankProp;
+    const ObjectRecord *obj = prop && prop->type == PROP_TYPE_OBJ ? prop->obj : nullptr;
+    const player *p = g_CurrentPlayer;
+    if (!obj || !obj->model || !(prop->flags & PROPFLAG_ONSCREEN) || !p || !p->mtxcamtoworldf) return 0;
+    ModelNode *tip = mechSwitch(obj->model, NODE_TIP);
+    const Mtxf *m = tip ? modelFindNodeMtx(obj->model, tip, 0) : nullptr;
+    if (!m) return 0;
+    // The node's matrix is in view space, as the frame's drawing left it.
+    const coord3d at = {{m->m[3][0], m->m[3][1], m->m[3][2]}};
+    matrix_4x4_transform_vector(p->mtxcamtoworldf, &at, out);
+    return 1;
 }
 
 void jarnviewTankModelRotationRelated(void) {

@@ -49,6 +49,9 @@ s32 jarnviewTankCollisionStatus(const coord3d *centre, struct StandTile *tile, f
 s32 jarnviewCallTankCollisionStatus(const coord3d *centre, struct StandTile *tile, f32 angle);
 void jarnviewTankModelRotationRelated(void);
 void jarnviewGetTankGunDirection(coord3d *out);
+// The tank gun's tip in the world while the ridden tank is on screen: 1,
+// else 0 (out untouched).
+s32 jarnviewGetTankGunPosition(coord3d *out);
 f32 jarnviewGetTankGunPitch(void);
 // Stage unload: the two loops' line, and both stopped where they play.
 void cleanupSFXRelated(void);

@@ -1,6 +1,7 @@
 // Debris particles, scorch marks, bullet-impact decals and the casings'
 // models (see effects.h).
 #include "game/prop/effects.h"
+#include "game/player/gunfire.h"
 
 #include "deb.h"
 #include "game/core/dyn.h"
@@ -448,8 +449,7 @@ void init_ejected_cartridges(void) {
     // Cases in flight and the sounds of the last stage are gone with it: a
     // slot left set would hold a case of another stage's floor, or keep a
     // sound slot busy that nothing will free.
-    for (CasingRecord &c : g_Casings) c.header = nullptr;
-    g_CasingSfxState = nullptr;
+    gunResetCasings();
     for (SndState *&s : g_ImpactSfxStates) s = nullptr;
     hittype = -1;
     // The models go where the statistics rows point (g_CasingHeaders), so

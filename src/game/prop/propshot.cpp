@@ -53,6 +53,11 @@
 #define PS_LIGHT_BONUS 4.0f
 // The stage whose shoot-through fix applies only in some rooms, and them.
 #define PS_FIX_STAGE 31
+// A character, or another player's prop with a body character.
+static bool psIsChrTarget(PropRecord *prop) {
+    return prop && (prop->type == PROP_TYPE_CHR || (prop->type == PROP_TYPE_VIEWER && chrFromProp(prop)));
+}
+
 static const s32 kFixRooms[] = {5, 10, 11, 16, 26};
 // The melee item's reach, and the sniper rifle's as the melee item.
 #define PS_MELEE_REACH 50.0f
@@ -409,7 +414,7 @@ void chraiDefaultWeaponFireHandler(s32 hand) {
     for (s32 i = g_OnScreenPropCount - 1; i >= 0; i--) {
         PropRecord *prop = g_OnScreenPropList[i];
         if (!prop || prop == p->prop) continue;
-        if (prop->type == PROP_TYPE_CHR || (prop->type == PROP_TYPE_PLAYER && chrFromProp(prop))) {
+        if (psIsChrTarget(prop)) {
             sTests.testChr(prop, shot);
         } else if (prop->type == PROP_TYPE_OBJ || prop->type == PROP_TYPE_DOOR || prop->type == PROP_TYPE_WEAPON) {
             sTests.testObj(prop, shot);
@@ -420,7 +425,7 @@ void chraiDefaultWeaponFireHandler(s32 hand) {
     for (s32 i = 0; i < SHOT_HITS_MAX; i++) {
         BulletHit *h = &shot->hits[i];
         if (!h->prop) continue;
-        if (h->prop->type == PROP_TYPE_CHR || h->prop->type == PROP_TYPE_PLAYER) sTests.hitChr(shot, h);
+        if (psIsChrTarget(h->prop)) sTests.hitChr(shot, h);
         else sTests.hitObj(shot, h);
         if (h->countsAsPenetration && ++count >= limit) {
             bgroom = 0;
@@ -526,9 +531,6 @@ static bool psLineOfSight(PropRecord *me, PropRecord *target) {
     return ok && t == target->stan;
 }
 
-static bool psIsChrTarget(PropRecord *prop) {
-    return prop && (prop->type == PROP_TYPE_CHR || (prop->type == PROP_TYPE_PLAYER && chrFromProp(prop)));
-}
 
 s32 chraiFistAttackHandler(s32 hand, s32 item) {
     player *p = g_CurrentPlayer;

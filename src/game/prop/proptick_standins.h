@@ -48,6 +48,7 @@ void vehicleSetMatrices(PropRecord *prop);
 struct ObjectRecord *get_ptr_for_players_tank(void);
 // The current player rides the tank.
 s32 currentPlayerInTank(void);
+// The AI's player immunity (the player's damage code owns it).
 extern s32 g_PlayerInvincible;
 // The alarm: running or not, started (when not running) and stopped.
 s32 alarmIsActive(void);
