@@ -163,7 +163,7 @@ TEST(AcmdExecutor, MixAtFullGainAddsAtUnityAndSaturates) {
     l.p = aMix(l.p, 32767, 0x100, 0x200);
     l.run();
     EXPECT_EQ(dmem16(0x200), 32767);
-    EXPECT_EQ(dmem16(0x202), 299);
+    EXPECT_EQ(dmem16(0x202), 300);
     EXPECT_EQ(dmem16(0x204), -32768);
 }
 

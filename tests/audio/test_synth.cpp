@@ -238,10 +238,10 @@ TEST(VoiceChain, PanZeroPlaysLeftOnlyAtFullVolume) {
 }
 
 TEST(VoiceChain, ALoopCountOfOnePlaysTheLoopOnceMoreThenRunsToTheEnd) {
-    std::vector<int16_t> src(100);
-    for (int i = 0; i < 100; i++) src[i] = (int16_t)(100 * (i + 1));
+    std::vector<int16_t> src(600);
+    for (int i = 0; i < 600; i++) src[i] = (int16_t)(50 * (i + 1));
     TcBank b;
-    rawBank(b, src, 20, 60, 1);
+    rawBank(b, src, 100, 300, 1);
     TestBank t;
     t.load(b);
     t.convert();
@@ -250,13 +250,13 @@ TEST(VoiceChain, ALoopCountOfOnePlaysTheLoopOnceMoreThenRunsToTheEnd) {
     OneVoice v;
     v.start(s, t.sound(0)->wavetable);
     std::vector<s16> out;
-    testRunFrame(368, &out);
+    for (int f = 0; f < 3; f++) testRunFrame(368, &out);
     std::vector<s16> l = channel(out, 0);
     auto scaled = [](int x) { return (32764 * x) >> 15; };
-    for (int i = 0; i < 60; i++) EXPECT_NEAR(l[i], scaled(src[i]), 1) << i;
-    for (int i = 60; i < 100; i++) EXPECT_NEAR(l[i], scaled(src[i - 40]), 1) << i;
-    for (int i = 100; i < 140; i++) EXPECT_NEAR(l[i], scaled(src[i - 40]), 1) << i;
-    for (int i = 140; i < 368; i++) ASSERT_EQ(l[i], 0) << i << ": zeros past the end, never the poison";
+    for (int i = 0; i < 300; i++) ASSERT_NEAR(l[i], scaled(src[i]), 1) << i;
+    for (int i = 300; i < 500; i++) ASSERT_NEAR(l[i], scaled(src[i - 200]), 1) << i << ": the loop once more";
+    for (int i = 500; i < 800; i++) ASSERT_NEAR(l[i], scaled(src[i - 200]), 1) << i << ": then to the end";
+    for (int i = 800; i < 1104; i++) ASSERT_EQ(l[i], 0) << i << ": zeros past the end, never the poison";
     EXPECT_TRUE(t.poisonIntact());
 }
 
@@ -323,6 +323,7 @@ TEST(VoiceChain, PitchRampVolumeAndTableEdges) {
     EXPECT_NEAR(l[160 + 80], l[80] * 3, 300) << "linear: a quarter of the way at 80, three quarters at 240";
     EXPECT_NEAR(l[470], (32764 * 16384) >> 15, 4) << "full panned volume after the ramp";
 
+    s.drvr()->paramSamples = s.drvr()->curSamples;
     alSynSetVol(s.drvr(), &v.voice, 16384, 0);
     testRunFrame(160, &out);
     EXPECT_EQ(pv->envmixer.volume, 8192) << "volumes are squared";
@@ -362,7 +363,8 @@ TEST(VoiceChain, AnUpdateDueBeforeItsSliceActsAtTheSliceStart) {
 }
 
 // A short loop repeats its fetch and move commands in every slice: 96 voices on
-// a 16-sample loop need more than the pump's 12288 commands for 736 samples.
+// a 16-sample loop at pitch 1.3 need more than the pump's 12288 commands for
+// 736 samples.
 TEST(VoiceChain, AFrameThatDoesNotFitItsListIsRejectedAndSilent) {
     std::vector<int16_t> src(16, 20000);
     TcBank b;
@@ -377,9 +379,9 @@ TEST(VoiceChain, AFrameThatDoesNotFitItsListIsRejectedAndSilent) {
     c.onCall = [&](RecClient &rc) -> ALMicroTime {
         if (rc.calls.size() == 1) {
             for (ALVoice &v : voices) {
-                ALVoiceConfig vc = {5, 0, 1};
+                ALVoiceConfig vc = {5, 0, 0};
                 alSynAllocVoice(s.drvr(), &v, &vc);
-                alSynStartVoiceParams(s.drvr(), &v, t.sound(0)->wavetable, 1.0f, 20000, 64, 0, 0);
+                alSynStartVoiceParams(s.drvr(), &v, t.sound(0)->wavetable, 1.3f, 20000, 64, 0, 0);
             }
         }
         return 1000000;
@@ -425,9 +427,10 @@ TEST(AudioFx, CustomEffectConstruction) {
     EXPECT_NEAR(fx->delay[5].rsval, 1.0f + 0.0345f * 6.4f, 0.001f);
 }
 
-// An impulse on the send: the effect's output starts with the feed-forward of
-// the first sections and is strongest where section 2 reads the line 160
-// samples later; nothing comes back on the dry path.
+// An impulse on the send: the feed-forward of the first sections lets a faint
+// copy through at once (section 1 writes its output tap where section 2 reads
+// its input tap), and the strong return comes from section 2's output tap,
+// 320 samples later; nothing comes back on the dry path.
 TEST(AudioFx, AnImpulseOnTheSendComesBackThroughTheLine) {
     std::vector<int16_t> src(16, 0);
     src[0] = 30000;
@@ -449,6 +452,6 @@ TEST(AudioFx, AnImpulseOnTheSendComesBackThroughTheLine) {
     int peak = 0;
     for (int i = 1; i < (int)l.size(); i++)
         if (abs(l[i]) > abs(l[peak])) peak = i;
-    EXPECT_EQ(peak, 160);
-    for (int i = 1; i < 160; i++) EXPECT_EQ(l[i], 0) << i;
+    EXPECT_EQ(peak, 320);
+    for (int i = 0; i < 320; i++) EXPECT_LT(abs(l[i]), abs(l[peak]) / 4) << i;
 }

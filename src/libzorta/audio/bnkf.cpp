@@ -150,8 +150,11 @@ static int visited(void *p) {
     return 0;
 }
 
+// The file's offset in a field (big-endian as stored).
+template <typename T> static u32 fileOffset(T *const *field) { return swap32((u32)(uintptr_t)*field); }
+
 template <typename T> static T *relocate(T **field, u8 *origin) {
-    u32 off = (u32)(uintptr_t)*field;
+    u32 off = fileOffset(field);
     *field = (T *)(origin + off);
     return *field;
 }
@@ -233,7 +236,7 @@ void alBnkfNew(ALBankFile *file, u8 *table, s32 ctlLen, s32 tblLen) {
     }
     swapField16(&file->bankCount);
     for (s32 b = 0; b < file->bankCount; b++) {
-        u32 off = (u32)(uintptr_t)file->bankArray[b];
+        u32 off = fileOffset(&file->bankArray[b]);
         ALBank *bank = relocate(&file->bankArray[b], f);
         if (off == 0 || bank->flags) continue;
         bank->flags = 1;
@@ -244,7 +247,7 @@ void alBnkfNew(ALBankFile *file, u8 *table, s32 ctlLen, s32 tblLen) {
             if (!perc->flags) convertInstrument(perc, f, table);
         }
         for (s32 i = 0; i < bank->instCount; i++) {
-            u32 ioff = (u32)(uintptr_t)bank->instArray[i];
+            u32 ioff = fileOffset(&bank->instArray[i]);
             ALInstrument *inst = relocate(&bank->instArray[i], f);
             if (ioff != 0 && !inst->flags) convertInstrument(inst, f, table);
         }
