@@ -132,6 +132,11 @@ TEST_F(AudioSdl, TheDiskDriverGetsTheSineOnTheLeftOnly) {
 TEST_F(AudioSdl, WithoutADriverTheSynthesizerFollowsTheClock) {
     setenv("SDL_AUDIODRIVER", "nosuch", 1);
     testing::internal::CaptureStderr();
+    // The failed attempt walks the other drivers (and may take seconds); the
+    // next one waits at least 2000 ms, so the clock alone runs the second.
+    currentFrameCounter++;
+    portAudioPump();
+    s32 cur0 = synth.drvr()->curSamples;
     u32 start = nowMs();
     pumpFor(1000);
     u32 took = nowMs() - start;
@@ -139,7 +144,7 @@ TEST_F(AudioSdl, WithoutADriverTheSynthesizerFollowsTheClock) {
     if (portAudioPumpView().dev) GTEST_SKIP() << "a real device opened on this machine";
     size_t at = log.find("qv: audio: SDL audio init failed: ");
     EXPECT_NE(at, std::string::npos) << log;
-    EXPECT_EQ(log.find("SDL audio init failed", at + 1), std::string::npos) << "once";
+    EXPECT_EQ(log.find("qv: audio: SDL audio init failed", at + 1), std::string::npos) << "once";
     double want = 22050.0 * took / 1000.0;
-    EXPECT_NEAR(synth.drvr()->curSamples, want, 2 * 736 + 22050 * 0.1);
+    EXPECT_NEAR(synth.drvr()->curSamples - cur0, want, 2 * 736 + 22050 * 0.1);
 }
