@@ -429,8 +429,8 @@ TEST(AudioFx, CustomEffectConstruction) {
 
 // An impulse on the send: the feed-forward of the first sections lets a faint
 // copy through at once (section 1 writes its output tap where section 2 reads
-// its input tap), and the strong return comes from section 2's output tap,
-// 320 samples later; nothing comes back on the dry path.
+// its input tap); the first strong return comes 160 samples later and the
+// strongest from section 2's output tap, 320 samples later.
 TEST(AudioFx, AnImpulseOnTheSendComesBackThroughTheLine) {
     std::vector<int16_t> src(16, 0);
     src[0] = 30000;
@@ -452,6 +452,8 @@ TEST(AudioFx, AnImpulseOnTheSendComesBackThroughTheLine) {
     int peak = 0;
     for (int i = 1; i < (int)l.size(); i++)
         if (abs(l[i]) > abs(l[peak])) peak = i;
-    EXPECT_EQ(peak, 320);
-    for (int i = 0; i < 320; i++) EXPECT_LT(abs(l[i]), abs(l[peak]) / 4) << i;
+    EXPECT_EQ(peak, 320) << "section 2's output tap";
+    int first = 0;
+    while (abs(l[first]) < abs(l[peak]) / 4) first++;
+    EXPECT_EQ(first, 160) << "the first strong return: section 2's input tap";
 }
