@@ -28,7 +28,7 @@ endfunction()
 # 0x10000000 (smaller values are console segment addresses), and the game
 # library's data gathered into the rollback spans.
 function(qv_link_program target)
-    target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,qv_game,qv_port>")
+    target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,qv_game,qv_audio,qv_port>")
     target_link_options(${target} PRIVATE
         -no-pie -Wl,-Ttext-segment=0x10000000 -Wl,-T,${QV_LINKER_SCRIPT})
     # Hybrid-GPU drivers read these two from the program's dynamic symbols;

@@ -4,6 +4,7 @@
 #include "testcart_title.h"
 #include "testcart.h"
 #include "testcart_anims.h"
+#include "testcart_banks.h"
 
 #include <string.h>
 
@@ -292,10 +293,10 @@ const TcSegment kTcSegments[TC_SEG_COUNT] = {
     {"ramrom_Train", 0x2E2600, 15856, tcBuildDemoEmpty},
     {"fontbankgothic", 0x2E63F0, 9392, tcBuildFontGothic},
     {"fontzurichbold", 0x2E88A0, 13632, tcBuildFontZurich},
-    {"sfxctl", 0x2EBDE0, 23488, nullptr},
-    {"sfxtbl", 0x2F19A0, 797360, nullptr},
-    {"instrumentsctl", 0x3B4450, 17312, nullptr},
-    {"instrumentstbl", 0x3B87F0, 397216, nullptr},
+    {"sfxctl", 0x2EBDE0, 23488, tcBuildSfxCtl},
+    {"sfxtbl", 0x2F19A0, 797360, tcBuildSfxTbl},
+    {"instrumentsctl", 0x3B4450, 17312, tcBuildInstCtl},
+    {"instrumentstbl", 0x3B87F0, 397216, tcBuildInstTbl},
     {"musicsampletbl", 0x419790, 126667, nullptr},
     {"images", TC_IMAGES_ROMOFS, TC_IMAGES_SEGSIZE, nullptr}, // written from the texture table
 };

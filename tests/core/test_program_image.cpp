@@ -5,6 +5,8 @@
 
 #include "game/core/frametiming.h"
 #include "game/files/savefile.h"
+#include "audiomgr.h"
+#include "console/libaudio.h"
 #include "mainproc.h"
 #include "pcsched.h"
 
@@ -88,6 +90,9 @@ TEST(ProgramImage, GameStateSpansHoldGameGlobalsOnly) {
     EXPECT_TRUE(inGameSpans(&saves[0])) << "src/game/files";
     const char *port = (const char *)&g_PortFramesPumped;
     EXPECT_FALSE(inGameSpans(port));
+    // Audio keeps its state outside: a rollback never rewinds the mixer.
+    EXPECT_FALSE(inGameSpans(&alGlobals)) << "the audio library";
+    EXPECT_FALSE(inGameSpans(&g_FrameSize)) << "the audio manager";
 }
 
 TEST(ProgramImage, HybridGpuSymbolsAreExportedAndDefined) {

@@ -1,0 +1,96 @@
+// The audio frame against the 16.7 ms tick: the synthesizer's command list
+// for one 368-sample frame and its run on the CPU, with 48 and with 96 ADPCM
+// voices at pitch 1.3 and the custom effect; and the 20-frame catch-up a
+// pump makes after a hitch.
+#include "audio/audio_fixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <math.h>
+
+namespace {
+
+struct VoicesClient {
+    ALPlayer p = {};
+    std::vector<ALVoice> voices;
+    ALWaveTable *table = nullptr;
+    int started = 0;
+};
+
+ALMicroTime startAll(void *arg) {
+    VoicesClient *c = (VoicesClient *)arg;
+    if (!c->started) {
+        c->started = 1;
+        for (ALVoice &v : c->voices) {
+            ALVoiceConfig vc = {5, 0, 0};
+            alSynAllocVoice(&alGlobals->drvr, &v, &vc);
+            alSynStartVoiceParams(&alGlobals->drvr, &v, c->table, 1.3f, 20000, 64, 40, 0);
+        }
+    }
+    return 1000000;
+}
+
+// An ADPCM tone long enough to play through every benchmark run, looping.
+void longAdpcmBank(TcBank &b) {
+    const int n = 16 * 1024;
+    tcBankBegin(b, 1);
+    std::vector<int16_t> s(n);
+    for (int i = 0; i < n; i++) s[i] = (int16_t)(12000 * sin(2 * M_PI * i / 50.0));
+    TcBankBytes enc = tcAdpcmEncode(s.data(), n, kTcAdpcmBook, 2);
+    uint32_t data = tcBankBytesAt(b, enc.data(), (int)enc.size());
+    uint32_t env = tcBankEnvelope(b, 0, 1000000, 1000, 127, 127);
+    uint32_t keys = tcBankKeyMap(b, 0, 127, 60, 0);
+    uint32_t book = tcBankBook(b, 2, 2, kTcAdpcmBook);
+    uint32_t loop = tcBankAdpcmLoop(b, 0, n, 0xFFFFFFFFu, nullptr);
+    uint32_t wave = tcBankWave(b, data, (int32_t)enc.size(), AL_ADPCM_WAVE, loop, book);
+    uint32_t inst = tcBankInstrument(b, 127, 64, 5, 0, {tcBankSound(b, env, keys, wave, 64, 127)});
+    tcBankBank(b, 0, 22050, 0, {inst});
+}
+
+struct Scene {
+    TcBank bank;
+    TestBank t;
+    TestSynth synth;
+    VoicesClient client;
+    std::vector<Acmd> list = std::vector<Acmd>(12288);
+    std::vector<s16> out = std::vector<s16>(2048);
+    explicit Scene(int voices) {
+        longAdpcmBank(bank);
+        t.load(bank);
+        t.convert();
+        synth.init(voices, AL_FX_CUSTOM, 1024);
+        client.voices.resize(voices);
+        client.table = t.sound(0)->wavetable;
+        client.p.handler = startAll;
+        alSynAddPlayer(synth.drvr(), &client.p);
+    }
+    void frame(s32 n) {
+        s32 len = 0;
+        alAudioFrame(list.data(), &len, out.data(), n, 12288);
+        portAcmdRun(list.data(), len);
+    }
+};
+
+void BM_AudioFrame368(benchmark::State &state) {
+    Scene scene((int)state.range(0));
+    scene.frame(368);
+    for (auto _ : state) {
+        scene.frame(368);
+        benchmark::DoNotOptimize(scene.out.data());
+    }
+    state.counters["tick_share_%"] =
+        benchmark::Counter(100.0 / 16.7e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AudioFrame368)->Arg(48)->Arg(96)->Unit(benchmark::kMicrosecond);
+
+void BM_AudioCatchUp20(benchmark::State &state) {
+    Scene scene(48);
+    scene.frame(368);
+    for (auto _ : state) {
+        for (int i = 0; i < 20; i++) scene.frame(i % 2 ? 352 : 368);
+        benchmark::DoNotOptimize(scene.out.data());
+    }
+}
+BENCHMARK(BM_AudioCatchUp20)->Unit(benchmark::kMillisecond);
+
+} // namespace

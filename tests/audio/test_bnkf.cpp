@@ -1,0 +1,175 @@
+// The sound bank loader: conversion in place, shared records swapped once,
+// and damaged files rejected whole without touching anything.
+#include "audio_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The smallest useful bank: one instrument with two sounds sharing their
+// envelope and their raw sample data (odd length 5), no percussion.
+void sharedBank(TcBank &b, uint16_t revision = 0x4231) {
+    tcBankBegin(b, 1, revision);
+    const int16_t s[3] = {0x0102, 0x0304, 0x0506};
+    uint32_t data = tcBankRawSamples(b, s, 3);
+    uint32_t env = tcBankEnvelope(b, 0x01020304, 0x05060708, 0x0A0B0C0D, 127, 100);
+    uint32_t keys = tcBankKeyMap(b, 0, 127, 60, 0);
+    uint32_t w1 = tcBankWave(b, data, 5, AL_RAW16_WAVE, 0, 0);
+    uint32_t w2 = tcBankWave(b, data, 5, AL_RAW16_WAVE, 0, 0);
+    uint32_t s1 = tcBankSound(b, env, keys, w1, 64, 127);
+    uint32_t s2 = tcBankSound(b, env, keys, w2, 32, 100);
+    uint32_t inst = tcBankInstrument(b, 127, 64, 5, 200, {s1, s2});
+    tcBankBank(b, 0, 22050, 0, {inst});
+}
+
+void put32be(TcBankBytes &v, uint32_t at, uint32_t x) {
+    v[at] = x >> 24;
+    v[at + 1] = x >> 16;
+    v[at + 2] = x >> 8;
+    v[at + 3] = x;
+}
+
+uint32_t get32be(const TcBankBytes &v, uint32_t at) {
+    return (uint32_t)v[at] << 24 | v[at + 1] << 16 | v[at + 2] << 8 | v[at + 3];
+}
+
+} // namespace
+
+TEST(BankLoader, ConvertsInPlaceAndSwapsSharedRecordsOnce) {
+    TcBank b;
+    sharedBank(b);
+    TestBank t;
+    t.load(b);
+    t.convert();
+    ALBankFile *f = t.file();
+    EXPECT_EQ(f->revision, AL_BANK_VERSION);
+    ASSERT_EQ(f->bankCount, 1);
+    ALBank *bank = f->bankArray[0];
+    EXPECT_EQ(bank->flags, 1);
+    EXPECT_EQ(bank->sampleRate, 22050);
+    EXPECT_EQ(bank->percussion, nullptr) << "a percussion offset of 0 stays null";
+    ALInstrument *inst = bank->instArray[0];
+    EXPECT_EQ(inst->bendRange, 200);
+    ASSERT_EQ(inst->soundCount, 2);
+    ALSound *s1 = inst->soundArray[0], *s2 = inst->soundArray[1];
+    EXPECT_EQ(s1->envelope, s2->envelope);
+    EXPECT_EQ(s1->envelope->attackTime, 0x01020304) << "the shared envelope is swapped once";
+    EXPECT_EQ(s1->envelope->releaseTime, 0x0A0B0C0D);
+    EXPECT_EQ(s1->keyMap->keyBase, 60);
+    ALWaveTable *w = s1->wavetable;
+    EXPECT_EQ(w->len, 5);
+    EXPECT_EQ(w->base, t.tbl);
+    EXPECT_EQ(s2->wavetable->base, w->base);
+    s16 v[2];
+    memcpy(v, w->base, 4);
+    EXPECT_EQ(v[0], 0x0102) << "shared sample data is swapped once";
+    EXPECT_EQ(v[1], 0x0304);
+    EXPECT_EQ(w->base[4], 0x05) << "odd length 5: two samples swapped, the last byte left";
+    EXPECT_EQ(w->base[5], 0x06);
+    EXPECT_TRUE(t.poisonIntact());
+}
+
+TEST(BankLoader, AWrongRevisionSwapsOnlyTheRevision) {
+    TcBank b;
+    sharedBank(b, 0x4230);
+    TestBank t;
+    t.load(b);
+    t.convert();
+    EXPECT_EQ(t.file()->revision, 0x4230);
+    EXPECT_EQ(memcmp(t.ctl + 2, b.ctl.data() + 2, b.ctl.size() - 2), 0);
+    EXPECT_EQ(memcmp(t.tbl, b.tbl.data(), b.tbl.size()), 0);
+}
+
+TEST(BankLoader, TheSoundEffectBankHasItsTestTones) {
+    TcBank b;
+    tcSfxBank(b);
+    TestBank t;
+    t.load(b);
+    t.convert();
+    ALInstrument *inst = t.file()->bankArray[0]->instArray[0];
+    ASSERT_EQ(inst->soundCount, TC_SFX_SOUNDS);
+    ALWaveTable *sine = t.sound(TC_SFX_SINE)->wavetable;
+    EXPECT_EQ(sine->type, AL_RAW16_WAVE);
+    EXPECT_EQ(sine->waveInfo.rawWave.loop->count, 0xFFFFFFFFu);
+    s16 q;
+    memcpy(&q, sine->base + 2 * (TC_SFX_SINE_PERIOD / 4), 2);
+    EXPECT_EQ(q, TC_SFX_SINE_AMP);
+    ALWaveTable *ad = t.sound(TC_SFX_ADPCM)->wavetable;
+    EXPECT_EQ(ad->type, AL_ADPCM_WAVE);
+    EXPECT_EQ(ad->waveInfo.adpcmWave.book->order, 2);
+    EXPECT_EQ(ad->waveInfo.adpcmWave.book->npredictors, 2);
+    EXPECT_EQ(ad->waveInfo.adpcmWave.book->book[8], kTcAdpcmBook[8]);
+    EXPECT_EQ(t.sound(TC_SFX_SOUNDS - 1)->wavetable, t.sound((TC_SFX_SOUNDS - 1) % 3)->wavetable);
+}
+
+// Each damaged file logs one line and stays exactly as stored; nothing outside
+// the two files is touched (the poison around them, and the sanitizer build).
+TEST(BankLoaderHostile, DamagedFilesAreRejectedWhole) {
+    struct Case {
+        const char *name;
+        void (*damage)(TcBank &b);
+        const char *why;
+    } cases[] = {
+        {"an offset past the end",
+         [](TcBank &b) {
+             uint32_t bank = get32be(b.ctl, 4);
+             put32be(b.ctl, bank + 12, (uint32_t)b.ctl.size() + 0x100);
+         },
+         "instrument outside the file"},
+        {"bankCount 30000 in 64 bytes",
+         [](TcBank &b) {
+             b.ctl.resize(64);
+             b.ctl[2] = 30000 >> 8;
+             b.ctl[3] = 30000 & 0xFF;
+         },
+         "bank count past the end of the file"},
+        {"a wave table past the sample table",
+         [](TcBank &b) {
+             // The first sound's wave table: its length past the sample file.
+             uint32_t bank = get32be(b.ctl, 4);
+             uint32_t inst = get32be(b.ctl, bank + 12);
+             uint32_t snd = get32be(b.ctl, inst + 16);
+             uint32_t wave = get32be(b.ctl, snd + 8);
+             put32be(b.ctl, wave + 4, (uint32_t)b.tbl.size() + 2);
+         },
+         "wave table past the sample table"},
+        {"32 predictors",
+         [](TcBank &b) {
+             uint32_t bank = get32be(b.ctl, 4);
+             uint32_t inst = get32be(b.ctl, bank + 12);
+             uint32_t snd = get32be(b.ctl, inst + 16 + 4 * TC_SFX_ADPCM);
+             uint32_t wave = get32be(b.ctl, snd + 8);
+             uint32_t book = get32be(b.ctl, wave + 16);
+             put32be(b.ctl, book + 4, 32);
+         },
+         "codebook with too many predictors"},
+        {"a loop past the sample",
+         [](TcBank &b) {
+             uint32_t bank = get32be(b.ctl, 4);
+             uint32_t inst = get32be(b.ctl, bank + 12);
+             uint32_t snd = get32be(b.ctl, inst + 16 + 4 * TC_SFX_SINE);
+             uint32_t wave = get32be(b.ctl, snd + 8);
+             uint32_t loop = get32be(b.ctl, wave + 12);
+             put32be(b.ctl, loop + 4, 100000);
+         },
+         "loop past the sample"},
+    };
+    for (Case &c : cases) {
+        TcBank b;
+        tcSfxBank(b);
+        c.damage(b);
+        TestBank t;
+        t.load(b);
+        testing::internal::CaptureStderr();
+        t.convert();
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(memcmp(t.ctl, b.ctl.data(), b.ctl.size()), 0) << c.name << ": the control file stays as stored";
+        EXPECT_EQ(memcmp(t.tbl, b.tbl.data(), b.tbl.size()), 0) << c.name << ": the samples stay as stored";
+        EXPECT_TRUE(t.poisonIntact()) << c.name;
+        EXPECT_NE(log.find("qv: audio: bank file rejected: " + std::string(c.why)), std::string::npos)
+            << c.name << ": " << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << c.name << ": " << log;
+    }
+}
