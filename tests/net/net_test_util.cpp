@@ -2,7 +2,10 @@
 
 #include "net/net_session.h"
 
+#include <fcntl.h>
 #include <string.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 double gNetTestNowMs;
 double netTestClock(void) { return gNetTestNowMs; }
@@ -69,6 +72,15 @@ static const NetTransport sFakeTransport = {
 };
 
 const NetTransport *fakeTransport(void) { return &sFakeTransport; }
+
+int netTestLockLanPorts(void) {
+    const int fd = open("/tmp/qvmp-test-lan-ports.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0 && flock(fd, LOCK_EX) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 std::vector<u8> netBytes(const std::string &s) { return std::vector<u8>(s.begin(), s.end()); }
 

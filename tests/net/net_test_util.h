@@ -35,6 +35,11 @@ FakeNet &fakeNet(void);
 const NetTransport *fakeTransport(void);
 
 std::vector<u8> netBytes(const std::string &s);
+
+// Tests that bind the LAN host ports 27077-27080 hold this lock (a file lock,
+// so test processes running side by side take turns); the descriptor to
+// close, or -1.
+int netTestLockLanPorts(void);
 // The sent messages whose first byte is type.
 std::vector<FakeMessage> fakeSentOfType(char type);
 

@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -119,9 +118,8 @@ struct RawPeer {
 class LanWire : public ::testing::Test {
   protected:
     void SetUp() override {
-        lockFd = open("/tmp/qvmp-test-lan-ports.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        lockFd = netTestLockLanPorts();
         ASSERT_GE(lockFd, 0);
-        ASSERT_EQ(flock(lockFd, LOCK_EX), 0);
         gNetTestNowMs = 0;
         netCoreTestSetClock(netTestClock);
         netCoreTestReset();

@@ -603,3 +603,5 @@ const NetTransport *netTransportLan(void) { return &sLan; }
 const LanState *netLanTestState(void) { return &gLan; }
 
 void netLanTestSkipBroadcast(s32 skip) { gLanSkipBroadcast = skip != 0; }
+
+void netLanTestOnPacket(const NetAddress *from, const u8 *data, s32 len) { onPacket(from, data, len, netCoreNowMs()); }

@@ -104,3 +104,5 @@ struct LanState {
 // the search's broadcast datagrams (tests stay on the loopback address).
 const LanState *netLanTestState(void);
 void netLanTestSkipBroadcast(s32 skip);
+// Handles one datagram as if it had just arrived from the address.
+void netLanTestOnPacket(const NetAddress *from, const u8 *data, s32 len);
