@@ -1,4 +1,5 @@
 #include "e2e/e2e_util.h"
+#include "e2e/e2e_background.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/types.h>
-#include <time.h>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,23 +70,6 @@ E2eRun e2eRunProgramUntil(const std::string &dir, const std::vector<std::string>
 // The same, ended once stopText appears in the output.
 E2eRun e2eRunProgramUntilText(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
                               const std::string &stopText, int timeoutSec = 540);
-// A run of the program in the background, for a test that needs two at once
-// (netplay's rooms): started as e2eRunProgramWithoutDisplay starts it, its
-// output going to a file in its folder.
-struct E2eBackgroundRun {
-    pid_t pid = -1; // -1 when it could not start, or once finished
-    std::string dir, outPath;
-    E2eEnv env;
-    struct timespec start = {};
-};
-E2eBackgroundRun e2eStartProgramWithoutDisplay(const std::string &dir, const std::vector<std::string> &args,
-                                               const E2eEnv &env);
-// The first whole line of the run's output that holds text, once it is
-// there; "" when the run ends or timeoutSec passes first.
-std::string e2eWaitForLine(const E2eBackgroundRun &run, const char *text, int timeoutSec);
-// Waits for the run's end (asking it to quit once stopText appears in its
-// output, when not empty) and collects it as e2eRunProgram does.
-E2eRun e2eFinishProgram(E2eBackgroundRun &run, const std::string &stopText, int timeoutSec = 540);
 // A tool of the build that opens no window (dir/name, e.g. the scene writer):
 // run like the program, but with no X server and no $DISPLAY.
 E2eRun e2eRunTool(const std::string &dir, const std::string &name, const std::vector<std::string> &args);

@@ -5,7 +5,7 @@
 // string with a bar: it must arrive cleaned and be shown literally.
 #include <gtest/gtest.h>
 
-#include "e2e/e2e_util.h"
+#include "e2e/e2e_background.h"
 #include "net/net_test_util.h"
 
 #include <stdio.h>

@@ -38,7 +38,13 @@ static u8 sMsgBuf[1 + 2 + NET_SETTINGS_BYTES];
 
 // --- Texts --------------------------------------------------------------------------
 
-static void copyText(char *dst, size_t cap, const char *src) { snprintf(dst, cap, "%s", src ? src : ""); }
+// Texts are cut to their fields on purpose: rooms, names and reasons come
+// from peers at their own lengths.
+static void copyText(char *dst, size_t cap, const char *src) {
+    const size_t n = src ? strnlen(src, cap - 1) : 0;
+    if (n > 0) memcpy(dst, src, n);
+    dst[n] = '\0';
+}
 
 // Printable ASCII from blank to tilde, without '|', at most 20.
 static void cleanName(char *dst, const char *src) {
@@ -257,7 +263,12 @@ void netSessionSetReady(s32 ready) {
 
 static void addChatLine(const char *who, const char *text) {
     char *line = sSess.chat[sSess.chatCount % NET_CHAT_LINES];
-    snprintf(line, NET_CHAT_LINE_BYTES, "%s: %s", who, text);
+    // "name: text", cut to the line.
+    copyText(line, NET_CHAT_LINE_BYTES, who);
+    size_t used = strlen(line);
+    copyText(line + used, NET_CHAT_LINE_BYTES - used, ": ");
+    used = strlen(line);
+    copyText(line + used, NET_CHAT_LINE_BYTES - used, text);
     sSess.chatCount++;
     netLog("chat %s", line);
 }
