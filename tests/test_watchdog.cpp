@@ -354,10 +354,8 @@ void watch(WatchState *w) {
         const unsigned serial = w->serial;
         const auto deadline = w->start + std::chrono::seconds(w->limitSec);
         if (w->cv.wait_until(lk, deadline, [&] { return w->serial != serial; })) continue;
-        // The lock stays taken: a test that ends while the report is written
-        // waits in its listener, so the report is whole and the process ends
-        // as reported.
         const std::string name = w->name;
+        lk.unlock();
         fire(name,
              "has run for " + std::to_string(w->limitSec) +
                  " s, past the watchdog's limit for one test (QVTEST_WATCHDOG_SEC sets it)",
