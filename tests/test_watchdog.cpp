@@ -223,36 +223,31 @@ void reportThreads(bool ownStack) {
     const int self = (int)syscall(SYS_gettid);
     std::vector<int> tids = ownThreads();
     if (tids.size() > (size_t)kMaxThreads) tids.resize(kMaxThreads);
-    // Every stack first, then one look-up of all their addresses.
-    std::vector<std::string> heads;
-    std::vector<std::vector<void *>> stacks;
+    // Each thread's stack as addresses as soon as it comes (a thread that
+    // does not answer costs two seconds), then one look-up of all of them.
+    std::vector<uintptr_t> own;
     for (int tid : tids) {
         const std::string proc = "/proc/self/task/" + std::to_string(tid);
-        heads.push_back("[ WATCHDOG ] thread " + std::to_string(tid) + " (" + readSmall(proc + "/comm") + "), " +
-                        whereItWaits(proc) + (tid == self ? ", the one reporting" : ""));
-        stacks.emplace_back();
+        std::string head = "[ WATCHDOG ] thread " + std::to_string(tid) + " (" + readSmall(proc + "/comm") + "), " +
+                           whereItWaits(proc) + (tid == self ? ", the one reporting" : "");
+        std::vector<void *> stack;
         if (tid == self) {
-            if (!ownStack) continue;
-            void *own[kMaxFrames];
-            const int n = backtrace(own, kMaxFrames);
-            stacks.back().assign(own, own + n);
-            continue;
+            if (ownStack) {
+                void *frames[kMaxFrames];
+                const int n = backtrace(frames, kMaxFrames);
+                stack.assign(frames, frames + n);
+            }
+        } else {
+            sFrameCount.store(-1);
+            int count = -1;
+            if (syscall(SYS_tgkill, getpid(), tid, sDumpSignal) == 0)
+                for (int i = 0; i < 200 && (count = sFrameCount.load()) < 0; i++) usleep(10000);
+            if (count < 0) head += " (its stack did not come)";
+            // The first two frames are the handler and the signal's return.
+            else stack.assign(sFrames + (count > 2 ? 2 : 0), sFrames + count);
         }
-        sFrameCount.store(-1);
-        if (syscall(SYS_tgkill, getpid(), tid, sDumpSignal) != 0) continue;
-        int count = -1;
-        for (int i = 0; i < 200 && (count = sFrameCount.load()) < 0; i++) usleep(10000);
-        if (count < 0) {
-            heads.back() += " (its stack did not come)";
-            continue;
-        }
-        // The first two frames are the handler and the signal's return.
-        stacks.back().assign(sFrames + (count > 2 ? 2 : 0), sFrames + count);
-    }
-    std::vector<uintptr_t> own;
-    for (size_t t = 0; t < heads.size(); t++) {
-        say(heads[t]);
-        for (size_t i = 0; i < stacks[t].size(); i++) say("    #" + std::to_string(i) + " " + frameLine(stacks[t][i], &own));
+        say(head);
+        for (size_t i = 0; i < stack.size(); i++) say("    #" + std::to_string(i) + " " + frameLine(stack[i], &own));
     }
     std::sort(own.begin(), own.end());
     own.erase(std::unique(own.begin(), own.end()), own.end());
@@ -354,10 +349,8 @@ void watch(WatchState *w) {
         const unsigned serial = w->serial;
         const auto deadline = w->start + std::chrono::seconds(w->limitSec);
         if (w->cv.wait_until(lk, deadline, [&] { return w->serial != serial; })) continue;
-        // The lock stays taken: a test that ends while the report is written
-        // waits in its listener, so the report is whole and the process ends
-        // as reported.
         const std::string name = w->name;
+        lk.unlock();
         fire(name,
              "has run for " + std::to_string(w->limitSec) +
                  " s, past the watchdog's limit for one test (QVTEST_WATCHDOG_SEC sets it)",
