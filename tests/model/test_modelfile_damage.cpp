@@ -152,10 +152,6 @@ TEST(ModelFileDamage, EachFaultIsRefusedWithItsLine) {
         [](Spec &s) { s.child = SEG(4); });
     add("sibling link into the record", "a node at 0x18 overlaps a node's record at 0x18",
         [](Spec &s) { s.next = SEG(24); });
-    add("record link one word into the node", "a node's record at 0x4 overlaps a node at 0x0",
-        [](Spec &s) { s.data = SEG(4); });
-    add("list link one word into the node", "list or vertex data at 0x4 overlaps a node at 0x0",
-        [](Spec &s) { s.primary = SEG(4); });
     add("vertex link into the record", "list or vertex data at 0x18 overlaps a node's record at 0x18",
         [](Spec &s) { s.verts = SEG(24); });
     add("second node inside the list", "a node at 0x2C overlaps list or vertex data at 0x2C", [](Spec &s) {

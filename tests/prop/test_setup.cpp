@@ -948,18 +948,18 @@ TEST_F(SetupHostile, SingleWordDamagesToTheBuildersSetups) {
          }},
         {"bound pads' end name on the pad table", TC_ENV_FOG_STAGE, tcLevelDamSetup, "UsetupdamZ",
          [](DamagedSetup &d) -> std::vector<std::string> {
+             // The first row's name word is the first pad's x (0: an end row).
              const uint32_t pads = d.header(6);
-             d.header(7) = pads - TC_DAM_BOUNDPADS * (uint32_t)sizeof(BoundPadRecord) -
-                           (uint32_t)offsetof(PadRecord, plink);
+             d.header(7) = pads - (uint32_t)offsetof(PadRecord, plink);
              char line[160];
              snprintf(line, sizeof line,
-                      "qv: setup: (memory): bound pads row 3 at 0x%X overlaps the pads - the table ends there\n",
+                      "qv: setup: (memory): bound pads row 0 at 0x%X overlaps the pads - the table ends there\n",
                       pads);
              return {line};
          },
          [](DamagedSetup &d) {
              EXPECT_EQ(setupPadCount(), TC_DAM_PADS);
-             EXPECT_EQ(setupBoundPadCount(), TC_DAM_BOUNDPADS);
+             EXPECT_EQ(setupBoundPadCount(), 0);
              // The pads keep their tiles, which the bound pads' rewrite never reached.
              for (int i = 0; i < TC_DAM_PADS; i++) {
                  ASSERT_NE(setupGetPad(i)->stan, nullptr) << i;

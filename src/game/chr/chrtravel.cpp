@@ -62,6 +62,9 @@ bool onScreen(ChrRecord *chr) {
 }
 
 bool cannotLeaveState(ChrRecord *chr) {
+    // A background list's record has no body: it can take up no motion (a
+    // damaged setup may give it a list of a guard's commands).
+    if (!chr->prop) return true;
     const u8 a = chr->actiontype;
     return a == ACT_DIE || a == ACT_DEAD || a == ACT_PREARGH || (a == ACT_ARGH && !(chr->chrflags & 0x200));
 }

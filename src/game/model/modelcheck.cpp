@@ -237,7 +237,8 @@ static bool recordOk(Check *c, u32 kind, u32 rec) {
             ok = linkOk(c, v, len, 4, "vertex array", at) && (!v || claim(c, v & 0xFFFFFFu, len, USE_DATA, 0));
             break;
         }
-        case F_IMAGE: ok = linkOk(c, v, 4, 4, "image", at) && (!v || claim(c, v & 0xFFFFFFu, 4, USE_DATA, 0)); break;
+        // An image names a texture row (in the table) or texels: both only read.
+        case F_IMAGE: ok = linkOk(c, v, 4, 4, "image", at); break;
         // Words the loader relocates but never reads: inside the file when
         // they are offsets, anything else is left alone.
         case F_WORD: ok = !isSeg5(v) || linkOk(c, v, 1, 1, "address", at); break;
