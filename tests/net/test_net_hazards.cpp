@@ -130,6 +130,19 @@ TEST_F(NetHazards, NoMemberTakesAnothersName) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_STREQ(netSessionMember(2)->name, "Bob");
     EXPECT_NE(log.find("qv: net: Bob may not take the name ANN: another member has it\n"), std::string::npos);
+    // Nor does this machine rename itself to a member's name.
+    unsetenv("QV_NETNAME");
+    netSessionTestReset();
+    fakeNet().sent.clear();
+    hostRoom();
+    event(NET_EV_PEER_JOINED, 2, "Bob");
+    tick();
+    testing::internal::CaptureStderr();
+    netSessionSetName("BOB");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("qv: net: the name BOB is taken in this lobby\n"),
+              std::string::npos);
+    EXPECT_STREQ(netSessionMember(1)->name, "Agent");
+    EXPECT_TRUE(fakeSentOfType('P').size() == 1u); // only the newcomer's greeting
     // A long taken name is cut to make room for its tag.
     message(2, withString('P', "Bobbbbbbbbbbbbbbbbbb"));
     tick();
