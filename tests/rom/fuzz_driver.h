@@ -26,6 +26,9 @@
 //   profiles, statistics, weapon sets and match files (text damage: odd numbers, "nan", cut and
 //   repeated lines, over-long lines, zero and control bytes). Binary files sit in a buffer of
 //   exactly their size; each store is loaded, read through the game's accessors and saved over.
+//   `test_loader_fuzz_setup.cpp` damages every setup file the builder writes: each is converted as
+//   the ROM layer converts it, loaded into its own stage in place of the stage's file, and its
+//   guards' lists and moves are ticked for four level ticks.
 //   `tools/dev.sh test` runs them in the sanitizer stage (their suites are listed in
 //   `tests/sanitized_suites.txt`) with the fixed seed and round counts (a sanitizer report, a
 //   signal or the time-out fails the stage). A longer run with another seed, by hand:
@@ -35,7 +38,8 @@
 //         build-asan/tests/qv_tests --gtest_filter='LoaderFuzzModels.*'
 //
 //   (one suite per process under the emulator: `LoaderFuzzModels`, `LoaderFuzzBg`,
-//   `LoaderFuzzStan`, `LoaderFuzzDemos`, `LoaderFuzzTextures`, `LoaderFuzzSaves`). `QV_FUZZ_ROUNDS`
+//   `LoaderFuzzStan`, `LoaderFuzzDemos`, `LoaderFuzzSetup`, `LoaderFuzzTextures`,
+//   `LoaderFuzzSaves`). `QV_FUZZ_ROUNDS`
 //   is the number of rounds per loader, `QV_FUZZ_TRACE` names each round on standard error, and
 //   `QV_FUZZ_ONLY=n` replays round n of a seed alone with its log lines shown. Under the emulator
 //   set `QEMU_RESERVED_VA=0xc0000000` as `tools/dev.sh` does: without it the emulator's mappings
