@@ -403,7 +403,8 @@ TEST_F(ConsoleCommands, OutputsWordForWord) {
                       "  cl_show_fps            0", "3 setting(s)"}},
         {"list counter", {"[Gameplay]", "  cl_show_fps            0", "1 setting(s)"}},
         {"list zzz", {"0 setting(s)"}},
-        {"net status", {"net: netplay is not available in this build"}},
+        // The net command's subcommands are case-sensitive; the command word is not.
+        {"NET STATUS", {"qv: net: unknown \"STATUS\" - try: net status"}},
         {"harness", {envCountLine()}},
     };
     for (const Case &c : cases) EXPECT_EQ(run(c.line), c.out) << c.line;

@@ -1,4 +1,5 @@
 #include "e2e/e2e_util.h"
+#include "e2e/e2e_background.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -426,16 +427,10 @@ class E2eOutputWatch {
     size_t offset_ = 0;
 };
 
-// stop, when given: once its file appears in dir or its text in the output,
-// the program is asked to quit (SIGTERM, which the window layer turns into
-// the same quit as closing the window), so a run ends on a state of the game
-// and not on a count of retraces that depends on the machine's speed.
-static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const std::vector<std::string> &args,
-                       const E2eEnv &env, E2eStreams streams, int timeoutSec, const E2eStop &stop,
-                       E2eDisplay display = E2E_DISPLAY_OWN) {
-    E2eRun run = {-1, false, ""};
-    std::string outPath = dir + "/.e2e-output";
-
+// Starts dir/name with its environment and streams set up as every run has
+// them; the pid, or -1 when it could not start.
+static pid_t e2eSpawnIn(const std::string &dir, const std::string &name, const std::vector<std::string> &args,
+                        const E2eEnv &env, E2eStreams streams, E2eDisplay display, const std::string &outPath) {
     // With an X server to show windows on, the run shows them on one of its own.
     E2ePrivateX x;
     if (display == E2E_DISPLAY_OWN && e2eHaveDisplay()) {
@@ -534,10 +529,20 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     const int spawned = posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
-    if (spawned != 0) return run;
+    return spawned == 0 ? pid : -1;
+}
 
-    struct timespec start, now;
-    clock_gettime(CLOCK_MONOTONIC, &start);
+// Waits for a started run's end and collects its exit, its output and its
+// line in the ledger. stop, when given: once its file appears in dir or its
+// text in the output, the program is asked to quit (SIGTERM, which the
+// window layer turns into the same quit as closing the window), so a run
+// ends on a state of the game and not on a count of retraces that depends on
+// the machine's speed.
+static E2eRun e2eWaitIn(pid_t pid, const struct timespec &start, const std::string &name, const E2eEnv &env,
+                        E2eStreams streams, int timeoutSec, const E2eStop &stop, const std::string &dir,
+                        const std::string &outPath) {
+    E2eRun run = {-1, false, ""};
+    struct timespec now;
     // The checks below run every 10 ms; the run's end wakes the wait at once
     // through a descriptor of the process, where the kernel has one.
 #ifdef SYS_pidfd_open
@@ -590,6 +595,59 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
         unlink(outPath.c_str());
     }
     return run;
+}
+
+static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const std::vector<std::string> &args,
+                       const E2eEnv &env, E2eStreams streams, int timeoutSec, const E2eStop &stop,
+                       E2eDisplay display = E2E_DISPLAY_OWN) {
+    const std::string outPath = dir + "/.e2e-output";
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    const pid_t pid = e2eSpawnIn(dir, name, args, env, streams, display, outPath);
+    if (pid < 0) return E2eRun{-1, false, ""};
+    return e2eWaitIn(pid, start, name, env, streams, timeoutSec, stop, dir, outPath);
+}
+
+E2eBackgroundRun e2eStartProgramWithoutDisplay(const std::string &dir, const std::vector<std::string> &args,
+                                               const E2eEnv &env) {
+    E2eBackgroundRun run;
+    run.dir = dir;
+    run.env = env;
+    run.outPath = dir + "/.e2e-output";
+    clock_gettime(CLOCK_MONOTONIC, &run.start);
+    run.pid = e2eSpawnIn(dir, "QVMP", args, env, E2E_STREAMS_FILE, E2E_DISPLAY_NONE, run.outPath);
+    return run;
+}
+
+std::string e2eWaitForLine(const E2eBackgroundRun &run, const char *text, int timeoutSec) {
+    if (run.pid < 0) return "";
+    struct timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        // Only whole lines: the program may be in the middle of writing one.
+        const std::string out = e2eReadFile(run.outPath);
+        size_t lineStart = 0;
+        for (size_t end = out.find('\n'); end != std::string::npos; end = out.find('\n', lineStart)) {
+            const std::string line = out.substr(lineStart, end - lineStart);
+            if (line.find(text) != std::string::npos) return line;
+            lineStart = end + 1;
+        }
+        // Ended (left unreaped for e2eFinishProgram): the line never comes.
+        siginfo_t info = {};
+        if (waitid(P_PID, (id_t)run.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid)
+            return "";
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec >= timeoutSec) return "";
+        usleep(20000);
+    }
+}
+
+E2eRun e2eFinishProgram(E2eBackgroundRun &run, const std::string &stopText, int timeoutSec) {
+    if (run.pid < 0) return E2eRun{-1, false, ""};
+    E2eRun r = e2eWaitIn(run.pid, run.start, "QVMP", run.env, E2E_STREAMS_FILE, timeoutSec, E2eStop{"", stopText},
+                         run.dir, run.outPath);
+    run.pid = -1;
+    return r;
 }
 
 E2eRun e2eRunProgramNamed(const std::string &dir, const std::string &name,

@@ -1,0 +1,25 @@
+// What the LAN transport's two files share: the state record and the packet
+// helpers. Room search lives in net_lan_list.cpp, the rest in net_lan.cpp.
+#pragma once
+
+#include "net/net_lan.h"
+
+extern LanState gLan;
+extern s32 gLanSkipBroadcast;
+
+// The clock in whole ms, truncated to 32 bits (nonces, keys, ping stamps).
+u32 lanClockMs32(double nowMs);
+// Starts a packet of the kind in buf: the magic and the kind byte.
+void lanPacketBegin(NetWriter *w, u8 *buf, s32 cap, LanKind kind);
+// Sends a finished packet; one that did not fit its largest size is not sent.
+void lanPacketSend(const NetAddress *to, const NetWriter *w);
+void lanQueueEvent(NetEventType type, s32 peer, const char *text);
+// Closes the socket and opens it on the port (0: any); 1 when open.
+s32 lanReopen(u16 port);
+// Names from the wire keep printable ASCII only: they reach log lines.
+void lanCopyPrintable(char *dst, s32 cap, const char *src);
+
+void lanListStart(void);
+void lanHostOnDiscover(const NetAddress *from, NetReader *r);
+void lanListerOnAdvert(const NetAddress *from, NetReader *r);
+void lanCompleteSearch(double nowMs);

@@ -1,0 +1,28 @@
+// A run of the program in the background, for a test that needs two at once
+// (netplay's rooms): started as e2eRunProgramWithoutDisplay starts it, its
+// output going to a file in its folder.
+#pragma once
+
+#include "e2e/e2e_util.h"
+
+#include <sys/types.h>
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+struct E2eBackgroundRun {
+    pid_t pid = -1; // -1 when it could not start, or once finished
+    std::string dir, outPath;
+    E2eEnv env;
+    struct timespec start = {};
+};
+
+E2eBackgroundRun e2eStartProgramWithoutDisplay(const std::string &dir, const std::vector<std::string> &args,
+                                               const E2eEnv &env);
+// The first whole line of the run's output that holds text, once it is
+// there; "" when the run ends or timeoutSec passes first.
+std::string e2eWaitForLine(const E2eBackgroundRun &run, const char *text, int timeoutSec);
+// Waits for the run's end (asking it to quit once stopText appears in its
+// output, when not empty) and collects it as e2eRunProgram does.
+E2eRun e2eFinishProgram(E2eBackgroundRun &run, const std::string &stopText, int timeoutSec = 540);

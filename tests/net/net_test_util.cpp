@@ -1,0 +1,135 @@
+#include "net/net_test_util.h"
+
+#include "net/net_session.h"
+
+#include <fcntl.h>
+#include <string.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+double gNetTestNowMs;
+double netTestClock(void) { return gNetTestNowMs; }
+
+static FakeNet sFake;
+FakeNet &fakeNet(void) { return sFake; }
+
+static void fakePush(const NetEvent &ev) { sFake.events.push_back(ev); }
+
+static void fakeOpen(const char *, const char *) {
+    sFake.calls.push_back("open");
+    fakePush(netEventMake(NET_EV_READY, 0, nullptr));
+}
+
+static void fakeHost(const char *name, s32 max) {
+    sFake.calls.push_back(std::string("host ") + name + " " + std::to_string(max));
+    NetEvent ev = netEventMake(NET_EV_JOINED, 0, name);
+    ev.self = 1;
+    ev.host = 1;
+    strcpy(ev.lobbyId, "port 27077");
+    fakePush(ev);
+}
+
+static void fakeJoin(const char *id) {
+    sFake.calls.push_back(std::string("join ") + id);
+    NetEvent ev = netEventMake(NET_EV_JOINED, 0, "Den");
+    ev.self = sFake.joinSelf;
+    ev.host = 1;
+    snprintf(ev.lobbyId, sizeof ev.lobbyId, "%s", id);
+    fakePush(ev);
+}
+
+static void fakeList(void) { sFake.calls.push_back("list"); }
+static void fakeLeave(void) { sFake.calls.push_back("leave"); }
+static void fakeAdvertise(s32 players, s32) { sFake.calls.push_back("advertise " + std::to_string(players)); }
+static void fakeUpdate(void) { sFake.updates++; }
+
+static s32 fakePoll(NetEvent *out) {
+    sFake.polls++;
+    if (sFake.events.empty()) return 0;
+    *out = sFake.events.front();
+    sFake.events.pop_front();
+    return 1;
+}
+
+static void fakeSend(s32 peer, NetChannel ch, const u8 *data, s32 len) {
+    sFake.sent.push_back(FakeMessage{peer, ch, std::vector<u8>(data, data + len)});
+}
+
+static s32 fakeRecv(s32 *from, NetChannel *ch, u8 *buf, s32 cap) {
+    sFake.recvs++;
+    if (sFake.inbox.empty()) return -1;
+    FakeMessage m = sFake.inbox.front();
+    sFake.inbox.pop_front();
+    const s32 n = (s32)m.bytes.size() < cap ? (s32)m.bytes.size() : cap;
+    if (n > 0) memcpy(buf, m.bytes.data(), (size_t)n);
+    *from = m.peer;
+    *ch = m.ch;
+    return n;
+}
+
+static const NetTransport sFakeTransport = {
+    "fake", fakeOpen, fakeHost, fakeJoin, fakeList, fakeLeave, fakeAdvertise, fakeUpdate, fakePoll, fakeSend, fakeRecv,
+};
+
+const NetTransport *fakeTransport(void) { return &sFakeTransport; }
+
+int netTestLockLanPorts(void) {
+    const int fd = open("/tmp/qvmp-test-lan-ports.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0 && flock(fd, LOCK_EX) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::vector<u8> netBytes(const std::string &s) { return std::vector<u8>(s.begin(), s.end()); }
+
+std::vector<FakeMessage> fakeSentOfType(char type) {
+    std::vector<FakeMessage> out;
+    for (const FakeMessage &m : sFake.sent)
+        if (!m.bytes.empty() && m.bytes[0] == (u8)type) out.push_back(m);
+    return out;
+}
+
+void NetFixture::SetUp() {
+    unsetenv("QV_NETNAME");
+    unsetenv("QV_NETLAG");
+    sFake = FakeNet{};
+    gNetTestNowMs = 0.0;
+    netCoreTestSetClock(netTestClock);
+    netCoreTestReset();
+    netSessionTestReset();
+    ASSERT_EQ(netCoreUseTransport(fakeTransport()), 1);
+}
+
+void NetFixture::TearDown() {
+    netSessionTestReset();
+    netCoreTestReset();
+    netCoreTestSetClock(nullptr);
+    netCoreTestSetDispatchHook(nullptr);
+    unsetenv("QV_NETNAME");
+    unsetenv("QV_NETLAG");
+}
+
+void NetFixture::tick(void) { netCoreTick(); }
+
+void NetFixture::event(NetEventType type, s32 peer, const char *text, s32 value) {
+    NetEvent ev = netEventMake(type, peer, text);
+    ev.value = value;
+    sFake.events.push_back(ev);
+}
+
+void NetFixture::message(s32 from, const std::vector<u8> &bytes, NetChannel ch) {
+    sFake.inbox.push_back(FakeMessage{from, ch, bytes});
+}
+
+void NetFixture::hostRoom(const char *name) {
+    netSessionHost(name);
+    tick();
+}
+
+void NetFixture::joinRoom(s32 self) {
+    sFake.joinSelf = self;
+    netSessionJoin("10.0.0.2:27077");
+    tick();
+}

@@ -1,0 +1,57 @@
+// What the netplay tests share: a fake clock, a scripted transport that
+// records what the session asks of it, and a fixture that starts each test
+// from a fresh core and session with the fake transport current.
+#pragma once
+
+#include "net/net_core.h"
+#include "net/net_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+extern double gNetTestNowMs;
+double netTestClock(void);
+
+struct FakeMessage {
+    s32 peer; // sent: the addressee; received: the sender
+    NetChannel ch;
+    std::vector<u8> bytes;
+};
+
+struct FakeNet {
+    std::deque<NetEvent> events;
+    std::deque<FakeMessage> inbox;
+    std::vector<FakeMessage> sent;
+    std::vector<std::string> calls; // "open", "host <name> <max>", "join <id>", "list", "leave", "advertise <n>"
+    int updates = 0, polls = 0, recvs = 0;
+    // What a host or join request answers: self and host ids of the JOINED event.
+    s32 joinSelf = 2;
+};
+
+FakeNet &fakeNet(void);
+const NetTransport *fakeTransport(void);
+
+std::vector<u8> netBytes(const std::string &s);
+
+// Tests that bind the LAN host ports 27077-27080 hold this lock (a file lock,
+// so test processes running side by side take turns); the descriptor to
+// close, or -1.
+int netTestLockLanPorts(void);
+// The sent messages whose first byte is type.
+std::vector<FakeMessage> fakeSentOfType(char type);
+
+class NetFixture : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    void tick(void);
+    void event(NetEventType type, s32 peer, const char *text, s32 value = 0);
+    void message(s32 from, const std::vector<u8> &bytes, NetChannel ch = NET_CH_RELIABLE);
+    // Hosts a room named name (this machine peer 1), one tick.
+    void hostRoom(const char *name = "Den");
+    // Joins a room as peer self (the host 1), one tick.
+    void joinRoom(s32 self = 2);
+};
