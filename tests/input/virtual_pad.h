@@ -4,6 +4,7 @@
 #pragma once
 
 #include "fake_sdl.h"
+#include "input/input_internal.h"
 #include "input/pad_internal.h"
 #include "input/raphnet_internal.h"
 #include "port_input_settings.h"
@@ -52,6 +53,9 @@ inline void padTestUp(void) {
     portInputTestResetOptions();
     portInputPadTestReset();
     portInputPadMergeTestReset();
+    // A finished assignment starts the input cooldown, which the keyboard
+    // module keeps: left on, it blanks every pad for the next merge.
+    portKbmTestReset();
 }
 
 // Everything back down: pads closed, devices detached, options at their

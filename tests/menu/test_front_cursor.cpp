@@ -15,6 +15,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -213,13 +214,17 @@ TEST_F(FrontCursor, TabLabelsReadDownTheRightEdge) {
     langStandinSetText(TAB_START_TEXT, "START");
     langStandinSetText(TAB_PREVIOUS_TEXT, "BACK");
     textDrawLogClear();
-    Gfx list[8];
+    // Room for the glyphs too: the front end's fonts are loaded when an
+    // earlier test loaded the title stage.
+    std::vector<Gfx> list(4096);
     tab_start_highlight = 1;
-    frontAddStartTabText(list);
-    frontAddPreviousTabText(list);
+    frontAddStartTabText(list.data());
+    frontAddPreviousTabText(list.data());
     EXPECT_STREQ(g_textPtrTAB1, "START");
     EXPECT_STREQ(g_textPtrTAB3, "BACK");
+    // Measured as the labels are: with the letters' spacing inverted.
     s32 h = 0, w = 0;
+    setTextSpacingInverted(1);
     textMeasure(&h, &w, "START", ptrFontBankGothicChars, ptrFontBankGothic, 0);
     s32 column = 411 - h / 2;
     ASSERT_EQ(textDrawLogCount(), 3) << "a box for the highlighted tab only";
@@ -236,6 +241,7 @@ TEST_F(FrontCursor, TabLabelsReadDownTheRightEdge) {
     EXPECT_EQ(label->y, column);
     EXPECT_EQ(label->rgba, 0x000000FFu);
     textMeasure(&h, &w, "BACK", ptrFontBankGothicChars, ptrFontBankGothic, 0);
+    setTextSpacingInverted(0);
     EXPECT_EQ(textDrawLogAt(2)->x, 269 - w / 2);
 }
 

@@ -14,6 +14,7 @@
 #include "game/prop/door.h"
 #include "game/prop/door_standins.h"
 #include "game/prop/objmove.h"
+#include "game/prop/setup.h"
 #include "port_hwpace.h"
 #include "snd.h"
 
@@ -37,6 +38,11 @@ class Door : public ::testing::Test {
         doorResetForTest();
         objMoveResetForTest();
         sndStandinResetEvents();
+        // A stage an earlier test loaded leaves its link lists behind, naming
+        // props that are gone: these doors link to nothing.
+        g_LevelLoadPropSwitch = nullptr;
+        g_LevelLoadPropLockDoor = nullptr;
+        g_LevelLoadPropSafeItem = nullptr;
         doorSetPadLookupForTest(fixturePad);
         sPad = {};
         sPad.pad.pos = {{50, 0, 0}};
