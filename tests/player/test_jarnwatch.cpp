@@ -86,6 +86,7 @@ class WatchStates : public ItemsTest {
 TEST_F(WatchStates, PausingStopsTheAlarmGasTankAndEngines) {
     ScopedPropPool pool(2);
     ASSERT_TRUE(pool.ok());
+    sndStandinStopAll();  // every sound slot free, whatever an earlier test left playing
     static VehichleRecord car;
     static AircraftRecord heli;
     car = {};

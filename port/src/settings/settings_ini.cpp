@@ -812,6 +812,10 @@ void videoSaveWindowIni(void) {
 
 void videoIniTestSetPath(const char *path) {
     snprintf(sIniPathOverride, sizeof sIniPathOverride, "%s", path ? path : "");
+    // Another file: whether the last one was seen or refused a write says
+    // nothing of this one.
+    s_IniSeen = 0;
+    sIniUnwritable = sUnwritableReported = 0;
 }
 void videoIniTestSetMsgBox(void (*show)(const char *, const char *)) { sMsgBoxSeam = show; }
 void videoIniTestSetGeometry(int (*get)(int *, int *, int *, int *, int *)) { sGeometrySeam = get; }
