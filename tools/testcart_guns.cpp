@@ -13,7 +13,7 @@
 #define TCG_GROUP_BYTES 28u
 #define TCG_SWITCH_BYTES 8u
 #define TCG_DL_BYTES 20u
-#define TCG_BOX_LIST_BYTES ((1u + 1u + 12u + 1u) * 8u)
+#define TCG_BOX_LIST_BYTES ((1u + 1u + 1u + 12u + 1u) * 8u)
 #define TCG_BOX_VERTEX_BYTES (8u * 16u)
 
 const GunModelFileRowTc *tcGunModelRow(const char *name) {
@@ -62,6 +62,7 @@ uint32_t link(const std::vector<Node> &n, int i) {
 void writeBox(TcLevelWriter &w, int matrix, uint32_t verts) {
     static const uint8_t kFaces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
                                           {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    tcModelDlShadeCombine(w);
     tcModelDlCmd(w, TCG_G_MTX_LOAD, TCG_SEG3(matrix));
     tcModelDlCmd(w, TCG_G_VTX | 0x700080, TC_SEG5(verts));
     for (const uint8_t *f : kFaces)

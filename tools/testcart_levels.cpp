@@ -1168,6 +1168,8 @@ void tcModelDlCmd(TcLevelWriter &w, uint32_t w0, uint32_t w1) {
     w.u32(w1);
 }
 
+void tcModelDlShadeCombine(TcLevelWriter &w) { tcModelDlCmd(w, 0xFCFFFFFFu, 0xFFFE793Cu); }
+
 // Display-list opcodes used here.
 #define TCM_G_VTX 0x04000000u
 #define TCM_G_DL 0x06000000u

@@ -589,3 +589,7 @@ void tcModelNode(TcLevelWriter &w, uint32_t opcode, uint32_t data, uint32_t pare
 void tcModelVertex(TcLevelWriter &w, int x, int y, int z, uint32_t flag, int s, int t, uint32_t rgba);
 // One 8-byte display-list command.
 void tcModelDlCmd(TcLevelWriter &w, uint32_t w0, uint32_t w1);
+// The colour combiner on the vertex colour alone, both cycles (one command):
+// for the untextured hand models, which must not draw with whatever texture
+// was loaded last.
+void tcModelDlShadeCombine(TcLevelWriter &w);

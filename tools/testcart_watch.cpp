@@ -11,7 +11,7 @@
 #define TCW_GROUP 28u
 #define TCW_DLREC 20u
 #define TCW_SWITCH 8u
-#define TCW_BOX_LIST ((3u + 12u) * 8u)
+#define TCW_BOX_LIST ((4u + 12u) * 8u)
 #define TCW_BOX_VERTICES (8u * 16u)
 
 namespace {
@@ -51,6 +51,7 @@ void switchRecord(TcLevelWriter &w, uint32_t controls) {
 void box(TcLevelWriter &w, const float b[6], uint32_t rgba, uint32_t vertices) {
     static const uint8_t kFaces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
                                           {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    tcModelDlShadeCombine(w);
     tcModelDlCmd(w, TCW_MTX_LOAD, TCW_SEG3(0));
     tcModelDlCmd(w, TCW_VTX | 0x700080, TC_SEG5(vertices));
     for (const uint8_t *f : kFaces) tcModelDlCmd(w, TCW_TRI1, (uint32_t)f[0] * 10 << 16 | f[1] * 10 << 8 | f[2] * 10);
