@@ -32,6 +32,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <stdint.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -979,6 +981,18 @@ TEST_F(SetupHostile, SingleWordDamagesToTheBuildersSetups) {
          [](DamagedSetup &d) {
              EXPECT_EQ(d.object(TC_DAM_CRATE_INSIDE)->prop, nullptr);
              EXPECT_EQ(d.object(TC_DAM_CRATE_INSIDE)->model, nullptr);
+             EXPECT_NE(d.object(TC_DAM_CRATE_A)->prop, nullptr);
+         }},
+        {"a switch linked at the top of the index range", TC_ENV_FOG_STAGE, tcLevelDamSetup, "UsetupdamZ",
+         [](DamagedSetup &d) -> std::vector<std::string> {
+             // Added to the link's own index the word would wrap past the
+             // largest index: it names no record.
+             ((LinkRecord *)d.record(TC_DAM_SWITCH))->Index2 = INT32_MAX;
+             return {};
+         },
+         [](DamagedSetup &d) {
+             EXPECT_EQ(g_LevelLoadPropSwitch, nullptr);
+             EXPECT_NE(d.object(TC_DAM_SWITCH_OBJ)->prop, nullptr);
              EXPECT_NE(d.object(TC_DAM_CRATE_A)->prop, nullptr);
          }},
         {"an autogun with a garbage model word", TC_MECH_STAGE, tcLevelMechSetup, "UsetupimpZ",

@@ -213,7 +213,7 @@ static void cameraSwitch(u8 tagId, s32 look, s32 spare) {
     if (!tag) return;
     const s32 index = tagGetCommandIndex(tag);
     if (index < 0) return;
-    PropDefHeaderRecord *rec = setupGetPtrToCommandByIndex(index + tag->OffsetToObj);
+    PropDefHeaderRecord *rec = setupGetPtrToCommandByIndex(setupIndexAfter(index, tag->OffsetToObj));
     if (!rec) return;
     // Any other record read as a camera would place the eye from unrelated
     // fields (and could read past the file's end).

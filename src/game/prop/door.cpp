@@ -134,7 +134,7 @@ PropRecord *doorInit(DoorRecord *door, const coord3d *pos, const Mtxf *mtx, Stan
 void doorLinkFromSetup(DoorRecord *door, s32 index) {
     door->linkedDoor = nullptr;
     if (door->linkedDoorOffset == 0) return;
-    PropDefHeaderRecord *rec = setupGetPtrToCommandByIndex(index + door->linkedDoorOffset);
+    PropDefHeaderRecord *rec = setupGetPtrToCommandByIndex(setupIndexAfter(index, door->linkedDoorOffset));
     if (rec && rec->type == PROPDEF_DOOR && ((ObjectRecord *)rec)->prop) door->linkedDoor = (DoorRecord *)rec;
 }
 

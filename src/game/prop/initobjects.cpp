@@ -527,7 +527,7 @@ void setupSingleMonitor(s32 stage, MonitorObjRecord *monitor, s32 index) {
         domakedefaultobj(stage, obj, index);
     } else {
         // Hung on its owner object.
-        ObjectRecord *owner = setupCommandGetObject(stage, index + monitor->OwnerOffset);
+        ObjectRecord *owner = setupCommandGetObject(stage, setupIndexAfter(index, monitor->OwnerOffset));
         modelLoad(obj->obj);
         ModelFileHeader *header = propModelHeader(obj->obj);
         obj->damage = (f32)obj->damagefixed / 65536.0f;

@@ -387,6 +387,11 @@ PropDefHeaderRecord *setupGetPtrToCommandByIndex(s32 index) {
     return rec;
 }
 
+s32 setupIndexAfter(s32 index, s32 offset) {
+    const int64_t at = (int64_t)index + offset;
+    return at < 0 || at > INT32_MAX ? -1 : (s32)at;
+}
+
 ObjectRecord *setupCommandGetObject(s32 stage, s32 index) {
     (void)stage;
     PropDefHeaderRecord *rec = setupGetPtrToCommandByIndex(index);
@@ -658,7 +663,7 @@ static void setupCreate(s32 stage, PropDefHeaderRecord *rec, s32 index, u32 mask
         break;
     case PROPDEF_TAG: {
         TagObjectRecord *tag = (TagObjectRecord *)rec;
-        tag->TaggedObject = setupCommandGetObject(stage, index + tag->OffsetToObj);
+        tag->TaggedObject = setupCommandGetObject(stage, setupIndexAfter(index, tag->OffsetToObj));
         if (tag->TaggedObject) tag->TaggedObject->runtime_bitflags |= RUNTIMEBITFLAG_TAGGED;
         set_parent_cur_tag_entry(tag);
         break;
@@ -686,7 +691,7 @@ static void setupCreate(s32 stage, PropDefHeaderRecord *rec, s32 index, u32 mask
         break;
     case PROPDEF_RENAME: {
         RenameObjectRecord *rename = (RenameObjectRecord *)rec;
-        rename->renobj = setupCommandGetObject(stage, index + rename->TagID);
+        rename->renobj = setupCommandGetObject(stage, setupIndexAfter(index, rename->TagID));
         if (rename->renobj) rename->renobj->runtime_bitflags |= RUNTIMEBITFLAG_TEXTOVERRIDE;
         jarninvAddTextOverride(rename);
         break;
@@ -769,8 +774,8 @@ void setupLinkPass(s32 stage) {
         switch (rec->type) {
         case PROPDEF_LINK: {
             LinkRecord *link = (LinkRecord *)rec;
-            PropDefHeaderRecord *a = setupGetPtrToCommandByIndex(index + link->Index1);
-            PropDefHeaderRecord *b = setupGetPtrToCommandByIndex(index + link->Index2);
+            PropDefHeaderRecord *a = setupGetPtrToCommandByIndex(setupIndexAfter(index, link->Index1));
+            PropDefHeaderRecord *b = setupGetPtrToCommandByIndex(setupIndexAfter(index, link->Index2));
             if (a && b && a->type == PROPDEF_COLLECTABLE && b->type == PROPDEF_COLLECTABLE)
                 propweaponSetDual((WeaponObjRecord *)a, (WeaponObjRecord *)b);
             break;
@@ -780,8 +785,8 @@ void setupLinkPass(s32 stage) {
             break;
         case PROPDEF_SWITCH: {
             LinkRecord *link = (LinkRecord *)rec;
-            ObjectRecord *sw = setupCommandGetObject(stage, index + link->Index1);
-            PropDefHeaderRecord *door = setupGetPtrToCommandByIndex(index + link->Index2);
+            ObjectRecord *sw = setupCommandGetObject(stage, setupIndexAfter(index, link->Index1));
+            PropDefHeaderRecord *door = setupGetPtrToCommandByIndex(setupIndexAfter(index, link->Index2));
             if (sw && sw->prop && door && door->type == PROPDEF_DOOR && ((ObjectRecord *)door)->prop) {
                 link->first = sw->prop;
                 link->second = ((ObjectRecord *)door)->prop;
@@ -792,8 +797,8 @@ void setupLinkPass(s32 stage) {
         }
         case PROPDEF_LOCK_DOOR: {
             LockDoorRecord *link = (LockDoorRecord *)rec;
-            ObjectRecord *door = setupCommandGetObject(stage, index + link->Index1);
-            ObjectRecord *lock = setupCommandGetObject(stage, index + link->Index2);
+            ObjectRecord *door = setupCommandGetObject(stage, setupIndexAfter(index, link->Index1));
+            ObjectRecord *lock = setupCommandGetObject(stage, setupIndexAfter(index, link->Index2));
             if (door && door->prop && lock && lock->prop && door->header.type == PROPDEF_DOOR) {
                 link->door = (DoorRecord *)door;
                 link->lock = lock;
@@ -804,9 +809,9 @@ void setupLinkPass(s32 stage) {
         }
         case PROPDEF_SAFE_ITEM: {
             SafeObjectRecord *link = (SafeObjectRecord *)rec;
-            ObjectRecord *item = setupCommandGetObject(stage, index + link->Index1);
-            ObjectRecord *safe = setupCommandGetObject(stage, index + link->Index2);
-            ObjectRecord *door = setupCommandGetObject(stage, index + link->Index3);
+            ObjectRecord *item = setupCommandGetObject(stage, setupIndexAfter(index, link->Index1));
+            ObjectRecord *safe = setupCommandGetObject(stage, setupIndexAfter(index, link->Index2));
+            ObjectRecord *door = setupCommandGetObject(stage, setupIndexAfter(index, link->Index3));
             if (item && item->prop && safe && safe->prop && safe->header.type == PROPDEF_SAFE && door &&
                 door->header.type == PROPDEF_DOOR && door->prop) {
                 link->item = item;
@@ -822,7 +827,7 @@ void setupLinkPass(s32 stage) {
             if (setupIsInsideKind(rec->type)) {
                 ObjectRecord *obj = (ObjectRecord *)rec;
                 if (!obj->prop || !(obj->flags & PROPFLAG_INSIDEANOTHEROBJ)) break;
-                ObjectRecord *container = setupCommandGetObject(stage, index + obj->pad);
+                ObjectRecord *container = setupCommandGetObject(stage, setupIndexAfter(index, obj->pad));
                 if (!container || !container->prop) break;
                 obj->runtime_bitflags |= RUNTIMEBITFLAG_INSIDE;
                 if (obj->model) modelSetScale(obj->model, obj->model->scale);

@@ -39,6 +39,10 @@ s32 sizepropdef(const PropDefHeaderRecord *record);
 PropDefHeaderRecord *setupGetPtrToCommandByIndex(s32 index);
 // As above, but null unless the record is an object kind or type 15 or 16.
 ObjectRecord *setupCommandGetObject(s32 stage, s32 index);
+// The index of the record `offset` records after record `index` (before it
+// when negative), as the file's links count; -1 when that falls outside the
+// indexes a record can have, however large the file's word.
+s32 setupIndexAfter(s32 index, s32 offset);
 // The position of a record in the stream, or -1.
 s32 tagGetCommandIndex(const void *record);
 // The index of the record whose prop is prop, or -1.
