@@ -45,7 +45,10 @@
 //   set `QEMU_RESERVED_VA=0xc0000000` as `tools/dev.sh` does: without it the emulator's mappings
 //   climb past 3 GB after many large allocations, outside what the 32-bit sanitizer runtime
 //   shadows, and the run stops with "CHECK failed: asan_poisoning.cpp" and an unknown-crash
-//   report, then hangs. Replay any report with `QV_FUZZ_ONLY` before taking it for a fault.
+//   report, then hangs. For thousands of rounds add `quarantine_size_mb=0` to `ASAN_OPTIONS`
+//   too: under the emulator the stores suite otherwise stops after about a thousand rounds with
+//   "CHECK failed: asan_mapping.h" while the runtime recycles a large freed block (the round
+//   itself replays clean). Replay any report with `QV_FUZZ_ONLY` before taking it for a fault.
 #pragma once
 
 #include <gtest/gtest.h>
