@@ -584,6 +584,20 @@ TEST_F(AiChrWorld, EveryOpcodeWithFillerArguments) {
         });
     }
     EXPECT_GT(commands, AI_CMD_COUNT);
+    // The same commands from a background list's invisible character, which
+    // has no prop: none of them reads a body it does not have.
+    ASSERT_GT(g_ActiveChrsCount, 0);
+    ChrRecord *hidden = &g_ActiveChrs[0];
+    ASSERT_EQ(hidden->prop, nullptr);
+    const u8 act = hidden->actiontype;
+    for (s32 at = 0; at >= 0; at = ailistNext(every, at)) {
+        hidden->ailist = (AIRecord *)every;
+        hidden->aioffset = (u16)at;
+        hidden->actiontype = act;
+        captured(2, [&] { captured(1, [&] { ai(hidden, AI_KIND_CHR); }); });
+        ASSERT_EQ(hidden->prop, nullptr) << "command " << (int)every[at] << " at " << at;
+    }
+    hidden->actiontype = act;
     const std::string skipped = "qv: ai: object list " + std::to_string(TC_DAM_AILIST_EVERY) + ": command ";
     const size_t first = out.find(skipped);
     EXPECT_NE(first, std::string::npos) << out;

@@ -644,7 +644,9 @@ bool flowCommand(AiRun *run, const u8 *cmd, AiStep *step) {
 // The commands that need self's chr.
 bool selfCommand(AiRun *run, ChrRecord *self, const u8 *cmd, AiStep *step) {
     const u8 *a = cmd + 1;
-    const bool free = chrIsNotDeadOrShot(self) != 0;
+    // A character without a prop (the background lists' invisible ones) has
+    // no body to move: a list that asks one to act is not obeyed.
+    const bool free = self->prop && chrIsNotDeadOrShot(self) != 0;
     *step = AI_STEP_ADVANCE;
     switch (cmd[0]) {
     // Actions.
