@@ -339,13 +339,15 @@ bool setupTypeIsObject(s32 type) {
     case PROPDEF_GAS_RELEASING:
     case PROPDEF_VEHICHLE:
     case PROPDEF_AIRCRAFT:
-    case PROPDEF_UNK41:
     case PROPDEF_GLASS:
     case PROPDEF_SAFE:
     case PROPDEF_TANK:
     case PROPDEF_TINTED_GLASS:
         return true;
     default:
+        // Type 41 too: its record is one word, so an object read from it
+        // would take its words from the records after it or from past the
+        // file's end.
         return false;
     }
 }
@@ -522,8 +524,6 @@ static void setupCompleteByteOrder(void) {
             obj->model = nullptr;
             obj->ptr_allocated_collisiondata_block = nullptr;
             obj->projectile = nullptr;
-        }
-        if (setupTypeIsObject(rec->type)) {
             w[29] = setupHalves(w[29]);
         } else if (rec->type == PROPDEF_GUARD) {
             w[3] = setupHalves(w[3]);
@@ -618,7 +618,6 @@ static void setupCreate(s32 stage, PropDefHeaderRecord *rec, s32 index, u32 mask
     case PROPDEF_MAGAZINE:
     case PROPDEF_RACK:
     case PROPDEF_GAS_RELEASING:
-    case PROPDEF_UNK41:
     case PROPDEF_GLASS:
     case PROPDEF_SAFE:
         if (objects) domakedefaultobj(stage, obj, index);
@@ -758,7 +757,6 @@ static bool setupIsInsideKind(s32 type) {
     case PROPDEF_AMMO:
     case PROPDEF_ARMOUR:
     case PROPDEF_GAS_RELEASING:
-    case PROPDEF_UNK41:
     case PROPDEF_GLASS:
     case PROPDEF_SAFE:
     case PROPDEF_TINTED_GLASS:
