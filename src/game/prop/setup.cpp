@@ -524,6 +524,8 @@ static void setupCompleteByteOrder(void) {
             obj->model = nullptr;
             obj->ptr_allocated_collisiondata_block = nullptr;
             obj->projectile = nullptr;
+            // So does a weapon's link to its pair, which only equipping sets.
+            if (rec->type == PROPDEF_COLLECTABLE) ((WeaponObjRecord *)rec)->dualweapon = nullptr;
             w[29] = setupHalves(w[29]);
         } else if (rec->type == PROPDEF_GUARD) {
             w[3] = setupHalves(w[3]);
