@@ -48,7 +48,9 @@
 //   report, then hangs. For thousands of rounds add `quarantine_size_mb=0` to `ASAN_OPTIONS`
 //   too: under the emulator the stores suite otherwise stops after about a thousand rounds with
 //   "CHECK failed: asan_mapping.h" while the runtime recycles a large freed block (the round
-//   itself replays clean). Replay any report with `QV_FUZZ_ONLY` before taking it for a fault.
+//   itself replays clean). A run longer than the per-test watchdog's limit (nine minutes under
+//   the emulator) also needs `QVTEST_WATCHDOG_SEC=0`. Replay any report with `QV_FUZZ_ONLY`
+//   before taking it for a fault.
 #pragma once
 
 #include <gtest/gtest.h>
