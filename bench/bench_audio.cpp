@@ -30,22 +30,6 @@ ALMicroTime startAll(void *arg) {
     return 1000000;
 }
 
-// An ADPCM tone long enough to play through every benchmark run, looping.
-void longAdpcmBank(TcBank &b) {
-    const int n = 16 * 1024;
-    tcBankBegin(b, 1);
-    std::vector<int16_t> s(n);
-    for (int i = 0; i < n; i++) s[i] = (int16_t)(12000 * sin(2 * M_PI * i / 50.0));
-    TcBankBytes enc = tcAdpcmEncode(s.data(), n, kTcAdpcmBook, 2);
-    uint32_t data = tcBankBytesAt(b, enc.data(), (int)enc.size());
-    uint32_t env = tcBankEnvelope(b, 0, 1000000, 1000, 127, 127);
-    uint32_t keys = tcBankKeyMap(b, 0, 127, 60, 0);
-    uint32_t book = tcBankBook(b, 2, 2, kTcAdpcmBook);
-    uint32_t loop = tcBankAdpcmLoop(b, 0, n, 0xFFFFFFFFu, nullptr);
-    uint32_t wave = tcBankWave(b, data, (int32_t)enc.size(), AL_ADPCM_WAVE, loop, book);
-    uint32_t inst = tcBankInstrument(b, 127, 64, 5, 0, {tcBankSound(b, env, keys, wave, 64, 127)});
-    tcBankBank(b, 0, 22050, 0, {inst});
-}
 
 struct Scene {
     TcBank bank;
@@ -55,7 +39,7 @@ struct Scene {
     std::vector<Acmd> list = std::vector<Acmd>(12288);
     std::vector<s16> out = std::vector<s16>(2048);
     explicit Scene(int voices) {
-        longAdpcmBank(bank);
+        tcBankAdpcmSine(bank, 16 * 1024, true);
         t.load(bank);
         t.convert();
         synth.init(voices, AL_FX_CUSTOM, 1024);

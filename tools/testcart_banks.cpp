@@ -81,6 +81,21 @@ uint32_t tcBankRawLoop(TcBank &b, uint32_t start, uint32_t end, uint32_t count) 
     return at;
 }
 
+void tcBankAdpcmSine(TcBank &b, int n, bool loop) {
+    tcBankBegin(b, 1);
+    std::vector<int16_t> s((size_t)n);
+    for (int i = 0; i < n; i++) s[(size_t)i] = (int16_t)(12000 * sin(2 * M_PI * i / 50.0));
+    TcBankBytes enc = tcAdpcmEncode(s.data(), n, kTcAdpcmBook, 2);
+    uint32_t data = tcBankBytesAt(b, enc.data(), (int)enc.size());
+    uint32_t env = tcBankEnvelope(b, 0, 1000000, 1000, 127, 127);
+    uint32_t keys = tcBankKeyMap(b, 0, 127, 60, 0);
+    uint32_t book = tcBankBook(b, 2, 2, kTcAdpcmBook);
+    uint32_t loops = loop ? tcBankAdpcmLoop(b, 0, (uint32_t)n, 0xFFFFFFFFu, nullptr) : 0;
+    uint32_t wave = tcBankWave(b, data, (int32_t)enc.size(), 0, loops, book); // type 0: ADPCM
+    uint32_t inst = tcBankInstrument(b, 127, 64, 5, 0, {tcBankSound(b, env, keys, wave, 64, 127)});
+    tcBankBank(b, 0, 22050, 0, {inst});
+}
+
 uint32_t tcBankAdpcmLoop(TcBank &b, uint32_t start, uint32_t end, uint32_t count, const int16_t state[16]) {
     uint32_t at = tcBankRawLoop(b, start, end, count);
     for (int i = 0; i < 16; i++) put16(b.ctl, (uint16_t)(state ? state[i] : 0));

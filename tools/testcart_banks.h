@@ -60,6 +60,10 @@ TcBankBytes tcAdpcmEncode(const int16_t *s, int n, const int16_t *book, int npre
 void tcSfxBank(TcBank &b);
 void tcInstrumentBank(TcBank &b);
 
+// A bank of one ADPCM sound: n samples of a sine of period 50, amplitude
+// 12000, at 22050 Hz; looping for ever when asked.
+void tcBankAdpcmSine(TcBank &b, int n, bool loop);
+
 // The cartridge's segments (testcart_segments.cpp's table).
 void tcBuildSfxCtl(uint8_t *out, uint32_t size);
 void tcBuildSfxTbl(uint8_t *out, uint32_t size);

@@ -48,19 +48,6 @@ void rawBank(TcBank &b, const std::vector<int16_t> &s, uint32_t loopStart = 0, u
     tcBankBank(b, 0, 22050, 0, {inst});
 }
 
-void adpcmBank(TcBank &b, int n) {
-    tcBankBegin(b, 1);
-    std::vector<int16_t> s(n);
-    for (int i = 0; i < n; i++) s[i] = (int16_t)(12000 * sin(2 * M_PI * i / 50.0));
-    TcBankBytes enc = tcAdpcmEncode(s.data(), n, kTcAdpcmBook, 2);
-    uint32_t data = tcBankBytesAt(b, enc.data(), (int)enc.size());
-    uint32_t env = tcBankEnvelope(b, 0, 1000000, 1000, 127, 127);
-    uint32_t keys = tcBankKeyMap(b, 0, 127, 60, 0);
-    uint32_t book = tcBankBook(b, 2, 2, kTcAdpcmBook);
-    uint32_t wave = tcBankWave(b, data, (int32_t)enc.size(), AL_ADPCM_WAVE, 0, book);
-    uint32_t inst = tcBankInstrument(b, 127, 64, 5, 0, {tcBankSound(b, env, keys, wave, 64, 127)});
-    tcBankBank(b, 0, 22050, 0, {inst});
-}
 
 // One client that starts one voice on its first call.
 struct OneVoice {
@@ -273,7 +260,7 @@ TEST(VoiceChain, NothingPastTheSampleTableReachesTheOutput) {
     for (Case &c : cases) {
         TcBank b;
         if (c.adpcm) {
-            adpcmBank(b, c.n);
+            tcBankAdpcmSine(b, c.n, false);
         } else {
             std::vector<int16_t> src(c.n, 9000);
             rawBank(b, src);
