@@ -1,5 +1,7 @@
 #include "test_watchdog.h"
 
+#include "port_crash.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -87,15 +89,21 @@ void say(const std::string &line) {
 // --- Stacks of this process's threads -----------------------------------------------------
 
 // Each thread in turn is signalled and records its own return addresses
-// here; the watchdog thread names them afterwards, outside the handler.
+// here; the watchdog thread names them afterwards, outside the handler. The
+// handler puts the thread pointer back as the program's own do: under the
+// i386 emulator the hung test would otherwise go on with another thread's
+// thread-locals (its test trace among them) and crash before the report is
+// out.
 int sDumpSignal;
 void *sFrames[kMaxFrames];
 std::atomic<int> sFrameCount{-1};
 
 void recordStack(int, siginfo_t *, void *) {
+    const uintptr_t tls = portSignalTlsSelf();
     const int saved = errno;
     sFrameCount.store(backtrace(sFrames, kMaxFrames));
     errno = saved;
+    portSignalTlsRestore(tls);
 }
 
 void installDumpHandler(void) {

@@ -14,6 +14,7 @@
 #include "port_input.h"
 #include "port_mem.h"
 #include "port_overlay.h"
+#include "port_video.h"
 
 #include <SDL.h>
 
@@ -731,6 +732,7 @@ static void gfx_sdl_handle_events(void) {
     } else {
         SDL_AtomicUnlock(&title_post_lock);
     }
+    if (portQuitSignalled()) exit(0);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         SDL_AtomicIncRef(&stat_events);

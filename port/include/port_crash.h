@@ -27,6 +27,15 @@ void portThreadSignalStack(void);
 // detached when asked. pthread_create's result.
 int portThreadStart(pthread_t *thread, bool detached, void *(*body)(void *), void *arg);
 
+// Every signal handler that returns calls portSignalTlsRestore with the
+// value portSignalTlsSelf gave on entry. User-mode emulators keep one
+// descriptor table for all threads and reload %gs from it when a handler
+// returns, which would hand this thread the thread block of the thread that
+// started last (its errno, its current GL context, its test trace); the entry
+// is rewritten when it differs. Signal-safe.
+uintptr_t portSignalTlsSelf(void);
+void portSignalTlsRestore(uintptr_t self);
+
 // --- Fatal error and crash lines ------------------------------------------------
 
 // Writes "qv: FATAL: " and the message to standard error, flushes every

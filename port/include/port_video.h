@@ -76,3 +76,9 @@ void videoOnFullscreenChanged(bool on);
 void portShowErrorBox(const char *title, const char *text);
 // Asks the window system to quit; the window manager ends the process.
 void portRequestQuit(void);
+// SIGINT and SIGTERM: until the window is up they keep their default and end
+// the program at once (portQuitSignalsDefault, before anything starts SDL);
+// once it is, they ask for the window's quit, taken at its next event poll.
+void portQuitSignalsDefault(void);
+void portQuitSignalsToWindow(void);
+bool portQuitSignalled(void);

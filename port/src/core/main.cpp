@@ -78,6 +78,7 @@ static bool portSteamOverlayLoaded(void) {
 }
 
 int main(int argc, char **argv) {
+    portQuitSignalsDefault();
     portConInit();
     portRootInit();
     portMigrateIni();
@@ -103,6 +104,7 @@ int main(int argc, char **argv) {
     osInitialize();
     portAnimDataInit();
     videoInit();
+    portQuitSignalsToWindow();
     mainproc();
 
     portStallStandDown();

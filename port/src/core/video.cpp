@@ -17,6 +17,7 @@
 
 #include <SDL.h>
 #include <math.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -154,6 +155,35 @@ void portRequestQuit(void) {
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
 }
+
+// A quit asked by signal (the session ending, Ctrl-C in a terminal, a test
+// run that has seen what it waited for) is only noted by the handler and
+// taken by the window's event poll, the same quit as closing the window.
+// SDL's own handler would do the same, but it returns without putting the
+// thread pointer back, which under the i386 user-mode emulator leaves the
+// interrupted thread with another thread's current GL context: its next
+// shader fails to compile.
+static volatile sig_atomic_t sQuitSignalled;
+
+static void portQuitSignal(int) {
+    const uintptr_t tls = portSignalTlsSelf();
+    sQuitSignalled = 1;
+    portSignalTlsRestore(tls);
+}
+
+void portQuitSignalsDefault(void) { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }
+
+void portQuitSignalsToWindow(void) {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = portQuitSignal;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool portQuitSignalled(void) { return sQuitSignalled != 0; }
 
 // --- Start-up ---------------------------------------------------------------------------------
 

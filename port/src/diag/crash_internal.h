@@ -39,14 +39,6 @@ void crashFlushStd(void);
 // thread), so an unmapped or no-access page gives 0 instead of a fault.
 int portPtrRead(void *dst, const void *src, uint32_t n);
 
-// A handler that returns calls portSignalTlsRestore with the value
-// portSignalTlsSelf gave on entry. User-mode emulators keep one descriptor
-// table for all threads and reload %gs from it when a handler returns, which
-// would hand this thread the thread block of the thread that started last;
-// the entry is rewritten when it differs. Signal-safe.
-uintptr_t portSignalTlsSelf(void);
-void portSignalTlsRestore(uintptr_t self);
-
 // Re-reads this process's mappings into the module table. Signal-safe
 // (open/read/close); a refresh already running elsewhere is not repeated.
 void portModulesRefresh(void);
