@@ -201,7 +201,9 @@ TEST(Synth, LibraryServices) {
     for (s32 d = before; d < before + 600; d++)
         if (d + 1 <= 8 || d % 256 == 0) want++;
     EXPECT_EQ((int)std::count(log.begin(), log.end(), '\n'), want) << log;
-    if (before == 0) EXPECT_NE(log.find("qv: snd: event queue FULL - dropped event type 3 (drop #1)\n"), std::string::npos);
+    if (before == 0) {
+        EXPECT_NE(log.find("qv: snd: event queue FULL - dropped event type 3 (drop #1)\n"), std::string::npos);
+    }
 }
 
 TEST(VoiceChain, PanZeroPlaysLeftOnlyAtFullVolume) {

@@ -33,9 +33,11 @@
 //   `tests/sanitized_suites.txt`) with the fixed seed and round counts (a sanitizer report, a
 //   signal or the time-out fails the stage). A longer run with another seed, by hand:
 //
-//       QV_FUZZ_SEED=1234 QV_FUZZ_ROUNDS=5000 QV_FUZZ_TRACE=1 QEMU_RESERVED_VA=0xc0000000 \
-//         ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+//       QV_FUZZ_SEED=1234 QV_FUZZ_ROUNDS=5000 QV_FUZZ_TRACE=1 QEMU_RESERVED_VA=0xc0000000
+//         ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 //         build-asan/tests/qv_tests --gtest_filter='LoaderFuzzModels.*'
+//
+//   (one command line: the environment, then the program)
 //
 //   (one suite per process under the emulator: `LoaderFuzzModels`, `LoaderFuzzBg`,
 //   `LoaderFuzzStan`, `LoaderFuzzDemos`, `LoaderFuzzSetup`, `LoaderFuzzTextures`,
