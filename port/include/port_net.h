@@ -1,33 +1,111 @@
-// Netplay: what the game and the core ask of a running match.
+// Netplay's facade: the only door into netplay for the rest of the game, in
+// plain types. Most calls forward to the session, the match or lockstep
+// (port/src/net); the per-frame tick and the tick gate add behaviour.
 #pragma once
 
-// Non-zero while a net match is running on this machine.
-int portNetMatchActive(void);
+#include <stdint.h>
 
-// Minimal stand-in state until the match machinery exists: lets the core and
-// its tests enter and leave a match.
-void portNetSetMatchActive(int active);
-// A player's digital move (-1/0/+1 per axis) from the current synced net
-// frame; 0, 0 and 0 when there is none.
-int portNetFrameDigitalMove(int player, int *dx, int *dy);
-// This machine's player in a net match (0 until sessions exist).
-int portNetLocalPlayer(void);
-// This machine's player slot in a net match; stand-in state a test sets.
-int portNetLocalSlot(void);
-void portNetSetLocalSlot(int slot);
-// Non-zero while a rollback re-simulates past ticks.
-int portRollbackResimulating(void);
+struct PortNetMemberInfo {
+    const char *name; // the session's own storage
+    int ready;
+    int isHost;
+    int isYou;
+    int link; // 1 direct, 2 relayed, 3 this machine, 0 otherwise or connecting
+    int rtt;  // ms, -1 unknown
+};
 
-// The network core and network console step; called by every pump.
+struct PortNetLobbyInfo {
+    const char *id; // texts in the session's room list, valid until the next list
+    const char *name;
+    const char *host;
+    int players;
+    int max;
+};
+
+struct PortNetNotice {
+    int type; // 1 a player left, 2 the room closed
+    int slot; // -1 for a closed room
+    char name[24];
+    char text[96];
+};
+
+// --- Lobby and room ---------------------------------------------------------------
+// The network core and the console's auto mode; once per emulated frame.
 void portNetTick(void);
+int portNetState(void); // 0-3
+int portNetInLobby(void);
+const char *portNetTransportName(void);
+void portNetSetName(const char *name);
+const char *portNetName(void);
+void portNetHost(const char *roomName);
+void portNetJoin(const char *idOrAddress);
+void portNetListLobbies(void);
+void portNetLeave(void);
+// "Exiting multiplayer, ..." while in a room or opening one; null otherwise.
+const char *portNetExitMessage(void);
+int portNetIsHost(void);
+const char *portNetLobbyId(void);
+const char *portNetLobbyName(void);
+const char *portNetStatus(void);
+int portNetStatusVersion(void);
+int portNetLobbyListVersion(void);
+int portNetSettingsVersion(void);
+int portNetMemberStateVersion(void);
+int portNetMemberCount(void);
+// This machine's player slot, -1 when none.
+int portNetLocalSlot(void);
+void portNetSetReady(int ready);
+int portNetGetReady(void);
+int portNetAllReady(void);
+void portNetChatSend(const char *text);
+const char *portNetChatLine(int i); // 0 the newest of 12; null when none
+int portNetChatCount(void);
+int portNetLobbyCount(void);
+int portNetLobbyGet(int i, PortNetLobbyInfo *out);
+// Whether a member holds the slot; fills out when given.
+int portNetMemberInSlot(int slot, PortNetMemberInfo *out);
+void portNetPublishSettings(const void *data, int len);
+const void *portNetSettings(int *len);
+void portNetPublishMemberState(const void *data, int len);
+const void *portNetMemberState(int slot, int *len);
+int portNetPollNotice(PortNetNotice *out);
 
+// --- Match and input ----------------------------------------------------------------
+void portNetHostStartMatch(void);
+// Copies a received match-start record into buf once: its length, or 0.
+int portNetTakeMatchStart(void *buf, int cap);
 // A stage starts or ends (the stage loop tells the match).
 void portNetStageBegin(int stage);
 void portNetStageEnd(void);
-// Whether the inputs for the next tick are known. Stand-in: ready unless a
-// test says otherwise with portNetSetTickReady.
-bool portNetTickReady(void);
+int portNetMatchActive(void);
+// Ends the match for everyone.
+void portNetEndMatch(void);
+// A received or local match end, once.
+int portNetTakeMatchEnd(void);
+// Whether lockstep waits on a player: the slot and the whole ms waited.
+int portNetWaitingFor(int *slot, int *ms);
+// Whether the next game tick may run: asks lockstep, and keeps asking for
+// up to QV_NETWAIT ms (4 by default) before answering no.
+int portNetTickReady(void);
+// The current tick's lockstep frame of a player: digital move (result:
+// either axis moves), look deltas and direct view change, aim scale.
+int portNetFrameDigitalMove(int player, int *dx, int *dy);
+void portNetFrameMouse(int player, float *dx, float *dy, int *direct, float *yaw, float *pitch);
+float portNetFrameAimScale(int player);
+
+// The "net" console command (word after "net", rest of the line; either null).
+void portNetConsole(const char *sub, const char *rest);
+
+// Test seams: they force a state on top of the real one (a match running,
+// a room, this machine's slot, a tick that must wait, a match start to take:
+// its length as given, the copy cut at cap). The program never calls them.
+void portNetSetMatchActive(int active);
+void portNetSetInLobby(int inLobby);
+void portNetSetLocalSlot(int slot);
 void portNetSetTickReady(int ready);
+void portNetStartTestDeliver(const void *record, int length);
+
+// --- Policy --------------------------------------------------------------------------
 // While the tick waits for peers (banner, return to the room when the match
 // has ended).
 void portNetPolicyStallTick(void);
@@ -51,12 +129,6 @@ void portRollbackSetHold(int hold);
 int portRollbackResimulating(void);
 
 // --- What the front-end driver asks of netplay -----------------------------------
-// Copies a received match-start record (at most cap bytes) into buf and
-// returns its length; 0 or less when none waits. Stand-in: none arrives
-// unless a test hands one in with portNetStartTestDeliver (its length as
-// given, the copy cut at cap).
-int portNetTakeMatchStart(void *buf, int cap);
-void portNetStartTestDeliver(const void *record, int length);
 // Clears the port's multiplayer-entry flag.
 void portMpEntryClose(void);
 // The lobby's and the net policy's front-end ticks.

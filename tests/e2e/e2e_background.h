@@ -20,6 +20,8 @@ struct E2eBackgroundRun {
 
 E2eBackgroundRun e2eStartProgramWithoutDisplay(const std::string &dir, const std::vector<std::string> &args,
                                                const E2eEnv &env);
+// The same with an X server of its own, for a run that shows the game.
+E2eBackgroundRun e2eStartProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env);
 // The first whole line of the run's output that holds text, once it is
 // there; "" when the run ends or timeoutSec passes first.
 std::string e2eWaitForLine(const E2eBackgroundRun &run, const char *text, int timeoutSec);

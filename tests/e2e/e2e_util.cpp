@@ -634,15 +634,24 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     return e2eWaitIn(pid, start, name, env, streams, timeoutSec, stop, dir, outPath);
 }
 
-E2eBackgroundRun e2eStartProgramWithoutDisplay(const std::string &dir, const std::vector<std::string> &args,
-                                               const E2eEnv &env) {
+static E2eBackgroundRun e2eStartIn(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
+                                   E2eDisplay display) {
     E2eBackgroundRun run;
     run.dir = dir;
     run.env = env;
     run.outPath = dir + "/.e2e-output";
     clock_gettime(CLOCK_MONOTONIC, &run.start);
-    run.pid = e2eSpawnIn(dir, "QVMP", args, env, E2E_STREAMS_FILE, E2E_DISPLAY_NONE, run.outPath);
+    run.pid = e2eSpawnIn(dir, "QVMP", args, env, E2E_STREAMS_FILE, display, run.outPath);
     return run;
+}
+
+E2eBackgroundRun e2eStartProgramWithoutDisplay(const std::string &dir, const std::vector<std::string> &args,
+                                               const E2eEnv &env) {
+    return e2eStartIn(dir, args, env, E2E_DISPLAY_NONE);
+}
+
+E2eBackgroundRun e2eStartProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env) {
+    return e2eStartIn(dir, args, env, E2E_DISPLAY_OWN);
 }
 
 std::string e2eWaitForLine(const E2eBackgroundRun &run, const char *text, int timeoutSec) {

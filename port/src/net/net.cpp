@@ -1,25 +1,225 @@
-// Netplay (minimal: no session exists, so no match runs unless one is set).
+// The netplay facade: the portNet* calls the rest of the game uses, as
+// forwards to the session, the match and lockstep, plus the per-frame tick
+// and the tick gate's short busy wait.
 #include "port_net.h"
 
-static int sNetMatchActive;
-static int sNetTickReady = 1;
+#include "net/net_console.h"
+#include "net/net_core.h"
+#include "net/net_frame.h"
+#include "net/net_lockstep.h"
+#include "net/net_match.h"
+#include "net/net_session.h"
+#include "port_env.h"
 
-int portNetMatchActive(void) { return sNetMatchActive; }
-void portNetSetMatchActive(int active) { sNetMatchActive = active != 0; }
-int portNetLocalPlayer(void) { return 0; }
+#include <stdlib.h>
+#include <stdio.h>
+#include <string.h>
 
-static int sNetLocalSlot;
-int portNetLocalSlot(void) { return sNetLocalSlot; }
-void portNetSetLocalSlot(int slot) { sNetLocalSlot = slot; }
+#define NET_WAIT_DEFAULT_MS 4
 
-void portNetStageBegin(int) {}
-void portNetStageEnd(void) {}
+// What tests force on top of the real state.
+static struct {
+    int matchActive;
+    int inLobby;
+    int hasSlot, slot;
+    int notReady;
+    const void *record;
+    int recordLength;
+} sTest;
 
-bool portNetTickReady(void) { return sNetTickReady != 0; }
-void portNetSetTickReady(int ready) { sNetTickReady = ready != 0; }
+void portNetSetMatchActive(int active) { sTest.matchActive = active != 0; }
+void portNetSetInLobby(int inLobby) { sTest.inLobby = inLobby != 0; }
+void portNetSetLocalSlot(int slot) {
+    sTest.hasSlot = 1;
+    sTest.slot = slot;
+}
+void portNetSetTickReady(int ready) { sTest.notReady = ready == 0; }
+void portNetStartTestDeliver(const void *record, int length) {
+    sTest.record = record;
+    sTest.recordLength = length;
+}
 
-// No synced frames until the match machinery exists.
-int portNetFrameDigitalMove(int, int *dx, int *dy) {
-    *dx = *dy = 0;
+// --- Lobby and room ---------------------------------------------------------------
+
+void portNetTick(void) {
+    netCoreTick();
+    netConsoleTick();
+}
+
+int portNetState(void) {
+    const int s = (int)netSessionState();
+    return s >= 0 && s <= 3 ? s : 0;
+}
+
+static bool inRoom(void) { return netSessionState() == NET_SESSION_LOBBY; }
+
+int portNetInLobby(void) { return inRoom() || sTest.inLobby; }
+
+const char *portNetTransportName(void) {
+    const NetTransport *t = netCoreTransport();
+    return t ? t->name : "";
+}
+
+void portNetSetName(const char *name) { netSessionSetName(name); }
+const char *portNetName(void) { return netSessionName(); }
+void portNetHost(const char *roomName) { netSessionHost(roomName ? roomName : ""); }
+void portNetJoin(const char *idOrAddress) { netSessionJoin(idOrAddress ? idOrAddress : ""); }
+void portNetListLobbies(void) { netSessionList(); }
+void portNetLeave(void) { netSessionLeave(); }
+
+const char *portNetExitMessage(void) {
+    const NetSessionState s = netSessionState();
+    if (s != NET_SESSION_LOBBY && s != NET_SESSION_OPENING) return nullptr;
+    return s == NET_SESSION_LOBBY && netSessionIsHost() ? "Exiting multiplayer, server closed"
+                                                        : "Exiting multiplayer, left the server";
+}
+
+int portNetIsHost(void) { return netSessionIsHost(); }
+const char *portNetLobbyId(void) { return netSessionLobbyId(); }
+const char *portNetLobbyName(void) { return netSessionLobbyName(); }
+const char *portNetStatus(void) { return netSessionStatus(); }
+int portNetStatusVersion(void) { return netSessionStatusVersion(); }
+int portNetLobbyListVersion(void) { return netSessionLobbyListVersion(); }
+int portNetSettingsVersion(void) { return netSessionSettingsVersion(); }
+int portNetMemberStateVersion(void) { return netSessionMemberStateVersion(); }
+
+int portNetMemberCount(void) {
+    if (inRoom()) return netSessionMemberCount();
+    return sTest.inLobby ? 1 : 0;
+}
+
+int portNetLocalSlot(void) { return sTest.hasSlot ? sTest.slot : netSessionLocalSlot(); }
+void portNetSetReady(int ready) { netSessionSetReady(ready); }
+int portNetGetReady(void) { return netSessionReady(); }
+int portNetAllReady(void) { return netSessionAllGuestsReady(); }
+void portNetChatSend(const char *text) { netSessionSay(text ? text : ""); }
+const char *portNetChatLine(int i) { return netSessionChatLine(i); }
+int portNetChatCount(void) { return netSessionChatCount(); }
+int portNetLobbyCount(void) { return netSessionLobbyCount(); }
+
+int portNetLobbyGet(int i, PortNetLobbyInfo *out) {
+    const NetLobbyEntry *e = netSessionLobby(i);
+    if (!e || !out) return 0;
+    out->id = e->id;
+    out->name = e->name;
+    out->host = e->host;
+    out->players = e->players;
+    out->max = e->max;
+    return 1;
+}
+
+int portNetMemberInSlot(int slot, PortNetMemberInfo *out) {
+    const NetMember *m = netSessionMemberInSlot(slot);
+    if (!m) return 0;
+    if (!out) return 1;
+    out->name = m->name;
+    out->ready = m->ready;
+    out->isHost = m->id == netSessionHostPeer();
+    out->isYou = m->id == netSessionSelf();
+    out->link = m->link == NET_LINK_DIRECT || m->link == NET_LINK_RELAYED || m->link == NET_LINK_SELF ? m->link : 0;
+    out->rtt = m->rtt;
+    return 1;
+}
+
+void portNetPublishSettings(const void *data, int len) { netSessionPublishSettings((const u8 *)data, len); }
+
+const void *portNetSettings(int *len) {
+    s32 n = 0;
+    const u8 *p = netSessionSettings(&n);
+    if (len) *len = n;
+    return p;
+}
+
+void portNetPublishMemberState(const void *data, int len) { netSessionPublishMemberState((const u8 *)data, len); }
+
+const void *portNetMemberState(int slot, int *len) {
+    const NetMember *m = netSessionMemberInSlot(slot);
+    if (len) *len = m ? m->stateLen : 0;
+    if (!m || m->stateLen <= 0) return nullptr;
+    return m->state;
+}
+
+int portNetPollNotice(PortNetNotice *out) {
+    NetNotice n;
+    if (!out || !netSessionPollNotice(&n)) return 0;
+    out->type = n.type == NET_NOTICE_ROOM_CLOSED ? 2 : 1;
+    out->slot = n.slot;
+    snprintf(out->name, sizeof out->name, "%s", n.name);
+    snprintf(out->text, sizeof out->text, "%s", n.text);
+    return 1;
+}
+
+// --- Match and input ----------------------------------------------------------------
+
+void portNetHostStartMatch(void) { netMatchHostStart(); }
+
+int portNetTakeMatchStart(void *buf, int cap) {
+    if (sTest.record && sTest.recordLength != 0) {
+        const int n = sTest.recordLength;
+        const int copy = n < cap ? n : cap;
+        if (copy > 0 && buf) memcpy(buf, sTest.record, (size_t)copy);
+        sTest.record = nullptr;
+        sTest.recordLength = 0;
+        return n;
+    }
+    return netMatchTakeStart((u8 *)buf, cap);
+}
+
+void portNetStageBegin(int stage) { netMatchStageBegin(stage); }
+void portNetStageEnd(void) { netMatchStageEnd(); }
+int portNetMatchActive(void) { return netMatchActive() || sTest.matchActive; }
+void portNetEndMatch(void) { netMatchRequestEnd(); }
+int portNetTakeMatchEnd(void) { return netMatchTakeEnd(); }
+
+int portNetWaitingFor(int *slot, int *ms) {
+    s32 s = -1;
+    double waited = 0;
+    if (!netLockstepWaiting(&s, &waited)) return 0;
+    if (slot) *slot = s;
+    if (ms) *ms = (int)waited;
+    return 1;
+}
+
+static int waitMs(void) {
+    static int ms = -1;
+    if (ms < 0) {
+        const char *v = portEnvGet("QV_NETWAIT");
+        ms = NET_WAIT_DEFAULT_MS;
+        if (v && *v) {
+            const long n = strtol(v, nullptr, 10);
+            ms = n < 0 ? 0 : n > 0x7FFFFFFF ? 0x7FFFFFFF : (int)n;
+        }
+    }
+    return ms;
+}
+
+int portNetTickReady(void) {
+    if (sTest.notReady) return 0;
+    if (netLockstepAdmit()) return 1;
+    const double until = netCoreNowMs() + waitMs();
+    while (netCoreNowMs() < until)
+        if (netLockstepAdmit()) return 1;
     return 0;
+}
+
+int portNetFrameDigitalMove(int player, int *dx, int *dy) {
+    const NetFrame *f = netLockstepFrame(player);
+    *dx = f ? f->moveX : 0;
+    *dy = f ? f->moveY : 0;
+    return *dx != 0 || *dy != 0;
+}
+
+void portNetFrameMouse(int player, float *dx, float *dy, int *direct, float *yaw, float *pitch) {
+    const NetFrame *f = netLockstepFrame(player);
+    const bool d = f && f->mouseDirect;
+    *dx = f ? f->lookX : 0.0f;
+    *dy = f ? f->lookY : 0.0f;
+    *direct = d ? 1 : 0;
+    *yaw = d ? f->yaw : 0.0f;
+    *pitch = d ? f->pitch : 0.0f;
+}
+
+float portNetFrameAimScale(int player) {
+    const NetFrame *f = netLockstepFrame(player);
+    return f && f->aimScale > 0.0f ? f->aimScale : 1.0f;
 }

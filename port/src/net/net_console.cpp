@@ -3,9 +3,18 @@
 #include "net/net_console.h"
 
 #include "net/net_core.h"
+#include "net/net_match.h"
 #include "net/net_session.h"
 
+#include <stdlib.h>
 #include <string.h>
+
+#define AUTO_DEFAULT_PLAYERS 2
+
+// The player count the auto mode waits for; 0 or less: off.
+static s32 sAutoPlayers;
+
+void netConsoleTestReset(void) { sAutoPlayers = 0; }
 
 static const char *const sLinkNames[] = {"connecting", "direct", "relayed", "you"};
 
@@ -27,6 +36,20 @@ static void printStatus(void) {
                "net auto [players] | net loop [lag ms]");
 }
 
+static bool useTransport(const char *which) {
+    const NetTransport *t = nullptr;
+    if (strcmp(which, "web") == 0) t = netTransportWeb();
+    else if (strcmp(which, "lan") == 0) t = netTransportLan();
+    else if (strcmp(which, "loopback") == 0) t = netTransportLoopback();
+    if (!t) {
+        netLog("no \"%s\" transport in this build", which);
+        return false;
+    }
+    if (netCoreUseTransport(t)) return true;
+    netLog("leave the lobby first");
+    return false;
+}
+
 void portNetConsole(const char *sub, const char *rest) {
     const bool hasRest = rest && *rest;
     if (!sub || strcmp(sub, "status") == 0) {
@@ -45,9 +68,35 @@ void portNetConsole(const char *sub, const char *rest) {
         netSessionSetReady(1);
     } else if (strcmp(sub, "unready") == 0) {
         netSessionSetReady(0);
+    } else if (strcmp(sub, "start") == 0) {
+        if (!netSessionIsHost()) netLog("only the host starts the match");
+        else if (!netSessionAllGuestsReady()) netLog("waiting for every player to be READY");
+        else portNetHostStartMatch();
     } else if (strcmp(sub, "leave") == 0) {
         netSessionLeave();
+    } else if (strcmp(sub, "transport") == 0) {
+        if (hasRest) useTransport(rest);
+        else netLog("transport: %s", portNetTransportName());
+    } else if (strcmp(sub, "auto") == 0) {
+        sAutoPlayers = hasRest ? (s32)strtol(rest, nullptr, 10) : AUTO_DEFAULT_PLAYERS;
+    } else if (strcmp(sub, "loop") == 0) {
+        if (useTransport("loopback")) {
+            netLoopbackSetLag(hasRest ? (s32)strtol(rest, nullptr, 10) : 0);
+            netSessionHost("Loopback");
+        }
     } else {
         netLog("unknown \"%s\" - try: net status", sub);
+    }
+}
+
+void netConsoleTick(void) {
+    if (sAutoPlayers <= 0 || netSessionState() != NET_SESSION_LOBBY || netMatchActive()) return;
+    if (netSessionIsHost()) {
+        if (netSessionMemberCount() >= sAutoPlayers && netSessionAllGuestsReady()) {
+            sAutoPlayers = 0;
+            portNetHostStartMatch();
+        }
+    } else if (!netSessionReady() && netSessionLocalSlot() >= 0) {
+        netSessionSetReady(1);
     }
 }

@@ -279,8 +279,6 @@ void netCoreTick(void) {
     }
 }
 
-void portNetTick(void) { netCoreTick(); }
-
 // --- Test seams -------------------------------------------------------------------------
 
 void netCoreTestSetClock(double (*nowMs)(void)) { sClockMs = nowMs; }

@@ -7,8 +7,11 @@
 // message rings (net_queue), UDP sockets and addresses (net_socket), the
 // reliable channel (net_reliable), the "lan" transport (net_lan: links and
 // handshake; net_lan_list: room search), the session and lobby (net_session),
-// the "net" console command (net_console), and stand-ins for what later
-// parts of netplay own (net_standins, net_ocx_standins). Everything runs on
+// the "net" console command (net_console), net frames and the game glue
+// (net_frame, net_game), lockstep (net_lockstep), match start and end
+// (net_match), desync checks (net_desync), the facade (net.cpp), and
+// stand-ins for what later parts of netplay own (net_standins,
+// net_menu_standins, net_ocx_standins). Everything runs on
 // the game's main thread; state lives in fixed static records and rings.
 #pragma once
 
@@ -108,6 +111,8 @@ struct NetTransport {
 const NetTransport *netTransportWeb(void);
 const NetTransport *netTransportLan(void);
 const NetTransport *netTransportLoopback(void);
+// The loopback transport's simulated delay of every message.
+void netLoopbackSetLag(s32 ms);
 
 // --- Message codec --------------------------------------------------------------
 // Both wrap a caller's buffer. A write past cap, or a read past len, sets

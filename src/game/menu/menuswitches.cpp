@@ -204,10 +204,11 @@ static void menuMpTeams(void) {
     portConLogf("qv: QV_MPTEAMS: %s\n", teams);
 }
 
-// A match file's arena and scenario replace those of the switches.
-static void menuMpSettingsFile(s32 *arena, s32 *scen) {
+// QV_MPSET: a saved match file applied to the multiplayer setup; false
+// when the switch is unset.
+static bool menuMpSettingsLoad(void) {
     const char *name = envValue("QV_MPSET");
-    if (!name) return;
+    if (!name) return false;
     static char text[MENU_MPSET_TEXT_BYTES];
     const bool found = portMpSetRead(name, text, sizeof text) != 0;
     if (found) {
@@ -215,6 +216,12 @@ static void menuMpSettingsFile(s32 *arena, s32 *scen) {
         portMpSetSetCurrent(name);
     }
     portConLogf("qv: QV_MPSET: %s %s\n", name, found ? "loaded" : "NOT FOUND");
+    return true;
+}
+
+// A match file's arena and scenario replace those of the switches.
+static void menuMpSettingsFile(s32 *arena, s32 *scen) {
+    if (!menuMpSettingsLoad()) return;
     *arena = MP_stage_selected;
     *scen = scenario;
 }
@@ -364,6 +371,9 @@ static void menuMenuSwitchTick(void) {
     // enters it, through the switch screen.
     if (sMenuTarget == MENU_SPECTRUM_EMU) frontChangeMenu(MENU_SPECTRUM_EMU, 1);
     else maybe_prev_menu = sMenuTarget;
+    // The front end's match choices come from a match file too (a room's
+    // host starts its match from them), unless QV_MP launches one directly.
+    if (sMenuTarget != MENU_SPECTRUM_EMU && !envValue("QV_MP")) menuMpSettingsLoad();
     portConLogf("qv: QV_MENU harness: menu=%d\n", sMenuTarget);
     sMenuSwitch = MENU_SWITCH_DONE;
 }

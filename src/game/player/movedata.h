@@ -123,6 +123,3 @@ void jarnviewSetCrosshairTarget(f32 x, f32 y, f32 crossSpeed, f32 aimLockSpeed);
 // The tank beside the player and whether it may be entered.
 extern PropRecord *g_PlayerTankProp;
 extern s32 g_JarnCanEnterTank;
-// The net match's frame record of a player's mouse and aim scale.
-void portNetFrameMouse(s32 player, f32 *dx, f32 *dy, s32 *direct, f32 *yaw, f32 *pitch);
-f32 portNetFrameAimScale(s32 player);

@@ -1,0 +1,110 @@
+// Two real programs play one match over UDP on 127.0.0.1, both started in
+// the mode select and driven by the "net" console command: the host opens
+// a room and waits for two players, the guest joins and readies itself, the
+// host's auto mode starts the match on the arena its match file names, and
+// both run it in lockstep (rollback off). The guest's frame limit ends its
+// run inside the match; the host waits on its input, gives up on it and
+// ends the match for everyone.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_background.h"
+#include "net/net_test_util.h"
+
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+class NetMatchRun : public E2eCartTest {
+  protected:
+    void SetUp() override {
+        lockFd = netTestLockLanPorts();
+        ASSERT_GE(lockFd, 0);
+        E2eCartTest::SetUp();
+    }
+    void TearDown() override {
+        if (!guestDir.empty()) e2eRemoveDir(guestDir);
+        E2eCartTest::TearDown();
+        if (lockFd >= 0) close(lockFd);
+    }
+    int lockFd = -1;
+    std::string guestDir;
+};
+
+// The number after text in the output, or "".
+std::string wordAfter(const std::string &out, const std::string &text) {
+    const size_t at = out.find(text);
+    if (at == std::string::npos) return "";
+    const size_t from = at + text.size();
+    const size_t end = out.find_first_not_of("0123456789", from);
+    return out.substr(from, end - from);
+}
+
+TEST_F(NetMatchRun, TwoMachinesPlayOneMatchInLockstep) {
+#ifndef QV_TESTCART_PATH
+    GTEST_SKIP() << "no test cartridge in this build";
+#else
+    mkdir((dir + "/Data").c_str(), 0755);
+    mkdir((dir + "/Data/MatchSettings").c_str(), 0755);
+    std::ofstream(dir + "/Data/MatchSettings/arena.qvmp") << "[mpsettings]\nlevel=2\n";
+
+    E2eBackgroundRun host =
+        e2eStartProgram(dir, {QV_TESTCART_PATH},
+                        {{"QV_NETNAME", "Ann"}, {"QV_MENU", "f,1"}, {"QV_MPSET", "arena"}, {"QV_ROLLBACK", "0"},
+                         {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"}, {"QV_WARPCLOCK", "0"}});
+    ASSERT_GE(host.pid, 0);
+    const std::string hosting = e2eWaitForLine(host, "qv: net: lan: hosting \"Den\" on UDP port ", 300);
+    unsigned port = 0;
+    const size_t at = hosting.find("UDP port ");
+    if (at != std::string::npos) sscanf(hosting.c_str() + at, "UDP port %u", &port);
+    if (port == 0) {
+        const E2eRun h = e2eFinishProgram(host, "", 5);
+        FAIL() << "the host did not open its room:\n" << h.output;
+    }
+
+    guestDir = e2eMakeProgramDir();
+    ASSERT_FALSE(guestDir.empty());
+    E2eBackgroundRun guestRun = e2eStartProgram(
+        guestDir, {QV_TESTCART_PATH},
+        {{"QV_NETNAME", "Bob"}, {"QV_MENU", "f,1"}, {"QV_ROLLBACK", "0"},
+         {"QV_CONCMD", "net join 127.0.0.1:" + std::to_string(port) + ";net auto"}, {"QV_FRAMES", "30000"},
+         {"QV_WARPCLOCK", "0"}});
+    ASSERT_GE(guestRun.pid, 0);
+    // The guest leaves about 250 ticks into the match.
+    const bool guestPlays = !e2eWaitForLine(guestRun, "qv: net: lockstep running (first second simulated)", 400).empty();
+    if (guestPlays) sleep(3);
+    const E2eRun guest = e2eFinishProgram(guestRun, guestPlays ? "qv: net: lockstep running" : "", 120);
+    const E2eRun h = e2eFinishProgram(host, "it ends for everyone", 300);
+
+    const std::string id = wordAfter(h.output, "qv: net: match ");
+    ASSERT_FALSE(id.empty()) << h.output << "\n--- guest:\n" << guest.output;
+    EXPECT_NE(h.output.find("qv: net: match " + id + " on stage 31: 2 players, you are P1, input delay 4 ticks (66 ms)\n"),
+              std::string::npos)
+        << h.output;
+    EXPECT_NE(guest.output.find("qv: net: the host started match " + id + "\n"), std::string::npos) << guest.output;
+    EXPECT_NE(
+        guest.output.find("qv: net: match " + id + " on stage 31: 2 players, you are P2, input delay 4 ticks (66 ms)\n"),
+        std::string::npos)
+        << guest.output;
+    for (const std::string *out : {&h.output, &guest.output}) {
+        EXPECT_NE(out->find("qv: net: lockstep running (first second simulated)\n"), std::string::npos) << *out;
+        EXPECT_EQ(out->find("DESYNC"), std::string::npos) << *out;
+    }
+    const size_t waiting = h.output.find("s for P2's input\n");
+    const size_t gaveUp = h.output.find("qv: net: P2 stopped sending input - they stand still from now on\n");
+    const size_t ended = h.output.find("qv: net: leaving match " + id + ": it ends for everyone\n");
+    EXPECT_NE(waiting, std::string::npos) << h.output;
+    EXPECT_NE(gaveUp, std::string::npos) << h.output;
+    EXPECT_NE(ended, std::string::npos) << h.output;
+    EXPECT_LT(gaveUp, ended);
+    EXPECT_EQ(guest.exitCode, 0) << guest.output;
+    EXPECT_EQ(h.exitCode, 0) << h.output;
+    EXPECT_FALSE(h.timedOut);
+#endif
+}
+
+} // namespace

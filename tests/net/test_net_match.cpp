@@ -1,0 +1,247 @@
+// Match start and end over the scripted transport: the host's 'G', a
+// guest's acceptance rules, the input delay choice, the stage begin that
+// starts lockstep, and the give-up that ends the match for everyone.
+#include "net/net_test_util.h"
+
+#include "game/menu/menu_frontend.h"
+#include "game/menu/mpsetup.h"
+#include "net/net_lockstep.h"
+#include "net/net_match.h"
+#include "net/net_session.h"
+#include "port_joy.h"
+#include "port_net.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+void put32(std::vector<u8> &m, u32 v) {
+    for (int i = 0; i < 4; i++) m.push_back((u8)(v >> (8 * i)));
+}
+
+std::vector<u8> startMsg(u32 id, u64 seed, u8 delay, u16 len, size_t bytes) {
+    std::vector<u8> m = {'G'};
+    put32(m, id);
+    put32(m, (u32)seed);
+    put32(m, (u32)(seed >> 32));
+    m.push_back(delay);
+    m.push_back((u8)len);
+    m.push_back((u8)(len >> 8));
+    for (size_t i = 0; i < bytes; i++) m.push_back((u8)(i + 1));
+    return m;
+}
+
+class NetMatch : public NetFixture {
+  protected:
+    void SetUp() override {
+        NetFixture::SetUp();
+        netMatchTestReset();
+        unsetenv("QV_NETDELAY");
+        setenv("QV_ROLLBACK", "0", 1);
+        keepMode = gamemode;
+    }
+    void TearDown() override {
+        netMatchStageEnd();
+        netMatchTestReset();
+        gamemode = keepMode;
+        unsetenv("QV_NETDELAY");
+        unsetenv("QV_ROLLBACK");
+        NetFixture::TearDown();
+    }
+    // A guest in a room hosted by peer 1, with Bob's "L" giving slots.
+    void guestInRoom(void) {
+        joinRoom(2);
+        std::vector<u8> l = {'L', 2};
+        put32(l, 1);
+        l.push_back(0);
+        l.push_back(1);
+        put32(l, 2);
+        l.push_back(1);
+        l.push_back(0);
+        message(1, l);
+        tick();
+    }
+    s32 keepMode = 0;
+};
+
+TEST_F(NetMatch, GuestTakesOnlyTheHostsWellFormedStart) {
+    guestInRoom();
+    u8 buf[64];
+    message(3, startMsg(7, 9, 4, 5, 5)); // not the host
+    message(1, startMsg(7, 9, 4, 0, 0)); // L 0
+    message(1, startMsg(7, 9, 4, 4097, 4097));
+    message(1, startMsg(7, 9, 4, 6, 5)); // cut short
+    tick();
+    EXPECT_EQ(netMatchTakeStart(buf, sizeof buf), 0);
+
+    testing::internal::CaptureStderr();
+    message(1, startMsg(0xA0B0C0D0, 0x1122334455667788ull, 6, 5, 5));
+    tick();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("qv: net: the host started match 2695938256\n"),
+              std::string::npos);
+    EXPECT_EQ(netMatchTakeStart(buf, 4), 0); // too small: stays pending
+    EXPECT_EQ(netMatchTakeStart(buf, sizeof buf), 5);
+    EXPECT_EQ(memcmp(buf, "\x01\x02\x03\x04\x05", 5), 0);
+    EXPECT_EQ(netMatchTakeStart(buf, sizeof buf), 0); // once
+}
+
+TEST_F(NetMatch, DelayByteOutsideTwoToThirtyFallsBack) {
+    guestInRoom();
+    setenv("QV_NETDELAY", "7", 1);
+    for (u8 delay : {1, 31, 2, 30}) {
+        message(1, startMsg(7, 9, delay, 1, 1));
+        tick();
+        u8 buf[4];
+        ASSERT_EQ(netMatchTakeStart(buf, sizeof buf), 1);
+        // The stage the menus chose starts the match: its delay shows.
+        gamemode = GAMEMODE_MULTI;
+        selected_num_players = 2;
+        testing::internal::CaptureStderr();
+        netMatchStageBegin(selected_stage);
+        const std::string log = testing::internal::GetCapturedStderr();
+        const int want = delay == 1 || delay == 31 ? 7 : delay;
+        EXPECT_NE(log.find(", you are P2, input delay " + std::to_string(want) + " ticks (" +
+                           std::to_string(want * 1000 / 60) + " ms)\n"),
+                  std::string::npos)
+            << log;
+        netMatchStageEnd();
+    }
+}
+
+TEST_F(NetMatch, InputDelayChoice) {
+    hostRoom();
+    event(NET_EV_PEER_JOINED, 2, "Bob");
+    event(NET_EV_PEER_JOINED, 3, "Cy");
+    tick();
+    struct Case {
+        const char *delayEnv;
+        const char *rollbackEnv;
+        int rttBob, rttCy, linkCy;
+        int ticks;
+    } cases[] = {
+        {nullptr, nullptr, 30, 10, NET_LINK_DIRECT, 2}, // rollback on
+        {"0", "0", 30, 10, NET_LINK_DIRECT, 4},         // 0 is no delay: ignored
+        {"60", "0", 30, 10, NET_LINK_DIRECT, 4},
+        {"59", "0", 30, 10, NET_LINK_DIRECT, 59},
+        {nullptr, "0", 30, 10, NET_LINK_DIRECT, 4},     // 50 ms
+        {nullptr, "0", 80, 60, NET_LINK_DIRECT, 8},     // 125 ms
+        {nullptr, "0", 1000, 1000, NET_LINK_DIRECT, 30}, // 1520 ms
+        {nullptr, "0", 10, 20, NET_LINK_RELAYED, 7},    // (100 + 10) x 3/4 + 20 = 102 ms
+        {nullptr, "0", -1, -1, NET_LINK_DIRECT, 4},
+    };
+    for (const Case &c : cases) {
+        if (c.delayEnv) setenv("QV_NETDELAY", c.delayEnv, 1);
+        else unsetenv("QV_NETDELAY");
+        if (c.rollbackEnv) setenv("QV_ROLLBACK", c.rollbackEnv, 1);
+        else unsetenv("QV_ROLLBACK");
+        event(NET_EV_RTT, 2, nullptr, c.rttBob);
+        event(NET_EV_RTT, 3, nullptr, c.rttCy);
+        event(NET_EV_LINK, 3, nullptr, c.linkCy);
+        tick();
+        EXPECT_EQ(netMatchInputDelay(), c.ticks) << c.rttBob << "/" << c.rttCy;
+    }
+    testing::internal::CaptureStderr();
+    event(NET_EV_RTT, 2, nullptr, 80);
+    event(NET_EV_RTT, 3, nullptr, 60);
+    event(NET_EV_LINK, 3, nullptr, NET_LINK_DIRECT);
+    tick();
+    netMatchInputDelay();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "qv: net: slow links (round trips 80 / 60 ms): input delay 125 ms\n"),
+              std::string::npos);
+}
+
+TEST_F(NetMatch, HostStartsAndAGiveUpEndsItForEveryone) {
+    hostRoom();
+    event(NET_EV_PEER_JOINED, 2, "Bob");
+    tick();
+    gamemode = GAMEMODE_MULTI;
+    netMatchHostStart();
+    const auto g = fakeSentOfType('G');
+    ASSERT_EQ(g.size(), 1u);
+    const std::vector<u8> &m = g[0].bytes;
+    ASSERT_GE(m.size(), 17u);
+    EXPECT_EQ(g[0].peer, 0);
+    EXPECT_EQ(g[0].ch, NET_CH_RELIABLE);
+    EXPECT_EQ(m[13], 4); // round trips unknown: 20 ms
+    const size_t len = m[14] | m[15] << 8;
+    EXPECT_EQ(m.size(), 16 + len);
+    EXPECT_STREQ(netSessionStatus(), "starting the match");
+    const u32 id = m[1] | m[2] << 8 | m[3] << 16 | (u32)m[4] << 24;
+
+    // The host takes its own record like a guest.
+    std::vector<u8> rec(4096);
+    ASSERT_EQ(netMatchTakeStart(rec.data(), (s32)rec.size()), (s32)len);
+    EXPECT_EQ(memcmp(rec.data(), m.data() + 16, len), 0);
+    netMatchStageBegin(selected_stage + 1); // another stage: stays armed
+    EXPECT_FALSE(netMatchActive());
+    testing::internal::CaptureStderr();
+    netMatchStageBegin(selected_stage);
+    std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(netMatchActive());
+    EXPECT_NE(log.find("qv: net: match " + std::to_string(id) + " on stage " + std::to_string(selected_stage) +
+                       ": 2 players, you are P1, input delay 4 ticks (66 ms)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(joyGetContDataIndex(), 1);
+
+    // An 'E' for another match changes nothing.
+    std::vector<u8> e = {'E'};
+    put32(e, id + 1);
+    message(2, e);
+    tick();
+    EXPECT_EQ(netMatchTakeEnd(), 0);
+
+    // Bob stops sending: after 15 s this machine gives up on him, and ends
+    // the match for everyone rather than play on alone.
+    contsample samples[JOY_RING_SAMPLES];
+    memset(samples, 0, sizeof samples);
+    s32 last = 0;
+    for (int i = 0; i < 4 && netLockstepAdmit(); i++) last = netLockstepPlayback(samples, last);
+    EXPECT_EQ(netLockstepTick(), 4);
+    testing::internal::CaptureStderr();
+    gNetTestNowMs = 100.0;
+    EXPECT_EQ(netLockstepAdmit(), 0);
+    gNetTestNowMs = 15101.0;
+    netLockstepAdmit();
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("qv: net: P2 stopped sending input - they stand still from now on\n"), std::string::npos);
+    EXPECT_NE(log.find("qv: net: leaving match " + std::to_string(id) + ": it ends for everyone\n"),
+              std::string::npos)
+        << log;
+    const auto end = fakeSentOfType('E');
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_EQ(end[0].bytes, (std::vector<u8>{'E', m[1], m[2], m[3], m[4]}));
+    EXPECT_EQ(portNetTakeMatchEnd(), 1);
+    EXPECT_EQ(portNetTakeMatchEnd(), 0);
+
+    // A peer's end of this match.
+    e = {'E'};
+    put32(e, id);
+    testing::internal::CaptureStderr();
+    message(2, e);
+    tick();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("qv: net: peer 2 left match " + std::to_string(id) +
+                                                           ": it ends\n"),
+              std::string::npos);
+    EXPECT_EQ(netMatchTakeEnd(), 1);
+
+    testing::internal::CaptureStderr();
+    netMatchStageEnd();
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("qv: net: match " + std::to_string(id) + " over after 4 ticks (1 stalls, 0 desyncs)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(netMatchActive());
+    EXPECT_EQ(joyGetContDataIndex(), 0);
+}
+
+TEST_F(NetMatch, GuestStartMessageFromANonHostOrWithoutSlot) {
+    // A guest's own start does nothing: only the host starts.
+    guestInRoom();
+    netMatchHostStart();
+    EXPECT_TRUE(fakeSentOfType('G').empty());
+}
+
+} // namespace
