@@ -6,7 +6,9 @@ set -euo pipefail
 PKGS=(
   g++-multilib cmake ninja-build ccache pkg-config xvfb xauth
   libsdl2-dev:i386 libgl-dev:i386 libgl1-mesa-dri:i386 zlib1g-dev:i386
-  libimgui-dev:i386 libgtest-dev:i386 libbenchmark-dev:i386
+  libimgui-dev:i386 libstb-dev:i386 libgtest-dev:i386 libbenchmark-dev:i386
+  # The overlay's fonts.
+  fonts-dejavu-core
   libcurl4-openssl-dev:i386 libssl-dev:i386 libhidapi-dev:i386
   # The end-to-end harness puts a shared X server's pointer back (tests).
   libx11-dev:i386

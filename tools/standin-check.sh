@@ -35,7 +35,7 @@ find "$objects" -name '*.o' -print0 | xargs -0 -r readelf -gW 2>/dev/null |
 # Winning weak definitions (W: code, V: data), demangled, without the left-outs.
 nm "$program" | awk '$2 == "W" || $2 == "V" { print $3 }' | sort -u |
   comm -23 - "$tmp/inline" | c++filt | sed 's/(.*//; s/@.*//' |
-  grep -v -e '::' -e '<' -e '^_' -e '^environ$' -e '^data_start$' | sort -u >"$tmp/weak" || true
+  grep -v -e '::' -e '<' -e '^_' -e '^DW\.ref\.' -e '^environ$' -e '^data_start$' | sort -u >"$tmp/weak" || true
 
 # The table's names: backticked words of the first column of its rows.
 awk '

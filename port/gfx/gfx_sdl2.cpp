@@ -941,8 +941,16 @@ static void gfx_sdl_swap_buffers_begin(void) {
     static bool haveFrame;
     static uint64_t lastT2;
     static uint32_t lastDraws;
-    gfx_sdl_maybe_screenshot();
+    // QV_SHOT_OVERLAY=1 takes the screenshot over the overlay (tests of it);
+    // by default it shows the game frame alone.
+    static int shotOverlay = -1;
+    if (shotOverlay < 0) {
+        const char *v = portEnvGet("QV_SHOT_OVERLAY");
+        shotOverlay = v && atoi(v) == 1 ? 1 : 0;
+    }
+    if (!shotOverlay) gfx_sdl_maybe_screenshot();
     portOverlayRender(wnd);
+    if (shotOverlay) gfx_sdl_maybe_screenshot();
     uint64_t t0 = wmCounter();
     gfx_sdl_limit_frame();
     uint64_t t1 = wmCounter();

@@ -1,4 +1,5 @@
-// The overlay drawn over the game, and its bridge to the game thread.
+// The overlay drawn over the game, and its bridge to the game thread. The
+// overlay's files are described in port/src/overlay/ov_imgui.h.
 #pragma once
 
 // The overlay's per-pump step on the game thread: commands from the overlay
@@ -31,3 +32,40 @@ bool portOverlayCapturesInput(void);
 // setup. Stand-in: set only by tests through portOverlayTestRequestMpSetup.
 int portOverlayTakeMpSetup(void);
 void portOverlayTestRequestMpSetup(void);
+
+// --- Opening, notices, banner (any part of the program) -------------------------------
+enum {
+    PORT_OVERLAY_TAB_ONLINE = 0, PORT_OVERLAY_TAB_GAME = 1, PORT_OVERLAY_TAB_PLAYER = 2,
+    PORT_OVERLAY_TAB_SETTINGS = 3, PORT_OVERLAY_TAB_COUNT = 4,
+};
+enum {
+    PORT_OVERLAY_PAGE_FIND = 0, PORT_OVERLAY_PAGE_HOST = 1, PORT_OVERLAY_PAGE_CHARS = 16,
+    PORT_OVERLAY_PAGE_OSK = 17,
+};
+// Toast corners, in the widget kit's order.
+enum {
+    PORT_OVERLAY_TOP_RIGHT = 0, PORT_OVERLAY_TOP_LEFT = 1, PORT_OVERLAY_BOTTOM_RIGHT = 2,
+    PORT_OVERLAY_BOTTOM_LEFT = 3, PORT_OVERLAY_TOP_CENTRE = 4, PORT_OVERLAY_BOTTOM_CENTRE = 5,
+};
+int portOverlayIsOpen(void);
+// Opens on a tab and page (-1 keeps the last); logs "open" when it was closed.
+void portOverlayOpen(int tab, int page);
+void portOverlayClose(void);
+// A timed notice; returns its id (null text is empty, seconds <= 0 are 4).
+int portOverlayToast(const char *title, const char *text, int corner, float seconds);
+// The notice that tells how to open the overlay.
+int portOverlayOpenHint(int corner, float seconds);
+// A notice confirmed by holding button's key and pad button (see buttonKeys).
+int portOverlayToastHold(const char *title, const char *text, int corner, float seconds, int button,
+                         float holdSeconds, const char *holdLabel);
+// A centred question with at most 4 buttons (the first primary).
+int portOverlayPopup(const char *title, const char *text, const char *const *buttons, int count,
+                     int cancelButton);
+// The answer of a notice or question once (-1 until then), and closing one.
+int portOverlayResult(int id);
+void portOverlayDismiss(int id);
+// A line across the top of the screen (null or "" removes it), cut at 127.
+void portOverlaySetBanner(const char *text);
+// The bridge mutex (snapshot, command queue, data model).
+void ovBridgeLock(void);
+void ovBridgeUnlock(void);

@@ -1,0 +1,51 @@
+// The overlay core's private seams and the calls it makes into the pages and
+// the chat (stand-ins until those are built). Tests replace the platform
+// seams (clock, window size, SDL text input, controller types) and the
+// renderer backend, so the core runs headless.
+#pragma once
+#include "overlay/ov_imgui.h"
+#include "overlay/overlay_bridge.h"
+
+struct SDL_Window;
+struct ImDrawData;
+
+namespace ov {
+// Whether a key or pad button is physically down (1..666; anything else false).
+bool held(ImGuiKey k);
+// HUD chat.
+bool chatTyping();
+bool chatVisible();
+void chatOpen();
+void chatDraw(const OvSnapshot &s, bool overlayOpen);
+}  // namespace ov
+
+// The dossier window: told of each opening (tab and page, -1 keeps the last),
+// then run each open frame; clearing *keepOpen closes the overlay.
+void ovUiOpened(int tab, int page);
+void ovUiRun(const OvSnapshot *snap, int *keepOpen);
+
+struct OvPlatform {
+    int (*textInputActive)(void);
+    void (*startTextInput)(void);
+    void (*stopTextInput)(void);
+    int (*controllerTypeOfInstance)(int instance);  // 0 when not open
+    int (*controllerTypeOfIndex)(int index);
+    int (*buttonLabelsHint)(void);
+    void (*windowSize)(SDL_Window *w, int *ww, int *wh, int *dw, int *dh);
+    unsigned long long (*counter)(void);
+    unsigned long long (*frequency)(void);
+};
+struct OvRenderer {
+    void (*init)(void);
+    void (*newFrame)(void);
+    void (*render)(ImDrawData *dd);
+};
+OvPlatform *ovCorePlatform(void);
+OvRenderer *ovCoreRenderer(void);
+
+constexpr int OV_QUEUE_MAX = 512;
+// Tests: the queued events, and a reset of the core's state (the context stays).
+int ovCoreQueueCopy(OvEv *out, int max);
+void ovCoreTestReset(void);
+bool ovCoreImGuiReady(void);
+int ovCoreRightY(void);
