@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "level/stan_fixture.h"
+#include "model/node_fixture.h"
 #include "prop/prop_fixture.h"
 
 #include "game/core/frametiming.h"
@@ -12,12 +13,14 @@
 #include "game/model/vertex.h"
 #include "game/player/player.h"
 #include "game/prop/door.h"
-#include "game/prop/door_standins.h"
+#include "game/prop/proptick.h"
 #include "game/prop/objmove.h"
+#include "game/prop/propmodels.h"
 #include "game/prop/setup.h"
 #include "port_hwpace.h"
 #include "snd.h"
 
+#include <math.h>
 #include <stdlib.h>
 
 #include <deque>
@@ -418,6 +421,198 @@ TEST_F(Door, ClippedVerticesOnAQuad) {
     EXPECT_EQ(side[2].t, 25);
     EXPECT_EQ(side[3].coord[1], 25);
     EXPECT_EQ(side[0].coord[1], 0);
+}
+
+// A clipped door opening to half its width: while it moves it draws a
+// clamped copy from the frame's vertex memory, once at rest the same copy
+// from its own store; the model file's vertices stay whole.
+TEST_F(Door, AClippedDoorHalfOpenDrawsItsClampedVertices) {
+    FrameVertices frame;
+    NodeTree t;
+    ModelRoData_HeaderRecord hdr = headerRecord(0);
+    ModelNode *top = t.add(MODELNODE_OPCODE_HEADER, &hdr, nullptr);
+    ModelNode *boxed = t.add(MODELNODE_OPCODE_BBOX, &box, top);
+    // One quad over the box's face: s follows x (0 to 200), t follows y.
+    auto vtx = [](s16 x, s16 y, s16 s, s16 tt) {
+        Vertex v = {};
+        v.coord[0] = x, v.coord[1] = y, v.s = s, v.t = tt;
+        return v;
+    };
+    Vertex quad[4] = {vtx(-50, -100, 0, 0), vtx(50, -100, 200, 0), vtx(50, 100, 200, 400), vtx(-50, 100, 0, 400)};
+    Vertex file[4];
+    memcpy(file, quad, sizeof quad);
+    static const Gfx list[1] = {};
+    ModelRoData_DisplayList_CollisionRecord coll = {};
+    coll.Primary = (Gfx *)list;
+    coll.Vertices = quad;
+    coll.numVertices = 4;
+    ModelNode *group = t.add(MODELNODE_OPCODE_DLCOLLISION, &coll, boxed);
+    t.instance(1);
+    t.model.render_pos = t.matrices;
+
+    DoorRecord *d = door(50);
+    Vertex store[4] = {};
+    d->base.model = &t.model;
+    d->vertices = store;
+    d->doorFlags = DOORFLAG_CLIP_TO_BBOX;
+    d->maxFrac = 0.5f, d->perimFrac = 0.9f, d->accel = 0.01f, d->decel = 0.01f, d->maxSpeed = 0.05f;
+    doorUpdateBbox(d);
+    u32 *drawn = t.rw(group);
+    ASSERT_NE(drawn, nullptr);
+    auto drawnVertices = [&] { return (const Vertex *)(uintptr_t)drawn[0]; };
+    // Each half of the quad's edge at x = 0 (the box's left half is gone).
+    auto expectClamped = [&](const Vertex *v) {
+        const s16 want[4][3] = {{0, -100, 100}, {50, -100, 200}, {50, 100, 200}, {0, 100, 100}};
+        for (s32 i = 0; i < 4; i++) {
+            EXPECT_EQ(v[i].coord[0], want[i][0]) << i;
+            EXPECT_EQ(v[i].coord[1], want[i][1]) << i;
+            EXPECT_EQ(v[i].s, want[i][2]) << i;
+        }
+    };
+    auto drawsFrom = [&](const Vertex *v) {
+        Gfx buf[64] = {};
+        t.ctx.gdl = buf;
+        t.ctx.flags = MODEL_RENDER_OPAQUE;
+        subdraw(&t.ctx, &t.model);
+        for (Gfx *g = buf; g < t.ctx.gdl; g++)
+            if (g->w0 == 0xBC001006u) return g->w1 == (u32)(uintptr_t)v; // SEG4: the vertices drawn
+        return false;
+    };
+
+    doorActivateWrapper(d->base.prop);
+    s32 ticks = 0;
+    while (d->openstate != DOORSTATE_STATIONARY && ticks < 200) {
+        frame.clear(); // each tick a new frame
+        tick();
+        ticks++;
+        if (d->openstate == DOORSTATE_STATIONARY) break;
+        // Moving: a copy in the frame's memory, nothing left of the limit.
+        const Vertex *v = drawnVertices();
+        ASSERT_GE(v, frame.data());
+        ASSERT_LT(v, frame.data() + FrameVertices::kCapacity);
+        const s32 limit = (s32)(((const ModelRoData_BoundingBoxRecord *)d->bbox)->xmin + 0.5f);
+        for (s32 i = 0; i < 4; i++) EXPECT_GE(v[i].coord[0], limit) << ticks << " " << i;
+        EXPECT_TRUE(drawsFrom(v));
+    }
+    ASSERT_EQ(d->openstate, DOORSTATE_STATIONARY);
+    EXPECT_EQ(d->openPosition, 0.5f);
+    expectClamped(drawnVertices());
+    // The next tick at rest moves it into the door's store.
+    frame.clear();
+    tick();
+    EXPECT_EQ(drawnVertices(), store);
+    expectClamped(store);
+    EXPECT_TRUE(drawsFrom(store));
+    tick();
+    EXPECT_EQ(drawnVertices(), store);
+    EXPECT_EQ(0, memcmp(quad, file, sizeof quad)) << "the file's vertices are untouched";
+}
+
+// The eyelid door's lids at 30 degrees turn about x at their own switch
+// nodes, the two opposite ways; the iris's blades turn about z, the inner
+// angle starting at 30 % of the travel; a door of another skeleton gets no
+// part matrices. The door model rows name these skeletons.
+TEST_F(Door, EyelidAndIrisPartsTurnByTheirSkeleton) {
+    player({{0, 0, 0}}, 0);
+    Mtxf cam; // the view at the world's origin, unturned
+    matrix_4x4_set_identity(&cam);
+    g_CurrentPlayer->worldtocamf = &cam;
+    ModelNode sw[13] = {};
+    ModelRoData groups[13] = {};
+    ModelNode *table[13];
+    for (int i = 0; i < 13; i++) {
+        groups[i].Group.Origin = {{3.0f * i, 10.0f * i, 5.0f * i}};
+        sw[i].Opcode = MODELNODE_OPCODE_GROUP;
+        sw[i].Data = &groups[i];
+        table[i] = &sw[i];
+    }
+    header.Switches = table;
+    auto at = [](const Mtxf &m, const coord3d &p) {
+        coord3d out;
+        matrix_4x4_transform_vector(&m, &p, &out);
+        return out;
+    };
+    const f32 deg = 6.2831855f / 360.0f;
+
+    header.Skeleton = &skeleton_eyelid_door;
+    header.numSwitches = 3;
+    header.numMatrices = 3;
+    DoorRecord *eye = door(50);
+    eye->doorType = DOORTYPE_EYE;
+    eye->openPosition = 30;
+    Mtxf m[13];
+    doorSetRenderMatrices(eye->base.prop, m);
+    // Matrix 0: the door at its centre (an eyelid door never slides).
+    EXPECT_NEAR(m[0].m[3][0], 50.0f, 1e-4f);
+    EXPECT_NEAR(m[0].m[3][1], 100.0f, 1e-4f);
+    // A point 10 out along z from each lid's node: turned 30 degrees each,
+    // one up and one down.
+    const coord3d out = {{0, 0, 10}};
+    const coord3d a = at(m[1], out), b = at(m[2], out);
+    EXPECT_NEAR(a.x, 50.0f + 3.0f, 1e-3f);
+    EXPECT_NEAR(a.z - 5.0f, 10.0f * cosf(30 * deg), 1e-3f);
+    EXPECT_NEAR(b.z - 10.0f, 10.0f * cosf(30 * deg), 1e-3f);
+    EXPECT_NEAR(fabsf(a.y - 110.0f), 5.0f, 1e-3f);
+    EXPECT_NEAR(a.y - 110.0f, -(b.y - 120.0f), 1e-3f);
+
+    // Iris at 65 of 100: outer angle 65 degrees, inner (65 - 30) * 100 / 70 = 50.
+    header.Skeleton = &skeleton_iris_door;
+    header.numSwitches = 13;
+    header.numMatrices = 13;
+    DoorRecord *iris = door(50);
+    iris->doorType = DOORTYPE_IRIS;
+    iris->maxFrac = 100;
+    iris->openPosition = 65;
+    doorSetRenderMatrices(iris->base.prop, m);
+    auto turnZ = [](f32 angle, const coord3d &p) {
+        Mtxf r;
+        matrix_4x4_set_rotation_around_z(angle, &r);
+        coord3d q;
+        matrix_4x4_rotate_vector(&r, &p, &q);
+        return q;
+    };
+    const coord3d tip = {{10, 0, 0}};
+    for (int blade = 0; blade < 6; blade++) {
+        SCOPED_TRACE(blade);
+        const coord3d n1 = groups[2 * blade + 1].Group.Origin, n2 = groups[2 * blade + 2].Group.Origin;
+        const coord3d inner = turnZ(50 * deg, tip);
+        const coord3d got1 = at(m[2 * blade + 1], tip);
+        EXPECT_NEAR(got1.x, 50.0f + n1.x + inner.x, 1e-3f);
+        EXPECT_NEAR(got1.y, 100.0f + n1.y + inner.y, 1e-3f);
+        coord3d outer = turnZ(65 * deg, tip);
+        for (int k = 0; k < 3; k++) outer.f[k] += n2.f[k];
+        const coord3d both = turnZ(50 * deg, outer);
+        const coord3d got2 = at(m[2 * blade + 2], tip);
+        EXPECT_NEAR(got2.x, 50.0f + n1.x + both.x, 1e-3f);
+        EXPECT_NEAR(got2.y, 100.0f + n1.y + both.y, 1e-3f);
+        EXPECT_NEAR(got2.z, n1.z + both.z, 1e-3f);
+    }
+    // Below 30 % the inner blades rest: only the outer angle turns them.
+    iris->openPosition = 20;
+    doorSetRenderMatrices(iris->base.prop, m);
+    EXPECT_NEAR(at(m[1], tip).x, 50.0f + 3.0f + 10.0f, 1e-3f);
+
+    // The standard door's skeleton moves no parts.
+    header.Skeleton = &skeleton_door;
+    Mtxf untouched[13];
+    memset(untouched, 0x7f, sizeof untouched);
+    memcpy(m, untouched, sizeof m);
+    doorSetRenderMatrices(iris->base.prop, m);
+    EXPECT_EQ(0, memcmp(&m[1], &untouched[1], sizeof(Mtxf) * 12));
+
+    // The door models' headers name their skeletons.
+    setupPropModelsForget();
+    const struct {
+        int model;
+        ModelSkeleton *skeleton;
+        s16 matrices;
+    } rows[] = {{PROP_MODEL_SLIDEDOOR, &skeleton_door, 1},
+                {PROP_MODEL_EYELIDDOOR, &skeleton_eyelid_door, 3},
+                {PROP_MODEL_IRISDOOR, &skeleton_iris_door, 13}};
+    for (const auto &r : rows) {
+        EXPECT_EQ(PitemZ_entries[r.model].header->Skeleton, r.skeleton) << r.model;
+        EXPECT_EQ(PitemZ_entries[r.model].header->numMatrices, r.matrices) << r.model;
+    }
 }
 
 TEST_F(Door, TheUseTestNeedsReachAndTheDoorAcrossTheView) {

@@ -15,7 +15,6 @@
 #include "game/prop/objdamage.h"
 #include "game/prop/objshot.h"
 #include "game/prop/door.h"
-#include "game/prop/door_standins.h"
 #include "game/model/modeltypes.h"
 #include "game/prop/projectile.h"
 #include "game/prop/propshot.h"

@@ -9,11 +9,12 @@
 #include "game/level/lvl.h"
 #include "game/core/frametiming.h"
 #include "game/menu/lang.h"
+#include "game/model/modeldraw.h"
 #include "game/model/modelinst.h"
 #include "game/model/vertex.h"
 #include "game/player/cheat.h"
 #include "game/player/player.h"
-#include "game/prop/door_standins.h"
+#include "game/prop/proptick.h"
 #include "game/prop/objinit.h"
 #include "game/prop/objmove.h"
 #include "game/prop/propcoll.h"
@@ -35,6 +36,10 @@
 #ifndef TICKOP_NONE
 #define TICKOP_NONE 0
 #endif
+
+ModelSkeleton skeleton_door = {0, 0, nullptr, 0, 0};
+ModelSkeleton skeleton_eyelid_door = {0, 0, nullptr, 0, 0};
+ModelSkeleton skeleton_iris_door = {0, 0, nullptr, 0, 0};
 
 static const f32 kTwoPi = 6.2831855f;
 static const f32 kPi = 3.1415927f;
@@ -80,15 +85,22 @@ static const BoundPadRecord *doorPad(const DoorRecord *door) {
 // --- Creation and links -------------------------------------------------------------------
 
 // The first geometry group of a clipped door's model (root's child's
-// child) when it carries vertices.
-static ModelRoData_DisplayListRecord *doorGeometryGroup(DoorRecord *door) {
+// child), a collision list: the file's vertices and the instance's word
+// naming the vertices it draws (the renderer and the shot test read them
+// there). Null when the model has no such list.
+static ModelNode *doorGeometryGroup(DoorRecord *door) {
     ModelFileHeader *file = door->base.model ? door->base.model->obj : nullptr;
     ModelNode *root = file ? file->RootNode : nullptr;
     ModelNode *node = root && root->Child ? root->Child->Child : nullptr;
-    if (!node || !node->Data || node->Opcode != MODELNODE_OPCODE_DLPRIMARY) return nullptr;
-    ModelRoData_DisplayListRecord *dl = &node->Data->DisplayList;
-    return dl->Vertices && dl->numVertices ? dl : nullptr;
+    if (!node || !node->Data || MODELNODE_KIND(node) != MODELNODE_OPCODE_DLCOLLISION) return nullptr;
+    const ModelRoData_DisplayList_CollisionRecord *r = &node->Data->DisplayListCollision;
+    return r->Vertices && r->numVertices > 0 ? node : nullptr;
 }
+
+static u32 *doorDrawnVerticesWord(DoorRecord *door, ModelNode *group) {
+    return modelGetNodeRwData(door->base.model, group);
+}
+static void doorClipGroup(DoorRecord *door, bool perFrame);
 
 PropRecord *doorInit(DoorRecord *door, const coord3d *pos, const Mtxf *mtx, StandTile *tile, const coord3d *vector,
                      const coord3d *centre) {
@@ -119,12 +131,14 @@ PropRecord *doorInit(DoorRecord *door, const coord3d *pos, const Mtxf *mtx, Stan
     prop->stan = tile;
     obj->runtime_pos = *centre;
     if (door->doorFlags & DOORFLAG_CLIP_TO_BBOX) {
-        ModelRoData_DisplayListRecord *dl = doorGeometryGroup(door);
-        if (dl) door->vertices = mempAllocBytesInBank(((u32)dl->numVertices * sizeof(Vertex) + 15u) & ~15u,
-                                                      MEMPOOL_STAGE);
+        ModelNode *group = doorGeometryGroup(door);
+        if (group)
+            door->vertices = mempAllocBytesInBank(
+                ((u32)group->Data->DisplayListCollision.numVertices * sizeof(Vertex) + 15u) & ~15u, MEMPOOL_STAGE);
     }
     doorUpdateBbox(door);
-    doorBuildClippedVertices(door);
+    // Straight into the store: no frame is being drawn yet.
+    doorClipGroup(door, false);
     // Both shades from the floor (a self-lit door keeps its own).
     objSetShadeFromTile(prop, obj->nextcol);
     memcpy(obj->shadecol, obj->nextcol, sizeof obj->shadecol);
@@ -537,12 +551,7 @@ void doorTickMotion(DoorRecord *door) {
             doorBuildClippedVertices(d);
         }
     } else {
-        for (s32 i = 0; i < n; i++) {
-            // A resting clipped door keeps its vertices in its own store;
-            // the part cache must forget what it made of the old ones.
-            if ((ring[i]->doorFlags & DOORFLAG_CLIP_TO_BBOX) && ring[i]->vertices)
-                portPartCacheVerticesFreed(ring[i]->vertices);
-        }
+        for (s32 i = 0; i < n; i++) doorKeepClippedVertices(ring[i]);
     }
     for (s32 i = 0; i < n; i++) ring[i]->lastcalc60 = g_PortTickSerial;
 }
@@ -809,15 +818,43 @@ void doorClipVertices(Vertex *v, s32 count, s32 limit, s32 vertical) {
     }
 }
 
-void doorBuildClippedVertices(DoorRecord *door) {
+// Clips a copy of the group's file vertices and points the instance at it:
+// a copy from the frame's vertex memory while the door moves (the part
+// cache keeps nothing built from those), else the door's own store, whose
+// old vertices the part cache must then forget.
+static void doorClipGroup(DoorRecord *door, bool perFrame) {
     if (!(door->doorFlags & DOORFLAG_CLIP_TO_BBOX) || !door->vertices) return;
-    ModelRoData_DisplayListRecord *dl = doorGeometryGroup(door);
-    if (!dl || dl->numVertices < 4) return; // a group this small keeps its own
-    memcpy(door->vertices, dl->Vertices, (size_t)dl->numVertices * sizeof(Vertex));
+    ModelNode *group = doorGeometryGroup(door);
+    if (!group) return;
+    const ModelRoData_DisplayList_CollisionRecord *r = &group->Data->DisplayListCollision;
+    const s32 count = r->numVertices;
+    if (count < 4) return; // a group this small keeps its own
+    Vertex *v = perFrame && vtxallocator ? vtxallocator(count) : nullptr;
+    const bool store = v == nullptr;
+    if (store) v = (Vertex *)door->vertices;
+    memcpy(v, r->Vertices, (size_t)count * sizeof(Vertex));
     const ModelRoData_BoundingBoxRecord *box = doorBox(door);
     const bool vertical = door->doorType == DOORTYPE_VERTICAL;
     const s32 limit = (s32)((vertical ? box->ymax : box->xmin) + 0.5f);
-    doorClipVertices((Vertex *)door->vertices, dl->numVertices, limit, vertical);
+    doorClipVertices(v, count, limit, vertical);
+    if (store) portPartCacheVerticesFreed(v);
+    u32 *drawn = doorDrawnVerticesWord(door, group);
+    if (drawn) drawn[0] = (u32)(uintptr_t)v;
+}
+
+void doorBuildClippedVertices(DoorRecord *door) { doorClipGroup(door, true); }
+
+void doorKeepClippedVertices(DoorRecord *door) {
+    if (!(door->doorFlags & DOORFLAG_CLIP_TO_BBOX) || !door->vertices) return;
+    ModelNode *group = doorGeometryGroup(door);
+    u32 *drawn = group ? doorDrawnVerticesWord(door, group) : nullptr;
+    if (!drawn) return;
+    const ModelRoData_DisplayList_CollisionRecord *r = &group->Data->DisplayListCollision;
+    Vertex *cur = (Vertex *)(uintptr_t)drawn[0];
+    if (!cur || cur == (Vertex *)door->vertices || cur == r->Vertices) return;
+    memcpy(door->vertices, cur, (size_t)r->numVertices * sizeof(Vertex));
+    portPartCacheVerticesFreed(door->vertices);
+    drawn[0] = (u32)(uintptr_t)door->vertices;
 }
 
 // --- Use --------------------------------------------------------------------------------------

@@ -12,8 +12,18 @@
 struct Model;
 struct ModelFileHeader;
 struct ModelNode;
+struct ModelSkeleton;
 struct Vertex;
 struct SndState;
+
+// The skeletons door model headers name (propmodels_table.h): the standard
+// door (switch node 1 its pane, 2 the pane's box, 3 its window), the eyelid
+// door (switch nodes 1 and 2 its lids) and the iris door (switch nodes 1 to
+// 12, two to a blade). Door models carry no joints: the door's own
+// matrices move their parts.
+extern struct ModelSkeleton skeleton_door;
+extern struct ModelSkeleton skeleton_eyelid_door;
+extern struct ModelSkeleton skeleton_iris_door;
 
 #define DOORTYPE_SLIDING 0
 #define DOORTYPE_FLEXI1 1
@@ -137,7 +147,13 @@ void doorIrisMatrices(f32 openPosition, f32 maxFrac, const Mtxf *m0, const coord
 // The iris's inner-blade sound for a move from prev to now: 202 crossing the
 // start upwards, 203 downwards, else 0.
 s32 doorIrisCrossSound(f32 prev, f32 now, f32 maxFrac);
+// Clipped doors whose model's first geometry group (root's child's child)
+// is a collision list: the instance draws a clipped copy of its vertices,
+// taken from the frame's vertex memory while the door moves.
 void doorBuildClippedVertices(DoorRecord *door);
+// A resting clipped door moves the copy it draws into its own store (the
+// frame's memory does not outlive the frame).
+void doorKeepClippedVertices(DoorRecord *door);
 // Clips quads (four vertices each; a shorter tail is left alone) to the
 // limit: y >= limit for vertical doors, x <= limit for the others.
 void doorClipVertices(struct Vertex *v, s32 count, s32 limit, s32 vertical);

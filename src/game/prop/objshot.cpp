@@ -17,7 +17,6 @@
 #include "game/player/player.h"
 #include "game/player/stats.h"
 #include "game/prop/door.h"
-#include "game/prop/door_standins.h"
 #include "game/prop/effects.h"
 #include "game/prop/objdamage.h"
 #include "game/prop/pickup.h"

@@ -5,6 +5,7 @@
 #include "game/files/file.h"
 #include "game/model/modelfile.h"
 #include "game/prop/autogun.h"
+#include "game/prop/door.h"
 #include "game/prop/monitor.h"
 #include "game/prop/weaponobj.h"
 #include "romdata.h"
@@ -42,6 +43,12 @@ static void propModelsFill(void) {
     sHeaders[PROP_MODEL_CCTV].Skeleton = &skeleton_cctv;
     // The sidearm's switches 0 and 2 hold its muzzle flash.
     sHeaders[PROP_MODEL_SIDEARM].Skeleton = &skeleton_prop_weapon;
+    for (const PropModelSkeletonRow &r : kPropModelDoors) {
+        ModelSkeleton *skel = r.skeleton == PROP_SKELETON_EYELID_DOOR ? &skeleton_eyelid_door
+                              : r.skeleton == PROP_SKELETON_IRIS_DOOR ? &skeleton_iris_door
+                                                                      : &skeleton_door;
+        sHeaders[r.model].Skeleton = skel;
+    }
 }
 
 s32 modelLoad(s32 model) {

@@ -16,6 +16,11 @@ typedef struct PropModelFileRow {
 #define PROP_MODEL_SLIDEDOOR 2
 #define PROP_MODEL_GLASSPANE 3
 #define PROP_MODEL_KEYCARD 4
+// The eyelid door (switches 1 and 2 its lids) and the iris door (switches 1
+// to 12, two to a blade); each lid or blade node turns with a matrix of its
+// own.
+#define PROP_MODEL_EYELIDDOOR 5
+#define PROP_MODEL_IRISDOOR 6
 #define PROP_MODEL_SIDEARM 191
 // A beret (a hat model that sits on a character's head).
 #define PROP_MODEL_BERET 220
@@ -64,8 +69,10 @@ typedef struct PropModelJointRow {
     int model;
     short switches, matrices;
 } PropModelJointRow;
-#define PROP_MODEL_JOINT_ROWS 6
+#define PROP_MODEL_JOINT_ROWS 8
 static const PropModelJointRow kPropModelJoints[PROP_MODEL_JOINT_ROWS] = {
+    {PROP_MODEL_EYELIDDOOR, 3, 3},
+    {PROP_MODEL_IRISDOOR, 13, 13},
     // The sidearm: switch 0 its gunfire node, 2 its flash toggle.
     {PROP_MODEL_SIDEARM, 3, 1},
     {PROP_MODEL_AUTOGUN, 8, 6},
@@ -75,14 +82,29 @@ static const PropModelJointRow kPropModelJoints[PROP_MODEL_JOINT_ROWS] = {
     {PROP_MODEL_TANK, 7, 5},
 };
 
+// The door models and the skeleton their header names: the standard door's
+// (the sliding door's file carries no switch words, so it has no pane or
+// window), the eyelid door's and the iris door's.
+enum { PROP_SKELETON_DOOR = 1, PROP_SKELETON_EYELID_DOOR, PROP_SKELETON_IRIS_DOOR };
+typedef struct PropModelSkeletonRow {
+    int model;
+    int skeleton;
+} PropModelSkeletonRow;
+#define PROP_MODEL_DOOR_ROWS 3
+static const PropModelSkeletonRow kPropModelDoors[PROP_MODEL_DOOR_ROWS] = {
+    {PROP_MODEL_SLIDEDOOR, PROP_SKELETON_DOOR},
+    {PROP_MODEL_EYELIDDOOR, PROP_SKELETON_EYELID_DOOR},
+    {PROP_MODEL_IRISDOOR, PROP_SKELETON_IRIS_DOOR},
+};
+
 static const PropModelFileRow kPropModelFileRows[PROP_MODEL_ROWS] = {
     {"Pprop000Z", 1.0f},
     {"PcrateZ", 1.0f},
     {"PslidedoorZ", 1.0f},
     {"PglasspaneZ", 1.0f},
     {"PkeycardZ", 1.0f},
-    {"Pprop005Z", 1.0f},
-    {"Pprop006Z", 1.0f},
+    {"PeyeliddoorZ", 1.0f},
+    {"PirisdoorZ", 1.0f},
     {"Pprop007Z", 1.0f},
     {"Pprop008Z", 1.0f},
     {"Pprop009Z", 1.0f},
