@@ -1,0 +1,148 @@
+// The widget kit's layers, answers and fades, the theme's scale rule and the
+// glyph widths, headless on the overlay's own frames.
+#include "overlay/overlay_fixture.h"
+
+#include <thread>
+
+namespace {
+
+using OverlayKit = OverlayTest;
+
+TEST_F(OverlayKit, AnswersOnceAtMost64KeptAndIdsNeverReused) {
+    int a = ov::toast(ov::ToastDesc{});
+    int b = ov::toast(ov::ToastDesc{});
+    EXPECT_GT(b, a);
+    ov::PopupDesc p;
+    int id = ov::popup(p);
+    EXPECT_TRUE(ov::capturing());
+    ov::dismiss(id);
+    frame();
+    EXPECT_EQ(ov::result(id), -2);
+    EXPECT_EQ(ov::result(id), -1) << "collected once";
+    EXPECT_FALSE(ov::capturing()) << "answered: no longer holds the input, while it fades";
+    EXPECT_TRUE(ov::anyVisible());
+    for (int i = 0; i < 5; i++) frame(0.1);
+    EXPECT_TRUE(ov::anyVisible()) << "toasts still live";
+
+    std::vector<int> ids;
+    for (int i = 0; i < 65; i++) ids.push_back(ov::toast(ov::ToastDesc{}));
+    for (int i : ids) ov::dismiss(i);
+    frame();
+    EXPECT_EQ(ov::result(ids[0]), -1) << "the 65th answer pushed the oldest out";
+    EXPECT_EQ(ov::result(ids[1]), -2);
+    EXPECT_EQ(ov::result(ids[64]), -2);
+}
+
+TEST_F(OverlayKit, ToastLifetimeAndHold) {
+    ov::ToastDesc d;
+    d.seconds = 4;
+    d.holdSeconds = 3;
+    d.hold.key = OvKey_Enter;
+    int longLived = ov::toast(d);
+    d.holdSeconds = 1;
+    int keeps = ov::toast(d);
+    frame();
+    for (int i = 0; i < 45; i++) frame(0.1);  // 4.5 s
+    EXPECT_EQ(ov::result(keeps), -2) << "hold 1, seconds 4: keeps 4";
+    EXPECT_EQ(ov::result(longLived), -1) << "hold 3 + 2 > 4: lives 11";
+    // Holding the key for the hold time answers 1.
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_RETURN;
+    portOverlayOnEvent(&e);
+    for (int i = 0; i < 32; i++) frame(0.1);
+    EXPECT_EQ(ov::result(longLived), 1);
+}
+
+TEST_F(OverlayKit, PopupButtonsClampedAndZeroButtonsDrawFinite) {
+    const char *labels[] = {"A", "B", "C", "D", "E", "F"};
+    int six = portOverlayPopup("six", "text", labels, 6, 5);
+    int none = portOverlayPopup("none", "no buttons", labels, 0, 0);
+    frame();
+    frame();
+    ImDrawData *dd = ImGui::GetDrawData();
+    ASSERT_NE(dd, nullptr);
+    for (int l = 0; l < dd->CmdListsCount; l++)
+        for (const ImDrawVert &v : dd->CmdLists[l]->VtxBuffer)
+            ASSERT_TRUE(std::isfinite(v.pos.x) && std::isfinite(v.pos.y)) << "a button row of 0 divides nothing";
+    // Escape answers the topmost's cancel (the 0-button popup, raised last).
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    portOverlayOnEvent(&e);
+    frame();
+    EXPECT_EQ(ov::result(none), 0);
+    EXPECT_EQ(ov::result(six), -1);
+    ov::dismiss(six);
+    frame();
+    EXPECT_EQ(ov::result(six), -2);
+}
+
+TEST_F(OverlayKit, LayersRaisedFromAnotherThreadWhileFramesRun) {
+    std::atomic<bool> done{false};
+    std::vector<int> got;
+    std::thread t([&] {
+        for (int i = 0; i < 200; i++) {
+            int id = i % 3 == 0 ? ov::popup(ov::PopupDesc{}) : ov::toast(ov::ToastDesc{});
+            ov::dismiss(id);
+            got.push_back(id);
+        }
+        done = true;
+    });
+    for (int i = 0; i < 400 && !done; i++) frame();
+    t.join();
+    frame();
+    std::set<int> unique(got.begin(), got.end());
+    EXPECT_EQ(unique.size(), got.size());
+    EXPECT_FALSE(ov::capturing());
+}
+
+TEST_F(OverlayKit, AlphaFades) {
+    EXPECT_EQ(ov::alpha(ov::INK, 0.5f) >> IM_COL32_A_SHIFT, 127u);
+    EXPECT_EQ(ov::alpha(ov::INK, 2), ov::INK);
+    EXPECT_EQ(ov::alpha(ov::INK, -1), ov::INK & ~IM_COL32_A_MASK);
+}
+
+TEST(OverlayTheme, ScaleRule) {
+    struct {
+        float w, h, s;
+    } cases[] = {{1920, 1080, 1.0f}, {1280, 720, 0.65f}, {3840, 2160, 2.0f},
+                 {600, 400, 0.5f},   {8000, 5000, 3.0f}, {1366, 768, 0.7f}};
+    for (auto c : cases) EXPECT_FLOAT_EQ(ovThemeScaleFor(c.w, c.h), c.s) << c.w << "x" << c.h;
+}
+
+using OverlayGlyphs = OverlayTest;
+
+TEST_F(OverlayGlyphs, WidthsFamiliesAndRanges) {
+    OverlayFake::width = 1920;
+    portOverlaySetBanner("x");
+    frame();  // a context with the built-in font
+    using namespace ov;
+    GlyphStyle st;
+    EXPECT_FLOAT_EQ(buttonGlyphWidth(PadFamily::Xbox, Glyph::L1, 42, st), 68);
+    EXPECT_FLOAT_EQ(buttonGlyphWidth(PadFamily::OsselPro, Glyph::L1, 42, st), 42);
+    EXPECT_FLOAT_EQ(buttonGlyphWidth(PadFamily::Xbox, Glyph::L3, 42, st), 42);
+    EXPECT_FLOAT_EQ(buttonGlyphWidth(PadFamily::Xbox, Glyph::Touchpad, 42, st), 68);
+    float enter = ImGui::GetFont()->CalcTextSizeA(25, FLT_MAX, 0, "Enter").x;
+    EXPECT_FLOAT_EQ(buttonGlyphWidth(PadFamily::Keyboard, Glyph::South, 42, st), fmaxf(42, enter + 24));
+    EXPECT_FLOAT_EQ(buttonGlyphWidth((PadFamily)11, Glyph::L1, 42, st), 68) << "above 10 measures as Generic";
+    EXPECT_STREQ(padFamilyName((PadFamily)11), "");
+    EXPECT_FLOAT_EQ(buttonGlyphWidth(PadFamily::Xbox, (Glyph)34, 42, st), 42);
+    ImDrawList *dl = ImGui::GetForegroundDrawList();
+    int before = dl->VtxBuffer.Size;
+    EXPECT_FLOAT_EQ(drawButtonGlyph(dl, PadFamily::Xbox, (Glyph)34, ImVec2(50, 50), 42, st), 42);
+    EXPECT_FLOAT_EQ(drawButtonGlyph(nullptr, PadFamily::Xbox, Glyph::L1, ImVec2(50, 50), 42, st), 68);
+    EXPECT_FLOAT_EQ(drawButtonGlyph(dl, PadFamily::Xbox, Glyph::L1, ImVec2(50, 50), 0, st), 0);
+    EXPECT_EQ(dl->VtxBuffer.Size, before) << "nothing drawn";
+    drawButtonGlyph(dl, PadFamily::PS4, Glyph::North, ImVec2(50, 50), 42, st);
+    EXPECT_GT(dl->VtxBuffer.Size, before);
+    EXPECT_EQ(padFamilyFromSdl2Type(2), PadFamily::Xbox);
+    EXPECT_EQ(padFamilyFromSdl2Type(1), PadFamily::Xbox360);
+    EXPECT_EQ(padFamilyFromSdl2Type(0), PadFamily::Generic);
+    EXPECT_EQ(padFamilyFromSdl2Type(14), PadFamily::Generic);
+    setPadDevice(PadFamily::OsselPro, FaceLayout::EastAccepts);
+    EXPECT_EQ(glyphForKey(OvKey_GamepadFaceDown), Glyph::East);
+    EXPECT_EQ(glyphForKey(OvKey_GamepadFaceLeft), Glyph::North);
+}
+
+}  // namespace
