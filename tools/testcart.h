@@ -24,7 +24,8 @@
 //   `testcart_anims` (the idles 121 still frames, kneeling and standing up 152, the reactions'
 //   records 200 (`TC_ANIM_REACT`; the right jump aside stays short, shared with the players'
 //   deaths), at the characters' named places) (the head bob's walk at 0x4144, named in
-//   `animlists.h`'s direct list, and run at 0x4070: 28 frames of a constant forward step), the
+//   `animlists.h`'s direct list, and run at 0x4070: 28 frames of a constant forward step with a
+//   height wave and a head-joint turn), the
 //   drawable test level in `testcart_bgx` (with the picture points of a view from room 2), its
 //   lamp, puddle and stage-33 copy in `testcart_envrooms.h`, stage 32's (the pickup stage:
 //   `tcLevelPickupStan` with a raised spawn tile, `tcLevelPickupSetup`, its six objects in

@@ -13,6 +13,7 @@
 #define TC_ANIM_KINDS (TC_ANIM_COMBAT + 1)
 #define TC_ANIM_DESCS 4
 #define TC_ANIM_ROOT_BITS 44 /* x 12, z 16, turn 16 */
+#define TC_ANIM_GAIT_ROOT_BITS 56 /* x 12, y 12, z 16, turn 16 */
 #define TC_ANIM_ENTRY_STRIDE 0x400u
 
 struct TcAnimRoot {
@@ -45,7 +46,7 @@ static TcAnimRoot kindRoot(int kind, int f) {
     case TC_ANIM_WALK: return {0, TC_ANIM_WALK_Y, TC_ANIM_WALK_DZ, 0};
     case TC_ANIM_WRAP: return {TC_ANIM_WRAP_DX, TC_ANIM_WALK_Y, TC_ANIM_WALK_DZ, 0};
     case TC_ANIM_TURN: return {0, TC_ANIM_WALK_Y, 0, TC_ANIM_TURN_STEP};
-    case TC_ANIM_GAIT: return {0, TC_ANIM_WALK_Y, TC_ANIM_GAIT_DZ, 0};
+    case TC_ANIM_GAIT: return {0, TC_ANIM_GAIT_Y(f), TC_ANIM_GAIT_DZ, 0};
     case TC_ANIM_WATCH: return {0, 0, 0, 0};
     case TC_ANIM_IDLE:
     case TC_ANIM_STANDUP:
@@ -110,7 +111,8 @@ static void tcAnimRecord(uint8_t *out, uint32_t at) {
     h[6] = 8; // bits per joint angle
     h[7] = kind == TC_ANIM_WRAP ? 1 : 0;
     tcPut32(h + 8, desc);
-    tcPut16(h + 12, kindStill(kind) ? 0 : TC_ANIM_ROOT_BITS); // a still record's root values are constants
+    // A still record's root values are constants.
+    tcPut16(h + 12, kindStill(kind) ? 0 : kind == TC_ANIM_GAIT ? TC_ANIM_GAIT_ROOT_BITS : TC_ANIM_ROOT_BITS);
     tcPut16(h + 14, TC_ANIM_JOINT_BYTES * 8);
     tcPut32(h + 16, desc + TC_ANIM_DESCS * 6);
 }
@@ -119,23 +121,32 @@ static void tcAnimKind(uint8_t *out, int kind) {
     uint8_t *d = out + TC_ANIM_POOL + (uint32_t)kind * TC_ANIM_POOL_STRIDE;
     const struct {
         uint32_t bitOffset, bitCount, valueOffset;
-    } descs[TC_ANIM_DESCS] = {{0, 12, 0}, {12, 0, TC_ANIM_WALK_Y}, {12, 16, 5}, {28, 16, 0}};
+    } plain[TC_ANIM_DESCS] = {{0, 12, 0}, {12, 0, TC_ANIM_WALK_Y}, {12, 16, 5}, {28, 16, 0}},
+      gait[TC_ANIM_DESCS] = {{0, 12, 0}, {12, 12, 0}, {24, 16, 5}, {40, 16, 0}};
+    const bool isGait = kind == TC_ANIM_GAIT;
+    const auto *descs = isGait ? gait : plain;
     for (int i = 0; i < TC_ANIM_DESCS; i++) {
         tcPut16(d + i * 6, descs[i].bitOffset);
         d[i * 6 + 2] = kindStill(kind) ? 0 : (uint8_t)descs[i].bitCount;
         d[i * 6 + 3] = 0;
         uint32_t off = kindStill(kind) ? 0 : descs[i].valueOffset;
-        if (i == 1) off = (uint32_t)kindRoot(kind, 0).y;
+        if (i == 1 && !isGait) off = (uint32_t)kindRoot(kind, 0).y;
         tcPut16(d + i * 6 + 4, off);
     }
     if (kindStill(kind)) return; // no stream: every frame's root values are the descriptors' constants
     uint8_t *stream = d + TC_ANIM_DESCS * 6;
+    const uint32_t bits = isGait ? TC_ANIM_GAIT_ROOT_BITS : TC_ANIM_ROOT_BITS;
     for (int f = 0; f < kindFrames(kind); f++) {
         const TcAnimRoot r = kindRoot(kind, f);
-        const uint32_t at = (uint32_t)f * TC_ANIM_ROOT_BITS;
+        uint32_t at = (uint32_t)f * bits;
         putBits(stream, at, 12, (uint32_t)r.x & 0xFFF);
-        putBits(stream, at + 12, 16, (uint32_t)(r.z - 5) & 0xFFFF);
-        putBits(stream, at + 28, 16, (uint32_t)r.turn & 0xFFFF);
+        at += 12;
+        if (isGait) {
+            putBits(stream, at, 12, (uint32_t)r.y & 0xFFF);
+            at += 12;
+        }
+        putBits(stream, at, 16, (uint32_t)(r.z - 5) & 0xFFFF);
+        putBits(stream, at + 16, 16, (uint32_t)r.turn & 0xFFFF);
     }
 }
 
@@ -152,7 +163,14 @@ void tcBuildAnimEntries(uint8_t *out, uint32_t) {
     for (int k = 0; k < TC_ANIM_KINDS; k++) {
         uint8_t *p = out + kindEntries(k);
         for (int f = 0; f < kindFrames(k); f++) {
-            for (int i = 0; i < TC_ANIM_JOINT_BYTES; i++) p[f * TC_ANIM_JOINT_BYTES + i] = TC_ANIM_JOINT_BYTE(kindStill(k) ? 0 : f, i);
+            uint8_t *row = p + f * TC_ANIM_JOINT_BYTES;
+            if (k == TC_ANIM_GAIT) {
+                for (int i = 0; i < TC_ANIM_JOINT_BYTES; i++) row[i] = 0;
+                row[12] = (uint8_t)TC_ANIM_GAIT_HEAD_NOD(f);
+                row[13] = (uint8_t)TC_ANIM_GAIT_HEAD_TURN(f);
+                continue;
+            }
+            for (int i = 0; i < TC_ANIM_JOINT_BYTES; i++) row[i] = TC_ANIM_JOINT_BYTE(kindStill(k) ? 0 : f, i);
         }
     }
 }

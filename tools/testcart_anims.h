@@ -13,7 +13,8 @@ enum TcAnimKind {
     TC_ANIM_WALK,  // 10 frames: x 0, y 50, z +10, no turn
     TC_ANIM_WRAP,  // 10 frames that wrap: x 4, y 50, z +10
     TC_ANIM_TURN,  // 8 frames: y 50, turn 12288 (three quarters of a turn in four frames)
-    TC_ANIM_GAIT,  // 28 frames: x 0, y 50, z +12 every frame (the head bob's walk and run)
+    TC_ANIM_GAIT,  // 28 frames: x 0, y a wave about 50 (TC_ANIM_GAIT_Y), z +12 every frame, and a
+                   // head-joint turn (TC_ANIM_GAIT_HEAD_*): the head bob's walk and run
     TC_ANIM_LOCO0, // 8 frames each: x -3, y 40, z 10 + 4k + 2f for the k-th locomotion record
     // After the eight locomotion kinds: the characters' still records, which
     // do not move the body (x 0, y 50, z 0, no turn).
@@ -51,6 +52,15 @@ enum TcAnimKind {
 #define TC_ANIM_GAIT_RUN_AT 0x4070u
 #define TC_ANIM_GAIT_FRAMES 28
 #define TC_ANIM_GAIT_DZ 12
+// The gait's height wave: a triangle of period 8 frames, 38 to 62 (root y is
+// stored in the stream, 12 bits, for this kind only).
+#define TC_ANIM_GAIT_TRI(f) ((f) % 8 < 4 ? (f) % 8 : 8 - (f) % 8)
+#define TC_ANIM_GAIT_Y(f) (50 + 6 * (TC_ANIM_GAIT_TRI(f) - 2))
+// The gait's joint data: every angle 0 but the head joint's (guard joint 4,
+// values 12-14): a nod (x) of (tri - 2) and a turn (y) of 2 x (tri - 2)
+// steps of 1/256 turn, as signed bytes.
+#define TC_ANIM_GAIT_HEAD_NOD(f) (TC_ANIM_GAIT_TRI(f) - 2)
+#define TC_ANIM_GAIT_HEAD_TURN(f) (2 * (TC_ANIM_GAIT_TRI(f) - 2))
 
 #define TC_ANIM_WALK_AT 0x1Cu /* the first record of list 1 */
 #define TC_ANIM_WRAP_AT 0x144u

@@ -264,6 +264,8 @@ const TcFile kTcFiles[] = {
     {"GfistZ", TC_STORE_1172, tcGunFistBytes},
     {"GwppkZ", TC_STORE_1172, tcGunWppkBytes},
     {"GgrenadeZ", TC_STORE_1172, tcGunGrenadeBytes},
+    {"GrugerZ", TC_STORE_1172, tcGunRugerBytes},
+    {"Gak47Z", TC_STORE_1172, tcGunKf7Bytes},
     {kPropModelFileRows[TC_THROWN_MODEL_GRENADE].filename, TC_STORE_1172, tcThrownGrenadeBytes},
     {kPropModelFileRows[TC_THROWN_MODEL_ROCKET].filename, TC_STORE_1172, tcThrownRocketBytes},
     // The body/head table's files: the guard body under every body row's

@@ -211,3 +211,9 @@ void tcGunWppkBytes(std::vector<uint8_t> &out) {
 void tcGunGrenadeBytes(std::vector<uint8_t> &out) {
     tcGunBytes("GgrenadeZ", out);
 }
+void tcGunRugerBytes(std::vector<uint8_t> &out) {
+    tcGunBytes("GrugerZ", out);
+}
+void tcGunKf7Bytes(std::vector<uint8_t> &out) {
+    tcGunBytes("Gak47Z", out);
+}

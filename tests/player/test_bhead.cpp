@@ -164,9 +164,57 @@ TEST_F(Bhead, FullStickGroundSpeedIsHalfTheRunMultiplierTimesTheForwardSpeed) {
         for (int t = 0; t < 400; t++) jarnviewMoveAnimationTick(f, f, 0);
         const f32 row = g_JarnMoveAnimationSetup[sPlayer.headanim].speedMultiplier;
         const f32 perFrame = TC_ANIM_GAIT_DZ * 0.1f;
-        EXPECT_NEAR(sPlayer.headpos.z, 0.5f * runMultiplier() * f * (perFrame / row) * sPlayer.headamplitude, 1e-3);
-        EXPECT_NEAR(sPlayer.headpos.y, 168.0f, 1e-3);
+        // The model's loop restarts at the (fractional) loop frame: the part
+        // of a key frame the wrap cuts through carries less, so the ground
+        // falls a little short of the record's step, more the faster it wraps.
+        const f32 want = 0.5f * runMultiplier() * f * (perFrame / row) * sPlayer.headamplitude;
+        EXPECT_LE(sPlayer.headpos.z, want * 1.001f);
+        EXPECT_GE(sPlayer.headpos.z, want * 0.92f);
+        // The cartridge's height wave (38 to 62 at a tenth) bobs about the stand.
+        EXPECT_NEAR(sPlayer.headpos.y, 168.0f, 1.3f);
     }
+}
+
+// The gait model's height wave and head-joint turn sway a walking head; a
+// death animation turns the look to the dying head's.
+TEST_F(Bhead, AWalkBobsAndTurnsTheHeadAndADeathMovesTheLook) {
+    f32 lo = 1e9f, hi = -1e9f, lookX = 0, headLo = 1e9f, headHi = -1e9f;
+    for (int t = 0; t < 240; t++) {
+        jarnviewMoveAnimationTick(1.0f, 1.0f, 0);
+        if (t < 90) continue;
+        lo = fminf(lo, sPlayer.headpos.y);
+        hi = fmaxf(hi, sPlayer.headpos.y);
+        headLo = fminf(headLo, sPlayer.jarnheadmatrices[BHEAD_GAIT_HEAD].m[3][1]);
+        headHi = fmaxf(headHi, sPlayer.jarnheadmatrices[BHEAD_GAIT_HEAD].m[3][1]);
+        lookX = fmaxf(lookX, fabsf(sPlayer.headlook.x));
+        // The root goes back under the origin every frame.
+        EXPECT_NEAR(sPlayer.jarnheadmatrices[2].m[3][0], 0.0f, 1e-3f) << t;
+    }
+    // The head matrix spans the wave's 24 units at a tenth; the lag keeps part.
+    EXPECT_NEAR(headHi - headLo, 2.4f, 0.05f);
+    EXPECT_GT(hi - lo, 0.2f);
+    EXPECT_LT(hi - lo, 2.4f);
+    EXPECT_GT(lookX, 0.01f);
+
+    // A death: the look eases to the head matrix's third row.
+    const s32 *d = g_jarnviewJarnDeathAnimations;
+    // One of the cartridge's still records (no root stream), whose head
+    // joint holds a fixed turn.
+    while (*d && ((const ModelAnimation *)(ptr_animation_table + *d))->unk0C != 0) d++;
+    ASSERT_NE(*d, 0);
+    sPlayer.jarndead = 1;
+    sPlayer.startnewjarndie = 0;
+    bheadStartDeathAnimation((u32)*d, 0, 0.0f, 1.0f);
+    const coord3d before = sPlayer.headlook;
+    for (int t = 0; t < 120; t++) jarnviewMoveAnimationTick(0, 0, 0);
+    const Mtxf &h = sPlayer.jarnheadmatrices[BHEAD_GAIT_HEAD];
+    coord3d T = {{h.m[2][0], h.m[2][1], h.m[2][2]}};
+    const f32 len = sqrtf(T.x * T.x + T.y * T.y + T.z * T.z);
+    for (f32 &v : T.f) v /= len;
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(sPlayer.headlook.f[i], T.f[i], 0.02f) << i;
+    const f32 dx = sPlayer.headlook.x - before.x, dy = sPlayer.headlook.y - before.y;
+    EXPECT_GT(sqrtf(dx * dx + dy * dy), 0.1f);
+    sPlayer.jarndead = 0;
 }
 
 TEST_F(Bhead, ThirtyHertzFramesCoverSixtyHertzGround) {
@@ -188,10 +236,12 @@ TEST_F(Bhead, ThirtyHertzFramesCoverSixtyHertzGround) {
     };
     const f32 at60 = ground(nullptr, 1.0f, 240);
     const f32 at30 = ground(nullptr, 2.0f, 120);
-    EXPECT_NEAR(at30, at60, at60 * 0.005f);  // the lag's first ticks counted twice
+    // The lag's first ticks counted twice, and two ticks a frame wrap the
+    // model's cycle a step later.
+    EXPECT_NEAR(at30, at60, at60 * 0.02f);
     const f32 smooth60 = ground("120", 0.5f, 480);
     const f32 smooth30 = ground("120", 2.0f, 120);
-    EXPECT_NEAR(smooth30, at60, at60 * 0.01f);
+    EXPECT_NEAR(smooth30, at60, at60 * 0.02f);
     EXPECT_NEAR(smooth60, at60, at60 * 0.01f);
     // A frame of no ticks moves nothing and changes no lag.
     const coord3d sum = sPlayer.headpossum;

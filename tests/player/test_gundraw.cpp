@@ -219,6 +219,101 @@ TEST_F(GunDraw, TheGunIsDrawnInItsOwnDepthRangeAndCulled) {
     EXPECT_EQ(gunRenderFirstPersonGunModels(buf.data()), buf.data());
 }
 
+// A gun of a pair (flag 0x400, the pistol) is drawn through the projection
+// moved a little nearer in depth, and the player's comes back after it.
+TEST_F(GunDraw, APairedGunIsDrawnWithADepthBias) {
+    GUN_NEEDS_PISTOL();
+    player *p = g_CurrentPlayer;
+    f32 saved[4][4] = {};
+    Mtxf projF;
+    matrix_4x4_set_identity(&projF);
+    projF.m[2][2] = -1.0f;
+    projF.m[2][3] = -1.0f;
+    projF.m[3][2] = -2.0f;
+    projF.m[3][3] = 0.0f;
+    static Mtx projL;
+    guMtxF2L(projF.m, &projL);
+    f32 (*oldF)[4] = p->projmatrixf;
+    Mtx *oldL = p->projmatrix;
+    memcpy(saved, projF.m, sizeof saved);
+    p->projmatrixf = saved;
+    p->projmatrix = &projL;
+    gunUpdateGunModel(GUNRIGHT);
+    ASSERT_EQ(H(0).gun_model_visible, 1);
+    const u32 matrices = (u32)(uintptr_t)gunHandModel(GUNRIGHT)->render_pos;
+    std::vector<Gfx> buf(4096);
+    Gfx *end = gunRenderFirstPersonGunModels(buf.data());
+    int biased = -1, matrixList = -1, restored = -1;
+    for (int i = 0; i < end - buf.data(); i++) {
+        const Gfx &g = buf[(size_t)i];
+        if (g.w0 == 0x01030040u && g.w1 != (u32)(uintptr_t)&projL && biased < 0) biased = i;
+        if (g.w0 == 0xBC000C06u && g.w1 == matrices) matrixList = i;
+        if (g.w0 == 0x01030040u && g.w1 == (u32)(uintptr_t)&projL && matrixList >= 0) restored = i;
+    }
+    ASSERT_GE(biased, 0);
+    EXPECT_LT(biased, matrixList);
+    EXPECT_GT(restored, matrixList);
+    Mtxf got;
+    guMtxL2F(got.m, (const Mtx *)(uintptr_t)buf[(size_t)biased].w1);
+    EXPECT_NEAR(got.m[2][2], -1.0f + 0.002f, 1e-4f);
+    EXPECT_NEAR(got.m[3][2], -2.0f, 1e-4f);
+    EXPECT_NEAR(got.m[2][3], -1.0f, 1e-4f);
+    p->projmatrixf = oldF;
+    p->projmatrix = oldL;
+}
+
+// The revolver's cylinder turns with the rounds fired and its hammer on the
+// trigger; the kf7 places its third flash plane on a flash frame.
+TEST_F(GunDraw, TheRevolverAndTheKf7MoveTheirOwnParts) {
+    GUN_NEEDS_PISTOL();
+    EXPECT_EQ(get_ptr_weapon_model_header_line(ITEM_RUGER)->Skeleton, &skeleton_gun_revolver);
+    EXPECT_EQ(get_ptr_weapon_model_header_line(ITEM_AK47)->Skeleton, &skeleton_gun_kf7);
+    hold(GUNRIGHT, ITEM_RUGER);
+    ModelFileHeader *h = gunHandModelFile(GUNRIGHT);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(slotOf(GUN_PART_CYLINDER), GUN_TC_REVOLVER_CYLINDER_MTX);
+    EXPECT_EQ(slotOf(GUN_PART_HAMMER), GUN_TC_REVOLVER_HAMMER_MTX);
+    H(0).weapon_ammo_in_magazine = 6;
+    gunUpdateGunModel(GUNRIGHT);
+    ASSERT_EQ(H(0).gun_model_visible, 1);
+    const Mtxf full = gunHandModel(GUNRIGHT)->render_pos[GUN_TC_REVOLVER_CYLINDER_MTX];
+    // Two rounds gone: a third of a turn about z.
+    H(0).weapon_ammo_in_magazine = 4;
+    gunUpdateGunModel(GUNRIGHT);
+    const Mtxf &two = gunHandModel(GUNRIGHT)->render_pos[GUN_TC_REVOLVER_CYLINDER_MTX];
+    const coord3d a = place(full, {{10, 0, 0}}), b = place(two, {{10, 0, 0}});
+    const f32 ang = 2.0f * 3.1415927f / 3.0f;
+    const coord3d c0 = rest({{0, 10, -40}});
+    EXPECT_NEAR(b.x - c0.x, 10 * cosf(ang) * 0.1f, 1e-3f);
+    EXPECT_NEAR(fabsf(b.y - c0.y), 10 * sinf(ang) * 0.1f, 1e-3f);
+    EXPECT_NEAR(b.z, c0.z, 1e-3f);
+    EXPECT_GT(fabsf(a.y - b.y), 0.1f);
+    // The hammer turns about x two ticks into the trigger press.
+    const Mtxf rest0 = gunHandModel(GUNRIGHT)->render_pos[GUN_TC_REVOLVER_HAMMER_MTX];
+    H(0).weapon_action_state = GUN_ANIM_STATE_TRIGGER_PRESS;
+    H(0).state_ticks = 2;
+    gunUpdateGunModel(GUNRIGHT);
+    const coord3d top0 = place(rest0, {{0, 10, 0}});
+    const coord3d top1 = place(gunHandModel(GUNRIGHT)->render_pos[GUN_TC_REVOLVER_HAMMER_MTX], {{0, 10, 0}});
+    EXPECT_GT(fabsf(top1.z - top0.z), 0.05f);
+
+    hold(GUNRIGHT, ITEM_AK47);
+    h = gunHandModelFile(GUNRIGHT);
+    ASSERT_NE(h, nullptr);
+    H(0).flash_on = 1;
+    gunUpdateGunModel(GUNRIGHT);
+    ASSERT_EQ(H(0).gun_model_visible, 1);
+    u32 *third = modelGetNodeRwData(gunHandModel(GUNRIGHT), gunModelPart(h, GUN_PART_FLASH3));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(*third, 1u);
+    // Both planes sit at the muzzle, facing the camera.
+    const Mtxf *list = gunHandModel(GUNRIGHT)->render_pos;
+    const coord3d p2 = place(list[slotOf(GUN_PART_FLASH2)], {{0, 0, 0}});
+    const coord3d p3 = place(list[slotOf(GUN_PART_FLASH3)], {{0, 0, 0}});
+    expectNear(p2, rest({{0, 10, -310}}), "second plane");
+    expectNear(p3, rest({{0, 10, -310}}), "third plane");
+}
+
 // The polished guns (2, 3, 18-21) are lit with the environment-map light and
 // the player's reflection look-at before their model; the others keep the
 // frame's light.

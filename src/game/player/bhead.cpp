@@ -2,11 +2,12 @@
 // player and sway the view, the idle roll while standing, the death
 // animation's head, the first-order lags and the view rows they give.
 //
-// The gait skeleton is the built-in one: its root joint, read as the head,
-// stands 1680 units up (168 at the model scale of 0.1) with level joints, so
-// its joint matrix is the identity rotation at the root's place. The cycles
-// play the animation table's records: each frame's root translation moves the
-// root, and a cycle wraps from its end frame to its loop frame.
+// The gait model is built in (`player_gait_object_header`): a root that the
+// animation's root motion carries, the body joint a head's height above it
+// and the head joint on the body, read with the guard skeleton. Each frame
+// the instance plays the cycle, its joint matrices land in the player's
+// `jarnheadmatrices` and the root is put back under the origin, so the head
+// matrix's x and z are the frame's step.
 #include "game/player/bhead.h"
 
 #include "game/chr/chranim.h"
@@ -16,6 +17,8 @@
 #include "game/level/lvl.h"
 #include "game/model/anim.h"
 #include "game/model/animtable.h"
+#include "game/model/modelinst.h"
+#include "game/model/modelmatrix.h"
 #include "game/player/cheat.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
@@ -28,8 +31,13 @@
 #include <string.h>
 
 #define GAIT_SCALE 0.1f
-#define GAIT_ROOT_HEIGHT 1680.0f
+// The body joint (and the head on it) above the root, in model units: with
+// the standing record's root at 50 the head stands 168 units up.
+#define GAIT_BODY_HEIGHT 1630.0f
 #define GAIT_STAND_ANIM 28u
+#define GAIT_BLEND_FRAMES 12.0f
+#define GAIT_HEADER_WORDS 24
+#define GAIT_HEAD_JOINT 4
 #define HEAD_POS_DAMP 0.93f
 #define HEAD_POS_SCALE 0.07f
 
@@ -41,23 +49,40 @@ init_jarn_anim_unk g_JarnMoveAnimationSetup[2] = {
 const coord3d headLookDirection = {{0.0f, 0.0f, 1.0f}};
 const coord3d headUpDirection = {{0.0f, 1.0f, 0.0f}};
 
-// The gait skeleton of each player: the cycle playing, where it is and how
-// fast it runs, the root's place and the last frame's displacement.
-typedef struct GaitPlayback {
-    u32 anim;  // offset in the animation table, 0 none
-    f32 frame, speed, loopframe, endframe;
-    s32 flip;
-    coord3d root;
-} GaitPlayback;
-static GaitPlayback sGait[MAX_PLAYER_COUNT];
+// ---- the built-in gait model ----
+
+static ModelRoData_HeaderRecord sGaitRoot = {0, 2, nullptr, 0, 0, 0, 0};
+static ModelRoData_GroupRecord sGaitBody = {{{0.0f, GAIT_BODY_HEIGHT, 0.0f}}, 0, BHEAD_GAIT_BODY, -1, -1, nullptr, 0};
+static ModelRoData_GroupRecord sGaitHead = {{{0.0f, 0.0f, 0.0f}}, GAIT_HEAD_JOINT, BHEAD_GAIT_HEAD, -1, -1, nullptr, 0};
+static ModelNode sGaitNodes[3] = {
+    {MODELNODE_OPCODE_HEADER, 0, (ModelRoData *)&sGaitRoot, nullptr, nullptr, nullptr, nullptr},
+    {MODELNODE_OPCODE_GROUP, 0, (ModelRoData *)&sGaitBody, nullptr, nullptr, nullptr, nullptr},
+    {MODELNODE_OPCODE_GROUP, 0, (ModelRoData *)&sGaitHead, nullptr, nullptr, nullptr, nullptr},
+};
+ModelFileHeader player_gait_object_header = {
+    &sGaitNodes[0], &skeleton_guard, nullptr, 0, BHEAD_GAIT_MATRICES, 0.0f, GAIT_HEADER_WORDS, 0, nullptr, 1,
+    GAIT_HEADER_WORDS, 0};
+static_assert(GAIT_HEADER_WORDS <= BHEAD_GAIT_RW_WORDS, "the root's words fit the player's block");
+
+void init_player_gait_object(void) {
+    sGaitNodes[0].Child = &sGaitNodes[1];
+    sGaitNodes[1].Parent = &sGaitNodes[0];
+    sGaitNodes[1].Child = &sGaitNodes[2];
+    sGaitNodes[2].Parent = &sGaitNodes[1];
+    sGaitRoot.FirstGroup = &sGaitNodes[1];
+}
+
 // One line per stage for a cycle that has no forward root motion.
 static s32 sNoMotionLogged;
 
-static GaitPlayback *gait(void) { return &sGait[get_cur_playernum() & 3]; }
+static Model *gaitModel(void) {
+    player *p = g_CurrentPlayer;
+    return p && p->model == &p->gaitinst && p->gaitinst.obj ? p->model : nullptr;
+}
 
-static const ModelAnimation *animAt(u32 offset) {
+static ModelAnimation *animAt(u32 offset) {
     if (!ptr_animation_table || offset == 0) return nullptr;
-    return (const ModelAnimation *)(ptr_animation_table + offset);
+    return (ModelAnimation *)(ptr_animation_table + offset);
 }
 
 // A record the start-up rebased (its streams are addresses).
@@ -97,51 +122,53 @@ void bheadFlipAnimation(void) {
     p->animFlipFlag = !p->animFlipFlag;
 }
 
-// Advances the cycle by ticks x its speed; returns the root's displacement.
-static coord3d gaitAdvance(GaitPlayback *g, f32 ticks) {
-    coord3d d = {{0, 0, 0}};
-    const ModelAnimation *a = animAt(g->anim);
-    f32 left = g->speed * ticks;
-    if (!(left > 0) || !animUsable(a)) return d;
-    const f32 span = g->endframe - g->loopframe;
-    s32 guard = 0;
-    while (left > 0 && guard++ < 4096) {
-        const f32 next = floorf(g->frame) + 1.0f;
-        f32 part = next - g->frame;
-        if (part > left) part = left;
-        const coord3d s = rootStep(a, (s32)floorf(g->frame));
-        d.x += s.x * part * GAIT_SCALE;
-        d.y += s.y * part * GAIT_SCALE;
-        d.z += s.z * part * GAIT_SCALE;
-        g->frame += part;
-        left -= part;
-        if (g->frame >= g->endframe) {
-            if (span > 0) {
-                g->frame = g->loopframe + (g->frame - g->endframe);
-                bheadFlipAnimation();
-            } else {
-                g->frame = g->endframe;
-                break;
-            }
-        }
+// Starts a cycle row on the gait model: looping at its loop frame, ending at
+// its end frame, the flip callback at each wrap.
+static void gaitStartCycle(Model *m, const init_jarn_anim_unk *row, s32 flip, f32 frame, f32 blend) {
+    ModelAnimation *a = animAt(row->anim_id);
+    if (!animUsable(a)) {
+        m->anim = m->anim2 = nullptr;
+        return;
     }
-    return d;
+    modelSetAnimation(m, a, flip, frame, 0.5f, blend);
+    modelSetAnimLooping(m, row->loopframe, 0.0f);
+    modelSetAnimEndFrame(m, row->endframe);
+    modelSetAnimFlipFunction(m, bheadFlipAnimation);
 }
 
-static void gaitStart(GaitPlayback *g, u32 anim, f32 frame, f32 speed, f32 loopframe, f32 endframe) {
-    g->anim = anim;
-    g->frame = frame;
-    g->speed = speed;
-    g->loopframe = loopframe;
-    g->endframe = endframe;
+// The instance's matrices this frame, into the player's jarnheadmatrices.
+static void gaitMatrices(Model *m) {
+    Mtxf base;
+    matrix_4x4_set_identity(&base);
+    ModelRenderData rd = {};
+    rd.basemtx = &base;
+    rd.mtxlist = g_CurrentPlayer->jarnheadmatrices;
+    subcalcmatrices(&rd, m);
+}
+
+// Puts the root back under the origin: what the head's x and z were is the
+// step the frame made.
+static void gaitRecentre(Model *m) {
+    const Mtxf *head = &g_CurrentPlayer->jarnheadmatrices[BHEAD_GAIT_HEAD];
+    coord3d pos;
+    getsuboffset(m, &pos);
+    pos.x -= head->m[3][0];
+    pos.z -= head->m[3][2];
+    setsuboffset(m, &pos);
 }
 
 void sets_a_bunch_of_JARNdata_values_to_default(void) {
     player *p = g_CurrentPlayer;
     if (!p) return;
-    GaitPlayback *g = gait();
-    memset(g, 0, sizeof *g);
     sNoMotionLogged = 0;
+    if (!sGaitRoot.FirstGroup) init_player_gait_object();
+    // 1. The instance on the built-in file, its words in the player record.
+    memset(&p->gaitinst, 0, sizeof p->gaitinst);
+    memset(p->gaitdatas, 0, sizeof p->gaitdatas);
+    animInit(&p->gaitinst, &player_gait_object_header, p->gaitdatas);
+    p->model = &p->gaitinst;
+    modelSetScale(p->model, GAIT_SCALE);
+    // 2.
     p->resetheadpos = p->resetheadrot = p->resetheadtick = 1;
     p->headanim = 0;
     p->headamplitude = p->sideamplitude = 1.0f;
@@ -157,27 +184,30 @@ void sets_a_bunch_of_JARNdata_values_to_default(void) {
         p->standlook[i] = headLookDirection;
         p->standup[i] = headUpDirection;
     }
+    // 3.
     for (s32 r = 0; r < 2; r++) {
         init_jarn_anim_unk *row = &g_JarnMoveAnimationSetup[r];
         coord3d sum;
         bheadSumAnimRootMotion(row->anim_id, (s32)row->loopframe, (s32)row->endframe, &sum);
         row->speedMultiplier = sum.z * GAIT_SCALE / (row->endframe - row->loopframe);
     }
-    // The standing pose: the root (the head) at its built-in height; the
-    // second joint sits on it.
-    for (s32 j = 0; j < 4; j++) matrix_4x4_set_identity(&p->jarnheadmatrices[j]);
-    p->jarnheadmatrices[0].m[3][1] = GAIT_ROOT_HEIGHT * GAIT_SCALE;
-    p->jarnheadmatrices[1].m[3][1] = GAIT_ROOT_HEIGHT * GAIT_SCALE;
-    p->standheight = p->jarnheadmatrices[0].m[3][1];
+    // 4. The standing pose: the first record at frame 0.
+    Model *m = p->model;
+    ModelAnimation *stand = animAt(GAIT_STAND_ANIM);
+    if (animUsable(stand)) modelSetAnimation(m, stand, 0, 0.0f, 0.0f, 0.0f);
+    subcalcpos(m);
+    gaitMatrices(m);
+    const Mtxf *j0 = &p->jarnheadmatrices[BHEAD_GAIT_HEAD], *j1 = &p->jarnheadmatrices[BHEAD_GAIT_BODY];
+    p->standheight = j0->m[3][1];
     p->standbodyoffset.x = 0;
-    p->standbodyoffset.y = p->jarnheadmatrices[1].m[3][1] - p->standheight;
-    p->standbodyoffset.z = p->jarnheadmatrices[1].m[3][2] - p->jarnheadmatrices[0].m[3][2];
-    const init_jarn_anim_unk *w = &g_JarnMoveAnimationSetup[0];
-    gaitStart(g, w->anim_id, w->loopframe, 0.5f, w->loopframe, w->endframe);
+    p->standbodyoffset.y = j1->m[3][1] - p->standheight;
+    p->standbodyoffset.z = j1->m[3][2] - j0->m[3][2];
+    // 5. The walk from its loop frame, no blend.
+    const coord3d origin = {{0.0f, 0.0f, 0.0f}};
+    setsuboffset(m, &origin);
+    gaitStartCycle(m, &g_JarnMoveAnimationSetup[0], 0, g_JarnMoveAnimationSetup[0].loopframe, 0.0f);
     bheadUpdateIdleRoll();
 }
-
-void init_player_gait_object(void) { memset(sGait, 0, sizeof sGait); }
 
 static f32 randomFraction(void) { return (f32)(randomGetNext() >> 8) / 16777216.0f; }
 
@@ -193,30 +223,36 @@ void bheadUpdateIdleRoll(void) {
     p->standcnt = 1 - c;
 }
 
-void bheadSetSpeed(f32 speed) { gait()->speed = speed * 0.5f; }
+void bheadSetSpeed(f32 speed) {
+    if (Model *m = gaitModel()) modelSetAnimSpeed(m, speed * 0.5f, 0.0f);
+}
 
 s32 bheadDeathAnimFinished(void) {
-    const GaitPlayback *g = gait();
-    return g_CurrentPlayer && g_CurrentPlayer->headanim == -1 && g->frame >= g->endframe;
+    Model *m = gaitModel();
+    if (!m || g_CurrentPlayer->headanim != -1) return 0;
+    return !m->anim || modelGetAnimFrame(m) >= modelGetAnimEndFrame(m);
 }
 
 void bheadStartDeathAnimation(u32 anim, s32 flip, f32 frame, f32 speed) {
     player *p = g_CurrentPlayer;
-    GaitPlayback *g = gait();
-    const ModelAnimation *a = animAt(anim);
-    // A record that cannot be played (none, or its streams never rebased)
-    // never advances: it ends at once, so the death sequence carries on
-    // rather than holding the dead player for ever.
-    const f32 end = animUsable(a) ? (f32)a->unk04 - 1.0f : 0.0f;
-    if (!animUsable(a)) frame = end;
-    gaitStart(g, anim, frame, speed * 0.5f, end, end);
-    g->flip = flip;
+    Model *m = gaitModel();
     p->headanim = -1;
+    if (!m) return;
+    ModelAnimation *a = animAt(anim);
+    // A record that cannot be played (none, or its streams never rebased)
+    // leaves the model without an animation: the death ends at once, so the
+    // death sequence carries on rather than holding the dead player for ever.
+    if (!animUsable(a)) {
+        m->anim = m->anim2 = nullptr;
+        return;
+    }
+    modelSetAnimation(m, a, flip, frame, speed * 0.5f, GAIT_BLEND_FRAMES);
 }
 
 void bheadAdjustAnimation(f32 s) {
     player *p = g_CurrentPlayer;
-    GaitPlayback *g = gait();
+    Model *m = gaitModel();
+    if (!m) return;
     const init_jarn_anim_unk *W = &g_JarnMoveAnimationSetup[0], *R = &g_JarnMoveAnimationSetup[1];
     s32 choice = p->headanim;
     if (W->unk14 * W->speedMultiplier < s * R->speedMultiplier && s * R->speedMultiplier <= R->speedMultiplier * R->unk14)
@@ -231,19 +267,17 @@ void bheadAdjustAnimation(f32 s) {
             // The same place in the new cycle as in the old one.
             const init_jarn_anim_unk *old = &g_JarnMoveAnimationSetup[p->headanim];
             const f32 oldSpan = old->endframe - old->loopframe;
-            const f32 t = oldSpan > 0 ? (g->frame - old->loopframe) / oldSpan : 0;
+            const f32 t = oldSpan > 0 ? (modelGetAnimFrame(m) - old->loopframe) / oldSpan : 0;
             start = row->loopframe + t * (row->endframe - row->loopframe);
         }
-        const s32 flip = g->flip;
-        gaitStart(g, row->anim_id, start, 0.5f, row->loopframe, row->endframe);
-        g->flip = flip;
+        gaitStartCycle(m, row, m->gunhand, start, GAIT_BLEND_FRAMES);
         p->headanim = choice;
     }
     if (row->speedMultiplier > 0) {
-        g->speed = s * R->speedMultiplier / row->speedMultiplier * 0.5f;
+        modelSetAnimSpeed(m, s * R->speedMultiplier / row->speedMultiplier * 0.5f, 0.0f);
     } else {
         // A record without forward root motion cannot carry the player.
-        g->speed = 0;
+        modelSetAnimSpeed(m, 0.0f, 0.0f);
         if (!sNoMotionLogged) {
             sNoMotionLogged = 1;
             printf("qv: headbob: gait record 0x%X has no forward root motion - the cycle stays still\n",
@@ -303,37 +337,57 @@ void bheadUpdateRot(const coord3d *look, const coord3d *up) {
     }
 }
 
-f32 bheadGetCycleSpeed(void) { return gait()->speed; }
-f32 bheadGetCycleFrame(void) { return gait()->frame; }
+f32 bheadGetCycleSpeed(void) {
+    Model *m = gaitModel();
+    return m && m->anim ? modelGetAnimSpeed(m) : 0.0f;
+}
+f32 bheadGetCycleFrame(void) {
+    Model *m = gaitModel();
+    return m ? modelGetAnimFrame(m) : 0.0f;
+}
+
+// A matrix row as a direction: the gait matrices carry the model's scale.
+static coord3d unitRow(const Mtxf *m, s32 row) {
+    coord3d v = {{m->m[row][0], m->m[row][1], m->m[row][2]}};
+    const f32 len = sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (len > 0.0f) {
+        for (s32 i = 0; i < 3; i++) v.f[i] /= len;
+    }
+    return v;
+}
 
 void bheadUpdate(f32 frac, f32 side) {
     player *p = g_CurrentPlayer;
-    GaitPlayback *g = gait();
+    Model *m = gaitModel();
+    if (!m) return;
     coord3d vel = {{0, 0, 0}};
     coord3d look = headLookDirection, up = headUpDirection;
+    const f32 speed = bheadGetCycleSpeed();
     if (p->headanim == -1) {
         p->headamplitude = p->sideamplitude = 1.0f;
     } else if (p->headanim == 0) {
-        const f32 v = g->speed;
-        p->headamplitude = p->sideamplitude = v > 0.7f ? 1.0f : v > 0.1f ? v + 0.3f : 0.4f;
+        p->headamplitude = p->sideamplitude = speed > 0.7f ? 1.0f : speed > 0.1f ? speed + 0.3f : 0.4f;
     } else {
         p->headamplitude = 0.9f;
         p->sideamplitude = 0.5f;
     }
+    // The step, without blending root motion from the cycle left behind.
     const f32 step = portAnimTicks();
-    coord3d disp = gaitAdvance(g, step);
+    const s32 merging = modelIsAnimMergingEnabled();
+    modelSetAnimMergingEnabled(0);
+    if (m->anim) modelTickAnimF(m, step, 1);
+    modelSetAnimMergingEnabled(merging);
     p->resetheadtick = 0;
-    // The root stays in place: the displacement is the step's.
-    g->root.x = 0;
-    g->root.z = 0;
-    Mtxf *head = &p->jarnheadmatrices[0];
-    head->m[3][0] = 0;
-    head->m[3][2] = 0;
+    subcalcpos(m);
+    gaitMatrices(m);
     p->headbodyoffset = p->standbodyoffset;
-    const coord3d T = {{head->m[2][0], head->m[2][1], head->m[2][2]}};
-    const coord3d S = {{head->m[1][0], head->m[1][1], head->m[1][2]}};
+    Mtxf *head = &p->jarnheadmatrices[BHEAD_GAIT_HEAD];
+    const coord3d disp = {{head->m[3][0], head->m[3][1], head->m[3][2]}};
+    gaitRecentre(m);
+    const coord3d T = unitRow(head, 2);
+    const coord3d S = unitRow(head, 1);
     f32 damp;
-    if (g->speed > 0) {
+    if (speed > 0) {
         f32 x = disp.x, z = disp.z * frac;
         if (step > 0) {
             x /= step;
@@ -341,7 +395,7 @@ void bheadUpdate(f32 frac, f32 side) {
         }
         if (g_GlobalTimerDelta > 0) x += side / g_GlobalTimerDelta;
         vel.x = x * p->headamplitude;
-        vel.y = (head->m[3][1] - p->standheight) * p->headamplitude + p->standheight;
+        vel.y = (disp.y - p->standheight) * p->headamplitude + p->standheight;
         vel.z = z * p->headamplitude;
         if (p->headanim == -1) {
             look = T;
@@ -385,11 +439,11 @@ f32 bheadGetBreathingValue(void) {
     player *p = g_CurrentPlayer;
     if (p->headanim == -1) return 0;
     const f32 r = p->jarnbreathing * 0.0125f + 1.0f / 240.0f;
-    const GaitPlayback *g = gait();
-    if (g->speed > 0 && p->headanim >= 0) {
+    const f32 speed = bheadGetCycleSpeed();
+    if (speed > 0 && p->headanim >= 0) {
         const init_jarn_anim_unk *row = &g_JarnMoveAnimationSetup[p->headanim];
         const f32 span = row->endframe - row->loopframe;
-        const f32 c = span > 0 ? g->speed / span : 0;
+        const f32 c = span > 0 ? speed / span : 0;
         return c > r ? c : r;
     }
     return r;
@@ -466,7 +520,4 @@ void jarnviewMoveAnimationTick(f32 speed, f32 forward, f32 side) {
     p->collision_info.applied_view2 = {{m.m[1][0], m.m[1][1], m.m[1][2]}};
 }
 
-void bheadTestReset(void) {
-    memset(sGait, 0, sizeof sGait);
-    sNoMotionLogged = 0;
-}
+void bheadTestReset(void) { sNoMotionLogged = 0; }

@@ -4,6 +4,17 @@
 
 #include "console/os.h"
 #include "game/model/gamemath.h"
+#include "game/model/modeltypes.h"
+
+// The gait model's words (the file has at most this many records) and its
+// matrices: 0 the head, 1 the body, 2 the root.
+#define BHEAD_GAIT_RW_WORDS 30
+#define BHEAD_GAIT_MATRICES 3
+#define BHEAD_GAIT_HEAD 0
+#define BHEAD_GAIT_BODY 1
+// The built-in gait model: a root that the walk and run records carry, the
+// body joint a head's height above it and the head joint on it.
+extern ModelFileHeader player_gait_object_header;
 
 // One gait cycle: its animation, loop and end frames, the per-stage
 // speed multiplier (forward root motion per frame at model scale), the run

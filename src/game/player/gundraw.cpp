@@ -21,6 +21,7 @@
 #include "game/player/jarnlife.h"
 #include "game/player/player.h"
 #include "game/player/watchitems.h"
+#include "game/prop/monitor.h"
 #include "game/prop/setupfile.h"
 #include "libzorta/gu/gu.h"
 #include "deb.h"
@@ -58,6 +59,9 @@
 #define GD_CULL_BACK 3
 #define GD_CULL_FRONT 2
 
+// The depth bias of items with flag 0x400, in normalised depth.
+#define GD_DEPTH_BIAS 0.002f
+
 // The guns are drawn in a depth range of their own.
 #define GD_GUN_NEAR 0.0f
 #define GD_GUN_FAR 300.0f
@@ -77,10 +81,13 @@
 ModelSkeleton skeleton_gun_revolver, skeleton_gun_kf7;
 
 static s32 sDumpJarn = -1;
+// The rocket launcher's screen runs an animation of its own.
+static MonitorRecord sRocketScreen;
 static s32 sProbeFrames, sProbeLast = -GD_PROBE_FRAMES;
 
 void gunDrawTestReset(void) {
     sDumpJarn = -1;
+    memset(&sRocketScreen, 0, sizeof sRocketScreen);
     sProbeFrames = 0;
     sProbeLast = -GD_PROBE_FRAMES;
 }
@@ -557,6 +564,24 @@ static Mtx *gdWfovProjection(s32 hand) {
     return mtx;
 }
 
+// The projection in use (the weapon field of view's, else the player's) with
+// every clip depth moved GD_DEPTH_BIAS of w nearer: a constant bias in
+// normalised depth. Null without a projection.
+static Mtx *gdBiasedProjection(const Mtx *wfov) {
+    player *p = g_CurrentPlayer;
+    if (!p->projmatrixf && !wfov) return nullptr;
+    Mtxf proj;
+    if (wfov) {
+        guMtxL2F(proj.m, wfov);
+    } else {
+        memcpy(proj.m, p->projmatrixf, sizeof proj.m);
+    }
+    for (s32 r = 0; r < 4; r++) proj.m[r][2] -= GD_DEPTH_BIAS * proj.m[r][3];
+    Mtx *mtx = dynAllocateMatrix();
+    if (mtx) guMtxF2L(proj.m, mtx);
+    return mtx;
+}
+
 static Gfx *gdDrawHand(Gfx *gdl, s32 hand) {
     player *p = g_CurrentPlayer;
     PlayerHand *hd = &p->hands[hand];
@@ -574,11 +599,29 @@ static Gfx *gdDrawHand(Gfx *gdl, s32 hand) {
     if (gdEnvmapItem(item)) gdl = gunWatchItemEnvmapLight(gdl, item);
     // 4. The guns' own depth range.
     gdPut(&gdl, GD_CMD_PERSPNORM, gunDrawPerspNorm());
-    // 5. An animated screen (switch 16) is shown and drawn as the file gives it.
-    if (h->numSwitches > GUN_PART_SCREEN && gunModelPart(h, GUN_PART_SCREEN))
-        debStandinNote("gunAnimatedScreen");
+    // 5. An animated screen (switch 16): shown, its picture run by the
+    // monitor animation (the rocket launcher's by a record of its own).
+    if (h->numSwitches > GUN_PART_SCREEN) {
+        if (ModelNode *sw = gunModelPart(h, GUN_PART_SCREEN)) {
+            gdShow(model, h, GUN_PART_SCREEN, 1);
+            ModelNode *screen = MODELNODE_KIND(sw) == MODELNODE_OPCODE_SWITCH && modelPtrUsable(sw->Data) &&
+                                        modelPtrUsable(sw->Data->Switch.Controls)
+                                    ? sw->Data->Switch.Controls
+                                    : sw;
+            MonitorRecord *rec = &g_MonitorAnimController;
+            if (item == ITEM_ROCKETLAUNCH) {
+                if (!sRocketScreen.cmdlist) monitorRecordInit(&sRocketScreen);
+                rec = &sRocketScreen;
+            }
+            gdl = process_monitor_animation_microcode(model, screen, rec, gdl, 0, 0);
+        }
+    }
     // 6.
     const bool mirrored = jarnwalkItemCheckBitflags(item, 0x400) != 0;
+    // 7. Items with flag 0x400 sit a little nearer in depth than the
+    // projection puts them, so the mirrored halves never fight.
+    Mtx *biased = mirrored ? gdBiasedProjection(wfov) : nullptr;
+    if (biased) gdPut(&gdl, GD_CMD_PROJECTION, gdAddr(biased));
     ModelRenderData rd = {};
     rd.zbufferenabled = 1;
     rd.flags = MODEL_RENDER_OPAQUE | MODEL_RENDER_TRANSLUCENT;
@@ -606,7 +649,7 @@ static Gfx *gdDrawHand(Gfx *gdl, s32 hand) {
     jarnviewTransformManyPosToViewMatrix(model->render_pos, h->numMatrices);
     // 8.
     gdPut(&gdl, GD_CMD_PERSPNORM, (u32)viGetPerspNorm());
-    if (wfov) gdPut(&gdl, GD_CMD_PROJECTION, gdAddr(p->projmatrix));
+    if (wfov || biased) gdPut(&gdl, GD_CMD_PROJECTION, gdAddr(p->projmatrix));
     if (item == ITEM_WATCHLASER) gdl = gunRenderBeam(gdl, &hd->weapon_beam, 1);
     return gdl;
 }

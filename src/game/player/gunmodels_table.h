@@ -60,6 +60,14 @@ typedef struct GunModelFileRowTc {
 #define GUN_TC_ITEM_FIST 1
 #define GUN_TC_ITEM_WPPK 4
 #define GUN_TC_ITEM_GRENADE 26
+#define GUN_TC_ITEM_KF7 8    // its header names the kf7 skeleton: three flash planes
+#define GUN_TC_ITEM_RUGER 18 // its header names the revolver skeleton: cylinder and hammer
+#define GUN_TC_RGBA_REVOLVER 0x707078FFu
+#define GUN_TC_RGBA_KF7 0x604020FFu
+// The revolver's cylinder and hammer carry matrices 3 and 4 (the slots the
+// watch places them in).
+#define GUN_TC_REVOLVER_CYLINDER_MTX 3
+#define GUN_TC_REVOLVER_HAMMER_MTX 4
 #define GUN_TC_RGBA_WPPK 0xC02090FFu
 #define GUN_TC_RGBA_SLIDE 0x901870FFu
 #define GUN_TC_RGBA_FLASH 0xFFE040FFu
@@ -79,7 +87,7 @@ typedef struct GunModelFileRowTc {
         GUN_PART_CUFF + 5, 0, 1, {0, 0, 0}, {-32, 32, y, y + 8, -12, 42}, 0xA0A0A0FFu                        \
     }
 
-#define GUN_TC_MODELS 3
+#define GUN_TC_MODELS 5
 static const GunModelFileRowTc kGunModelFilesTc[GUN_TC_MODELS] = {
     // The fist: only the hand, which shows while the hand's parts are on.
     {GUN_TC_ITEM_FIST,
@@ -106,6 +114,38 @@ static const GunModelFileRowTc kGunModelFilesTc[GUN_TC_MODELS] = {
       {GUN_PART_BOLT, 1, 0, {0, 30, 0}, {-20, 20, 0, 12, -160, 10}, GUN_TC_RGBA_SLIDE},
       {GUN_PART_EJECT, 1, 0, {GUN_TC_WPPK_EJECT_X, 30, -40}, {0, 0, 0, 0, 0, 0}, 0},
       {GUN_PART_FLASH, 1, 1, {0, 10, GUN_TC_WPPK_MUZZLE_Z}, {-12, 12, -12, 12, -30, 0}, GUN_TC_RGBA_FLASH},
+      {GUN_PART_HAND_FIRST, 0, 1, {0, 0, 0}, {-30, 30, -120, -40, -10, 40}, GUN_TC_RGBA_HAND},
+      GUN_TC_CUFFS(-130)}},
+    // The revolver: trigger (tilting), flash, cylinder and hammer (groups of
+    // their own, matrices 3 and 4), hand and cuffs.
+    {GUN_TC_ITEM_RUGER,
+     "GrugerZ",
+     GUN_PARTS_FULL,
+     5,
+     0,
+     {-25, 25, -50, 30, -200, 20},
+     GUN_TC_RGBA_REVOLVER,
+     11,
+     {{GUN_PART_TILT, 1, 0, {0, -30, -20}, {-5, 5, -15, 0, -5, 5}, 0x202020FFu},
+      {GUN_PART_FLASH, 1, 1, {0, 10, -210}, {-12, 12, -12, 12, -30, 0}, GUN_TC_RGBA_FLASH},
+      {GUN_PART_CYLINDER, 1, 0, {0, 10, -40}, {-20, 20, -20, 20, -30, 30}, 0x404048FFu},
+      {GUN_PART_HAMMER, 1, 0, {0, 30, 10}, {-4, 4, 0, 15, -4, 4}, 0x202020FFu},
+      {GUN_PART_HAND_FIRST, 0, 1, {0, 0, 0}, {-30, 30, -120, -40, -10, 40}, GUN_TC_RGBA_HAND},
+      GUN_TC_CUFFS(-130)}},
+    // The kf7: the flash and its two planes (each a group with a switch),
+    // the bolt, hand and cuffs.
+    {GUN_TC_ITEM_KF7,
+     "Gak47Z",
+     GUN_PARTS_FULL,
+     5,
+     0,
+     {-25, 25, -60, 30, -300, 40},
+     GUN_TC_RGBA_KF7,
+     11,
+     {{GUN_PART_FLASH, 1, 1, {0, 10, -310}, {-12, 12, -12, 12, -30, 0}, GUN_TC_RGBA_FLASH},
+      {GUN_PART_FLASH2, 1, 1, {0, 0, 0}, {-15, 15, -15, 15, 0, 0}, GUN_TC_RGBA_FLASH},
+      {GUN_PART_FLASH3, 1, 1, {0, 0, 0}, {-15, 15, -15, 15, 0, 0}, GUN_TC_RGBA_FLASH},
+      {GUN_PART_BOLT, 1, 0, {0, 30, 0}, {-10, 10, 0, 10, -100, 0}, GUN_TC_RGBA_SLIDE},
       {GUN_PART_HAND_FIRST, 0, 1, {0, 0, 0}, {-30, 30, -120, -40, -10, 40}, GUN_TC_RGBA_HAND},
       GUN_TC_CUFFS(-130)}},
     // The grenade: its body, the hand and cuffs.

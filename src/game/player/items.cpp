@@ -5,6 +5,7 @@
 #include "game/menu/lang.h"
 #include "game/model/modeltypes.h"
 #include "game/player/ammo.h"
+#include "game/player/gundraw.h"
 #include "game/player/gunmodels_table.h"
 #include "game/player/player.h"
 #include "game/player/watchmodels.h"
@@ -347,6 +348,11 @@ static void itemsFillGunHeaders(void) {
         h->numMatrices = (s16)row.numMatrices;
         h->numtextures = (s16)(row.texnum ? 1 : 0);
     }
+    // The revolver-type guns share one skeleton, the kf7 has its own: the
+    // drawing moves their cylinder and hammer, or shows the third flash.
+    sItemHeaders[ITEM_RUGER].Skeleton = &skeleton_gun_revolver;
+    sItemHeaders[ITEM_GRENADELAUNCH].Skeleton = &skeleton_gun_revolver;
+    sItemHeaders[ITEM_AK47].Skeleton = &skeleton_gun_kf7;
     itemsFillWatchHeader(ITEM_SUIT_LF_HAND, WATCH_HAND_MODEL_SWITCHES, WATCH_HAND_MODEL_MATRICES);
     itemsFillWatchHeader(ITEM_JOYPAD, WATCH_PAD_MODEL_SWITCHES, WATCH_PAD_MODEL_MATRICES);
 }

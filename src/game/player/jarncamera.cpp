@@ -266,8 +266,8 @@ static void camEnterDeath(void) {
         currentPlayerResetToDefaultChrFade();
         solo_char_load();
         if (p->bodyModel) {
-            ModelAnimation *held = p->model ? p->model->anim : nullptr;
-            if (held) modelSetAnimation(p->bodyModel, held, p->model->unk25, 0.0f, 0.5f, 0.0f);
+            ModelAnimation *held = p->model ? objecthandlerGetModelAnim(p->model) : nullptr;
+            if (held) modelSetAnimation(p->bodyModel, held, objecthandlerGetModelGunhand(p->model), 0.0f, 0.5f, 0.0f);
             if (p->prop) g_PlayerBodyAnimOps->place(p->bodyModel, &p->prop->pos, jarnviewGetPlayerYawRadians());
         }
         if (ChrRecord *chr = camBodyChr()) {

@@ -75,6 +75,8 @@
 #include "game/core/viewport.h"
 #include "game/level/bg.h"
 #include "game/model/gamemath.h"
+#include "game/model/modeltypes.h"
+#include "game/player/bhead.h"
 #include "game/player/beam.h"
 #include "game/player/ammo.h"
 #include "game/player/gunhand.h"
@@ -296,7 +298,9 @@ typedef struct player {
     f32 standfrac;
     coord3d standlook[2], standup[2];
     s32 standcnt;
-    struct Model *model;  // the gait model instance
+    struct Model *model;  // the gait model instance (gaitinst)
+    Model gaitinst;
+    u32 gaitdatas[BHEAD_GAIT_RW_WORDS];  // its node data
     s32 animFlipFlag;
     Mtxf jarnheadmatrices[4];
     // 16. Viewports.
