@@ -1,6 +1,5 @@
-// Sound effects and music (minimal: no music plays yet, so fades have
-// nothing to advance; the level module's calls are stand-ins that keep just
-// enough state to be observed).
+// Sound effects (minimal: the level module's calls are stand-ins that keep
+// just enough state to be observed).
 #include "snd.h"
 
 #include "deb.h"
@@ -10,65 +9,16 @@
 // Live sound-effect states of the stand-in.
 #define SND_STANDIN_STATES 8
 
-void musicFadeTick(void) {}
-
 u8 g_sndBootswitchSound;
-
-// No sound banks are loaded yet, so there are no players to create.
-void musicSeqPlayerInit(void) {}
 
 void *g_sfxBankPtr;
 s32 g_SndStandinStarted;
 s32 g_SndStandinStopped;
 s32 g_SndStandinLastSound = -1;
-s32 g_SndStandinLastSequence = -1;
-s32 g_musicXTrack1Fade;
 
 static SndState sStates[SND_STANDIN_STATES];
-static s32 sMissionState;
 
 void sndSetScalerApplyVolumeAllSfxSlot(f32) { debStandinNote("sndSetScalerApplyVolumeAllSfxSlot"); }
-void musicTrack1ApplySeqpVol(s32) { debStandinNote("musicTrack1ApplySeqpVol"); }
-void musicTrack2ApplySeqpVol(s32) { debStandinNote("musicTrack2ApplySeqpVol"); }
-void musicTrack3ApplySeqpVol(s32) { debStandinNote("musicTrack3ApplySeqpVol"); }
-MusicSlotStandin g_SndStandinMusicSlots[MUSIC_SLOT_COUNT];
-s32 g_SndStandinMusicSlotStarts;
-
-void clear_all_music_slots(void) {
-    debStandinNote("clear_all_music_slots");
-    for (MusicSlotStandin &m : g_SndStandinMusicSlots) m = {};
-}
-
-void musicPlaySlot(s32 slot, s32 secondsStopped, s32 secondsTotal) {
-    debStandinNote("musicPlaySlot");
-    if (slot < 0 || slot >= MUSIC_SLOT_COUNT || g_SndStandinMusicSlots[slot].active) return;
-    g_SndStandinMusicSlots[slot] = {1, secondsStopped * 60, secondsTotal * 60};
-    g_SndStandinMusicSlotStarts++;
-}
-
-void musicStopSlot(s32 slot) {
-    debStandinNote("musicStopSlot");
-    if (slot >= MUSIC_SLOT_COUNT) return;
-    for (s32 i = 0; i < MUSIC_SLOT_COUNT; i++)
-        if (slot < 0 || i == slot) g_SndStandinMusicSlots[i].active = 0;
-}
-void reset_all_music_slots(void) { debStandinNote("reset_all_music_slots"); }
-
-void set_missionstate_for_stage(s32) {
-    debStandinNote("set_missionstate_for_stage");
-    // No stage has a background track yet.
-    sMissionState = 1;
-}
-
-s32 get_mission_state(void) { return sMissionState; }
-void set_missionstate(s32 state) { sMissionState = state; }
-void portMusicKillAll(void) { debStandinNote("portMusicKillAll"); }
-void musicTrack1Play(s32 sequence) {
-    debStandinNote("musicTrack1Play");
-    g_SndStandinLastSequence = sequence;
-}
-void musicTrack1Stop(void) { debStandinNote("musicTrack1Stop"); }
-void musicTrack1SaveCurrentVolumeAsTrackDefault(void) { debStandinNote("musicTrack1SaveCurrentVolumeAsTrackDefault"); }
 void sndDeactivateAllSfxByFlag_1(void) { debStandinNote("sndDeactivateAllSfxByFlag_1"); }
 
 s32 g_SndStandinAsked[SND_STANDIN_ASKED];

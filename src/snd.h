@@ -1,6 +1,6 @@
-// Sound effects and music on the game's side (minimal: the music fade step
-// the pump runs, the music players' creation, the boot-sound flag, and
-// stand-ins for the calls the level module makes; no sound plays yet).
+// Sound effects on the game's side (minimal: the boot-sound flag and
+// stand-ins for the sound-effect calls; no sound effect plays yet). Music
+// is real: audio/music.h and audio/musicmission.h.
 #pragma once
 
 #include "console/os.h"
@@ -8,10 +8,9 @@
 // The boot-sound flag that the "-s" option token would set.
 extern u8 g_sndBootswitchSound;
 
-// Advances music fades by one 60 Hz step.
-void musicFadeTick(void);
-// Creates the music sequence players; once, before the stage loop.
-void musicSeqPlayerInit(void);
+// The audio start-up, the music tracks and the mission music.
+#include "audio/music.h"
+#include "audio/musicmission.h"
 
 // --- Stand-ins until the audio layer exists -----------------------------------------
 // A live sound-effect state. The allocated states are linked through their
@@ -31,39 +30,6 @@ typedef struct SndState {
 extern void *g_sfxBankPtr;
 
 void sndSetScalerApplyVolumeAllSfxSlot(f32 scale);
-void musicTrack1ApplySeqpVol(s32 volume);
-void musicTrack2ApplySeqpVol(s32 volume);
-void musicTrack3ApplySeqpVol(s32 volume);
-void clear_all_music_slots(void);
-void reset_all_music_slots(void);
-// Stops all music, records the stage and enters mission state 4 when the
-// stage has a background track, else 1.
-void set_missionstate_for_stage(s32 stage);
-s32 get_mission_state(void);
-void set_missionstate(s32 state);
-void portMusicKillAll(void);
-// The main music player's fade state (held only: no music plays yet); the
-// cast roll and the first menu after a stage clear it.
-extern s32 g_musicXTrack1Fade;
-// Music track 1: start a sequence, stop, keep the current volume as the
-// track's default.
-void musicTrack1Play(s32 sequence);
-void musicTrack1Stop(void);
-void musicTrack1SaveCurrentVolumeAsTrackDefault(void);
-// The AI music slots: a slot starts unless it is already active (both
-// durations kept in ticks); a stop ends one slot, or all for a negative one.
-// Slots outside the table are ignored.
-#define MUSIC_SLOT_COUNT 4
-void musicPlaySlot(s32 slot, s32 secondsStopped, s32 secondsTotal);
-void musicStopSlot(s32 slot);
-// What the stand-in keeps of each slot, and how many starts it took.
-typedef struct MusicSlotStandin {
-    s32 active;
-    s32 stoppedTicks;
-    s32 totalTicks;
-} MusicSlotStandin;
-extern MusicSlotStandin g_SndStandinMusicSlots[MUSIC_SLOT_COUNT];
-extern s32 g_SndStandinMusicSlotStarts;
 // Stops the sound effects of the flagged group.
 void sndDeactivateAllSfxByFlag_1(void);
 // Starts sound id from the bank and stores its state in *cell when given.
@@ -101,10 +67,8 @@ void sndStandinSetAllocatedList(SndState *head);
 // Calls made to the stand-ins, for tests: sounds started and stopped.
 extern s32 g_SndStandinStarted;
 extern s32 g_SndStandinStopped;
-// The id of the last sound asked for, the last sequence started on music
-// track 1 (-1 none).
+// The id of the last sound asked for (-1 none).
 extern s32 g_SndStandinLastSound;
-extern s32 g_SndStandinLastSequence;
 // Every sound asked for since a test set the count to 0 (the first
 // SND_STANDIN_ASKED kept): one frame may ask for several.
 #define SND_STANDIN_ASKED 16

@@ -5,6 +5,7 @@
 #include "testcart.h"
 #include "testcart_anims.h"
 #include "testcart_banks.h"
+#include "testcart_music.h"
 
 #include <string.h>
 
@@ -297,7 +298,7 @@ const TcSegment kTcSegments[TC_SEG_COUNT] = {
     {"sfxtbl", 0x2F19A0, 797360, tcBuildSfxTbl},
     {"instrumentsctl", 0x3B4450, 17312, tcBuildInstCtl},
     {"instrumentstbl", 0x3B87F0, 397216, tcBuildInstTbl},
-    {"musicsampletbl", 0x419790, 126667, nullptr},
+    {"musicsampletbl", 0x419790, 126667, tcBuildMusicTbl},
     {"images", TC_IMAGES_ROMOFS, TC_IMAGES_SEGSIZE, nullptr}, // written from the texture table
 };
 

@@ -78,6 +78,9 @@ typedef struct {
 void alHeapInit(ALHeap *hp, u8 *base, s32 len);
 void *alHeapDBAlloc(u8 *file, s32 line, ALHeap *hp, s32 num, s32 size);
 #define alHeapAlloc(hp, num, size) alHeapDBAlloc(0, 0, (hp), (num), (size))
+// Reservations refused so far, process-wide (callers that cannot test every
+// result compare the count before and after).
+s32 alHeapRefusalCount(void);
 
 // A client event: a type and 12 bytes of message the clients define.
 typedef struct {

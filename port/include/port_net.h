@@ -127,6 +127,12 @@ int portRollbackHoldStage(int stage);
 void portRollbackSetHold(int hold);
 // Non-zero while a rollback re-simulates ticks.
 int portRollbackResimulating(void);
+// Tests: pretend a re-simulation runs.
+void portRollbackTestSetResimulating(int on);
+// The mission music state players last heard (reported by each transition
+// outside a re-simulation; -1 before the first), for settling the music.
+void portRbMissionHeard(int state);
+int portRbMissionHeardGet(void);
 
 // --- What the front-end driver asks of netplay -----------------------------------
 // Clears the port's multiplayer-entry flag.

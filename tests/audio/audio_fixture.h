@@ -102,3 +102,27 @@ static inline s32 testRunFrame(s32 n, std::vector<s16> *out, s32 cap = 12288) {
     if (out) out->insert(out->end(), buf.begin(), buf.begin() + 2 * n);
     return len;
 }
+
+// A pump driver without a device: the pump keeps time by the clock (the
+// test's own, testNoDeviceNow) and still mixes every forced frame.
+inline u32 testNoDeviceNow;
+inline const PortAudioDriver kTestNoAudioDevice = {
+    [] { return -1; },
+    [] {},
+    [](const char *) { return -1; },
+    [] {},
+    []() -> const char * { return "none"; },
+    [] { return 0; },
+    [](int) -> const char * { return "none"; },
+    [](const SDL_AudioSpec *, SDL_AudioSpec *) -> SDL_AudioDeviceID { return 0; },
+    [](SDL_AudioDeviceID) {},
+    [](SDL_AudioDeviceID, int) {},
+    [](SDL_AudioDeviceID, const void *, u32) { return -1; },
+    [](SDL_AudioDeviceID) -> u32 { return 0; },
+    []() -> const char * { return "no device here"; },
+    [] { return 0; },
+    [](int) -> const char * { return "none"; },
+    [] { return testNoDeviceNow; },
+    [] { return 0; },
+    [] { return 1; },
+};

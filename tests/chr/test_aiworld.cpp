@@ -373,21 +373,22 @@ TEST_F(AiWorld, HideAndShowAllChrs) {
 // A slot starts once until stopped; a negative slot stops them all.
 TEST_F(AiWorld, MusicSlots) {
     clear_all_music_slots();
-    const s32 starts = g_SndStandinMusicSlotStarts;
+    const s32 starts = g_musicSlotStarts;
     world(run, {AI_MusicPlaySlot, 2, 5, 30});
-    EXPECT_EQ(g_SndStandinMusicSlots[2].active, 1);
-    EXPECT_EQ(g_SndStandinMusicSlots[2].stoppedTicks, 300);
-    EXPECT_EQ(g_SndStandinMusicSlots[2].totalTicks, 1800);
+    EXPECT_EQ(music_slot_active_0[2], 1);
+    EXPECT_EQ(music_slot_minutes_0[2], 300);
+    EXPECT_EQ(music_slot_seconds_0[2], 1800);
     world(run, {AI_MusicPlaySlot, 2, 1, 1});
     world(run, {AI_MusicPlaySlot, 9, 1, 1}); // no such slot
     world(run, {AI_MusicPlaySlot, 0, 1, 2});
-    EXPECT_EQ(g_SndStandinMusicSlotStarts, starts + 2);
-    EXPECT_EQ(g_SndStandinMusicSlots[2].totalTicks, 1800);
+    EXPECT_EQ(g_musicSlotStarts, starts + 2);
+    EXPECT_EQ(music_slot_seconds_0[2], 1800);
     world(run, {AI_MusicStopSlot, 0});
-    EXPECT_EQ(g_SndStandinMusicSlots[0].active, 0);
-    EXPECT_EQ(g_SndStandinMusicSlots[2].active, 1);
+    EXPECT_EQ(music_slot_active_0[0], 0);
+    EXPECT_EQ(music_slot_active_0[2], 1);
     world(run, {AI_MusicStopSlot, 0xFF});
-    EXPECT_EQ(g_SndStandinMusicSlots[2].active, 0);
+    EXPECT_EQ(music_slot_active_0[2], 0);
+    EXPECT_EQ(music_slot_minutes_0[2], 0) << "a stop of all slots clears their timers";
     clear_all_music_slots();
 }
 

@@ -319,22 +319,22 @@ namespace {
 TEST_F(Results, TheFirstMenuAfterAStageRestartsTheMusic) {
     briefingpage = 1;
     maybe_is_in_menu = 1;
-    g_SndStandinLastSequence = -1;
+    g_musicTrack1LastAsked = -1;
     g_musicXTrack1Fade = 1;  // the stage's music was fading out
     portPlayerOptsResetForTest();  // no volume pair reported yet
     ::testing::internal::CaptureStdout();
     quiet([] { init_menu0C_missionfailed(); });
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("qv: audio: global volumes - music "), std::string::npos) << out;
-    EXPECT_EQ(g_SndStandinLastSequence, 23);
+    EXPECT_EQ(g_musicTrack1LastAsked, 23);
     EXPECT_EQ(g_musicXTrack1Fade, 0) << "the fade is cleared";
     EXPECT_EQ(maybe_is_in_menu, 0);
     EXPECT_FLOAT_EQ(cursor_h_pos, 399) << "the cursor on the next tab";
     // Not again on the statistics page, nor on a second entry.
-    g_SndStandinLastSequence = -1;
+    g_musicTrack1LastAsked = -1;
     g_musicXTrack1Fade = 1;
     quiet([] { init_menu0C_missionfailed(); });
-    EXPECT_EQ(g_SndStandinLastSequence, -1);
+    EXPECT_EQ(g_musicTrack1LastAsked, -1);
     EXPECT_EQ(g_musicXTrack1Fade, 1);
     g_musicXTrack1Fade = 0;
 }

@@ -220,10 +220,10 @@ TEST_F(CastRoll, ARowOnTheTestCartridge) {
     full_actor_intro = 1;
     intro_character_index = 0;  // body 5, head 78
     g_musicXTrack1Fade = 1;
-    g_SndStandinLastSequence = -1;
+    g_musicTrack1LastAsked = -1;
     const std::string err = quiet([] { init_menu18_displaycast(); });
     EXPECT_EQ(g_musicXTrack1Fade, 0) << "the full roll's music starts without the old fade";
-    EXPECT_EQ(g_SndStandinLastSequence, 2) << "the intro music";
+    EXPECT_EQ(g_musicTrack1LastAsked, 2) << "the intro music";
     ASSERT_NE(cast_model, nullptr) << err;
     EXPECT_EQ(intro_animation_count, 22);
     EXPECT_GE(randomly_selected_intro_animation, 0);
@@ -253,10 +253,10 @@ TEST_F(CastRoll, ARowOnTheTestCartridge) {
     // The next row keeps the music playing as it is.
     intro_character_index = 1;
     g_musicXTrack1Fade = 1;
-    g_SndStandinLastSequence = -1;
+    g_musicTrack1LastAsked = -1;
     quiet([] { init_menu18_displaycast(); });
     EXPECT_EQ(g_musicXTrack1Fade, 1);
-    EXPECT_EQ(g_SndStandinLastSequence, -1);
+    EXPECT_EQ(g_musicTrack1LastAsked, -1);
     update_menu18_displaycast();
     g_musicXTrack1Fade = 0;
 }

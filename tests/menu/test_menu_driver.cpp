@@ -428,19 +428,19 @@ TEST_F(MenuDriver, TheFullCastRollsEndGivesTheMusicToTheMissionSelect) {
     full_actor_intro = 1;
     intro_character_index = 7;
     g_portCreditsSkipParade = 1; // START skipped the credits: the roll ends at once
-    g_SndStandinLastSequence = -1;
+    g_musicTrack1LastAsked = -1;
     tick(0);
     EXPECT_EQ(menu_update, MENU_MISSION_SELECT);
     EXPECT_EQ(g_portCreditsSkipParade, 0);
-    EXPECT_EQ(g_SndStandinLastSequence, -1) << "nothing played before the mission select";
+    EXPECT_EQ(g_musicTrack1LastAsked, -1) << "nothing played before the mission select";
     ticks(5, 1);
     EXPECT_EQ(current_menu, MENU_MISSION_SELECT);
-    EXPECT_EQ(g_SndStandinLastSequence, 23);
+    EXPECT_EQ(g_musicTrack1LastAsked, 23);
     EXPECT_EQ(maybe_is_in_menu, 0);
     EXPECT_EQ(calls("musicTrack1Play"), 1) << "the track starts once";
     full_actor_intro = 0;
     intro_character_index = 0;
-    g_SndStandinLastSequence = -1;
+    g_musicTrack1LastAsked = -1;
 }
 
 }  // namespace

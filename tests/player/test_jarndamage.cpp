@@ -338,7 +338,11 @@ TEST_F(PlayerDamage, TheDeathSequenceHoldsTheRedThenFadesToTheDeathCamera) {
     debStandinTraceBegin();
     Gfx *end = jarnviewDeathSequence(buf);
     EXPECT_EQ(p()->jarndead, 2);
-    EXPECT_EQ(debStandinCalls("musicTrack1Stop"), 1);
+    // The death code stops track 1, then the watch state's move to state 0
+    // stops all three tracks.
+    EXPECT_EQ(debStandinCalls("musicTrack1Stop"), 2);
+    EXPECT_EQ(debStandinCalls("musicTrack3Stop"), 1);
+    EXPECT_EQ(debStandinCalls("musicTrack1Play"), 1);
     EXPECT_EQ(get_mission_state(), 0);
     EXPECT_GT(end, buf) << "the blood is drawn";
     debStandinTraceEnd();

@@ -9,5 +9,13 @@ void portRollbackFrameStart(void) {}
 void portRollbackSimTick(int on) { sInSimTick = on != 0; }
 int portRollbackHoldStage(int) { return sHoldStage; }
 void portRollbackSetHold(int hold) { sHoldStage = hold != 0; }
-// No snapshots yet, so nothing is ever re-simulated.
-int portRollbackResimulating(void) { return 0; }
+// No snapshots yet, so nothing is re-simulated unless a test says so.
+static int sResimulating;
+int portRollbackResimulating(void) { return sResimulating; }
+void portRollbackTestSetResimulating(int on) { sResimulating = on != 0; }
+
+// The mission music state last heard outside a re-simulation; only stored
+// until rollback settles the music with it.
+static int sMissionHeard = -1;
+void portRbMissionHeard(int state) { sMissionHeard = state; }
+int portRbMissionHeardGet(void) { return sMissionHeard; }

@@ -23,11 +23,18 @@ void alHeapInit(ALHeap *hp, u8 *base, s32 len) {
     hp->count = 0;
 }
 
+static s32 s_HeapRefusals;
+
+s32 alHeapRefusalCount(void) { return s_HeapRefusals; }
+
 void *alHeapDBAlloc(u8 *file, s32 line, ALHeap *hp, s32 num, s32 size) {
     (void)file;
     (void)line;
     s32 bytes = (num * size + 15) & ~15;
-    if (bytes < 0 || hp->cur + bytes > hp->base + hp->len) return nullptr;
+    if (num < 0 || size < 0 || bytes < 0 || bytes > (hp->base + hp->len) - hp->cur) {
+        s_HeapRefusals++;
+        return nullptr;
+    }
     u8 *p = hp->cur;
     hp->cur += bytes;
     hp->count++;
