@@ -353,7 +353,7 @@ std::string envCountLine() {
     int set = 0;
     for (const char *name : sPortConEnvNames)
         if (getenv(name)) set++;
-    return std::to_string(set) + " of 301 QV_* knob(s) set; `harness <text>` lists matches";
+    return std::to_string(set) + " of " + std::to_string(CON_ENV_NAME_COUNT) + " QV_* knob(s) set; `harness <text>` lists matches";
 }
 
 TEST_F(ConsoleCommands, OutputsWordForWord) {

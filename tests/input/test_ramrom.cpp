@@ -5,6 +5,8 @@
 #include "game/menu/menu.h"
 #include "game/level/lvl.h"
 #include "game/player/player.h"
+#include "game/chr/chr.h"
+#include "game/prop/effects.h"
 #include "input/input_internal.h"
 #include "port_input.h"
 #include "port_input_settings.h"
@@ -212,7 +214,10 @@ TEST_F(Ramrom, HwcalLineEveryTick) {
     unsetenv("QV_HWCAL");
     EXPECT_TRUE(has(out, "qv: hwcal: t=1 fields=")) << out;
     EXPECT_TRUE(has(out, "qv: hwcal: t=2 fields=")) << out;
-    EXPECT_TRUE(has(out, " chrs=0 parts=0 frame=")) << out;
+    // The live characters and flying particles, whatever earlier tests left.
+    const std::string counts =
+        " chrs=" + std::to_string(chrGetNumActive()) + " parts=" + std::to_string(explosionGetParticleCount()) + " frame=";
+    EXPECT_TRUE(has(out, counts.c_str())) << out;
 }
 
 TEST_F(Ramrom, ARealPressEndsTheDemoAsAKeyPress) {

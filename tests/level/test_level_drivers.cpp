@@ -278,11 +278,13 @@ TEST_F(LevelRender, FieldOfViewWidensForTallViews) {
 TEST_F(LevelRender, NetMatchShowsOneViewAndTicksPropsForBoth) {
     load(57, 2);
     portNetSetMatchActive(1);
+    portNetSetLocalSlot(0); // this machine plays player 1
     debStandinTraceBegin();
     std::vector<Gfx> dl = render();
     EXPECT_EQ(debStandinCalls("propsTick"), 2);
     EXPECT_EQ(count(dl, 0x47000000u), 1);
     portNetSetMatchActive(0);
+    portNetSetLocalSlot(-1); // no session: no slot
     dl = render();
     EXPECT_EQ(count(dl, 0x47000000u), 2);
 }
