@@ -4,9 +4,11 @@
 #pragma once
 
 #include "e2e/e2e_util.h"
+#include "net/net_test_util.h"
 
 #include <sys/types.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -28,3 +30,21 @@ std::string e2eWaitForLine(const E2eBackgroundRun &run, const char *text, int ti
 // Waits for the run's end (asking it to quit once stopText appears in its
 // output, when not empty) and collects it as e2eRunProgram does.
 E2eRun e2eFinishProgram(E2eBackgroundRun &run, const std::string &stopText, int timeoutSec = 540);
+
+// Two programs on the LAN ports: the test holds the ports' lock for its whole
+// run (the LAN tests take turns) and removes the guest's folder afterwards.
+class E2eLanPairTest : public E2eCartTest {
+  protected:
+    void SetUp() override {
+        lockFd = netTestLockLanPorts();
+        ASSERT_GE(lockFd, 0);
+        E2eCartTest::SetUp();
+    }
+    void TearDown() override {
+        if (!guestDir.empty()) e2eRemoveDir(guestDir);
+        E2eCartTest::TearDown();
+        if (lockFd >= 0) close(lockFd);
+    }
+    int lockFd = -1;
+    std::string guestDir;
+};

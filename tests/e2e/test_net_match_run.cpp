@@ -19,21 +19,7 @@
 
 namespace {
 
-class NetMatchRun : public E2eCartTest {
-  protected:
-    void SetUp() override {
-        lockFd = netTestLockLanPorts();
-        ASSERT_GE(lockFd, 0);
-        E2eCartTest::SetUp();
-    }
-    void TearDown() override {
-        if (!guestDir.empty()) e2eRemoveDir(guestDir);
-        E2eCartTest::TearDown();
-        if (lockFd >= 0) close(lockFd);
-    }
-    int lockFd = -1;
-    std::string guestDir;
-};
+class NetMatchRun : public E2eLanPairTest {};
 
 // The number after text in the output, or "".
 std::string wordAfter(const std::string &out, const std::string &text) {

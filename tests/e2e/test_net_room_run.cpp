@@ -15,21 +15,7 @@
 
 namespace {
 
-class NetRoomRun : public E2eCartTest {
-  protected:
-    void SetUp() override {
-        lockFd = netTestLockLanPorts();
-        ASSERT_GE(lockFd, 0);
-        E2eCartTest::SetUp();
-    }
-    void TearDown() override {
-        if (!guestDir.empty()) e2eRemoveDir(guestDir);
-        E2eCartTest::TearDown();
-        if (lockFd >= 0) close(lockFd);
-    }
-    int lockFd = -1;
-    std::string guestDir;
-};
+class NetRoomRun : public E2eLanPairTest {};
 
 TEST_F(NetRoomRun, GuestAndHostSeeOneLobby) {
 #ifndef QV_TESTCART_PATH
