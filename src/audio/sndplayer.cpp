@@ -282,6 +282,16 @@ static void sndUnlinkClearSound(ALSoundState *s) {
     if (ln->next) ln->next->prev = ln->prev;
     else s_AllocList.prev = ln->prev;
     ln->prev = nullptr;
+    if (s_NoSynth && g_sndPlayerSoundStatePtr) {
+        // The tests' player stops at once where the real one stops a frame
+        // later: it hands a freed state out last, so a caller still holding
+        // it sees it freed rather than replaced by the next sound.
+        ALLink *tail = &g_sndPlayerSoundStatePtr->link;
+        while (tail->next) tail = tail->next;
+        ln->next = nullptr;
+        tail->next = ln;
+        return;
+    }
     ln->next = g_sndPlayerSoundStatePtr ? &g_sndPlayerSoundStatePtr->link : nullptr;
     g_sndPlayerSoundStatePtr = s;
 }
