@@ -59,6 +59,18 @@ uint32_t tcBankKeyMap(TcBank &b, uint8_t keyMin, uint8_t keyMax, uint8_t keyBase
     return at;
 }
 
+uint32_t tcBankSfxKeyMap(TcBank &b, int next, uint8_t delayFrames, uint8_t slot, uint8_t flags, uint8_t keyBase,
+                         int8_t detune) {
+    uint32_t at = here(b);
+    put8(b.ctl, (uint8_t)(next & 0xFF));
+    put8(b.ctl, delayFrames);
+    put8(b.ctl, (uint8_t)((slot & 0x3F) | ((next >> 8) << 6)));
+    put8(b.ctl, flags);
+    put8(b.ctl, keyBase);
+    put8(b.ctl, (uint8_t)detune);
+    return at;
+}
+
 uint32_t tcBankRawSamples(TcBank &b, const int16_t *s, int n) {
     align(b.tbl, 8);
     uint32_t at = (uint32_t)b.tbl.size();
@@ -284,7 +296,9 @@ void tcSfxBank(TcBank &b) {
 
     uint32_t env = tcBankEnvelope(b, 0, 2000000, 10000, 127, 127);
     uint32_t envShort = tcBankEnvelope(b, 10000, 200000, 50000, 127, 100);
-    uint32_t keys = tcBankKeyMap(b, 0, 127, TC_INST_KEYBASE, 0);
+    // The effects player reads the key map as effect data: no chain, no
+    // start delay, slot 0, no flags, the sample's own pitch.
+    uint32_t keys = tcBankSfxKeyMap(b, 0, 0, 0, 0, TC_INST_KEYBASE, 0);
     uint32_t sineLoop = tcBankRawLoop(b, 0, TC_SFX_SINE_SAMPLES, 0xFFFFFFFFu);
     uint32_t squareLoop = tcBankRawLoop(b, 0, 400, 0xFFFFFFFFu);
     uint32_t book = tcBankBook(b, 2, 2, kTcAdpcmBook);

@@ -35,6 +35,11 @@ void tcBankBegin(TcBank &b, int bankCount, uint16_t revision = 0x4231);
 uint32_t tcBankEnvelope(TcBank &b, int32_t attack, int32_t decay, int32_t release, uint8_t attackVol,
                         uint8_t decayVol);
 uint32_t tcBankKeyMap(TcBank &b, uint8_t keyMin, uint8_t keyMax, uint8_t keyBase, int8_t detune);
+// A key map as the effects player reads it: the chain's next sound number
+// (0 ends it, up to 1023), the start delay in frames of 33333 us, the slot,
+// the flag bits (16 re-trigger, 32 pitch slide) and the base key.
+uint32_t tcBankSfxKeyMap(TcBank &b, int next, uint8_t delayFrames, uint8_t slot, uint8_t flags, uint8_t keyBase,
+                         int8_t detune);
 // Sample data in the sample file; its offset there.
 uint32_t tcBankRawSamples(TcBank &b, const int16_t *s, int n);
 uint32_t tcBankBytesAt(TcBank &b, const uint8_t *bytes, int n);

@@ -133,6 +133,14 @@ void portRollbackTestSetResimulating(int on);
 // outside a re-simulation; -1 before the first), for settling the music.
 void portRbMissionHeard(int state);
 int portRbMissionHeardGet(void);
+// The sound-effect player's hooks. Before a chain starts: non-zero when a
+// re-run keeps a sound it started before (*again: the kept state or null);
+// after: the start (bank, number asked, handle, final state, its sound); at
+// creation: the block of sound states. Stand-ins: nothing is ever kept, the
+// last start and the block are only stored.
+int portRbSoundAgain(void *bank, int index, void **handle, void **again);
+void portRbSoundStarted(void *bank, int index, void **handle, void *state, void *sound);
+void portSndStateBlock(void *states, int bytes);
 
 // --- What the front-end driver asks of netplay -----------------------------------
 // Clears the port's multiplayer-entry flag.

@@ -46,6 +46,7 @@ int portAudioReady(void) { return s_AudioReady; }
 
 void musicTestShutdown(void) {
     s_AudioReady = 0;
+    sndTestShutdown();
     for (MusicTrack &t : g_musicXTracks) {
         t.CurrentTrackNum = 0;
         t.Volume = 0x7FFF;
@@ -211,6 +212,15 @@ void musicSeqPlayerInit(void) {
     g_musicXTrack1SeqPlayer = g_musicXTracks[0].SeqPlayer;
     g_musicXTrack2SeqPlayer = g_musicXTracks[1].SeqPlayer;
     g_musicXTrack3SeqPlayer = g_musicXTracks[2].SeqPlayer;
+
+    ALSeqpSfxConfig sfxc = {};
+    sfxc.maybeSndStateCount = pools.soundStates;
+    sfxc.maxEvents = pools.soundEvents;
+    sfxc.maybeMaxSounds = pools.maxSounds;
+    sfxc.heap = &g_musicHeap;
+    g_sfxBankPtr = g_musicSfxBufferPtr;
+    sndNewPlayerInit(&sfxc);
+    if (!g_sndPlayerPtr) return;
 
     s32 used = (s32)(g_musicHeap.cur - g_musicHeap.base);
     if (used > g_musicHeap.len)

@@ -34,7 +34,7 @@ class AiSound : public testing::Test {
     s32 savedClock = g_ClockTimer;
 
     void SetUp() override {
-        sndStandinResetEvents();
+        sndTestResetEvents();
         portSndKillAllSfx(nullptr);
         portSndListenerResetForTest();
         objectivesResetForTest();
@@ -47,7 +47,7 @@ class AiSound : public testing::Test {
     void TearDown() override {
         init_sound_effects_registers();
         objectivesResetForTest();
-        sndStandinResetEvents();
+        sndTestResetEvents();
         portSndKillAllSfx(nullptr);
         lvlSetControlsLockedFlag(0);
         g_ClockTimer = savedClock;
@@ -59,12 +59,12 @@ class AiSound : public testing::Test {
         EXPECT_EQ(step, AI_STEP_ADVANCE);
     }
     // The volume events posted since the last look.
-    std::vector<s32> volumeEvents(SndState *state) {
+    std::vector<s32> volumeEvents(ALSoundState *state) {
         std::vector<s32> out;
-        for (s32 i = 0; i < g_SndStandinEventCount && i < SND_STANDIN_EVENTS; i++)
-            if (g_SndStandinEvents[i].state == state && g_SndStandinEvents[i].event == SND_EVENT_VOLUME)
-                out.push_back(g_SndStandinEvents[i].value);
-        g_SndStandinEventCount = 0;
+        for (s32 i = 0; i < g_sndTestLog.eventCount && i < SND_TEST_EVENTS; i++)
+            if (g_sndTestLog.events[i].state == state && g_sndTestLog.events[i].event == SND_EVENT_VOLUME)
+                out.push_back(g_sndTestLog.events[i].value);
+        g_sndTestLog.eventCount = 0;
         return out;
     }
 };
@@ -74,9 +74,9 @@ class AiSound : public testing::Test {
 // in the same tick, and an unchanged volume sends nothing.
 TEST_F(AiSound, FadeOverSixtyTicksAndAtOnce) {
     command({AI_SfxPlay, 0, 42, 2});
-    SndState *s = sfx_related[2].state;
+    ALSoundState *s = sfx_related[2].state;
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(g_SndStandinLastSound, 42);
+    EXPECT_EQ(g_sndTestLog.lastSound, 42);
     EXPECT_EQ(sfx_related[2].Volume2, SND_VOLUME_MAX);
     volumeEvents(s);
 
@@ -121,7 +121,7 @@ TEST_F(AiSound, FadeFollowsTheFramesTicks) {
 // has no prop the last volume stays.
 TEST_F(AiSound, FollowedObjectLosingItsProp) {
     command({AI_SfxPlay, 0, 9, 1});
-    SndState *s = sfx_related[1].state;
+    ALSoundState *s = sfx_related[1].state;
     ASSERT_NE(s, nullptr);
     radioProp.pos = {{0.0f, 0.0f, 1500.0f}};
     volumeEvents(s);
@@ -159,10 +159,10 @@ TEST_F(AiSound, ChannelsOutsideTheEightIgnored) {
         ASSERT_EQ(aiWorldCommand(&run, test, &step), 1);
         EXPECT_EQ(step, AI_STEP_ADVANCE) << (int)ch;
     }
-    const s32 started = g_SndStandinStarted;
+    const s32 started = g_sndTestLog.started;
     command({AI_SfxPlay, 0, 5, 8});
-    EXPECT_EQ(g_SndStandinStarted, started + 1);
-    EXPECT_EQ(g_SndStandinLastSound, 5);
+    EXPECT_EQ(g_sndTestLog.started, started + 1);
+    EXPECT_EQ(g_sndTestLog.lastSound, 5);
     for (const sfxRecord &c : sfx_related) {
         EXPECT_EQ(c.state, nullptr);
         EXPECT_EQ(c.Volume, before.Volume);
@@ -176,16 +176,16 @@ TEST_F(AiSound, ChannelsOutsideTheEightIgnored) {
 // first, and stopping the channel stops only the first.
 TEST_F(AiSound, BusyChannelPlaysUntracked) {
     command({AI_SfxPlay, 0, 11, 4});
-    SndState *first = sfx_related[4].state;
+    ALSoundState *first = sfx_related[4].state;
     ASSERT_NE(first, nullptr);
     command({AI_SfxSetChannelVolume, 4, 0x10, 0, 0, 0});
     command({AI_SfxPlay, 0, 12, 4});
-    EXPECT_EQ(g_SndStandinLastSound, 12);
+    EXPECT_EQ(g_sndTestLog.lastSound, 12);
     EXPECT_EQ(sfx_related[4].state, first);
     EXPECT_EQ(sfx_related[4].Volume, 0x1000) << "the channel is not reset";
-    SndState *second = nullptr;
-    for (SndState *s = sndGetAllocatedList(); s; s = s->next)
-        if (s->sound == 12) second = s;
+    ALSoundState *second = nullptr;
+    for (ALSoundState *s = sndGetAllocatedList(); s; s = sndNextAllocated(s))
+        if (sndTestSoundNumber(s) == 12) second = s;
     ASSERT_NE(second, nullptr);
 
     command({AI_SfxStopChannel, 4});
@@ -201,7 +201,7 @@ TEST_F(AiSound, BusyChannelPlaysUntracked) {
 TEST_F(AiSound, EndedSoundAndLockedControls) {
     command({AI_SfxPlay, 0, 20, 5});
     command({AI_SfxPlay, 0, 21, 6});
-    SndState *s5 = sfx_related[5].state, *s6 = sfx_related[6].state;
+    ALSoundState *s5 = sfx_related[5].state, *s6 = sfx_related[6].state;
     ASSERT_NE(s5, nullptr);
     ASSERT_NE(s6, nullptr);
     sndDeactivate(s5);
@@ -209,8 +209,8 @@ TEST_F(AiSound, EndedSoundAndLockedControls) {
     volumeEvents(s6);
     loop_set_sound_effect_all_slots();
     EXPECT_EQ(sfx_related[5].Volume2, 0);
-    for (s32 i = 0; i < g_SndStandinEventCount; i++)
-        EXPECT_NE(g_SndStandinEvents[i].state, s5);
+    for (s32 i = 0; i < g_sndTestLog.eventCount; i++)
+        EXPECT_NE(g_sndTestLog.events[i].state, s5);
     EXPECT_EQ(volumeEvents(s6), std::vector<s32>{0});
     AiStep step;
     const u8 test[] = {AI_IFSfxChannelVolumeLessThan, 5, 0, 1, 6};

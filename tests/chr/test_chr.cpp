@@ -99,15 +99,17 @@ TEST_F(ChrSlots, SlotsOfAStageWithoutGuards) {
             c->weapons_held[1] = left;
             c->handle_positiondata_hat = hat;
             // Gunfire sounds of both hands, one already over.
-            SndState sounds[3] = {};
-            sounds[0].playing = sounds[2].playing = 1;
-            c->field_160[0].ptr_SEbuffer1 = &sounds[0];
-            c->field_160[0].ptr_SEbuffer2 = &sounds[1];
-            c->field_160[1].ptr_SEbuffer2 = &sounds[2];
-            const s32 stopped = g_SndStandinStopped;
+            ALSoundState *sounds[3] = {sndPlaySfx(nullptr, 1, nullptr), sndPlaySfx(nullptr, 2, nullptr),
+                                       sndPlaySfx(nullptr, 3, nullptr)};
+            ASSERT_TRUE(sounds[0] && sounds[1] && sounds[2]);
+            sndDeactivate(sounds[1]);
+            c->field_160[0].ptr_SEbuffer1 = sounds[0];
+            c->field_160[0].ptr_SEbuffer2 = sounds[1];
+            c->field_160[1].ptr_SEbuffer2 = sounds[2];
+            const s32 stopped = g_sndTestLog.stopped;
             chrpropCleanupForRemoval(first);
-            EXPECT_EQ(g_SndStandinStopped - stopped, 2);
-            for (const SndState &st : sounds) EXPECT_EQ(st.playing, 0);
+            EXPECT_EQ(g_sndTestLog.stopped - stopped, 2);
+            for (ALSoundState *st : sounds) EXPECT_EQ(sndGetPlayingState(st), 0);
             EXPECT_EQ(c->model, nullptr);
             EXPECT_EQ(c->chrnum, -1);
             EXPECT_EQ(first->child, nullptr);

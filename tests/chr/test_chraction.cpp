@@ -44,7 +44,7 @@ class ChrAction : public ChrStage {
         unsetenv("QV_NOAIGOV");
         unsetenv("QV_CHRDUMP");
         chrActionResetSwitches();
-        sndStandinStopAll(); // the sneeze needs a free sound state
+        portSndKillAllSfx(nullptr); // the sneeze needs a free sound state
     }
     void TearDown() override {
         g_randomSeed = savedSeed;
@@ -471,17 +471,17 @@ TEST_F(ChrAction, SneezeOncePerPlay) {
         c->model->anim = sneeze;
         c->model->animframe1 = k.frame;
         g_GlobalTickCount = k.tick;
-        const s32 started = g_SndStandinStarted;
+        const s32 started = g_sndTestLog.started;
         chrlvTickAnim(c);
-        EXPECT_EQ(g_SndStandinStarted - started, k.heard ? 1 : 0);
+        EXPECT_EQ(g_sndTestLog.started - started, k.heard ? 1 : 0);
         if (k.heard) {
-            EXPECT_EQ(g_SndStandinLastSound, SNEEZE_SFX);
+            EXPECT_EQ(g_sndTestLog.lastSound, SNEEZE_SFX);
         }
         EXPECT_EQ((c->chrflags & CHRFLAG_02000000) != 0, k.checked);
         // Never twice in one play.
-        const s32 again = g_SndStandinStarted;
+        const s32 again = g_sndTestLog.started;
         chrlvTickAnim(c);
-        EXPECT_EQ(g_SndStandinStarted, again);
+        EXPECT_EQ(g_sndTestLog.started, again);
     }
     c->model->anim = nullptr;
     ptr_animation_table = savedTable;

@@ -62,7 +62,7 @@ class ChrDamage : public ChrStage {
         g_HitReactionTable[0] = {HIT_CHEST, 1, 0, 26, 3, 0, 60, death, 1, flinch, 1};
         g_HitReactionTable[1] = {HIT_GUN, 1, 0, 26, 0, 0, 0, nullptr, 0, flinch, 1};
         g_HitReactionTable[2] = {-1, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0};
-        sndStandinStopAll();
+        portSndKillAllSfx(nullptr);
         testPlayerAt({{500.0f, 0.0f, 5000.0f}});
     }
     void TearDown() override {
@@ -74,7 +74,7 @@ class ChrDamage : public ChrStage {
         g_DamageIntakeWatch = nullptr;
         projectilesReset();
         reset_play_data_ptrs();
-        sndStandinStopAll();
+        portSndKillAllSfx(nullptr);
         ChrStage::TearDown();
     }
     // A guard facing +z with room for damage.
@@ -146,13 +146,13 @@ TEST_F(ChrDamage, DamageByPartItemAndSide) {
         g->actiontype = (u8)c.action;
         if (c.action == ACT_GOPOS) g->act_gopos.unk59 = 1; // running: alert
         ASSERT_GT(gunItemGetDestructionAmount(c.item), 0.0f);
-        g_SndStandinLastSound = -1;
+        g_sndTestLog.lastSound = -1;
         const coord3d dir = shotFrom(c.fromDegrees);
         EXPECT_EQ(handles_shot_actors(g, c.part, &dir, c.item, 1), 1);
         EXPECT_NEAR(g->damage, gunItemGetDestructionAmount(c.item) * c.times, 1e-5f);
         EXPECT_EQ(g->numarghs, 1);
         EXPECT_TRUE(g->chrflags & CHRFLAG_WAS_HIT);
-        EXPECT_EQ(isYelp(g_SndStandinLastSound), c.yelps) << g_SndStandinLastSound;
+        EXPECT_EQ(isYelp(g_sndTestLog.lastSound), c.yelps) << g_sndTestLog.lastSound;
         if (c.part == HIT_GUN) {
             EXPECT_EQ(g->actiontype, ACT_ARGH) << "flinches by the gun's row";
             EXPECT_EQ(g->model->anim, &records[ANIM_fire_hip]);
@@ -451,11 +451,11 @@ TEST_F(ChrDamage, YelpsShareOneCounter) {
     const s32 count = male ? CHR_MALE_YELPS : CHR_FEMALE_YELPS;
     counter = count - 1;
     play_sound_for_shot_actor(a);
-    EXPECT_EQ(g_SndStandinLastSound, first + count - 1);
+    EXPECT_EQ(g_sndTestLog.lastSound, first + count - 1);
     play_sound_for_shot_actor(b);
-    EXPECT_EQ(g_SndStandinLastSound, first) << "wrapped, shared";
+    EXPECT_EQ(g_sndTestLog.lastSound, first) << "wrapped, shared";
     play_sound_for_shot_actor(a);
-    EXPECT_EQ(g_SndStandinLastSound, first + 1);
+    EXPECT_EQ(g_sndTestLog.lastSound, first + 1);
 }
 
 // The gunfire sound: started in the first free handle, not restarted while
@@ -476,17 +476,17 @@ TEST_F(ChrDamage, GunfireSoundHandles) {
     const s32 sound = jarnwalkItemGetSound(ITEM_WPPK), rate = jarnwalkItemGetSoundTriggerRate(ITEM_WPPK);
     ASSERT_NE(sound, 0) << "the pistol has a firing sound";
     g_GlobalTimer = 100;
-    const s32 started = g_SndStandinStarted;
+    const s32 started = g_sndTestLog.started;
     chrlvPlayGunfireSound(g, 0, 1);
-    EXPECT_EQ(g_SndStandinStarted, started + 1);
-    EXPECT_EQ(g_SndStandinLastSound, sound);
+    EXPECT_EQ(g_sndTestLog.started, started + 1);
+    EXPECT_EQ(g_sndTestLog.lastSound, sound);
     EXPECT_NE(g->field_160[0].ptr_SEbuffer1, nullptr);
     EXPECT_TRUE(g->hidden & CHRHIDDEN_FIRE_TRACER);
     EXPECT_EQ(g->field_178[0], 100 + rate);
     chrlvPlayGunfireSound(g, 0, 1);
-    EXPECT_EQ(g_SndStandinStarted, started + (rate == 0 ? 2 : 1)) << "held by the tracer bit";
+    EXPECT_EQ(g_sndTestLog.started, started + (rate == 0 ? 2 : 1)) << "held by the tracer bit";
     chrlvPlayGunfireSound(g, 0, 0);
-    EXPECT_EQ(g_SndStandinStarted, started + (rate == 0 ? 2 : 1)) << "play 0: nothing";
+    EXPECT_EQ(g_sndTestLog.started, started + (rate == 0 ? 2 : 1)) << "play 0: nothing";
     // With QV_DUMP_JARN each played call says what it looked up.
     setenv("QV_DUMP_JARN", "1", 1);
     chrDamageResetSwitches();
@@ -523,11 +523,11 @@ TEST_F(ChrDamage, HatsByKind) {
         ASSERT_NE(hat, nullptr);
         hat->obj->obj = (s16)c.model;
         g->handle_positiondata_hat = hat;
-        g_SndStandinLastSound = -1;
+        g_sndTestLog.lastSound = -1;
         const coord3d dir = shotFrom(0);
         handles_shot_actors(g, HIT_HAT, &dir, ITEM_WPPK, 1);
         EXPECT_NEAR(g->damage, gunItemGetDestructionAmount(ITEM_WPPK) * c.times, 1e-5f);
-        const s32 s = g_SndStandinLastSound;
+        const s32 s = g_sndTestLog.lastSound;
         EXPECT_EQ(s == 239 || s == 72 || s == 73, c.rings) << s;
         ObjectRecord *o = hat->obj;
         const bool fell = (o->runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE) && o->projectile &&

@@ -207,7 +207,7 @@ TEST_F(ChrFire, LauncherRoundsCarryTheirFlightFields) {
     modelmgrAllocateModelSlots(8);
     weaponPoolsReset();
     projectilesReset();
-    sndStandinStopAll();
+    portSndKillAllSfx(nullptr);
     ChrRecord *c = spawn(500.0f, 100.0f);
     ASSERT_NE(c, nullptr);
     player(900.0f, 0.0f, 900.0f);
@@ -246,7 +246,7 @@ TEST_F(ChrFire, LauncherRoundsCarryTheirFlightFields) {
             EXPECT_FLOAT_EQ(pr->unk10.z, d.z * 1.111111f);
             // The flight sound in the first free handle.
             ASSERT_NE(pr->sounds[0], nullptr);
-            EXPECT_EQ(pr->sounds[0]->sound, 1);
+            EXPECT_EQ(sndTestSoundNumber(pr->sounds[0]), 1);
         } else {
             EXPECT_EQ(w->timer, 180);
             EXPECT_FLOAT_EQ(pr->unk8C, 0.3f);
@@ -256,7 +256,7 @@ TEST_F(ChrFire, LauncherRoundsCarryTheirFlightFields) {
         c->weapons_held[0] = nullptr;
     }
     c->aimuprshoulder = 0.0f;
-    sndStandinStopAll();
+    portSndKillAllSfx(nullptr);
     projectilesReset();
     weaponPoolsReset();
     for (s32 i = 0; i < 2; i++)

@@ -49,7 +49,7 @@ class ChrReact : public ChrStage {
         }
         projectilesReset();
         alarmDeactivate();
-        sndStandinStopAll();
+        portSndKillAllSfx(nullptr);
     }
     void TearDown() override {
         alarmDeactivate();
@@ -60,7 +60,7 @@ class ChrReact : public ChrStage {
         g_GlobalTimer = savedGlobal;
         reset_play_data_ptrs();
         projectilesReset();
-        sndStandinStopAll();
+        portSndKillAllSfx(nullptr);
         ChrStage::TearDown();
     }
     ChrRecord *spawn(f32 x = 500.0f, f32 z = 500.0f) {
@@ -152,13 +152,13 @@ TEST_F(ChrReact, ConsecutiveDeathsPlayConsecutiveThuds) {
         c->act_die.thudframe1 = k.thud1;
         c->act_die.thudframe2 = k.thud2;
         modelSetAnimation(c->model, anim(ANIM_death_neck), 0, k.frame, 0.5f, 0.0f);
-        const s32 started = g_SndStandinStarted;
+        const s32 started = g_sndTestLog.started;
         s32 last = -1;
         for (s32 n = 0; n < 2; n++) {
             chrlvTickDie(c);
-            if (n == 0) last = g_SndStandinLastSound;
+            if (n == 0) last = g_sndTestLog.lastSound;
         }
-        EXPECT_EQ(g_SndStandinStarted - started, k.sounds) << "each thud plays once";
+        EXPECT_EQ(g_sndTestLog.started - started, k.sounds) << "each thud plays once";
         if (k.sounds) {
             want = (want + k.sounds) % CHR_THUD_SOUNDS;
             EXPECT_EQ(last, g_ChrThudSounds[(want + CHR_THUD_SOUNDS - 1) % CHR_THUD_SOUNDS]);

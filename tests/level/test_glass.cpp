@@ -78,10 +78,10 @@ TEST_F(Glass, WindowsBreakIntoCellsOrOnlySound) {
     };
     for (const auto &r : rows) {
         cleanup_window_pieces();
-        const int started = g_SndStandinStarted;
+        const int started = g_sndTestLog.started;
         glassShatterWindow(&c, &x, &y, &z, r.x0, r.x1, r.y0, r.y1);
-        EXPECT_EQ(g_SndStandinStarted, started + 1) << r.what;
-        EXPECT_EQ(g_SndStandinLastSound, 71) << r.what;
+        EXPECT_EQ(g_sndTestLog.started, started + 1) << r.what;
+        EXPECT_EQ(g_sndTestLog.lastSound, 71) << r.what;
         EXPECT_EQ(g_NextShardNum, r.shards % glassShardPoolSize()) << r.what;
     }
     // The first shard of the first window sits half a cell in from its corner.

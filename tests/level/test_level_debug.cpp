@@ -197,7 +197,7 @@ TEST_F(LevelDebug, DebugModesOfTheTick) {
         settings(2, 2, r.mode);
         g_DebugMpGameSoundFxIndex = r.sound;
         musictrack1_playing = r.music;
-        g_SndStandinLastSound = g_musicTrack1LastAsked = -1;
+        g_sndTestLog.lastSound = g_musicTrack1LastAsked = -1;
         g_ChrStandinAnimStepFlag = 0;
         portSndKillAllSfx(nullptr);
         viSetHorizontalOffset(0);
@@ -209,7 +209,7 @@ TEST_F(LevelDebug, DebugModesOfTheTick) {
         debStandinTraceBegin();
         lvlDebugTick(r.frontEnd);
         EXPECT_EQ(g_DebugMpGameSoundFxIndex, r.soundAfter);
-        EXPECT_EQ(g_SndStandinLastSound, r.played);
+        EXPECT_EQ(g_sndTestLog.lastSound, r.played);
         EXPECT_EQ(musictrack1_playing, r.musicAfter);
         EXPECT_EQ(g_musicTrack1LastAsked, r.sequence);
         EXPECT_EQ(viGetHorizontalOffset(), r.hOffset);

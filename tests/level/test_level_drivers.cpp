@@ -52,12 +52,12 @@ TEST_F(LevelTick, TimeLimitRules) {
         g_LvlMatchTicks = r.start;
         speedgraphframes = r.delta;
         lvlSetControlsLockedFlag(r.locked);
-        int notices = g_HudMsgBottomShown, started = g_SndStandinStarted, stopped = g_SndStandinStopped;
+        int notices = g_HudMsgBottomShown, started = g_sndTestLog.started, stopped = g_sndTestLog.stopped;
         ASSERT_EQ(portMpGameOver(), 0);
         lvlTick();
         EXPECT_EQ(g_HudMsgBottomShown - notices, r.notices);
-        EXPECT_EQ(g_SndStandinStarted - started, r.soundsStarted);
-        EXPECT_EQ(g_SndStandinStopped - stopped, r.soundsStopped);
+        EXPECT_EQ(g_sndTestLog.started - started, r.soundsStarted);
+        EXPECT_EQ(g_sndTestLog.stopped - stopped, r.soundsStopped);
         EXPECT_EQ(portMpGameOver(), r.awards);
         // The next tick shows no second notice.
         notices = g_HudMsgBottomShown;
@@ -75,11 +75,11 @@ TEST_F(LevelTick, LockingTheControlsStopsTheCountdown) {
     g_LvlMatchTicks = 35500;
     lvlTick();
     ASSERT_TRUE(g_MpSoundStateRelated && sndGetPlayingState(g_MpSoundStateRelated));
-    int stopped = g_SndStandinStopped;
+    int stopped = g_sndTestLog.stopped;
     lvlSetControlsLockedFlag(1);
     lvlTick();
     EXPECT_EQ(g_ClockTimer, 0);
-    EXPECT_EQ(g_SndStandinStopped - stopped, 1);
+    EXPECT_EQ(g_sndTestLog.stopped - stopped, 1);
     // Time stood still; unlocked, the match still ends at the limit.
     EXPECT_EQ(g_LvlMatchTicks, 35501);
     lvlSetControlsLockedFlag(0);

@@ -82,7 +82,7 @@ protected:
     // One tick of a menu with these buttons newly pressed and held.
     static void tick(void (*menu)(void), u16 pressed = 0, u16 held = 0) {
         gSoloPad = {pressed, held};
-        g_SndStandinLastSound = -1;
+        g_sndTestLog.lastSound = -1;
         quiet([&] { menu(); });
         gSoloPad = {};
     }

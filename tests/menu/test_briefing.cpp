@@ -165,7 +165,7 @@ TEST_F(Briefing, PagesStepForwardAndBack) {
     tick(interface_menu0A_briefing, 0x8000);
     tick(interface_menu0A_briefing, 0x8000);
     EXPECT_EQ(current_menu_briefing_page, 2);
-    EXPECT_EQ(g_SndStandinLastSound, 199);
+    EXPECT_EQ(g_sndTestLog.lastSound, 199);
     tick(interface_menu0A_briefing, 0x4000);
     EXPECT_EQ(current_menu_briefing_page, 1) << "B on page 2 shows page 1";
     set_briefing_page(4);

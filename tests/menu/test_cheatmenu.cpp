@@ -140,7 +140,7 @@ TEST_F(CheatMenu, FourteenCheatsFillTwoColumns) {
     tick(interface_menu15_cheat);
     tick(interface_menu15_cheat, 0x8000, 0x8000);
     EXPECT_EQ(g_CheatActivated[24], 1) << "entry 13 toggled on";
-    EXPECT_EQ(g_SndStandinLastSound, 199);
+    EXPECT_EQ(g_sndTestLog.lastSound, 199);
     draw(constructor_menu15_cheat);
     s32 left = 0, right = 0;
     for (const TextDrawCall &t : texts()) {

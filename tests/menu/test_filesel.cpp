@@ -149,7 +149,7 @@ TEST_F(FileSelect, ChoosingAFolderGoesStraightToTheModeSelect) {
     cursorOnFolder(3);
     tick(0x8000);
     EXPECT_EQ(selected_folder_num, 3);
-    EXPECT_EQ(g_SndStandinLastSound, 77);
+    EXPECT_EQ(g_sndTestLog.lastSound, 77);
     EXPECT_EQ(maybe_prev_menu, MENU_MODE_SELECT) << "a direct request";
     EXPECT_EQ(menu_update, -1);
     EXPECT_FLOAT_EQ(cursor_h_pos, 126.0f);
@@ -165,12 +165,12 @@ TEST_F(FileSelect, CopyingClearsTheIconAndDoesNotChooseTheFolder) {
     cursor_v_pos = 285.0f;
     tick(0x2000);  // Z picks the copy icon
     EXPECT_EQ(folder_selection_screen_option_icon, 1);
-    EXPECT_EQ(g_SndStandinLastSound, 222);
+    EXPECT_EQ(g_sndTestLog.lastSound, 222);
     cursorOnFolder(0);
     tick(0x1000);  // Start on folder 0
     EXPECT_EQ(highestStage(1), 3) << "copied into the first folder without progress";
     EXPECT_EQ(folder_selection_screen_option_icon, 0);
-    EXPECT_EQ(g_SndStandinLastSound, 79);
+    EXPECT_EQ(g_sndTestLog.lastSound, 79);
     EXPECT_EQ(selected_folder_num, -1) << "the folder is not chosen";
     EXPECT_EQ(maybe_prev_menu, -1);
 }
@@ -184,7 +184,7 @@ TEST_F(FileSelect, ErasingNeedsProgressAndBCancelsEvenOnConfirm) {
     tick(0x8000);
     EXPECT_EQ(folder_selected_for_deletion, -1);
     EXPECT_EQ(folder_selection_screen_option_icon, 0);
-    EXPECT_EQ(g_SndStandinLastSound, 118);
+    EXPECT_EQ(g_sndTestLog.lastSound, 118);
     // A folder with progress: the question, cancel highlighted.
     folder_selection_screen_option_icon = 2;
     cursorOnFolder(1);
@@ -192,14 +192,14 @@ TEST_F(FileSelect, ErasingNeedsProgressAndBCancelsEvenOnConfirm) {
     EXPECT_EQ(folder_selected_for_deletion, 1);
     EXPECT_EQ(folder_selected_for_deletion_choice, 1);
     EXPECT_EQ(folder_selection_screen_option_icon, 0);
-    EXPECT_EQ(g_SndStandinLastSound, 18);
+    EXPECT_EQ(g_sndTestLog.lastSound, 18);
     // Right (the R trigger) highlights confirm; B still cancels.
     tick(0x0010);
     EXPECT_EQ(folder_selected_for_deletion_choice, 0);
     tick(0x4000);
     EXPECT_EQ(folder_selected_for_deletion, -1);
     EXPECT_EQ(highestStage(1), 5) << "nothing erased";
-    EXPECT_EQ(g_SndStandinLastSound, 118);
+    EXPECT_EQ(g_sndTestLog.lastSound, 118);
     f32 x, y;
     fileselFolderScreenPos(1, &x, &y);
     EXPECT_FLOAT_EQ(cursor_h_pos, x - 1) << "the cursor back on the folder";

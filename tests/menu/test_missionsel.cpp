@@ -110,7 +110,7 @@ TEST_F(MissionSelect, ChoosingAMissionHandsOverToTheDifficultyMenu) {
     tick(interface_menu07_missionsel, 0x8000);
     EXPECT_EQ(briefingpage, 6);
     EXPECT_EQ(selected_stage, 9);
-    EXPECT_EQ(g_SndStandinLastSound, 199);
+    EXPECT_EQ(g_sndTestLog.lastSound, 199);
     EXPECT_EQ(maybe_prev_menu, MENU_DIFFICULTY);
     EXPECT_FLOAT_EQ(cursor_h_pos, 106);
     EXPECT_FLOAT_EQ(cursor_v_pos, 186) << "the cursor on mission 4's highest row, Agent";
@@ -163,7 +163,7 @@ TEST_F(Difficulty, RowsAreLimitedToTheHighestUnlocked) {
     cursorAt(150, 290);
     tick(interface_menu08_difficulty, 0x8000);
     EXPECT_EQ(selected_difficulty, 1);
-    EXPECT_EQ(g_SndStandinLastSound, 77);
+    EXPECT_EQ(g_sndTestLog.lastSound, 77);
     EXPECT_EQ(maybe_prev_menu, MENU_BRIEFING);
 }
 
@@ -235,7 +235,7 @@ TEST_F(K42Options, StartSkipsTheBriefing) {
     tick(interface_menu09_k42options, 0x1000);
     EXPECT_EQ(menu_update, MENU_RUN_STAGE);
     EXPECT_EQ(is_emulating_spectrum, 1);
-    EXPECT_EQ(g_SndStandinLastSound, 199);
+    EXPECT_EQ(g_sndTestLog.lastSound, 199);
     EXPECT_EQ(maybe_prev_menu, -1);
     is_emulating_spectrum = 0;
     menu_update = -1;

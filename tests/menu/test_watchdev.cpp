@@ -58,7 +58,7 @@ protected:
         portWatchDevTestReset();
         savedPage = g_portWatchPage;
         savedScroll = sPortWatchScroll;
-        g_SndStandinAskedCount = 0;
+        g_sndTestLog.askedCount = 0;
     }
     void TearDown() override {
         unsetenv("QV_WATCHPAGE");
@@ -87,7 +87,7 @@ protected:
     }
     static s32 sounds(s32 id) {
         s32 n = 0;
-        for (s32 i = 0; i < g_SndStandinAskedCount && i < SND_STANDIN_ASKED; i++) n += g_SndStandinAsked[i] == id;
+        for (s32 i = 0; i < g_sndTestLog.askedCount && i < SND_TEST_ASKED; i++) n += g_sndTestLog.asked[i] == id;
         return n;
     }
     TestBanks banks;
@@ -197,7 +197,7 @@ TEST_F(WatchDev, AdapterItemsGoInScreenOrderWithWrapAndTheDeviceRowStepsInEditMo
         if (s.from >= 0) controller_options_index = (u32)s.from;
         controlstick_lr_enabled = watch_stick_y_nav_ready = s.latch;
         watch_item_is_actively_selected = s.edit;
-        g_SndStandinAskedCount = 0;
+        g_sndTestLog.askedCount = 0;
         press(s.pressed, 0, s.x, s.y);
         portWatchRaphnetNavigate();
         EXPECT_EQ(controller_options_index, s.item);
@@ -244,7 +244,7 @@ TEST_F(WatchDevAssign, TheClaimingPressConfirmsNothing) {
     EXPECT_EQ(tickAt(100), 1);
 
     // The A that claims the pad is the watch's A too.
-    g_SndStandinAskedCount = 0;
+    g_sndTestLog.askedCount = 0;
     setButton(pad, 0, true);
     press(kA);
     EXPECT_EQ(tickAt(200), 1);
@@ -254,9 +254,9 @@ TEST_F(WatchDevAssign, TheClaimingPressConfirmsNothing) {
     EXPECT_EQ(g_portWatchPage, PORTWATCH_CONTROLLER);
     EXPECT_EQ(game_options_index, 2u);
     EXPECT_EQ(sounds(OPTION_CHOOSE_SFX), 1);
-    g_SndStandinAskedCount = 0;
+    g_sndTestLog.askedCount = 0;
     watch_confirm_button_tick();
-    EXPECT_EQ(g_SndStandinAskedCount, 0) << "the claiming A confirmed something";
+    EXPECT_EQ(g_sndTestLog.askedCount, 0) << "the claiming A confirmed something";
     EXPECT_EQ(portInputAssignActive(), 0);
 
     // Held on, it is still swallowed; once A is up the next press counts.
@@ -268,7 +268,7 @@ TEST_F(WatchDevAssign, TheClaimingPressConfirmsNothing) {
     EXPECT_EQ(portWatchAssignSwallowing(), 0);
     press(kA);
     watch_confirm_button_tick();
-    EXPECT_GT(g_SndStandinAskedCount, 0) << "a later A is a confirm again";
+    EXPECT_GT(g_sndTestLog.askedCount, 0) << "a later A is a confirm again";
 }
 
 TEST_F(WatchDev, TheHarnessStepsOnceAndAcceptsOnlyAfterStepsAndADrawnFrame) {

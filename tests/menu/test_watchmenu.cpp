@@ -76,7 +76,7 @@ protected:
         portWatchMenuTestSetInput(&kFake);
         watchMenuResetForTest();
         portWatchMenuFieldSet(1);
-        g_SndStandinAskedCount = 0;
+        g_sndTestLog.askedCount = 0;
     }
     void TearDown() override {
         portWatchMenuTestSetInput(nullptr);
@@ -111,8 +111,8 @@ protected:
     }
     static s32 beeps() {
         s32 n = 0;
-        for (s32 i = 0; i < g_SndStandinAskedCount && i < SND_STANDIN_ASKED; i++)
-            if (g_SndStandinAsked[i] == CAMERA_BEEP1_SFX) n++;
+        for (s32 i = 0; i < g_sndTestLog.askedCount && i < SND_TEST_ASKED; i++)
+            if (g_sndTestLog.asked[i] == CAMERA_BEEP1_SFX) n++;
         return n;
     }
     std::string dir_;
@@ -223,7 +223,7 @@ TEST_F(WatchMenu, TabRingBeepsAndZooms) {
         controlstick_lr_enabled = 1;
         g_CurrentPlayer->zoomintime = g_CurrentPlayer->zoomintimemax = 0.0f;
         g_CurrentPlayer->zoominfovynew = 0.0f;
-        g_SndStandinAskedCount = 0;
+        g_sndTestLog.askedCount = 0;
         gPad.prevX = r.x;
         tick(r.pressed, r.held, r.x);
         EXPECT_EQ(watch_screen_index, r.to) << r.what;

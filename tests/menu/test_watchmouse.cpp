@@ -130,7 +130,7 @@ class WatchMouse : public ItemsTest {
         portWatchMouseTestSetInput(&kMouse);
         portWatchMouseResetForTest();
         g_portWatchPage = 0;
-        g_SndStandinAskedCount = 0;
+        g_sndTestLog.askedCount = 0;
         g_GlobalTimer = 1000;
         mouseOpt = portOptFind("mouse");
         if (mouseOpt >= 0) portOptValueIni(mouseOpt, savedMouse, sizeof savedMouse);
@@ -197,8 +197,8 @@ class WatchMouse : public ItemsTest {
     }
     static s32 sounds(s32 id) {
         s32 n = 0;
-        for (s32 i = 0; i < g_SndStandinAskedCount && i < SND_STANDIN_ASKED; i++)
-            if (g_SndStandinAsked[i] == id) n++;
+        for (s32 i = 0; i < g_sndTestLog.askedCount && i < SND_TEST_ASKED; i++)
+            if (g_sndTestLog.asked[i] == id) n++;
         return n;
     }
 
@@ -436,7 +436,7 @@ TEST_F(WatchMouse, ADropDownTakesOnlyAClickAfterThePointerMovedInIt) {
     showAt(200, 30);
     auto openList = [&] {
         sPortWatchAteClick = 0;
-        g_SndStandinAskedCount = 0;
+        g_sndTestLog.askedCount = 0;
         portWatchDropOpen(page, row);
         portWatchMenuFieldSet(1);
         for (s32 i = 0; i < 20 && !portWatchDropAnimDone(); i++)
@@ -572,7 +572,7 @@ TEST_F(WatchMouse, InventoryLinesPickAndEquipAndTheWheelMovesTheCursor) {
     // Line 3 (y 176..187) is the entry after the selected one (line 2).
     g_curWatchItemIndex = 1;
     watch_inventory_cursor_pos = 1.5f;
-    g_SndStandinAskedCount = 0;
+    g_sndTestLog.askedCount = 0;
     tick(100, 180, 1);
     EXPECT_EQ(g_curWatchItemIndex, 2);
     EXPECT_FLOAT_EQ(watch_inventory_cursor_pos, 2.5f);

@@ -107,7 +107,7 @@ protected:
         portWatchTestReset();
         portWatchRowsTestSetLookY(lookY);
         portWatchMenuFieldSet(1);
-        g_SndStandinAskedCount = 0;
+        g_sndTestLog.askedCount = 0;
         textDrawLogClear();
     }
     void TearDown() override {
@@ -135,8 +135,8 @@ protected:
     }
     static s32 sounds(s32 sfx) {
         s32 n = 0;
-        for (s32 i = 0; i < g_SndStandinAskedCount && i < SND_STANDIN_ASKED; i++)
-            if (g_SndStandinAsked[i] == sfx) n++;
+        for (s32 i = 0; i < g_sndTestLog.askedCount && i < SND_TEST_ASKED; i++)
+            if (g_sndTestLog.asked[i] == sfx) n++;
         return n;
     }
     static void draw() {
@@ -354,7 +354,7 @@ TEST_F(WatchSettingsRows, ConfirmingARowByKind) {
         portWatchTestReset();
         g_portWatchPage = c.page;
         game_options_index = (u32)c.index;
-        g_SndStandinAskedCount = 0;
+        g_sndTestLog.askedCount = 0;
         EXPECT_EQ(portWatchActivateRow(), c.want) << c.what;
         EXPECT_EQ(g_portWatchPage, c.pageAfter) << c.what;
         EXPECT_EQ(sounds(OPTION_CHOOSE_SFX), c.chooseSounds) << c.what;
@@ -363,7 +363,7 @@ TEST_F(WatchSettingsRows, ConfirmingARowByKind) {
     // needs the stick's latch again.
     g_portWatchPage = PORTWATCH_HUD;
     const s32 before = portWatchRowValueIndex(PORTWATCH_HUD, 0);
-    g_SndStandinAskedCount = 0;
+    g_sndTestLog.askedCount = 0;
     portWatchStepRow(-1, 1);
     portWatchStepRow(0, 0);
     EXPECT_EQ(sounds(OPTION_CHOOSE_SFX), 0);
@@ -603,7 +603,7 @@ TEST_F(WatchSettingsRows, ModalBackClosesAListOrACaptureFirst) {
     g_portWatchPage = PORTWATCH_HUD;
     game_options_index = 3;
     ASSERT_EQ(portWatchActivateRow(), 1);
-    g_SndStandinAskedCount = 0;
+    g_sndTestLog.askedCount = 0;
     EXPECT_EQ(portWatchModalBack(), 1);
     EXPECT_FALSE(portWatchDropIsOpen());
     EXPECT_EQ(sounds(CAMERA_BEEP1_SFX), 1);
@@ -712,7 +712,7 @@ TEST_F(WatchSettingsRows, TabChangesResetThePagesAndBeepOrZoom) {
     EXPECT_EQ(game_options_index, 0u);
     EXPECT_FLOAT_EQ(g_CurrentPlayer->zoominfovynew, 3.95f);
     g_CurrentPlayer->zoominfovynew = 0.0f;
-    g_SndStandinAskedCount = 0;
+    g_sndTestLog.askedCount = 0;
     // Same zoom: a beep and no zoom.
     portWatchGotoPage(WATCH_INDEX_CONTROL_OPTIONS);
     EXPECT_EQ(watch_screen_index, (u32)WATCH_INDEX_CONTROL_OPTIONS);

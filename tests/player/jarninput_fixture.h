@@ -43,7 +43,7 @@ protected:
         g_GlobalTimerDelta = savedDelta;
         g_ClockTimer = savedClock;
         // The hands' firing sounds stay in the sound stand-in's states.
-        sndStandinStopAll();
+        portSndKillAllSfx(nullptr);
         ItemsTest::TearDown();
     }
     static void resetAll() {

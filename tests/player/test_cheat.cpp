@@ -46,7 +46,7 @@ protected:
         jarninvSetAllGunsFlag(0);
     }
     void TearDown() override {
-        sndStandinStopAll();  // the unlocks' confirmation sounds leave no state behind
+        portSndKillAllSfx(nullptr);  // the unlocks' confirmation sounds leave no state behind
         initCheatTextBuffer();
         joyTestReset();
         hudmsgBottomReset();

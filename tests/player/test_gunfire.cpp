@@ -241,21 +241,21 @@ TEST_F(GunFire, ALandingCasePlaysItsSoundUnlessAHandIsFiring) {
     } cases[] = {{GUN_ANIM_STATE_FIRE, false}, {GUN_ANIM_STATE_IDLE, true}};
     for (const Case &c : cases) {
         gunResetCasings();
-        sndStandinStopAll();
+        portSndKillAllSfx(nullptr);
         p->hands[1].weapon_action_state = c.state;
         CasingRecord *k = casingCreate(&header, &m);
         ASSERT_NE(k, nullptr);
         k->floor_y_pos = -1;
         k->vel = {{0, 1, 0}};
-        g_SndStandinLastSound = -1;
+        g_sndTestLog.lastSound = -1;
         update_bullet_casings();  // up by 1 - 0.139
         EXPECT_NE(k->header, nullptr);
         for (int i = 0; i < 20 && k->header; i++) update_bullet_casings();
         EXPECT_EQ(k->header, nullptr);
-        EXPECT_EQ(g_SndStandinLastSound == GUN_CASING_LAND_SOUND, c.sound) << c.state;
+        EXPECT_EQ(g_sndTestLog.lastSound == GUN_CASING_LAND_SOUND, c.sound) << c.state;
     }
     p->hands[1].weapon_action_state = 0;
-    sndStandinStopAll();
+    portSndKillAllSfx(nullptr);
 }
 
 TEST_F(GunFire, ThrownTimersFollowTheTriggerHoldAndThePlayerCount) {

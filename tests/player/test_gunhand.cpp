@@ -27,7 +27,7 @@ protected:
         g_ClockTimer = 1;
         g_GlobalTimerDelta = 1.0f;
         gunHandTestReset();
-        sndStandinStopAll();
+        portSndKillAllSfx(nullptr);
         lvlSetControlsLockedFlag(0);
         setupPlayer();
     }
@@ -39,7 +39,7 @@ protected:
         for (const std::string &name : envSet) unsetenv(name.c_str());
         gunHandTestReset();
         gunModelTestReset();
-        sndStandinStopAll();
+        portSndKillAllSfx(nullptr);
         ItemsTest::TearDown();
     }
     void setEnvFor(const char *name, const char *value) {
@@ -267,12 +267,12 @@ TEST_F(GunHand, MeleeThrowsAndPlacementsReleaseOnTheirTick) {
     // The slash sound is one of the three, on the step the strike begins.
     setupPlayer();
     hold(GUNRIGHT, ITEM_KNIFE, 0);
-    g_SndStandinLastSound = -1;
+    g_sndTestLog.lastSound = -1;
     fireSteps(GUNRIGHT, pressFor(1, 16));
-    EXPECT_EQ(g_SndStandinLastSound, -1);
+    EXPECT_EQ(g_sndTestLog.lastSound, -1);
     step(0);
-    EXPECT_GE(g_SndStandinLastSound, 95);
-    EXPECT_LE(g_SndStandinLastSound, 97);
+    EXPECT_GE(g_sndTestLog.lastSound, 95);
+    EXPECT_LE(g_sndTestLog.lastSound, 97);
     // A throwing knife with an empty magazine never leaves the hand.
     setupPlayer();
     hold(GUNRIGHT, ITEM_THROWKNIFE, 0);
@@ -380,7 +380,7 @@ TEST_F(GunHand, DrawReloadAndDryFireSounds) {
     for (const Case &c : cases) {
         setupPlayer();
         jarninvAddInvItem(c.item);
-        g_SndStandinLastSound = -1;
+        g_sndTestLog.lastSound = -1;
         currentPlayerEquipWeaponWrapper(GUNRIGHT, c.item);
         // Steps until the raise has begun (items raised without a pose end
         // it in the same step).
@@ -391,21 +391,21 @@ TEST_F(GunHand, DrawReloadAndDryFireSounds) {
             if (H(GUNRIGHT).weaponnum == c.item && st != GUN_ANIM_STATE_SWITCH_HOLD) break;
         }
         EXPECT_LT(i, 30) << c.item;
-        EXPECT_EQ(g_SndStandinLastSound, c.draw) << c.item;
+        EXPECT_EQ(g_sndTestLog.lastSound, c.draw) << c.item;
     }
     // A reload sound on the pistol; a dry fire on an empty pistol with
     // nothing carried (its flag 0x10 lets the trigger press).
     setupPlayer();
     hold(GUNRIGHT, ITEM_WPPK, 0, 5);
-    g_SndStandinLastSound = -1;
+    g_sndTestLog.lastSound = -1;
     for (int i = 0; i < 18; i++) step(0);
-    EXPECT_EQ(g_SndStandinLastSound, GUN_SFX_RELOAD);
+    EXPECT_EQ(g_sndTestLog.lastSound, GUN_SFX_RELOAD);
     setupPlayer();
     hold(GUNRIGHT, ITEM_WPPK, 0, 0);
-    g_SndStandinLastSound = -1;
+    g_sndTestLog.lastSound = -1;
     step(1);
     EXPECT_EQ(H(GUNRIGHT).weapon_action_state, GUN_ANIM_STATE_DRY_FIRE);
-    EXPECT_EQ(g_SndStandinLastSound, GUN_SFX_DRY_FIRE);
+    EXPECT_EQ(g_sndTestLog.lastSound, GUN_SFX_DRY_FIRE);
     EXPECT_EQ(H(GUNRIGHT).bolt_kick, 1);
 }
 
@@ -439,7 +439,7 @@ TEST_F(GunHand, FiringSoundSlotsAndDebugLine) {
     EXPECT_NE(out.find("qv: firesnd ser="), std::string::npos) << out;
     EXPECT_NE(out.find(" hand=0 item=4 rate=0 "), std::string::npos) << out;
     EXPECT_NE(out.find("-> slot0"), std::string::npos) << out;
-    EXPECT_EQ(g_SndStandinLastSound, 107);
+    EXPECT_EQ(g_sndTestLog.lastSound, 107);
     EXPECT_EQ(H(GUNRIGHT).last_fire_sound_time, g_GlobalTimer);
 }
 
@@ -501,11 +501,11 @@ TEST_F(GunHand, ShotsRumbleAndRaiseTheNoise) {
 
 TEST_F(GunHand, MagnetSoundStopsAfter300Ticks) {
     g_CurrentPlayer->magnetattracttime = 0;
-    g_SndStandinLastSound = -1;
+    g_sndTestLog.lastSound = -1;
     step(0);
-    EXPECT_EQ(g_SndStandinLastSound, GUN_SFX_MAGNET_LOOP);
+    EXPECT_EQ(g_sndTestLog.lastSound, GUN_SFX_MAGNET_LOOP);
     ASSERT_NE(H(GUNRIGHT).audioHandle, nullptr);
-    SndState *loop = H(GUNRIGHT).audioHandle;
+    ALSoundState *loop = H(GUNRIGHT).audioHandle;
     for (int i = 1; i < 299; i++) step(0);
     EXPECT_EQ(g_CurrentPlayer->magnetattracttime, 299);
     EXPECT_TRUE(sndGetPlayingState(loop));

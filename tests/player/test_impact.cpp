@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         ItemsTest::SetUp();
         portSndKillAllSfx(nullptr);
-        for (SndState *&s : g_ImpactSfxStates) s = nullptr; // whatever earlier shots left in them
+        for (ALSoundState *&s : g_ImpactSfxStates) s = nullptr; // whatever earlier shots left in them
         savedTexture = g_Textures[kTexture];
         g_Textures[kTexture].hitSound = HIT_METAL;  // sounds 72, 240, 239
         crate.type = PROP_TYPE_OBJ;
@@ -25,14 +25,14 @@ protected:
     }
     void TearDown() override {
         g_Textures[kTexture] = savedTexture;
-        for (SndState *&s : g_ImpactSfxStates) s = nullptr;
+        for (ALSoundState *&s : g_ImpactSfxStates) s = nullptr;
         portSndKillAllSfx(nullptr);
         ItemsTest::TearDown();
     }
     // The sounds in the slots (-1 busy with another, 0 free).
     std::vector<int> slots() {
         std::vector<int> v;
-        for (SndState *s : g_ImpactSfxStates) v.push_back(s == &busy ? -1 : s ? s->sound : 0);
+        for (ALSoundState *s : g_ImpactSfxStates) v.push_back(s == &busy ? -1 : s ? sndTestSoundNumber(s) : 0);
         return v;
     }
     static bool in(int sound, std::initializer_list<int> set) {
@@ -41,7 +41,7 @@ protected:
 
     static constexpr int kTexture = 5;
     image_entry savedTexture;
-    SndState busy = {};
+    ALSoundState busy = {};
 
 public:
     PropRecord crate = {}, guard = {};
@@ -60,11 +60,11 @@ TEST_F(Impact, TheSurfaceSoundNeedsASecondFreeSlot) {
     s = slots();
     EXPECT_TRUE(in(s[3], {27, 28, 29, 30, 35, 36, 37, 38, 39, 40, 41, 42})) << "the fourth slot";
     g_ImpactSfxStates[3] = &busy;
-    int started = g_SndStandinStarted;
+    int started = g_sndTestLog.started;
     recall_joy2_hits_edit_detail_edit_flag(ITEM_WPPK, &crate, kTexture);
     recall_joy2_hits_edit_flag(ITEM_WPPK, &crate.pos, kTexture);
     gunPlayNonPenetratingHitSound(&crate.pos);
-    EXPECT_EQ(g_SndStandinStarted, started) << "all four busy: nothing plays";
+    EXPECT_EQ(g_sndTestLog.started, started) << "all four busy: nothing plays";
 }
 
 TEST_F(Impact, WhatStrikesChoosesTheSound) {
@@ -101,7 +101,7 @@ TEST_F(Impact, WhatStrikesChoosesTheSound) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        for (SndState *&s : g_ImpactSfxStates) s = nullptr;
+        for (ALSoundState *&s : g_ImpactSfxStates) s = nullptr;
         portSndKillAllSfx(nullptr);
         c.hit(*this);
         std::vector<int> s = slots();
@@ -131,7 +131,7 @@ TEST_F(Impact, TheKeyAnalyserCopiesTheHeldKey) {
     analyzeQVKey();
     EXPECT_STREQ(g_HudMsgBottomText, "COPIED\n");
     EXPECT_EQ(get_keyanalyzer_flag(), 1);
-    EXPECT_EQ(g_SndStandinLastSound, 245);
+    EXPECT_EQ(g_sndTestLog.lastSound, 245);
     EXPECT_EQ(g_CurrentPlayer->hands[GUNRIGHT].weapon_current_animation, GUN_ANIM_STATE_SWITCH_LOWER);
     EXPECT_EQ(g_CurrentPlayer->hands[GUNRIGHT].weapon_next_weapon, ITEM_KELDAROTHKEY);
     jarninvReinitInv();

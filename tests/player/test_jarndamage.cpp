@@ -101,7 +101,7 @@ TEST_F(PlayerDamage, ArmourHandicapAndTheTankShareTheHit) {
         p()->jarnarmour = c.armour;
         g_playerPerm->handicap = c.handicap;
         g_PlayerIsInTank = c.tank;
-        g_SndStandinLastSound = 0;
+        g_sndTestLog.lastSound = 0;
         record_damage_kills(c.damage, 0.6f, -0.8f, -1, c.affects);
         EXPECT_NEAR(p()->jarnarmour, c.wantArmour, 1e-6);
         EXPECT_NEAR(p()->jarnhealth, c.wantHealth, 1e-6);
@@ -110,7 +110,7 @@ TEST_F(PlayerDamage, ArmourHandicapAndTheTankShareTheHit) {
         EXPECT_EQ(p()->damageshowtime, 0);
         EXPECT_FLOAT_EQ(p()->jarnshotspeed.x, 1.2f);
         EXPECT_FLOAT_EQ(p()->jarnshotspeed.z, -1.6f);
-        EXPECT_EQ(g_SndStandinLastSound, DAMAGE_HIT_SFX);
+        EXPECT_EQ(g_sndTestLog.lastSound, DAMAGE_HIT_SFX);
         EXPECT_EQ(p()->jarndead, 0);
     }
     // Armour used up brings its cheat divisor back to 1.

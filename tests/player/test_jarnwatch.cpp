@@ -86,7 +86,7 @@ class WatchStates : public ItemsTest {
 TEST_F(WatchStates, PausingStopsTheAlarmGasTankAndEngines) {
     ScopedPropPool pool(2);
     ASSERT_TRUE(pool.ok());
-    sndStandinStopAll();  // every sound slot free, whatever an earlier test left playing
+    portSndKillAllSfx(nullptr);  // every sound slot free, whatever an earlier test left playing
     static VehichleRecord car;
     static AircraftRecord heli;
     car = {};
@@ -102,7 +102,7 @@ TEST_F(WatchStates, PausingStopsTheAlarmGasTankAndEngines) {
         o->prop = prop;
         chrpropActivate(prop);
     }
-    SndState *carSound = nullptr, *heliSound = nullptr;
+    ALSoundState *carSound = nullptr, *heliSound = nullptr;
     sndPlaySfx(g_sfxBankPtr, 1, &ptr_alarm_sfx);
     sndPlaySfx(g_sfxBankPtr, 2, &ptr_gas_sound);
     sndPlaySfx(g_sfxBankPtr, TANK_SFX_ENGINE, &g_TankSfxState[0]);
@@ -111,17 +111,17 @@ TEST_F(WatchStates, PausingStopsTheAlarmGasTankAndEngines) {
     sndPlaySfx(g_sfxBankPtr, 4, &heliSound);
     car.Sound = carSound;
     heli.Sound = heliSound;
-    SndState *const all[] = {ptr_alarm_sfx, ptr_gas_sound, g_TankSfxState[0], g_TankSfxState[1], carSound, heliSound};
-    for (SndState *st : all) ASSERT_TRUE(st && sndGetPlayingState(st));
-    const int stopped = g_SndStandinStopped;
+    ALSoundState *const all[] = {ptr_alarm_sfx, ptr_gas_sound, g_TankSfxState[0], g_TankSfxState[1], carSound, heliSound};
+    for (ALSoundState *st : all) ASSERT_TRUE(st && sndGetPlayingState(st));
+    const int stopped = g_sndTestLog.stopped;
     jarnviewPlayerStopAudioForPause();
-    for (SndState *st : all) EXPECT_FALSE(sndGetPlayingState(st));
-    EXPECT_EQ(g_SndStandinStopped - stopped, 6);
+    for (ALSoundState *st : all) EXPECT_FALSE(sndGetPlayingState(st));
+    EXPECT_EQ(g_sndTestLog.stopped - stopped, 6);
     // Nothing playing: nothing more is stopped.
     jarnviewPlayerStopAudioForPause();
-    EXPECT_EQ(g_SndStandinStopped - stopped, 6);
+    EXPECT_EQ(g_sndTestLog.stopped - stopped, 6);
     ptr_alarm_sfx = ptr_gas_sound = g_TankSfxState[0] = g_TankSfxState[1] = nullptr;
-    sndStandinStopAll();
+    portSndKillAllSfx(nullptr);
 }
 
 TEST_F(WatchStates, AFullOpenAndCloseFromALevelPitch) {
@@ -137,7 +137,7 @@ TEST_F(WatchStates, AFullOpenAndCloseFromALevelPitch) {
     };
     std::vector<Span> spans;
     f32 tilt = 0, rise = 0, zoom = 0;
-    g_SndStandinLastSound = 0;
+    g_sndTestLog.lastSound = 0;
     for (int n = 0; n < 400 && p()->watch_animation_state != WATCH_STATE_OPEN; n++) {
         const s32 before = p()->watch_animation_state;
         const s32 now = frame();
@@ -146,7 +146,7 @@ TEST_F(WatchStates, AFullOpenAndCloseFromALevelPitch) {
         if (now == WATCH_STATE_RAISE) rise = p()->pause_watch_related;
         if (now == WATCH_STATE_ZOOM_IN && before != now) {
             zoom = p()->zoomintimemax;
-            EXPECT_EQ(g_SndStandinLastSound, WATCH_SFX_OPEN);
+            EXPECT_EQ(g_sndTestLog.lastSound, WATCH_SFX_OPEN);
         }
         EXPECT_EQ(lvlGetControlsLockedFlag(), now == WATCH_STATE_OPEN ? 1 : 0);
     }
@@ -173,7 +173,7 @@ TEST_F(WatchStates, AFullOpenAndCloseFromALevelPitch) {
             EXPECT_EQ(lvlGetControlsLockedFlag(), now == before ? 1 : 0);
         }
         if (now == WATCH_STATE_ZOOM_OUT && before != now) {
-            EXPECT_EQ(g_SndStandinLastSound, WATCH_SFX_CLOSE);
+            EXPECT_EQ(g_sndTestLog.lastSound, WATCH_SFX_CLOSE);
         }
     }
     EXPECT_EQ(seen, (std::vector<s32>{12, 6, 7, 8, 0}));

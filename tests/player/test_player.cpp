@@ -414,7 +414,7 @@ protected:
     void SetUp() override {
         // Earlier tests may leave the sound stand-in's states all playing;
         // the hands' loops need free ones.
-        sndStandinStopAll();
+        portSndKillAllSfx(nullptr);
         PlayerRecords::SetUp();
     }
     void TearDown() override {
@@ -478,12 +478,12 @@ TEST_F(PlayerInterface, GaugesFollowTheSwitchTheWatchAndTheShowTime) {
 
 TEST_F(PlayerInterface, StageEndStopsEveryHandsLoopingSound) {
     LevelTest::prepareStage(2);
-    const s32 stopped = g_SndStandinStopped;
+    const s32 stopped = g_sndTestLog.stopped;
     playerGetRecord(0)->hands[1].audioHandle = sndPlaySfx(nullptr, 62, nullptr);
     playerGetRecord(1)->hands[0].audioHandle = sndPlaySfx(nullptr, 65, nullptr);
     set_cur_player(1);
     cleanupplayersoundrelated();
-    EXPECT_EQ(g_SndStandinStopped - stopped, 2);
+    EXPECT_EQ(g_sndTestLog.stopped - stopped, 2);
     EXPECT_EQ(get_cur_playernum(), 1) << "the current player is put back";
 }
 

@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override {
         tankTestReset();
-        sndStandinStopAll();  // the engine's start and the loops leave no state behind
+        portSndKillAllSfx(nullptr);  // the engine's start and the loops leave no state behind
         stanUnbindForTest();
         g_GlobalTimerDelta = savedDelta;
         g_ClockTimer = savedClock;

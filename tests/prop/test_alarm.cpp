@@ -27,7 +27,7 @@ class AlarmGasClock : public ::testing::Test {
     s32 savedStage = 0;
     void SetUp() override {
         savedStage = g_StageNum;
-        sndStandinStopAll();
+        portSndKillAllSfx(nullptr);
         alarmGasClockReset();
         explosionHitNotesReset();
         explosionHitNotesWatchObjects(1); // the player's damage intake notes what reaches it
@@ -36,7 +36,7 @@ class AlarmGasClock : public ::testing::Test {
     }
     void TearDown() override {
         explosionHitNotesWatchObjects(0);
-        sndStandinStopAll();
+        portSndKillAllSfx(nullptr);
         alarmGasClockReset();
         explosionHitNotesReset();
         lvlSetControlsLockedFlag(0);
@@ -69,8 +69,8 @@ TEST_F(AlarmGasClock, AlarmRunsFor1800TicksAndSoundsOnlyWithControlsUnlocked) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         alarmGasClockReset();
-        sndStandinStopAll();
-        g_SndStandinLastSound = -1;
+        portSndKillAllSfx(nullptr);
+        g_sndTestLog.lastSound = -1;
         lvlSetControlsLockedFlag(c.locked);
         alarmActivate();
         alarmActivate(); // a second start changes nothing
@@ -78,7 +78,7 @@ TEST_F(AlarmGasClock, AlarmRunsFor1800TicksAndSoundsOnlyWithControlsUnlocked) {
         bool heard = false;
         for (s32 i = 0; i < c.frames; i++) {
             frame(c.ticksPerFrame);
-            heard |= g_SndStandinLastSound == ALARM3_SFX;
+            heard |= g_sndTestLog.lastSound == ALARM3_SFX;
         }
         EXPECT_EQ(alarmIsActive() != 0, c.runningAfter);
         EXPECT_EQ(heard, c.soundStarted);
@@ -115,7 +115,7 @@ TEST_F(AlarmGasClock, GasThickensAndMakesThePlayerCoughAndHurts) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stage);
         alarmGasClockReset();
-        sndStandinStopAll();
+        portSndKillAllSfx(nullptr);
         explosionHitNotesReset();
         g_GlobalTimer = 0;
         g_StageNum = c.stage;
@@ -127,14 +127,14 @@ TEST_F(AlarmGasClock, GasThickensAndMakesThePlayerCoughAndHurts) {
         std::vector<f32> coughs, hurts;
         bool hissed = false;
         for (s32 i = 0; i < 4000; i++) {
-            g_SndStandinAskedCount = 0;
+            g_sndTestLog.askedCount = 0;
             const s32 notesBefore = g_ExplosionHitNoteCount;
             frame(1);
             hissed |= ptr_gas_sound != nullptr;
             // The damage intake's own hit sound may follow a cough in the
             // same frame.
-            for (s32 k = 0; k < g_SndStandinAskedCount && k < SND_STANDIN_ASKED; k++)
-                if (g_SndStandinAsked[k] == COUGH_SFX) coughs.push_back(toxic_gas_sound_timer);
+            for (s32 k = 0; k < g_sndTestLog.askedCount && k < SND_TEST_ASKED; k++)
+                if (g_sndTestLog.asked[k] == COUGH_SFX) coughs.push_back(toxic_gas_sound_timer);
             for (s32 n = notesBefore; n < g_ExplosionHitNoteCount && n < EXPLOSION_HIT_NOTES; n++) {
                 EXPECT_EQ(g_ExplosionHitNotes[n].damage, GAS_COUGH_DAMAGE);
                 hurts.push_back(toxic_gas_sound_timer);

@@ -40,7 +40,7 @@ class Door : public ::testing::Test {
         stanBindOneRoom(stan);
         doorResetForTest();
         objMoveResetForTest();
-        sndStandinResetEvents();
+        sndTestResetEvents();
         // A stage an earlier test loaded leaves its link lists behind, naming
         // props that are gone: these doors link to nothing.
         g_LevelLoadPropSwitch = nullptr;
@@ -68,7 +68,7 @@ class Door : public ::testing::Test {
     void TearDown() override {
         doorResetForTest();
         objMoveResetForTest();
-        sndStandinResetEvents();
+        sndTestResetEvents();
         unsetenv("QV_DOORDBG");
         if (playersMade) reset_play_data_ptrs();
         portTickHwPaceFlag = savedHwPace;
@@ -173,10 +173,10 @@ TEST_F(Door, EdgeCasesOnAFakeClock) {
     for (s32 i = 0; i < 5; i++) tick();
     doorActivateWrapper(d->base.prop);
     EXPECT_EQ(d->openstate, DOORSTATE_CLOSING);
-    const s32 started = g_SndStandinStarted;
+    const s32 started = g_sndTestLog.started;
     doorActivateWrapper(d->base.prop);
     EXPECT_EQ(d->openstate, DOORSTATE_OPENING);
-    EXPECT_EQ(g_SndStandinStarted, started);
+    EXPECT_EQ(g_sndTestLog.started, started);
     EXPECT_TRUE(d->base.runtime_bitflags & RUNTIMEBITFLAG_ACTIVATED);
 
     // A resting door half open: 0.5 opens, 0.6 closes.
@@ -344,33 +344,34 @@ TEST_F(Door, SoundRowsWithBothSlotsHeld) {
     for (const auto &r : rows) {
         d->doorOpenSound = r.kind;
         portSndKillAllSfx(nullptr);
-        SndState held[2] = {};
-        held[0].playing = held[1].playing = 1;
-        d->openSoundState = &held[0];
-        d->closeSoundState = &held[1];
-        g_SndStandinLastSound = -1;
-        s32 before = g_SndStandinStarted;
+        ALSoundState *held[2] = {sndPlaySfx(nullptr, 1, nullptr), sndPlaySfx(nullptr, 2, nullptr)};
+        ASSERT_TRUE(sndGetPlayingState(held[0]) && sndGetPlayingState(held[1]));
+        d->openSoundState = held[0];
+        d->closeSoundState = held[1];
+        g_sndTestLog.lastSound = -1;
+        s32 before = g_sndTestLog.started;
+        const s32 stoppedBefore = g_sndTestLog.stopped;
         doorPlayOpenSound0(d);
-        EXPECT_EQ(g_SndStandinStarted - before, r.started) << r.kind;
-        EXPECT_EQ(g_SndStandinLastSound, r.last) << r.kind;
-        EXPECT_EQ(held[0].playing + held[1].playing, 0) << "both loops stop first";
+        EXPECT_EQ(g_sndTestLog.started - before, r.started) << r.kind;
+        EXPECT_EQ(g_sndTestLog.lastSound, r.last) << r.kind;
+        EXPECT_EQ(g_sndTestLog.stopped - stoppedBefore, 2) << "both loops stop first";
         // The stopped slots are let go of; the next start takes slot one.
         EXPECT_EQ(d->openSoundState, nullptr);
         EXPECT_EQ(d->closeSoundState, nullptr);
-        before = g_SndStandinStarted;
+        before = g_sndTestLog.started;
         doorPlayOpenSound0(d);
-        EXPECT_EQ(g_SndStandinStarted - before, r.free) << r.kind;
+        EXPECT_EQ(g_sndTestLog.started - before, r.free) << r.kind;
         EXPECT_EQ(d->openSoundState != nullptr, r.free > r.started) << r.kind;
         doorStopSounds(d);
         doorUpdateSounds(d->base.prop);
     }
     // Kind 40 (beyond the table) plays nothing at any edge.
     d->doorOpenSound = 40;
-    const s32 before = g_SndStandinStarted;
+    const s32 before = g_sndTestLog.started;
     doorPlayCloseSound0(d);
     doorPlayOpenSound1(d);
     doorPlayCloseSound1(d);
-    EXPECT_EQ(g_SndStandinStarted, before);
+    EXPECT_EQ(g_sndTestLog.started, before);
     EXPECT_EQ(doorSoundRow(18)->openLoop, 0);
     EXPECT_EQ(doorSoundRow(19), nullptr);
 }

@@ -33,7 +33,7 @@ class EffectsStageLoad : public LevelTest {
   protected:
     void TearDown() override {
         for (CasingRecord &c : g_Casings) c.header = nullptr;
-        for (SndState *&s : g_ImpactSfxStates) s = nullptr;
+        for (ALSoundState *&s : g_ImpactSfxStates) s = nullptr;
         g_CasingSfxState = nullptr;
         hittype = -1;
         LevelTest::TearDown();
@@ -67,14 +67,14 @@ TEST_F(EffectsStageLoad, DebrisPoolByStageAndPlayers) {
 // would hold slots nothing frees any more: the load empties them all.
 TEST_F(EffectsStageLoad, LoadEmptiesTheCasingAndImpactSoundSlots) {
     static ModelFileHeader stale;
-    static SndState *const busy = (SndState *)&stale; // any non-null slot
+    static ALSoundState *const busy = (ALSoundState *)&stale; // any non-null slot
     for (CasingRecord &c : g_Casings) c.header = &stale;
-    for (SndState *&s : g_ImpactSfxStates) s = busy;
+    for (ALSoundState *&s : g_ImpactSfxStates) s = busy;
     g_CasingSfxState = busy;
     hittype = 12;
     quietLoad(57, 1);
     for (int i = 0; i < CASING_COUNT; i++) EXPECT_EQ(g_Casings[i].header, nullptr) << i;
-    for (SndState *s : g_ImpactSfxStates) EXPECT_EQ(s, nullptr);
+    for (ALSoundState *s : g_ImpactSfxStates) EXPECT_EQ(s, nullptr);
     EXPECT_EQ(g_CasingSfxState, nullptr);
     EXPECT_EQ(hittype, -1);
 }
@@ -90,9 +90,9 @@ TEST_F(EffectsStageLoad, CasesSoundAgainAfterALoad) {
         if (!k) return false;
         k->floor_y_pos = 1;  // already below its floor: it lands at once
         k->vel = {{0, 0, 0}};
-        g_SndStandinLastSound = -1;
+        g_sndTestLog.lastSound = -1;
         update_bullet_casings();
-        return k->header == nullptr && g_SndStandinLastSound == GUN_CASING_LAND_SOUND;
+        return k->header == nullptr && g_sndTestLog.lastSound == GUN_CASING_LAND_SOUND;
     };
     quietLoad(57, 1);
     EXPECT_TRUE(land());
@@ -101,7 +101,7 @@ TEST_F(EffectsStageLoad, CasesSoundAgainAfterALoad) {
     quietLoad(57, 1);
     EXPECT_EQ(g_CasingSfxState, nullptr);
     EXPECT_TRUE(land());
-    sndStandinStopAll();
+    portSndKillAllSfx(nullptr);
 }
 
 // The statistics rows name their casing by a header the load fills: each

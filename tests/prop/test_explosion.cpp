@@ -209,14 +209,14 @@ TEST_F(Explosions, AReachOfZeroHurtsNobody) {
 TEST_F(Explosions, ASeventhUnderTheConsoleCapOnlyRestartsTheShake) {
     for (s32 i = 0; i < 6; i++) ASSERT_NE(boom(4), nullptr) << i;
     g_NumExplosionEntries = 0;
-    const s32 sounds = g_SndStandinStarted;
+    const s32 sounds = g_sndTestLog.started;
     const s32 particles = explosionGetParticleCount();
     PropRecord *head = g_ActivePropsHead;
     u8 rooms[] = {1, PROP_ROOM_END};
     coord3d pos = {{0, 0, 0}};
     EXPECT_EQ(explosionCreate(nullptr, &pos, nullptr, 4, 0, 0, rooms, 0), 0);
     EXPECT_EQ(g_NumExplosionEntries, EXPLOSION_SHAKE_TICKS);
-    EXPECT_EQ(g_SndStandinStarted, sounds);
+    EXPECT_EQ(g_sndTestLog.started, sounds);
     EXPECT_EQ(explosionGetParticleCount(), particles);
     EXPECT_EQ(g_ActivePropsHead, head);
     EXPECT_EQ(g_PortExplosionPastSix, 0);

@@ -231,10 +231,10 @@ TEST_F(ObjFlight, ImpactSoundsKeepTwoTicksApartPerProjectile) {
         Projectile *p = w->base.projectile;
         p->speed.x = 20.0f;
         p->unkAC = c.lastSound;
-        g_SndStandinLastSound = -1;
+        g_sndTestLog.lastSound = -1;
         objTickFlight(w->base.prop);
         // The knife's whoosh may sound first; the wall's sound is number 3.
-        EXPECT_EQ(g_SndStandinLastSound == KNIFE_HIT_WALL_SFX, c.sounds) << c.lastSound;
+        EXPECT_EQ(g_sndTestLog.lastSound == KNIFE_HIT_WALL_SFX, c.sounds) << c.lastSound;
         EXPECT_EQ(p->unkAC, 1000u);
     }
 }
@@ -355,12 +355,12 @@ TEST_F(ObjFlightSticky, AMineSticksToTheWallAndAGrenadeDoesNot) {
                                                                           PROJECTILEFLAG_POWERED);
         projectileSetSticky(w->base.prop);
         w->base.projectile->speed.x = 20.0f;
-        g_SndStandinLastSound = -1;
+        g_sndTestLog.lastSound = -1;
         objTickFlight(w->base.prop);
         EXPECT_EQ((w->base.runtime_bitflags & RUNTIMEBITFLAG_HASPROJECTILE) == 0, c.sticks);
         EXPECT_LE(w->base.runtime_pos.x, 110.0f) << "on its side of the wall, a stuck mine against it";
         if (c.sticks) {
-            EXPECT_EQ(g_SndStandinLastSound, ATTACH_MINE_SFX);
+            EXPECT_EQ(g_sndTestLog.lastSound, ATTACH_MINE_SFX);
         } else {
             EXPECT_LT(w->base.projectile->speed.x, 0.0f) << "bounced back";
             if (w->base.projectile) objFreeEmbedmentOrProjectile(w->base.prop);

@@ -50,12 +50,12 @@ class ObjFree : public ::testing::Test {
         ASSERT_TRUE(pool.ok());
         projectilesReset();
         decalsReset();
-        sndStandinStopAll();
+        portSndKillAllSfx(nullptr);
     }
     void TearDown() override {
         projectilesReset();
         decalsReset();
-        sndStandinStopAll();
+        portSndKillAllSfx(nullptr);
     }
     // An active object prop of the kind with its record.
     ObjectRecord *object(u8 kind) {
@@ -84,7 +84,7 @@ TEST_F(ObjFree, WhatTheObjectHeldGoesWithIt) {
         std::function<void(ObjectRecord *)> give;
         std::function<void(ObjectRecord *)> check;
     };
-    SndState *sound = nullptr;
+    ALSoundState *sound = nullptr;
     Embedment *embedment = nullptr;
     PropRecord *decalProp = nullptr;
     const Case cases[] = {
@@ -157,7 +157,7 @@ TEST_F(ObjFree, WhatTheObjectHeldGoesWithIt) {
 // decals and sounds go.
 TEST_F(ObjFree, ARegeneratingObjectOnlyStopsAndClears) {
     ObjectRecord *obj = object(PROPDEF_AUTOGUN);
-    SndState *sound = sndPlaySfx(nullptr, 1, nullptr);
+    ALSoundState *sound = sndPlaySfx(nullptr, 1, nullptr);
     ((AutogunRecord *)obj)->unkC4 = sound;
     ASSERT_TRUE(plantDecal(obj->prop, 0));
     objFree(obj, 0, 1);
@@ -219,7 +219,7 @@ TEST_F(ObjFree, RocketsEndingInFlightLeaveTheProjectilePoolWhole) {
 // At the stage's end every object sound channel still playing is stopped.
 TEST_F(ObjFree, TheStageEndStopsEveryChannelStillPlaying) {
     init_sound_effects_registers();
-    SndState *playing[AI_SFX_CHANNELS];
+    ALSoundState *playing[AI_SFX_CHANNELS];
     for (s32 ch = 0; ch < AI_SFX_CHANNELS; ch++) {
         playing[ch] = sndPlaySfx(nullptr, 1, &aiSfxChannel(ch)->state);
         ASSERT_NE(playing[ch], nullptr) << ch;

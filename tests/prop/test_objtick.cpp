@@ -138,17 +138,16 @@ TEST_F(ObjTick, TheKindLogicRunsInOnePassAFrame) {
         // The door's frame step stamps its motion with the tick; its sound
         // update posts its loop's volume.
         DoorRecord *d = (DoorRecord *)door;
-        SndState loop = {};
         std::vector<int> steps, sounds;
         for (int n = 0; n < players; n++) {
             set_cur_player(n);
             d->lastcalc60 = -1;
-            loop.playing = 1;
-            d->openSoundState = &loop;
-            sndStandinResetEvents();
+            portSndKillAllSfx(nullptr);
+            d->openSoundState = sndPlaySfx(nullptr, 1, nullptr);
+            sndTestResetEvents();
             objTick(door->prop);
             steps.push_back(d->lastcalc60 == g_PortTickSerial);
-            sounds.push_back(g_SndStandinEventCount > 0);
+            sounds.push_back(g_sndTestLog.eventCount > 0);
         }
         set_cur_player(0);
         d->openSoundState = nullptr;
@@ -379,14 +378,14 @@ TEST_F(PropRegenContainer, AnObjectInsideAnotherGoesBackIntoIt) {
         propExecuteTickOperation(prop, TICKOP_FREE);
         prop->timetoregen = 61;
         g_ClockTimer = 2;
-        const s32 started = g_SndStandinStarted;
+        const s32 started = g_sndTestLog.started;
         chrpropTick();
         g_ClockTimer = 0;
         EXPECT_EQ(prop->timetoregen, 59);
         EXPECT_EQ(prop->parent == host && host->child == prop, containerThere);
         EXPECT_FALSE(prop->flags & PROPFLAG_ENABLED);
         EXPECT_FALSE(inside->runtime_bitflags & RUNTIMEBITFLAG_REGENWAIT);
-        EXPECT_EQ(g_SndStandinStarted, started + (containerThere ? 0 : 1));
+        EXPECT_EQ(g_sndTestLog.started, started + (containerThere ? 0 : 1));
         bool active = false;
         for (PropRecord *p = g_ActivePropsHead; p; p = p->next) active |= p == prop;
         EXPECT_FALSE(active);

@@ -171,13 +171,13 @@ TEST_F(Pickup, MagazineAmmoIsScaledInASoloStageOnly) {
         portSndKillAllSfx(nullptr);
         g_SoloAmmoMultiplier = c.mult;
         AmmoCrateRecord *m = magazine(c.type);
-        const s32 started = g_SndStandinStarted;
+        const s32 started = g_sndTestLog.started;
         EXPECT_EQ(walk(m), TICKOP_FREE) << c.players << " " << c.type;
         EXPECT_EQ(ammo(c.type), c.want) << c.players << " " << c.mult << " " << c.type;
         EXPECT_EQ(m->base.prop, nullptr) << "released";
-        EXPECT_EQ(g_SndStandinStarted, started + 1);
+        EXPECT_EQ(g_sndTestLog.started, started + 1);
     }
-    EXPECT_EQ(g_SndStandinLastSound, PICKUP_AMMO_SFX);
+    EXPECT_EQ(g_sndTestLog.lastSound, PICKUP_AMMO_SFX);
     EXPECT_EQ(hud(), "Picked up a grenade.\n") << "the last text: index 2 and the grenade's name (index 9 unset)";
 }
 
@@ -203,7 +203,7 @@ TEST_F(Pickup, AHeldWeaponWithFullAmmoStaysUnlessItCompletesAPair) {
     EXPECT_EQ(ammo(AMMO_9MM), 15);
     EXPECT_EQ(g_HudMsgBottomShown, shown + 1);
     EXPECT_EQ(hud(), "Picked up some ammo.\n");
-    EXPECT_EQ(g_SndStandinLastSound, PICKUP_GUN_SFX);
+    EXPECT_EQ(g_sndTestLog.lastSound, PICKUP_GUN_SFX);
 }
 
 TEST_F(Pickup, ANewWeaponShowsItsNameAndBringsItsAmmo) {
@@ -221,7 +221,7 @@ TEST_F(Pickup, ANewWeaponShowsItsNameAndBringsItsAmmo) {
     // A remote mine brings its trigger.
     EXPECT_EQ(walk(weapon(ITEM_REMOTEMINE)), TICKOP_FREE);
     EXPECT_TRUE(jarninvHasInvItem(ITEM_TRIGGER));
-    EXPECT_EQ(g_SndStandinLastSound, PICKUP_MINE_SFX);
+    EXPECT_EQ(g_sndTestLog.lastSound, PICKUP_MINE_SFX);
 }
 
 TEST_F(Pickup, ArmedExplosivesAndFlyingRocketsStay) {
@@ -333,7 +333,7 @@ TEST_F(Pickup, ThreeOrMorePlayersSeeOnlyTheItemsName) {
     armour->amount = 1.0f;
     EXPECT_EQ(walk(armour), TICKOP_FREE);
     EXPECT_EQ(hud(), "armour!\n");
-    EXPECT_EQ(g_SndStandinLastSound, ARMOUR_COLLECT_SFX);
+    EXPECT_EQ(g_sndTestLog.lastSound, ARMOUR_COLLECT_SFX);
     EXPECT_FLOAT_EQ(g_CurrentPlayer->jarnarmour, 1.0f);
     // Armour no better than what the player wears stays.
     BodyArmourRecord *worse = place<BodyArmourRecord>(PROPDEF_ARMOUR, 0, 50);
@@ -349,7 +349,7 @@ TEST_F(Pickup, ATaggedWeaponStaysInTheInventoryAsAProp) {
     EXPECT_TRUE(jarninvHasInvItem(ITEM_KNIFE));
     EXPECT_TRUE(jarninvHasPropInInv(prop));
     EXPECT_EQ(w->base.prop, prop) << "not released";
-    EXPECT_EQ(g_SndStandinLastSound, PICKUP_KNIFE_SFX);
+    EXPECT_EQ(g_sndTestLog.lastSound, PICKUP_KNIFE_SFX);
     propExecuteTickOperation(prop, TICKOP_GIVETOPLAYER);
     EXPECT_EQ(prop->parent, me);
 }
@@ -371,7 +371,7 @@ TEST_F(Pickup, KeysAndMissionItemsGoIntoTheInventoryWithTheirSoundAndText) {
     EXPECT_TRUE(jarninvHasPropInInv(key->base.prop));
     EXPECT_TRUE(jarninvCheckHasKeyFlags(0x3));
     EXPECT_EQ(hud(), "key\n");
-    EXPECT_EQ(g_SndStandinLastSound, KEYCARD_SFX);
+    EXPECT_EQ(g_sndTestLog.lastSound, KEYCARD_SFX);
     // A plain object only with the walk-over flag.
     ObjectRecord *item = place<ObjectRecord>(PROPDEF_PROP, 0, 50);
     EXPECT_EQ(walk(item), TICKOP_NONE);
@@ -404,7 +404,7 @@ TEST_F(Pickup, AFullInventoryLeavesTheObjectLyingAndLogsOnce) {
     WeaponObjRecord *gun = weapon(ITEM_PITONGUN);
     AmmoCrateRecord *tagged = magazine(AMMO_RIFLE);
     tagged->base.runtime_bitflags |= RUNTIMEBITFLAG_TAGGED;
-    const s32 started = g_SndStandinStarted, shown = g_HudMsgBottomShown;
+    const s32 started = g_sndTestLog.started, shown = g_HudMsgBottomShown;
     std::string log = stderrOf([&] {
         EXPECT_EQ(walk(key), TICKOP_NONE);
         EXPECT_EQ(walk(key), TICKOP_NONE);
@@ -413,7 +413,7 @@ TEST_F(Pickup, AFullInventoryLeavesTheObjectLyingAndLogsOnce) {
     });
     EXPECT_EQ(lines(log), 3) << log;
     EXPECT_NE(log.find("qv: pickup: inventory full - object type 4 model 0 stays where it lies"), std::string::npos);
-    EXPECT_EQ(g_SndStandinStarted, started) << "no sound";
+    EXPECT_EQ(g_sndTestLog.started, started) << "no sound";
     EXPECT_EQ(g_HudMsgBottomShown, shown) << "no text";
     EXPECT_EQ(ammo(AMMO_RIFLE), 0) << "no ammo";
     EXPECT_NE(key->base.prop, nullptr);
@@ -471,7 +471,7 @@ TEST_F(Pickup, TheAlarmSwitchTogglesTheAlarm) {
     ObjectRecord *alarm = place<ObjectRecord>(PROPDEF_ALARM, 0, 100);
     EXPECT_EQ(propobjInteract(alarm->prop), TICKOP_NONE);
     EXPECT_TRUE(alarmIsActive());
-    EXPECT_EQ(g_SndStandinLastSound, ALARM_SWITCH_SFX);
+    EXPECT_EQ(g_sndTestLog.lastSound, ALARM_SWITCH_SFX);
     EXPECT_TRUE(alarm->runtime_bitflags & RUNTIMEBITFLAG_ACTIVATED);
     propobjInteract(alarm->prop);
     EXPECT_FALSE(alarmIsActive());
@@ -485,14 +485,14 @@ TEST_F(Pickup, ACrateGivesEverySlotWithOneSound) {
     crate->slots[4].quantity = 1; // grenade
     // Solo on difficulty 0: every slot doubled, the single grenade too.
     g_SoloAmmoMultiplier = 2.0f;
-    const s32 started = g_SndStandinStarted;
+    const s32 started = g_sndTestLog.started;
     EXPECT_EQ(walk(crate), TICKOP_FREE);
     EXPECT_EQ(ammo(AMMO_9MM), 30);
     EXPECT_EQ(ammo(AMMO_SHOTGUN), 8);
     EXPECT_EQ(ammo(AMMO_GRENADE), 2);
     EXPECT_TRUE(jarninvHasInvItem(ITEM_GRENADE)) << "grenades bring their item";
-    EXPECT_EQ(g_SndStandinStarted, started + 1);
-    EXPECT_EQ(g_SndStandinLastSound, PICKUP_AMMO_SFX);
+    EXPECT_EQ(g_sndTestLog.started, started + 1);
+    EXPECT_EQ(g_sndTestLog.lastSound, PICKUP_AMMO_SFX);
     // Nothing below the maximum: it stays.
     MultiAmmoCrateRecord *full = place<MultiAmmoCrateRecord>(PROPDEF_AMMO, 0, 50);
     full->slots[0].quantity = 10;
@@ -529,11 +529,11 @@ TEST_F(Pickup, SoundsByAmmoTypeAndItem) {
                  {AMMO_BUG, PICKUP_MINE_SFX}, {AMMO_TOKEN, PICKUP_AMMO_SFX},      {AMMO_QVKEY, PICKUP_AMMO_SFX}};
     for (const auto &c : types) {
         set_sound_effect_for_ammo_collection(c.type);
-        EXPECT_EQ(g_SndStandinLastSound, c.want) << c.type;
+        EXPECT_EQ(g_sndTestLog.lastSound, c.want) << c.type;
     }
-    const s32 started = g_SndStandinStarted;
+    const s32 started = g_sndTestLog.started;
     for (s32 t : std::initializer_list<s32>{AMMO_NONE, AMMO_WATCH_LASER, AMMO_TANK, 30, 99, -1}) set_sound_effect_for_ammo_collection(t);
-    EXPECT_EQ(g_SndStandinStarted, started) << "no sound for these types";
+    EXPECT_EQ(g_sndTestLog.started, started) << "no sound for these types";
     const struct {
         s32 item, want;
     } items[] = {{ITEM_THROWKNIFE, PICKUP_KNIFE_SFX}, {ITEM_LASER, PICKUP_LASER_SFX},
@@ -541,7 +541,7 @@ TEST_F(Pickup, SoundsByAmmoTypeAndItem) {
                  {ITEM_AK47, PICKUP_GUN_SFX},         {120, PICKUP_GUN_SFX}};
     for (const auto &c : items) {
         set_sound_effect_for_weapontype_collection(c.item);
-        EXPECT_EQ(g_SndStandinLastSound, c.want) << c.item;
+        EXPECT_EQ(g_sndTestLog.lastSound, c.want) << c.item;
     }
 }
 
@@ -571,7 +571,7 @@ TEST_F(PickupBounds, AWeaponNumberOutsideTheTableIsANewWeapon) {
     WeaponObjRecord *w = weapon(120);
     std::string log = stderrOf([&] { EXPECT_EQ(walk(w), TICKOP_FREE); });
     EXPECT_EQ(hud(), "Picked up a new weapon\n");
-    EXPECT_EQ(g_SndStandinLastSound, PICKUP_GUN_SFX);
+    EXPECT_EQ(g_sndTestLog.lastSound, PICKUP_GUN_SFX);
     EXPECT_GE(lines(log), 1);
     EXPECT_NE(log.find("item id 120 out of range"), std::string::npos) << log;
     WeaponObjRecord *neg = weapon(-7);

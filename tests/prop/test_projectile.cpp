@@ -46,7 +46,7 @@ class Projectiles : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(pool.ok());
         objMoveResetForTest();
-        sndStandinStopAll();
+        portSndKillAllSfx(nullptr);
         // Room 1: the floor tiles 0..1000 and a box the room search finds.
         stanBindOneRoom(stan);
         savedRoom = g_BgRoomInfo[1];
@@ -340,7 +340,7 @@ TEST_F(Projectiles, APropOnTheWayStopsTheMove) {
 }
 
 TEST_F(Projectiles, FreeingALaunchStopsItsSounds) {
-    SndState *engine = sndPlaySfx(nullptr, 1, nullptr), *whoosh = sndPlaySfx(nullptr, 2, nullptr);
+    ALSoundState *engine = sndPlaySfx(nullptr, 1, nullptr), *whoosh = sndPlaySfx(nullptr, 2, nullptr);
     ASSERT_TRUE(engine && whoosh);
     Projectile *p = projectileAllocate();
     p->sounds[0] = engine;

@@ -70,7 +70,7 @@ protected:
         g_OnScreenPropCount = savedCount;
         memcpy(g_OnScreenPropList, savedList, sizeof savedList);
         reset_play_data_ptrs();
-        sndStandinStopAll();
+        portSndKillAllSfx(nullptr);
     }
     static ShotData freshShot(s32 weapon) {
         ShotData s = {};
@@ -295,9 +295,9 @@ TEST_F(PropShotScan, AMeleeStrikeAtNothingReturnsOneAndOnlyTheFistSounds) {
         bool sound;
     } cases[] = {{ITEM_FIST, true}, {ITEM_KNIFE, false}};
     for (const Case &c : cases) {
-        g_SndStandinLastSound = -1;
+        g_sndTestLog.lastSound = -1;
         EXPECT_EQ(chraiFistAttackHandler(0, c.item), 1) << c.item;
-        EXPECT_EQ(g_SndStandinLastSound == SHOT_FIST_MISS_SOUND, c.sound) << c.item;
+        EXPECT_EQ(g_sndTestLog.lastSound == SHOT_FIST_MISS_SOUND, c.sound) << c.item;
     }
 }
 

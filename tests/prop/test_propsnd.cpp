@@ -33,7 +33,7 @@ protected:
         s_CfgStereoPan = 1;
         portGettersResetForTest();
         portSndListenerResetForTest();
-        sndStandinResetEvents();
+        sndTestResetEvents();
         portSndKillAllSfx(nullptr);
         players(1);
     }
@@ -41,7 +41,7 @@ protected:
         s_CfgStereoPan = savedPan;
         portGettersResetForTest();
         portSndListenerResetForTest();
-        sndStandinResetEvents();
+        sndTestResetEvents();
         portSndKillAllSfx(nullptr);
         lvlSetControlsLockedFlag(0);
         reset_play_data_ptrs();
@@ -63,8 +63,8 @@ protected:
     }
     static std::vector<std::pair<int, int>> events() {
         std::vector<std::pair<int, int>> v;
-        for (s32 i = 0; i < g_SndStandinEventCount && i < SND_STANDIN_EVENTS; i++)
-            v.push_back({g_SndStandinEvents[i].event, g_SndStandinEvents[i].value});
+        for (s32 i = 0; i < g_sndTestLog.eventCount && i < SND_TEST_EVENTS; i++)
+            v.push_back({g_sndTestLog.events[i].event, g_sndTestLog.events[i].value});
         return v;
     }
 };
@@ -127,7 +127,7 @@ TEST_F(PropSound, PanFromTheOnlyPlayersCamera) {
 }
 
 TEST_F(PropSound, PostEventsPanOnlyWithOnePlayerAndPanningOn) {
-    SndState *s = sndPlaySfx(g_sfxBankPtr, 1, nullptr);
+    ALSoundState *s = sndPlaySfx(g_sfxBankPtr, 1, nullptr);
     ASSERT_NE(s, nullptr);
     coord3d right = {{1000, 0, 200}};
     listen();
@@ -138,13 +138,13 @@ TEST_F(PropSound, PostEventsPanOnlyWithOnePlayerAndPanningOn) {
     EXPECT_EQ(s->portPanTracked, 1);
     EXPECT_EQ(s->portPanPos[0], 1000);
     // The same pan again posts no second pan event.
-    sndStandinResetEvents();
+    sndTestResetEvents();
     portSndApplyPan(s, &right);
     EXPECT_EQ(events().size(), 0u);
 
     // Two players: the listener is off and nothing is panned.
     players(2);
-    sndStandinResetEvents();
+    sndTestResetEvents();
     EXPECT_EQ(listen(), 0);
     coord3d left = {{-1000, 0, 0}};
     chrobjSndCreatePostEvent(s, &left, 5000, 6000);
@@ -157,7 +157,7 @@ TEST_F(PropSound, PostEventsPanOnlyWithOnePlayerAndPanningOn) {
     listen();
     s_CfgStereoPan = 0;
     portGettersResetForTest();
-    sndStandinResetEvents();
+    sndTestResetEvents();
     portSndApplyPan(s, &right);
     EXPECT_EQ(events().size(), 0u);
     EXPECT_EQ(s->portPanPos[0], 1000);
@@ -176,30 +176,34 @@ TEST_F(PropSound, PostEventsPanOnlyWithOnePlayerAndPanningOn) {
 }
 
 TEST_F(PropSound, PanTickRepansTrackedSoundsUpToItsBound) {
-    std::vector<SndState> states(600);
+    std::vector<ALSoundState> states(600);
     for (size_t i = 0; i < states.size(); i++) {
+        // Each a one-sound chain that waits for its voice: a pan acts at once.
         states[i] = {};
-        states[i].next = i + 1 < states.size() ? &states[i + 1] : nullptr;
+        states[i].link.next = i + 1 < states.size() ? &states[i + 1].link : nullptr;
+        states[i].sound = sndBankSound(g_sfxBankPtr, 1);
+        states[i].playingState = SOUND_STATE_INIT;
+        states[i].unk3e = SOUND_FLAG_FINAL_IN_SEQUENCE;
         states[i].pan = 64;
         states[i].portPanPos[0] = 1000;
         states[i].portPanTracked = i != 1;
     }
-    sndStandinSetAllocatedList(&states[0]);
+    sndTestSetAllocatedList(&states[0]);
     portSndPanTick();
-    EXPECT_EQ(g_SndStandinEventCount, 0) << "no listener";
+    EXPECT_EQ(g_sndTestLog.eventCount, 0) << "no listener";
     listen();
     portSndPanTick();
     // 512 states visited, one of them untracked.
-    EXPECT_EQ(g_SndStandinEventCount, 511);
+    EXPECT_EQ(g_sndTestLog.eventCount, 511);
     EXPECT_EQ(states[0].pan, 112);
     EXPECT_EQ(states[1].pan, 64);
     EXPECT_EQ(states[511].pan, 112);
     EXPECT_EQ(states[512].pan, 64);
     // A second tick with nothing moved posts nothing.
-    sndStandinResetEvents();
-    sndStandinSetAllocatedList(&states[0]);
+    sndTestResetEvents();
+    sndTestSetAllocatedList(&states[0]);
     portSndPanTick();
-    EXPECT_EQ(g_SndStandinEventCount, 0);
+    EXPECT_EQ(g_sndTestLog.eventCount, 0);
     // The listener turns round: everything re-pans to the other side.
     Mtxf m;
     matrix_4x4_set_identity(&m);
@@ -207,7 +211,8 @@ TEST_F(PropSound, PanTickRepansTrackedSoundsUpToItsBound) {
     portSndSetListener(&m);
     portSndPanTick();
     EXPECT_EQ(states[0].pan, 16);
-    sndStandinResetEvents();
+    sndTestResetEvents();
+    sndTestShutdown(); // the test's states leave the allocated list
 }
 
 TEST_F(PropSound, KnifeWhooshOnAFakeClock) {
@@ -228,37 +233,37 @@ TEST_F(PropSound, KnifeWhooshOnAFakeClock) {
     g_GlobalTimer = 100;
     objUpdateThrowKnifeSound(&obj);
     ASSERT_NE(proj.sounds[0], nullptr);
-    EXPECT_EQ(proj.sounds[0]->sound, nextId());
+    EXPECT_EQ(sndTestSoundNumber(proj.sounds[0]), nextId());
     EXPECT_EQ(proj.lastSfxTimer, 100u);
     EXPECT_EQ(proj.soundSlot, 1u);
-    EXPECT_EQ(g_SndStandinEvents[0].event, 8) << "the whoosh gets its distance volume";
+    EXPECT_EQ(g_sndTestLog.events[0].event, 8) << "the whoosh gets its distance volume";
     // Slot 1 is empty: the next frame starts its whoosh.
     g_GlobalTimer = 103;
     objUpdateThrowKnifeSound(&obj);
     ASSERT_NE(proj.sounds[1], nullptr);
-    EXPECT_EQ(proj.sounds[1]->sound, nextId());
+    EXPECT_EQ(sndTestSoundNumber(proj.sounds[1]), nextId());
     EXPECT_EQ(proj.soundSlot, 0u);
     // Slot 0 still plays and only 6 ticks have passed: nothing.
-    SndState *first = proj.sounds[0];
-    int started = g_SndStandinStarted, stopped = g_SndStandinStopped;
+    ALSoundState *first = proj.sounds[0];
+    int started = g_sndTestLog.started, stopped = g_sndTestLog.stopped;
     g_GlobalTimer = 109;
     objUpdateThrowKnifeSound(&obj);
-    EXPECT_EQ(g_SndStandinStarted, started);
+    EXPECT_EQ(g_sndTestLog.started, started);
     EXPECT_EQ(proj.sounds[0], first);
     // More than 6 ticks: the old whoosh stops first, then a new one starts.
     g_GlobalTimer = 110;
     objUpdateThrowKnifeSound(&obj);
-    EXPECT_EQ(g_SndStandinStopped, stopped + 1);
-    EXPECT_EQ(g_SndStandinStarted, started + 1);
+    EXPECT_EQ(g_sndTestLog.stopped, stopped + 1);
+    EXPECT_EQ(g_sndTestLog.started, started + 1);
     EXPECT_TRUE(sndGetPlayingState(proj.sounds[0]));
-    EXPECT_EQ(proj.sounds[0]->sound, nextId());
+    EXPECT_EQ(sndTestSoundNumber(proj.sounds[0]), nextId());
     EXPECT_EQ(proj.lastSfxTimer, 110u);
     // Controls locked: an old whoosh stops, no new one starts.
     lvlSetControlsLockedFlag(1);
     g_GlobalTimer = 130;
-    started = g_SndStandinStarted;
+    started = g_sndTestLog.started;
     objUpdateThrowKnifeSound(&obj);
-    EXPECT_EQ(g_SndStandinStarted, started);
+    EXPECT_EQ(g_sndTestLog.started, started);
     EXPECT_FALSE(sndGetPlayingState(proj.sounds[1]));
     lvlSetControlsLockedFlag(0);
     // The knife lands: both whooshes stop and the mark goes.
@@ -267,10 +272,10 @@ TEST_F(PropSound, KnifeWhooshOnAFakeClock) {
     EXPECT_FALSE(sndGetPlayingState(proj.sounds[0]));
     EXPECT_FALSE(sndGetPlayingState(proj.sounds[1]));
     EXPECT_EQ(obj.runtime_bitflags & RUNTIMEBITFLAG_THROWING_KNIFE_RELATED, 0u);
-    started = g_SndStandinStarted;
+    started = g_sndTestLog.started;
     proj.flags = PROJECTILEFLAG_AIRBORNE;
     objUpdateThrowKnifeSound(&obj);
-    EXPECT_EQ(g_SndStandinStarted, started) << "without the mark nothing starts again";
+    EXPECT_EQ(g_sndTestLog.started, started) << "without the mark nothing starts again";
     // Without a projectile: nothing at all.
     obj.runtime_bitflags = RUNTIMEBITFLAG_THROWING_KNIFE_RELATED;
     objUpdateThrowKnifeSound(&obj);

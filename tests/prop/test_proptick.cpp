@@ -68,7 +68,7 @@ class PropTick : public ::testing::Test {
         propTickResetForTest();
         if (playersMade) reset_play_data_ptrs();
         g_ClockTimer = 0;
-        sndStandinResetEvents();
+        sndTestResetEvents();
         for (s32 r = 0; r < 4; r++) g_BgRoomInfo[r].room_rendered = 0;
         debStandinTraceEnd();
     }
@@ -213,15 +213,15 @@ TEST_F(PropTick, ARegeneratingObjectComesBackAndItsCountdownEnds) {
     }
     EXPECT_FALSE(prop->flags & PROPFLAG_ENABLED);
     EXPECT_EQ(prop->timetoregen, 60);
-    const s32 started = g_SndStandinStarted;
+    const s32 started = g_sndTestLog.started;
     chrpropTick();
     ticks += 2;
     EXPECT_TRUE(prop->flags & PROPFLAG_ENABLED);
     EXPECT_EQ(prop->timetoregen, 58);
     EXPECT_FALSE(prop->obj->runtime_bitflags & RUNTIMEBITFLAG_REGENWAIT);
     EXPECT_EQ(armour->amount, 0.5f);
-    EXPECT_EQ(g_SndStandinStarted, started + 1);
-    EXPECT_EQ(g_SndStandinLastSound, PROP_REGEN_SOUND);
+    EXPECT_EQ(g_sndTestLog.started, started + 1);
+    EXPECT_EQ(g_sndTestLog.lastSound, PROP_REGEN_SOUND);
     while (ticks < 1198) {
         chrpropTick();
         ticks += 2;

@@ -67,7 +67,7 @@ TEST_F(Osk, TheOpeningPressTypesNothingUntilAllButtonsAreReleased) {
     frame(0);                                 // all released: armed
     EXPECT_EQ(tap(kA), PORT_OSK_RUNNING);
     EXPECT_STREQ(portOskText(), "Q");         // row 1, column 0, capitals
-    EXPECT_EQ(g_SndStandinLastSound, 18);
+    EXPECT_EQ(g_sndTestLog.lastSound, 18);
 }
 
 TEST_F(Osk, TypingJumpsToOkAndEnterAccepts) {
@@ -96,14 +96,14 @@ TEST_F(Osk, OkRefusesABlankTextUnlessAllowed) {
         EXPECT_EQ(tap(kStart), c.result);
         EXPECT_EQ(portOskIsOpen(), c.result == PORT_OSK_RUNNING);
         if (c.result == PORT_OSK_ACCEPTED) {
-            EXPECT_EQ(g_SndStandinLastSound, 199);
+            EXPECT_EQ(g_sndTestLog.lastSound, 199);
             EXPECT_STREQ(portOskText(), c.start);
         }
     }
     open("x");
     frame(0);
     EXPECT_EQ(tap(kB), PORT_OSK_CANCELLED);
-    EXPECT_EQ(g_SndStandinLastSound, 118);
+    EXPECT_EQ(g_sndTestLog.lastSound, 118);
 }
 
 TEST_F(Osk, MaxLenCutsTheStartAndStopsTyping) {

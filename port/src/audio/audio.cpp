@@ -6,6 +6,8 @@
 #include "audio_internal.h"
 #include "audiomgr.h"
 #include "game/core/frametiming.h"
+#include "audio/music.h"
+#include "audio/sndplayer.h"
 #include "port_audio.h"
 #include "port_console.h"
 #include "port_input_settings.h"
@@ -448,6 +450,7 @@ void portAudioPumpForce(void) {
     s_ForceOneFrame = 0;
 }
 
-// The music effect bank's player comes with the sound-effect front end:
-// until then nothing plays.
-void *portAudioPlayMusicBankSfx(int, float) { return nullptr; }
+// An effect of the sound-effect bank at a pitch, through the sound player.
+void *portAudioPlayMusicBankSfx(int id, float pitch) {
+    return portSndPlaySfxPitched(g_musicSfxBufferPtr, (s16)id, pitch);
+}

@@ -19,3 +19,26 @@ void portRollbackTestSetResimulating(int on) { sResimulating = on != 0; }
 static int sMissionHeard = -1;
 void portRbMissionHeard(int state) { sMissionHeard = state; }
 int portRbMissionHeardGet(void) { return sMissionHeard; }
+
+// Sound hooks: no re-run ever keeps a sound yet; the last start and the
+// state block are stored for the rollback that will use them.
+static struct {
+    void *bank;
+    int index;
+    void **handle;
+    void *state;
+    void *sound;
+} sLastSoundStart;
+static void *sSndStates;
+static int sSndStateBytes;
+int portRbSoundAgain(void *, int, void **, void **again) {
+    if (again) *again = nullptr;
+    return 0;
+}
+void portRbSoundStarted(void *bank, int index, void **handle, void *state, void *sound) {
+    sLastSoundStart = {bank, index, handle, state, sound};
+}
+void portSndStateBlock(void *states, int bytes) {
+    sSndStates = states;
+    sSndStateBytes = bytes;
+}

@@ -7,13 +7,13 @@
 #include "console/os.h"
 #include "game/model/gamemath.h"
 
-struct SndState;
+struct ALSoundState;
 struct ObjectRecord;
 
 #define AI_SFX_CHANNELS 8
 
 typedef struct sfxRecord {
-    struct SndState *state;   // the sound on the channel, or null
+    struct ALSoundState *state;   // the sound on the channel, or null
     s32 Volume2;              // the volume last sent to the sound
     s32 sfxID;                // ticks left of a volume fade; -1 when none runs
     s32 Volume;               // the target volume (0 to 32767)

@@ -239,8 +239,8 @@ void chrpropCleanupForRemoval(PropRecord *prop) {
     if (!chr) return;
     // 1. Gunfire sounds still playing.
     for (s32 h = 0; h < 2; h++) {
-        SndState **handles[2] = {&chr->field_160[h].ptr_SEbuffer1, &chr->field_160[h].ptr_SEbuffer2};
-        for (SndState **s : handles) {
+        ALSoundState **handles[2] = {&chr->field_160[h].ptr_SEbuffer1, &chr->field_160[h].ptr_SEbuffer2};
+        for (ALSoundState **s : handles) {
             if (*s && sndGetPlayingState(*s)) sndDeactivate(*s);
         }
     }

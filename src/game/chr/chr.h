@@ -64,7 +64,7 @@ struct PropRecord;
 struct Model;
 struct ModelHitEntry;
 struct StandTile;
-struct SndState;
+struct ALSoundState;
 struct PathRecord;
 
 // Characters ticked since the last frame; the tick model takes and clears it.
@@ -442,8 +442,8 @@ typedef struct ChrRecord {
     f32 aimendlshoulder, aimendrshoulder, aimendback, aimendsideback;
     struct PropRecord *weapons_held[2];
     struct {
-        struct SndState *ptr_SEbuffer1;
-        struct SndState *ptr_SEbuffer2;
+        struct ALSoundState *ptr_SEbuffer1;
+        struct ALSoundState *ptr_SEbuffer2;
     } field_160[2];
     s32 field_178[2];
     BeamRecord beams[2];

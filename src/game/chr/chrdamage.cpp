@@ -473,7 +473,7 @@ void play_sound_for_shot_actor(ChrRecord *chr) {
     chrPlaySfxAtProp(chr, sound);
 }
 
-static bool dmgHandleFree(SndState *h) { return !h || !sndGetPlayingState(h); }
+static bool dmgHandleFree(ALSoundState *h) { return !h || !sndGetPlayingState(h); }
 
 void chrlvPlayGunfireSound(ChrRecord *chr, s32 hand, s32 play) {
     if (!chr || hand < 0 || hand > 1) return;
@@ -492,15 +492,15 @@ void chrlvPlayGunfireSound(ChrRecord *chr, s32 hand, s32 play) {
     if (!play) return;
     if (rate != 0 && ((chr->hidden & CHRHIDDEN_FIRE_TRACER) || chr->field_178[hand] >= g_GlobalTimer)) return;
     // 4.
-    SndState **handles[2] = {&chr->field_160[hand].ptr_SEbuffer1, &chr->field_160[hand].ptr_SEbuffer2};
-    for (SndState **h : handles) {
+    ALSoundState **handles[2] = {&chr->field_160[hand].ptr_SEbuffer1, &chr->field_160[hand].ptr_SEbuffer2};
+    for (ALSoundState **h : handles) {
         if (*h && sndGetPlayingState(*h)) sndDeactivate(*h);
     }
     if (sound == 0) return;
     // 5.
-    SndState **cell = dmgHandleFree(*handles[0]) ? handles[0] : dmgHandleFree(*handles[1]) ? handles[1] : nullptr;
+    ALSoundState **cell = dmgHandleFree(*handles[0]) ? handles[0] : dmgHandleFree(*handles[1]) ? handles[1] : nullptr;
     if (!cell) return;
-    SndState *state = sndPlaySfx(g_sfxBankPtr, sound, cell);
+    ALSoundState *state = sndPlaySfx(g_sfxBankPtr, sound, cell);
     if (state && chr->prop) chrobjSndCreatePostEventDefault(state, &chr->prop->pos);
     chr->field_178[hand] = g_GlobalTimer + rate;
     chr->hidden |= CHRHIDDEN_FIRE_TRACER;

@@ -461,6 +461,6 @@ void chrlvWalkingAnimationRelated(ChrRecord *chr) {
 }
 
 void chrPlaySfxAtProp(ChrRecord *chr, s32 sfx) {
-    SndState *state = sndPlaySfx(g_sfxBankPtr, sfx, nullptr);
+    ALSoundState *state = sndPlaySfx(g_sfxBankPtr, sfx, nullptr);
     if (chr->prop) chrobjSndCreatePostEventDefault(state, &chr->prop->pos);
 }

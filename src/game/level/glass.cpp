@@ -111,7 +111,7 @@ void glassShatterWindow(const coord3d *centre, const coord3d *xaxis, const coord
     const f32 xrot = atan2f(zaxis->x, zaxis->z);
     const s32 half = SHATTERED_WINDOW_PIECES_BUFFER_LEN / 2;
     const f32 cell = half > 0 ? sqrtf(w * h / (f32)half) : 0.0f;
-    SndState *sound = sndPlaySfx(g_sfxBankPtr, GLASS_SOUND_BREAK, nullptr);
+    ALSoundState *sound = sndPlaySfx(g_sfxBankPtr, GLASS_SOUND_BREAK, nullptr);
     chrobjSndCreatePostEventDefault(sound, centre);
     // A cell under one unit (or none: an empty pool, a window of no area)
     // would divide the window by zero: the glass only sounds.

@@ -103,7 +103,7 @@ s32 g_LvlMatchTicks;
 s32 g_LvlMatchTickTotal;
 f32 g_CurrentMultiPlayerSec;
 f32 g_CurrentMultiPlayerMin;
-SndState *g_MpSoundStateRelated;
+ALSoundState *g_MpSoundStateRelated;
 
 static s32 lv_c_debug;
 static s32 sStageToLoad = -1;

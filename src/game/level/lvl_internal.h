@@ -58,7 +58,7 @@ extern s32 musictrack1_playing;
 extern u8 *g_LvlDetailEditBuf;
 
 // The final-countdown sound while it exists.
-extern SndState *g_MpSoundStateRelated;
+extern ALSoundState *g_MpSoundStateRelated;
 
 // For tests and benchmarks: the arena split by a fixed memory string, then
 // the banks, players and frame memory as the stage loop sets them up before

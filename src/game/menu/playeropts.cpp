@@ -42,8 +42,6 @@
 game_options game_options_entries[PLAYER_OPTION_COUNT] = GAME_OPTIONS_DEFAULTS;
 
 s32 mTrack2Vol = VOLUME_MAX;
-// The effects volume until the sound player keeps its slots' natural volume.
-static s32 sSfxVolume = VOLUME_MAX;
 static s32 sControlType[MAX_PLAYER_COUNT];
 // The pair last reported in the log, and the once-only flags.
 static s32 lastx = -1, lastm = -1;
@@ -195,8 +193,8 @@ void set_mTrack2Vol(s32 v) {
     mTrack2Vol = v;
     musicTrack2ApplySeqpVol(v);
 }
-s32 call_sndGetSfxSlotFirstNaturalVolume(void) { return sSfxVolume; }
-void call_sndApplyVolumeAllSfxSlot(s32 v) { sSfxVolume = v; }
+s32 call_sndGetSfxSlotFirstNaturalVolume(void) { return sndGetSfxSlotFirstNaturalVolume(); }
+void call_sndApplyVolumeAllSfxSlot(s32 v) { sndApplyVolumeAllSfxSlot((u16)v); }
 
 static s32 volumePercent(s32 raw) { return (raw * 100 + 16383) / VOLUME_MAX; }
 
@@ -249,7 +247,8 @@ void portPlayerOptsResetForTest(void) {
         said[i] = -1;
         saidwhy[i] = nullptr;
     }
-    mTrack2Vol = sSfxVolume = VOLUME_MAX;
+    mTrack2Vol = VOLUME_MAX;
+    sndApplyVolumeAllSfxSlot(VOLUME_MAX);
     lastx = lastm = -1;
     sVolumesDone = sPlayerOptsDone = 0;
 }

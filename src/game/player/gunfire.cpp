@@ -417,14 +417,14 @@ void gunReleaseHand(s32 hand) {
 // --- Cartridge cases --------------------------------------------------------------------
 
 // The one slot of the landing sound: a landing plays only while it is free.
-SndState *g_CasingSfxState;
+ALSoundState *g_CasingSfxState;
 
 void gunResetCasings(void) {
     memset(g_Casings, 0, sizeof g_Casings);
     g_CasingSfxState = nullptr;
 }
 
-SndState **gunCasingSfxSlot(void) { return &g_CasingSfxState; }
+ALSoundState **gunCasingSfxSlot(void) { return &g_CasingSfxState; }
 
 CasingRecord *casingCreate(ModelFileHeader *header, const Mtxf *mtx) {
     for (s32 i = 0; i < CASING_COUNT; i++) {

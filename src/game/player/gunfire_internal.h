@@ -7,7 +7,7 @@
 #include "game/model/gamemath.h"
 #include "game/player/gunhand.h"
 
-struct SndState;
+struct ALSoundState;
 
 // Starts the hand's tracer or laser beam for a shot.
 void gunCreateBeamForHand(s32 hand);
@@ -30,7 +30,7 @@ f32 gunSetHorizontalOffset(s32 hand);
 s32 gunHandFlashNode(s32 hand, coord3d *out);
 
 // The landing sound's slot (tests).
-struct SndState **gunCasingSfxSlot(void);
+struct ALSoundState **gunCasingSfxSlot(void);
 // A uniform number in [0, 1) from the game's generator.
 f32 gunfireRandomUnit(void);
 // The player's movement this frame, per tick (0 on a frame without ticks).

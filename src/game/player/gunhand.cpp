@@ -110,7 +110,7 @@ static s8 gunFiringStatusSet(void) { return !gunControlsLocked() && !g_CurrentPl
 // Sounds of a match play only while it runs and its menu is closed.
 static bool gunMatchSoundsAllowed(void) { return gunSolo() || (!portMpGamePaused() && !g_CurrentPlayer->mpmenuon); }
 static bool gunUsesAmmo(s32 item) { return get_ptr_item_statistics(item)->AmmoType != AMMO_NONE; }
-static bool gunSoundPlaying(SndState *s) { return s && sndGetPlayingState(s); }
+static bool gunSoundPlaying(ALSoundState *s) { return s && sndGetPlayingState(s); }
 static s32 gunSwitchHoldTicks(void) { return gunSolo() ? 17 : 13; }
 
 static void gunEnter(hand *hd, s32 state) {
@@ -160,7 +160,7 @@ static void gunRumble(void) {
 
 // --- Sounds -------------------------------------------------------------------------------
 
-static void gunPlay(s32 sound, SndState **cell) { sndPlaySfx(g_sfxBankPtr, sound, cell); }
+static void gunPlay(s32 sound, ALSoundState **cell) { sndPlaySfx(g_sfxBankPtr, sound, cell); }
 
 static s32 gunDrawSound(s32 item) {
     switch (item) {
@@ -301,7 +301,7 @@ static void gunRouteTrigger(player *p, s32 trig[2]) {
 static void gunMagnetSound(player *p) {
     if (p->magnetattracttime < 0) return;
     p->magnetattracttime += g_ClockTimer;
-    SndState **slot = &p->hands[GUNRIGHT].audioHandle;
+    ALSoundState **slot = &p->hands[GUNRIGHT].audioHandle;
     if (p->magnetattracttime >= GUN_MAGNET_TICKS) {
         p->magnetattracttime = -1;
         if (gunSoundPlaying(*slot)) sndDeactivate(*slot);

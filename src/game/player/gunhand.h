@@ -8,7 +8,7 @@
 #include "game/model/gamemath.h"
 
 struct hand;
-struct SndState;
+struct ALSoundState;
 
 typedef enum GUN_ANIMATION_STATE_IDS {
     GUN_ANIM_STATE_IDLE = 0,

@@ -282,7 +282,7 @@ static void gtHandThrow(s32 hand, s32 item) {
         obj->runtime_bitflags |= RUNTIMEBITFLAG_THROWING_KNIFE_RELATED;
         objUpdateThrowKnifeSound(obj);
     } else {
-        SndState *s = sndPlaySfx(g_sfxBankPtr, GT_THROW_SOUND, nullptr);
+        ALSoundState *s = sndPlaySfx(g_sfxBankPtr, GT_THROW_SOUND, nullptr);
         if (s) chrobjSndCreatePostEventDefault(s, &obj->prop->pos);
     }
 }

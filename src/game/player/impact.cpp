@@ -30,23 +30,23 @@ static const s16 laser_ricochet_sounds[] = {92, 93};
 
 s32 hittype = -1;
 
-static SndState **impactFreeSlot(void) {
-    for (SndState *&s : g_ImpactSfxStates) {
+static ALSoundState **impactFreeSlot(void) {
+    for (ALSoundState *&s : g_ImpactSfxStates) {
         if (!s) return &s;
     }
     return nullptr;
 }
 
 // Starts sound in slot at pos with the distance volume and pan.
-static void impactPlay(SndState **slot, s32 sound, const coord3d *pos) {
-    SndState *state = sndPlaySfx(g_sfxBankPtr, sound, slot);
+static void impactPlay(ALSoundState **slot, s32 sound, const coord3d *pos) {
+    ALSoundState *state = sndPlaySfx(g_sfxBankPtr, sound, slot);
     chrobjSndCreatePostEventDefault(state, pos);
 }
 
 // The struck texture's surface sound, in a slot still free.
 static void impactSurface(s32 texture, const coord3d *pos) {
     if (texture < 0 || texture >= IMAGE_ENTRY_ROWS) return;
-    SndState **slot = impactFreeSlot();
+    ALSoundState **slot = impactFreeSlot();
     if (!slot) return;
     u32 type = g_Textures[texture].hitSound;
     if (type >= HIT_TYPE_COUNT) return;
@@ -70,7 +70,7 @@ void recall_joy2_hits_edit_detail_edit_flag(s32 item, PropRecord *prop, s32 text
     if (impactSilentItem(item) || !prop) return;
     hittype = texture;
     // 2.
-    if (SndState **slot = impactFreeSlot()) {
+    if (ALSoundState **slot = impactFreeSlot()) {
         s32 sound;
         bool body = prop->type == PROP_TYPE_CHR || prop->type == PROP_TYPE_PLAYER || prop->type == PROP_TYPE_VIEWER;
         if (body) {
@@ -86,7 +86,7 @@ void recall_joy2_hits_edit_detail_edit_flag(s32 item, PropRecord *prop, s32 text
         } else {
             sound = ricochet_sounds_small[randomGetNext() % IMPACT_COUNT(ricochet_sounds_small)];
         }
-        SndState *state = sndPlaySfx(g_sfxBankPtr, sound, slot);
+        ALSoundState *state = sndPlaySfx(g_sfxBankPtr, sound, slot);
         if (state) {
             sndCreatePostEvent(state, SND_EVENT_VOLUME, objSndVolumeAtPos(&prop->pos));
             portSndApplyPan(state, &prop->pos);
@@ -102,7 +102,7 @@ void recall_joy2_hits_edit_flag(s32 item, const coord3d *pos, s32 texture) {
     // The watch laser's hits make no sound at all.
     if (item == ITEM_WATCHLASER || !pos) return;
     // 2.
-    if (SndState **slot = impactFreeSlot()) {
+    if (ALSoundState **slot = impactFreeSlot()) {
         s32 sound = item == ITEM_LASER ? laser_ricochet_sounds[randomGetNext() & 1]
                                        : ricochet_sounds_large[randomGetNext() % IMPACT_COUNT(ricochet_sounds_large)];
         impactPlay(slot, sound, pos);
@@ -112,7 +112,7 @@ void recall_joy2_hits_edit_flag(s32 item, const coord3d *pos, s32 texture) {
 }
 
 void gunPlayNonPenetratingHitSound(const coord3d *pos) {
-    SndState **slot = impactFreeSlot();
+    ALSoundState **slot = impactFreeSlot();
     if (slot && pos) impactPlay(slot, IMPACT_NON_PENETRATING_SFX, pos);
 }
 

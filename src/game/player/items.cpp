@@ -431,6 +431,6 @@ void place_item_in_hand_swap_and_make_visible(s32 hand, s32 item) {
 
 // --- Snapshots ------------------------------------------------------------------------------
 
-SndState *g_ImpactSfxStates[4];
+ALSoundState *g_ImpactSfxStates[4];
 
 void portGunSoundHoles(void (*hole)(void *start, u32 size)) { hole(g_ImpactSfxStates, sizeof g_ImpactSfxStates); }

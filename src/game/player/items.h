@@ -279,7 +279,7 @@ void place_item_in_hand_swap_and_make_visible(s32 hand, s32 item);
 
 // --- Snapshots and tests -------------------------------------------------------------
 // The four impact-sound handles, which snapshots skip.
-extern struct SndState *g_ImpactSfxStates[4];
+extern struct ALSoundState *g_ImpactSfxStates[4];
 void portGunSoundHoles(void (*hole)(void *start, u32 size));
 // Forgets the last bad ids logged (tests).
 void itemsTestResetLog(void);

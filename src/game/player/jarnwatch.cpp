@@ -591,7 +591,7 @@ void jarnviewWatchAnimationTick(void) {
     }
 }
 
-static void watchStopIfPlaying(SndState *s) {
+static void watchStopIfPlaying(ALSoundState *s) {
     if (s && sndGetPlayingState(s)) sndDeactivate(s);
 }
 
@@ -600,14 +600,14 @@ static void watchStopIfPlaying(SndState *s) {
 void jarnviewStopWorldSoundsForPause(void) {
     watchStopIfPlaying(ptr_alarm_sfx);
     watchStopIfPlaying(ptr_gas_sound);
-    for (SndState *s : g_TankSfxState) watchStopIfPlaying(s);
+    for (ALSoundState *s : g_TankSfxState) watchStopIfPlaying(s);
     s32 guard = 0;
     for (PropRecord *prop = g_ActivePropsHead; prop && guard < PROP_POOL_SIZE; prop = prop->next, guard++) {
         if (prop->type != PROP_TYPE_OBJ || !prop->obj) continue;
         if (prop->obj->header.type == PROPDEF_VEHICHLE)
-            watchStopIfPlaying((SndState *)((VehichleRecord *)prop->obj)->Sound);
+            watchStopIfPlaying((ALSoundState *)((VehichleRecord *)prop->obj)->Sound);
         else if (prop->obj->header.type == PROPDEF_AIRCRAFT)
-            watchStopIfPlaying((SndState *)((AircraftRecord *)prop->obj)->Sound);
+            watchStopIfPlaying((ALSoundState *)((AircraftRecord *)prop->obj)->Sound);
     }
 }
 

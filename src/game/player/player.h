@@ -96,7 +96,7 @@
 
 struct Model;
 struct StandTile;
-struct SndState;
+struct ALSoundState;
 
 // The four player slots.
 typedef enum PLAYER_ID { PLAYER_1 = 0, PLAYER_2, PLAYER_3, PLAYER_4 } PLAYER_ID;
@@ -148,8 +148,8 @@ typedef struct hand {
     f32 gunofs2_x, gunofs2_y, gunofs2_z;
     f32 dual_slide_x;
     f32 aim_point_x, aim_point_y, aim_point_z;
-    struct SndState *audioHandle;   // first firing-sound slot (the right one also the magnet's loop)
-    struct SndState *audioHandle2;  // second firing-sound slot
+    struct ALSoundState *audioHandle;   // first firing-sound slot (the right one also the magnet's loop)
+    struct ALSoundState *audioHandle2;  // second firing-sound slot
     s32 next_fire_sound_time, last_fire_sound_time;
     BeamRecord weapon_beam;
     f32 noise;  // the guards' hearing radius of the hand's firing

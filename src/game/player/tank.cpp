@@ -75,7 +75,7 @@ f32 g_TankTurretOrientationAngleDeg, g_TankTurretOrientationAngleRad, tank_turre
 f32 g_TankTurretVerticalAngleRelated, g_TankTurretVerticalAngle;
 coord3d g_TankModelPositionOffset;
 s32 g_TankDamagePenaltyTicks;
-SndState *g_TankSfxState[2];
+ALSoundState *g_TankSfxState[2];
 s32 g_TankEngineSfxVolume;
 
 // --- Helpers -------------------------------------------------------------------------------
@@ -131,14 +131,14 @@ f32 tankTurretHeight(const ObjectRecord *obj) {
 
 static f32 ticksOfFrame(void) { return g_GlobalTimerDelta; }
 
-static bool playing(SndState *s) { return s && sndGetPlayingState(s); }
+static bool playing(ALSoundState *s) { return s && sndGetPlayingState(s); }
 
 static void stopLoop(s32 i) {
     if (playing(g_TankSfxState[i])) sndDeactivate(g_TankSfxState[i]);
     g_TankSfxState[i] = nullptr;
 }
 
-static void setVolume(SndState *s, s32 v) {
+static void setVolume(ALSoundState *s, s32 v) {
     if (s) sndCreatePostEvent(s, SOUND_VOLUME_EVENT, v);
 }
 

@@ -36,7 +36,7 @@ extern f32 g_TankTurretOrientationAngleDeg, g_TankTurretOrientationAngleRad, tan
 extern f32 g_TankTurretVerticalAngleRelated, g_TankTurretVerticalAngle;
 extern coord3d g_TankModelPositionOffset;
 extern s32 g_TankDamagePenaltyTicks;
-extern SndState *g_TankSfxState[2];
+extern ALSoundState *g_TankSfxState[2];
 extern s32 g_TankEngineSfxVolume;
 
 s32 isJarnInTank(void);

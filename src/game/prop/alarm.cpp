@@ -41,14 +41,14 @@
 #define CLOCK_LINE_ABOVE_BOTTOM 18
 
 s32 alarm_timer;
-SndState *ptr_alarm_sfx;
+ALSoundState *ptr_alarm_sfx;
 s32 activate_gas_sound_timer;
 f32 toxic_gas_sound_timer;
 f32 gasTimeToFullOpacity;
 s32 gasDoesDamageFlag;
 coord3d gasLeakSource;
 f32 gasLeakTimer;
-SndState *ptr_gas_sound;
+ALSoundState *ptr_gas_sound;
 s32 gasCoughTime;
 f32 clock_time;
 s32 clock_enable;
@@ -56,7 +56,7 @@ s32 clock_drawn_flag = CLOCK_HIDDEN_START;
 
 // ---- alarm ----
 
-static void stopSound(SndState **cell) {
+static void stopSound(ALSoundState **cell) {
     if (*cell && sndGetPlayingState(*cell)) sndDeactivate(*cell);
 }
 

@@ -7,7 +7,7 @@
 #include "console/os.h"
 #include "game/model/gamemath.h"
 
-struct SndState;
+struct ALSoundState;
 
 // Ticks the alarm sounds once started.
 #define ALARM_RUN_TICKS 1800
@@ -31,14 +31,14 @@ struct SndState;
 #endif
 
 extern s32 alarm_timer;
-extern struct SndState *ptr_alarm_sfx;
+extern struct ALSoundState *ptr_alarm_sfx;
 extern s32 activate_gas_sound_timer;
 extern f32 toxic_gas_sound_timer;
 extern f32 gasTimeToFullOpacity;
 extern s32 gasDoesDamageFlag;
 extern coord3d gasLeakSource;
 extern f32 gasLeakTimer;
-extern struct SndState *ptr_gas_sound;
+extern struct ALSoundState *ptr_gas_sound;
 extern s32 gasCoughTime;
 extern f32 clock_time;
 extern s32 clock_enable;

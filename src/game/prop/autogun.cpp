@@ -376,16 +376,16 @@ static bool agFireFrame(void) {
 }
 
 static bool agSlotFree(void *slot) {
-    return !slot || !sndGetPlayingState((SndState *)slot);
+    return !slot || !sndGetPlayingState((ALSoundState *)slot);
 }
 
 static void agShotSound(PropRecord *prop, AutogunRecord *g) {
     if (g_GlobalTimer <= g->unkC0) return;
-    SndState *c4 = (SndState *)g->unkC4, *c8 = (SndState *)g->unkC8;
+    ALSoundState *c4 = (ALSoundState *)g->unkC4, *c8 = (ALSoundState *)g->unkC8;
     if (sndGetPlayingState(c4)) sndDeactivate(c4);
     if (sndGetPlayingState(c8)) sndDeactivate(c8);
     const char *where = "DROPPED";
-    SndState *st = nullptr;
+    ALSoundState *st = nullptr;
     if (agSlotFree(g->unkC4)) {
         st = sndPlaySfx(g_sfxBankPtr, AUTOGUN_SHOT_SFX, nullptr);
         g->unkC4 = st;
@@ -398,7 +398,7 @@ static void agShotSound(PropRecord *prop, AutogunRecord *g) {
     if (st) chrobjSndCreatePostEvent(st, &prop->pos, AG_SND_LOW, AG_SND_HIGH);
     g->unkC0 = g_GlobalTimer + 2;
     if (agDebug(&s_SndDbg)) {
-        SndState *a = (SndState *)g->unkC4, *b = (SndState *)g->unkC8;
+        ALSoundState *a = (ALSoundState *)g->unkC4, *b = (ALSoundState *)g->unkC8;
         printf("qv: agsnd ser=%d gt=%d ac=%d c4=%p/%d c8=%p/%d -> %s\n", g_PortTickSerial, g_GlobalTimer, g->unkAC,
                (void *)a, a ? sndGetPlayingState(a) : -1, (void *)b, b ? sndGetPlayingState(b) : -1, where);
         fflush(stdout);

@@ -72,8 +72,8 @@ static f32 doorLastPos(const DoorRecord *d) {
     memcpy(&v, &d->lastcalc60, sizeof v);
     return v;
 }
-static SndState *&doorSlot(DoorRecord *d, s32 i) {
-    return *(SndState **)(i == 0 ? &d->openSoundState : &d->closeSoundState);
+static ALSoundState *&doorSlot(DoorRecord *d, s32 i) {
+    return *(ALSoundState **)(i == 0 ? &d->openSoundState : &d->closeSoundState);
 }
 
 // The door's bound pad (tests may serve their own).
@@ -290,13 +290,13 @@ static const coord3d *doorSoundPos(DoorRecord *door) {
 
 static void doorPlayShot(DoorRecord *door, s32 id) {
     if (id <= 0) return;
-    SndState *st = sndPlaySfx(g_sfxBankPtr, id, nullptr);
+    ALSoundState *st = sndPlaySfx(g_sfxBankPtr, id, nullptr);
     chrobjSndCreatePostEvent(st, doorSoundPos(door), kSndLow, kSndHigh);
 }
 
 static void doorUpdateSlots(DoorRecord *door) {
     for (s32 i = 0; i < 2; i++) {
-        SndState *&slot = doorSlot(door, i);
+        ALSoundState *&slot = doorSlot(door, i);
         if (!slot) continue;
         // The audio side lets go of a finished sound's slot.
         if (!sndGetPlayingState(slot)) {

@@ -14,7 +14,7 @@ struct ModelFileHeader;
 struct ModelNode;
 struct ModelSkeleton;
 struct Vertex;
-struct SndState;
+struct ALSoundState;
 
 // The skeletons door model headers name (propmodels_table.h): the standard
 // door (switch node 1 its pane, 2 the pane's box, 3 its window), the eyelid

@@ -450,7 +450,7 @@ void init_ejected_cartridges(void) {
     // slot left set would hold a case of another stage's floor, or keep a
     // sound slot busy that nothing will free.
     gunResetCasings();
-    for (SndState *&s : g_ImpactSfxStates) s = nullptr;
+    for (ALSoundState *&s : g_ImpactSfxStates) s = nullptr;
     hittype = -1;
     // The models go where the statistics rows point (g_CasingHeaders), so
     // an ejected case draws the loaded model.

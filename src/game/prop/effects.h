@@ -101,5 +101,5 @@ f32 effectsRandomFloat(void);
 struct ModelFileHeader;
 struct ModelFileHeader *ejectedCartridgeHeader(s32 kind);
 // The one sound slot of a case's landing sound (the casings' tick plays it).
-struct SndState;
-extern struct SndState *g_CasingSfxState;
+struct ALSoundState;
+extern struct ALSoundState *g_CasingSfxState;

@@ -81,7 +81,7 @@ static s32 weaponItemOf(const ObjectRecord *obj) {
 }
 
 static void flightPlaySound(ObjectRecord *obj, s32 sfx) {
-    SndState *st = sndPlaySfx(g_sfxBankPtr, sfx, nullptr);
+    ALSoundState *st = sndPlaySfx(g_sfxBankPtr, sfx, nullptr);
     chrobjSndCreatePostEvent(st, &obj->runtime_pos, FLIGHT_SND_LOW, FLIGHT_SND_HIGH);
 }
 

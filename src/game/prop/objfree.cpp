@@ -29,7 +29,7 @@ static ObjectRecord *objOfProp(PropRecord *prop) {
 // A sound slot the object played in is stopped and forgotten: the record may
 // be reused while the audio side still holds the old state.
 static void objStopSoundSlot(void **slot) {
-    SndState *st = (SndState *)*slot;
+    ALSoundState *st = (ALSoundState *)*slot;
     if (st && sndGetPlayingState(st)) sndDeactivate(st);
     *slot = nullptr;
 }

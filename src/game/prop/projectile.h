@@ -9,7 +9,7 @@
 
 struct PropRecord;
 struct ObjectRecord;
-struct SndState;
+struct ALSoundState;
 
 #define PROJECTILEFLAG_AIRBORNE 0x1
 #define PROJECTILEFLAG_BOUNCEMIN 0x2 // the first floor bounce keeps a minimum speed
@@ -41,7 +41,7 @@ typedef struct Projectile {
     f32 unk8C; // restitution
     u32 unk90; // contacts so far
     f32 unk94;
-    struct SndState *sounds[2]; // engine, knife whoosh
+    struct ALSoundState *sounds[2]; // engine, knife whoosh
     u32 lastSfxTimer;           // g_GlobalTimer of the last whoosh
     u32 soundSlot;              // slot of the next whoosh
     u32 unkA8, unkAC;

@@ -59,13 +59,13 @@ s32 objSndVolumeAtPos(const coord3d *pos) {
     return objSndVolumeAtPosRange(pos, SND_DEFAULT_LOW, SND_DEFAULT_HIGH);
 }
 
-void chrobjSndCreatePostEvent(SndState *state, const coord3d *pos, f32 low, f32 high) {
+void chrobjSndCreatePostEvent(ALSoundState *state, const coord3d *pos, f32 low, f32 high) {
     if (!state) return;
     sndCreatePostEvent(state, SND_EVENT_VOLUME, objSndVolumeAtPosRange(pos, low, high));
     portSndApplyPan(state, pos);
 }
 
-void chrobjSndCreatePostEventDefault(SndState *state, const coord3d *pos) {
+void chrobjSndCreatePostEventDefault(ALSoundState *state, const coord3d *pos) {
     chrobjSndCreatePostEvent(state, pos, SND_DEFAULT_LOW, SND_DEFAULT_HIGH);
 }
 
@@ -104,7 +104,7 @@ s32 portSndPanForPos(const coord3d *pos) {
     return pos ? portSndPanForXYZ(pos->x, pos->y, pos->z) : SND_PAN_CENTRE;
 }
 
-void portSndApplyPan(SndState *state, const coord3d *pos) {
+void portSndApplyPan(ALSoundState *state, const coord3d *pos) {
     if (!state || !pos) return;
     state->portPanPos[0] = pos->x;
     state->portPanPos[1] = pos->y;
@@ -120,14 +120,14 @@ void portSndPanTick(void) {
     debStandinNote("portSndPanTick");
     if (!s_SndListenerValid || !portStereoPan()) return;
     s32 visited = 0;
-    for (SndState *s = sndGetAllocatedList(); s && visited < SND_PAN_TICK_MAX; s = s->next, visited++) {
+    for (ALSoundState *s = sndGetAllocatedList(); s && visited < SND_PAN_TICK_MAX; s = sndNextAllocated(s), visited++) {
         if (!s->portPanTracked) continue;
         s32 pan = portSndPanForXYZ(s->portPanPos[0], s->portPanPos[1], s->portPanPos[2]);
         if (pan != s->pan) sndCreatePostEvent(s, SND_EVENT_PAN, pan);
     }
 }
 
-static void stopIfPlaying(SndState *state) {
+static void stopIfPlaying(ALSoundState *state) {
     if (state && sndGetPlayingState(state)) sndDeactivate(state);
 }
 
@@ -146,7 +146,7 @@ void objUpdateThrowKnifeSound(ObjectRecord *obj) {
     if (proj->sounds[slot] && sndGetPlayingState(proj->sounds[slot])) return;
     if (lvlGetControlsLockedFlag()) return;
     s32 id = KNIFE_THROW1_SFX + (s32)(randomGetNext() % 3);
-    SndState *state = sndPlaySfx(g_sfxBankPtr, id, &proj->sounds[slot]);
+    ALSoundState *state = sndPlaySfx(g_sfxBankPtr, id, &proj->sounds[slot]);
     if (state && obj->prop) chrobjSndCreatePostEventDefault(state, &obj->prop->pos);
     proj->lastSfxTimer = (u32)g_GlobalTimer;
     proj->soundSlot = slot ^ 1;

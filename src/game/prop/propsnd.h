@@ -6,7 +6,7 @@
 #include "console/os.h"
 #include "game/model/gamemath.h"
 
-struct SndState;
+struct ALSoundState;
 struct ObjectRecord;
 
 #define SND_VOLUME_MAX 32767
@@ -30,8 +30,8 @@ s32 objSndVolumeAtPosRange(const coord3d *pos, f32 low, f32 high);
 s32 objSndVolumeForDistance(f32 distance);
 s32 objSndVolumeAtPos(const coord3d *pos);
 // A volume event for the position, then the pan.
-void chrobjSndCreatePostEvent(struct SndState *state, const coord3d *pos, f32 low, f32 high);
-void chrobjSndCreatePostEventDefault(struct SndState *state, const coord3d *pos);
+void chrobjSndCreatePostEvent(struct ALSoundState *state, const coord3d *pos, f32 low, f32 high);
+void chrobjSndCreatePostEventDefault(struct ALSoundState *state, const coord3d *pos);
 
 // The listener: the camera-to-world matrix (row 0 the right axis, row 3 the
 // position); null, or more than one player, switches it off. 1 when set.
@@ -40,7 +40,7 @@ s32 portSndSetListener(const Mtxf *camToWorld);
 s32 portSndPanForXYZ(f32 x, f32 y, f32 z);
 s32 portSndPanForPos(const coord3d *pos);
 // Remembers the sound's position and pans it (when panning is on).
-void portSndApplyPan(struct SndState *state, const coord3d *pos);
+void portSndApplyPan(struct ALSoundState *state, const coord3d *pos);
 // Re-pans every sound with a remembered position; once a tick.
 void portSndPanTick(void);
 // Keeps a thrown knife's whoosh going while it flies.

@@ -45,7 +45,7 @@ void vehicleApproach(f32 *c, f32 a, f32 *t) {
 }
 
 static void engineSound(ObjectRecord *obj, void **cell, s32 sfx, f32 low, f32 high, bool quiet) {
-    SndState *st = (SndState *)*cell;
+    ALSoundState *st = (ALSoundState *)*cell;
     const coord3d *pos = &obj->runtime_pos;
     if (quiet || (obj->flags2 & OBJFLAG2_VEHICLE_SILENT) || !objIsHealthy(obj) ||
         objSndVolumeAtPosRange(pos, low, high) == 0) {
