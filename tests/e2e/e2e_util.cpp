@@ -472,12 +472,13 @@ static pid_t e2eSpawnIn(const std::string &dir, const std::string &name, const s
     // compose table a character at a time: about a sixth of a short run's
     // processor time, for keys no run types.
     envText.push_back("XCOMPOSEFILE=/dev/null");
-    bool msgBoxChosen = false, stallChosen = false, warpChosen = false, skyMipChosen = false,
+    bool msgBoxChosen = false, updateChosen = false, stallChosen = false, warpChosen = false, skyMipChosen = false,
          threadsChosen = getenv("LP_NUM_THREADS") != nullptr,
          trimChosen = getenv("MALLOC_TRIM_THRESHOLD_") != nullptr;
     for (const auto &kv : env) {
         envText.push_back(kv.first + "=" + kv.second);
         msgBoxChosen |= kv.first == "QV_NOMSGBOX";
+        updateChosen |= kv.first == "QV_NOUPDATE";
         stallChosen |= kv.first == "QV_STALL_PERIOD_MS";
         warpChosen |= kv.first == "QV_WARPCLOCK";
         skyMipChosen |= kv.first == "QV_SKY_NOMIP";
@@ -485,6 +486,8 @@ static pid_t e2eSpawnIn(const std::string &dir, const std::string &name, const s
         trimChosen |= kv.first == "MALLOC_TRIM_THRESHOLD_";
     }
     if (!msgBoxChosen) envText.push_back("QV_NOMSGBOX=1");
+    // No run reaches the release service unless it sets its own.
+    if (!updateChosen) envText.push_back("QV_NOUPDATE=1");
     // A run checks what happens, not how fast: its pacing waits move the
     // clock instead of sleeping, so it takes the time its frames need to
     // draw, not a sixtieth of a second each. A run that needs real time (the

@@ -4,6 +4,7 @@
 // commands' handlers come with the dossier pages.
 #include "overlay/overlay_bridge.h"
 #include "port_overlay.h"
+#include "port_update.h"
 #include <SDL_mutex.h>
 #include <string.h>
 
@@ -51,9 +52,16 @@ void ovBridgePublish(const OvSnapshot *s) {
     ovBridgeUnlock();
 }
 
-// Stand-in tick: the opening hint after 240 calls, shown only while closed;
-// commands are taken so none is carried across ticks.
+// Stand-in tick: the update client's start and tick, the opening hint after
+// 240 calls, shown only while closed; commands are taken so none is carried
+// across ticks.
 void portOverlaySimTick(void) {
+    static bool updStarted = false;
+    if (!updStarted) {
+        updStarted = true;
+        portUpdateStart();
+    }
+    portUpdateTick();
     static int hint = 240;
     if (hint > 0 && --hint == 0 && !portOverlayIsOpen()) portOverlayOpenHint(PORT_OVERLAY_TOP_RIGHT, 7);
     OvCmd cmds[OV_CMD_QUEUE];
