@@ -3,6 +3,7 @@
 #include "snd.h"
 
 #include "deb.h"
+#include "port_rollback.h"
 
 #include <string.h>
 
@@ -17,6 +18,8 @@ s32 g_SndStandinStopped;
 s32 g_SndStandinLastSound = -1;
 
 static SndState sStates[SND_STANDIN_STATES];
+// What each state was started as (a serial): a reused state is another sound.
+static void *sStartedAs[SND_STANDIN_STATES];
 
 void sndSetScalerApplyVolumeAllSfxSlot(f32) { debStandinNote("sndSetScalerApplyVolumeAllSfxSlot"); }
 void sndDeactivateAllSfxByFlag_1(void) { debStandinNote("sndDeactivateAllSfxByFlag_1"); }
@@ -24,22 +27,45 @@ void sndDeactivateAllSfxByFlag_1(void) { debStandinNote("sndDeactivateAllSfxByFl
 s32 g_SndStandinAsked[SND_STANDIN_ASKED];
 s32 g_SndStandinAskedCount;
 
-SndState *sndPlaySfx(void *, s32 sound, SndState **cell) {
+SndState *sndPlaySfx(void *bank, s32 sound, SndState **cell) {
     g_SndStandinLastSound = sound;
     if (g_SndStandinAskedCount < SND_STANDIN_ASKED) g_SndStandinAsked[g_SndStandinAskedCount] = sound;
     g_SndStandinAskedCount++;
+    static bool sRegistered;
+    if (!sRegistered) {
+        portSndStateBlock(sStates, sizeof sStates);
+        sRegistered = true;
+    }
+    // A rollback's re-run keeps the sound its first run started.
+    void *again = nullptr;
+    if (portRbSoundAgain(bank, sound, (void **)cell, &again)) return (SndState *)again;
+    static uintptr_t sSerial;
     for (SndState &s : sStates) {
         if (s.playing) continue;
         s = {};
         s.playing = 1;
         s.sound = sound;
         s.pan = 64;
+        sStartedAs[&s - sStates] = (void *)++sSerial;
         g_SndStandinStarted++;
         if (cell) *cell = &s;
+        portRbSoundStarted(bank, sound, cell, &s, sStartedAs[&s - sStates]);
         return &s;
     }
     return nullptr;
 }
+
+int portSndStillPlays(void *state, void *sound) {
+    const SndState *s = (const SndState *)state;
+    if (!s || s < sStates || s >= sStates + SND_STANDIN_STATES) return 0;
+    return s->playing && sStartedAs[s - sStates] == sound;
+}
+
+void portSndReown(void *state, void *owner) {
+    if (owner) *(SndState **)owner = (SndState *)state;
+}
+
+void portSndStop(void *state) { sndDeactivate((SndState *)state); }
 
 SndPostedEvent g_SndStandinEvents[SND_STANDIN_EVENTS];
 s32 g_SndStandinEventCount;

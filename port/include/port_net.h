@@ -116,13 +116,13 @@ int portNetPolicyStageTick(void);
 // --- Rollback ----------------------------------------------------------------
 
 // At the start of each tick: restores and re-simulates when late inputs
-// differ from the predicted ones.
+// differ from the predicted ones (port/src/rollback).
 void portRollbackFrameStart(void);
 // Marks the simulation part of a tick: 1 at its start, 0 after rendering.
 void portRollbackSimTick(int on);
 // Non-zero when a stage change must be held until the running tick is
-// confirmed by all peers. Stand-in: never, unless a test sets
-// portRollbackSetHold.
+// confirmed by all peers (the driver applies it then); portRollbackSetHold(1)
+// holds every request, for tests.
 int portRollbackHoldStage(int stage);
 void portRollbackSetHold(int hold);
 // Non-zero while a rollback re-simulates ticks.
