@@ -10,10 +10,12 @@
 #include "game/player/hud.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
+#include "mainproc.h"
 #include "memp.h"
 #include "port_console.h"
 #include "port_input.h"
 #include "port_joy.h"
+#include "speedgraph.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -84,6 +86,13 @@ void gsLayoutBuild(GsLayout *l) {
     for (u32 i = 0; i < 3; i++) addHole(&g_VtxBuffers[i], sizeof g_VtxBuffers[i]);
     portDynHoles(addHole);
     portPlayerRenderHoles(addHole);
+    // Frame bookkeeping the frame loop keeps in the game library: a re-run
+    // through the simulation tick alone never touches it, so restoring it
+    // would only make a replay look different.
+    addHole(&g_PortTicksAdmitted, sizeof g_PortTicksAdmitted);
+    portMainFrameMsgHoles(addHole);
+    speedgraphHoles(addHole);
+    portDynRingHoles(addHole);
     sBuilding = nullptr;
 
     gsLayoutRange(l, gsDataBegin, (u32)(gsDataEnd - gsDataBegin));

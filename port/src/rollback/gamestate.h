@@ -3,7 +3,10 @@
 // gsBssBegin..gsBssEnd, gathered by cmake/gamestate.ld), the pad layer's
 // simulation sample ring, the action layer's simulation state and the used
 // part of memory pools 1-6, minus holes: bookkeeping that must survive a
-// restore (display-list and frame-timing state, sound handles and the like).
+// restore (display-list and frame-timing state, sound handles and the like),
+// last of them the frame loop's own bookkeeping (frame messages, the tick
+// pacer's count, the speed graph, the net match's display-list ring), which a
+// re-run through the simulation tick alone never advances.
 //
 // A buffer is the whole GsHeader ("GSS1", 32 segment slots) followed by the
 // segments' bytes without gaps. It holds raw addresses, so it is only good
