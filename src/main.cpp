@@ -19,6 +19,11 @@ OSThread idleThread;
 OSThread rmonThread;
 OSMesgQueue gfxFrameMsgQ;
 static OSMesg gfxFrameMsgBuf[GFX_FRAME_MSG_SLOTS];
+
+void portMainFrameMsgHoles(void (*hole)(void *start, u32 size)) {
+    hole(&gfxFrameMsgQ, sizeof gfxFrameMsgQ);
+    hole(gfxFrameMsgBuf, sizeof gfxFrameMsgBuf);
+}
 OSMesgQueue piCmdQ;
 static OSMesg piCmdBuf[PI_CMD_SLOTS];
 

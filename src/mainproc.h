@@ -24,6 +24,9 @@ extern OSThread idleThread;
 extern OSThread rmonThread;
 
 void mainproc(void);
+// The frame-done message queue and its slots, for the rollback hole list
+// (frame bookkeeping that a restore must leave alone).
+void portMainFrameMsgHoles(void (*hole)(void *start, u32 size));
 void schedulerInitThread(void);
 void piCreateManager(void);
 void viInit(void);

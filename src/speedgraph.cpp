@@ -26,6 +26,13 @@ static SpeedgraphFrame s_SpeedgraphCommitted;
 static Gfx s_SpeedgraphGfx[2][SPEEDGRAPH_GFX_PER_LIST];
 static s32 s_SpeedgraphGfxIndex;
 
+void speedgraphHoles(void (*hole)(void *start, u32 size)) {
+    hole(&s_SpeedgraphCurrent, sizeof s_SpeedgraphCurrent);
+    hole(&s_SpeedgraphCommitted, sizeof s_SpeedgraphCommitted);
+    hole(s_SpeedgraphGfx, sizeof s_SpeedgraphGfx);
+    hole(&s_SpeedgraphGfxIndex, sizeof s_SpeedgraphGfxIndex);
+}
+
 static void speedgraphEndList(Gfx *list) {
     list[0].w0 = G_ENDDL_W0;
     list[0].w1 = 0;

@@ -11,6 +11,8 @@
 #define SPEEDGRAPH_MAX_MARKERS 16
 
 void speedgraphInit(void);
+// The graph's frame records and display lists, for the rollback hole list.
+void speedgraphHoles(void (*hole)(void *start, u32 size));
 // Closes the current frame's markers and starts a new frame.
 void speedgraphMarkerCommit(void);
 // Records marker `id` with the current count.

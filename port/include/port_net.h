@@ -116,13 +116,13 @@ int portNetPolicyStageTick(void);
 // --- Rollback ----------------------------------------------------------------
 
 // At the start of each tick: restores and re-simulates when late inputs
-// differ from the predicted ones.
+// differ from the predicted ones (port/src/rollback).
 void portRollbackFrameStart(void);
 // Marks the simulation part of a tick: 1 at its start, 0 after rendering.
 void portRollbackSimTick(int on);
 // Non-zero when a stage change must be held until the running tick is
-// confirmed by all peers. Stand-in: never, unless a test sets
-// portRollbackSetHold.
+// confirmed by all peers (the driver applies it then); portRollbackSetHold(1)
+// holds every request, for tests.
 int portRollbackHoldStage(int stage);
 void portRollbackSetHold(int hold);
 // Non-zero while a rollback re-simulates ticks.
@@ -133,14 +133,7 @@ void portRollbackTestSetResimulating(int on);
 // outside a re-simulation; -1 before the first), for settling the music.
 void portRbMissionHeard(int state);
 int portRbMissionHeardGet(void);
-// The sound-effect player's hooks. Before a chain starts: non-zero when a
-// re-run keeps a sound it started before (*again: the kept state or null);
-// after: the start (bank, number asked, handle, final state, its sound); at
-// creation: the block of sound states. Stand-ins: nothing is ever kept, the
-// last start and the block are only stored.
-int portRbSoundAgain(void *bank, int index, void **handle, void **again);
-void portRbSoundStarted(void *bank, int index, void **handle, void *state, void *sound);
-void portSndStateBlock(void *states, int bytes);
+// The sound-effect player's hooks: port_rollback.h.
 
 // --- What the front-end driver asks of netplay -----------------------------------
 // Clears the port's multiplayer-entry flag.

@@ -4,6 +4,7 @@
 #include "deb.h"
 #include "port_console.h"
 #include "port_net.h"
+#include "port_rollback.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -489,7 +490,7 @@ static void playerInit(ALSeqpSfxConfig *c, ALSynth *drvr) {
         portConLogf("qv: snd: the audio heap could not hold the sound-effect player; effects stay silent\n");
         return;
     }
-    portSndStateBlock(states, c->maybeSndStateCount * (s32)sizeof(ALSoundState));
+    portSndStateBlock(states, (u32)c->maybeSndStateCount * sizeof(ALSoundState));
     p->sndState = states;
     s_StateCount = c->maybeSndStateCount;
     alEvtqNew(&p->evtq, items, c->maxEvents);
@@ -580,7 +581,7 @@ ALSoundState *sndPlaySfx(ALBank *bank, s16 soundIndex, ALSoundState **handle) {
     }
     if (handle) *handle = final;
     g_sndTestLog.started++;
-    portRbSoundStarted(bank, soundIndex, (void **)handle, final, final->sound);
+    portRbSoundStarted(bank, soundIndex, handle, final, final->sound);
     return final;
 }
 
@@ -640,16 +641,18 @@ void sndDeactivate(ALSoundState *state) {
     post(makeEvent(AL_SNDP_DEACTIVATE_EVT, state, 0), 0);
 }
 
-void portSndStop(ALSoundState *state) { sndDeactivate(state); }
+void portSndStop(void *state) { sndDeactivate((ALSoundState *)state); }
 
-int portSndStillPlays(ALSoundState *state, ALSound *sound) {
-    return state && state->sound == sound && state->playingState != SOUND_STATE_NONE;
+int portSndStillPlays(void *state, void *sound) {
+    const ALSoundState *s = (const ALSoundState *)state;
+    return s && s->sound == sound && s->playingState != SOUND_STATE_NONE;
 }
 
-void portSndReown(ALSoundState *state, ALSoundState **owner) {
-    if (!state) return;
-    state->state = owner;
-    if (owner) *owner = state;
+void portSndReown(void *state, void *owner) {
+    ALSoundState *s = (ALSoundState *)state;
+    if (!s) return;
+    s->state = (ALSoundState **)owner;
+    if (owner) *(ALSoundState **)owner = s;
 }
 
 u8 sndGetPlayingState(ALSoundState *state) { return state ? state->playingState : 0; }

@@ -128,9 +128,6 @@ ALSoundState *sndPlaySfx(ALBank *bank, s16 soundIndex, ALSoundState **handle);
 ALSoundState *portSndPlaySfxPitched(ALBank *bank, s16 soundIndex, f32 pitch);
 void sndCreatePostEvent(ALSoundState *state, s16 eventType, s32 value);
 void sndDeactivate(ALSoundState *state);
-void portSndStop(ALSoundState *state);
-int portSndStillPlays(ALSoundState *state, ALSound *sound);
-void portSndReown(ALSoundState *state, ALSoundState **owner);
 u8 sndGetPlayingState(ALSoundState *state);
 ALSoundState *sndGetAllocatedList(void);
 // The next state of the allocated list (null at its end).

@@ -9,9 +9,9 @@
 // handshake; net_lan_list: room search), the session and lobby (net_session),
 // the "net" console command (net_console), net frames and the game glue
 // (net_frame, net_game), lockstep (net_lockstep), match start and end
-// (net_match), desync checks (net_desync), the facade (net.cpp), and
-// stand-ins for what later parts of netplay own (net_standins,
-// net_menu_standins, net_ocx_standins). Everything runs on
+// (net_match), desync checks (net_desync), the facade (net.cpp), the
+// "loopback" test transport (net_loopback), and stand-ins for what later
+// parts of netplay own (net_menu_standins, net_ocx_standins). Everything runs on
 // the game's main thread; state lives in fixed static records and rings.
 #pragma once
 

@@ -254,6 +254,11 @@ void portDynHoles(void (*hole)(void *start, u32 size)) {
     hole(sOwnVtx[0], (u32)(sOwnVtx[2] - sOwnVtx[0]));
 }
 
+void portDynRingHoles(void (*hole)(void *start, u32 size)) {
+    hole(&sRingAt, sizeof sRingAt);
+    if (sRing) hole(sRing, sRingCap);
+}
+
 void dynRemovedFunc(void) {}
 
 s32 dynCalculateMembarLength(const char *text) { return (s32)strlen(text); }

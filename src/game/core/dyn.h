@@ -59,6 +59,9 @@ bool portIsDynVertexPointer(const void *p);
 bool portDynFrameMemory(const void *p);
 // Reports the frame memory to rollback so snapshots leave it alone.
 void portDynHoles(void (*hole)(void *start, u32 size));
+// The net match's display-list ring: its position and, while allocated, its
+// memory, for the rollback hole list.
+void portDynRingHoles(void (*hole)(void *start, u32 size));
 
 void dynRemovedFunc(void);
 s32 dynCalculateMembarLength(const char *text);

@@ -1,0 +1,112 @@
+// Two real programs play one match with rollback: the host guesses its
+// guest's input under a lag and a chaos switch that makes nearly every guess
+// wrong, so it restores and re-runs over and over; the guest never guesses
+// and runs the self-test instead (save at tick 60, hash at 90, restore,
+// re-run 30 ticks in one frame, hash again). Neither may fall out of step.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_background.h"
+#include "net/net_test_util.h"
+
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+
+extern "C" char gsDataBegin[], gsDataEnd[], gsBssBegin[], gsBssEnd[];
+
+namespace {
+
+class NetRollbackRun : public E2eCartTest {
+  protected:
+    void SetUp() override {
+        lockFd = netTestLockLanPorts();
+        ASSERT_GE(lockFd, 0);
+        E2eCartTest::SetUp();
+    }
+    void TearDown() override {
+        if (!guestDir.empty()) e2eRemoveDir(guestDir);
+        E2eCartTest::TearDown();
+        if (lockFd >= 0) close(lockFd);
+    }
+    int lockFd = -1;
+    std::string guestDir;
+};
+
+// Disabled until a re-run inside one frame renders as the frame loop does:
+// the host's half passes, but the guest's one-frame replay still differs in
+// render-derived state (the room matrix cache, model hit entries, the
+// players' time-on-screen statistics, two props' bytes), while a replay
+// through the frame loop (QV_RBTEST=60,30) differs only in display-list
+// pointers.
+TEST_F(NetRollbackRun, DISABLED_WrongGuessesAreRepairedAndReplaysAreIdentical) {
+#ifndef QV_TESTCART_PATH
+    GTEST_SKIP() << "no test cartridge in this build";
+#else
+    mkdir((dir + "/Data").c_str(), 0755);
+    mkdir((dir + "/Data/MatchSettings").c_str(), 0755);
+    std::ofstream(dir + "/Data/MatchSettings/arena.qvmp") << "[mpsettings]\nlevel=2\n";
+
+    E2eBackgroundRun host = e2eStartProgram(
+        dir, {QV_TESTCART_PATH},
+        {{"QV_NETNAME", "Ann"}, {"QV_MENU", "f,1"}, {"QV_MPSET", "arena"}, {"QV_RBCHAOS", "1"}, {"QV_RBLOG", "1"},
+         {"QV_NETLAG", "50"}, {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"},
+         {"QV_WARPCLOCK", "0"}});
+    ASSERT_GE(host.pid, 0);
+    const std::string hosting = e2eWaitForLine(host, "qv: net: lan: hosting \"Den\" on UDP port ", 300);
+    unsigned port = 0;
+    const size_t at = hosting.find("UDP port ");
+    if (at != std::string::npos) sscanf(hosting.c_str() + at, "UDP port %u", &port);
+    if (port == 0) {
+        const E2eRun h = e2eFinishProgram(host, "", 5);
+        FAIL() << "the host did not open its room:\n" << h.output;
+    }
+
+    guestDir = e2eMakeProgramDir();
+    ASSERT_FALSE(guestDir.empty());
+    E2eBackgroundRun guestRun = e2eStartProgram(
+        guestDir, {QV_TESTCART_PATH},
+        {{"QV_NETNAME", "Bob"}, {"QV_MENU", "f,1"}, {"QV_ROLLBACK", "0"}, {"QV_RBTEST", "60,30,1"},
+         {"QV_CONCMD", "net join 127.0.0.1:" + std::to_string(port) + ";net auto"}, {"QV_FRAMES", "30000"},
+         {"QV_WARPCLOCK", "0"}});
+    ASSERT_GE(guestRun.pid, 0);
+    const E2eRun guest = e2eFinishProgram(guestRun, "qv: rbtest: replayed to tick ", 600);
+    const E2eRun h = e2eFinishProgram(host, "it ends for everyone", 300);
+
+    // Host: wrong guesses repaired, each within the 12 ticks a guess may run.
+    const std::regex wrong("qv: rollback: tick [0-9]+ guessed wrong; ran ([0-9]+) ticks again");
+    int rollbacks = 0;
+    for (auto it = std::sregex_iterator(h.output.begin(), h.output.end(), wrong); it != std::sregex_iterator(); ++it) {
+        const int n = std::stoi((*it)[1]);
+        EXPECT_GE(n, 1) << it->str();
+        EXPECT_LE(n, 12) << it->str();
+        rollbacks++;
+    }
+    EXPECT_GT(rollbacks, 0) << h.output;
+    EXPECT_EQ(h.output.find("no state to go back to"), std::string::npos) << h.output;
+
+    // Guest: the whole state saved, re-run in one frame, and the same hash.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(guest.output, m, std::regex("qv: rbtest: saved tick 60: ([0-9]+) KB")))
+        << guest.output;
+    const unsigned spansKb = (unsigned)((gsDataEnd - gsDataBegin) + (gsBssEnd - gsBssBegin)) / 1024;
+    EXPECT_GE((unsigned)std::stoul(m[1]), spansKb);
+    EXPECT_NE(guest.output.find("qv: rbtest: re-ran 30 ticks in one frame"), std::string::npos) << guest.output;
+    ASSERT_TRUE(std::regex_search(guest.output, m, std::regex("qv: rbtest: tick 90 hash ([0-9a-f]{16})")))
+        << guest.output;
+    EXPECT_NE(guest.output.find("qv: rbtest: replayed to tick 90 hash " + m[1].str() + " - IDENTICAL"),
+              std::string::npos)
+        << guest.output;
+
+    for (const std::string *out : {&h.output, &guest.output})
+        EXPECT_EQ(out->find("DESYNC"), std::string::npos) << *out;
+    EXPECT_EQ(guest.exitCode, 0) << guest.output;
+    EXPECT_EQ(h.exitCode, 0) << h.output;
+    EXPECT_FALSE(h.timedOut);
+#endif
+}
+
+} // namespace
