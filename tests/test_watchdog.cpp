@@ -442,6 +442,62 @@ int processLimitSec(void) {
     return true;
 }();
 
+// --- A crash names its test ----------------------------------------------------------------
+
+// A brief log prints nothing for a test that takes its whole process down with
+// a fatal signal, so the shuffled one-process runs named no test. The handler
+// writes the running test's name, puts back the handler it found and raises
+// the signal again: it then goes where it would have gone (the sanitizer's
+// report, or the default core dump) once this handler returns.
+const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+struct sigaction sCrashOld[sizeof kCrashSignals / sizeof kCrashSignals[0]];
+char sCrashLine[320];
+std::atomic<int> sCrashLineLen{0};
+
+void onCrash(int sig, siginfo_t *, void *) {
+    const uintptr_t tls = portSignalTlsSelf();
+    const int len = sCrashLineLen.load();
+    if (len > 0) {
+        ssize_t n = write(STDERR_FILENO, sCrashLine, (size_t)len);
+        (void)n;
+    }
+    for (size_t i = 0; i < sizeof kCrashSignals / sizeof kCrashSignals[0]; i++)
+        if (kCrashSignals[i] == sig) sigaction(sig, &sCrashOld[i], nullptr);
+    raise(sig);
+    portSignalTlsRestore(tls);
+}
+
+void setCrashName(const std::string &name) {
+    const std::string line =
+        "[ CRASHED  ] " + name + " took its process down with a fatal signal (the lines after say which)\n";
+    sCrashLineLen.store(0);
+    const size_t n = std::min(line.size(), sizeof sCrashLine);
+    memcpy(sCrashLine, line.data(), n);
+    sCrashLineLen.store((int)n);
+}
+
+// A death test's child gets no test events: it is named from its arguments.
+class CrashNamer : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &test) override {
+        setCrashName(std::string(test.test_suite_name()) + "." + test.name());
+    }
+    void OnTestEnd(const ::testing::TestInfo &) override { sCrashLineLen.store(0); }
+};
+
+[[maybe_unused]] const bool sCrashNamerInstalled = [] {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = onCrash;
+    sa.sa_flags = SA_SIGINFO;
+    sigemptyset(&sa.sa_mask);
+    for (size_t i = 0; i < sizeof kCrashSignals / sizeof kCrashSignals[0]; i++)
+        sigaction(kCrashSignals[i], &sa, &sCrashOld[i]);
+    const std::string child = deathTestChildsTest();
+    if (!child.empty()) setCrashName(child + " (in the child of its death test)");
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CrashNamer);
+    return true;
+}();
+
 } // namespace
 
 bool testEmulated(void) {
