@@ -63,8 +63,16 @@ struct TestBank {
     }
 };
 
-// A synthesizer of its own over a private heap; alGlobals points at it.
+// A synthesizer of its own over a private heap; alGlobals points at it until
+// it is destroyed (a later test's frame pump would otherwise serve the freed
+// synthesizer's clients).
 struct TestSynth {
+    TestSynth() = default;
+    TestSynth(const TestSynth &) = delete;
+    TestSynth &operator=(const TestSynth &) = delete;
+    ~TestSynth() {
+        if (alGlobals == &g) alGlobals = nullptr;
+    }
     std::vector<u8> heapMem;
     ALHeap heap;
     ALGlobals g;

@@ -358,6 +358,9 @@ std::string envCountLine() {
 
 TEST_F(ConsoleCommands, OutputsWordForWord) {
     portHitchSetMs(0);
+    // The test program sets this one for every test (no test reaches the
+    // release service); the harness row expects no knob set.
+    ScopedEnv noUpdate("QV_NOUPDATE", nullptr);
     struct Case {
         const char *line;
         std::vector<std::string> out;

@@ -5,6 +5,7 @@
 #include "update/update.h"
 #include "update/zip_writer.h"
 #include "test_env.h"
+#include "test_watchdog.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
@@ -123,7 +124,7 @@ struct ClientFixture {
     }
     // Waits (bounded) until the state is one of want; records every state seen.
     int waitFor(std::initializer_list<int> want, std::vector<int> *seen = nullptr) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(testWaitLimitSec());
         while (std::chrono::steady_clock::now() < end) {
             int st = info().state;
             if (seen && (seen->empty() || seen->back() != st)) seen->push_back(st);
@@ -205,7 +206,7 @@ TEST(UpdateClient, CancelMidTrickleAndNoCheckWhileDownloading) {
     ASSERT_EQ(f.waitFor({PORT_UPD_AVAILABLE, PORT_UPD_CHECK_FAILED}), PORT_UPD_AVAILABLE);
     portUpdateInstall();
     ASSERT_EQ(f.waitFor({PORT_UPD_DOWNLOADING}), PORT_UPD_DOWNLOADING);
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(testWaitLimitSec());
     while (f.info().done == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     portUpdateCheck(); // refused in state 6
     EXPECT_EQ(f.info().state, PORT_UPD_DOWNLOADING);

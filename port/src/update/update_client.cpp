@@ -134,15 +134,16 @@ static void joinWorker(void) {
     }
 }
 
-static void startWorker(void (*fn)(void)) {
+static bool startWorker(void (*fn)(void)) {
     int expect = 0;
-    if (!sBusy.compare_exchange_strong(expect, 1)) return;
+    if (!sBusy.compare_exchange_strong(expect, 1)) return false;
     joinWorker(); // the previous worker has ended; collect it
     if (pthread_create(&sWorker, nullptr, workerMain, (void *)fn) != 0) {
         sBusy = 0;
-        return;
+        return false;
     }
     sWorkerJoinable = 1;
+    return true;
 }
 
 void portUpdateShutdown(void) {
@@ -218,8 +219,27 @@ void portUpdateStart(void) {
     startWorker(updCheckWorker);
 }
 
+// A worker publishes its last state and only then returns and clears sBusy.
+// A request made in between (the menu saw "available" and the player pressed
+// install at once) would be dropped: every operation first marks the state
+// of the worker it starts (checking, downloading), so a settled state while
+// busy means that worker is only returning, and is collected.
+static bool inProgress(int st) {
+    return st == PORT_UPD_CHECKING || (st >= PORT_UPD_DOWNLOADING && st <= PORT_UPD_EXTRACTING);
+}
+
+static void collectSettledWorker(void) {
+    if (!sBusy) return;
+    lock();
+    const int st = sInfo.state;
+    unlock();
+    if (!inProgress(st)) joinWorker();
+}
+
 void portUpdateCheck(void) {
-    if (!sStarted || sOff || sBusy) return;
+    if (!sStarted || sOff) return;
+    collectSettledWorker();
+    if (sBusy) return;
     lock();
     int st = sInfo.state;
     bool refuse = (st >= PORT_UPD_DOWNLOADING && st <= PORT_UPD_READY) || st == PORT_UPD_RESTARTING;
@@ -229,13 +249,17 @@ void portUpdateCheck(void) {
 }
 
 void portUpdateInstall(void) {
-    if (!sStarted || sOff || sBusy) return;
+    if (!sStarted || sOff) return;
+    collectSettledWorker();
+    if (sBusy) return;
     lock();
-    bool ok = (sInfo.state == PORT_UPD_AVAILABLE || sInfo.state == PORT_UPD_FAILED) && sAssetUrl[0];
+    const int before = sInfo.state;
+    bool ok = (before == PORT_UPD_AVAILABLE || before == PORT_UPD_FAILED) && sAssetUrl[0];
+    if (ok) sInfo.state = PORT_UPD_DOWNLOADING;
     unlock();
     if (!ok) return;
     sCancel = 0;
-    startWorker(updInstallWorker);
+    if (!startWorker(updInstallWorker)) updSetState(before);
 }
 
 void portUpdateCancel(void) { sCancel = 1; }
