@@ -1,11 +1,12 @@
 // The sound-effect player over a synthesizer of its own and the cartridge's
 // sound-effect bank: chain timing, re-trigger, a stop down a chain, pitch
 // slides, refused numbers and slots, the voice cap's retries and steal, the
-// deferral table, the queue policy on and off with its census, and both
-// "exhausted" lines. The handler is driven directly, as the synthesizer
-// would call it.
+// deferral table, the queue policy on and off with its census, both
+// "exhausted" lines, the rollback hooks and deactivation by flags. The
+// handler is driven directly, as the synthesizer would call it.
 #include "audio_fixture.h"
 #include "audio/sndplayer.h"
+#include "port_rollback.h"
 #include "game/level/lvl.h"
 #include "testcart_banks.h"
 
@@ -407,6 +408,43 @@ TEST_F(SndPlayer, MoreThan4096DueEventsBreakOutOnceWithALine) {
     EXPECT_NE(out.find(stuck), std::string::npos) << out;
     EXPECT_EQ(out.find(stuck), out.rfind(stuck)) << out;
     EXPECT_EQ(out.find(lost), std::string::npos) << out;
+}
+
+TEST_F(SndPlayer, RollbackHooksAndDeactivationByFlags) {
+    make(16, 64, 8);
+    ALSoundState *h = nullptr, *kept = nullptr;
+    ALSoundState *s = sndPlaySfx(bank, TC_SFX_ONESHOT, &h);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(portSndStillPlays(s, sound(TC_SFX_ONESHOT)));
+    EXPECT_FALSE(portSndStillPlays(s, sound(TC_SFX_LOOPED)));
+    EXPECT_FALSE(portSndStillPlays(nullptr, sound(TC_SFX_ONESHOT)));
+    // A new owner takes the state: the dispose clears its variable only.
+    portSndReown(s, &kept);
+    EXPECT_EQ(kept, s);
+    portSndStop(s);
+    serve(base());
+    EXPECT_EQ(kept, nullptr);
+    EXPECT_EQ(h, s) << "the old owner's variable is no longer the state's";
+    EXPECT_FALSE(portSndStillPlays(s, sound(TC_SFX_ONESHOT)));
+
+    // Flags 3 name looped finals, 0x11 re-triggering finals, 1 every final.
+    ALSoundState *looped = sndPlaySfx(bank, TC_SFX_LOOPED, nullptr);
+    ALSoundState *retrig = sndPlaySfx(bank, TC_SFX_RETRIG, nullptr);
+    ALSoundState *chainEnd = sndPlaySfx(bank, TC_SFX_CHAIN, nullptr);
+    auto deactivated = [&](ALSoundState *st) { return timesOf(AL_SNDP_DEACTIVATE_EVT, st).size(); };
+    sndDeactivateAllSfxByFlag_3();
+    EXPECT_EQ(deactivated(looped), 1u);
+    EXPECT_EQ(deactivated(retrig) + deactivated(chainEnd), 0u);
+    sndDeactivateAllSfxByFlag_11();
+    EXPECT_EQ(deactivated(retrig), 1u);
+    EXPECT_EQ(retrig->unk3e & SOUND_FLAG_RETRIGGER, 0) << "a deactivated chain does not start again";
+    EXPECT_EQ(deactivated(chainEnd) + deactivated(sndNextAllocated(chainEnd)), 0u);
+    sndDeactivateAllSfxByFlag_1();
+    EXPECT_EQ(deactivated(chainEnd), 1u);
+    EXPECT_EQ(deactivated(sndNextAllocated(chainEnd)), 0u) << "earlier chain sounds follow their final";
+    EXPECT_EQ(deactivated(looped), 2u);
+    serve(base());
+    EXPECT_EQ(sndGetAllocatedList(), nullptr) << "none had a voice yet: all disposed at once";
 }
 
 } // namespace
