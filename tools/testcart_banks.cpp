@@ -289,29 +289,62 @@ void tcSfxBank(TcBank &b) {
     int16_t tone[TC_SFX_ADPCM_SAMPLES];
     for (int i = 0; i < TC_SFX_ADPCM_SAMPLES; i++) tone[i] = (int16_t)lround(12000 * sin(2 * M_PI * i / 50.0));
     TcBankBytes enc = tcAdpcmEncode(tone, TC_SFX_ADPCM_SAMPLES, kTcAdpcmBook, 2);
+    int16_t blip[TC_SFX_BLIP_SAMPLES];
+    for (int i = 0; i < TC_SFX_BLIP_SAMPLES; i++)
+        blip[i] = (int16_t)lround(8000 * sin(2 * M_PI * i / TC_SFX_BLIP_PERIOD));
 
     uint32_t sineAt = tcBankRawSamples(b, sine, TC_SFX_SINE_SAMPLES);
     uint32_t squareAt = tcBankRawSamples(b, square, 400);
     uint32_t adpcmAt = tcBankBytesAt(b, enc.data(), (int)enc.size());
+    uint32_t blipAt = tcBankRawSamples(b, blip, TC_SFX_BLIP_SAMPLES);
 
     uint32_t env = tcBankEnvelope(b, 0, 2000000, 10000, 127, 127);
     uint32_t envShort = tcBankEnvelope(b, 10000, 200000, 50000, 127, 100);
+    uint32_t envShot = tcBankEnvelope(b, 1000, 150000, 20000, 127, 110);
+    uint32_t envBlip = tcBankEnvelope(b, 1000, 60000, 10000, 127, 60);
+    uint32_t envUnit = tcBankEnvelope(b, TC_SFX_UNIT_ATTACK, TC_SFX_UNIT_DECAY, TC_SFX_UNIT_RELEASE, 127, 100);
+    uint32_t envLoop = tcBankEnvelope(b, TC_SFX_UNIT_ATTACK, -1, TC_SFX_UNIT_RELEASE, 127, 100);
     // The effects player reads the key map as effect data: no chain, no
     // start delay, slot 0, no flags, the sample's own pitch.
     uint32_t keys = tcBankSfxKeyMap(b, 0, 0, 0, 0, TC_INST_KEYBASE, 0);
     uint32_t sineLoop = tcBankRawLoop(b, 0, TC_SFX_SINE_SAMPLES, 0xFFFFFFFFu);
     uint32_t squareLoop = tcBankRawLoop(b, 0, 400, 0xFFFFFFFFu);
+    uint32_t blipLoop = tcBankRawLoop(b, 0, TC_SFX_BLIP_SAMPLES, 0xFFFFFFFFu);
     uint32_t book = tcBankBook(b, 2, 2, kTcAdpcmBook);
     uint32_t sineWave = tcBankWave(b, sineAt, 2 * TC_SFX_SINE_SAMPLES, 1, sineLoop, 0);
     uint32_t squareWave = tcBankWave(b, squareAt, 800, 1, squareLoop, 0);
     uint32_t adpcmWave = tcBankWave(b, adpcmAt, (int32_t)enc.size(), 0, 0, book);
+    uint32_t blipWave = tcBankWave(b, blipAt, 2 * TC_SFX_BLIP_SAMPLES, 1, blipLoop, 0);
+    // The units' sounds: each its own key map and envelope.
+    uint32_t unitKeys[TC_SFX_SOUNDS] = {}, unitEnv[TC_SFX_SOUNDS] = {};
+    auto unit = [&](int n, int next, uint8_t delay, uint8_t slot, uint8_t flags, int8_t detune, uint32_t e) {
+        unitKeys[n] = tcBankSfxKeyMap(b, next, delay, slot, flags, TC_INST_KEYBASE, detune);
+        unitEnv[n] = e;
+    };
+    const uint8_t chain[] = TC_SFX_CHAIN_DELAYS, retrig[] = TC_SFX_RETRIG_DELAYS;
+    unit(TC_SFX_CHAIN, TC_SFX_CHAIN + 1, chain[0], 0, 0, 0, envUnit);
+    unit(TC_SFX_CHAIN + 1, TC_SFX_CHAIN + 2, chain[1], 0, 0, 0, envUnit);
+    unit(TC_SFX_CHAIN + 2, 0, chain[2], 0, 0, 0, envUnit);
+    unit(TC_SFX_RETRIG, TC_SFX_RETRIG + 1, retrig[0], 0, 0, 0, envUnit);
+    unit(TC_SFX_RETRIG + 1, 0, retrig[1], 0, 16, 0, envUnit);
+    unit(TC_SFX_LOOPED, 0, 0, 0, 0, 0, envLoop);
+    unit(TC_SFX_SLIDE, 0, 0, 0, 32, TC_SFX_SLIDE_CENTS, envUnit);
+    unit(TC_SFX_SLOT9, 0, 0, 9, 0, 0, envUnit);
+    unit(TC_SFX_TO_700, 700, 0, 0, 0, 0, envUnit);
+    unit(TC_SFX_ONESHOT, 0, 0, 0, 0, 0, envUnit);
+    unit(TC_SFX_STOPCHAIN, TC_SFX_STOPCHAIN + 1, 0, 0, 0, 0, envLoop);
+    unit(TC_SFX_STOPCHAIN + 1, TC_SFX_STOPCHAIN + 2, 0, 0, 0, 0, envUnit);
+    unit(TC_SFX_STOPCHAIN + 2, 0, 0, 0, 0, 0, envBlip);
+
     std::vector<uint32_t> sounds;
     sounds.push_back(tcBankSound(b, env, keys, sineWave, 64, 127));
     sounds.push_back(tcBankSound(b, env, keys, squareWave, 64, 127));
     sounds.push_back(tcBankSound(b, envShort, keys, adpcmWave, 64, 127));
-    const uint32_t waves[3] = {sineWave, squareWave, adpcmWave};
-    for (int i = 3; i < TC_SFX_SOUNDS; i++)
-        sounds.push_back(tcBankSound(b, i % 2 ? env : envShort, keys, waves[i % 3], (uint8_t)(i % 128), 100));
+    for (int i = 3; i < TC_SFX_SOUNDS; i++) {
+        if (i == TC_SFX_PISTOL) sounds.push_back(tcBankSound(b, envShot, keys, squareWave, 64, 127));
+        else if (unitKeys[i]) sounds.push_back(tcBankSound(b, unitEnv[i], unitKeys[i], blipWave, 64, 127));
+        else sounds.push_back(tcBankSound(b, envBlip, keys, blipWave, 64, 100));
+    }
     uint32_t inst = tcBankInstrument(b, 127, 64, 5, 200, sounds);
     tcBankBank(b, 0, TC_SFX_RATE, 0, {inst});
 }

@@ -17,13 +17,45 @@ struct TcBank {
 };
 
 // The cartridge's sound-effect bank: one 22050 Hz bank, one instrument of
-// TC_SFX_SOUNDS sounds. The first three are the test tones; the others share
-// the envelopes and wave tables of those.
+// TC_SFX_SOUNDS sounds. The first three are the test tones; the pistol's
+// shot is the square at the centre; every other sound is a short blip at
+// the centre, and a few of those carry the effect player's chains, loops,
+// slides and slots for its tests.
 #define TC_SFX_SOUNDS 262
 #define TC_SFX_RATE 22050
 #define TC_SFX_SINE 0    // raw sine of period 40 (551.25 Hz), looping for ever
 #define TC_SFX_SQUARE 1  // raw square of period 10 (2205 Hz), looping for ever
 #define TC_SFX_ADPCM 2   // ADPCM sine of period 50 from the encoder, no loop
+#define TC_SFX_BLIP_PERIOD 16 // the blip's raw sine: 1378.125 Hz
+#define TC_SFX_BLIP_SAMPLES 400
+// The pistol's fire sound (the sidearm's row of the weapon table): the
+// square, centred, a short shot's envelope.
+#define TC_SFX_PISTOL 107
+// Effect data for the effect player's tests (all blips, slot 0 unless
+// named): a one-shot; a chain of three whose own start delays are 0, 5 and
+// 10 frames;
+// a chain of two (2 frames, then 3) whose second sound re-triggers the
+// chain; a sound whose envelope never decays (looped); a pitch slide of
+// TC_SFX_SLIDE_CENTS a step; a sound of slot 9; a chain whose next number is
+// 700 (outside the bank); a chain started at once whose first sound loops,
+// whose second is a one-shot and whose last (the handle) is a blip that
+// stops first.
+#define TC_SFX_ONESHOT 249
+#define TC_SFX_CHAIN 250 // 250 -> 251 -> 252
+#define TC_SFX_CHAIN_DELAYS {0, 5, 10}
+#define TC_SFX_RETRIG 253 // 253 -> 254 (re-triggers)
+#define TC_SFX_RETRIG_DELAYS {2, 3}
+#define TC_SFX_LOOPED 255
+#define TC_SFX_SLIDE 256
+#define TC_SFX_SLIDE_CENTS 100
+#define TC_SFX_SLOT9 257
+#define TC_SFX_TO_700 258
+#define TC_SFX_STOPCHAIN 259 // 259 (looped) -> 260 -> 261 (blip)
+// The units' envelopes: attack 1 ms, decay 1 s (never for the looped one),
+// release 2 ms, volumes 127 then 100.
+#define TC_SFX_UNIT_ATTACK 1000
+#define TC_SFX_UNIT_DECAY 1000000
+#define TC_SFX_UNIT_RELEASE 2000
 #define TC_SFX_SINE_PERIOD 40
 #define TC_SFX_SINE_AMP 16000
 #define TC_SFX_SINE_SAMPLES 400

@@ -41,11 +41,16 @@ ALCSPlayer *g_musicXTrack1SeqPlayer, *g_musicXTrack2SeqPlayer, *g_musicXTrack3Se
 static u8 s_MusicArena[MUSIC_ARENA_BYTES] __attribute__((aligned(16)));
 static int s_AudioReady;
 static u8 *s_TableEnd;
+// Tests: the part of the arena the next start-up may use (0: all of it).
+static s32 s_ArenaLimit;
 
 int portAudioReady(void) { return s_AudioReady; }
 
+void musicTestSetArenaBytes(s32 bytes) { s_ArenaLimit = bytes; }
+
 void musicTestShutdown(void) {
     s_AudioReady = 0;
+    s_ArenaLimit = 0;
     sndTestShutdown();
     for (MusicTrack &t : g_musicXTracks) {
         t.CurrentTrackNum = 0;
@@ -159,7 +164,8 @@ void musicSeqPlayerInit(void) {
     MusicPools pools;
     musicPoolSizes(s, portSndEvtqPolicy(), &pools);
     memset(s_MusicArena, 0, sizeof s_MusicArena);
-    alHeapInit(&g_musicHeap, s_MusicArena, MUSIC_ARENA_BYTES);
+    alHeapInit(&g_musicHeap, s_MusicArena,
+               s_ArenaLimit > 0 && s_ArenaLimit < MUSIC_ARENA_BYTES ? s_ArenaLimit : MUSIC_ARENA_BYTES);
     s32 refusedBefore = alHeapRefusalCount();
 
     g_musicSfxBufferPtr = loadBank("sfxctl", "sfxtbl", "the sound-effect bank");

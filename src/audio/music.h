@@ -77,6 +77,9 @@ int portAudioReady(void);
 // Tests: the audio side off again (every track call harmless), the tracks
 // empty at full volume.
 void musicTestShutdown(void);
+// Tests: the next start-up gets only this much of the arena (0: all of it;
+// the shutdown puts it back).
+void musicTestSetArenaBytes(s32 bytes);
 
 void musicTrack1Play(s32 piece);
 void musicTrack2Play(s32 piece);

@@ -53,9 +53,12 @@ static_assert(sizeof(ALSndpEvent) <= sizeof(ALEvent), "a player event fills the 
 
 int sndEvtqPolicyFrom(const char *value) { return !(value && value[0] == '0'); }
 
+// Read once (-1: not yet).
+static int s_EvtqPolicy = -1;
+
 int portSndEvtqPolicy(void) {
-    static int on = sndEvtqPolicyFrom(getenv("QV_SNDEVTQ"));
-    return on;
+    if (s_EvtqPolicy < 0) s_EvtqPolicy = sndEvtqPolicyFrom(getenv("QV_SNDEVTQ"));
+    return s_EvtqPolicy;
 }
 
 // --- Events ----------------------------------------------------------------------
@@ -780,8 +783,11 @@ void sndTestShutdown(void) {
     s_EvtqCoalesced = s_EvtqEvicted = s_EvtqFullPosts = 0;
     s_BadNumberLogged = s_ExhaustedLogged = s_StuckLogged = false;
     s_NoSynth = false;
+    s_EvtqPolicy = -1;
     if (s_TestPlayerWanted) sndTestPlayerUp();
 }
+
+void sndTestSetEvtqPolicy(int on) { s_EvtqPolicy = on; }
 
 void sndTestResetEvents(void) { g_sndTestLog.eventCount = 0; }
 

@@ -174,7 +174,7 @@ s32 sndTestSoundNumber(ALSoundState *state);
 // The player's queue statistics and deferred entries.
 s32 sndTestDeferredCount(void);
 void sndTestEvtqStats(s32 *coalesced, s32 *evicted, s32 *dropped);
-// Tests: forgets the player and the statistics; every call is harmless
+// Tests: forgets the player, the statistics and a set policy; every call is harmless
 // again, or the tests' player comes back when it was up.
 void sndTestShutdown(void);
 // The tests' player, for game tests that run without audio: a bank of 261
@@ -182,6 +182,8 @@ void sndTestShutdown(void);
 // sound stays waiting for a voice (sndGetPlayingState non-zero) and the
 // events due now (stop, pan, volume) act at once.
 void sndTestPlayerUp(void);
+// Sets the queue policy in place of QV_SNDEVTQ's (until the next shutdown).
+void sndTestSetEvtqPolicy(int on);
 // Forgets the recorded events.
 void sndTestResetEvents(void);
 // A test's own states (linked through link.next) as the allocated list;

@@ -101,7 +101,13 @@ TEST(BankLoader, TheSoundEffectBankHasItsTestTones) {
     EXPECT_EQ(ad->waveInfo.adpcmWave.book->order, 2);
     EXPECT_EQ(ad->waveInfo.adpcmWave.book->npredictors, 2);
     EXPECT_EQ(ad->waveInfo.adpcmWave.book->book[8], kTcAdpcmBook[8]);
-    EXPECT_EQ(t.sound(TC_SFX_SOUNDS - 1)->wavetable, t.sound((TC_SFX_SOUNDS - 1) % 3)->wavetable);
+    // The other sounds share wave tables: the pistol the square's, every
+    // other one the blip's.
+    EXPECT_EQ(t.sound(TC_SFX_PISTOL)->wavetable, t.sound(TC_SFX_SQUARE)->wavetable);
+    ALWaveTable *blip = t.sound(3)->wavetable;
+    EXPECT_NE(blip, t.sound(TC_SFX_SINE)->wavetable);
+    EXPECT_EQ(t.sound(TC_SFX_SOUNDS - 1)->wavetable, blip);
+    EXPECT_EQ(blip->len, 2 * TC_SFX_BLIP_SAMPLES);
 }
 
 // Each damaged file logs one line and stays exactly as stored; nothing outside

@@ -10,6 +10,7 @@
 #include "port_audio.h"
 #include "romdata.h"
 #include "port_net.h"
+#include "testcart_banks.h"
 #include "testcart_music.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,46 @@ TEST(MusicStartUp, DefaultVolumes) {
     }
     EXPECT_EQ(g_musicDefaultTrackVolume[63], 31128);
     EXPECT_EQ(g_musicDefaultTrackVolume[64], -1);
+}
+
+// A sound-effect bank bigger than the arena: one line, no audio, and every
+// sound and music call stays harmless.
+TEST(MusicStartUp, ABankBiggerThanTheArenaRunsSilent) {
+    ScopedTestCartridge cart;
+    if (cart.image.empty()) GTEST_SKIP() << "no test cartridge";
+    ASSERT_TRUE(cart.loaded()) << cart.log;
+    uint32_t ctlLen = 0;
+    ASSERT_NE(romdataSeg("sfxctl", &ctlLen), nullptr);
+    ALGlobals *savedGlobals = alGlobals;
+    alGlobals = nullptr;
+    portAudioSetDriver(&kTestNoAudioDevice);
+    musicTestShutdown();
+    musicTestSetArenaBytes((s32)ctlLen / 2);
+    testing::internal::CaptureStderr();
+    musicSeqPlayerInit();
+    for (s32 piece : {1, 5, 24}) musicTrack1Play(piece);
+    musicTrack2Play(5);
+    musicTrack3Stop();
+    musicTrack1FadeOut(1.0f);
+    for (int i = 0; i < 4; i++) portAudioPumpForce();
+    musicTestShutdown();
+    ALSoundState *h = nullptr;
+    if (!g_sndPlayerPtr) {
+        EXPECT_EQ(sndPlaySfx(g_sfxBankPtr, TC_SFX_PISTOL, &h), nullptr);
+        EXPECT_EQ(h, nullptr);
+        EXPECT_EQ(portSndKillAllSfx(nullptr), 0);
+    }
+    sndDeactivate(h);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(portAudioReady());
+    const std::string line = "qv: audio: the audio heap refused " + std::to_string(ctlLen) +
+                             " bytes for the sound-effect bank (0 of " + std::to_string(ctlLen / 2) +
+                             " bytes used); running without sound\n";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find("running without sound"), log.rfind("running without sound")) << log;
+    EXPECT_EQ(log.find("qv: music heap"), std::string::npos) << log;
+    portAudioSetDriver(nullptr);
+    alGlobals = savedGlobals;
 }
 
 struct Music : ::testing::Test {

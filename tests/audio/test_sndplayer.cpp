@@ -1,81 +1,61 @@
-// The sound-effect player over a synthesizer of its own and a small bank
-// built here: chain timing, re-trigger, refused numbers and slots, the voice
-// cap's retries and steal, the deferral table and the queue policy. The
+// The sound-effect player over a synthesizer of its own and the cartridge's
+// sound-effect bank: chain timing, re-trigger, a stop down a chain, pitch
+// slides, refused numbers and slots, the voice cap's retries and steal, the
+// deferral table, the queue policy on and off with its census, both
+// "exhausted" lines, the rollback hooks and deactivation by flags. The
 // handler is driven directly, as the synthesizer would call it.
 #include "audio_fixture.h"
 #include "audio/sndplayer.h"
+#include "port_rollback.h"
 #include "game/level/lvl.h"
 #include "testcart_banks.h"
 
 #include <gtest/gtest.h>
+
+#include <math.h>
 
 #include <string>
 #include <vector>
 
 namespace {
 
-enum {
-    S_ONESHOT = 1,
-    S_CHAIN_A = 2, // 0 frames, then 3 (5 frames), then 4 (10 frames)
-    S_RETRIG_A = 5, // 2 frames, then 6: re-triggers, 3 frames
-    S_LOOPED = 7,
-    S_SLIDE = 8,
-    S_SLOT9 = 9,
-    S_TO_700 = 10,
-    S_COUNT = 12,
-};
-
 struct SndPlayer : ::testing::Test {
     TestSynth synth;
     TestBank wav;
     std::vector<u8> heapMem;
     ALHeap heap;
-    ALEnvelope shortEnv = {1000, 1000000, 2000, 127, 100, {0, 0}};
-    ALEnvelope loopEnv = {1000, -1, 2000, 127, 100, {0, 0}};
-    ALKeyMap keys[S_COUNT] = {};
-    ALSound sounds[S_COUNT] = {};
-    union {
-        ALInstrument inst;
-        u8 bytes[sizeof(ALInstrument) + S_COUNT * sizeof(ALSound *)];
-    } inst = {};
-    ALBank bank = {};
+    ALBank *bank = nullptr;
     ALMicroTime now = 0, wait = 0;
     ALGlobals *savedGlobals = alGlobals;
     s32 savedClock = g_ClockTimer;
 
-    static ALKeyMap key(int next, u8 delay, u8 slot = 0, u8 flags = 0, s8 detune = 0) {
-        return ALKeyMap{(u8)(next & 0xFF), delay, (u8)((slot & 0x3F) | ((next >> 8) << 6)), flags, 60, detune};
-    }
-
+    // The player over the cartridge's sound-effect bank.
     void make(s32 states, s32 events, s32 maxSounds) {
         synth.init(24, AL_FX_NONE);
         TcBank b;
         tcSfxBank(b);
         wav.load(b);
         wav.convert();
-        for (int i = 0; i < S_COUNT; i++) keys[i] = key(0, 0);
-        keys[S_CHAIN_A] = key(S_CHAIN_A + 1, 0);
-        keys[S_CHAIN_A + 1] = key(S_CHAIN_A + 2, 5);
-        keys[S_CHAIN_A + 2] = key(0, 10);
-        keys[S_RETRIG_A] = key(S_RETRIG_A + 1, 2);
-        keys[S_RETRIG_A + 1] = key(0, 3, 0, SOUND_FLAG_RETRIGGER);
-        keys[S_SLIDE] = key(0, 0, 0, SOUND_FLAG_PITCH_SLIDE, 100);
-        keys[S_SLOT9] = key(0, 0, 9);
-        keys[S_TO_700] = key(700, 0);
-        for (int i = 0; i < S_COUNT; i++) {
-            sounds[i] = {i == S_LOOPED ? &loopEnv : &shortEnv, &keys[i], wav.sound(TC_SFX_SQUARE)->wavetable, 64, 127, 0, 0};
-            inst.inst.soundArray[i] = &sounds[i];
-        }
-        inst.inst.soundCount = S_COUNT;
-        bank.instCount = 1;
-        bank.instArray[0] = &inst.inst;
+        bank = wav.file()->bankArray[0];
         heapMem.assign(1 << 20, 0);
         alHeapInit(&heap, heapMem.data(), (s32)heapMem.size());
         ALSeqpSfxConfig c = {states, events, maxSounds, &heap};
         sndNewPlayerInit(&c);
         ASSERT_NE(g_sndPlayerPtr, nullptr);
-        g_sfxBankPtr = &bank;
+        g_sfxBankPtr = bank;
         wait = g_sndPlayer.nextDelta;
+    }
+    ALSound *sound(int n) const { return wav.sound(n); }
+    // Starts the chain at `first` with a handle: the handle is the final
+    // state, the one of sound `last`.
+    ALSoundState *chain(int first, int last, ALSoundState **handle) {
+        ALSoundState *s = sndPlaySfx(bank, (s16)first, handle);
+        EXPECT_NE(s, nullptr);
+        if (!s) return nullptr;
+        EXPECT_EQ(*handle, s);
+        EXPECT_EQ(s->sound, sound(last));
+        EXPECT_EQ(s->unk3e & SOUND_FLAG_FINAL_IN_SEQUENCE, SOUND_FLAG_FINAL_IN_SEQUENCE);
+        return s;
     }
     void TearDown() override {
         g_ClockTimer = savedClock;
@@ -119,11 +99,8 @@ TEST_F(SndPlayer, AChainPostsEachSoundAtItsOwnDelayAndReturnsTheLast) {
     make(16, 64, 8);
     ALSoundState *handle = nullptr;
     const ALMicroTime t0 = base();
-    ALSoundState *s = sndPlaySfx(&bank, S_CHAIN_A, &handle);
+    ALSoundState *s = chain(TC_SFX_CHAIN, TC_SFX_CHAIN + 2, &handle);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(handle, s);
-    EXPECT_EQ(s->sound, &sounds[S_CHAIN_A + 2]);
-    EXPECT_EQ(s->unk3e & SOUND_FLAG_FINAL_IN_SEQUENCE, SOUND_FLAG_FINAL_IN_SEQUENCE);
     EXPECT_EQ(timesOf(AL_SNDP_PLAY_EVT), (std::vector<s32>{1, 5 * 33333 + 1, 10 * 33333 + 1}));
     EXPECT_EQ(sndGetPlayingState(s), SOUND_STATE_INIT);
     // All three play in time; a deactivate on the handle walks the chain.
@@ -147,7 +124,7 @@ TEST_F(SndPlayer, ARetriggerChainRestartsUntilDeactivated) {
     make(16, 64, 8);
     ALSoundState *handle = nullptr;
     const ALMicroTime t0 = base();
-    ALSoundState *s = sndPlaySfx(&bank, S_RETRIG_A, &handle);
+    ALSoundState *s = sndPlaySfx(bank, TC_SFX_RETRIG, &handle);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(timesOf(AL_SNDP_PLAY_EVT), (std::vector<s32>{2 * 33333 + 1, 2 * 33333 + 1}));
     EXPECT_EQ(timesOf(AL_SNDP_PLAY_SFX_EVT, s), (std::vector<s32>{3 * 33333 + 1}));
@@ -167,19 +144,19 @@ TEST_F(SndPlayer, ARetriggerChainRestartsUntilDeactivated) {
 
 TEST_F(SndPlayer, BadNumbersReturnNullAndBadSlotsPlayInSlotZero) {
     make(16, 64, 8);
-    for (s16 n : {(s16)0, (s16)-1, (s16)S_COUNT, (s16)262, (s16)1000}) {
+    for (s16 n : {(s16)0, (s16)-1, (s16)262, (s16)1000}) {
         ALSoundState *h = nullptr;
-        EXPECT_EQ(sndPlaySfx(&bank, n, &h), nullptr) << n;
+        EXPECT_EQ(sndPlaySfx(bank, n, &h), nullptr) << n;
         EXPECT_EQ(h, nullptr);
     }
     EXPECT_EQ(sndGetAllocatedList(), nullptr);
     // A chain whose next number lies outside the bank ends at the last good sound.
-    ALSoundState *s = sndPlaySfx(&bank, S_TO_700, nullptr);
+    ALSoundState *s = sndPlaySfx(bank, TC_SFX_TO_700, nullptr);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->sound, &sounds[S_TO_700]);
+    EXPECT_EQ(s->sound, sound(TC_SFX_TO_700));
     EXPECT_EQ(sndNextAllocated(s), nullptr);
     // Slot 9 belongs to slot 0: a slot-0 change reaches it.
-    ALSoundState *nine = sndPlaySfx(&bank, S_SLOT9, nullptr);
+    ALSoundState *nine = sndPlaySfx(bank, TC_SFX_SLOT9, nullptr);
     ASSERT_NE(nine, nullptr);
     sndSetSfxSlotVolume(0, 0x4000);
     EXPECT_EQ(timesOf(AL_SNDP_RELEASE_EVT, nine).size(), 1u);
@@ -191,13 +168,13 @@ TEST_F(SndPlayer, BadNumbersReturnNullAndBadSlotsPlayInSlotZero) {
 
 TEST_F(SndPlayer, AFullVoiceCapRetriesTwiceThenStealsTheOldestOneShot) {
     make(16, 64, 2);
-    ALSoundState *a = sndPlaySfx(&bank, S_ONESHOT, nullptr);
+    ALSoundState *a = sndPlaySfx(bank, TC_SFX_ONESHOT, nullptr);
     serve(40000);
-    ALSoundState *b = sndPlaySfx(&bank, S_ONESHOT, nullptr);
+    ALSoundState *b = sndPlaySfx(bank, TC_SFX_ONESHOT, nullptr);
     serve(80000);
     ASSERT_EQ(a->playingState, SOUND_STATE_PLAYING);
     ASSERT_EQ(b->playingState, SOUND_STATE_PLAYING);
-    ALSoundState *c = sndPlaySfx(&bank, S_ONESHOT, nullptr);
+    ALSoundState *c = sndPlaySfx(bank, TC_SFX_ONESHOT, nullptr);
     const ALMicroTime start = base();
     serve(start + 1);
     EXPECT_EQ(c->playingState, SOUND_STATE_WAIT_VOICE);
@@ -217,7 +194,7 @@ TEST_F(SndPlayer, AFullVoiceCapRetriesTwiceThenStealsTheOldestOneShot) {
 TEST_F(SndPlayer, PanAndVolumeWaitForGameTimeInATableOf32) {
     make(64, 256, 24);
     std::vector<ALSoundState *> s;
-    for (int i = 0; i < 17; i++) s.push_back(sndPlaySfx(&bank, S_LOOPED, nullptr));
+    for (int i = 0; i < 17; i++) s.push_back(sndPlaySfx(bank, TC_SFX_LOOPED, nullptr));
     serve(40000);
     for (ALSoundState *st : s) ASSERT_EQ(st->playingState, SOUND_STATE_PLAYING);
     g_ClockTimer = 0;
@@ -246,7 +223,7 @@ TEST_F(SndPlayer, PanAndVolumeWaitForGameTimeInATableOf32) {
     serve(base());
     EXPECT_EQ(s[16]->vol, 500);
     // A waiting state takes the value at once, through its chain.
-    ALSoundState *w = sndPlaySfx(&bank, S_CHAIN_A, nullptr);
+    ALSoundState *w = sndPlaySfx(bank, TC_SFX_CHAIN, nullptr);
     sndCreatePostEvent(w, AL_SNDP_PAN_EVT, 3);
     EXPECT_EQ(w->pan, 3);
     EXPECT_EQ(sndNextAllocated(w)->pan, 3);
@@ -262,7 +239,7 @@ TEST_F(SndPlayer, AFullQueueEvictsDuePanThenVolumeAndPrintsTheCensus) {
     if (!portSndEvtqPolicy()) GTEST_SKIP() << "QV_SNDEVTQ=0";
     make(16, 8, 8);
     std::vector<ALSoundState *> s;
-    for (int i = 0; i < 3; i++) s.push_back(sndPlaySfx(&bank, S_LOOPED, nullptr));
+    for (int i = 0; i < 3; i++) s.push_back(sndPlaySfx(bank, TC_SFX_LOOPED, nullptr));
     serve(40000);
     g_ClockTimer = 1;
     // Due pan changes for one state coalesce into one item.
@@ -300,15 +277,174 @@ TEST_F(SndPlayer, AFullQueueEvictsDuePanThenVolumeAndPrintsTheCensus) {
 
 TEST_F(SndPlayer, KillAllDisposesEveryStateAndCountsTheVoiced) {
     make(16, 64, 8);
-    sndPlaySfx(&bank, S_ONESHOT, nullptr);
+    sndPlaySfx(bank, TC_SFX_ONESHOT, nullptr);
     serve(40000);
-    sndPlaySfx(&bank, S_CHAIN_A, nullptr);
+    sndPlaySfx(bank, TC_SFX_CHAIN, nullptr);
     s32 voiced = -1;
     EXPECT_EQ(portSndKillAllSfx(&voiced), 4);
     EXPECT_EQ(voiced, 1);
     EXPECT_EQ(sndGetAllocatedList(), nullptr);
     EXPECT_TRUE(timesOf(AL_SNDP_PLAY_EVT).empty());
     EXPECT_EQ(g_sndAllocatedVoicesCount, 0);
+}
+
+TEST_F(SndPlayer, AStopDownAChainReleasesOnlyTheLoopedEarlierSounds) {
+    make(16, 64, 8);
+    ALSoundState *handle = nullptr;
+    const ALMicroTime t0 = base();
+    ALSoundState *blip = chain(TC_SFX_STOPCHAIN, TC_SFX_STOPCHAIN + 2, &handle);
+    ASSERT_NE(blip, nullptr);
+    ALSoundState *oneShot = sndNextAllocated(blip), *looped = sndNextAllocated(oneShot);
+    ASSERT_NE(looped, nullptr);
+    EXPECT_EQ(looped->unk3e & SOUND_FLAG_LOOPED, SOUND_FLAG_LOOPED);
+    // The blip's decay ends first: its STOP releases it and, further down,
+    // the looped sound; the one-shot plays on.
+    const ALEnvelope *e = sound(TC_SFX_STOPCHAIN + 2)->envelope;
+    const ALMicroTime stop = t0 + 1 + e->attackTime + e->decayTime;
+    serve(stop - 1);
+    EXPECT_EQ(blip->playingState, SOUND_STATE_PLAYING);
+    EXPECT_EQ(looped->playingState, SOUND_STATE_PLAYING);
+    serve(stop);
+    EXPECT_EQ(blip->playingState, SOUND_STATE_STOPPING);
+    EXPECT_EQ(looped->playingState, SOUND_STATE_STOPPING);
+    EXPECT_EQ(oneShot->playingState, SOUND_STATE_PLAYING);
+    serve(stop + e->releaseTime);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(looped->playingState, SOUND_STATE_NONE);
+    EXPECT_EQ(oneShot->playingState, SOUND_STATE_PLAYING);
+    EXPECT_EQ(sndGetAllocatedList(), oneShot);
+    EXPECT_EQ(g_sndAllocatedVoicesCount, 1);
+}
+
+TEST_F(SndPlayer, APitchSlideStepsEveryFrameFromTheDecayOn) {
+    make(16, 64, 8);
+    const ALMicroTime t0 = base();
+    ALSoundState *s = sndPlaySfx(bank, TC_SFX_SLIDE, nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_FLOAT_EQ(s->pitch_28, 1.0f) << "the slide's step is not part of the base pitch";
+    const ALMicroTime decay = t0 + 1 + TC_SFX_UNIT_ATTACK;
+    const f32 step = alCents2Ratio(TC_SFX_SLIDE_CENTS);
+    serve(decay + 33333 - 1);
+    EXPECT_FLOAT_EQ(s->pitch_2c, 1.0f);
+    serve(decay + 33333);
+    EXPECT_FLOAT_EQ(s->pitch_2c, step);
+    serve(decay + 2 * 33333);
+    EXPECT_FLOAT_EQ(s->pitch_2c, step * step);
+    // A plain sound's pitch event moves nothing further.
+    ALSoundState *plain = portSndPlaySfxPitched(bank, TC_SFX_ONESHOT, 1.5f);
+    serve(base() + 40000);
+    EXPECT_FLOAT_EQ(plain->pitch_2c, 1.5f);
+    serve(base() + 3 * 33333);
+    EXPECT_FLOAT_EQ(plain->pitch_2c, 1.5f);
+}
+
+TEST_F(SndPlayer, WithThePolicyOffAFullQueueDropsEverythingAndTheCensusThins) {
+    sndTestSetEvtqPolicy(0);
+    make(16, 8, 8);
+    std::vector<ALSoundState *> s;
+    for (int i = 0; i < 2; i++) s.push_back(sndPlaySfx(bank, TC_SFX_LOOPED, nullptr));
+    serve(40000);
+    g_ClockTimer = 1;
+    // Nothing coalesces and nothing is evicted.
+    int queued = 0;
+    while (g_sndPlayer.evtq.freeList.next) {
+        sndCreatePostEvent(s[0], AL_SNDP_PAN_EVT, 1);
+        queued++;
+    }
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 300; i++) sndCreatePostEvent(s[1], i % 2 ? AL_SNDP_VOL_EVT : AL_SNDP_FX_EVT, 5);
+    std::string out = testing::internal::GetCapturedStdout();
+    s32 co, ev, dr;
+    sndTestEvtqStats(&co, &ev, &dr);
+    EXPECT_EQ(co, 0);
+    EXPECT_EQ(ev, 0);
+    EXPECT_EQ(dr, 300);
+    EXPECT_EQ((int)timesOf(AL_SNDP_PAN_EVT).size(), queued);
+    // Drops 1 to 4, then the 257th (256 dropped before it).
+    std::vector<std::string> lines;
+    for (size_t at = out.find("qv: snd: evtq FULL - "); at != std::string::npos;
+         at = out.find("qv: snd: evtq FULL - ", at + 1))
+        lines.push_back(out.substr(at, out.find('\n', at) - at));
+    ASSERT_EQ(lines.size(), 5u) << out;
+    EXPECT_NE(lines[0].find("coalesced 0 evicted 0 dropped 0"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[3].find("dropped 3"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find("dropped 256"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[4].find("| pan " + std::to_string(queued) + " vol 0 "), std::string::npos) << lines[4];
+    EXPECT_NE(lines[4].find("states 2 live, 2 voiced, 0 waiting for a voice (2 of 8 voices)"), std::string::npos)
+        << lines[4];
+}
+
+TEST_F(SndPlayer, ALostHeartbeatIsRepostedWithOneLine) {
+    make(16, 4, 8);
+    ALSoundState *s = sndPlaySfx(bank, TC_SFX_LOOPED, nullptr);
+    serve(40000);
+    ASSERT_EQ(g_sndPlayer.nextEvent.type, AL_SNDP_API_EVT);
+    // The queue is full when the heartbeat is re-posted: it is lost, the
+    // queue runs dry, and the handler posts a new one.
+    for (int i = 0; i < 4; i++) sndCreatePostEvent(s, AL_SNDP_FX_EVT, i);
+    testing::internal::CaptureStdout();
+    serve(base());
+    serve(base() + 3 * 33000);
+    std::string out = testing::internal::GetCapturedStdout();
+    const std::string lost = "qv: snd: event queue exhausted - heartbeat lost, re-posted\n";
+    EXPECT_EQ(out.find(lost), out.rfind(lost)) << out;
+    EXPECT_NE(out.find(lost), std::string::npos) << out;
+    EXPECT_EQ(s->fxMix, 3);
+    EXPECT_NE(timesOf(AL_SNDP_API_EVT).size() + (g_sndPlayer.nextEvent.type == AL_SNDP_API_EVT), 0u)
+        << "the heartbeat is back";
+}
+
+TEST_F(SndPlayer, MoreThan4096DueEventsBreakOutOnceWithALine) {
+    make(16, 5000, 8);
+    ALSoundState *s = sndPlaySfx(bank, TC_SFX_LOOPED, nullptr);
+    serve(40000);
+    for (int i = 0; i < 4200; i++) sndCreatePostEvent(s, AL_SNDP_FX_EVT, i & 7);
+    testing::internal::CaptureStdout();
+    serve(base());
+    serve(base());
+    std::string out = testing::internal::GetCapturedStdout();
+    const std::string lost = "qv: snd: event queue exhausted - heartbeat lost, re-posted\n";
+    const std::string stuck = "qv: snd: event queue exhausted (nextDelta stuck at 0) - breaking out\n";
+    EXPECT_NE(out.find(stuck), std::string::npos) << out;
+    EXPECT_EQ(out.find(stuck), out.rfind(stuck)) << out;
+    EXPECT_EQ(out.find(lost), std::string::npos) << out;
+}
+
+TEST_F(SndPlayer, RollbackHooksAndDeactivationByFlags) {
+    make(16, 64, 8);
+    ALSoundState *h = nullptr, *kept = nullptr;
+    ALSoundState *s = sndPlaySfx(bank, TC_SFX_ONESHOT, &h);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(portSndStillPlays(s, sound(TC_SFX_ONESHOT)));
+    EXPECT_FALSE(portSndStillPlays(s, sound(TC_SFX_LOOPED)));
+    EXPECT_FALSE(portSndStillPlays(nullptr, sound(TC_SFX_ONESHOT)));
+    // A new owner takes the state: the dispose clears its variable only.
+    portSndReown(s, &kept);
+    EXPECT_EQ(kept, s);
+    portSndStop(s);
+    serve(base());
+    EXPECT_EQ(kept, nullptr);
+    EXPECT_EQ(h, s) << "the old owner's variable is no longer the state's";
+    EXPECT_FALSE(portSndStillPlays(s, sound(TC_SFX_ONESHOT)));
+
+    // Flags 3 name looped finals, 0x11 re-triggering finals, 1 every final.
+    ALSoundState *looped = sndPlaySfx(bank, TC_SFX_LOOPED, nullptr);
+    ALSoundState *retrig = sndPlaySfx(bank, TC_SFX_RETRIG, nullptr);
+    ALSoundState *chainEnd = sndPlaySfx(bank, TC_SFX_CHAIN, nullptr);
+    auto deactivated = [&](ALSoundState *st) { return timesOf(AL_SNDP_DEACTIVATE_EVT, st).size(); };
+    sndDeactivateAllSfxByFlag_3();
+    EXPECT_EQ(deactivated(looped), 1u);
+    EXPECT_EQ(deactivated(retrig) + deactivated(chainEnd), 0u);
+    sndDeactivateAllSfxByFlag_11();
+    EXPECT_EQ(deactivated(retrig), 1u);
+    EXPECT_EQ(retrig->unk3e & SOUND_FLAG_RETRIGGER, 0) << "a deactivated chain does not start again";
+    EXPECT_EQ(deactivated(chainEnd) + deactivated(sndNextAllocated(chainEnd)), 0u);
+    sndDeactivateAllSfxByFlag_1();
+    EXPECT_EQ(deactivated(chainEnd), 1u);
+    EXPECT_EQ(deactivated(sndNextAllocated(chainEnd)), 0u) << "earlier chain sounds follow their final";
+    EXPECT_EQ(deactivated(looped), 2u);
+    serve(base());
+    EXPECT_EQ(sndGetAllocatedList(), nullptr) << "none had a voice yet: all disposed at once";
 }
 
 } // namespace

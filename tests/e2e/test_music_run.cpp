@@ -4,11 +4,12 @@
 // no track 0. The audio start-up prints its one heap line, the device opens
 // on the disk driver, the first sample is heard once, and the sine's 551.25
 // Hz reaches the left channel and not the right. The pistol fires from tick
-// 60 on.
+// 60 on: its centred 2205 Hz square is heard on the right.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_util.h"
 
+#include "../../tools/testcart_banks.h"
 #include "../../tools/testcart_levels.h"
 
 #include <math.h>
@@ -41,7 +42,7 @@ double goertzel(const std::vector<double> &x, double freq, double rate) {
     return s1 * s1 + s2 * s2 - c * s1 * s2;
 }
 
-TEST_F(MusicRun, TheArmedStartPlaysItsRandomPieceOnTheLeft) {
+TEST_F(MusicRun, TheArmedStartPlaysItsRandomPieceOnTheLeftAndThePistolOnTheRight) {
     const std::string raw = dir + "/out.raw";
     E2eEnv env = {{"SDL_AUDIODRIVER", "disk"},
                   {"SDL_DISKAUDIOFILE", raw},
@@ -76,6 +77,11 @@ TEST_F(MusicRun, TheArmedStartPlaysItsRandomPieceOnTheLeft) {
     const double offL = goertzel(left, 800, 22050);
     EXPECT_GT(atL, 100 * offL) << "the piece's sine on the left";
     EXPECT_GT(atL, 100 * atR) << "and not on the right";
+    // The pistol's shots: the square's fundamental (period 10) stands out of
+    // the right channel's neighbourhood.
+    const double shotR = goertzel(right, TC_SFX_RATE / 10.0, 22050), offR = goertzel(right, 1800, 22050);
+    EXPECT_GT(shotR, 100 * offR) << "the pistol on the right";
+    EXPECT_GT(shotR, 100 * atR) << "louder there than any leak of the piece";
 }
 
 } // namespace
