@@ -19,10 +19,6 @@
 
 namespace {
 
-void put32(std::vector<u8> &m, u32 v) {
-    for (int i = 0; i < 4; i++) m.push_back((u8)(v >> (8 * i)));
-}
-
 class NetConsole : public NetFixture {
   protected:
     void SetUp() override {
@@ -48,16 +44,7 @@ class NetConsole : public NetFixture {
         return logOf([&] { portNetConsole(sub, rest); });
     }
     // The host's lobby state giving this guest (peer 2) slot 1.
-    void slotFromHost(void) {
-        std::vector<u8> l = {'L', 2};
-        put32(l, 1);
-        l.push_back(0);
-        l.push_back(1);
-        put32(l, 2);
-        l.push_back(1);
-        l.push_back(0);
-        message(1, l);
-    }
+    void slotFromHost(void) { message(1, netTestLobbyStateTwoMembers()); }
     size_t sentCount(char type) { return fakeSentOfType(type).size(); }
     s32 keepMode = 0;
 };

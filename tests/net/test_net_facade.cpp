@@ -17,23 +17,8 @@ namespace {
 
 const u32 kMatch = 0x0A0B0C0D;
 
-void put32(std::vector<u8> &m, u32 v) {
-    for (int i = 0; i < 4; i++) m.push_back((u8)(v >> (8 * i)));
-}
-
 // An 'I' from peer 2 (slot 1) with one frame for tick t.
-std::vector<u8> oneFrame(s32 t, const NetFrame &f) {
-    std::vector<u8> m = {'I'};
-    put32(m, kMatch);
-    put32(m, (u32)t);
-    m.push_back(1);
-    u8 buf[NET_FRAME_BYTES];
-    NetWriter w;
-    netWriterInit(&w, buf, sizeof buf);
-    netFrameWrite(&w, &f);
-    m.insert(m.end(), buf, buf + w.len);
-    return m;
-}
+std::vector<u8> oneFrame(s32 t, const NetFrame &f) { return netTestFramesMessage('I', kMatch, t, {f}); }
 
 s32 slotOfPeer(s32 peer) { return peer == 2 ? 1 : -1; }
 s32 peerInSlot(s32 slot) { return slot == 1 ? 2 : slot == 0 ? 1 : 0; }
