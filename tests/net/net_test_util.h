@@ -4,6 +4,7 @@
 #pragma once
 
 #include "net/net_core.h"
+#include "net/net_frame.h"
 #include "net/net_queue.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,10 @@ std::vector<u8> netBytes(const std::string &s);
 // so test processes running side by side take turns); the descriptor to
 // close, or -1.
 int netTestLockLanPorts(void);
+// An 'I' or 'F' of a match: frames for ticks first.. (no pacing values).
+std::vector<u8> netTestFramesMessage(char type, u32 matchId, s32 first, const std::vector<NetFrame> &frames);
+// The host's (peer 1, slot 0) lobby state giving guest peer 2 slot 1, unready.
+std::vector<u8> netTestLobbyStateTwoMembers(void);
 // The sent messages whose first byte is type.
 std::vector<FakeMessage> fakeSentOfType(char type);
 

@@ -24,18 +24,7 @@ void put32(std::vector<u8> &m, u32 v) {
 
 // An 'I' (or 'F') from a peer: frames for first.. and, for 'I', no pacing values.
 std::vector<u8> framesMsg(char type, s32 first, const std::vector<NetFrame> &frames, u32 id = kMatch) {
-    std::vector<u8> m = {(u8)type};
-    put32(m, id);
-    put32(m, (u32)first);
-    m.push_back((u8)frames.size());
-    for (const NetFrame &f : frames) {
-        u8 buf[NET_FRAME_BYTES];
-        NetWriter w;
-        netWriterInit(&w, buf, sizeof buf);
-        netFrameWrite(&w, &f);
-        m.insert(m.end(), buf, buf + w.len);
-    }
-    return m;
+    return netTestFramesMessage(type, id, first, frames);
 }
 
 NetFrame neutral(void) {

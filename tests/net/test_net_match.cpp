@@ -52,14 +52,7 @@ class NetMatch : public NetFixture {
     // A guest in a room hosted by peer 1, with Bob's "L" giving slots.
     void guestInRoom(void) {
         joinRoom(2);
-        std::vector<u8> l = {'L', 2};
-        put32(l, 1);
-        l.push_back(0);
-        l.push_back(1);
-        put32(l, 2);
-        l.push_back(1);
-        l.push_back(0);
-        message(1, l);
+        message(1, netTestLobbyStateTwoMembers());
         tick();
     }
     s32 keepMode = 0;

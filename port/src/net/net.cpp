@@ -4,6 +4,7 @@
 #include "port_net.h"
 
 #include "net/net_console.h"
+#include "net/net_facade.h"
 #include "net/net_core.h"
 #include "net/net_frame.h"
 #include "net/net_lockstep.h"
@@ -180,17 +181,21 @@ int portNetWaitingFor(int *slot, int *ms) {
     return 1;
 }
 
+// QV_NETWAIT in ms; -1 until read.
+static int sWaitMs = -1;
+
+void portNetTestRereadWait(void) { sWaitMs = -1; }
+
 static int waitMs(void) {
-    static int ms = -1;
-    if (ms < 0) {
+    if (sWaitMs < 0) {
         const char *v = portEnvGet("QV_NETWAIT");
-        ms = NET_WAIT_DEFAULT_MS;
+        sWaitMs = NET_WAIT_DEFAULT_MS;
         if (v && *v) {
             const long n = strtol(v, nullptr, 10);
-            ms = n < 0 ? 0 : n > 0x7FFFFFFF ? 0x7FFFFFFF : (int)n;
+            sWaitMs = n < 0 ? 0 : n > 0x7FFFFFFF ? 0x7FFFFFFF : (int)n;
         }
     }
-    return ms;
+    return sWaitMs;
 }
 
 int portNetTickReady(void) {
