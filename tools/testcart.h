@@ -56,7 +56,12 @@
 //   `tcLevelCombatSetup`: guard C ahead of the spawn on list 1025 then built-in list 1, guard D
 //   facing it, hats of kinds 3 and 5 (models 217 and 219, `kTcCombatHats` in
 //   `testcart_models`), `tcCombatLists`) in the same form, each guard with a held pistol
-//   record, pads, guards, records and spawns in `testcart_levels.h`, stages 44 (the armed
+//   record, pads, guards, records and spawns in `testcart_levels.h`, stages 46 (a match's duel,
+//   `tcLevelDuelSetup`: two armed start pads facing each other) and 48 (the disarm stage,
+//   `tcLevelDisarmSetup`: guard E whose list `tcDisarmLists` takes its pistol away and ends the
+//   stage, a lit grenade by a crate behind the spawn) in the same form, in `testcart_duel.h`,
+//   the eyelid and iris doors (prop models 5 and 6: lids and blades at their switches) in
+//   `testcart_mechmodels`, stages 44 (the armed
 //   start, `tcLevelArmedSetup`: three start pads, one on no tile, the pistol, 9 mm ammo, watch
 //   and cuff) and 47 (the intro stage, `tcLevelIntroSetup`: the same with an overview camera
 //   and five swirl points) in the same form, their pads, camera and swirl in

@@ -1,6 +1,8 @@
 // The builder's AI list encoder and the stages' lists.
 #include "testcart_ai.h"
 
+#include "testcart_duel.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -275,5 +277,24 @@ std::vector<TcAiList> tcAiRunLists(void) {
 std::vector<TcAiList> tcCombatLists(void) {
     return {tcAiNamedList(TC_COMBAT_LIST_C, {{"AI_SetMyHealthTotal", {TC_COMBAT_HEALTH_C}},
                                              {"AI_SetChrAiList", {253, 1}, nullptr, "idle"},
+                                             {"AI_EndList", {}}})};
+}
+
+std::vector<TcAiList> tcDisarmLists(void) {
+    return {tcAiNamedList(TC_DISARM_LIST_E, {{"AI_MyTimerStart", {}},
+                                             {"AI_Label", {1}},
+                                             {"AI_Yield", {}},
+                                             {"AI_IFMyTimerGreaterThanTicks", {TC_DISARM_DROP_TICKS, 2}},
+                                             {"AI_GotoFirst", {1}},
+                                             {"AI_Label", {2}},
+                                             {"AI_PRINT", {}, "disarm\n"},
+                                             {"AI_ChrRemoveItemInHand", {253, 0}, nullptr, "disarm"},
+                                             {"AI_MyTimerStart", {}},
+                                             {"AI_Label", {3}},
+                                             {"AI_Yield", {}},
+                                             {"AI_IFMyTimerGreaterThanTicks", {TC_DISARM_END_TICKS, 4}},
+                                             {"AI_GotoFirst", {3}},
+                                             {"AI_Label", {4}},
+                                             {"AI_SetChrAiList", {253, 15}, nullptr, "end"},
                                              {"AI_EndList", {}}})};
 }

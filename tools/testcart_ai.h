@@ -97,3 +97,9 @@ std::vector<TcAiList> tcAiRunLists(void);
 // Tenths of a damage point: less than any pistol hit on the body does.
 #define TC_COMBAT_HEALTH_C 5
 std::vector<TcAiList> tcCombatLists(void);
+
+// Stage 48's list (the disarm stage), the table's only one: guard E lets
+// TC_DISARM_DROP_TICKS pass, prints "disarm\n", takes the pistol out of its
+// own right hand, and TC_DISARM_END_TICKS later ends the stage (built-in
+// list 15); testcart_duel.h.
+std::vector<TcAiList> tcDisarmLists(void);

@@ -10,6 +10,7 @@
 #include "testcart_envrooms.h"
 #include "testcart_levels.h"
 #include "testcart_arena.h"
+#include "testcart_duel.h"
 #include "testcart_models.h"
 #include "testcart_watch.h"
 #include "testcart_wallet.h"
@@ -220,6 +221,12 @@ const TcFile kTcFiles[] = {
     {"Tbg_ark_all_p_stanZ", TC_STORE_1172, tcLevelDamStanBytes},
     {"UsetuparkZ", TC_STORE_1172, tcLevelCombatSetupBytes},
     {"Ump_setuparkZ", TC_STORE_1172, tcLevelCombatSetupBytes},
+    // The test level again as stages 46 (the duel, a match's stage) and 48
+    // (the disarm stage), with stage 33's floors at the rooms' scale of 45.
+    {"Ump_setupashZ", TC_STORE_1172, tcLevelDuelSetupBytes},
+    {"UsetupashZ", TC_STORE_1172, tcLevelDuelSetupBytes},
+    {"UsetupameZ", TC_STORE_1172, tcLevelDisarmSetupBytes},
+    {"Ump_setupameZ", TC_STORE_1172, tcLevelDisarmSetupBytes},
     {kPropModelFileRows[TC_COMBAT_HAT_KIND3].filename, TC_STORE_1172, tcHatKind3Bytes},
     {kPropModelFileRows[TC_COMBAT_HAT_KIND5].filename, TC_STORE_1172, tcHatKind5Bytes},
     {"PtestmodelZ", TC_STORE_1172, tcLevelModelBytes},
@@ -239,6 +246,9 @@ const TcFile kTcFiles[] = {
     {kPropModelFileRows[PROP_MODEL_CCTV].filename, TC_STORE_1172, tcCctvModelBytes},
     {kPropModelFileRows[PROP_MODEL_VEHICLE].filename, TC_STORE_1172, tcVehicleModelBytes},
     {kPropModelFileRows[PROP_MODEL_AIRCRAFT].filename, TC_STORE_1172, tcAircraftModelBytes},
+    // The doors whose parts turn: the eyelid door's lids, the iris door's blades.
+    {kPropModelFileRows[PROP_MODEL_EYELIDDOOR].filename, TC_STORE_1172, tcEyelidDoorModelBytes},
+    {kPropModelFileRows[PROP_MODEL_IRISDOOR].filename, TC_STORE_1172, tcIrisDoorModelBytes},
     {"GcartridgeZ", TC_STORE_1172, tcCasingBytes},
     {"GcartrifleZ", TC_STORE_1172, tcCasingBytes},
     {"GcartblueZ", TC_STORE_1172, tcCasingBytes},

@@ -3,6 +3,7 @@
 // the game reads it once converted (see testcart_levels.h).
 #include "testcart_levels.h"
 #include "testcart_arena.h"
+#include "testcart_duel.h"
 #include "testcart_ai.h"
 
 #include <string.h>
@@ -1705,7 +1706,8 @@ const TcStageGuard kTcCombatGuards[TC_COMBAT_GUARDS] = {
 // lists given, the guards with their pistols and then their hats. A pad's
 // look is towards the pad it faces (the start faces +z).
 static TcLevelFile tcLevelGuardStage(const TcDamPad *pads, int npads, const int *faces, const TcStageGuard *guards,
-                                     int nguards, const std::vector<TcAiList> &lists, bool armed) {
+                                     int nguards, const std::vector<TcAiList> &lists, bool armed,
+                                     void (*moreObjects)(TcLevelWriter &w) = nullptr) {
     TcLevelWriter w;
     uint32_t hdr[TCS_HEADER_WORDS];
     for (int i = 0; i < TCS_HEADER_WORDS; i++) hdr[i] = w.reserve32();
@@ -1758,6 +1760,7 @@ static TcLevelFile tcLevelGuardStage(const TcDamPad *pads, int npads, const int 
     }
     for (int i = 0; i < nguards; i++)
         if (guards[i].hat >= 0) tcDamObject(w, 17, guards[i].hat, guards[i].chrnum, 0x00004000, 0);
+    if (moreObjects) moreObjects(w);
     w.mark("propdef_end");
     tcSetupRecordHead(w, 0, 0, 48);
 
@@ -1798,3 +1801,69 @@ TcLevelFile tcLevelCombatSetup(void) {
 
 void tcLevelAiRunSetupBytes(std::vector<uint8_t> &out) { out = tcLevelAiRunSetup().be; }
 void tcLevelCombatSetupBytes(std::vector<uint8_t> &out) { out = tcLevelCombatSetup().be; }
+
+// ---- stage 46 in a match: the duel; stage 48: the disarm stage ----
+
+// Both inside the first triangle of tile p1a, where a match accepts a
+// start pad.
+const TcDamPad kTcDuelPads[TC_DUEL_PADS] = {
+    {{-95, TC_DAM_FLOOR_FILE, -170}, "p1a", 1}, // 0: facing pad 1
+    {{0, TC_DAM_FLOOR_FILE, 150}, "p1a", 1},    // 1: facing pad 0
+};
+
+TcLevelFile tcLevelDuelSetup(void) {
+    TcLevelWriter w;
+    uint32_t hdr[TCS_HEADER_WORDS];
+    uint32_t padName[TC_DUEL_PADS];
+    tcSetupPadsOnlyHead(w, hdr, kTcDuelPads, TC_DUEL_PADS, padName);
+
+    w.mark("intro");
+    w.patch32(hdr[TCS_INTRO], w.pos());
+    for (int i = 0; i < TC_DUEL_PADS; i++) tcIntroRecord(w, 0, {i, 0}); // spawn, demo slot 0
+    tcIntroRecord(w, 1, {TC_START_ITEM, -1, 0});                         // the pistol
+    tcIntroRecord(w, 2, {TC_START_AMMO_TYPE, TC_START_AMMO, 0});         // 9 mm
+    tcSetupRecordHead(w, 0, 0, 9);                                       // end
+
+    w.mark("propdefs");
+    w.patch32(hdr[TCS_PROPDEFS], w.pos());
+    tcSetupRecordHead(w, 0, 0, 48);
+
+    w.patch32(hdr[TCS_BOUNDPADS], w.pos());
+    w.zeros(68);
+    static const float upY[3] = {0, 1, 0};
+    w.patch32(hdr[TCS_PADS], w.pos());
+    for (int i = 0; i < TC_DUEL_PADS; i++) {
+        const TcDamPad &from = kTcDuelPads[i], &to = kTcDuelPads[1 - i];
+        float look[3] = {to.pos[0] - from.pos[0], 0, to.pos[2] - from.pos[2]};
+        const float len = __builtin_sqrtf(look[0] * look[0] + look[2] * look[2]);
+        look[0] /= len;
+        look[2] /= len;
+        tcDamPad(w, from, upY, look, padName[i]);
+    }
+    w.zeros(44);
+    return w.finish();
+}
+
+void tcLevelDuelSetupBytes(std::vector<uint8_t> &out) { out = tcLevelDuelSetup().be; }
+
+const TcDamPad kTcDisarmPads[TC_DISARM_PADS] = {
+    {{0, TC_DAM_FLOOR_FILE, -100}, "p1a", 1},   // 0: the start, facing +z
+    {{0, TC_DAM_FLOOR_FILE, 150}, "p1a", 1},    // 1: guard E, facing the start
+    {{-60, TC_DAM_FLOOR_FILE, -450}, "p3a", 3}, // 2: the lit grenade
+    {{40, TC_DAM_FLOOR_FILE, -450}, "p3a", 3},  // 3: the crate that may fall
+};
+
+static void tcDisarmObjects(TcLevelWriter &w) {
+    tcRefWeapon(w, 2, 26, TC_DISARM_FUSE);
+    tcDamObject(w, 3, TC_DAM_MODEL_BOX, 3, 0x1, 0, TC_REF_CRATE_HEALTH);
+}
+
+TcLevelFile tcLevelDisarmSetup(void) {
+    static const TcStageGuard guards[1] = {{TC_DISARM_CHR_E, 1, TC_DISARM_LIST_E, -1}};
+    static const int faces[TC_DISARM_PADS] = {1, 0, 0, 0};
+    // The player starts unarmed: the only pistol in view is E's.
+    return tcLevelGuardStage(kTcDisarmPads, TC_DISARM_PADS, faces, guards, 1, tcDisarmLists(), false,
+                             tcDisarmObjects);
+}
+
+void tcLevelDisarmSetupBytes(std::vector<uint8_t> &out) { out = tcLevelDisarmSetup().be; }

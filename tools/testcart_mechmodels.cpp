@@ -8,6 +8,9 @@ namespace {
 
 enum PartKind { P_GROUP, P_BBOX, P_SWITCH, P_DL };
 
+// The most parts one model holds (the iris door's 20).
+#define TC_MECH_PARTS_MAX 24
+
 // One node: its kind, its parent part (-1 for the root), the switch word
 // that names it (-1 none), a group's origin or a box's bounds, a group's
 // matrix (-1 none) or the matrix a list loads, and a list's colour.
@@ -76,14 +79,40 @@ const Part kAircraft[] = {
     {P_GROUP, 2, 4, TC_AIRCRAFT_TAIL_ORIGIN, 4, 0},
 };
 
+// The eyelid door: the frame's box; switch 1 the upper lid hinged at the
+// top (matrix 1), switch 2 the lower lid hinged at the bottom (matrix 2).
+const Part kEyelidDoor[] = {
+    {P_GROUP, -1, 0, {0, 0, 0}, 0, 0},
+    {P_BBOX, 0, -1, TC_DOOR_PART_BOX, 0, 0},
+    {P_GROUP, 0, 1, TC_EYELID_UPPER_ORIGIN, 1, 0},
+    {P_DL, 2, -1, {-100, 100, -150, 0, -5, 5}, 1, GREY},
+    {P_GROUP, 0, 2, TC_EYELID_LOWER_ORIGIN, 2, 0},
+    {P_DL, 4, -1, {-100, 100, 0, 150, -5, 5}, 2, DARK},
+};
+
+// The iris door: the frame's box; six blades about the centre, each an
+// outer group (switch 2b + 1, matrix 2b + 1) on the rim holding its inner
+// group (switch 2b + 2, matrix 2b + 2) and the blade's list.
+#define BLADE(b, x, y)                                                                                       \
+    {P_GROUP, 0, 2 * (b) + 1, {x, y, 0}, 2 * (b) + 1, 0},                                                    \
+        {P_GROUP, 2 + 3 * (b), 2 * (b) + 2, TC_IRIS_INNER_ORIGIN, 2 * (b) + 2, 0},                           \
+        {P_DL, 3 + 3 * (b), -1, {-60, 0, -10, 10, -2, 2}, 2 * (b) + 2, (b) & 1 ? DARK : GREY}
+const Part kIrisDoor[] = {
+    {P_GROUP, -1, 0, {0, 0, 0}, 0, 0},
+    {P_BBOX, 0, -1, TC_DOOR_PART_BOX, 0, 0},
+    BLADE(0, 100, 150), BLADE(1, 50, 236.6f), BLADE(2, -50, 236.6f),
+    BLADE(3, -100, 150), BLADE(4, -50, 63.4f), BLADE(5, 50, 63.4f),
+};
+#undef BLADE
+
 const uint32_t kRecordBytes[] = {28, 28, 8, 20};
 
 // Writes the model: its switch words, the nodes (links from the parents),
 // their records, then each list with its corners.
 TcLevelFile writeModel(int model, const Part *parts, int n, int switches) {
-    if (n > 16) return TcLevelFile{};
+    if (n > TC_MECH_PARTS_MAX) return TcLevelFile{};
     TcLayout L{(uint32_t)switches * 4};
-    uint32_t N[16], R[16], P[16] = {}, V[16] = {};
+    uint32_t N[TC_MECH_PARTS_MAX], R[TC_MECH_PARTS_MAX], P[TC_MECH_PARTS_MAX] = {}, V[TC_MECH_PARTS_MAX] = {};
     for (int i = 0; i < n; i++) N[i] = L.take(24);
     for (int i = 0; i < n; i++) R[i] = L.take(kRecordBytes[parts[i].kind]);
     for (int i = 0; i < n; i++) {
@@ -173,6 +202,8 @@ TcLevelFile tcMechModelFile(int model) {
     case PROP_MODEL_CCTV: return writeModel(model, kCctv);
     case PROP_MODEL_VEHICLE: return writeModel(model, kVehicle);
     case PROP_MODEL_AIRCRAFT: return writeModel(model, kAircraft);
+    case PROP_MODEL_EYELIDDOOR: return writeModel(model, kEyelidDoor);
+    case PROP_MODEL_IRISDOOR: return writeModel(model, kIrisDoor);
     default: return TcLevelFile{};
     }
 }
@@ -181,3 +212,5 @@ void tcAutogunModelBytes(std::vector<uint8_t> &out) { out = tcMechModelFile(PROP
 void tcCctvModelBytes(std::vector<uint8_t> &out) { out = tcMechModelFile(PROP_MODEL_CCTV).be; }
 void tcVehicleModelBytes(std::vector<uint8_t> &out) { out = tcMechModelFile(PROP_MODEL_VEHICLE).be; }
 void tcAircraftModelBytes(std::vector<uint8_t> &out) { out = tcMechModelFile(PROP_MODEL_AIRCRAFT).be; }
+void tcEyelidDoorModelBytes(std::vector<uint8_t> &out) { out = tcMechModelFile(PROP_MODEL_EYELIDDOOR).be; }
+void tcIrisDoorModelBytes(std::vector<uint8_t> &out) { out = tcMechModelFile(PROP_MODEL_IRISDOOR).be; }

@@ -15,6 +15,13 @@
 // switch 10 the footprint box. The aircraft: switch 1 the body group
 // (matrix 1), switch 2 the main rotor (matrix 2) with its blade, switch 3
 // the tail rotor (matrix 3), switch 4 the tail (matrix 4).
+//
+// The same writer makes the two doors whose parts turn (PROP_MODEL_EYELIDDOOR
+// and PROP_MODEL_IRISDOOR): a box of the doorway, then the eyelid door's two
+// lids, switches 1 (upper, hinged at the top) and 2 (lower, hinged at the
+// bottom), or the iris door's six blades about the doorway's centre, each an
+// outer group on the rim (switch 2b + 1) holding its inner group (switch
+// 2b + 2); every lid or blade group has the matrix of its switch's number.
 #pragma once
 
 #include <stdint.h>
@@ -41,10 +48,21 @@ struct TcLevelFile;
 #define TC_AIRCRAFT_TAIL_ROTOR_ORIGIN {5, 30, -75}
 #define TC_AIRCRAFT_TAIL_ORIGIN {0, 20, -70}
 
-// The model file of one of the four (PROP_MODEL_AUTOGUN .. _AIRCRAFT); empty
-// for any other number.
+// The doors' box and part origins (model units); blade b's outer group lies
+// on a circle of TC_IRIS_RIM about the centre, at 60 b degrees.
+#define TC_DOOR_PART_BOX {-150, 150, 0, 300, -10, 10}
+#define TC_EYELID_UPPER_ORIGIN {0, 300, 0}
+#define TC_EYELID_LOWER_ORIGIN {0, 0, 0}
+#define TC_IRIS_CENTRE_Y 150
+#define TC_IRIS_RIM 100
+#define TC_IRIS_INNER_ORIGIN {-30, 0, 0}
+
+// The model file of one of the four mechanisms (PROP_MODEL_AUTOGUN ..
+// _AIRCRAFT) or the two doors; empty for any other number.
 TcLevelFile tcMechModelFile(int model);
 void tcAutogunModelBytes(std::vector<uint8_t> &out);
 void tcCctvModelBytes(std::vector<uint8_t> &out);
 void tcVehicleModelBytes(std::vector<uint8_t> &out);
 void tcAircraftModelBytes(std::vector<uint8_t> &out);
+void tcEyelidDoorModelBytes(std::vector<uint8_t> &out);
+void tcIrisDoorModelBytes(std::vector<uint8_t> &out);

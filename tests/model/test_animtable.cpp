@@ -159,6 +159,21 @@ void startupChild(void) {
         }
     }
     expectRowsFit(firing_animation_table_2, table, "roll");
+    // The players' third-person bodies' aim rows are records of the table
+    // too, never the offsets they are written as.
+    const weapon_firing_animation_table *bodyRows[] = {
+        pistol_firing_animation_group1,         pistol_walking_firing_animation_group,
+        pistol_running_firing_animation_group,  sideways_right_firing_animation_group,
+        sideways_left_firing_animation_group,   crouched_pistol_firing_animation_group1,
+        rifle_firing_animation_group1,          rifle_walking_firing_animation_group,
+        rifle_running_firing_animation_group,   doubles_firing_animation_group1,
+        doubles_walking_firing_animation_group, doubles_running_firing_animation_group,
+        crouched_doubles_firing_animation_group1, crouched_rifle_firing_animation_groupA};
+    for (const weapon_firing_animation_table *rows : bodyRows) {
+        const u8 *a = (const u8 *)rows[0].anim;
+        EXPECT_GE(a, table);
+        EXPECT_LT(a, table + ROMDATA_ANIM_DATA_BYTES);
+    }
     for (int i = 0; i < 8; i++) {
         // Walking fire plays whole records.
         EXPECT_EQ(firing_animation_table_1[i].start_frame, 0.0f);

@@ -17,6 +17,7 @@
 #include "game/prop/objfree.h"
 #include "game/prop/objective.h"
 #include "game/prop/objinit.h"
+#include "game/prop/objmove.h"
 #include "game/prop/projectile.h"
 #include "game/prop/prop.h"
 #include "game/prop/propmodels.h"
@@ -650,15 +651,32 @@ TEST_F(SetupLoad, AmmoCrateSlotFromTheWeaponSet) {
 }
 
 // Releasing objects: the stage-end clean-up frees every object for good
-// with its prop, children first; the pool gets them back.
+// with its prop, children first; the pool gets them back, and the
+// projectile and embedment slots the objects held with them, as the
+// stage-end line counts.
 TEST_F(SetupLoad, CleanupFreesEveryObjectAndItsProp) {
     SETUP_NEEDS_CART();
     load33(0, 1);
     PropRecord *insideProp = record(TC_DAM_CRATE_INSIDE)->prop;
     ASSERT_NE(insideProp, nullptr);
+    // One crate in flight, another stuck into something with its own motion
+    // record.
+    ASSERT_NE(objEnsureProjectile(record(TC_DAM_CRATE_A)->prop), nullptr);
+    ObjectRecord *stuck = record(TC_DAM_CRATE_INSIDE);
+    Embedment *e = embedmentAllocate();
+    ASSERT_NE(e, nullptr);
+    stuck->embedment = e;
+    stuck->runtime_bitflags |= RUNTIMEBITFLAG_EMBEDDED;
+    ASSERT_NE(objEnsureProjectile(insideProp), nullptr);
+    EXPECT_EQ(projectilesFreeCount(), PROJECTILES_MAX - 2);
+    EXPECT_EQ(embedmentsFreeCount(), EMBEDMENTS_MAX - 1);
     int before = 0;
     for (PropRecord *p = g_FreeProps; p; p = p->prev) before++;
-    cleanupObjects(33);
+    std::string err;
+    std::string log = captured(1, [&] { err = captured(2, [] { cleanupObjects(33); }); });
+    log = err + log;
+    EXPECT_TRUE(has(log, "qv: props: stage end - 20 of 20 projectile slots free, 40 of 40 embedment slots free\n"))
+        << log;
     for (int i = 0; i < TC_DAM_RECORDS; i++) {
         if (ObjectRecord *obj = record(i)) {
             EXPECT_EQ(obj->prop, nullptr) << i;

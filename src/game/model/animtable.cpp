@@ -148,6 +148,18 @@ void initWeaponAnimGroups(void) {
     initResolveAnimGroupTable(firing_animation_table_1);
     initResolveAnimGroupTable(firing_animation_table_2);
     initResolveAnimGroupTable(crouched_rifle_firing_animation_groupA);
+    // The players' third-person bodies read these rows' records as the
+    // guards' rows: left as offsets, the first armed body in a match would
+    // animate from a stray address.
+    weapon_firing_animation_table *bodyRows[] = {
+        pistol_firing_animation_group1,         pistol_walking_firing_animation_group,
+        pistol_running_firing_animation_group,  sideways_right_firing_animation_group,
+        sideways_left_firing_animation_group,   crouched_pistol_firing_animation_group1,
+        rifle_firing_animation_group1,          rifle_walking_firing_animation_group,
+        rifle_running_firing_animation_group,   doubles_firing_animation_group1,
+        doubles_walking_firing_animation_group, doubles_running_firing_animation_group,
+        crouched_doubles_firing_animation_group1};
+    for (weapon_firing_animation_table *rows : bodyRows) initResolveAnimGroupTable(rows);
     for (s32 i = 0; i < ANIMTABLE_LOCOMOTION_COUNT; i++) g_AnimLocomotionFigures[i] = locomotionFigure(kAnimLocomotionOffsets[i]);
 }
 

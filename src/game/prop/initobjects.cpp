@@ -713,6 +713,9 @@ void cleanupObjects(s32 stage) {
         ObjectRecord *obj = (ObjectRecord *)rec;
         if (obj->prop && chrpropIndex(obj->prop) >= 0 && obj->prop->obj == obj) objFreePermanently(obj, 1);
     }
+    // A slot still taken now was never given back by the object that held it.
+    portConLogf("qv: props: stage end - %d of %d projectile slots free, %d of %d embedment slots free\n",
+                projectilesFreeCount(), PROJECTILES_MAX, embedmentsFreeCount(), EMBEDMENTS_MAX);
 }
 
 // ---- rooms and reuse ----

@@ -130,6 +130,18 @@ void embedmentFree(Embedment *e) {
     if (e) e->flags |= EMBEDMENTFLAG_FREE;
 }
 
+s32 projectilesFreeCount(void) {
+    s32 n = 0;
+    for (const Projectile &p : g_Projectiles) n += (p.flags & PROJECTILEFLAG_FREE) != 0;
+    return n;
+}
+
+s32 embedmentsFreeCount(void) {
+    s32 n = 0;
+    for (const Embedment &e : g_Embedments) n += (e.flags & EMBEDMENTFLAG_FREE) != 0;
+    return n;
+}
+
 void objFreeEmbedmentOrProjectile(PropRecord *prop) {
     ObjectRecord *obj = prop ? prop->obj : nullptr;
     if (!obj) return;

@@ -99,6 +99,10 @@ void objFreeEmbedmentOrProjectile(struct PropRecord *prop);
 void projectileSetSticky(struct PropRecord *prop);
 Embedment *embedmentAllocate(void);
 void embedmentFree(Embedment *e);
+// The pools' free slots: at a stage's end, once every object has gone, each
+// slot is free unless a release was missed.
+s32 projectilesFreeCount(void);
+s32 embedmentsFreeCount(void);
 
 // 0 blocked, 1 moved (or nothing to do), 2 stuck.
 s32 objMoveWithProjectile(struct ObjectRecord *obj, const coord3d *target, coord3d *hitpos, coord3d *normal,
