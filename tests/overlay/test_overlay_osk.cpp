@@ -276,12 +276,18 @@ TEST_F(OverlayOsk, DoneDeliversOnceAndOtherFieldsStandBack) {
 }
 
 TEST_F(OverlayOsk, BackWritesTheEditButReturnsFalse) {
+    const ImVec4 theme = ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg];
     open(OSK_ANY, 64, "name");
+    // The game behind is dimmed in the keyboard's own colour while it is up.
+    ImVec4 dim = ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg];
+    EXPECT_FLOAT_EQ(dim.w, 0.72f);
+    EXPECT_FLOAT_EQ(dim.y, 0.03f);
     typed({'2'});
     tap(OvKey_GamepadFaceRight);
     EXPECT_FALSE(oskOpen());
     EXPECT_EQ(delivered, 0);
     EXPECT_STREQ(buf, "name2");
+    EXPECT_FLOAT_EQ(ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg].w, theme.w) << "the theme's dimming back";
 }
 
 TEST_F(OverlayOsk, KeyboardUsersTypeDirectly) {

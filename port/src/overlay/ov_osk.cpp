@@ -201,6 +201,24 @@ const ImU32 kFaceDone = IM_COL32(230, 200, 190, 255);
 const ImU32 kFaceHovered = IM_COL32(236, 228, 200, 255);
 const ImU32 kFaceIdle = IM_COL32(244, 240, 226, 255);
 
+// 1.86 reads the modal dimming colour when it renders the frame, after a
+// push around the popup would have been popped: the keyboard holds its
+// colour in the style while it is up and gives the theme's back after.
+const ImVec4 kDim(0.02f, 0.03f, 0.02f, 0.72f);
+ImVec4 sThemeDim;
+bool sDimHeld;
+void holdDim(bool on) {
+    ImVec4 &c = ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg];
+    if (on) {
+        if (!sDimHeld) sThemeDim = c;
+        sDimHeld = true;
+        c = kDim;
+    } else if (sDimHeld) {
+        c = sThemeDim;
+        sDimHeld = false;
+    }
+}
+
 void nextMode() {
     bool hostPort = K.filter == OSK_HOSTPORT;
     if (K.mode == M_LETTERS) setMode(hostPort ? M_PAD : M_SYMBOLS);
@@ -461,15 +479,15 @@ void oskDraw() {
     ImVec2 disp = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(disp);
-    ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, ImVec4(0.02f, 0.03f, 0.02f, 0.72f));
+    holdDim(true);
     bool shown = ImGui::BeginPopupModal("##ov_osk", nullptr,
                                         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                             ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
                                             ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
                                             ImGuiWindowFlags_NoSavedSettings);
-    ImGui::PopStyleColor();
     if (!shown) {
         // Closed from outside: the edit is abandoned.
+        holdDim(false);
         K.open = false;
         if (K.result == R_NONE) K.result = R_BACK;
         return;
@@ -479,7 +497,10 @@ void oskDraw() {
     ImDrawList *dl = ImGui::GetWindowDrawList();
     drawTextPanel(dl, disp);
     if (K.open) drawKeys(dl, disp, t);
-    if (!K.open) ImGui::CloseCurrentPopup();
+    if (!K.open) {
+        ImGui::CloseCurrentPopup();
+        holdDim(false);
+    }
     ImGui::EndPopup();
 }
 
