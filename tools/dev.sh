@@ -191,8 +191,8 @@ sanitizer_checks() {
   sanitized_suites
 }
 
-# ThreadSanitizer has no 32-bit runtime: the hand-over units are built
-# natively with fakes.
+# ThreadSanitizer has no 32-bit runtime: the hand-over units and the
+# overlay's kit lists and event queue are built natively with fakes.
 thread_sanitizer() {
   local tsan="$build/tsan"
   if [ ! -f "$tsan/build.ninja" ]; then
@@ -200,6 +200,7 @@ thread_sanitizer() {
   fi
   cmake --build "$tsan"
   "$tsan/qv_handover_tsan"
+  "$tsan/qv_overlay_tsan"
 }
 
 # --- The test program ----------------------------------------------------------------------

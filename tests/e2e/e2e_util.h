@@ -47,7 +47,8 @@
 // - the test program's units share one precompiled header (the test framework and the standard
 //   headers, built at the program's -Og) and the benchmarks another, and ccache is told to take
 //   units built on them; `tests/tsan/` is a separate native 64-bit project that runs the
-//   render-thread hand-over under ThreadSanitizer (`tools/dev.sh test` runs it)
+//   render-thread hand-over and the overlay's kit lists and event queue under ThreadSanitizer
+//   (`tools/dev.sh test` runs it)
 #pragma once
 
 #include <gtest/gtest.h>

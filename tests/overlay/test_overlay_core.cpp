@@ -2,6 +2,8 @@
 // render hook's lazy context, frame time and openings.
 #include "overlay/overlay_fixture.h"
 
+#include <imgui_internal.h>
+
 #include "input/pad_internal.h"
 #include "port_watch.h"
 
@@ -306,6 +308,99 @@ TEST_F(OverlayRender, PageScaleBannerAndCrosshair) {
     frame();
     EXPECT_FLOAT_EQ(ImGui::GetStyle().FramePadding.x, 10.0f) << "rebuilt, not scaled twice";
     EXPECT_FLOAT_EQ(ImGui::GetStyle().ItemSpacing.y, 10.0f);
+}
+
+TEST_F(OverlayRender, OpeningHandsTheWantedTabOnce) {
+    portOverlayOpen(PORT_OVERLAY_TAB_SETTINGS, 0);
+    frame();
+    int tab, page;
+    ovCoreLastOpened(&tab, &page);
+    EXPECT_EQ(tab, 3);
+    EXPECT_EQ(page, 0);
+    send(key(SDLK_F1, true));
+    send(key(SDLK_F1, false));
+    frame();
+    EXPECT_FALSE(portOverlayIsOpen());
+    send(key(SDLK_F1, true));
+    send(key(SDLK_F1, false));
+    frame();
+    ovCoreLastOpened(&tab, &page);
+    EXPECT_EQ(tab, -1) << "F1 keeps the last tab";
+    EXPECT_EQ(page, -1);
+    // The wanted tab was exchanged: a later opening by the API alone keeps it too.
+    portOverlayClose();
+    frame();
+    portOverlayOpen(-1, 1);
+    frame();
+    ovCoreLastOpened(&tab, &page);
+    EXPECT_EQ(tab, -1);
+    EXPECT_EQ(page, 1);
+}
+
+// The right stick scrolls the navigation window, faster the longer it is held.
+TEST_F(OverlayRender, RightStickScrollAndItsBoost) {
+    portOverlayOpen(-1, -1);
+    ov::SidebarDesc d;
+    d.title = "LIST";
+    d.itemCount = ov::KIT_MAX_ROWS;
+    for (int i = 0; i < d.itemCount; i++) {
+        d.items[i].label = "row";
+        d.items[i].hint = "a hint makes the row 70 high";
+    }
+    ov::sidebar(d);
+    for (int i = 0; i < 20; i++) frame();
+    ImGuiWindow *w = ImGui::GetCurrentContext()->NavWindow;
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(w->ScrollMax.y, 80.0f);
+    float y0 = w->Scroll.y;
+    send(axis(SDL_CONTROLLER_AXIS_RIGHTY, 0.15f));
+    frame(0.5);
+    frame(0.5);
+    EXPECT_FLOAT_EQ(w->Scroll.y, y0) << "inside the dead zone";
+    SDL_Event right = axis(SDL_CONTROLLER_AXIS_RIGHTY, 0);
+    right.caxis.value = 9831;  // 0.3 of the range: 300 thousandths
+    send(right);
+    ASSERT_EQ(ovCoreRightY(), 300);
+    // speed = 1600 x ((0.3 - 0.2) / 0.8)^2 x boost = 25 x boost per second.
+    const float boost[] = {1.5f, 2.0f, 2.2f};  // held 0.5, 1.0, then past 1.2 s
+    float expect = y0;
+    for (float b : boost) {
+        frame(0.5);
+        expect = floorf(expect + 25 * b * 0.5f);  // Dear ImGui keeps whole pixels
+        EXPECT_FLOAT_EQ(w->Scroll.y, expect) << "boost " << b;
+    }
+    // Straight to the other side: the hold goes on (only the dead zone resets it).
+    right.caxis.value = -9831;
+    send(right);
+    frame(0.5);
+    EXPECT_FLOAT_EQ(w->Scroll.y, floorf(expect - 25 * 2.2f * 0.5f));
+}
+
+TEST_F(OverlayRender, NavigationScriptPressesEveryTenthFrame) {
+    setenv("QV_OVERLAY_NAV", "a>d", 1);
+    portOverlayOpen(-1, -1);
+    ::testing::internal::CaptureStderr();
+    struct {
+        int frame;
+        ImGuiKey down;
+    } expect[] = {{1, OvKey_GamepadFaceDown}, {10, OvKey_GamepadFaceDown}, {11, OvKey_GamepadR2},
+                  {21, OvKey_GamepadDpadDown}, {31, OvKey_None}, {45, OvKey_None}};
+    const ImGuiKey all[] = {OvKey_GamepadFaceDown, OvKey_GamepadR2, OvKey_GamepadDpadDown};
+    int n = 0;
+    for (auto e : expect) {
+        while (n < e.frame) {
+            frame();
+            n++;
+        }
+        for (ImGuiKey k : all) EXPECT_EQ(ovAdKeyDown(k), k == e.down) << "frame " << n << " key " << k;
+    }
+    std::string log = ::testing::internal::GetCapturedStderr();
+    unsetenv("QV_OVERLAY_NAV");
+    EXPECT_NE(log.find("qv: overlay nav: window=- id=00000000 dpadDown=0 navActive=0 cursorVisible="), std::string::npos)
+        << log;
+    size_t down = log.find("dpadDown=1");
+    ASSERT_NE(down, std::string::npos) << log;
+    EXPECT_NE(log.find("dpadDown=0", down), std::string::npos) << "released again";
 }
 
 }  // namespace

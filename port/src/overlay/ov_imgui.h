@@ -7,14 +7,17 @@
 //
 // Files of port/src/overlay/ (the boundary is port/include/port_overlay.h):
 //   ov_keys.h          key numbers (1.92.5) and modifier bits
+//   ov_utf8.h          the UTF-8 reading of typed and pasted text
 //   ov_imgui.*         this adapter
 //   ov_theme.*         scale rule, style, palette, fonts, stamp/crosshair/clip
 //   ov_glyphs.*        pad families, face layouts, button glyph drawing
-//   ov_kit.*           toasts, popups and sidebars (lists, answers), prompt, tab strip
+//   ov_kit.*           toasts, popups and sidebars (frame procedure), prompt, tab strip
+//   ov_kit_lists.cpp   the kit's lists and answers (no Dear ImGui: tests/tsan builds it)
 //   ov_layers.cpp      drawing and input of the kit's layers
-//   ov_osk.*           on-screen keyboard and text fields
+//   ov_osk.*           on-screen keyboard and text fields (layouts and editing in ov_osk_internal.h)
 //   overlay_core.cpp   event hook, input gate, render hook, entry points
 //   overlay_internal.h the core's seams (clock, window, text input, controllers)
+//   overlay_queue.cpp  the event queue (no Dear ImGui: tests/tsan builds it)
 //   overlay_bridge.*   snapshot and command queue to the game thread, sim tick
 //   overlay_*_standins.cpp  pages and chat not built yet
 #pragma once

@@ -29,6 +29,13 @@ struct Item {
 void kitAnswer(Item &it, int value, double now);
 float kitPresence(const Item &it, double now);
 
+// The frame's share of the lists (render side): raised layers join the live
+// list born now and dismissals answer -2; after drawing, faded layers leave
+// and capturing/anyVisible are published.
+std::vector<Item> &kitLive();
+void kitAdopt(double now);
+void kitSettle(double now);
+
 // Tests: forgets every layer and answer (ids keep counting).
 void kitTestClear();
 

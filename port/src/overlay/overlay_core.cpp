@@ -4,6 +4,7 @@
 #include "overlay/ov_glyphs.h"
 #include "overlay/ov_kit.h"
 #include "overlay/ov_theme.h"
+#include "overlay/ov_utf8.h"
 #include "port_console.h"
 #include "port_env.h"
 #include "port_input.h"
@@ -21,12 +22,6 @@
 namespace {
 
 // --- Module state -----------------------------------------------------------------------
-SDL_mutex *queueLock() {
-    static SDL_mutex *m = SDL_CreateMutex();  // made once, before the first push or drain
-    return m;
-}
-OvEv gQueue[OV_QUEUE_MAX];
-int gQueueLen;
 SDL_atomic_t gOpen;
 SDL_atomic_t gWantTab = {-1};
 SDL_atomic_t gWantPage = {-1};
@@ -60,6 +55,7 @@ struct RenderMemory {
     void *navLastWindow;
     int navLastDown;
     bool navLogged;
+    int openedTab = -2, openedPage = -2;  // last handed to ovUiOpened (tests)
 } R;
 
 // --- Platform seams ----------------------------------------------------------------------
@@ -107,15 +103,9 @@ OvRenderer sRenderer = {glInit, glNewFrame, glRender};
 
 // --- Queue ---------------------------------------------------------------------------------
 void push(OvEvKind kind, int a, int b, float fx = 0, float fy = 0, unsigned ch = 0) {
-    SDL_LockMutex(queueLock());
-    if (gQueueLen < OV_QUEUE_MAX) gQueue[gQueueLen++] = OvEv{kind, a, b, fx, fy, ch};
-    SDL_UnlockMutex(queueLock());
+    ovQueuePush(OvEv{kind, a, b, fx, fy, ch});
 }
-void clearQueue() {
-    SDL_LockMutex(queueLock());
-    gQueueLen = 0;
-    SDL_UnlockMutex(queueLock());
-}
+void clearQueue() { ovQueueClear(); }
 
 // --- Key tables -----------------------------------------------------------------------------
 ImGuiKey keyFromSdl(SDL_Keycode k) {
@@ -271,19 +261,9 @@ bool isFocusEvent(const SDL_Event &e) {
            (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST);
 }
 
-// UTF-8 to code points: a byte that is no continuation ends a sequence early
-// and starts the next one.
 void pushText(const char *s) {
     const unsigned char *p = (const unsigned char *)s;
-    while (*p) {
-        unsigned c = *p++;
-        int more = 0;
-        if (c >= 0xF0) { more = 3; c &= 0x07; }
-        else if (c >= 0xE0) { more = 2; c &= 0x0F; }
-        else if (c >= 0xC0) { more = 1; c &= 0x1F; }
-        for (; more > 0 && (*p & 0xC0) == 0x80; more--) c = (c << 6) | (*p++ & 0x3F);
-        push(EV_CHAR, 0, 0, 0, 0, c);
-    }
+    while (*p) push(EV_CHAR, 0, 0, 0, 0, ovUtf8Next(p));
 }
 
 void stickAxis(float v, int negDir, int posDir, ImGuiKey negKey, ImGuiKey posKey) {
@@ -731,11 +711,7 @@ void portOverlayRender(struct SDL_Window *window) {
     int n = 0;
     if (capture) {
         navStep(open);
-        SDL_LockMutex(queueLock());
-        n = gQueueLen;
-        memcpy(drained, gQueue, sizeof(OvEv) * (size_t)n);
-        gQueueLen = 0;
-        SDL_UnlockMutex(queueLock());
+        n = ovQueueDrain(drained);
     }
     ovAdFeed(drained, n);
     if (!capture) io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
@@ -743,8 +719,9 @@ void portOverlayRender(struct SDL_Window *window) {
     // 9. Frame and dossier.
     int keepOpen = 1;
     if (open && !R.wasOpen) {
-        int tab = SDL_AtomicSet(&gWantTab, -1);
-        ovUiOpened(tab, SDL_AtomicGet(&gWantPage));
+        R.openedTab = SDL_AtomicSet(&gWantTab, -1);
+        R.openedPage = SDL_AtomicGet(&gWantPage);
+        ovUiOpened(R.openedTab, R.openedPage);
     }
     R.wasOpen = open;
     sRenderer.newFrame();
@@ -772,14 +749,11 @@ OvPlatform *ovCorePlatform(void) { return &sPlatform; }
 OvRenderer *ovCoreRenderer(void) { return &sRenderer; }
 bool ovCoreImGuiReady(void) { return gImInit; }
 int ovCoreRightY(void) { return SDL_AtomicGet(&gRightY); }
-
-int ovCoreQueueCopy(OvEv *out, int max) {
-    SDL_LockMutex(queueLock());
-    int n = gQueueLen < max ? gQueueLen : max;
-    memcpy(out, gQueue, sizeof(OvEv) * (size_t)n);
-    SDL_UnlockMutex(queueLock());
-    return n;
+void ovCoreLastOpened(int *tab, int *page) {
+    *tab = R.openedTab;
+    *page = R.openedPage;
 }
+
 
 void ovCoreTestReset(void) {
     clearQueue();

@@ -43,9 +43,18 @@ struct OvRenderer {
 OvPlatform *ovCorePlatform(void);
 OvRenderer *ovCoreRenderer(void);
 
+// The event queue (overlay_queue.cpp, free of Dear ImGui): a fixed array
+// under its own lock, pushed per record on the main thread and drained once
+// per frame by the render side. A full queue drops further records.
 constexpr int OV_QUEUE_MAX = 512;
+void ovQueuePush(const OvEv &e);
+// Moves every queued record into out (OV_QUEUE_MAX entries); returns the count.
+int ovQueueDrain(OvEv *out);
+void ovQueueClear(void);
 // Tests: the queued events, and a reset of the core's state (the context stays).
 int ovCoreQueueCopy(OvEv *out, int max);
 void ovCoreTestReset(void);
 bool ovCoreImGuiReady(void);
 int ovCoreRightY(void);
+// The tab and page the last opening handed to ovUiOpened (-2 before any).
+void ovCoreLastOpened(int *tab, int *page);

@@ -1,6 +1,7 @@
-// The few SDL thread calls the render-thread hand-over uses, for the
-// native ThreadSanitizer build (no 64-bit SDL is installed). Implemented on
-// POSIX threads in sdl_shim.cpp.
+// The few SDL thread calls the render-thread hand-over and the overlay's
+// kit lists and event queue use, for the native ThreadSanitizer build (no
+// 64-bit SDL is installed). Implemented on POSIX threads and the compiler's
+// atomics in sdl_shim.cpp.
 #pragma once
 #include <stdint.h>
 typedef struct SDL_mutex SDL_mutex;
@@ -20,3 +21,9 @@ SDL_Thread *SDL_CreateThread(SDL_ThreadFunction fn, const char *name, void *data
 void SDL_WaitThread(SDL_Thread *, int *status);
 SDL_threadID SDL_ThreadID(void);
 const char *SDL_GetError(void);
+typedef struct {
+    int value;
+} SDL_atomic_t;
+int SDL_AtomicGet(SDL_atomic_t *a);
+int SDL_AtomicSet(SDL_atomic_t *a, int v);  // the old value
+int SDL_AtomicAdd(SDL_atomic_t *a, int v);  // the old value

@@ -69,3 +69,7 @@ void SDL_WaitThread(SDL_Thread *t, int *status) {
 }
 SDL_threadID SDL_ThreadID(void) { return (SDL_threadID)pthread_self(); }
 const char *SDL_GetError(void) { return "pthread_create failed"; }
+
+int SDL_AtomicGet(SDL_atomic_t *a) { return __atomic_load_n(&a->value, __ATOMIC_SEQ_CST); }
+int SDL_AtomicSet(SDL_atomic_t *a, int v) { return __atomic_exchange_n(&a->value, v, __ATOMIC_SEQ_CST); }
+int SDL_AtomicAdd(SDL_atomic_t *a, int v) { return __atomic_fetch_add(&a->value, v, __ATOMIC_SEQ_CST); }

@@ -1,0 +1,24 @@
+// The on-screen keyboard: text fields that a pad user fills. Each overlay text
+// field is an ordinary InputText followed by ov::oskField; a pad user who
+// activates the field gets a full-screen keyboard (letters, symbols, number
+// pad), drawn by ov::oskDraw at the end of the dossier window's frame, and the
+// field gets the finished text back once. Only one field owns the keyboard at
+// a time. Render side only.
+#pragma once
+
+namespace ov {
+
+enum OskFilter : unsigned { OSK_ANY = 0, OSK_NAME = 1, OSK_HOSTPORT = 2, OSK_NUMBER = 3 };
+
+// Right after the field's own item: opens the keyboard for a pad user and
+// returns true exactly once, on the frame after DONE, with buf rewritten.
+// cap is buf's size in bytes, terminator included.
+bool oskField(const char *label, char *buf, int cap, OskFilter filter);
+// Draws and runs the keyboard (nothing while closed).
+void oskDraw();
+// Open or about to open: other parts of the overlay stand back.
+bool oskOpen();
+// The next field drawn opens the keyboard at once.
+void oskOpenNext();
+
+}  // namespace ov
