@@ -266,6 +266,20 @@ std::vector<Texel> solidPicture(int format, int w, int h, int rgb) {
     return std::vector<Texel>((size_t)(w * h), t);
 }
 
+// The photo tiles: each row one level up from the last, odd columns half
+// the range away, so flipped rows, nibble order and strides all show.
+std::vector<Texel> rampPicture(int format, int w, int h, int base) {
+    const int mx = kMax[format][0];
+    std::vector<Texel> px((size_t)(w * h));
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            Texel &t = px[(size_t)(y * w + x)];
+            t.c[0] = mx == 15 ? (base + y + (x & 1) * 8) & 15 : (base * 16 + y * 4 + (x & 1) * 128) & 255;
+        }
+    }
+    return px;
+}
+
 // A level of a plain picture: smooth ramps with some noise, so that each
 // method has runs and repeats to find.
 std::vector<Texel> picture(int format, int w, int h, int seed, int level) {
@@ -405,6 +419,8 @@ void ownLevel(BitWriter &bw, const TcTexKind &s, int w, int h, int level, std::v
         }
     } else if (s.solid >= 0) {
         px = solidPicture(f, w, h, s.solid);
+    } else if (s.ramp >= 0) {
+        px = rampPicture(f, w, h, s.ramp);
     } else {
         px = picture(f, w, h, s.seed, level);
     }
@@ -579,7 +595,7 @@ Bytes zlibRecord(const TcTexKind &s, Bytes *expected) {
 }
 
 // ---- the table ----
-const int kRows = IMGS_GROUP_TEX_FIRST + IMGS_GROUP_TEX_COUNT + 1; // the last row takes the rest
+const int kRows = TC_PHOTO_TILE_LAST + 2; // the last row takes the rest
 const int kCatalogueFirst = 10;
 const int kLights[] = {201, 203, 205, 252, 253, 254, 255, 256, 428, 982, 1383};
 
@@ -651,6 +667,15 @@ std::vector<int> tcTexCatalogue(void) {
 }
 
 TcTexKind tcTexKindOf(int num) {
+    if (num >= TC_PHOTO_TILE_FIRST && num <= TC_PHOTO_TILE_LAST) {
+        // Fours from 2602 alternate between I4 and I8; portrait 3 (2606 to
+        // 2609) mixes the two, and the last tiles (portrait 15's) are I4.
+        bool eight = (num - IMGS_GROUP_TEX_FIRST) / 4 % 2 == 1 && num < 2690;
+        if (num == 2607 || num == 2609) eight = false;
+        TcTexKind s = own(eight ? F_I8 : F_I4, 0, 12, 10, num);
+        s.ramp = num % 16;
+        return s;
+    }
     // Every own-coding format in every method, single level: 10 to 99.
     if (num >= kCatalogueFirst && num < kCatalogueFirst + 90) {
         const int k = num - kCatalogueFirst;
@@ -774,4 +799,50 @@ TcTexKind tcTexKindOf(int num) {
 
 std::vector<uint8_t> tcTexEncode(const TcTexKind &kind, std::vector<uint8_t> *expected) {
     return kind.zlib ? zlibRecord(kind, expected) : ownRecord(kind, expected);
+}
+
+std::vector<uint8_t> tcTexIntensity(int num, int *w, int *h) {
+    const TcTexKind k = tcTexKindOf(num);
+    *w = k.width;
+    *h = k.height;
+    if (k.zlib || (k.format != F_I4 && k.format != F_I8)) return {};
+    std::vector<Texel> px = k.ramp >= 0 ? rampPicture(k.format, k.width, k.height, k.ramp)
+                            : k.solid >= 0 ? solidPicture(k.format, k.width, k.height, k.solid)
+                                           : picture(k.format, k.width, k.height, k.seed, 0);
+    if (k.method >= 5 && k.method <= 7) return {}; // lookup pictures are not plain
+    std::vector<uint8_t> v;
+    for (const Texel &t : px) v.push_back((uint8_t)t.c[0]);
+    return v;
+}
+
+std::vector<uint8_t> tcPhotoPicture(const int *tiles, int count, int *w, int *h) {
+    int tw = 0, th = 0;
+    std::vector<std::vector<uint8_t>> lv;
+    std::vector<int> four;
+    for (int i = 0; i < count; i++) {
+        int a, b;
+        lv.push_back(tcTexIntensity(tiles[i], &a, &b));
+        if (lv.back().empty()) return {};
+        four.push_back(tcTexKindOf(tiles[i]).format == F_I4);
+        if (i == 0) tw = a, th = b;
+    }
+    *w = count == 4 ? 2 * tw - 1 : tw;
+    *h = count == 4 ? 2 * th - 1 : th;
+    std::vector<uint8_t> out((size_t)(*w * *h * 4), 0);
+    const int at[4][2] = {{0, 0}, {tw - 1, 0}, {0, th - 1}, {tw - 1, th - 1}};
+    for (int i = 0; i < count; i++) {
+        int a, b;
+        tcTexIntensity(tiles[i], &a, &b);
+        for (int r = 0; r < b; r++) {
+            for (int x = 0; x < a; x++) {
+                const int px = at[i][0] + x, py = at[i][1] + r;
+                if (px >= *w || py >= *h) continue;
+                const int v = lv[(size_t)i][(size_t)((b - 1 - r) * a + x)] * (four[(size_t)i] ? 17 : 1);
+                uint8_t *o = &out[(size_t)((py * *w + px) * 4)];
+                o[0] = o[1] = o[2] = (uint8_t)v;
+                o[3] = 255;
+            }
+        }
+    }
+    return out;
 }

@@ -26,6 +26,8 @@ struct TcTexKind {
     bool blocky = false; // 2x2 blocks of one colour (DEFLATE generated levels)
     int solid = -1;      // 0xRRGGBB: every texel this colour (plain methods;
                          // intensity formats take the brightest channel)
+    int ramp = -1;       // intensity rows from this level up, odd columns
+                         // offset by half the range (the overlay's photos)
 };
 
 // The effects' plain colours: the flames' frames (orange, the green rising
@@ -45,6 +47,19 @@ TcTexKind tcTexKindOf(int num);
 // Numbers whose records cover every (family, format, method, E, N) kind the
 // builder writes.
 std::vector<int> tcTexCatalogue(void);
+
+// The overlay's photo tiles: numbers TC_PHOTO_TILE_FIRST to
+// TC_PHOTO_TILE_LAST are small I4 and I8 ramps (tcTexKindOf says which).
+#define TC_PHOTO_TILE_FIRST 2606
+#define TC_PHOTO_TILE_LAST 2694
+// The texel levels of an intensity texture, top record row first (w x h);
+// empty for any other kind.
+std::vector<uint8_t> tcTexIntensity(int num, int *w, int *h);
+// The picture the overlay must make of tiles (1 or 4: top-left, top-right,
+// bottom-left, bottom-right, overlapping by one texel), as RGBA with the top
+// row first; the record rows are stored upside down, 4-bit levels count x17.
+// Empty when a tile is not an intensity texture.
+std::vector<uint8_t> tcPhotoPicture(const int *tiles, int count, int *w, int *h);
 
 // The one number whose record is larger than the loader's copy of a record.
 int tcTexOversized(void);

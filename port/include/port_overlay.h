@@ -5,10 +5,10 @@
 // The overlay's per-pump step on the game thread: commands from the overlay
 // applied to the game. Called by every pump.
 void portOverlaySimTick(void);
-// Tells the overlay whether a solo mission (not a net match) is running, and
-// runs its menu step on the game thread (once per non-front-end tick).
+// Tells the overlay whether a stage runs outside a net match, and runs its
+// data model's tick on the game thread (once per game tick).
 void portOverlaySetSoloMission(int solo);
-void portOverlayMenuTick(int fromTick, int arg);
+void portOverlayMenuTick(int inStage, int inFrontMenus);
 
 // --- Window events and drawing (called by the window manager) ---------------------
 union SDL_Event;
@@ -29,9 +29,14 @@ bool portOverlayBlocksInput(bool anyHeld);
 bool portOverlayCapturesInput(void);
 
 // Returns and clears the overlay's one-shot request to open the multiplayer
-// setup. Stand-in: set only by tests through portOverlayTestRequestMpSetup.
+// setup (its local-play command; tests raise it with
+// portOverlayTestRequestMpSetup).
 int portOverlayTakeMpSetup(void);
 void portOverlayTestRequestMpSetup(void);
+// Online play asked for (netplay's entry pages and policy); the dossier
+// offers its tabs other than SETTINGS only while online play is on.
+void portOverlaySetInternet(int on);
+int portOverlayInternet(void);
 
 // --- Opening, notices, banner (any part of the program) -------------------------------
 enum {

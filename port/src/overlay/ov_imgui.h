@@ -18,7 +18,10 @@
 //   overlay_core.cpp   event hook, input gate, render hook, entry points
 //   overlay_internal.h the core's seams (clock, window, text input, controllers)
 //   overlay_queue.cpp  the event queue (no Dear ImGui: tests/tsan builds it)
-//   overlay_bridge.*   snapshot and command queue to the game thread, sim tick
+//   overlay_bridge.*   snapshot and command queue to the game thread
+//   ov_bridge_tick.*   the game-side tick: update client, QV_OVERLAY, hint, commands, snapshot
+//   ov_model*.*        the data model (tick, commands, build); ov_photos.cpp the ROM photos
+//   ov_dossier.*       the dossier window and its widgets; ov_page_*.cpp its pages
 //   overlay_*_standins.cpp  pages and chat not built yet
 #pragma once
 #include "overlay/ov_keys.h"

@@ -1,10 +1,8 @@
 // The overlay's bridge to the game thread: the snapshot the render side
-// reads, the command queue it writes, and the game-side tick. The tick here
-// is a stand-in that only raises the opening hint; the data model and the
-// commands' handlers come with the dossier pages.
+// reads and the command queue it writes (the game-side tick that fills and
+// empties them: ov_bridge_tick.cpp).
 #include "overlay/overlay_bridge.h"
 #include "port_overlay.h"
-#include "port_update.h"
 #include <SDL_mutex.h>
 #include <string.h>
 
@@ -51,23 +49,3 @@ void ovBridgePublish(const OvSnapshot *s) {
     sSnap = *s;
     ovBridgeUnlock();
 }
-
-// Stand-in tick: the update client's start and tick, the opening hint after
-// 240 calls, shown only while closed; commands are taken so none is carried
-// across ticks.
-void portOverlaySimTick(void) {
-    static bool updStarted = false;
-    if (!updStarted) {
-        updStarted = true;
-        portUpdateStart();
-    }
-    portUpdateTick();
-    static int hint = 240;
-    if (hint > 0 && --hint == 0 && !portOverlayIsOpen()) portOverlayOpenHint(PORT_OVERLAY_TOP_RIGHT, 7);
-    OvCmd cmds[OV_CMD_QUEUE];
-    ovBridgeTake(cmds);
-}
-
-// No data model yet: nothing to tell, no menu to step.
-void portOverlaySetSoloMission(int) {}
-void portOverlayMenuTick(int, int) {}

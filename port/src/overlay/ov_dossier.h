@@ -1,0 +1,96 @@
+// The dossier window's state and the widgets its pages share (render side
+// only, no locks): the folder, the tab strip, the status line and prompts
+// live in ov_dossier.cpp; each page in a file of its own.
+#pragma once
+#include "overlay/ov_model.h"
+#include "overlay/overlay_bridge.h"
+#include <imgui.h>
+
+enum { PAGE_FIND = 0, PAGE_HOST = 1 };
+constexpr int OV_TAB_ONLINE = 0, OV_TAB_GAME = 1, OV_TAB_PLAYER = 2, OV_TAB_SETTINGS = 3;
+constexpr int kUpdatesCat = 6, kButtonsCat = 7, kCreditsCat = 8, kSetCats = 9;
+
+struct OvUi {
+    int tab = 0;
+    int page = 0;
+    int setCat = 0;
+    char name[24] = {};
+    char roomName[32] = {};
+    char address[64] = {};
+    char chat[96] = {};
+    bool wantRefresh = true;
+    double lastRefresh = -100;
+    bool asked = false;
+    bool focusChat = false;
+    bool picking = false;
+    bool pickerFocus = false;
+    bool wsetEdit = false;
+    bool matchesUp = false;
+    bool arenaPick = false;
+    bool arenaFocus = false;
+    int lobbyCol = 1;
+    bool lobbyCols = false;
+    char matchName[24] = {};
+    char wsetName[32] = {};
+    int quitAsk = -1;
+    int backUsedFrame = -1;
+    int modelVersion = 0;
+    unsigned photoTex[OV_PHOTOS] = {};
+    bool photosUp = false;
+    bool focusRow = false;  // the next choice row takes the focus
+    bool updModal = false;  // the update dossier is wanted
+    int updShownState = -1;
+    double updStageAt = 0;
+    int resetAsk = -1;
+    int layoutAt[MPOV_CHOICES] = {};
+    char layoutName[40] = {};
+};
+extern OvUi gUi;
+extern OvModel gModel;  // this frame's copy of the data model
+
+struct RowResult {
+    int step = 0;  // -1, 0, +1
+    int pick = -1; // index chosen in the list
+    bool focused = false;
+    bool open = false;
+};
+
+// Gives the item just drawn the keyboard and pad focus (a button's too:
+// the installed Dear ImGui focuses only text fields and sliders by itself).
+void takeFocus(void);
+// Pushes one request (every byte zero but type, arg and text cut to 95).
+void send(int type, int arg, const char *text);
+// The new index of a stepped row with choices.
+int stepChoice(const PortMpOvRow &row, int step);
+
+void heading(const char *text);
+void label(const char *text);
+void section(const char *text);
+bool plainButton(const char *label, bool disabled);
+bool stampButton(const char *label, bool enabled, ImVec2 size);
+void rotatedRect(ImDrawList *dl, ImVec2 centre, ImVec2 half, float thickness, ImU32 colour);
+void megabytes(char *buf, int cap, long long done, long long size);
+void photo(ImDrawList *dl, ImVec2 pos, ImVec2 size, int slot, bool lit);
+RowResult choiceRow(const PortMpOvRow &row, bool editable, float width, bool opensPage);
+
+// The pages (the tab frame of each; the page rectangle is the cursor's
+// region). Those not built yet are weak stand-ins drawing nothing.
+void settingsTab(const OvSnapshot &s, ImVec2 min, ImVec2 max);
+void onlinePage(const OvSnapshot &s, ImVec2 min, ImVec2 max);
+void playerPage(const OvSnapshot &s, ImVec2 min, ImVec2 max);
+void buttonsPage(ImVec2 min, ImVec2 max);
+void creditsPage(ImVec2 min, ImVec2 max);
+struct PortUpdateInfo;
+void updatesHeader(const PortUpdateInfo &info);
+void updatesBody(const PortUpdateInfo &info);
+void updatesModal(const PortUpdateInfo &info);
+
+// The photo upload (GL on the render thread; tests replace it): one texture
+// per photo with pixels, 0 for the others.
+struct OvUiGl {
+    unsigned (*upload)(const OvPhoto &p);  // null: GL through the renderer's loader
+};
+OvUiGl *ovUiGl(void);
+// Tests: the window's state as at start (the pages' own too).
+void ovUiTestReset(void);
+void ovSettingsTestReset(void);

@@ -1,0 +1,6 @@
+// Stand-ins (weak) for the dossier's ONLINE and PLAYER pages until they are
+// built: they draw nothing, so only SETTINGS has content.
+#include "overlay/ov_dossier.h"
+
+__attribute__((weak)) void onlinePage(const OvSnapshot &, ImVec2, ImVec2) {}
+__attribute__((weak)) void playerPage(const OvSnapshot &, ImVec2, ImVec2) {}

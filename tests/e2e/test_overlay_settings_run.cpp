@@ -1,0 +1,91 @@
+// The dossier's SETTINGS tab in the real program: QV_OVERLAY opens it on
+// AUDIO at the 30th pump on stage 57 with an Xbox pad; the scripted pad
+// steps AUDIO's first row with two d-pad presses and closes with B. The
+// bridge logs each request, the data model stores the option (qvmp.ini
+// holds it off its default, read back through the registry), and a shot taken
+// over the overlay while it is open shows the folder's light paper at the
+// centre with the game dimmed in the corners; a later one shows no folder.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_scene.h"
+#include "e2e/e2e_util.h"
+#include "port_settings.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class OverlaySettingsRun : public E2eCartTest {
+  protected:
+    void SetUp() override { cartSetUp(true, E2E_NATIVE_WINDOW_INI E2E_CONSOLE_RATE_INI); }
+};
+
+// The folder's light paper (222, 211, 170).
+bool isPaperLight(const int c[3]) { return abs(c[0] - 222) < 12 && abs(c[1] - 211) < 12 && abs(c[2] - 170) < 12; }
+
+std::string iniValue(const std::string &ini, const std::string &key) {
+    size_t at = ini.find("\n" + key + "=");
+    if (at == std::string::npos) return "";
+    at += key.size() + 2;
+    return ini.substr(at, ini.find('\n', at) - at);
+}
+
+TEST_F(OverlaySettingsRun, AudioRowSteppedTwiceByPadAndStored) {
+    E2eRun r = runCart({{"QV_STAGE", "57"},
+                        {"QV_STAGE_AFTER", "0"},
+                        {"QV_NOUPDATE", "1"},
+                        {"QV_OVERLAY", "s2,30"},
+                        {"QV_OVERLAY_PAD", "xbox"},
+                        {"QV_OVERLAY_NAV", "..rr....b"},
+                        {"QV_FRAMES", "330"},
+                        {"QV_SHOT", "15"},
+                        {"QV_SHOT_OVERLAY", "1"}});
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(e2eLinesWith(r.output, "qv: overlay: open").size(), 1u) << r.output;
+    EXPECT_FALSE(e2eLinesWith(r.output, "qv: overlay nav:").empty()) << r.output;
+    // Two presses; a slow machine's long frames add key repeats (each a
+    // request computed from the model the page last copied).
+    const int steps = (int)e2eLinesWith(r.output, "qv: overlay: ? music_volume").size();
+    EXPECT_GE(steps, 2) << r.output;
+    EXPECT_EQ(e2eLinesWith(r.output, "qv: overlay: closed").size(), 1u) << r.output;
+
+    // Stored off its default, as the registry reads the stored text.
+    int opt = portOptFind("music_volume");
+    ASSERT_GE(opt, 0);
+    const int before = portOptGet(opt), start = portOptValueIndex(opt), n = portOptValueCount(opt);
+    std::string stored = iniValue(e2eReadFile(dir + "/qvmp.ini"), "music_volume");
+    ASSERT_FALSE(stored.empty()) << e2eReadFile(dir + "/qvmp.ini");
+    ASSERT_TRUE(portOptSetIniQuiet(opt, stored.c_str()));
+    EXPECT_NE(portOptValueIndex(opt), start) << stored;
+    EXPECT_LT(portOptValueIndex(opt), n);
+    portOptSetValueQuiet(opt, before);
+
+    // Shots: one while open (the paper at the centre, the game dimmed in
+    // the corners), one after the close.
+    std::vector<int> open, closed;
+    for (int f = 15; f <= 330; f += 15) {
+        E2eShot s(e2eReadFile(dir + "/shot_" + std::string(5 - std::to_string(f).size(), '0') + std::to_string(f) + ".bmp"));
+        if (!s.ok()) continue;
+        int c[3];
+        s.pixel(s.w / 2, s.h / 2, c);
+        (isPaperLight(c) ? open : closed).push_back(f);
+    }
+    ASSERT_FALSE(open.empty()) << r.output;
+    ASSERT_FALSE(closed.empty());
+    EXPECT_GT(closed.back(), open.back()) << "a shot after the close shows no folder";
+    E2eShot shot(e2eReadFile(dir + "/shot_" + std::string(5 - std::to_string(open.back()).size(), '0') +
+                             std::to_string(open.back()) + ".bmp"));
+    E2eShot later(e2eReadFile(dir + "/shot_" + std::string(5 - std::to_string(closed.back()).size(), '0') +
+                              std::to_string(closed.back()) + ".bmp"));
+    int dim[3], game[3];
+    shot.pixel(1, 1, dim);
+    later.pixel(1, 1, game);
+    EXPECT_LE(dim[0] + dim[1] + dim[2], game[0] + game[1] + game[2]) << "the corner is dimmed while open";
+}
+
+}  // namespace

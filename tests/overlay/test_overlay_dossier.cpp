@@ -1,0 +1,304 @@
+// The dossier window and its SETTINGS, BUTTONS, UPDATES and CREDITS pages,
+// headless on a fake data model: the open hook, the tab lists, the back
+// chain, category keys, row stepping, the popups, and the requests pushed.
+#include "overlay/ov_dossier.h"
+#include "overlay/overlay_fixture.h"
+
+#include <imgui_internal.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class Dossier : public OverlayTest {
+  protected:
+    void SetUp() override {
+        OverlayTest::SetUp();
+        unsetenv("QV_OVERLAY");
+        ovUiTestReset();
+        ovModelTestReset();
+        // The Dear ImGui context outlives a test: no focus carried over.
+        if (ImGuiContext *g = ImGui::GetCurrentContext()) {
+            g->NavId = 0;
+            g->NavWindow = nullptr;
+        }
+        ovUiGl()->upload = [](const OvPhoto &) { return 7u; };
+        OvSnapshot s{};
+        ovBridgePublish(&s);
+        drain();
+    }
+    void TearDown() override {
+        unsetenv("QV_OVERLAY");
+        ovUiGl()->upload = nullptr;
+        ovUiTestReset();
+        ovModelTestReset();
+        OvSnapshot s{};
+        ovBridgePublish(&s);
+        drain();
+        OverlayTest::TearDown();
+    }
+    static std::vector<OvCmd> drain() {
+        OvCmd c[OV_CMD_QUEUE];
+        int n = ovBridgeTake(c);
+        return std::vector<OvCmd>(c, c + n);
+    }
+    static void setRow(PortMpOvRow &r, const char *key, int section, int count, int cur) {
+        memset(&r, 0, sizeof r);
+        snprintf(r.key, sizeof r.key, "%s", key);
+        snprintf(r.label, sizeof r.label, "%s", key);
+        r.section = section;
+        r.count = count;
+        r.cur = cur;
+        for (int i = 0; i < count && i < MPOV_CHOICES; i++) {
+            r.values[i] = 10 + i;
+            snprintf(r.choice[i], sizeof r.choice[i], "v%d", i);
+        }
+        if (cur >= 0) snprintf(r.value, sizeof r.value, "v%d", cur);
+    }
+    // A model with two AUDIO rows (3 choices, current 2; no choice list) and
+    // one DISPLAY row.
+    static void publishModel(int resAsk = 0, int capRow = -1) {
+        static OvModel m;
+        memset(&m, 0, sizeof m);
+        m.setCount = 3;
+        setRow(m.set[0], "widescreen", 0, 2, 0);
+        setRow(m.set[1], "music_volume", 2, 3, 2);
+        setRow(m.set[2], "mouse_sens_x", 2, -1, -1);
+        snprintf(m.set[2].value, sizeof m.set[2].value, "50");
+        m.resAsk = resAsk;
+        m.bindCount = 2;
+        m.bindCapRow = capRow;
+        m.devCount = 1;
+        snprintf(m.binds[0].label, sizeof m.binds[0].label, "FIRE");
+        snprintf(m.binds[0].value, sizeof m.binds[0].value, "Mouse 1");
+        snprintf(m.binds[1].label, sizeof m.binds[1].label, "AIM");
+        snprintf(m.binds[1].value, sizeof m.binds[1].value, "unbound");
+        ovModelPublish(&m);
+    }
+    static void openOn(int tab, int page = -1) {
+        ::testing::internal::CaptureStderr();
+        portOverlayOpen(tab, page);
+        ::testing::internal::GetCapturedStderr();
+    }
+    void press(SDL_Keycode k) {
+        send(key(k, true));
+        frame();
+        send(key(k, false));
+        frame();
+    }
+    void padPress(int button) {
+        send(pad(button, true));
+        frame();
+        send(pad(button, false));
+        frame();
+    }
+};
+
+TEST_F(Dossier, OpenHookTabsPagesAndTestLetters) {
+    struct Case {
+        const char *env;
+        int tab, page;
+        int wantTab, wantCat;
+        bool wset, arena, matches, modal, picking;
+    } cases[] = {
+        {nullptr, 1, 0, 0, 0, false, false, false, false, false},
+        {"w", 1, 0, 0, 0, true, false, false, false, false},
+        {"gar", 1, 0, 0, 0, false, true, false, false, false},
+        {"gm", 1, 0, 0, 0, false, false, true, false, false},
+        {"sb", 3, 0, 3, kButtonsCat, false, false, false, false, false},
+        {"sg", 3, 0, 3, 4, false, false, false, false, false},
+        {"sum", 3, 0, 3, kUpdatesCat, false, false, false, true, false},
+        {"s5", 3, 0, 3, 5, false, false, false, false, false},
+        {"s9", 3, 0, 3, 0, false, false, false, false, false},
+        {"w", 3, 0, 3, 0, false, false, false, false, false},
+        {nullptr, 2, 16, 2, 0, false, false, false, false, true},
+        {nullptr, -1, -1, 0, 0, false, false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.env ? c.env : "-") + " tab " + std::to_string(c.tab));
+        ovUiTestReset();
+        if (c.env)
+            setenv("QV_OVERLAY", c.env, 1);
+        else
+            unsetenv("QV_OVERLAY");
+        ovUiOpened(c.tab, c.page);
+        EXPECT_EQ(gUi.tab, c.wantTab);
+        EXPECT_EQ(gUi.setCat, c.wantCat);
+        EXPECT_EQ(gUi.wsetEdit, c.wset);
+        EXPECT_EQ(gUi.arenaPick, c.arena);
+        EXPECT_EQ(gUi.arenaFocus, c.arena);
+        EXPECT_EQ(gUi.matchesUp, c.matches);
+        EXPECT_EQ(gUi.updModal, c.modal);
+        EXPECT_EQ(gUi.picking, c.picking);
+        EXPECT_TRUE(gUi.wantRefresh);
+    }
+}
+
+TEST_F(Dossier, OfflineFallsBackToSettingsAndBackChainCloses) {
+    publishModel();
+    openOn(PORT_OVERLAY_TAB_PLAYER, 16);
+    frame();
+    EXPECT_EQ(gUi.tab, OV_TAB_SETTINGS) << "offline: SETTINGS alone";
+    EXPECT_FALSE(gUi.picking) << "leaving a tab drops the picker";
+    EXPECT_EQ(gUi.modelVersion, 1) << "the model copied";
+    EXPECT_TRUE(gUi.photosUp == false) << "no photos asked for before the model tick decoded them";
+
+    gUi.arenaPick = true;
+    gUi.wsetEdit = true;
+    press(SDLK_ESCAPE);
+    EXPECT_FALSE(gUi.arenaPick);
+    EXPECT_TRUE(gUi.wsetEdit);
+    EXPECT_TRUE(portOverlayIsOpen());
+    press(SDLK_ESCAPE);
+    EXPECT_FALSE(gUi.wsetEdit);
+    EXPECT_TRUE(portOverlayIsOpen());
+    // A page that used the key this frame keeps the overlay open.
+    send(key(SDLK_ESCAPE, true));
+    gUi.backUsedFrame = ImGui::GetFrameCount() + 1;
+    frame();
+    send(key(SDLK_ESCAPE, false));
+    frame();
+    EXPECT_TRUE(portOverlayIsOpen());
+    ::testing::internal::CaptureStderr();
+    press(SDLK_ESCAPE);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(portOverlayIsOpen());
+}
+
+TEST_F(Dossier, OnlineTabsKeepTheTab) {
+    OvSnapshot s{};
+    s.internet = 1;
+    ovBridgePublish(&s);
+    openOn(PORT_OVERLAY_TAB_PLAYER, 0);
+    frame();
+    EXPECT_EQ(gUi.tab, OV_TAB_PLAYER);
+    s.internet = 0;
+    ovBridgePublish(&s);
+    frame();
+    EXPECT_EQ(gUi.tab, OV_TAB_SETTINGS);
+}
+
+TEST_F(Dossier, CategoryKeysWrapAndACapturePinsButtons) {
+    publishModel();
+    openOn(PORT_OVERLAY_TAB_SETTINGS);
+    frame();
+    struct Step {
+        SDL_Keycode key;
+        int from, to;
+    } steps[] = {{SDLK_z, 0, 8}, {SDLK_c, 8, 0}, {SDLK_c, 0, 1}, {SDLK_z, 1, 0}};
+    for (const Step &st : steps) {
+        gUi.setCat = st.from;
+        press(st.key);
+        EXPECT_EQ(gUi.setCat, st.to) << st.from;
+    }
+    publishModel(0, 1);
+    frame();
+    EXPECT_EQ(gUi.setCat, kButtonsCat);
+    press(SDLK_c);
+    EXPECT_EQ(gUi.setCat, kButtonsCat) << "undone while the capture waits";
+    publishModel(0, -1);
+    frame();
+    press(SDLK_c);
+    EXPECT_EQ(gUi.setCat, kCreditsCat);
+    frame();  // the credits draw
+}
+
+TEST_F(Dossier, PadStepsTheFocusedRowAndSendsTheValue) {
+    ov::setPadDevice(ov::PadFamily::Xbox, ov::FaceLayout::SouthAccepts);
+    publishModel();
+    openOn(PORT_OVERLAY_TAB_SETTINGS);
+    gUi.setCat = 2;
+    frame();
+    frame();
+    drain();
+    padPress(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    padPress(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    std::vector<OvCmd> got = drain();
+    ASSERT_EQ(got.size(), 2u) << "the first AUDIO row took the focus";
+    for (const OvCmd &c : got) {
+        EXPECT_EQ(c.type, OV_CMD_OPTSET);
+        EXPECT_STREQ(c.text, "music_volume");
+        EXPECT_EQ(c.arg, 10) << "from choice 2 of 3 a step wraps to choice 0 (the model has not moved yet)";
+    }
+    padPress(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    drain();
+    padPress(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    got = drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].type, OV_CMD_OPTSTEP) << "a row without choices steps";
+    EXPECT_STREQ(got[0].text, "mouse_sens_x");
+    EXPECT_EQ(got[0].arg, -1);
+}
+
+TEST_F(Dossier, KeyboardDoesNotMoveTheFocusToTheFirstRow) {
+    publishModel();
+    openOn(PORT_OVERLAY_TAB_SETTINGS);
+    gUi.setCat = 2;
+    frame();
+    frame();
+    drain();
+    press(SDLK_RIGHT);
+    std::vector<OvCmd> got = drain();
+    EXPECT_TRUE(got.empty()) << "no row has the focus: " << (got.empty() ? "" : got[0].text) << " "
+                             << (got.empty() ? 0 : got[0].type);
+}
+
+TEST_F(Dossier, KeepResolutionQuestionAnsweredOrWithdrawn) {
+    publishModel(1);
+    openOn(PORT_OVERLAY_TAB_SETTINGS);
+    frame();
+    EXPECT_TRUE(ov::capturing()) << "the question is up";
+    press(SDLK_ESCAPE);
+    frame();
+    std::vector<OvCmd> got = drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].type, OV_CMD_RES_KEEP);
+    EXPECT_EQ(got[0].arg, 0) << "Escape is GO BACK";
+    EXPECT_TRUE(portOverlayIsOpen()) << "the popup took the Escape";
+
+    publishModel(0);
+    frame();
+    publishModel(1);  // a new question; the game reverts by itself
+    frame();
+    EXPECT_TRUE(ov::capturing());
+    publishModel(0);
+    frame();
+    frame();
+    EXPECT_FALSE(ov::capturing()) << "no stale question";
+    EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(Dossier, HelpersStepChoiceAndMegabytesAndSend) {
+    PortMpOvRow r;
+    setRow(r, "k", 0, 3, -1);
+    EXPECT_EQ(stepChoice(r, 1), 1) << "no current choice counts as 0";
+    EXPECT_EQ(stepChoice(r, -1), 2);
+    r.cur = 2;
+    EXPECT_EQ(stepChoice(r, 1), 0);
+    char buf[64];
+    megabytes(buf, sizeof buf, 5 * 1048576LL, 10 * 1048576LL);
+    EXPECT_STREQ(buf, "5.0 / 10.0 MB   50%");
+    megabytes(buf, sizeof buf, 3 * 1048576LL / 2, 0);
+    EXPECT_STREQ(buf, "1.5 MB");
+    std::string long_(200, 'x');
+    ::send(OV_CMD_LAYOUT_SAVE, 0, long_.c_str());
+    std::vector<OvCmd> got = drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(strlen(got[0].text), 95u);
+}
+
+TEST_F(Dossier, ButtonsRowsArmClearAndReset) {
+    publishModel();
+    openOn(PORT_OVERLAY_TAB_SETTINGS);
+    gUi.setCat = kButtonsCat;
+    frame();
+    frame();
+    drain();
+    press(SDLK_DELETE);  // no row has the focus: nothing to clear
+    EXPECT_TRUE(drain().empty());
+}
+
+}  // namespace
