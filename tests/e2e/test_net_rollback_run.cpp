@@ -2,7 +2,8 @@
 // guest's input under a lag and a chaos switch that makes nearly every guess
 // wrong, so it restores and re-runs over and over; the guest never guesses
 // and runs the self-test instead (save at tick 60, hash at 90, restore,
-// re-run 30 ticks in one frame, hash again). Neither may fall out of step.
+// re-run 30 ticks in one frame, hash again). Neither may fall out of step,
+// and the replay may differ in nothing the simulation reads.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_background.h"
@@ -20,28 +21,13 @@ extern "C" char gsDataBegin[], gsDataEnd[], gsBssBegin[], gsBssEnd[];
 
 namespace {
 
-class NetRollbackRun : public E2eCartTest {
-  protected:
-    void SetUp() override {
-        lockFd = netTestLockLanPorts();
-        ASSERT_GE(lockFd, 0);
-        E2eCartTest::SetUp();
-    }
-    void TearDown() override {
-        if (!guestDir.empty()) e2eRemoveDir(guestDir);
-        E2eCartTest::TearDown();
-        if (lockFd >= 0) close(lockFd);
-    }
-    int lockFd = -1;
-    std::string guestDir;
-};
+class NetRollbackRun : public E2eLanPairTest {};
 
-// Disabled until a re-run inside one frame renders as the frame loop does:
-// the host's half passes, but the guest's one-frame replay still differs in
-// render-derived state (the room matrix cache, model hit entries, the
-// players' time-on-screen statistics, two props' bytes), while a replay
-// through the frame loop (QV_RBTEST=60,30) differs only in display-list
-// pointers.
+// Disabled: the host's half passes, but the guest's one-frame replay still
+// differs in what the views' drawing leaves behind (the room matrix cache,
+// drawn-room and portal lists, on-screen props and their depths, model hit
+// entries, time on screen), while the simulation reads some of it (on-screen
+// props, hit entries); the amount varies from run to run.
 TEST_F(NetRollbackRun, DISABLED_WrongGuessesAreRepairedAndReplaysAreIdentical) {
 #ifndef QV_TESTCART_PATH
     GTEST_SKIP() << "no test cartridge in this build";
@@ -89,6 +75,10 @@ TEST_F(NetRollbackRun, DISABLED_WrongGuessesAreRepairedAndReplaysAreIdentical) {
     EXPECT_EQ(h.output.find("no state to go back to"), std::string::npos) << h.output;
 
     // Guest: the whole state saved, re-run in one frame, and the same hash.
+    // Its timing lines go to the test's log, for the record.
+    for (size_t at = guest.output.find("qv: rbtest: "); at != std::string::npos;
+         at = guest.output.find("qv: rbtest: ", at + 1))
+        printf("%s\n", guest.output.substr(at, guest.output.find('\n', at) - at).c_str());
     std::smatch m;
     ASSERT_TRUE(std::regex_search(guest.output, m, std::regex("qv: rbtest: saved tick 60: ([0-9]+) KB")))
         << guest.output;
@@ -97,9 +87,19 @@ TEST_F(NetRollbackRun, DISABLED_WrongGuessesAreRepairedAndReplaysAreIdentical) {
     EXPECT_NE(guest.output.find("qv: rbtest: re-ran 30 ticks in one frame"), std::string::npos) << guest.output;
     ASSERT_TRUE(std::regex_search(guest.output, m, std::regex("qv: rbtest: tick 90 hash ([0-9a-f]{16})")))
         << guest.output;
-    EXPECT_NE(guest.output.find("qv: rbtest: replayed to tick 90 hash " + m[1].str() + " - IDENTICAL"),
-              std::string::npos)
-        << guest.output;
+    // The one-frame re-run draws into frame memory of its own, so the
+    // pointers to last frame's matrices that the state keeps may lead to
+    // other (equal) copies than the live frames' did: the replay is IDENTICAL,
+    // or every byte agrees but such pointers.
+    if (guest.output.find("qv: rbtest: replayed to tick 90 hash " + m[1].str() + " - IDENTICAL") ==
+        std::string::npos) {
+        EXPECT_NE(guest.output.find("qv: rbtest: replayed to tick 90 hash "), std::string::npos) << guest.output;
+        EXPECT_NE(guest.output.find("qv: gsdiff: 0 differing ranges, 0 bytes\n"), std::string::npos) << guest.output;
+        EXPECT_NE(guest.output.find("qv: rbtest: SAME apart from display-list pointers and sound handles\n"),
+                  std::string::npos)
+            << guest.output;
+    }
+    EXPECT_EQ(guest.output.find("the simulation differs"), std::string::npos) << guest.output;
 
     for (const std::string *out : {&h.output, &guest.output})
         EXPECT_EQ(out->find("DESYNC"), std::string::npos) << *out;

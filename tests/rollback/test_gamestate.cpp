@@ -3,6 +3,8 @@
 // layout in this program's image.
 #include <gtest/gtest.h>
 
+#include "audio/music.h"
+#include "audio/sndplayer.h"
 #include "audiomgr.h"
 #include "game/core/frametiming.h"
 #include "pcsched.h"
@@ -317,6 +319,15 @@ TEST(GsRealLayout, SpansHolesAndOutsiders) {
     EXPECT_TRUE(inSegments(l, &g_randomSeed));
     EXPECT_FALSE(inSegments(l, &g_PortFramesPumped)); // port
     EXPECT_FALSE(inSegments(l, &g_FrameSize));        // audio manager
+    // Audio is never rewound: the heap over its arena, the synthesizer and
+    // the effects player with its sound states.
+    EXPECT_FALSE(inSegments(l, &g_musicHeap));
+    EXPECT_FALSE(inSegments(l, &alGlobals));
+    EXPECT_FALSE(inSegments(l, &g_sndPlayer));
+    if (g_musicHeap.base) {
+        EXPECT_FALSE(inSegments(l, g_musicHeap.base));
+        EXPECT_FALSE(inSegments(l, g_musicHeap.base + g_musicHeap.len - 1));
+    }
     for (u32 i = 0; i < l.holeCount; i++) {
         EXPECT_FALSE(inSegments(l, l.hole[i].p)) << i;
         EXPECT_FALSE(inSegments(l, l.hole[i].p + l.hole[i].n - 1)) << i;
