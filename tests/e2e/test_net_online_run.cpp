@@ -65,8 +65,9 @@ TEST_F(NetOnlineRun, ListedRoomMatchEndsAndBothReturnToTheRoom) {
          {"QV_WARPCLOCK", "0"}});
     ASSERT_GE(guestRun.pid, 0);
     const char *back = "qv: net: back to MULTIPLAYER > ONLINE (the room)";
-    const E2eRun guest = e2eFinishProgram(guestRun, back, 480);
-    const E2eRun h = e2eFinishProgram(host, back, 120);
+    const E2eRun guest = e2eFinishProgram(guestRun, back, 400);
+    // The host leaves the stage only after the guest has (it waits on its input).
+    const E2eRun h = e2eFinishProgram(host, back, 300);
 
     EXPECT_NE(h.output.find("qv: net: oculmere: online rooms on (client fake-1.0)\n"), std::string::npos) << h.output;
     EXPECT_NE(h.output.find("qv: net: oculmere: announcing \"Den\" (qvmp-"), std::string::npos) << h.output;
