@@ -3,7 +3,9 @@
 // room on the (fake) board; the guest has only a decoy on LD_LIBRARY_PATH,
 // which must never be loaded. The host's testing switch ends the first match
 // after 150 stage ticks; both machines go back to the room and to
-// MULTIPLAYER > ONLINE.
+// MULTIPLAYER > ONLINE. Both draw on the main thread: with the render thread
+// on, the mode select drawn again after the match has crashed now and then
+// in the renderer's texture upload (llvmpipe).
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_background.h"
@@ -45,7 +47,7 @@ TEST_F(NetOnlineRun, ListedRoomMatchEndsAndBothReturnToTheRoom) {
         dir, {QV_TESTCART_PATH},
         {{"QV_NETNAME", "Ann"}, {"QV_MENU", "f,1"}, {"QV_MPSET", "arena"}, {"QV_ROLLBACK", "0"},
          {"QV_NETENDAFTER", "150"}, {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"},
-         {"QV_WARPCLOCK", "0"}});
+         {"QV_WARPCLOCK", "0"}, {"QV_RENDERTHREAD", "0"}});
     ASSERT_GE(host.pid, 0);
     const std::string hosting = e2eWaitForLine(host, "qv: net: lan: hosting \"Den\" on UDP port ", 300);
     unsigned port = 0;
@@ -62,7 +64,7 @@ TEST_F(NetOnlineRun, ListedRoomMatchEndsAndBothReturnToTheRoom) {
         guestDir, {QV_TESTCART_PATH},
         {{"QV_NETNAME", "Bob"}, {"QV_MENU", "f,1"}, {"QV_ROLLBACK", "0"}, {"LD_LIBRARY_PATH", ocx + "decoy"},
          {"QV_CONCMD", "net join 127.0.0.1:" + std::to_string(port) + ";net auto"}, {"QV_FRAMES", "30000"},
-         {"QV_WARPCLOCK", "0"}});
+         {"QV_WARPCLOCK", "0"}, {"QV_RENDERTHREAD", "0"}});
     ASSERT_GE(guestRun.pid, 0);
     const char *back = "qv: net: back to MULTIPLAYER > ONLINE (the room)";
     const E2eRun guest = e2eFinishProgram(guestRun, back, 400);
