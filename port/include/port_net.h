@@ -32,7 +32,8 @@ struct PortNetNotice {
 // --- Lobby and room ---------------------------------------------------------------
 // The network core and the console's auto mode; once per emulated frame.
 void portNetTick(void);
-int portNetState(void); // 0-3
+enum { PORTNET_OFF = 0, PORTNET_IDLE = 1, PORTNET_CONNECTING = 2, PORTNET_LOBBY = 3 };
+int portNetState(void); // PORTNET_*
 int portNetInLobby(void);
 const char *portNetTransportName(void);
 void portNetSetName(const char *name);
@@ -98,12 +99,16 @@ void portNetConsole(const char *sub, const char *rest);
 
 // Test seams: they force a state on top of the real one (a match running,
 // a room, this machine's slot, a tick that must wait, a match start to take:
-// its length as given, the copy cut at cap). The program never calls them.
+// its length as given, the copy cut at cap; a member's state text). The
+// program never calls them.
 void portNetSetMatchActive(int active);
 void portNetSetInLobby(int inLobby);
 void portNetSetLocalSlot(int slot);
 void portNetSetTickReady(int ready);
 void portNetStartTestDeliver(const void *record, int length);
+// A member state text for a slot (up to 128 bytes kept, the member state
+// version moves on); a null text forgets them all.
+void portNetTestSetMemberState(int slot, const char *text);
 
 // --- Policy --------------------------------------------------------------------------
 // While the tick waits for peers (banner, return to the room when the match
@@ -136,8 +141,17 @@ int portRbMissionHeardGet(void);
 // The sound-effect player's hooks: port_rollback.h.
 
 // --- What the front-end driver asks of netplay -----------------------------------
-// Clears the port's multiplayer-entry flag.
+// Closes the online entry pages (net_entry.cpp); the mode select's other
+// entry calls are in game/menu/filesel_needs.h.
 void portMpEntryClose(void);
+// Whether more than one controller is connected (the LOCAL row).
+int portMpEntryLocalAvailable(void);
+// The online-room board as the overlay sees it: whether its library is
+// usable (loaded on the first call), and whether hosted rooms are listed
+// online (on at start; the next hosting takes a change).
+int netOcxAvailable(void);
+int netOcxPublish(void);
+void netOcxSetPublish(int on);
 // The lobby's and the net policy's front-end ticks.
 void portMpLobbyMenuTick(void);
 void portNetPolicyMenuTick(void);

@@ -5,6 +5,7 @@
 
 // An integer a room member publishes ("fov": field of view in hundredths of
 // a degree, "screen": screen aspect in thousandths); fallback when absent.
+// This machine's own slot answers from its own settings.
 int portMpLobbyMemberInt(int slot, const char *key, int fallback);
-// Tests publish a member's value (slot 0-3); a null key forgets them all.
-void portMpLobbyTestSetMemberInt(int slot, const char *key, int value);
+// Tests: the room setup's versions forgotten and its publish counter at 0.
+void portMpLobbyTestReset(void);

@@ -3,8 +3,8 @@
 // a room and waits for two players, the guest joins and readies itself, the
 // host's auto mode starts the match on the arena its match file names, and
 // both run it in lockstep (rollback off). The guest's frame limit ends its
-// run inside the match; the host waits on its input, gives up on it and
-// ends the match for everyone.
+// run inside the match; the host waits on its input, drops the silent link
+// and ends the match for everyone.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_background.h"
@@ -81,12 +81,14 @@ TEST_F(NetMatchRun, TwoMachinesPlayOneMatchInLockstep) {
         EXPECT_EQ(out->find("DESYNC"), std::string::npos) << *out;
     }
     const size_t waiting = h.output.find("s for P2's input\n");
-    const size_t gaveUp = h.output.find("qv: net: P2 stopped sending input - they stand still from now on\n");
+    // The silent link is dropped before the match ends, whichever of the net
+    // policy (the player left) and lockstep (no more input) ends it first.
+    const size_t left = h.output.find("qv: net: Bob left\n");
     const size_t ended = h.output.find("qv: net: leaving match " + id + ": it ends for everyone\n");
     EXPECT_NE(waiting, std::string::npos) << h.output;
-    EXPECT_NE(gaveUp, std::string::npos) << h.output;
+    EXPECT_NE(left, std::string::npos) << h.output;
     EXPECT_NE(ended, std::string::npos) << h.output;
-    EXPECT_LT(gaveUp, ended);
+    EXPECT_LT(left, ended);
     EXPECT_EQ(guest.exitCode, 0) << guest.output;
     EXPECT_EQ(h.exitCode, 0) << h.output;
     EXPECT_FALSE(h.timedOut);

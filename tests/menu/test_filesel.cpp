@@ -21,9 +21,13 @@
 #include "game/menu/title.h"
 #include "game/menu/walletmodel.h"
 #include "game/model/modelinst.h"
+#include "net/net_entry.h"
+#include "port_overlay.h"
 #include "port_crash.h"
 #include "port_eeprom.h"
 #include "port_net.h"
+#include "port_osk.h"
+#include "port_overlay.h"
 #include "port_settings.h"
 #include "settings/settings_internal.h"
 #include "snd.h"
@@ -310,8 +314,19 @@ TEST_F(FileSelect, PressesAreLoggedWithQvDumpJarn) {
 
 // --- Mode select ------------------------------------------------------------------------------
 
+// The entry pages read the same fake pad, with two controllers connected.
+uint16_t entryPressed(int pad, uint16_t mask) { return fakePressed(pad, mask); }
+int twoControllers(void) { return 2; }
+void noSound(int) {}
+const NetEntryCalls kEntryCalls = {entryPressed, twoControllers, noSound, portOskOpen, portOskTick, portOskIsOpen,
+                                   portOskText, portOverlaySetInternet, portOverlayOpen, portOverlayToast};
+
 class ModeSelect : public FileSelect {
 protected:
+    void SetUp() override {
+        FileSelect::SetUp();
+        netEntryTestSetCalls(&kEntryCalls);
+    }
     static void modeTick(u16 pressed = 0) {
         gPad.pressed = pressed;
         interface_menu06_modesel();
@@ -325,13 +340,14 @@ protected:
     }
     void TearDown() override {
         portMpEntryClose();
+        netEntryTestSetCalls(nullptr);
         FileSelect::TearDown();
     }
 };
 
-// The multiplayer line through the driver and the linked entry page: A on
-// the line opens the page, the page's answer asks for the options hub, and
-// the next tick enters it.
+// The multiplayer line through the driver and the entry pages: A on the line
+// opens the MODE page, A on its LOCAL row asks for the options hub, and the
+// next tick enters it.
 TEST_F(ModeSelect, TheMultiplayerLineLeadsToTheOptionsHub) {
     enter();
     current_menu = MENU_MODE_SELECT;
@@ -344,11 +360,14 @@ TEST_F(ModeSelect, TheMultiplayerLineLeadsToTheOptionsHub) {
     gPad.pressed = 0;
     EXPECT_EQ(mission_difficulty_highlighted, 1);
     EXPECT_TRUE(portMpEntryIsOpen());
+    EXPECT_EQ(netEntryTestPage(), NET_ENTRY_MODE);
+    cursor_v_pos = 190; // the LOCAL row: its top is at 179, INTERNET's at 211
+    gPad.pressed = 0x8000;
     viSetFrameBuf2(cfb_16[1]);
     quiet([] { menu_init(); });
+    gPad.pressed = 0;
     EXPECT_EQ(gamemode, GAMEMODE_MULTI);
     EXPECT_EQ(maybe_prev_menu, MENU_MP_OPTIONS);
-    EXPECT_FALSE(portMpEntryIsOpen()) << "the page closes with its answer";
     viSetFrameBuf2(cfb_16[0]);
     quiet([] { menu_init(); });
     EXPECT_EQ(current_menu, MENU_MP_OPTIONS);
@@ -385,7 +404,7 @@ TEST_F(ModeSelect, ZonesAndHandOvers) {
             EXPECT_FLOAT_EQ(cursor_h_pos, 73.0f);
             EXPECT_FLOAT_EQ(cursor_v_pos, 62.0f);
         }
-        EXPECT_EQ(debStandinCalls("portMpEntryOpen"), c.highlight == 1 && c.press ? 1 : 0);
+        EXPECT_EQ(portMpEntryIsOpen(), c.highlight == 1 && c.press ? 1 : 0);
     }
 }
 

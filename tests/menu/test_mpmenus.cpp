@@ -3,6 +3,7 @@
 // and team select; the per-player character, handicap and control style
 // menus, each player on their own fake pad.
 #include "input/virtual_pad.h"
+#include "net/net_test_util.h"
 #include "menu/solo_fixture.h"
 #include "menu/text_fixture.h"
 
@@ -13,6 +14,8 @@
 #include "game/menu/mpmenus_needs.h"
 #include "game/menu/mpsetup.h"
 #include "game/player/player.h"
+#include "net/net_session.h"
+#include "port_net.h"
 #include "port_input.h"
 #include "port_input_settings.h"
 #include "port_paths.h"
@@ -54,6 +57,35 @@ const MpMenuInput kFakeInput = {fakePressed, fakeHeld, fakeStickX, fakeStickY, f
 // borrowed pair would rename another suite's pad.
 const VirtualPadDesc kStylePad = {"Test Style Pad", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0x1234, 0x0081, 6, 15, 0};
 
+// This machine in a net room over the tests' scripted transport, as the
+// host or a guest, with Bob as the other member, ready or not.
+enum RoomStand { ROOM_NONE, ROOM_HOST_ALL_READY, ROOM_HOST_WAITING, ROOM_GUEST, ROOM_GUEST_READY };
+
+void leaveRoom(void) {
+    netSessionTestReset();
+    netCoreTestReset();
+}
+
+void standInRoom(RoomStand stand) {
+    leaveRoom();
+    if (stand == ROOM_NONE) return;
+    fakeNet() = FakeNet{};
+    ASSERT_EQ(netCoreUseTransport(fakeTransport()), 1);
+    if (stand == ROOM_GUEST || stand == ROOM_GUEST_READY) {
+        fakeNet().joinSelf = 2;
+        netSessionJoin("10.0.0.2:27077");
+        netCoreTick();
+        if (stand == ROOM_GUEST_READY) portNetSetReady(1);
+    } else {
+        netSessionHost("Den");
+        netCoreTick();
+        fakeNet().events.push_back(netEventMake(NET_EV_PEER_JOINED, 2, "Bob"));
+        if (stand == ROOM_HOST_ALL_READY) fakeNet().inbox.push_back(FakeMessage{2, NET_CH_RELIABLE, {'R', 1}});
+        netCoreTick();
+    }
+    ASSERT_TRUE(portNetInLobby());
+}
+
 class MpMenus : public SoloMenuTest {
 protected:
     void SetUp() override {
@@ -71,7 +103,7 @@ protected:
     void TearDown() override {
         gamemode = savedGamemode_;
         g_ClockTimer = savedClock_;
-        portMpLobbyTestSetRoom(0, nullptr, 0);
+        leaveRoom();
         portMpMenusResetForTest();
         portMpSetupResetForTest();
         menu_update = maybe_prev_menu = -1;
@@ -244,7 +276,7 @@ TEST_F(MpMenus, HubDrawsTheRoomsStartLabelInTheStartTabsPlace) {
     // Where the ordinary start tab puts a label of this text (rotated, on the
     // tab's row).
     auto tabPlace = [](const char *label) {
-        portMpLobbyTestSetRoom(0, nullptr, 0);
+        standInRoom(ROOM_NONE);
         langStandinSetText(TAB_START_TEXT, label);
         draw(constructor_menu0E_mpoptions);
         langStandinSetText(0, nullptr);
@@ -263,21 +295,21 @@ TEST_F(MpMenus, HubDrawsTheRoomsStartLabelInTheStartTabsPlace) {
     };
     struct Case {
         const char *what;
-        s32 inRoom;
+        RoomStand stand;
         const char *label;
-        s32 enabled, highlighted;
+        s32 highlighted;
         u32 rgba;
         s32 boxes;
     } cases[] = {
-        {"the host with every member ready, highlighted", 1, "START\n", 1, 1, 0x000000FFu, 1},
-        {"a guest not yet ready", 1, "READY\n", 1, 0, 0x000000FFu, 0},
-        {"the host waiting for members, highlighted", 1, "START\n", 0, 1, 0x00000070u, 0},
-        {"a ready guest, highlighted", 1, "UNREADY\n", 1, 1, 0x000000FFu, 1},
+        {"the host with every member ready, highlighted", ROOM_HOST_ALL_READY, "START\n", 1, 0x000000FFu, 1},
+        {"a guest not yet ready", ROOM_GUEST, "READY\n", 0, 0x000000FFu, 0},
+        {"the host waiting for members, highlighted", ROOM_HOST_WAITING, "START\n", 1, 0x00000070u, 0},
+        {"a ready guest, highlighted", ROOM_GUEST_READY, "UNREADY\n", 1, 0x000000FFu, 1},
     };
     for (const Case &c : cases) {
         const TextDrawCall place = tabPlace(c.label);
         langStandinSetText(TAB_START_TEXT, "TAB\n");
-        portMpLobbyTestSetRoom(c.inRoom, c.label, c.enabled);
+        standInRoom(c.stand);
         tab_start_highlight = c.highlighted;
         draw(constructor_menu0E_mpoptions);
         tab_start_highlight = 0;
@@ -295,7 +327,7 @@ TEST_F(MpMenus, HubDrawsTheRoomsStartLabelInTheStartTabsPlace) {
         langStandinSetText(0, nullptr);
     }
     // Outside a room the ordinary tab is back, whatever a room last offered.
-    portMpLobbyTestSetRoom(0, "START\n", 1);
+    standInRoom(ROOM_NONE);
     langStandinSetText(TAB_START_TEXT, "TAB\n");
     tab_start_highlight = 1;
     draw(constructor_menu0E_mpoptions);

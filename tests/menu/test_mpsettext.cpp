@@ -20,7 +20,7 @@ class MpText : public MpSetupTest {
   protected:
     void TearDown() override {
         portMpSettingsSessionEnd();
-        portMpLobbyTestSetMemberInt(0, nullptr, 0);
+        portNetTestSetMemberState(0, nullptr);
         portMpWeaponTestSetClock(nullptr);
         MpSetupTest::TearDown();
     }
@@ -242,10 +242,10 @@ TEST_F(MpRecord, BuildsTheHeaderAndTheOnlineText) {
 
 TEST_F(MpRecord, AspectIsTheNarrowestWideEnoughScreenAmongThePlayers) {
     match(2);
-    portMpLobbyTestSetMemberInt(0, "screen", 1777);
-    portMpLobbyTestSetMemberInt(1, "screen", 999);  // too small to count
-    portMpLobbyTestSetMemberInt(2, "screen", 1250); // not a player
-    portMpLobbyTestSetMemberInt(1, "fov", 9050);
+    // What the members published (outside a room no slot is this machine's).
+    portNetTestSetMemberState(0, "char=1\nscreen=1777\n"); // no fov: the default
+    portNetTestSetMemberState(1, "char=2\nscreen=999\nfov=9050\n"); // too small to count
+    portNetTestSetMemberState(2, "screen=1250\n");                    // not a player
     int n = 0;
     std::vector<u8> rec = record(MENU_NETSTART_BUFFER_BYTES, &n);
     ASSERT_GT(n, 0);

@@ -26,6 +26,9 @@ static struct {
     int notReady;
     const void *record;
     int recordLength;
+    int stateLen[4]; // a member state text forced per slot (0: none)
+    char state[4][128];
+    int stateBumps;
 } sTest;
 
 void portNetSetMatchActive(int active) { sTest.matchActive = active != 0; }
@@ -35,6 +38,16 @@ void portNetSetLocalSlot(int slot) {
     sTest.slot = slot;
 }
 void portNetSetTickReady(int ready) { sTest.notReady = ready == 0; }
+void portNetTestSetMemberState(int slot, const char *text) {
+    if (!text) {
+        memset(sTest.stateLen, 0, sizeof sTest.stateLen);
+    } else if (slot >= 0 && slot <= 3) {
+        const size_t n = strlen(text);
+        sTest.stateLen[slot] = (int)(n < sizeof sTest.state[slot] ? n : sizeof sTest.state[slot]);
+        memcpy(sTest.state[slot], text, (size_t)sTest.stateLen[slot]);
+    }
+    sTest.stateBumps++;
+}
 void portNetStartTestDeliver(const void *record, int length) {
     sTest.record = record;
     sTest.recordLength = length;
@@ -82,7 +95,7 @@ const char *portNetStatus(void) { return netSessionStatus(); }
 int portNetStatusVersion(void) { return netSessionStatusVersion(); }
 int portNetLobbyListVersion(void) { return netSessionLobbyListVersion(); }
 int portNetSettingsVersion(void) { return netSessionSettingsVersion(); }
-int portNetMemberStateVersion(void) { return netSessionMemberStateVersion(); }
+int portNetMemberStateVersion(void) { return netSessionMemberStateVersion() + sTest.stateBumps; }
 
 int portNetMemberCount(void) {
     if (inRoom()) return netSessionMemberCount();
@@ -134,6 +147,10 @@ const void *portNetSettings(int *len) {
 void portNetPublishMemberState(const void *data, int len) { netSessionPublishMemberState((const u8 *)data, len); }
 
 const void *portNetMemberState(int slot, int *len) {
+    if (slot >= 0 && slot <= 3 && sTest.stateLen[slot] > 0) {
+        if (len) *len = sTest.stateLen[slot];
+        return sTest.state[slot];
+    }
     const NetMember *m = netSessionMemberInSlot(slot);
     if (len) *len = m ? m->stateLen : 0;
     if (!m || m->stateLen <= 0) return nullptr;

@@ -6,13 +6,16 @@
 // The folder port/src/net holds netplay: this core (net_core), the event and
 // message rings (net_queue), UDP sockets and addresses (net_socket), the
 // reliable channel (net_reliable), the "lan" transport (net_lan: links and
-// handshake; net_lan_list: room search), the session and lobby (net_session),
-// the "net" console command (net_console), net frames and the game glue
-// (net_frame, net_game), lockstep (net_lockstep), match start and end
-// (net_match), desync checks (net_desync), the facade (net.cpp), the
-// "loopback" test transport (net_loopback), and stand-ins for what later
-// parts of netplay own (net_menu_standins, net_ocx_standins). Everything runs on
-// the game's main thread; state lives in fixed static records and rings.
+// handshake; net_lan_list: room search), the online-room client (net_ocx:
+// the library oculmere.so and its exports; net_ocx_rooms: the board's texts
+// and the room-list reader), the session and lobby (net_session), the "net"
+// console command (net_console), net frames and the game glue (net_frame,
+// net_game), lockstep (net_lockstep), match start and end (net_match),
+// desync checks (net_desync), the facade (net.cpp), the "loopback" test
+// transport (net_loopback), the online entry pages (net_entry), the room
+// side of the multiplayer setup (net_mpsetup) and the net policy (net_policy).
+// Everything runs on the game's main thread; state lives in fixed static
+// records and rings.
 #pragma once
 
 #include "console/os.h"

@@ -432,6 +432,73 @@ static void onPacket(const NetAddress *from, const u8 *data, s32 len, double now
     }
 }
 
+// --- Online-room events ----------------------------------------------------------------------
+
+static void onOcxEvent(const NetOcxEvent *ev, double nowMs) {
+    char addr[NET_ADDRESS_TEXT];
+    netAddressFormat(&ev->addr, addr, sizeof addr);
+    const char *how = ev->text[0] ? ev->text : "direct";
+    const bool relay = strcmp(ev->text, "relay") == 0;
+    const bool waiting = gLan.role == LAN_ROLE_JOINING && gLan.ocxWaiting;
+    switch (ev->type) {
+    case NET_OCX_HOSTING:
+        netLog("oculmere: room online, id %s (NAT %s)", ev->text, ev->name);
+        break;
+    case NET_OCX_HOST_ERROR:
+        netLog("oculmere: host: %s", ev->text);
+        break;
+    case NET_OCX_PEER_INCOMING:
+        netLog("oculmere: %s is joining from %s (%s)", ev->name, addr, how);
+        if (relay) {
+            gLan.ocxRelayFrom[gLan.ocxRelayNext] = ev->addr;
+            gLan.ocxRelayNext = (gLan.ocxRelayNext + 1) % 3;
+        }
+        break;
+    case NET_OCX_JOIN_READY:
+        if (!waiting) break;
+        netLog("oculmere: the host answered at %s (%s)", addr, how);
+        gLan.ocxWaiting = 0;
+        gLan.ocxJoinRelayed = relay;
+        gLan.joinAddr = ev->addr;
+        gLan.joinStartMs = nowMs; // the 5-second join starts here
+        sendHello(nowMs);
+        break;
+    case NET_OCX_JOIN_FAILED: {
+        netLog("oculmere: join failed: %s", ev->text);
+        if (!waiting) break;
+        char reason[96];
+        if (strstr(ev->text, "NOT_FOUND")) {
+            snprintf(reason, sizeof reason, "that room is no longer online");
+            netOcxRefresh();
+        } else {
+            snprintf(reason, sizeof reason, "online room: %s", ev->text);
+        }
+        gLan.ocxWaiting = 0;
+        resetSession();
+        lanQueueEvent(NET_EV_ERROR, 0, reason);
+        break;
+    }
+    case NET_OCX_ROOMS_UPDATED:
+        if (gLan.ocxListing) lanMergeOnlineRooms();
+        break;
+    case NET_OCX_ROOMS_FAILED:
+        if (!gLan.ocxListing) break;
+        netLog("oculmere: room list failed: %s", ev->text);
+        gLan.ocxListing = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+static void serviceOculmere(double nowMs) {
+    for (int i = 0; i < LAN_OCX_EVENTS_PER_UPDATE; i++) {
+        NetOcxEvent ev;
+        if (!netOcxPollEvent(&ev)) break;
+        onOcxEvent(&ev, nowMs);
+    }
+}
+
 // --- Per-update services ----------------------------------------------------------------------
 
 static void joinService(double nowMs) {
@@ -521,7 +588,7 @@ static void lanJoin(const char *lobbyId) {
     const double now = netCoreNowMs();
     if (lobbyId && strncmp(lobbyId, "ocx:", 4) == 0) {
         if (!netOcxAvailable()) {
-            lanQueueEvent(NET_EV_ERROR, 0, "online rooms are not available (no oculmere.dll)");
+            lanQueueEvent(NET_EV_ERROR, 0, "online rooms are not available (no oculmere.so)");
             return;
         }
         if (!lanReopen(0)) {
@@ -569,6 +636,7 @@ static void lanUpdate(void) {
         onPacket(&from, sRecvBuf, n, now);
     }
     if (gLan.sock.open) netOcxFlush(&gLan.sock);
+    serviceOculmere(now);
     joinService(now);
     keepLinksAlive(now);
     lanCompleteSearch(now);

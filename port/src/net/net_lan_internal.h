@@ -23,3 +23,6 @@ void lanListStart(void);
 void lanHostOnDiscover(const NetAddress *from, NetReader *r);
 void lanListerOnAdvert(const NetAddress *from, NetReader *r);
 void lanCompleteSearch(double nowMs);
+// The online board's rooms of this build merged into the search (a row
+// already found on the LAN wins); ends the online search.
+void lanMergeOnlineRooms(void);

@@ -97,6 +97,29 @@ void lanListerOnAdvert(const NetAddress *from, NetReader *r) {
     mergeFound(&e, key, netAddressEqual(from, &loop));
 }
 
+void lanMergeOnlineRooms(void) {
+    static NetLobbyEntry rows[LAN_FOUND_ROWS];
+    static u32 keys[LAN_FOUND_ROWS];
+    const s32 n = netOcxRooms(gLan.build, rows, keys, LAN_FOUND_ROWS);
+    s32 alsoLan = 0;
+    for (s32 i = 0; i < n; i++) {
+        bool found = false;
+        for (s32 j = 0; j < gLan.foundCount && !found; j++)
+            found = keys[i] != 0 ? gLan.foundKey[j] == keys[i] : sameRoom(&gLan.found[j], &rows[i]);
+        if (found) {
+            alsoLan++;
+            continue;
+        }
+        if (gLan.foundCount >= LAN_FOUND_ROWS) continue;
+        gLan.found[gLan.foundCount] = rows[i];
+        gLan.foundKey[gLan.foundCount] = keys[i];
+        gLan.foundLoopback[gLan.foundCount] = 0;
+        gLan.foundCount++;
+    }
+    gLan.ocxListing = 0;
+    netLog("oculmere: %d online room(s) for this build (%d also on LAN)", (int)n, (int)alsoLan);
+}
+
 void lanCompleteSearch(double nowMs) {
     if (!gLan.listing || nowMs < gLan.listUntilMs) return;
     if (gLan.ocxListing) {

@@ -17,13 +17,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-// The online-room client's and the online entry page's answers (weak
-// stand-ins until they are built: no library, nothing published, local play
-// always possible).
-int netOcxAvailable(void);
-int netOcxPublish(void);
-void netOcxSetPublish(int on);
-
 static int ocxAvailable(void) { return netOcxAvailable(); }
 static unsigned ticksMs(void) { return SDL_GetTicks(); }
 

@@ -1,8 +1,8 @@
 // What the folder menus, the cast roll and the emulator menu ask of code
 // other parts of the front end and the port own (the desk backdrop is the
 // title screens', title.h): the cheat menu's checks (cheatmenu.cpp), the
-// online entry page and the home-computer emulator (homecomputer.h); until
-// its owner is linked the entry page is a weak stand-in (filesel_standins.cpp).
+// online entry pages (netplay's, port/src/net/net_entry.cpp) and the
+// home-computer emulator (homecomputer.h).
 #pragma once
 
 #include "console/gbi.h"

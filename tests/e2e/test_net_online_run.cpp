@@ -1,0 +1,99 @@
+// Two real programs over UDP on 127.0.0.1 with the online-room library: the
+// host has the tests' own oculmere.so in its program folder and lists its
+// room on the (fake) board; the guest has only a decoy on LD_LIBRARY_PATH,
+// which must never be loaded. The host's testing switch ends the first match
+// after 150 stage ticks; both machines go back to the room and to
+// MULTIPLAYER > ONLINE. Both draw on the main thread: with the render thread
+// on, the mode select drawn again after the match has crashed now and then
+// in the renderer's texture upload (llvmpipe).
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_background.h"
+#include "net/net_test_util.h"
+
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class NetOnlineRun : public E2eLanPairTest {};
+
+std::string wordAfter(const std::string &out, const std::string &text) {
+    const size_t at = out.find(text);
+    if (at == std::string::npos) return "";
+    const size_t from = at + text.size();
+    const size_t end = out.find_first_not_of("0123456789", from);
+    return out.substr(from, end - from);
+}
+
+TEST_F(NetOnlineRun, ListedRoomMatchEndsAndBothReturnToTheRoom) {
+#ifndef QV_TESTCART_PATH
+    GTEST_SKIP() << "no test cartridge in this build";
+#else
+    const std::string ocx = std::string(QV_BUILD_DIR) + "/tests/ocx/";
+    std::error_code ec;
+    std::filesystem::copy_file(ocx + "full/oculmere.so", dir + "/oculmere.so", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    mkdir((dir + "/Data").c_str(), 0755);
+    mkdir((dir + "/Data/MatchSettings").c_str(), 0755);
+    std::ofstream(dir + "/Data/MatchSettings/arena.qvmp") << "[mpsettings]\nlevel=2\n";
+
+    E2eBackgroundRun host = e2eStartProgram(
+        dir, {QV_TESTCART_PATH},
+        {{"QV_NETNAME", "Ann"}, {"QV_MENU", "f,1"}, {"QV_MPSET", "arena"}, {"QV_ROLLBACK", "0"},
+         {"QV_NETENDAFTER", "150"}, {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"},
+         {"QV_WARPCLOCK", "0"}, {"QV_RENDERTHREAD", "0"}});
+    ASSERT_GE(host.pid, 0);
+    const std::string hosting = e2eWaitForLine(host, "qv: net: lan: hosting \"Den\" on UDP port ", 300);
+    unsigned port = 0;
+    const size_t at = hosting.find("UDP port ");
+    if (at != std::string::npos) sscanf(hosting.c_str() + at, "UDP port %u", &port);
+    if (port == 0) {
+        const E2eRun h = e2eFinishProgram(host, "", 5);
+        FAIL() << "the host did not open its room:\n" << h.output;
+    }
+
+    guestDir = e2eMakeProgramDir();
+    ASSERT_FALSE(guestDir.empty());
+    E2eBackgroundRun guestRun = e2eStartProgram(
+        guestDir, {QV_TESTCART_PATH},
+        {{"QV_NETNAME", "Bob"}, {"QV_MENU", "f,1"}, {"QV_ROLLBACK", "0"}, {"LD_LIBRARY_PATH", ocx + "decoy"},
+         {"QV_CONCMD", "net join 127.0.0.1:" + std::to_string(port) + ";net auto"}, {"QV_FRAMES", "30000"},
+         {"QV_WARPCLOCK", "0"}, {"QV_RENDERTHREAD", "0"}});
+    ASSERT_GE(guestRun.pid, 0);
+    const char *back = "qv: net: back to MULTIPLAYER > ONLINE (the room)";
+    const E2eRun guest = e2eFinishProgram(guestRun, back, 400);
+    // The host leaves the stage only after the guest has (it waits on its input).
+    const E2eRun h = e2eFinishProgram(host, back, 300);
+
+    EXPECT_NE(h.output.find("qv: net: oculmere: online rooms on (client fake-1.0)\n"), std::string::npos) << h.output;
+    EXPECT_NE(h.output.find("qv: net: oculmere: announcing \"Den\" (qvmp-"), std::string::npos) << h.output;
+    EXPECT_NE(guest.output.find("qv: net: oculmere: no oculmere.so next to the game"), std::string::npos)
+        << guest.output;
+    EXPECT_EQ(guest.output.find("DECOY"), std::string::npos) << guest.output;
+    EXPECT_EQ(guest.output.find("decoy"), std::string::npos) << guest.output;
+
+    const std::string id = wordAfter(h.output, "qv: net: leaving match ");
+    ASSERT_FALSE(id.empty()) << h.output << "\n--- guest:\n" << guest.output;
+    EXPECT_NE(h.output.find("qv: net: leaving match " + id + ": it ends for everyone\n"), std::string::npos);
+    EXPECT_NE(guest.output.find("qv: net: peer 1 left match " + id + ": it ends\n"), std::string::npos)
+        << guest.output;
+    for (const std::string *out : {&h.output, &guest.output}) {
+        EXPECT_NE(out->find("qv: net: match " + id + " over after "), std::string::npos) << *out;
+        EXPECT_NE(out->find(" 0 desyncs)\n"), std::string::npos) << *out;
+        EXPECT_NE(out->find("qv: net: The match is over - back to the room\n"), std::string::npos) << *out;
+        EXPECT_NE(out->find(std::string(back) + "\n"), std::string::npos) << *out;
+    }
+    EXPECT_EQ(guest.exitCode, 0) << guest.output;
+    EXPECT_EQ(h.exitCode, 0) << h.output;
+    EXPECT_FALSE(h.timedOut);
+    EXPECT_FALSE(guest.timedOut);
+#endif
+}
+
+} // namespace
