@@ -274,7 +274,7 @@ TEST_F(OverlayModel, RowsLimitsAndClassicLock) {
     EXPECT_EQ(m.devCount >= 1 && m.devCount <= 9, true);
     EXPECT_EQ(m.layoutInUse, -1) << "keyboard and mouse have no layouts";
     EXPECT_EQ(m.charCount, portMpOvCharCount() < 70 ? portMpOvCharCount() : 70);
-    EXPECT_EQ(m.localAvailable, 1);
+    EXPECT_EQ(m.localAvailable, portMpEntryLocalAvailable()) << "the entry page's LOCAL row answers";
 }
 
 TEST_F(OverlayModel, StoreListsCutAtTheirLimits) {

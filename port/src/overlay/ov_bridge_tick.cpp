@@ -33,7 +33,6 @@ static OvBridgeOps sOps = kRealOps;
 
 OvBridgeOps *ovBridgeOps(void) { return &sOps; }
 
-enum { PORTNET_CONNECTING = 2 };
 constexpr int kHintCalls = 240;
 constexpr int kAutoOpenDefault = 180;
 

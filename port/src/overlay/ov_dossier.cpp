@@ -26,7 +26,6 @@ namespace {
 const char *const kTabs[4] = {"ONLINE", "GAME", "PLAYER", "SETTINGS"};
 const int kInternetTabs[3] = {OV_TAB_SETTINGS, OV_TAB_ONLINE, OV_TAB_PLAYER};
 const int kBaseTabs[1] = {OV_TAB_SETTINGS};
-enum { PORTNET_CONNECTING = 2 };
 
 // --- The photo upload through the renderer's GL loader ----------------------------------
 typedef void (*GenTexturesFn)(int, unsigned *);
