@@ -1,9 +1,11 @@
 // The mode select's multiplayer line in the real program, counted in ticks
 // (one a frame): the menu switch opens the mode select at tick 5 with the
 // cursor held on the multiplayer line; A (ticks 20-21) opens the online entry
-// page, whose linked stand-in answers LOCAL at its next tick, so the options
-// hub opens; START there (ticks 60-61) starts a match, and the stage loop
-// loads an arena after the title stage.
+// page on its MODE rows, LOCAL above INTERNET. Once the hold ends the stick
+// pushes the cursor up (ticks 28-40) above the INTERNET row's top, so LOCAL
+// is the highlighted row; START, pulsed, is pressed at tick 48 (LOCAL: the
+// options hub opens) and again at tick 64 (the hub starts a match), and the
+// stage loop loads an arena after the title stage.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_util.h"
@@ -17,7 +19,7 @@
 
 namespace {
 
-#define MPENTRY_FRAMES 100 // the arena loads near tick 62
+#define MPENTRY_FRAMES 120 // the arena loads near tick 66
 
 class MpEntryRun : public E2eCartTest {
 protected:
@@ -30,9 +32,10 @@ TEST_F(MpEntryRun, TheMultiplayerLineLeadsToTheHubAndAMatch) {
                         {"QV_FIXEDTICK", "1"},
                         {"QV_DUMP_JARN", "1"},
                         {"QV_MENU", "f,5"},
-                        {"QV_CURSOR", "100,258,30"},
+                        {"QV_CURSOR", "100,258,20"},
                         {"QV_AUTOBTN", "0x8000,20,21"},
-                        {"QV_AUTOBTN2", "0x1000,60,61"}};
+                        {"QV_AUTOSTICK", "0,80,28,40"},
+                        {"QV_AUTOBTN2", "0x1000,48,70,1"}};
     const E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
