@@ -3,6 +3,7 @@
 // chain, category keys, row stepping, the popups, and the requests pushed.
 #include "overlay/ov_dossier.h"
 #include "overlay/overlay_fixture.h"
+#include "overlay/ov_osk_internal.h"
 
 #include <imgui_internal.h>
 #include <stdlib.h>
@@ -32,6 +33,8 @@ class Dossier : public OverlayTest {
     }
     void TearDown() override {
         unsetenv("QV_OVERLAY");
+        ov::osk::reset();
+        ImGui::GetCurrentContext()->OpenPopupStack.resize(0);
         ovUiGl()->upload = nullptr;
         ovUiTestReset();
         ovModelTestReset();
@@ -59,8 +62,8 @@ class Dossier : public OverlayTest {
         if (cur >= 0) snprintf(r.value, sizeof r.value, "v%d", cur);
     }
     // A model with two AUDIO rows (3 choices, current 2; no choice list) and
-    // one DISPLAY row.
-    static void publishModel(int resAsk = 0, int capRow = -1) {
+    // one DISPLAY row; bindDev > 0 shows a controller's BUTTONS page.
+    static void publishModel(int resAsk = 0, int capRow = -1, int bindDev = 0) {
         static OvModel m;
         memset(&m, 0, sizeof m);
         m.setCount = 3;
@@ -71,7 +74,8 @@ class Dossier : public OverlayTest {
         m.resAsk = resAsk;
         m.bindCount = 2;
         m.bindCapRow = capRow;
-        m.devCount = 1;
+        m.devCount = bindDev > 0 ? bindDev + 1 : 1;
+        m.bindDev = bindDev;
         snprintf(m.binds[0].label, sizeof m.binds[0].label, "FIRE");
         snprintf(m.binds[0].value, sizeof m.binds[0].value, "Mouse 1");
         snprintf(m.binds[1].label, sizeof m.binds[1].label, "AIM");
@@ -299,6 +303,42 @@ TEST_F(Dossier, ButtonsRowsArmClearAndReset) {
     drain();
     press(SDLK_DELETE);  // no row has the focus: nothing to clear
     EXPECT_TRUE(drain().empty());
+}
+
+// A pad user names a layout on the BUTTONS page through the on-screen
+// keyboard: opened on the keyboard page, the layout-name field takes it at
+// once; DONE saves the typed name (cut to the field), BACK saves nothing.
+TEST_F(Dossier, PadUserNamesALayoutThroughTheKeyboard) {
+    ov::setPadDevice(ov::PadFamily::Xbox, ov::FaceLayout::SouthAccepts);
+    publishModel(0, -1, 1);
+    gUi.setCat = kButtonsCat;
+    openOn(PORT_OVERLAY_TAB_SETTINGS, PORT_OVERLAY_PAGE_OSK);
+    frame();
+    frame();
+    ASSERT_TRUE(ov::osk::state().open) << "the first field drawn opened the keyboard";
+    EXPECT_EQ(ov::osk::state().label, "LAYOUT NAME");
+    EXPECT_EQ(ov::osk::state().cap, (int)sizeof gUi.layoutName);
+    drain();
+    for (char c : std::string(50, 'q')) ov::osk::typeChar((unsigned char)c);
+    padPress(SDL_CONTROLLER_BUTTON_START);
+    frame();
+    std::vector<OvCmd> got = drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].type, OV_CMD_LAYOUT_SAVE);
+    EXPECT_EQ(std::string(got[0].text), std::string(sizeof gUi.layoutName - 1, 'q'));
+    EXPECT_EQ(gUi.layoutName[0], 0) << "the field is cleared after saving";
+    EXPECT_TRUE(portOverlayIsOpen());
+
+    ov::oskOpenNext();
+    frame();
+    frame();
+    ASSERT_TRUE(ov::osk::state().open);
+    ov::osk::typeChar('z');
+    padPress(SDL_CONTROLLER_BUTTON_B);
+    frame();
+    EXPECT_TRUE(drain().empty()) << "BACK saves nothing";
+    EXPECT_FALSE(ov::oskOpen());
+    EXPECT_TRUE(portOverlayIsOpen()) << "the keyboard took the back press, not the overlay";
 }
 
 }  // namespace

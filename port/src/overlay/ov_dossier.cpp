@@ -5,10 +5,12 @@
 #include "overlay/ov_dossier.h"
 #include "overlay/ov_glyphs.h"
 #include "overlay/ov_kit.h"
+#include "overlay/ov_osk.h"
 #include "overlay/ov_theme.h"
 #include "overlay/overlay_internal.h"
 #include "port_env.h"
 #include "port_net.h"
+#include "port_overlay.h"
 
 #include <SDL_video.h>
 #include <imgui_internal.h>
@@ -125,6 +127,8 @@ int stepChoice(const PortMpOvRow &row, int step) {
 void ovUiOpened(int tab, int page) {
     if (tab >= 0 && tab <= 3) gUi.tab = tab == OV_TAB_GAME ? OV_TAB_ONLINE : tab;
     gUi.picking = page == 16;
+    // Opened straight into text entry: the first field drawn takes the keyboard.
+    if (page == PORT_OVERLAY_PAGE_OSK) ov::oskOpenNext();
     gUi.pickerFocus = gUi.picking;
     const char *v = portEnvGet("QV_OVERLAY");
     if (v && v[0]) {
@@ -277,6 +281,9 @@ void ovUiRun(const OvSnapshot *snap, int *keepOpen) {
         else
             *keepOpen = 0;
     }
+
+    // 13. The on-screen keyboard of whichever field owns it.
+    ov::oskDraw();
 }
 
 // --- Widgets --------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "overlay/ov_glyphs.h"
 #include "overlay/ov_imgui.h"
 #include "overlay/ov_kit.h"
+#include "overlay/ov_osk.h"
 #include "overlay/ov_theme.h"
 
 #include <imgui_internal.h>
@@ -163,6 +164,7 @@ void buttonsPage(ImVec2 min, ImVec2 max) {
         ImGui::SetNextItemWidth(width - S(140));
         bool commit = ImGui::InputTextWithHint("##layoutname", "MY LAYOUT", gUi.layoutName, sizeof gUi.layoutName,
                                                ImGuiInputTextFlags_EnterReturnsTrue);
+        if (!commit) commit = ov::oskField("LAYOUT NAME", gUi.layoutName, sizeof gUi.layoutName, ov::OSK_ANY);
         ovAdPopFont();
         ImGui::SameLine();
         if ((plainButton("SAVE", !gUi.layoutName[0]) || commit) && gUi.layoutName[0]) {
