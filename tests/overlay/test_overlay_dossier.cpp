@@ -33,8 +33,9 @@ class Dossier : public OverlayTest {
     }
     void TearDown() override {
         unsetenv("QV_OVERLAY");
+        // No keyboard or popup left over for the next test.
         ov::osk::reset();
-        ImGui::GetCurrentContext()->OpenPopupStack.resize(0);
+        if (ImGuiContext *g = ImGui::GetCurrentContext()) g->OpenPopupStack.resize(0);
         ovUiGl()->upload = nullptr;
         ovUiTestReset();
         ovModelTestReset();
