@@ -1,6 +1,9 @@
 #include "net/net_test_util.h"
 
 #include "net/net_session.h"
+#include "port_net.h"
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <string.h>
@@ -163,3 +166,16 @@ void NetFixture::joinRoom(s32 self) {
     netSessionJoin("10.0.0.2:27077");
     tick();
 }
+
+// The facade's test seams outlive the test that set them (a slot forced by
+// one test would be this machine's slot in the next): every test starts with
+// them forgotten.
+namespace {
+class ForgetNetSeams : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { portNetTestForget(); }
+};
+[[maybe_unused]] const bool sForgetNetSeams = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ForgetNetSeams);
+    return true;
+}();
+} // namespace

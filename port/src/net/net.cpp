@@ -28,6 +28,7 @@ static struct {
     int recordLength;
 } sTest;
 
+void portNetTestForget(void) { memset(&sTest, 0, sizeof sTest); }
 void portNetSetMatchActive(int active) { sTest.matchActive = active != 0; }
 void portNetSetInLobby(int inLobby) { sTest.inLobby = inLobby != 0; }
 void portNetSetLocalSlot(int slot) {
