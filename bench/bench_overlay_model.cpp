@@ -4,6 +4,8 @@
 // (the compare that keeps the render side from copying); the photos' decode
 // from the test cartridge (once a run, in the front end); and a headless
 // frame of the SETTINGS tab showing 80 rows.
+#include "../tests/overlay/overlay_headless.h"
+
 #include <benchmark/benchmark.h>
 
 #include "game/model/image_internal.h"
@@ -90,26 +92,9 @@ void BM_PhotoDecode(benchmark::State &state) {
 BENCHMARK(BM_PhotoDecode)->Unit(benchmark::kMillisecond);
 
 void BM_SettingsFrame80Rows(benchmark::State &state) {
-    OvPlatform *p = ovCorePlatform();
-    p->textInputActive = [] { return 0; };
-    p->startTextInput = [] {};
-    p->stopTextInput = [] {};
-    p->windowSize = [](SDL_Window *, int *w, int *h, int *dw, int *dh) {
-        *w = *dw = 1920;
-        *h = *dh = 1080;
-    };
-    static unsigned long long clock = 1;
-    p->counter = [] { return clock += 16667; };
-    p->frequency = [] { return 1000000ull; };
-    OvRenderer *r = ovCoreRenderer();
-    r->init = [] {};
-    r->newFrame = [] {
-        unsigned char *px;
-        int w, h;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    };
-    r->render = [](ImDrawData *) {};
-    ovThemeSetFontDir("/nonexistent-font-folder");
+    overlayHeadless();
+    // The clock moves one frame at each read.
+    ovCorePlatform()->counter = [] { return OverlayFake::clock += 16667; };
     ovModelTestReset();
     ovUiTestReset();
     ovUiGl()->upload = [](const OvPhoto &) { return 0u; };

@@ -756,9 +756,12 @@ static ALBank s_TestBank;
 
 void sndTestPlayerUp(void) {
     s_TestPlayerWanted = true;
+    // The instrument's sound list runs on into the union's bytes (its
+    // declared length is one, as in a bank file): fill it through a pointer.
+    ALSound **sounds = s_TestInst.inst.soundArray;
     for (s32 i = 0; i < SND_TEST_SOUNDS; i++) {
         s_TestSounds[i] = {&s_TestEnv, &s_TestKey, &s_TestWave, 64, 127, 0, 0};
-        s_TestInst.inst.soundArray[i] = &s_TestSounds[i];
+        sounds[i] = &s_TestSounds[i];
     }
     s_TestInst.inst.soundCount = SND_TEST_SOUNDS;
     s_TestBank.instCount = 1;

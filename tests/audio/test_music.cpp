@@ -17,10 +17,16 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
 namespace {
+
+// The default volumes as the program starts: the game saves a track's volume
+// into the table, so tests that play music leave it changed for the next.
+const std::vector<s16> sDefaultVolumesAtStart(g_musicDefaultTrackVolume, g_musicDefaultTrackVolume + 65);
 
 TEST(MusicStartUp, PoolsFollowTheScaleAndThePolicy) {
     struct {
@@ -56,10 +62,10 @@ TEST(MusicStartUp, DefaultVolumes) {
         if (i == 18 || i == 21) want = 16383;
         if (i == 39) want = 13106;
         if (i == 52) want = 27851;
-        EXPECT_EQ(g_musicDefaultTrackVolume[i], want) << i;
+        EXPECT_EQ(sDefaultVolumesAtStart[i], want) << i;
     }
-    EXPECT_EQ(g_musicDefaultTrackVolume[63], 31128);
-    EXPECT_EQ(g_musicDefaultTrackVolume[64], -1);
+    EXPECT_EQ(sDefaultVolumesAtStart[63], 31128);
+    EXPECT_EQ(sDefaultVolumesAtStart[64], -1);
 }
 
 // A sound-effect bank bigger than the arena: one line, no audio, and every
@@ -106,6 +112,7 @@ struct Music : ::testing::Test {
     std::unique_ptr<ScopedTestCartridge> cart;
     ALGlobals *savedGlobals;
     void SetUp() override {
+        std::copy(sDefaultVolumesAtStart.begin(), sDefaultVolumesAtStart.end(), g_musicDefaultTrackVolume);
         cart = std::make_unique<ScopedTestCartridge>();
         if (cart->image.empty()) GTEST_SKIP() << "no test cartridge";
         ASSERT_TRUE(cart->loaded()) << cart->log;

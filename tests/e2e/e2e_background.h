@@ -6,6 +6,7 @@
 #include "e2e/e2e_util.h"
 #include "net/net_test_util.h"
 
+#include <stdio.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -44,6 +45,17 @@ class E2eLanPairTest : public E2eCartTest {
         if (!guestDir.empty()) e2eRemoveDir(guestDir);
         E2eCartTest::TearDown();
         if (lockFd >= 0) close(lockFd);
+    }
+    // Waits for the host's line for its room and reads the room's UDP port;
+    // 0 when none came (the host is then ended, *output holds what it printed).
+    static unsigned waitHostPort(E2eBackgroundRun &host, const std::string &room, std::string *output) {
+        const std::string hosting =
+            e2eWaitForLine(host, ("qv: net: lan: hosting \"" + room + "\" on UDP port ").c_str(), 300);
+        unsigned port = 0;
+        const size_t at = hosting.find("UDP port ");
+        if (at != std::string::npos) sscanf(hosting.c_str() + at, "UDP port %u", &port);
+        if (port == 0) *output = e2eFinishProgram(host, "", 5).output;
+        return port;
     }
     int lockFd = -1;
     std::string guestDir;

@@ -89,14 +89,22 @@ TEST_F(MechanismsRun, AnAutogunTurnsOntoThePlayerAndFires) {
     // It is not on target at once: its turn takes some 120 ticks.
     EXPECT_EQ(stat[0].find(" active=1 "), std::string::npos) << stat[0];
 
+    // Each shot stops both of its slots' sounds and starts one in a slot that
+    // is free. The sound player stops a sound when it next handles its queue,
+    // so a slot stopped this tick may still be busy: a shot then takes the
+    // other slot, or none. At least one shot is heard.
     const std::vector<std::string> snd = e2eLinesWith(o, "qv: agsnd ");
     ASSERT_FALSE(snd.empty()) << o;
+    auto endsWith = [](const std::string &line, const std::string &tail) {
+        return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    int heard = 0;
     for (const std::string &line : snd) {
-        const std::string tail = " -> slot0";
-        EXPECT_TRUE(line.size() >= tail.size() &&
-                    line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
-            << line;
+        const bool slot = endsWith(line, " -> slot0") || endsWith(line, " -> slot1");
+        EXPECT_TRUE(slot || endsWith(line, " -> DROPPED")) << line;
+        heard += slot;
     }
+    EXPECT_GT(heard, 0) << o;
 
     // The tank's loops never played.
     EXPECT_NE(o.find("qv: snd: stage unload - tank sfx engine=(nil) (state 0) motion=(nil) (state 0)"),

@@ -43,14 +43,9 @@ TEST_F(NetMatchRun, TwoMachinesPlayOneMatchInLockstep) {
                         {{"QV_NETNAME", "Ann"}, {"QV_MENU", "f,1"}, {"QV_MPSET", "arena"}, {"QV_ROLLBACK", "0"},
                          {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"}, {"QV_WARPCLOCK", "0"}});
     ASSERT_GE(host.pid, 0);
-    const std::string hosting = e2eWaitForLine(host, "qv: net: lan: hosting \"Den\" on UDP port ", 300);
-    unsigned port = 0;
-    const size_t at = hosting.find("UDP port ");
-    if (at != std::string::npos) sscanf(hosting.c_str() + at, "UDP port %u", &port);
-    if (port == 0) {
-        const E2eRun h = e2eFinishProgram(host, "", 5);
-        FAIL() << "the host did not open its room:\n" << h.output;
-    }
+    std::string hostOutput;
+    const unsigned port = waitHostPort(host, "Den", &hostOutput);
+    if (port == 0) FAIL() << "the host did not open its room:\n" << hostOutput;
 
     guestDir = e2eMakeProgramDir();
     ASSERT_FALSE(guestDir.empty());

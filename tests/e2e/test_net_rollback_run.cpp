@@ -42,14 +42,9 @@ TEST_F(NetRollbackRun, DISABLED_WrongGuessesAreRepairedAndReplaysAreIdentical) {
          {"QV_NETLAG", "50"}, {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"},
          {"QV_WARPCLOCK", "0"}});
     ASSERT_GE(host.pid, 0);
-    const std::string hosting = e2eWaitForLine(host, "qv: net: lan: hosting \"Den\" on UDP port ", 300);
-    unsigned port = 0;
-    const size_t at = hosting.find("UDP port ");
-    if (at != std::string::npos) sscanf(hosting.c_str() + at, "UDP port %u", &port);
-    if (port == 0) {
-        const E2eRun h = e2eFinishProgram(host, "", 5);
-        FAIL() << "the host did not open its room:\n" << h.output;
-    }
+    std::string hostOutput;
+    const unsigned port = waitHostPort(host, "Den", &hostOutput);
+    if (port == 0) FAIL() << "the host did not open its room:\n" << hostOutput;
 
     guestDir = e2eMakeProgramDir();
     ASSERT_FALSE(guestDir.empty());

@@ -214,6 +214,12 @@ int updUnpack(const unsigned char *zip, size_t n, const char *stage, int64_t *fi
             fail(err, "the zip is damaged");
             return 0;
         }
+        // Deflate packs at most 1032 to 1: a larger stated size is a damaged
+        // or hostile header, refused before its buffer is asked for.
+        if (method == 8 && (uint64_t)size > (uint64_t)csize * 1032 + 1024) {
+            fail(err, "%s would not unpack", name);
+            return 0;
+        }
         unsigned char *buf = (unsigned char *)malloc(size ? size : 1);
         if (!buf) {
             fail(err, "out of memory");
