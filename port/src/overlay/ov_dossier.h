@@ -78,6 +78,12 @@ RowResult choiceRow(const PortMpOvRow &row, bool editable, float width, bool ope
 void settingsTab(const OvSnapshot &s, ImVec2 min, ImVec2 max);
 void onlinePage(const OvSnapshot &s, ImVec2 min, ImVec2 max);
 void playerPage(const OvSnapshot &s, ImVec2 min, ImVec2 max);
+// The match sheet the ONLINE lobby draws: the match rows of sections
+// fromSection..toSection, and the three pages that take the lobby's place.
+void gameRows(int fromSection, int toSection, float width);
+void arenaPage(ImVec2 pos, float w, float h);
+void wsetPage(ImVec2 pos, float w, float h);
+void matchesPage(ImVec2 pos, float w, float h);
 void buttonsPage(ImVec2 min, ImVec2 max);
 void creditsPage(ImVec2 min, ImVec2 max);
 struct PortUpdateInfo;
