@@ -1,67 +1,12 @@
 // The dossier window and its SETTINGS, BUTTONS, UPDATES and CREDITS pages,
 // headless on a fake data model: the open hook, the tab lists, the back
 // chain, category keys, row stepping, the popups, and the requests pushed.
-#include "overlay/ov_dossier.h"
-#include "overlay/overlay_fixture.h"
-#include "overlay/ov_osk_internal.h"
-
-#include <imgui_internal.h>
-#include <stdlib.h>
-#include <string.h>
-
-#include <string>
-#include <vector>
+#include "overlay/dossier_fixture.h"
 
 namespace {
 
-class Dossier : public OverlayTest {
+class Dossier : public DossierFixture {
   protected:
-    void SetUp() override {
-        OverlayTest::SetUp();
-        unsetenv("QV_OVERLAY");
-        ovUiTestReset();
-        ovModelTestReset();
-        // The Dear ImGui context outlives a test: no focus carried over.
-        if (ImGuiContext *g = ImGui::GetCurrentContext()) {
-            g->NavId = 0;
-            g->NavWindow = nullptr;
-        }
-        ovUiGl()->upload = [](const OvPhoto &) { return 7u; };
-        OvSnapshot s{};
-        ovBridgePublish(&s);
-        drain();
-    }
-    void TearDown() override {
-        unsetenv("QV_OVERLAY");
-        // No keyboard or popup left over for the next test.
-        ov::osk::reset();
-        if (ImGuiContext *g = ImGui::GetCurrentContext()) g->OpenPopupStack.resize(0);
-        ovUiGl()->upload = nullptr;
-        ovUiTestReset();
-        ovModelTestReset();
-        OvSnapshot s{};
-        ovBridgePublish(&s);
-        drain();
-        OverlayTest::TearDown();
-    }
-    static std::vector<OvCmd> drain() {
-        OvCmd c[OV_CMD_QUEUE];
-        int n = ovBridgeTake(c);
-        return std::vector<OvCmd>(c, c + n);
-    }
-    static void setRow(PortMpOvRow &r, const char *key, int section, int count, int cur) {
-        memset(&r, 0, sizeof r);
-        snprintf(r.key, sizeof r.key, "%s", key);
-        snprintf(r.label, sizeof r.label, "%s", key);
-        r.section = section;
-        r.count = count;
-        r.cur = cur;
-        for (int i = 0; i < count && i < MPOV_CHOICES; i++) {
-            r.values[i] = 10 + i;
-            snprintf(r.choice[i], sizeof r.choice[i], "v%d", i);
-        }
-        if (cur >= 0) snprintf(r.value, sizeof r.value, "v%d", cur);
-    }
     // A model with two AUDIO rows (3 choices, current 2; no choice list) and
     // one DISPLAY row; bindDev > 0 shows a controller's BUTTONS page.
     static void publishModel(int resAsk = 0, int capRow = -1, int bindDev = 0) {
@@ -82,23 +27,6 @@ class Dossier : public OverlayTest {
         snprintf(m.binds[1].label, sizeof m.binds[1].label, "AIM");
         snprintf(m.binds[1].value, sizeof m.binds[1].value, "unbound");
         ovModelPublish(&m);
-    }
-    static void openOn(int tab, int page = -1) {
-        ::testing::internal::CaptureStderr();
-        portOverlayOpen(tab, page);
-        ::testing::internal::GetCapturedStderr();
-    }
-    void press(SDL_Keycode k) {
-        send(key(k, true));
-        frame();
-        send(key(k, false));
-        frame();
-    }
-    void padPress(int button) {
-        send(pad(button, true));
-        frame();
-        send(pad(button, false));
-        frame();
     }
 };
 

@@ -89,6 +89,8 @@ bool freeForBack(void) {
 
 OvUiGl *ovUiGl(void) { return &sGl; }
 
+void (*ovUiTestPage)(const OvSnapshot &s, ImVec2 min, ImVec2 max) = nullptr;
+
 void ovUiTestReset(void) {
     gUi = OvUi{};
     memset(&gModel, 0, sizeof gModel);
@@ -121,6 +123,29 @@ int stepChoice(const PortMpOvRow &row, int step) {
     if (row.count <= 0) return -1;
     int cur = row.cur > 0 ? row.cur : 0;
     return ((cur + step) % row.count + row.count) % row.count;
+}
+
+TileGrid tileGrid(float free, float tile, float gap) {
+    TileGrid g;
+    g.cols = (int)((free + gap) / (gap + tile));
+    if (g.cols < 1) g.cols = 1;
+    g.pitch = tile + (g.cols > 1 ? (free - g.cols * tile) / (g.cols - 1) : 0);
+    return g;
+}
+
+int rowChange(const PortMpOvRow &row, const RowResult &r) {
+    if (r.pick >= 0) return r.pick;
+    if (r.step) return stepChoice(row, r.step);
+    return -1;
+}
+
+void sendOptionRow(const PortMpOvRow &row, const RowResult &r) {
+    const int n = row.count < MPOV_CHOICES ? row.count : MPOV_CHOICES;
+    int to = rowChange(row, r);
+    if (to >= 0 && to < n)
+        send(OV_CMD_OPTSET, row.values[to], row.key);
+    else if (r.step && row.count <= 0)
+        send(OV_CMD_OPTSTEP, r.step, row.key);
 }
 
 // --- Open hook ------------------------------------------------------------------------------
@@ -229,7 +254,9 @@ void ovUiRun(const OvSnapshot *snap, int *keepOpen) {
     gUi.lobbyCols = false;
     ImGui::PushID(gUi.tab);
     ImGui::SetCursorScreenPos(pageMin);
-    if (gUi.tab == OV_TAB_PLAYER)
+    if (ovUiTestPage)
+        ovUiTestPage(s, pageMin, pageMax);
+    else if (gUi.tab == OV_TAB_PLAYER)
         playerPage(s, pageMin, pageMax);
     else if (gUi.tab == OV_TAB_SETTINGS)
         settingsTab(s, pageMin, pageMax);
@@ -387,6 +414,50 @@ void photo(ImDrawList *dl, ImVec2 pos, ImVec2 size, int slot, bool lit) {
         dl->AddText(ui(), fs, ImVec2((a.x + b.x - ts.x) / 2, (a.y + b.y - ts.y) / 2), IM_COL32(40, 40, 40, 255), "?");
     }
     if (lit) dl->AddRect(ImVec2(pos.x - S(3), pos.y - S(3)), ImVec2(end.x + S(3), end.y + S(3)), STAMP, 0, 0, S(3));
+}
+
+void saveField(const char *id, const char *hint, char *buf, int cap, float width, const char *oskLabel,
+               int oskFilter, int cmd) {
+    ovAdPushFont(type(), S(22));
+    ImGui::SetNextItemWidth(width);
+    bool commit = ImGui::InputTextWithHint(id, hint, buf, (size_t)cap, ImGuiInputTextFlags_EnterReturnsTrue);
+    if (!commit) commit = ov::oskField(oskLabel, buf, cap, (ov::OskFilter)oskFilter);
+    ovAdPopFont();
+    ImGui::SameLine();
+    ImGui::PushID(id);
+    bool save = plainButton("SAVE", !buf[0]);
+    ImGui::PopID();
+    if ((save || commit) && buf[0]) {
+        send(cmd, 0, buf);
+        buf[0] = 0;
+    }
+}
+
+void nameField(const OvSnapshot &s, float width) {
+    static char last[24];
+    char now[24];
+    snprintf(now, sizeof now, "%.*s", (int)sizeof now - 1, s.name);
+    if ((!ImGui::IsAnyItemActive() || !gUi.name[0]) && strcmp(now, last) != 0) {
+        memcpy(last, now, sizeof last);
+        memcpy(gUi.name, now, sizeof gUi.name);
+    }
+    ovAdPushFont(type(), S(24));
+    ImGui::SetNextItemWidth(width);
+    const bool off = s.inLobby != 0;
+    if (off) {
+        ImGui::PushItemFlag(ImGuiItemFlags_Disabled, true);
+        ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * 0.5f);
+    }
+    ImGui::InputText("##agent", gUi.name, sizeof gUi.name,
+                     ImGuiInputTextFlags_CharsNoBlank | ImGuiInputTextFlags_AutoSelectAll);
+    bool committed = ImGui::IsItemDeactivatedAfterEdit();
+    if (off) {
+        ImGui::PopStyleVar();
+        ImGui::PopItemFlag();
+    }
+    if (!off && ov::oskField("AGENT NAME", gUi.name, sizeof gUi.name, ov::OSK_NAME)) committed = true;
+    ovAdPopFont();
+    if (committed && gUi.name[0]) send(OV_CMD_NAME, 0, gUi.name);
 }
 
 RowResult choiceRow(const PortMpOvRow &row, bool editable, float width, bool opensPage) {

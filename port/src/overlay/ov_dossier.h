@@ -32,6 +32,11 @@ struct OvUi {
     bool lobbyCols = false;
     char matchName[24] = {};
     char wsetName[32] = {};
+    // The PLAYER page's profile section.
+    char profName[24] = {};
+    int profAt[MPOV_CHOICES] = {};  // profile row choice -> index into profiles, -1 for NONE
+    int profDelAsk = -1;             // the delete-profile popup, -1 none
+    char profDelName[24] = {};       // the profile that popup asks about
     int quitAsk = -1;
     int backUsedFrame = -1;
     int modelVersion = 0;
@@ -62,6 +67,23 @@ void takeFocus(void);
 void send(int type, int arg, const char *text);
 // The new index of a stepped row with choices.
 int stepChoice(const PortMpOvRow &row, int step);
+// The index a row was moved to (picked, else stepped on a row with
+// choices), or -1.
+int rowChange(const PortMpOvRow &row, const RowResult &r);
+// An option row's answer sent as the SETTINGS and PLAYER pages send it:
+// OV_CMD_OPTSET with the picked or stepped value, OV_CMD_OPTSTEP for a
+// row without choices; the text is the row's key.
+void sendOptionRow(const PortMpOvRow &row, const RowResult &r);
+
+// A count from the model held to its table's size.
+inline int ovCount(int n, int cap) { return n < 0 ? 0 : n > cap ? cap : n; }
+// Tiles of one width in as many columns as fit `free` (at least one), the
+// spare width spread between them: the arena and character pickers.
+struct TileGrid {
+    int cols;
+    float pitch;  // from one column's left edge to the next
+};
+TileGrid tileGrid(float free, float tile, float gap);
 
 void heading(const char *text);
 void label(const char *text);
@@ -72,6 +94,16 @@ void rotatedRect(ImDrawList *dl, ImVec2 centre, ImVec2 half, float thickness, Im
 void megabytes(char *buf, int cap, long long done, long long size);
 void photo(ImDrawList *dl, ImVec2 pos, ImVec2 size, int slot, bool lit);
 RowResult choiceRow(const PortMpOvRow &row, bool editable, float width, bool opensPage);
+// A name field and its SAVE button on one line: the text input (typewriter
+// font, Enter commits) `width` wide, the on-screen keyboard behind it, and
+// SAVE disabled while empty. Committed or SAVE with a name: `cmd` goes out
+// with the name and the field is cleared; empty names are never sent.
+void saveField(const char *id, const char *hint, char *buf, int cap, float width, const char *oskLabel,
+               int oskFilter, int cmd);
+// The agent-name field (ONLINE card, PLAYER page): follows the snapshot's
+// name while the player is not typing, blanks refused, disabled in a room;
+// a committed non-empty name goes out as OV_CMD_NAME.
+void nameField(const OvSnapshot &s, float width);
 
 // The pages (the tab frame of each; the page rectangle is the cursor's
 // region). Those not built yet are weak stand-ins drawing nothing.
@@ -99,4 +131,7 @@ struct OvUiGl {
 OvUiGl *ovUiGl(void);
 // Tests: the window's state as at start (the pages' own too).
 void ovUiTestReset(void);
+// Tests: a page drawn in place of the tab's own (null: the tab's page), so
+// a part of a page can be drawn alone.
+extern void (*ovUiTestPage)(const OvSnapshot &s, ImVec2 min, ImVec2 max);
 void ovSettingsTestReset(void);

@@ -24,13 +24,6 @@ ImFont *type() { return fontType ? fontType : ImGui::GetFont(); }
 
 void setText(char *dst, size_t cap, const char *src) { snprintf(dst, cap, "%s", src ? src : ""); }
 
-// The index a row was moved to, or -1.
-int rowChange(const PortMpOvRow &row, const RowResult &r) {
-    if (r.pick >= 0) return r.pick;
-    if (r.step) return stepChoice(row, r.step);
-    return -1;
-}
-
 void deviceRow(float width) {
     static PortMpOvRow row;
     memset(&row, 0, sizeof row);
@@ -160,17 +153,8 @@ void buttonsPage(ImVec2 min, ImVec2 max) {
     disable(capturing);
     if (pad) {
         section("SAVE AS A LAYOUT");
-        ovAdPushFont(type(), S(22));
-        ImGui::SetNextItemWidth(width - S(140));
-        bool commit = ImGui::InputTextWithHint("##layoutname", "MY LAYOUT", gUi.layoutName, sizeof gUi.layoutName,
-                                               ImGuiInputTextFlags_EnterReturnsTrue);
-        if (!commit) commit = ov::oskField("LAYOUT NAME", gUi.layoutName, sizeof gUi.layoutName, ov::OSK_ANY);
-        ovAdPopFont();
-        ImGui::SameLine();
-        if ((plainButton("SAVE", !gUi.layoutName[0]) || commit) && gUi.layoutName[0]) {
-            send(OV_CMD_LAYOUT_SAVE, 0, gUi.layoutName);
-            gUi.layoutName[0] = 0;
-        }
+        saveField("##layoutname", "MY LAYOUT", gUi.layoutName, sizeof gUi.layoutName, width - S(140), "LAYOUT NAME",
+                  ov::OSK_ANY, OV_CMD_LAYOUT_SAVE);
         int inUse = gModel.layoutInUse;
         if (inUse >= 0 && inUse < gModel.layoutCount && gModel.layouts[inUse].user) {
             char del[64];

@@ -134,12 +134,7 @@ void optionRows(int cat, float width) {
         first = false;
         RowResult r = choiceRow(row, true, width - S(14), false);
         if (r.focused) P.helpRow = i;
-        if (r.pick >= 0 && r.pick < row.count)
-            send(OV_CMD_OPTSET, row.values[r.pick], row.key);
-        else if (r.step && row.count > 0)
-            send(OV_CMD_OPTSET, row.values[stepChoice(row, r.step)], row.key);
-        else if (r.step)
-            send(OV_CMD_OPTSTEP, r.step, row.key);
+        sendOptionRow(row, r);
     }
 }
 

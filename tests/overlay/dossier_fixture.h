@@ -1,0 +1,257 @@
+// The dossier tests' fixture: the headless overlay (overlay_fixture.h) with
+// the window's and the model's state reset around each test, photos that
+// "upload" without GL, the bridge's requests drained, key, pad and mouse
+// presses, and what a frame drew: its texts, decoded back from the font
+// atlas's glyph quads, with their places, and the textures of its images.
+#pragma once
+#include "overlay/ov_dossier.h"
+#include "overlay/ov_osk_internal.h"
+#include "overlay/overlay_fixture.h"
+
+#include <imgui_internal.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// One run of text as drawn: the glyphs of one line of one draw call (quads
+// that follow each other), blanks put back where the pen skipped a space or
+// more.
+struct DrawnText {
+    std::string text;
+    ImVec2 pos;  // the first glyph's origin (top-left of the line)
+    float size;  // the font size it was drawn at
+};
+
+class DossierFixture : public OverlayTest {
+  protected:
+    void SetUp() override {
+        OverlayTest::SetUp();
+        unsetenv("QV_OVERLAY");
+        ovUiTestReset();
+        ovModelTestReset();
+        ovUiTestPage = nullptr;
+        // The Dear ImGui context outlives a test: no focus carried over.
+        if (ImGuiContext *g = ImGui::GetCurrentContext()) {
+            g->NavId = 0;
+            g->NavWindow = nullptr;
+        }
+        ovUiGl()->upload = [](const OvPhoto &) { return 7u; };
+        OvSnapshot s{};
+        ovBridgePublish(&s);
+        drain();
+    }
+    void TearDown() override {
+        unsetenv("QV_OVERLAY");
+        ovUiTestPage = nullptr;
+        // No keyboard or popup left over for the next test.
+        ov::osk::reset();
+        if (ImGuiContext *g = ImGui::GetCurrentContext()) g->OpenPopupStack.resize(0);
+        ovUiGl()->upload = nullptr;
+        ovUiTestReset();
+        ovModelTestReset();
+        OvSnapshot s{};
+        ovBridgePublish(&s);
+        drain();
+        OverlayTest::TearDown();
+    }
+    static std::vector<OvCmd> drain() {
+        OvCmd c[OV_CMD_QUEUE];
+        int n = ovBridgeTake(c);
+        return std::vector<OvCmd>(c, c + n);
+    }
+    static void openOn(int tab, int page = -1) {
+        ::testing::internal::CaptureStderr();
+        portOverlayOpen(tab, page);
+        ::testing::internal::GetCapturedStderr();
+    }
+    // The model a test builds, published whole by show() and republish().
+    static inline OvModel m;
+    // Publishes the model, opens the overlay on a tab and draws two frames.
+    void show(int tab) {
+        ovModelPublish(&m);
+        openOn(tab);
+        frame();
+        frame();
+        drain();
+    }
+    // Publishes the model again as a new version (the slot number moves).
+    void republish() {
+        m.slot++;
+        ovModelPublish(&m);
+        frame();
+        frame();
+    }
+    // A row of `count` choices "v0".. with values 10.. (none when count < 1).
+    static void setRow(PortMpOvRow &r, const char *key, int section, int count, int cur) {
+        memset(&r, 0, sizeof r);
+        snprintf(r.key, sizeof r.key, "%s", key);
+        snprintf(r.label, sizeof r.label, "%s", key);
+        r.section = section;
+        r.count = count;
+        r.cur = cur;
+        for (int i = 0; i < count && i < MPOV_CHOICES; i++) {
+            r.values[i] = 10 + i;
+            snprintf(r.choice[i], sizeof r.choice[i], "v%d", i);
+        }
+        if (cur >= 0) snprintf(r.value, sizeof r.value, "v%d", cur);
+    }
+    // A snapshot with the internet tabs (ONLINE, PLAYER) shown.
+    static void publishOnline(const char *name = "") {
+        OvSnapshot s{};
+        s.internet = 1;
+        snprintf(s.name, sizeof s.name, "%s", name);
+        ovBridgePublish(&s);
+    }
+    // Photo textures without the model tick: slot i is texture 100 + i.
+    static void fakePhotos() {
+        for (int i = 0; i < OV_PHOTOS; i++) gUi.photoTex[i] = 100u + (unsigned)i;
+        gUi.photosUp = true;
+    }
+    void press(SDL_Keycode k) {
+        send(key(k, true));
+        frame();
+        send(key(k, false));
+        frame();
+    }
+    void padPress(int button) {
+        send(pad(button, true));
+        frame();
+        send(pad(button, false));
+        frame();
+    }
+    void click(ImVec2 at) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = (int)at.x;
+        e.motion.y = (int)at.y;
+        send(e);
+        frame();
+        e = SDL_Event{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = 1;
+        e.button.x = (int)at.x;
+        e.button.y = (int)at.y;
+        send(e);
+        frame();
+        e.type = SDL_MOUSEBUTTONUP;
+        send(e);
+        frame();
+        frame();  // a list opened by the click shows from its second frame
+    }
+    // Moves the mouse away (no hover left behind).
+    void mouseAway() {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = 1;
+        e.motion.y = 1;
+        send(e);
+        frame();
+    }
+
+    // --- What the last frame drew -------------------------------------------------------
+    static std::vector<DrawnText> drawnTexts() {
+        std::vector<DrawnText> out;
+        ImDrawData *dd = ImGui::GetDrawData();
+        if (!dd) return out;
+        struct G {
+            const ImFontGlyph *g;
+            const ImFont *f;
+        };
+        std::map<std::pair<float, float>, G> glyphs;
+        for (ImFont *f : ImGui::GetIO().Fonts->Fonts)
+            for (const ImFontGlyph &g : f->Glyphs)
+                if (g.Visible) glyphs[{g.U0, g.V0}] = G{&g, f};
+        for (int l = 0; l < dd->CmdListsCount; l++) {
+            const ImVector<ImDrawVert> &v = dd->CmdLists[l]->VtxBuffer;
+            DrawnText run;
+            float penX = 0, baseY = 0, scale = 1;
+            int next = -1;  // where the last glyph's quad ended
+            auto flush = [&] {
+                if (!run.text.empty()) out.push_back(run);
+                run = DrawnText{};
+            };
+            for (int i = 0; i + 3 < v.Size; i++) {
+                auto it = glyphs.find({v[i].uv.x, v[i].uv.y});
+                if (it == glyphs.end()) continue;
+                const ImFontGlyph &g = *it->second.g;
+                if (v[i + 1].uv.x != g.U1 || v[i + 2].uv.y != g.V1 || v[i + 3].uv.x != g.U0) continue;
+                float gh = g.Y1 - g.Y0;
+                float s = gh > 0 ? (v[i + 2].pos.y - v[i].pos.y) / gh : 1;
+                float ox = v[i].pos.x - g.X0 * s, oy = v[i].pos.y - g.Y0 * s;
+                float space = it->second.f->FallbackAdvanceX * s;
+                // Stamped text is turned a little: its glyphs drift by less than a fifth of a line.
+                float line = s * it->second.f->FontSize;
+                // Anything drawn in between (a button's frame) ends the run too.
+                bool same = !run.text.empty() && i == next && fabsf(oy - baseY) < 0.2f * line &&
+                            fabsf(s - scale) < 0.01f &&
+                            ox > penX - 0.5f && ox < penX + 4 * space + 0.5f;
+                if (!same) {
+                    flush();
+                    run.pos = ImVec2(ox, oy);
+                    run.size = s * it->second.f->FontSize;
+                } else if (ox > penX + 0.5f) {
+                    run.text += ' ';
+                }
+                run.text += (char)g.Codepoint;
+                penX = ox + g.AdvanceX * s;
+                baseY = oy;
+                scale = s;
+                i += 3;
+                next = i + 1;
+            }
+            flush();
+        }
+        return out;
+    }
+    // Every text drawn, one run a line.
+    static std::string drawn() {
+        std::string all;
+        for (const DrawnText &t : drawnTexts()) all += t.text + "\n";
+        return all;
+    }
+    static bool shows(const char *text) { return drawn().find(text) != std::string::npos; }
+    // Turned (stamped) text falls apart into glyph runs: its letters in order,
+    // blanks and line breaks ignored.
+    static bool stamped(const char *text) {
+        auto squeeze = [](std::string t) {
+            std::string o;
+            for (char c : t)
+                if (c != ' ' && c != '\n') o += c;
+            return o;
+        };
+        return squeeze(drawn()).find(squeeze(text)) != std::string::npos;
+    }
+    // The n-th run that reads `text` exactly, or a run with an empty text.
+    static DrawnText find(const char *text, int n = 0) {
+        for (const DrawnText &t : drawnTexts())
+            if (t.text == text && n-- == 0) return t;
+        return DrawnText{};
+    }
+    static int count(const char *text) {
+        int n = 0;
+        for (const DrawnText &t : drawnTexts()) n += t.text == text;
+        return n;
+    }
+    // A point inside the n-th run reading `text` (for a click).
+    static ImVec2 at(const char *text, int n = 0) {
+        DrawnText t = find(text, n);
+        EXPECT_FALSE(t.text.empty()) << "not drawn: " << text << "\n" << drawn();
+        return ImVec2(t.pos.x + t.size * 0.3f, t.pos.y + t.size * 0.5f);
+    }
+    // The textures of the images drawn, in order.
+    static std::vector<unsigned> images() {
+        std::vector<unsigned> out;
+        ImDrawData *dd = ImGui::GetDrawData();
+        if (!dd) return out;
+        ImTextureID font = ImGui::GetIO().Fonts->TexID;
+        for (int l = 0; l < dd->CmdListsCount; l++)
+            for (const ImDrawCmd &c : dd->CmdLists[l]->CmdBuffer)
+                if (c.TextureId != font && c.ElemCount > 0) out.push_back((unsigned)(uintptr_t)c.TextureId);
+        return out;
+    }
+};
