@@ -63,23 +63,28 @@ TcLevelFile tcGuardBodyModel(void) {
     const int nBoxes = TC_GUARD_BODY_BOXES;
     TccLayout L{CHR_BODY_FILE_SWITCHES * 4};
     // Nodes: header, pelvis group, front list, neck group, head placeholder,
-    // then the boxes (the pelvis group's first, then the neck group's).
-    uint32_t N[5], B[TC_GUARD_BODY_BOXES];
+    // then the boxes (the pelvis group's first, then the neck group's), then
+    // the two hands (right, left).
+    uint32_t N[5], B[TC_GUARD_BODY_BOXES], H[2];
     for (uint32_t &n : N) n = L.take(24);
     for (uint32_t &b : B) b = L.take(24);
+    for (uint32_t &h : H) h = L.take(24);
     const uint32_t Rhdr = L.take(16), Rpelvis = L.take(28), Rfront = L.take(20), Rneck = L.take(28);
     const uint32_t Rhead = L.take(4);
-    uint32_t Rbox[TC_GUARD_BODY_BOXES];
+    uint32_t Rbox[TC_GUARD_BODY_BOXES], Rhand[2];
     for (uint32_t &r : Rbox) r = L.take(28);
+    for (uint32_t &r : Rhand) r = L.take(20);
     const uint32_t P = L.take(TCC_QUAD_LIST_BYTES), V = L.take(4 * 16);
 
     // Each group's children: its boxes in table order, then what it held
     // before (the pelvis group: the front list and the neck group; the neck
-    // group: the head placeholder).
+    // group: the head placeholder), then the pelvis group's two hands.
     std::vector<uint32_t> pelvisKids, neckKids;
     for (int i = 0; i < nBoxes; i++) (kTcGuardBodyBoxes[i].onNeck ? neckKids : pelvisKids).push_back(B[i]);
     pelvisKids.push_back(N[2]);
     pelvisKids.push_back(N[3]);
+    pelvisKids.push_back(H[0]);
+    pelvisKids.push_back(H[1]);
     neckKids.push_back(N[4]);
     auto sibling = [](const std::vector<uint32_t> &kids, uint32_t node, int step) -> uint32_t {
         for (size_t i = 0; i < kids.size(); i++) {
@@ -92,14 +97,18 @@ TcLevelFile tcGuardBodyModel(void) {
 
     TcLevelWriter w;
     for (int s = 0; s < CHR_BODY_FILE_SWITCHES; s++)
-        w.u32(s == CHR_BODY_HEAD_SWITCH ? TC_SEG5(N[4]) : s == CHR_BODY_HAT_SWITCH ? TC_SEG5(N[3]) : 0);
+        w.u32(s == CHR_BODY_HEAD_SWITCH         ? TC_SEG5(N[4])
+              : s == CHR_BODY_HAT_SWITCH        ? TC_SEG5(N[3])
+              : s == CHR_BODY_RIGHT_HAND_SWITCH ? TC_SEG5(H[0])
+              : s == CHR_BODY_LEFT_HAND_SWITCH  ? TC_SEG5(H[1])
+                                                : 0);
     w.mark("root");
     tcModelNode(w, TCM_HEADER, TC_SEG5(Rhdr), 0, 0, 0, TC_SEG5(N[1]));
     tcModelNode(w, TCM_GROUP, TC_SEG5(Rpelvis), TC_SEG5(N[0]), 0, 0, TC_SEG5(pelvisKids.front()));
     tcModelNode(w, TCM_DL, TC_SEG5(Rfront), TC_SEG5(N[1]), sibling(pelvisKids, N[2], 1), sibling(pelvisKids, N[2], -1),
                 0);
-    tcModelNode(w, TCM_GROUP, TC_SEG5(Rneck), TC_SEG5(N[1]), 0, sibling(pelvisKids, N[3], -1),
-                TC_SEG5(neckKids.front()));
+    tcModelNode(w, TCM_GROUP, TC_SEG5(Rneck), TC_SEG5(N[1]), sibling(pelvisKids, N[3], 1),
+                sibling(pelvisKids, N[3], -1), TC_SEG5(neckKids.front()));
     w.mark("head_node");
     tcModelNode(w, TCM_HEAD, TC_SEG5(Rhead), TC_SEG5(N[3]), 0, sibling(neckKids, N[4], -1), 0);
     for (int i = 0; i < nBoxes; i++) {
@@ -107,6 +116,9 @@ TcLevelFile tcGuardBodyModel(void) {
         tcModelNode(w, TCM_BBOX, TC_SEG5(Rbox[i]), TC_SEG5(kTcGuardBodyBoxes[i].onNeck ? N[3] : N[1]),
                     sibling(kids, B[i], 1), sibling(kids, B[i], -1), 0);
     }
+    for (int hand = 0; hand < 2; hand++)
+        tcModelNode(w, TCM_GROUPSIMPLE, TC_SEG5(Rhand[hand]), TC_SEG5(N[1]), sibling(pelvisKids, H[hand], 1),
+                    sibling(pelvisKids, H[hand], -1), 0);
     // Header: anim part 0, matrix 0, first group, radius, rw index, reserved.
     w.u16(0);
     w.u16(0);
@@ -129,6 +141,16 @@ TcLevelFile tcGuardBodyModel(void) {
         w.f32(b.ymax);
         w.f32(-TC_GUARD_BOX_HALF_DEPTH);
         w.f32(TC_GUARD_BOX_HALF_DEPTH);
+    }
+    // Hands: an offset from the pelvis, its matrix (3 right, 4 left, after
+    // the head's), a spare half-word and the radius.
+    for (int hand = 0; hand < 2; hand++) {
+        w.f32((float)(hand ? CHR_TESTBODY_HAND_X : -CHR_TESTBODY_HAND_X));
+        w.f32((float)CHR_TESTBODY_HAND_Y);
+        w.f32((float)CHR_TESTBODY_HAND_Z);
+        w.u16((uint32_t)(TC_GUARD_HAND_MATRIX + hand));
+        w.u16(0);
+        w.f32(TC_GUARD_HAND_RADIUS);
     }
     quadList(w, V, 0);
     quadVertices(w, -CHR_TESTBODY_HALF_WIDTH, CHR_TESTBODY_HALF_WIDTH, 0, CHR_TESTBODY_HEIGHT, 0, CHR_TESTBODY_RGBA);

@@ -5,8 +5,10 @@
 // The body: a header node over a pelvis group with a flat orange front (a
 // quad from the feet to CHR_TESTBODY_HEIGHT facing +z) and a neck group
 // holding the head placeholder, which switch CHR_BODY_HEAD_SWITCH names; switch
-// CHR_BODY_HAT_SWITCH names the neck group, where a hat hangs (the others are
-// empty). The head: a group with a face, and two
+// CHR_BODY_HAT_SWITCH names the neck group, where a hat hangs, and
+// CHR_BODY_RIGHT_HAND_SWITCH and CHR_BODY_LEFT_HAND_SWITCH each an offset
+// node of the pelvis group at its hand, where a held weapon hangs (the
+// others are empty). The head: a group with a face, and two
 // switches, the sunglasses' and the hair's, each over its own list.
 //
 // Shots find the parts by bounding boxes numbered as the hit parts are: the
@@ -25,6 +27,9 @@
 #define TC_GUARD_HEAD_FACE_RGBA 0xE0B090FFu
 #define TC_GUARD_HEAD_GLASSES_RGBA 0x101010FFu
 #define TC_GUARD_HEAD_HAIR_RGBA 0x603010FFu
+// The right hand's matrix (the left hand's follows it) and the hands' size.
+#define TC_GUARD_HAND_MATRIX 3
+#define TC_GUARD_HAND_RADIUS 100.0f
 
 // One hit box of the body, in the space of the group that holds it.
 struct TcGuardBodyBox {

@@ -572,6 +572,7 @@ enum {
     TCM_SHADOW = 13,
     TCM_OP17 = 17,
     TCM_SWITCH = 18,
+    TCM_GROUPSIMPLE = 21,
     TCM_DLPRIMARY = 22,
     TCM_HEAD = 23,
     TCM_DLCOLLISION = 24,

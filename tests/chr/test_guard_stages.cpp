@@ -3,7 +3,8 @@
 // has its pistol record and hat; the AI run's background lists get their
 // invisible records. On stage 34 a ray through each of the body's boxes
 // finds its part, the held pistol and the hats report the gun and hat parts,
-// and the pistol's flash switches start hidden and show when set.
+// the pistol hangs on the body's right-hand node, and the pistol's flash
+// switches start hidden and show when set.
 #include "level/level_fixture.h"
 
 #include "game/chr/ailist.h"
@@ -199,6 +200,25 @@ TEST_F(GuardStages, CombatRunBodyPartsGunHatAndFlash) {
     PropRecord *hat = chrGetHat(c);
     ASSERT_NE(hat, nullptr);
     EXPECT_EQ(firstBoxPart(hat->obj->model), HIT_HAT);
+
+    // Both hands are offset nodes of the pelvis group at the hands' boxes,
+    // each with a matrix of its own after the head's; the pistol (right
+    // handed) hangs on the right one.
+    for (int h = 0; h < 2; h++) {
+        SCOPED_TRACE(h);
+        ModelNode *node = body->obj->Switches[h ? CHR_SWITCH_LEFTHAND : CHR_SWITCH_RIGHTHAND];
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(MODELNODE_KIND(node), (u32)MODELNODE_OPCODE_GROUPSIMPLE);
+        EXPECT_EQ(MODELNODE_KIND(node->Parent), (u32)MODELNODE_OPCODE_GROUP);
+        const ModelRoData_GroupSimpleRecord &r = node->Data->GroupSimple;
+        EXPECT_EQ(r.Origin.x, (float)(h ? CHR_TESTBODY_HAND_X : -CHR_TESTBODY_HAND_X));
+        EXPECT_EQ(r.Origin.y, (float)CHR_TESTBODY_HAND_Y);
+        EXPECT_EQ(r.Group1, TC_GUARD_HAND_MATRIX + h);
+        EXPECT_LT(r.Group1, body->obj->numMatrices);
+    }
+    EXPECT_EQ(gun, c->weapons_held[0]);
+    EXPECT_EQ(gun->weapon->model->attachedto, body);
+    EXPECT_EQ(gun->weapon->model->attachedto_objinst, body->obj->Switches[CHR_SWITCH_RIGHTHAND]);
 
     // The pistol's flash: switch 0 a gunfire node, switch 2 a toggle, hidden
     // until shown.

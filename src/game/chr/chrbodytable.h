@@ -15,15 +15,19 @@
 #define CHR_HERO_HEAD_LAST 78
 
 // The switch that holds a body's head node, the one a hat hangs on (the
-// head's joint), and the head's sunglasses switch; the counts of switches
-// the files of this table carry.
+// head's joint), the two a held weapon hangs on (right and left hand), and
+// the head's sunglasses switch; the counts of switches and matrices the
+// files of this table carry (a body's matrices: pelvis, neck, its head's
+// group, right hand, left hand).
+#define CHR_BODY_RIGHT_HAND_SWITCH 3
 #define CHR_BODY_HEAD_SWITCH 4
+#define CHR_BODY_LEFT_HAND_SWITCH 5
 #define CHR_BODY_HAT_SWITCH 6
 #define CHR_HEAD_SUNGLASSES_SWITCH 0
 #define CHR_HEAD_HAIR_SWITCH 1
 #define CHR_BODY_FILE_SWITCHES 7
 #define CHR_HEAD_FILE_SWITCHES 2
-#define CHR_BODY_FILE_MATRICES 3
+#define CHR_BODY_FILE_MATRICES 5
 #define CHR_HEAD_FILE_MATRICES 1
 
 typedef struct ChrBodyFileRow {
@@ -73,6 +77,12 @@ static const ChrBodyFileRow kChrBodyFileRows[CHR_BODY_ROWS] = {
 #define CHR_TESTBODY_HALF_WIDTH 250
 #define CHR_TESTBODY_NECK_Y 1700
 #define CHR_TESTBODY_RGBA 0xFF8000FFu
+// Where a held weapon hangs: each hand's node sits at the hand's hit box
+// (x +-CHR_TESTBODY_HAND_X, the guard's right at -x), in front of the flat
+// front so that the weapon is seen ahead of the body.
+#define CHR_TESTBODY_HAND_X 215
+#define CHR_TESTBODY_HAND_Y 935
+#define CHR_TESTBODY_HAND_Z 120
 // The body's size about its root, which stands at the feet: it reaches the
 // top of the head (1,950 units up), so a shot's sphere test and the
 // on-screen test take in the whole body.

@@ -5,6 +5,7 @@
 #include "game/prop/pickup.h"
 
 #include "game/chr/chr.h"
+#include "game/chr/chrbodytable.h"
 #include "game/chr/chrtravel.h"
 #include "game/model/modelfile.h"
 #include "game/model/modelinst.h"
@@ -36,6 +37,10 @@ ModelSkeleton skeleton_prop_weapon = {0, 0, nullptr, 0, 0};
 #define WEAPON_FLASH_SWITCH_B 2
 #define CHR_TEMPLATE_PAD 0x4001
 #define LOOSE_TEMPLATE_PAD 1
+
+// The body files put their hands and head joint at these switches.
+static_assert(CHR_SWITCH_RIGHTHAND == CHR_BODY_RIGHT_HAND_SWITCH && CHR_SWITCH_LEFTHAND == CHR_BODY_LEFT_HAND_SWITCH &&
+              CHR_SWITCH_HEAD == CHR_BODY_HAT_SWITCH);
 
 void weaponPoolsReset(void) {
     memset(g_WeaponSlots, 0, sizeof g_WeaponSlots);
