@@ -5,6 +5,7 @@
 // atlas's glyph quads, with their places, and the textures of its images.
 #pragma once
 #include "overlay/ov_dossier.h"
+#include "overlay/ov_imgui.h"
 #include "overlay/ov_osk_internal.h"
 #include "overlay/overlay_fixture.h"
 
@@ -36,10 +37,18 @@ class DossierFixture : public OverlayTest {
         ovModelTestReset();
         ovUiTestPage = nullptr;
         // The Dear ImGui context outlives a test: no focus carried over.
+        // Nor hover, held item, pad-navigation mode or mouse place: a test
+        // that ended on a pad press would otherwise leave hover switched off.
         if (ImGuiContext *g = ImGui::GetCurrentContext()) {
             g->NavId = 0;
             g->NavWindow = nullptr;
+            g->NavDisableMouseHover = false;
+            g->NavDisableHighlight = true;
+            g->HoveredId = 0;
+            g->MovingWindow = nullptr;
+            if (g->ActiveId) ImGui::ClearActiveID();
         }
+        ovAdClearInput(false);
         ovUiGl()->upload = [](const OvPhoto &) { return 7u; };
         OvSnapshot s{};
         ovBridgePublish(&s);
