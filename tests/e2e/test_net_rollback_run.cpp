@@ -23,15 +23,7 @@ namespace {
 
 class NetRollbackRun : public E2eLanPairTest {};
 
-// Disabled: the host's half passes, but the guest's one-frame replay still
-// differs. QV_RBTRACE=1 shows where: the first re-run tick's drawing already
-// differs in the portal screen boxes, because the views read the camera
-// matrices of the tick before through pointers into that frame's display-list
-// memory, which a restore does not bring back (the live buffer holds a later
-// frame by then) and which the re-run's single scratch buffer overwrites
-// tick by tick. The drawn rooms, on-screen props and model hit entries the
-// simulation reads follow from it.
-TEST_F(NetRollbackRun, DISABLED_WrongGuessesAreRepairedAndReplaysAreIdentical) {
+TEST_F(NetRollbackRun, WrongGuessesAreRepairedAndReplaysAreIdentical) {
 #ifndef QV_TESTCART_PATH
     GTEST_SKIP() << "no test cartridge in this build";
 #else
