@@ -522,6 +522,7 @@ void bossRunTick(void) {
     if (g_StageNum != BOSS_TITLE_STAGE) portNetPolicyStageTick();
     shuffle_player_ids();
     bossPlayersTick();
+    portRollbackSimDrawing();
 
     gdl = lvlRender(gdl);
     portRollbackSimTick(0);
@@ -571,8 +572,12 @@ void portBossSimTick(void) {
     lvlTick();
     shuffle_player_ids();
     bossPlayersTick();
+    portRollbackSimDrawing();
     lvlRender(gdl);
     portRollbackSimTick(0);
+    // The shown frame's swap leaves the views' settings advanced; the next
+    // tick's views read them.
+    viAdvanceSettings();
 
     if (scratch) {
         g_GfxBuffers[i] = gfxStart;

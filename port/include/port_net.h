@@ -127,6 +127,9 @@ int portNetPolicyStageTick(void);
 void portRollbackFrameStart(void);
 // Marks the simulation part of a tick: 1 at its start, 0 after rendering.
 void portRollbackSimTick(int on);
+// Marks the end of a tick's simulation, before its drawing (the self-test's
+// trace compares the state there).
+void portRollbackSimDrawing(void);
 // Non-zero when a stage change must be held until the running tick is
 // confirmed by all peers (the driver applies it then); portRollbackSetHold(1)
 // holds every request, for tests.

@@ -23,12 +23,7 @@ namespace {
 
 class NetRollbackRun : public E2eLanPairTest {};
 
-// Disabled: the host's half passes, but the guest's one-frame replay still
-// differs in what the views' drawing leaves behind (the room matrix cache,
-// drawn-room and portal lists, on-screen props and their depths, model hit
-// entries, time on screen), while the simulation reads some of it (on-screen
-// props, hit entries); the amount varies from run to run.
-TEST_F(NetRollbackRun, DISABLED_WrongGuessesAreRepairedAndReplaysAreIdentical) {
+TEST_F(NetRollbackRun, WrongGuessesAreRepairedAndReplaysAreIdentical) {
 #ifndef QV_TESTCART_PATH
     GTEST_SKIP() << "no test cartridge in this build";
 #else

@@ -9,6 +9,9 @@
 #include "level/level_fixture.h"
 
 #include <math.h>
+#include <string.h>
+
+extern "C" char gsDataBegin[], gsDataEnd[], gsBssBegin[], gsBssEnd[];
 
 namespace {
 
@@ -270,6 +273,35 @@ TEST_F(Layout, ViewsByPlayersResolutionScreenSizeAndWatch) {
         EXPECT_EQ(getWidth320or440(), r.hires ? 440 : 320);
         EXPECT_EQ(getHeight330or240(), r.hires ? 330 : 240);
     }
+}
+
+// The next tick's simulation reads the float camera matrices of the tick
+// before (sight, shots, on-screen tests): they are game state, which a
+// rollback saves and restores, never frame memory a later frame reuses.
+TEST_F(Camera, FloatCameraMatricesAreGameStateKeptForTheNextTick) {
+    auto inSpans = [](const void *m) {
+        const char *c = (const char *)m;
+        return (c >= gsDataBegin && c + sizeof(Mtxf) <= gsDataEnd) || (c >= gsBssBegin && c + sizeof(Mtxf) <= gsBssEnd);
+    };
+    coord3d eye = {{0.0f, 0.0f, 0.0f}}, look = {{0.0f, 0.0f, -1.0f}}, up = {{0.0f, 1.0f, 0.0f}};
+    jarnviewUpdateCameraMatrices(&eye, &look, &up);
+    Mtxf *first = camGetWorldToScreenMtxf();
+    const Mtxf firstCopy = *first;
+    EXPECT_TRUE(inSpans(first));
+    EXPECT_TRUE(inSpans(currentPlayerGetViewToWorldMtxf()));
+
+    // The next tick's views fill the other pair and keep this one as the
+    // tick before's.
+    coord3d eye2 = {{50.0f, 0.0f, 0.0f}};
+    jarnviewUpdateCameraMatrices(&eye2, &look, &up);
+    EXPECT_NE(camGetWorldToScreenMtxf(), first);
+    EXPECT_EQ(currentPlayerGetMatrix10E8(), first);
+    EXPECT_EQ(memcmp(first, &firstCopy, sizeof firstCopy), 0) << "the tick before's matrix was overwritten";
+    EXPECT_TRUE(inSpans(currentPlayerGetMatrix10EC()));
+
+    // A third tick reuses the first pair.
+    jarnviewUpdateCameraMatrices(&eye, &look, &up);
+    EXPECT_EQ(camGetWorldToScreenMtxf(), first);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "port_rollback.h"
 
 #include <chrono>
+#include <stdlib.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -196,7 +197,14 @@ void portRollbackFrameStart(void) {
     saveIfGuessing();
 }
 
-void portRollbackSimTick(int on) { sInSimTick = on != 0; }
+static void rbTraceMark(int point);
+
+void portRollbackSimTick(int on) {
+    if (on) rbTraceMark(0);
+    sInSimTick = on != 0;
+    if (!on) rbTraceMark(2);
+}
+void portRollbackSimDrawing(void) { rbTraceMark(1); }
 int portRollbackResimulating(void) { return sResimulating || sTestResimulating; }
 void portRollbackTestSetResimulating(int on) { sTestResimulating = on != 0; }
 void portRollbackSetHold(int hold) { sForceHold = hold != 0; }
@@ -283,6 +291,62 @@ struct RbTest {
     GsSnapshot a, b;
 };
 static RbTest sTest;
+
+// --- Self-test trace ----------------------------------------------------------------------
+//
+// QV_RBTRACE (debug, with QV_RBTEST): the first run keeps the whole state at
+// three points of each of its k ticks (the tick's start, the end of its
+// simulation, the end of its drawing); the replay prints each point's hash
+// against the first run's and, for the first few points that differ, the
+// differing ranges. The first of them names the tick and the part of the
+// tick (simulation or drawing) where a replay leaves the first run's path.
+
+#define TRACE_POINTS 3
+#define TRACE_DIFF_POINTS 4
+#define TRACE_DIFF_RANGES 40
+
+static const char *const kTracePoint[TRACE_POINTS] = {"start", "simulated", "drawn"};
+
+struct RbTrace {
+    int read, on;
+    s32 tick; // the tick the current simulation tick runs
+    s32 diffs; // points that differed in the replay
+    GsSnapshot *snap; // [k][TRACE_POINTS] of the first run
+};
+static RbTrace sTrace;
+
+static int sameMeaning(u32 wa, u32 wb);
+
+static void rbTraceMark(int point) {
+    if (!sTrace.read) {
+        sTrace.read = 1;
+        const char *v = portEnvGet("QV_RBTRACE");
+        sTrace.on = v && v[0] && v[0] != '0';
+    }
+    if (!sTrace.on || !sTest.on || (sTest.phase != 1 && sTest.phase != 2)) return;
+    if (point == 0) sTrace.tick = sEnv->tick();
+    const s32 i = sTrace.tick - sTest.cfg.t, k = sTest.cfg.k;
+    if (i < 0 || i >= k) return;
+    if (!sTrace.snap) sTrace.snap = (GsSnapshot *)calloc((size_t)k * TRACE_POINTS, sizeof(GsSnapshot));
+    if (!sTrace.snap) return;
+    GsSnapshot *first = &sTrace.snap[i * TRACE_POINTS + point];
+    if (sTest.phase == 1) {
+        sEnv->save(first);
+        return;
+    }
+    if (!first->len) return;
+    static GsSnapshot now;
+    sEnv->save(&now);
+    const char *verdict = "same";
+    if (now.len != first->len || memcmp(now.buf, first->buf, now.len) != 0) {
+        // Pointers to frame memory and sound handles may differ by address.
+        const s32 ranges = sTrace.diffs < TRACE_DIFF_POINTS ? TRACE_DIFF_RANGES : 0;
+        const u32 d = gsDiff(first, &now, ranges, sameMeaning);
+        verdict = d ? "DIFFERENT" : "same apart from pointers";
+        if (d) sTrace.diffs++;
+    }
+    say("qv: rbtest: trace tick %d %s - %s\n", sTrace.tick, kTracePoint[point], verdict);
+}
 
 static int sameMeaning(u32 wa, u32 wb) {
     u8 *scratch = nullptr;

@@ -210,11 +210,14 @@ void viInitBuffers(void) {
 }
 
 void *video_related_8(void) {
-    if (g_ViBackData->mode != g_ViFrontData->mode) sViCurrentVideoMode = g_ViBackData->mode;
-
     // The frame just drawn goes to the next graphics task with its buffer.
     void *drawn = g_viColorOutputMode ? (void *)g_ViBackData->framebuf : (void *)cfb_16[0];
     g_gfxTaskSettingsList->cfb = (u32)(uintptr_t)drawn;
+    return viAdvanceSettings();
+}
+
+void *viAdvanceSettings(void) {
+    if (g_ViBackData->mode != g_ViFrontData->mode) sViCurrentVideoMode = g_ViBackData->mode;
 
     g_ViFrontIndex = (u8)((g_ViFrontIndex + 1) & 1);
     g_ViBackIndex = (u8)((g_ViBackIndex + 1) & 1);

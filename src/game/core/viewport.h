@@ -97,8 +97,14 @@ void viShake(f32 intensity);
 // Frame operations.
 void viInitVideoSettings(void);
 void viInitBuffers(void);
-// The per-tick swap of the records; returns the new back frame buffer.
+// The per-tick swap of the records: hands the finished frame's buffer to the
+// next graphics task, then advances the records; returns the new back frame
+// buffer.
 void *video_related_8(void);
+// The records' part of the swap alone: the views' settings advance as in a
+// shown frame. A re-simulated tick, whose frame is never shown, calls this so
+// that it leaves the settings as its first run did.
+void *viAdvanceSettings(void);
 Gfx *viSetupCurrentPlayerView(Gfx *gdl);
 Gfx *viSetupScreensForNumPlayers(Gfx *gdl);
 Gfx *viClearZBufCurrentPlayer(Gfx *gdl);

@@ -278,8 +278,16 @@ void store_JARNdata_curpos_to_previous(void) {
     matrix_4x4_rotate_vector(p->worldtocamf, &p->current_model_pos, &p->previous_model_pos);
 }
 
+// The float camera matrices are read by the next tick's simulation (sight,
+// shots, on-screen tests) before that tick's views replace them, so they are
+// game state rather than frame memory: a rollback's restore brings them back
+// and a re-run's drawing never overwrites them. Each player alternates
+// between two pairs: this tick's and the tick before's.
+static Mtxf sCamMtxf[MAX_PLAYER_COUNT][2][2];
+
 void jarnviewUpdateCameraMatrices(const coord3d *eye, const coord3d *look, const coord3d *up) {
     player *p = g_CurrentPlayer;
+    Mtxf(*pairs)[2] = sCamMtxf[get_cur_playernum() & 3];
     // 1. The view's room: its origin is the origin of the view's model space.
     StandTile *tile = jarnviewGetCurrentPlayersRoomTile();
     if (tile) jarnviewUpdateCurrentRoomPosition(getTileRoom(tile));
@@ -287,8 +295,9 @@ void jarnviewUpdateCameraMatrices(const coord3d *eye, const coord3d *look, const
     // 2. This frame's matrices and look-at record.
     Mtx *worldtocam = dynAllocateMatrix();
     Mtx *worldtocamwords = dynAllocateMatrix();
-    Mtxf *worldtocamf = (Mtxf *)dynAllocateMatrix();
-    Mtxf *camtoworldf = (Mtxf *)dynAllocateMatrix();
+    Mtxf *pair = pairs[p->mtxworldtocamf == &pairs[0][0] ? 1 : 0];
+    Mtxf *worldtocamf = &pair[0];
+    Mtxf *camtoworldf = &pair[1];
     Mtx *projworldtocam = dynAllocateMatrix();
     LookAt *lookat = (LookAt *)dynAllocateLights(2);
     p->mtxworldtocam = worldtocam;
