@@ -1,9 +1,7 @@
 // The dossier window and its SETTINGS, BUTTONS, UPDATES and CREDITS pages,
 // headless on a fake data model: the open hook, the tab lists, the back
 // chain, category keys, row stepping, the popups, and the requests pushed.
-#include "overlay/ov_dossier.h"
-#include "overlay/overlay_fixture.h"
-#include "overlay/ov_osk_internal.h"
+#include "overlay/dossier_fixture.h"
 
 #include <imgui_internal.h>
 #include <stdlib.h>
@@ -13,94 +11,6 @@
 #include <vector>
 
 namespace {
-
-class Dossier : public OverlayTest {
-  protected:
-    void SetUp() override {
-        OverlayTest::SetUp();
-        unsetenv("QV_OVERLAY");
-        ovUiTestReset();
-        ovModelTestReset();
-        // The Dear ImGui context outlives a test: no focus carried over.
-        if (ImGuiContext *g = ImGui::GetCurrentContext()) {
-            g->NavId = 0;
-            g->NavWindow = nullptr;
-        }
-        ovUiGl()->upload = [](const OvPhoto &) { return 7u; };
-        OvSnapshot s{};
-        ovBridgePublish(&s);
-        drain();
-    }
-    void TearDown() override {
-        unsetenv("QV_OVERLAY");
-        // No keyboard or popup left over for the next test.
-        ov::osk::reset();
-        if (ImGuiContext *g = ImGui::GetCurrentContext()) g->OpenPopupStack.resize(0);
-        ovUiGl()->upload = nullptr;
-        ovUiTestReset();
-        ovModelTestReset();
-        OvSnapshot s{};
-        ovBridgePublish(&s);
-        drain();
-        OverlayTest::TearDown();
-    }
-    static std::vector<OvCmd> drain() {
-        OvCmd c[OV_CMD_QUEUE];
-        int n = ovBridgeTake(c);
-        return std::vector<OvCmd>(c, c + n);
-    }
-    static void setRow(PortMpOvRow &r, const char *key, int section, int count, int cur) {
-        memset(&r, 0, sizeof r);
-        snprintf(r.key, sizeof r.key, "%s", key);
-        snprintf(r.label, sizeof r.label, "%s", key);
-        r.section = section;
-        r.count = count;
-        r.cur = cur;
-        for (int i = 0; i < count && i < MPOV_CHOICES; i++) {
-            r.values[i] = 10 + i;
-            snprintf(r.choice[i], sizeof r.choice[i], "v%d", i);
-        }
-        if (cur >= 0) snprintf(r.value, sizeof r.value, "v%d", cur);
-    }
-    // A model with two AUDIO rows (3 choices, current 2; no choice list) and
-    // one DISPLAY row; bindDev > 0 shows a controller's BUTTONS page.
-    static void publishModel(int resAsk = 0, int capRow = -1, int bindDev = 0) {
-        static OvModel m;
-        memset(&m, 0, sizeof m);
-        m.setCount = 3;
-        setRow(m.set[0], "widescreen", 0, 2, 0);
-        setRow(m.set[1], "music_volume", 2, 3, 2);
-        setRow(m.set[2], "mouse_sens_x", 2, -1, -1);
-        snprintf(m.set[2].value, sizeof m.set[2].value, "50");
-        m.resAsk = resAsk;
-        m.bindCount = 2;
-        m.bindCapRow = capRow;
-        m.devCount = bindDev > 0 ? bindDev + 1 : 1;
-        m.bindDev = bindDev;
-        snprintf(m.binds[0].label, sizeof m.binds[0].label, "FIRE");
-        snprintf(m.binds[0].value, sizeof m.binds[0].value, "Mouse 1");
-        snprintf(m.binds[1].label, sizeof m.binds[1].label, "AIM");
-        snprintf(m.binds[1].value, sizeof m.binds[1].value, "unbound");
-        ovModelPublish(&m);
-    }
-    static void openOn(int tab, int page = -1) {
-        ::testing::internal::CaptureStderr();
-        portOverlayOpen(tab, page);
-        ::testing::internal::GetCapturedStderr();
-    }
-    void press(SDL_Keycode k) {
-        send(key(k, true));
-        frame();
-        send(key(k, false));
-        frame();
-    }
-    void padPress(int button) {
-        send(pad(button, true));
-        frame();
-        send(pad(button, false));
-        frame();
-    }
-};
 
 TEST_F(Dossier, OpenHookTabsPagesAndTestLetters) {
     struct Case {
