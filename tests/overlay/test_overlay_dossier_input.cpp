@@ -359,10 +359,14 @@ TEST_F(DossierInput, QuitAndAbortQuestions) {
         EXPECT_EQ(p->popup.cancelButton, 1);
         EXPECT_EQ(p->popup.anchor.x, 0.5f);
         EXPECT_EQ(p->popup.anchor.y, 0.5f);
+        // A second click on the dossier behind: no second question, and the
+        // question stays in front (its buttons are found and clicked below).
         click(button.at);
         frame();
         EXPECT_EQ(popupsUp(), 1) << "asked once";
         for (int i = 0; i < 15; i++) frame();  // risen into place
+        ImGuiContext &g = *ImGui::GetCurrentContext();
+        EXPECT_NE(strstr(g.Windows.back()->Name, "##ovpopup"), nullptr) << "drawn last: " << g.Windows.back()->Name;
         if (c.answer == ESCAPE) {
             press(SDLK_ESCAPE);
         } else {
