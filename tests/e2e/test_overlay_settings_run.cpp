@@ -1,8 +1,8 @@
 // The dossier's SETTINGS tab in the real program: QV_OVERLAY opens it on
 // AUDIO at the 30th pump on stage 57 with an Xbox pad; the scripted pad
-// steps AUDIO's first row with two d-pad presses and closes with B. The
+// steps AUDIO's first row with two presses of A and closes with B. The
 // bridge logs each request, the data model stores the option (qvmp.ini
-// holds it off its default, read back through the registry), and a shot taken
+// holds it two steps on, read back through the registry), and a shot taken
 // over the overlay while it is open shows the folder's light paper at the
 // centre with the game dimmed in the corners; a later one shows no folder.
 #include <gtest/gtest.h>
@@ -40,7 +40,10 @@ TEST_F(OverlaySettingsRun, AudioRowSteppedTwiceByPadAndStored) {
                         {"QV_NOUPDATE", "1"},
                         {"QV_OVERLAY", "s2,30"},
                         {"QV_OVERLAY_PAD", "xbox"},
-                        {"QV_OVERLAY_NAV", "..rr....b"},
+                        // A steps the focused row once a press; a held d-pad
+                        // would repeat (the script holds each key ten frames,
+                        // longer than the repeat delay on a slow machine).
+                        {"QV_OVERLAY_NAV", "..aa....b"},
                         {"QV_FRAMES", "330"},
                         {"QV_SHOT", "15"},
                         {"QV_SHOT_OVERLAY", "1"}});
@@ -48,22 +51,28 @@ TEST_F(OverlaySettingsRun, AudioRowSteppedTwiceByPadAndStored) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(e2eLinesWith(r.output, "qv: overlay: open").size(), 1u) << r.output;
     EXPECT_FALSE(e2eLinesWith(r.output, "qv: overlay nav:").empty()) << r.output;
-    // Two presses; a slow machine's long frames add key repeats (each a
-    // request computed from the model the page last copied).
-    const int steps = (int)e2eLinesWith(r.output, "qv: overlay: ? music_volume").size();
-    EXPECT_GE(steps, 2) << r.output;
+    EXPECT_EQ(e2eLinesWith(r.output, "qv: overlay: ? music_volume").size(), 2u) << r.output;
     EXPECT_EQ(e2eLinesWith(r.output, "qv: overlay: closed").size(), 1u) << r.output;
 
-    // Stored off its default, as the registry reads the stored text.
+    // Stored two steps on (wrapping) from the volume the program had when
+    // the first step came, both read through the registry.
     int opt = portOptFind("music_volume");
     ASSERT_GE(opt, 0);
-    const int before = portOptGet(opt), start = portOptValueIndex(opt), n = portOptValueCount(opt);
+    const int before = portOptGet(opt), n = portOptValueCount(opt);
+    const std::string volumes = "qv: audio: global volumes - music ";
+    size_t at = r.output.rfind(volumes, r.output.find("qv: overlay: ? music_volume"));
+    ASSERT_NE(at, std::string::npos) << r.output;
+    ASSERT_TRUE(portOptSetIniQuiet(opt, std::to_string(atoi(r.output.c_str() + at + volumes.size())).c_str()));
+    const int start = portOptValueIndex(opt);
+    portOptSetValueQuiet(opt, before);
+    ASSERT_GE(start, 0);
     std::string stored = iniValue(e2eReadFile(dir + "/qvmp.ini"), "music_volume");
     ASSERT_FALSE(stored.empty()) << e2eReadFile(dir + "/qvmp.ini");
+    ASSERT_GT(n, 0);
     ASSERT_TRUE(portOptSetIniQuiet(opt, stored.c_str()));
-    EXPECT_NE(portOptValueIndex(opt), start) << stored;
-    EXPECT_LT(portOptValueIndex(opt), n);
+    const int now = portOptValueIndex(opt);
     portOptSetValueQuiet(opt, before);
+    EXPECT_EQ(now, (start + 2) % n) << stored;
 
     // Shots: one while open (the paper at the centre, the game dimmed in
     // the corners), one after the close.

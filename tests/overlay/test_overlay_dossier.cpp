@@ -3,32 +3,14 @@
 // chain, category keys, row stepping, the popups, and the requests pushed.
 #include "overlay/dossier_fixture.h"
 
-namespace {
+#include <imgui_internal.h>
+#include <stdlib.h>
+#include <string.h>
 
-class Dossier : public DossierFixture {
-  protected:
-    // A model with two AUDIO rows (3 choices, current 2; no choice list) and
-    // one DISPLAY row; bindDev > 0 shows a controller's BUTTONS page.
-    static void publishModel(int resAsk = 0, int capRow = -1, int bindDev = 0) {
-        static OvModel m;
-        memset(&m, 0, sizeof m);
-        m.setCount = 3;
-        setRow(m.set[0], "widescreen", 0, 2, 0);
-        setRow(m.set[1], "music_volume", 2, 3, 2);
-        setRow(m.set[2], "mouse_sens_x", 2, -1, -1);
-        snprintf(m.set[2].value, sizeof m.set[2].value, "50");
-        m.resAsk = resAsk;
-        m.bindCount = 2;
-        m.bindCapRow = capRow;
-        m.devCount = bindDev > 0 ? bindDev + 1 : 1;
-        m.bindDev = bindDev;
-        snprintf(m.binds[0].label, sizeof m.binds[0].label, "FIRE");
-        snprintf(m.binds[0].value, sizeof m.binds[0].value, "Mouse 1");
-        snprintf(m.binds[1].label, sizeof m.binds[1].label, "AIM");
-        snprintf(m.binds[1].value, sizeof m.binds[1].value, "unbound");
-        ovModelPublish(&m);
-    }
-};
+#include <string>
+#include <vector>
+
+namespace {
 
 TEST_F(Dossier, OpenHookTabsPagesAndTestLetters) {
     struct Case {

@@ -6,6 +6,7 @@
 #include "overlay/ov_imgui.h"
 #include "overlay/ov_theme.h"
 #include "overlay/overlay_internal.h"
+#include <imgui_internal.h>
 #include <math.h>
 #include <stdio.h>
 
@@ -201,6 +202,9 @@ void drawPopup(Item &it, bool topmost, double now) {
                           ImGuiWindowFlags_NoSavedSettings;
     if (fitted) fl |= ImGuiWindowFlags_AlwaysAutoResize;
     if (ImGui::Begin(name, nullptr, fl)) {
+        // The question holds the input: a click on the dossier behind it must
+        // not bury it out of sight.
+        if (topmost) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
         ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), disp, alpha((SHADE & ~IM_COL32_A_MASK) | (150u << IM_COL32_A_SHIFT), p));
         ImDrawList *dl = ImGui::GetWindowDrawList();
         ImVec2 wp = ImGui::GetWindowPos(), ws = ImGui::GetWindowSize();

@@ -104,8 +104,14 @@ bool keyOk(const Key &k, int filter) {
     return true;
 }
 
+namespace {
+void holdDim(bool on);
+}  // namespace
+
 State &state() { return K; }
 void reset() {
+    // A keyboard dropped while up gives the theme's dimming back too.
+    if (ImGui::GetCurrentContext()) holdDim(false);
     K = State{};
     gOpenNext = false;
 }
