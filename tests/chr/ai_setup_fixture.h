@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "game/chr/aicmds.h"
+#include "game/chr/chr.h"
+#include "game/model/modelinst.h"
 #include "game/prop/setup.h"
 
 #include "../../tools/testcart_levels.h"
@@ -73,4 +75,13 @@ inline u8 *aiSetupLoad(const std::vector<uint8_t> &bytes) {
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     return file;
+}
+
+// What a load leaves pointing into the stage bank, which the test's banks
+// take back when it ends: its character slots and model slot tables. A later
+// test that walks the slots (the animation rate does) would write into
+// whatever the bank holds by then.
+inline void aiSetupForget() {
+    init_guards();
+    modelmgrResetSlotCounts();
 }

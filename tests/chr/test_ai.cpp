@@ -49,6 +49,7 @@ class AiRunLoop : public ::testing::Test {
         g_ActiveChrsCount = 3;
     }
     void TearDown() override {
+        aiSetupForget(); // a test that loaded a setup file leaves no slots in its banks
         g_CurrentSetup = savedSetup;
         g_ActiveChrs = savedChrs;
         g_ActiveChrsCount = savedCount;

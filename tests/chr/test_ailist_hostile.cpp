@@ -30,7 +30,10 @@ protected:
         banks.stagePlayers(1);
         ailistResetLog();
     }
-    void TearDown() override { ailistResetLog(); }
+    void TearDown() override {
+        aiSetupForget();
+        ailistResetLog();
+    }
     void load(const std::vector<uint8_t> &bytes) { file = aiSetupLoad(bytes); }
     TestBanks banks;
     u8 *file = nullptr;

@@ -841,6 +841,14 @@ std::vector<std::string> e2eLinesWith(const std::string &output, const char *wha
     return out;
 }
 
+std::string e2eNumberAfter(const std::string &output, const std::string &text) {
+    const size_t at = output.find(text);
+    if (at == std::string::npos) return "";
+    const size_t from = at + text.size();
+    const size_t end = output.find_first_not_of("0123456789", from);
+    return output.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
 std::vector<int> e2eStagesLoaded(const std::string &output) {
     static const char kMarker[] = "BC boss:pre-lvlStageLoad";
     std::vector<int> out;

@@ -155,6 +155,9 @@ void e2eNoteRun(const std::string &program, const std::string &frames, double se
 std::string e2eReadFile(const std::string &path);
 // The lines of a run's output that hold the text.
 std::vector<std::string> e2eLinesWith(const std::string &output, const char *what);
+// The digits right after the first text in a run's output (a match id, a
+// count), or "" when the text is not there.
+std::string e2eNumberAfter(const std::string &output, const std::string &text);
 // The stages the stage loop loaded, in order (the load markers QV_DUMP_JARN
 // writes, "BC boss:pre-lvlStageLoad").
 std::vector<int> e2eStagesLoaded(const std::string &output);

@@ -21,15 +21,6 @@ namespace {
 
 class NetMatchRun : public E2eLanPairTest {};
 
-// The number after text in the output, or "".
-std::string wordAfter(const std::string &out, const std::string &text) {
-    const size_t at = out.find(text);
-    if (at == std::string::npos) return "";
-    const size_t from = at + text.size();
-    const size_t end = out.find_first_not_of("0123456789", from);
-    return out.substr(from, end - from);
-}
-
 TEST_F(NetMatchRun, TwoMachinesPlayOneMatchInLockstep) {
 #ifndef QV_TESTCART_PATH
     GTEST_SKIP() << "no test cartridge in this build";
@@ -61,7 +52,7 @@ TEST_F(NetMatchRun, TwoMachinesPlayOneMatchInLockstep) {
     const E2eRun guest = e2eFinishProgram(guestRun, guestPlays ? "qv: net: lockstep running" : "", 120);
     const E2eRun h = e2eFinishProgram(host, "it ends for everyone", 300);
 
-    const std::string id = wordAfter(h.output, "qv: net: match ");
+    const std::string id = e2eNumberAfter(h.output, "qv: net: match ");
     ASSERT_FALSE(id.empty()) << h.output << "\n--- guest:\n" << guest.output;
     EXPECT_NE(h.output.find("qv: net: match " + id + " on stage 31: 2 players, you are P1, input delay 4 ticks (66 ms)\n"),
               std::string::npos)

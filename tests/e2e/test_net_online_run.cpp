@@ -2,18 +2,15 @@
 // host has the tests' own oculmere.so in its program folder and lists its
 // room on the (fake) board; the guest has only a decoy on LD_LIBRARY_PATH,
 // which must never be loaded. The host's testing switch ends the first match
-// after 150 stage ticks; both machines go back to the room and to
+// after a few stage ticks; both machines go back to the room and to
 // MULTIPLAYER > ONLINE. Both draw on the main thread: with the render thread
-// on, the mode select drawn again after the match has crashed now and then
+// on, the first front-end frames after the match have crashed now and then
 // in the renderer's texture upload (llvmpipe).
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_background.h"
-#include "net/net_test_util.h"
 
-#include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,14 +19,6 @@
 namespace {
 
 class NetOnlineRun : public E2eLanPairTest {};
-
-std::string wordAfter(const std::string &out, const std::string &text) {
-    const size_t at = out.find(text);
-    if (at == std::string::npos) return "";
-    const size_t from = at + text.size();
-    const size_t end = out.find_first_not_of("0123456789", from);
-    return out.substr(from, end - from);
-}
 
 TEST_F(NetOnlineRun, ListedRoomMatchEndsAndBothReturnToTheRoom) {
 #ifndef QV_TESTCART_PATH
@@ -43,20 +32,17 @@ TEST_F(NetOnlineRun, ListedRoomMatchEndsAndBothReturnToTheRoom) {
     mkdir((dir + "/Data/MatchSettings").c_str(), 0755);
     std::ofstream(dir + "/Data/MatchSettings/arena.qvmp") << "[mpsettings]\nlevel=2\n";
 
+    // The match ends past the input delay (4 ticks), once both sides' input
+    // has gone round.
     E2eBackgroundRun host = e2eStartProgram(
         dir, {QV_TESTCART_PATH},
         {{"QV_NETNAME", "Ann"}, {"QV_MENU", "f,1"}, {"QV_MPSET", "arena"}, {"QV_ROLLBACK", "0"},
-         {"QV_NETENDAFTER", "150"}, {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"},
+         {"QV_NETENDAFTER", "30"}, {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"},
          {"QV_WARPCLOCK", "0"}, {"QV_RENDERTHREAD", "0"}});
     ASSERT_GE(host.pid, 0);
-    const std::string hosting = e2eWaitForLine(host, "qv: net: lan: hosting \"Den\" on UDP port ", 300);
-    unsigned port = 0;
-    const size_t at = hosting.find("UDP port ");
-    if (at != std::string::npos) sscanf(hosting.c_str() + at, "UDP port %u", &port);
-    if (port == 0) {
-        const E2eRun h = e2eFinishProgram(host, "", 5);
-        FAIL() << "the host did not open its room:\n" << h.output;
-    }
+    std::string hostOutput;
+    const unsigned port = waitHostPort(host, "Den", &hostOutput);
+    if (port == 0) FAIL() << "the host did not open its room:\n" << hostOutput;
 
     guestDir = e2eMakeProgramDir();
     ASSERT_FALSE(guestDir.empty());
@@ -78,7 +64,7 @@ TEST_F(NetOnlineRun, ListedRoomMatchEndsAndBothReturnToTheRoom) {
     EXPECT_EQ(guest.output.find("DECOY"), std::string::npos) << guest.output;
     EXPECT_EQ(guest.output.find("decoy"), std::string::npos) << guest.output;
 
-    const std::string id = wordAfter(h.output, "qv: net: leaving match ");
+    const std::string id = e2eNumberAfter(h.output, "qv: net: leaving match ");
     ASSERT_FALSE(id.empty()) << h.output << "\n--- guest:\n" << guest.output;
     EXPECT_NE(h.output.find("qv: net: leaving match " + id + ": it ends for everyone\n"), std::string::npos);
     EXPECT_NE(guest.output.find("qv: net: peer 1 left match " + id + ": it ends\n"), std::string::npos)
