@@ -93,6 +93,7 @@ void ovUiTestReset(void) {
     gUi = OvUi{};
     memset(&gModel, 0, sizeof gModel);
     ovSettingsTestReset();
+    onlineTestReset();
 }
 
 void takeFocus(void) {
@@ -387,6 +388,37 @@ void photo(ImDrawList *dl, ImVec2 pos, ImVec2 size, int slot, bool lit) {
         dl->AddText(ui(), fs, ImVec2((a.x + b.x - ts.x) / 2, (a.y + b.y - ts.y) / 2), IM_COL32(40, 40, 40, 255), "?");
     }
     if (lit) dl->AddRect(ImVec2(pos.x - S(3), pos.y - S(3)), ImVec2(end.x + S(3), end.y + S(3)), STAMP, 0, 0, S(3));
+}
+
+bool entryLine(const char *id, const char *hint, char *buf, int cap, float width, float fontSize, int flags,
+               const char *oskTitle, OskFilter filter, const char *button) {
+    ovAdPushFont(type(), fontSize);
+    ImGui::SetNextItemWidth(width);
+    bool go = ImGui::InputTextWithHint(id, hint, buf, (size_t)cap, flags | ImGuiInputTextFlags_EnterReturnsTrue);
+    if (!go && oskField(oskTitle, buf, cap, filter)) go = true;
+    ovAdPopFont();
+    ImGui::SameLine();
+    if (plainButton(button, !buf[0])) go = true;
+    return go && buf[0];
+}
+
+bool paperModal(const char *id, ImVec2 size, ImVec2 padding) {
+    if (!ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
+    ImGuiIO &io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(size);
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, PAPER_LT);
+    ImGui::PushStyleColor(ImGuiCol_Border, PAPER_EDGE);
+    ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, ImVec4(0.02f, 0.02f, 0.02f, 0.62f));
+    ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, S(2));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+    bool open = ImGui::BeginPopupModal(id, nullptr,
+                                       ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
+                                           ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor(3);
+    return open;
 }
 
 RowResult choiceRow(const PortMpOvRow &row, bool editable, float width, bool opensPage) {

@@ -3,6 +3,7 @@
 // live in ov_dossier.cpp; each page in a file of its own.
 #pragma once
 #include "overlay/ov_model.h"
+#include "overlay/ov_osk.h"
 #include "overlay/overlay_bridge.h"
 #include <imgui.h>
 
@@ -71,6 +72,15 @@ bool stampButton(const char *label, bool enabled, ImVec2 size);
 void rotatedRect(ImDrawList *dl, ImVec2 centre, ImVec2 half, float thickness, ImU32 colour);
 void megabytes(char *buf, int cap, long long done, long long size);
 void photo(ImDrawList *dl, ImVec2 pos, ImVec2 size, int slot, bool lit);
+// A one-line entry in the typewriter font (fontSize pixels, already scaled):
+// a text field (Enter commits; the on-screen keyboard for pads) and a button
+// beside it, disabled while the field is empty. True when committed or
+// pressed with text in the field.
+bool entryLine(const char *id, const char *hint, char *buf, int cap, float width, float fontSize, int flags,
+               const char *oskTitle, ov::OskFilter filter, const char *button);
+// A modal sheet of paper centred on the display (opened when not open),
+// with the window margin given; true while it shows (then EndPopup).
+bool paperModal(const char *id, ImVec2 size, ImVec2 padding);
 RowResult choiceRow(const PortMpOvRow &row, bool editable, float width, bool opensPage);
 
 // The pages (the tab frame of each; the page rectangle is the cursor's
@@ -100,3 +110,6 @@ OvUiGl *ovUiGl(void);
 // Tests: the window's state as at start (the pages' own too).
 void ovUiTestReset(void);
 void ovSettingsTestReset(void);
+void onlineTestReset(void);
+// Tests: the community invite is showing.
+bool onlineInviteUp(void);

@@ -1,8 +1,7 @@
-// Stand-ins (weak) for the dossier's ONLINE and PLAYER pages and the match
-// sheet until they are built: they draw nothing, so only SETTINGS has content.
+// Stand-ins (weak) for the dossier's PLAYER page and the match sheet until
+// they are built: they draw nothing.
 #include "overlay/ov_dossier.h"
 
-__attribute__((weak)) void onlinePage(const OvSnapshot &, ImVec2, ImVec2) {}
 __attribute__((weak)) void playerPage(const OvSnapshot &, ImVec2, ImVec2) {}
 __attribute__((weak)) void gameRows(int, int, float) {}
 __attribute__((weak)) void arenaPage(ImVec2, float, float) {}
