@@ -226,6 +226,9 @@ int portArmorHud(void);
 int portWeaponFov(void);
 int portWatchStatic(void);
 int portVideoCommunityInvite(void);
+// The community's invite link (qvmp.ini's community_link, only ever an
+// https:// link; a built-in one when the file names none).
+const char *portVideoCommunityLink(void);
 int portVideoUpdateAlpha(void);
 int portVideoMuteUnfocused(void);
 int portHighLod(void);

@@ -103,6 +103,32 @@ TEST_F(SettingsFile, ReadingParsesEveryKindOfLine) {
     EXPECT_EQ(portVideoIniFresh(), 0);
 }
 
+// The invite link is handed to the system's browser: only a whole https://
+// link is taken; anything else keeps the link held and says so.
+TEST_F(SettingsFile, CommunityLinkTakesOnlySecureLinks) {
+    struct Case {
+        const char *line;
+        const char *want;
+        bool refused;
+    } cases[] = {
+        {"", "https://discord.gg/ombrivex", false},
+        {"community_link=https://example.org/invite/k42\n", "https://example.org/invite/k42", false},
+        {"community_link=http://example.org/x\n", "https://discord.gg/ombrivex", true},
+        {"community_link=file:///etc/passwd\n", "https://discord.gg/ombrivex", true},
+        {"community_link=https://\n", "https://discord.gg/ombrivex", true},
+        {"community_link=https://a.org/x y\n", "https://discord.gg/ombrivex", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        videoDisplayResetForTest();
+        writeIni(std::string("[display]\n") + c.line);
+        std::string err = load();
+        EXPECT_STREQ(portVideoCommunityLink(), c.want);
+        EXPECT_EQ(err.find("community_link must be an https:// link") != std::string::npos, c.refused) << err;
+        EXPECT_EQ(err.find("unknown control"), std::string::npos) << err;
+    }
+}
+
 TEST_F(SettingsFile, FieldOfViewKeysFollowTheirOrder) {
     struct Case {
         const char *lines;

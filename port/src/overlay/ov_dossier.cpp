@@ -95,6 +95,7 @@ void ovUiTestReset(void) {
     gUi = OvUi{};
     memset(&gModel, 0, sizeof gModel);
     ovSettingsTestReset();
+    onlineTestReset();
 }
 
 void takeFocus(void) {
@@ -416,29 +417,52 @@ void photo(ImDrawList *dl, ImVec2 pos, ImVec2 size, int slot, bool lit) {
     if (lit) dl->AddRect(ImVec2(pos.x - S(3), pos.y - S(3)), ImVec2(end.x + S(3), end.y + S(3)), STAMP, 0, 0, S(3));
 }
 
-void saveField(const char *id, const char *hint, char *buf, int cap, float width, const char *oskLabel,
-               int oskFilter, int cmd) {
-    ovAdPushFont(type(), S(22));
+bool entryLine(const char *id, const char *hint, char *buf, int cap, float width, float fontSize, int flags,
+               const char *oskTitle, OskFilter filter, const char *button) {
+    ovAdPushFont(type(), fontSize);
     ImGui::SetNextItemWidth(width);
-    bool commit = ImGui::InputTextWithHint(id, hint, buf, (size_t)cap, ImGuiInputTextFlags_EnterReturnsTrue);
-    if (!commit) commit = ov::oskField(oskLabel, buf, cap, (ov::OskFilter)oskFilter);
+    bool go = ImGui::InputTextWithHint(id, hint, buf, (size_t)cap, flags | ImGuiInputTextFlags_EnterReturnsTrue);
+    if (!go && oskField(oskTitle, buf, cap, filter)) go = true;
     ovAdPopFont();
     ImGui::SameLine();
     ImGui::PushID(id);
-    bool save = plainButton("SAVE", !buf[0]);
+    if (plainButton(button, !buf[0])) go = true;
     ImGui::PopID();
-    if ((save || commit) && buf[0]) {
+    return go && buf[0];
+}
+
+bool paperModal(const char *id, ImVec2 size, ImVec2 padding) {
+    if (!ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
+    ImGuiIO &io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(size);
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, PAPER_LT);
+    ImGui::PushStyleColor(ImGuiCol_Border, PAPER_EDGE);
+    ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, ImVec4(0.02f, 0.02f, 0.02f, 0.62f));
+    ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, S(2));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+    bool open = ImGui::BeginPopupModal(id, nullptr,
+                                       ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
+                                           ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor(3);
+    return open;
+}
+
+void saveField(const char *id, const char *hint, char *buf, int cap, float width, const char *oskLabel,
+               int oskFilter, int cmd) {
+    if (entryLine(id, hint, buf, cap, width, S(22), 0, oskLabel, (OskFilter)oskFilter, "SAVE")) {
         send(cmd, 0, buf);
         buf[0] = 0;
     }
 }
 
 void nameField(const OvSnapshot &s, float width) {
-    static char last[24];
     char now[24];
     snprintf(now, sizeof now, "%.*s", (int)sizeof now - 1, s.name);
-    if ((!ImGui::IsAnyItemActive() || !gUi.name[0]) && strcmp(now, last) != 0) {
-        memcpy(last, now, sizeof last);
+    if ((!ImGui::IsAnyItemActive() || !gUi.name[0]) && strcmp(now, gUi.nameSeen) != 0) {
+        memcpy(gUi.nameSeen, now, sizeof gUi.nameSeen);
         memcpy(gUi.name, now, sizeof gUi.name);
     }
     ovAdPushFont(type(), S(24));

@@ -3,6 +3,7 @@
 // live in ov_dossier.cpp; each page in a file of its own.
 #pragma once
 #include "overlay/ov_model.h"
+#include "overlay/ov_osk.h"
 #include "overlay/overlay_bridge.h"
 #include <imgui.h>
 
@@ -15,6 +16,7 @@ struct OvUi {
     int page = 0;
     int setCat = 0;
     char name[24] = {};
+    char nameSeen[24] = {};  // the snapshot's name last copied into the field
     char roomName[32] = {};
     char address[64] = {};
     char chat[96] = {};
@@ -93,6 +95,15 @@ bool stampButton(const char *label, bool enabled, ImVec2 size);
 void rotatedRect(ImDrawList *dl, ImVec2 centre, ImVec2 half, float thickness, ImU32 colour);
 void megabytes(char *buf, int cap, long long done, long long size);
 void photo(ImDrawList *dl, ImVec2 pos, ImVec2 size, int slot, bool lit);
+// A one-line entry in the typewriter font (fontSize pixels, already scaled):
+// a text field (Enter commits; the on-screen keyboard for pads) and a button
+// beside it, disabled while the field is empty. True when committed or
+// pressed with text in the field.
+bool entryLine(const char *id, const char *hint, char *buf, int cap, float width, float fontSize, int flags,
+               const char *oskTitle, ov::OskFilter filter, const char *button);
+// A modal sheet of paper centred on the display (opened when not open),
+// with the window margin given; true while it shows (then EndPopup).
+bool paperModal(const char *id, ImVec2 size, ImVec2 padding);
 RowResult choiceRow(const PortMpOvRow &row, bool editable, float width, bool opensPage);
 // A name field and its SAVE button on one line: the text input (typewriter
 // font, Enter commits) `width` wide, the on-screen keyboard behind it, and
@@ -135,3 +146,6 @@ void ovUiTestReset(void);
 // a part of a page can be drawn alone.
 extern void (*ovUiTestPage)(const OvSnapshot &s, ImVec2 min, ImVec2 max);
 void ovSettingsTestReset(void);
+void onlineTestReset(void);
+// Tests: the community invite is showing.
+bool onlineInviteUp(void);

@@ -22,7 +22,7 @@
 //   ov_bridge_tick.*   the game-side tick: update client, QV_OVERLAY, hint, commands, snapshot
 //   ov_model*.*        the data model (tick, commands, build); ov_photos.cpp the ROM photos
 //   ov_dossier.*       the dossier window and its widgets; ov_page_*.cpp its pages
-//   overlay_*_standins.cpp  pages and chat not built yet
+//   ov_chat.cpp        the HUD chat and its SAY box
 #pragma once
 #include "overlay/ov_keys.h"
 #include <imgui.h>

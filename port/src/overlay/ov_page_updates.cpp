@@ -162,29 +162,14 @@ void updatesBody(const PortUpdateInfo &info) {
 void updatesModal(const PortUpdateInfo &info) {
     if (!gUi.updModal) return;
     const int st = info.state;
-    // 1. Open, and note when a new state began.
-    if (!ImGui::IsPopupOpen("##orders")) ImGui::OpenPopup("##orders");
+    // 1. Note when a new state began.
     if (st != gUi.updShownState) {
         gUi.updShownState = st;
         gUi.updStageAt = now();
     }
     // 2. The window.
-    ImGuiIO &io = ImGui::GetIO();
     const ImVec2 size(S(860), S(500)), margin(S(40), S(30));
-    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(size);
-    ImGui::PushStyleColor(ImGuiCol_PopupBg, PAPER_LT);
-    ImGui::PushStyleColor(ImGuiCol_Border, PAPER_EDGE);
-    ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, ImVec4(0.02f, 0.02f, 0.02f, 0.62f));
-    ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, S(2));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, margin);
-    bool open = ImGui::BeginPopupModal("##orders", nullptr,
-                                       ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
-                                           ImGuiWindowFlags_NoSavedSettings);
-    ImGui::PopStyleVar(2);
-    ImGui::PopStyleColor(3);
-    if (!open) return;
+    if (!paperModal("##orders", size, margin)) return;
     ImDrawList *dl = ImGui::GetWindowDrawList();
     ImVec2 wp = ImGui::GetWindowPos();
     const double t = now();

@@ -668,7 +668,7 @@ void portOverlayRender(struct SDL_Window *window) {
         SDL_AtomicLock(&gBannerLock);
         bool banner = gBanner[0] != 0;
         SDL_AtomicUnlock(&gBannerLock);
-        bool go = banner || ov::anyVisible() || (gImInit && ov::chatVisible()) || ov::chatTyping() ||
+        bool go = banner || ov::anyVisible() || (gImInit && ov::chatVisible(snap)) || ov::chatTyping() ||
                   (snap.inLobby && !gImInit);
         if (!go) {
             R.wasOpen = false;

@@ -1,5 +1,5 @@
 // The overlay core's private seams and the calls it makes into the pages and
-// the chat (stand-ins until those are built). Tests replace the platform
+// the chat. Tests replace the platform
 // seams (clock, window size, SDL text input, controller types) and the
 // renderer backend, so the core runs headless.
 #pragma once
@@ -12,11 +12,19 @@ struct ImDrawData;
 namespace ov {
 // Whether a key or pad button is physically down (1..666; anything else false).
 bool held(ImGuiKey k);
-// HUD chat.
+// HUD chat (ov_chat.cpp): T opens the box; the render hook draws a frame
+// for it while chatVisible and calls chatDraw in every frame it draws.
 bool chatTyping();
-bool chatVisible();
+bool chatVisible(const OvSnapshot &s);
 void chatOpen();
 void chatDraw(const OvSnapshot &s, bool overlayOpen);
+// Tests: the chat as at start (QV_CHAT_TEST read again), and its kept lines
+// (oldest first; slot -1 for an unknown sender).
+void chatTestReset();
+int chatKeptCount();
+const char *chatKeptWho(int i);
+const char *chatKeptText(int i);
+int chatKeptSlot(int i);
 }  // namespace ov
 
 // The dossier window: told of each opening (tab and page, -1 keeps the last),

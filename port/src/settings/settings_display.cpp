@@ -29,6 +29,7 @@ s32 s_CfgFullscreen;
 s32 s_CfgExclW, s_CfgExclH, s_CfgExclusiveResPicked;
 s32 s_CfgWidescreen, s_CfgMsaa, s_CfgAnisotropy, s_CfgFilter2D, s_CfgLowRes, s_CfgMipmaps;
 char s_CfgFiltering[CFG_FILTER_TEXT_BYTES];
+char s_CfgCommunityLink[CFG_LINK_TEXT_BYTES] = CFG_COMMUNITY_LINK_DEFAULT;
 s32 s_CfgP64Aa, s_CfgClassicParts, s_CfgRoomCache, s_CfgTriHoist, s_CfgHighLod;
 s32 s_CfgKvexGpuLit, s_CfgKvexPartSkiptex, s_CfgKvexXluBatch, s_CfgKvexXluRetained, s_CfgKvexXluPlanarUnits;
 s32 s_CfgKvexXluVisitsMax;
@@ -426,6 +427,14 @@ int videoSetDisplayOption(const char *key, const char *value) {
         else s_CfgFullscreen = n == 1 ? 1 : n > 1 ? 2 : 0;
     } else if (strcasecmp(key, "filtering") == 0) {
         snprintf(s_CfgFiltering, sizeof s_CfgFiltering, "%s", value);
+    } else if (strcasecmp(key, "community_link") == 0) {
+        // Handed to the system's browser: only a whole secure web link is kept.
+        if (strncmp(value, "https://", 8) == 0 && value[8] && strlen(value) < sizeof s_CfgCommunityLink &&
+            !strpbrk(value, " \t\"'<>`"))
+            snprintf(s_CfgCommunityLink, sizeof s_CfgCommunityLink, "%s", value);
+        else
+            portConLogf("qv: qvmp.ini: community_link must be an https:// link under %d characters - kept %s\n",
+                        (int)sizeof s_CfgCommunityLink, s_CfgCommunityLink);
     } else if (strcasecmp(key, "anisotropy") == 0) {
         s_CfgAnisotropy = n;
     } else if (strcasecmp(key, "low_res") == 0) {
@@ -760,6 +769,7 @@ void videoDisplayResetForTest(void) {
     s_CfgLowRes = 0;
     s_CfgMipmaps = 0;
     snprintf(s_CfgFiltering, sizeof s_CfgFiltering, "3point");
+    snprintf(s_CfgCommunityLink, sizeof s_CfgCommunityLink, "%s", CFG_COMMUNITY_LINK_DEFAULT);
     s_CfgP64Aa = 0;
     s_CfgClassicParts = CFG_CLASSIC_PARTS_ALL;
     classicPartsMirror();

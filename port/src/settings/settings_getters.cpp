@@ -285,6 +285,7 @@ int portArmorHud(void) { return s_CfgArmorHud; }
 int portWeaponFov(void) { return s_CfgWeaponFov && !netLockInForce(); }
 int portWatchStatic(void) { return s_CfgWatchStatic; }
 int portVideoCommunityInvite(void) { return s_CfgCommunityInvite; }
+const char *portVideoCommunityLink(void) { return s_CfgCommunityLink; }
 int portVideoUpdateAlpha(void) { return s_CfgUpdateAlpha; }
 int portVideoMuteUnfocused(void) { return s_CfgMuteUnfocused; }
 int portHighLod(void) { return s_CfgHighLod; }

@@ -9,6 +9,8 @@
 
 #define CFG_NO_POSITION (-100000)   // window_x / window_y: no saved position
 #define CFG_FILTER_TEXT_BYTES 16     // filtering: up to 15 characters
+#define CFG_LINK_TEXT_BYTES 128      // community_link: up to 127 characters
+#define CFG_COMMUNITY_LINK_DEFAULT "https://discord.gg/ombrivex"
 #define CFG_CLASSIC_PARTS_ALL 2047   // all eleven Classic Mode parts on
 #define CFG_CLASSIC_COUNT 7          // settings Classic Mode takes over
 #define CFG_PLAYER_OPTS 6            // look_updown .. ammo_on_screen
@@ -32,6 +34,7 @@ extern s32 s_CfgExclW, s_CfgExclH, s_CfgExclusiveResPicked;
 // picture
 extern s32 s_CfgWidescreen, s_CfgMsaa, s_CfgAnisotropy, s_CfgFilter2D, s_CfgLowRes, s_CfgMipmaps;
 extern char s_CfgFiltering[CFG_FILTER_TEXT_BYTES];
+extern char s_CfgCommunityLink[CFG_LINK_TEXT_BYTES];
 extern s32 s_CfgP64Aa, s_CfgClassicParts, s_CfgRoomCache, s_CfgTriHoist, s_CfgHighLod;
 extern s32 s_CfgKvexGpuLit, s_CfgKvexPartSkiptex, s_CfgKvexXluBatch, s_CfgKvexXluRetained, s_CfgKvexXluPlanarUnits;
 extern s32 s_CfgKvexXluVisitsMax;

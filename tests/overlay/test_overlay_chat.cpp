@@ -1,0 +1,266 @@
+// The HUD chat, headless with the overlay closed: which snapshot lines are
+// taken in, the sender's slot and colour, the show and fade times, the SAY
+// box's send and cancel rules, and the QV_CHAT_TEST line for host and guest.
+#include "overlay/ov_dossier.h"
+#include "overlay/overlay_fixture.h"
+#include "overlay/overlay_text.h"
+#include "port_net.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr ImU32 kYellow = IM_COL32(245, 205, 50, 255);
+constexpr ImU32 kUnknown = IM_COL32(230, 225, 205, 255);
+constexpr ImU32 kMessage = IM_COL32(236, 232, 214, 255);
+
+class HudChat : public OverlayTest {
+  protected:
+    void SetUp() override {
+        OverlayTest::SetUp();
+        overlayCaptureTexts();
+        unsetenv("QV_CHAT_TEST");
+        unsetenv("QV_CHAT_OPEN");
+        ov::chatTestReset();
+        snap = OvSnapshot{};
+        snap.netState = PORTNET_LOBBY;
+        snap.inLobby = 1;
+        snap.isHost = 1;
+        member(0, "AGENTX");
+        member(2, "BRAVO");
+        history.clear();
+        publish();
+        drain();
+    }
+    void TearDown() override {
+        unsetenv("QV_CHAT_TEST");
+        unsetenv("QV_CHAT_OPEN");
+        ov::chatTestReset();
+        OvSnapshot s{};
+        ovBridgePublish(&s);
+        drain();
+        OverlayTest::TearDown();
+    }
+    void member(int slot, const char *name) {
+        snap.members[slot].used = 1;
+        snprintf(snap.members[slot].name, sizeof snap.members[slot].name, "%s", name);
+    }
+    // The snapshot as netplay would show the history: newest first, 12 at most.
+    void say(const std::string &line) { history.push_back(line); }
+    void publish() {
+        snap.chatTotal = (int)history.size();
+        snap.chatCount = 0;
+        for (int i = 0; i < OV_SNAP_CHAT && i < (int)history.size(); i++) {
+            snprintf(snap.chat[i], sizeof snap.chat[i], "%s", history[history.size() - 1 - i].c_str());
+            snap.chatCount++;
+        }
+        ovBridgePublish(&snap);
+    }
+    void draw(double dt = 1.0 / 60) {
+        DrawnTexts::runs.clear();
+        frame(dt);
+    }
+    static std::vector<OvCmd> drain() {
+        OvCmd c[OV_CMD_QUEUE];
+        int n = ovBridgeTake(c);
+        return std::vector<OvCmd>(c, c + n);
+    }
+    static std::vector<std::string> kept() {
+        std::vector<std::string> v;
+        for (int i = 0; i < ov::chatKeptCount(); i++)
+            v.push_back(std::string(ov::chatKeptWho(i)) + "|" + ov::chatKeptText(i) + "|" +
+                        std::to_string(ov::chatKeptSlot(i)));
+        return v;
+    }
+    void typeText(const char *text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        snprintf(e.text.text, sizeof e.text.text, "%s", text);
+        send(e);
+        draw();
+    }
+    void press(SDL_Keycode k) {
+        send(key(k, true));
+        draw();
+        send(key(k, false));
+        draw();
+    }
+    OvSnapshot snap;
+    std::vector<std::string> history;
+};
+
+TEST_F(HudChat, TakesOnlyNewLinesOldestFirstWithSenderSlots) {
+    for (int i = 0; i < 5; i++) say("BRAVO: old " + std::to_string(i));
+    publish();
+    draw();
+    EXPECT_TRUE(kept().empty()) << "a lobby's earlier lines are not shown";
+
+    say("BRAVO: hello: there");
+    say("ZED: who am i");
+    say("AGENTX joined");
+    publish();
+    draw();
+    EXPECT_EQ(kept(), (std::vector<std::string>{"BRAVO|hello: there|2", "ZED|who am i|-1", "|AGENTX joined|-1"}));
+    // The name in the sender's slot colour, an unknown sender in its own.
+    const DrawnRun *bravo = DrawnTexts::find("BRAVO:", kYellow);
+    const DrawnRun *zed = DrawnTexts::find("ZED:", kUnknown);
+    ASSERT_TRUE(bravo && zed) << DrawnTexts::all();
+    EXPECT_EQ(bravo->col, kYellow);
+    EXPECT_EQ(zed->col, kUnknown);
+    EXPECT_FALSE(DrawnTexts::find("BRAVO:", kUnknown));
+    EXPECT_FALSE(DrawnTexts::find("ZED:", kYellow));
+    EXPECT_TRUE(DrawnTexts::has("AGENTX joined")) << DrawnTexts::all();
+    EXPECT_FALSE(DrawnTexts::has("AGENTX joined:"));
+    EXPECT_GT(DrawnTexts::find("AGENTX joined")->y, bravo->y) << "the newest at the bottom, the older above";
+
+    // Fifteen between two frames: the 12 still held, of which the 8 newest stay.
+    for (int i = 0; i < 15; i++) say("BRAVO: m" + std::to_string(i));
+    publish();
+    draw();
+    std::vector<std::string> want;
+    for (int i = 7; i < 15; i++) want.push_back("BRAVO|m" + std::to_string(i) + "|2");
+    EXPECT_EQ(kept(), want);
+
+    // A count that says more than the snapshot holds reads 12 at most; a
+    // total that went down is a new lobby.
+    snap.chatTotal += 50;
+    snap.chatCount = 99;
+    ovBridgePublish(&snap);
+    draw();
+    EXPECT_EQ(ov::chatKeptCount(), 8);
+    snap.chatTotal = 1;
+    snap.chatCount = 1;
+    ovBridgePublish(&snap);
+    draw();
+    EXPECT_EQ(kept(), want) << "nothing taken from the new lobby's first snapshot";
+}
+
+TEST_F(HudChat, ShowsThreeSecondsFadesThreeAndTypingShowsAllAgain) {
+    publish();
+    draw();
+    ASSERT_GE(portOverlayToast("", "keep drawing", PORT_OVERLAY_TOP_RIGHT, 30), 0);
+    say("BRAVO: fading");
+    publish();
+    draw();
+    const double born = ImGui::GetTime();
+    auto alphaAt = [&](double age) -> int {
+        while (ImGui::GetTime() - born < age - 1e-6) draw(std::min(0.25, age - (ImGui::GetTime() - born)));
+        const DrawnRun *r = DrawnTexts::find("fading", kMessage);
+        return r ? (int)(r->col >> IM_COL32_A_SHIFT) : -1;
+    };
+    EXPECT_EQ(alphaAt(2.9), 255);
+    EXPECT_NEAR(alphaAt(4.5), 127, 2) << "half way through the fade";
+    EXPECT_EQ(alphaAt(6.1), -1) << "gone after 6 s";
+    EXPECT_FALSE(ov::chatVisible(snap)) << "no frame needed for the chat";
+    ov::chatOpen();
+    draw();
+    EXPECT_EQ(alphaAt(6.2), 255) << "typing shows every kept line at full opacity";
+    const DrawnRun *sayLabel = DrawnTexts::find("SAY:");
+    ASSERT_TRUE(sayLabel) << DrawnTexts::all();
+    EXPECT_EQ(sayLabel->col, ov::GOLD);
+    EXPECT_TRUE(DrawnTexts::has("SEND"));
+    EXPECT_TRUE(DrawnTexts::has("CANCEL"));
+}
+
+TEST_F(HudChat, EnterSendsNonEmptyLinesAndEverythingElseCancels) {
+    publish();
+    draw();
+    struct Case {
+        const char *typed;
+        int how;  // 0 Enter, 1 Escape, 2 the overlay opens, 3 the lobby is left
+        const char *sent;
+    } cases[] = {
+        {"", 0, nullptr},
+        {"roger %s%n", 0, "roger %s%n"},
+        {"scrap", 1, nullptr},
+        {"secret", 2, nullptr},
+        {"bye", 3, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ov::chatOpen();
+        EXPECT_TRUE(ov::chatTyping());
+        draw();
+        draw();
+        if (c.typed[0]) typeText(c.typed);
+        if (c.how == 0) press(SDLK_RETURN);
+        if (c.how == 1) press(SDLK_ESCAPE);
+        if (c.how == 2) {
+            ::testing::internal::CaptureStderr();
+            portOverlayOpen(PORT_OVERLAY_TAB_SETTINGS, -1);
+            draw();
+            portOverlayClose();
+            ::testing::internal::GetCapturedStderr();
+            draw();
+        }
+        if (c.how == 3) {
+            snap.inLobby = 0;
+            publish();
+            draw();
+            snap.inLobby = 1;
+            publish();
+        }
+        EXPECT_FALSE(ov::chatTyping());
+        std::vector<OvCmd> got = drain();
+        int says = 0;
+        for (const OvCmd &cmd : got)
+            if (cmd.type == OV_CMD_SAY) {
+                says++;
+                if (c.sent) { EXPECT_STREQ(cmd.text, c.sent); }
+            }
+        EXPECT_EQ(says, c.sent ? 1 : 0);
+        // The text typed never comes back into a new box.
+        ov::chatOpen();
+        draw();
+        draw();
+        press(SDLK_RETURN);
+        int again = 0;
+        for (const OvCmd &cmd : drain()) again += cmd.type == OV_CMD_SAY;
+        EXPECT_EQ(again, 0);
+    }
+}
+
+TEST_F(HudChat, TestVariablePostsOnceAfterTheHostOrGuestDelay) {
+    struct Case {
+        int host;
+        double after;
+        bool open;
+    } cases[] = {{1, 4.5, true}, {0, 3.0, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host);
+        setenv("QV_CHAT_TEST", "hello dossier", 1);
+        if (c.open)
+            setenv("QV_CHAT_OPEN", "1", 1);
+        else
+            unsetenv("QV_CHAT_OPEN");
+        ov::chatTestReset();
+        ov::kitTestClear();
+        snap.isHost = c.host;
+        publish();
+        ASSERT_GE(portOverlayToast("", "keep drawing", PORT_OVERLAY_TOP_RIGHT, 30), 0);
+        draw();
+        const double seen = ImGui::GetTime();
+        double sentAt = -1;
+        int says = 0;
+        while (ImGui::GetTime() - seen < 8) {
+            draw(0.1);
+            for (const OvCmd &cmd : drain())
+                if (cmd.type == OV_CMD_SAY) {
+                    says++;
+                    EXPECT_STREQ(cmd.text, "hello dossier");
+                    if (sentAt < 0) sentAt = ImGui::GetTime() - seen;
+                }
+        }
+        EXPECT_EQ(says, 1);
+        EXPECT_GT(sentAt, c.after);
+        EXPECT_LT(sentAt, c.after + 0.25);
+        EXPECT_EQ(ov::chatTyping(), c.open) << "QV_CHAT_OPEN opens the box at that moment";
+        ov::chatTestReset();
+    }
+}
+
+}  // namespace
