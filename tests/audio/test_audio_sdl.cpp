@@ -2,10 +2,12 @@
 // a driver that does not exist leaves the synthesizer on the clock.
 #include "audio_fixture.h"
 #include "game/core/frametiming.h"
+#include "test_watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -98,7 +100,16 @@ TEST_F(AudioSdl, TheDiskDriverGetsTheSineOnTheLeftOnly) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     testing::internal::CaptureStderr();
-    pumpFor(1000);
+    // The disk driver plays in real time, and a loaded machine gets less of
+    // each second onto the disk: pump until half a second has reached the
+    // file, within the tests' wait limit.
+    const long want = 11025L * 4;
+    long have = 0;
+    for (int pumped = 0; pumped < testWaitLimitSec() * 1000 && have < want; pumped += 250) {
+        pumpFor(250);
+        struct stat st;
+        have = stat(file.c_str(), &st) == 0 ? (long)st.st_size : 0;
+    }
     std::string log = testing::internal::GetCapturedStderr();
     SDL_AudioDeviceID dev = portAudioPumpView().dev;
     ASSERT_NE(dev, 0u) << log;
@@ -122,9 +133,7 @@ TEST_F(AudioSdl, TheDiskDriverGetsTheSineOnTheLeftOnly) {
     }
     unlink(file.c_str());
     rmdir(tmpl);
-    // The disk driver plays in real time: on a loaded machine less than the
-    // second of pumping reaches the file.
-    ASSERT_GT(left.size(), 5512u) << "a quarter of a second or more played";
+    ASSERT_GE(left.size(), 11025u) << "half a second or more played";
     for (s16 r : right) ASSERT_EQ(r, 0);
     double at = goertzel(left, 551.25, 22050), off = goertzel(left, 700, 22050), low = goertzel(left, 300, 22050);
     EXPECT_GT(at, 100 * off);

@@ -34,7 +34,7 @@ TEST_F(NetRollbackRun, WrongGuessesAreRepairedAndReplaysAreIdentical) {
     E2eBackgroundRun host = e2eStartProgram(
         dir, {QV_TESTCART_PATH},
         {{"QV_NETNAME", "Ann"}, {"QV_MENU", "f,1"}, {"QV_MPSET", "arena"}, {"QV_RBCHAOS", "1"}, {"QV_RBLOG", "1"},
-         {"QV_NETLAG", "50"}, {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"},
+         {"QV_NETLAG", "200"}, {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"},
          {"QV_WARPCLOCK", "0"}});
     ASSERT_GE(host.pid, 0);
     std::string hostOutput;
