@@ -9,6 +9,7 @@
 #include "overlay/ov_dossier.h"
 #include "overlay/ov_imgui.h"
 #include "overlay/ov_osk_internal.h"
+#include "overlay/overlay_fakes.h"
 #include "overlay/overlay_fixture.h"
 
 #include <imgui_internal.h>
@@ -98,31 +99,12 @@ class DossierFixture : public OverlayTest {
         frame();
         frame();
     }
-    // A row of `count` choices "v0".. with values 10.. (none when count < 1).
-    static void setRow(PortMpOvRow &r, const char *key, int section, int count, int cur) {
-        memset(&r, 0, sizeof r);
-        snprintf(r.key, sizeof r.key, "%s", key);
-        snprintf(r.label, sizeof r.label, "%s", key);
-        r.section = section;
-        r.count = count;
-        r.cur = cur;
-        for (int i = 0; i < count && i < MPOV_CHOICES; i++) {
-            r.values[i] = 10 + i;
-            snprintf(r.choice[i], sizeof r.choice[i], "v%d", i);
-        }
-        if (cur >= 0) snprintf(r.value, sizeof r.value, "v%d", cur);
-    }
     // A snapshot with the internet tabs (ONLINE, PLAYER) shown.
     static void publishOnline(const char *name = "") {
         OvSnapshot s{};
         s.internet = 1;
         snprintf(s.name, sizeof s.name, "%s", name);
         ovBridgePublish(&s);
-    }
-    // Photo textures without the model tick: slot i is texture 100 + i.
-    static void fakePhotos() {
-        for (int i = 0; i < OV_PHOTOS; i++) gUi.photoTex[i] = 100u + (unsigned)i;
-        gUi.photosUp = true;
     }
     void press(SDL_Keycode k) {
         send(key(k, true));
@@ -339,9 +321,9 @@ class Dossier : public DossierFixture {
     static void baseModel(OvModel &m, int resAsk = 0, int capRow = -1, int bindDev = 0) {
         memset(&m, 0, sizeof m);
         m.setCount = 3;
-        setRow(m.set[0], "widescreen", 0, 2, 0);
-        setRow(m.set[1], "music_volume", 2, 3, 2);
-        setRow(m.set[2], "mouse_sens_x", 2, -1, -1);
+        fakeRow(m.set[0], "widescreen", 0, 2, 0);
+        fakeRow(m.set[1], "music_volume", 2, 3, 2);
+        fakeRow(m.set[2], "mouse_sens_x", 2, -1, -1);
         snprintf(m.set[2].value, sizeof m.set[2].value, "50");
         m.resAsk = resAsk;
         m.bindCount = 2;

@@ -1,7 +1,7 @@
 // A headless overlay: Dear ImGui 1.86 with the built-in font (the font folder
 // points nowhere), no GL backend, a window of OverlayFake's size (1920 x 1080
 // unless a test says otherwise), a clock the caller moves, and fake SDL text
-// input and controller types. Shared by the tests and bench_overlay_layers.
+// input and controller types. Shared by the tests and the overlay benchmarks.
 #pragma once
 #include "overlay/ov_theme.h"
 #include "overlay/overlay_internal.h"

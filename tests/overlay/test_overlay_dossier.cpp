@@ -188,7 +188,7 @@ TEST_F(Dossier, KeepResolutionQuestionAnsweredOrWithdrawn) {
 
 TEST_F(Dossier, HelpersStepChoiceAndMegabytesAndSend) {
     PortMpOvRow r;
-    setRow(r, "k", 0, 3, -1);
+    fakeRow(r, "k", 0, 3, -1);
     EXPECT_EQ(stepChoice(r, 1), 1) << "no current choice counts as 0";
     EXPECT_EQ(stepChoice(r, -1), 2);
     r.cur = 2;

@@ -39,7 +39,7 @@ class MatchSheet : public DossierFixture {
     }
     PortMpOvRow &addRow(const char *key, int section, int count, int cur) {
         PortMpOvRow &r = m.game[m.gameCount++];
-        setRow(r, key, section, count, cur);
+        fakeRow(r, key, section, count, cur);
         return r;
     }
     void show() { DossierFixture::show(PORT_OVERLAY_TAB_ONLINE); }

@@ -5,6 +5,7 @@
 // invite shown once, and peer texts that look like formats.
 #include "overlay/ov_dossier.h"
 #include "overlay/ov_osk_internal.h"
+#include "overlay/overlay_fakes.h"
 #include "overlay/overlay_fixture.h"
 #include "overlay/overlay_text.h"
 #include "port_net.h"
@@ -102,28 +103,9 @@ class Online : public OverlayTest {
         return true;
     }
     void room(int i, const char *id, const char *name, int players, int max, int online) {
-        OvRoom &r = snap.rooms[i];
-        snprintf(r.id, sizeof r.id, "%s", id);
-        snprintf(r.name, sizeof r.name, "%s", name);
-        r.players = players;
-        r.max = max;
-        r.online = online;
+        fakeRoom(snap, i, id, name, players, max, online);
     }
-    void lobby(int members, bool host, bool allReady) {
-        snap.netState = PORTNET_LOBBY;
-        snap.inLobby = 1;
-        snap.isHost = host;
-        snap.memberCount = members;
-        snap.allReady = allReady;
-        for (int i = 0; i < members; i++) {
-            OvMember &m = snap.members[i];
-            m.used = 1;
-            snprintf(m.name, sizeof m.name, i == 0 ? "AGENTX" : "BRAVO%d", i);
-            m.isHost = i == 0;
-            m.isYou = host ? i == 0 : i == 1;
-            m.ready = allReady;
-        }
-    }
+    void lobby(int members, bool host, bool allReady) { fakeLobby(snap, members, host, allReady); }
     OvSnapshot snap;
     int inviteOpt = -1, inviteWas = 0;
 };

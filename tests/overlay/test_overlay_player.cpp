@@ -17,12 +17,7 @@ class PlayerPage : public DossierFixture {
         m.profSeat = 1;
         publishOnline("AGENTX");
     }
-    void addChar(const char *name, int c, int photo) {
-        auto &ch = m.chars[m.charCount++];
-        snprintf(ch.name, sizeof ch.name, "%s", name);
-        ch.c = c;
-        ch.photo = photo;
-    }
+    void addChar(const char *name, int c, int photo) { fakeChar(m, name, c, photo); }
     void addProfile(const char *name, int seat) {
         auto &p = m.profiles[m.profCount++];
         snprintf(p.name, sizeof p.name, "%s", name);
@@ -84,8 +79,8 @@ TEST_F(PlayerPage, CardShowsTheCharacterOrDefault) {
 }
 
 TEST_F(PlayerPage, QuickRowsSetOrStep) {
-    setRow(m.quick[0], "aim_assist", 0, 3, 0);
-    setRow(m.quick[1], "sight_speed", 0, -1, -1);
+    fakeRow(m.quick[0], "aim_assist", 0, 3, 0);
+    fakeRow(m.quick[1], "sight_speed", 0, -1, -1);
     snprintf(m.quick[1].value, sizeof m.quick[1].value, "50");
     m.quickCount = 2;
     show();
