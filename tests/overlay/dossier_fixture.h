@@ -1,8 +1,8 @@
 // The dossier tests' fixture: the headless overlay (overlay_fixture.h) with
 // the window's and the model's state reset around each test, photos that
 // "upload" without GL, the bridge's requests drained, key, pad and mouse
-// presses, and what a frame drew: its texts, decoded back from the font
-// atlas's glyph quads, with their places, and the textures of its images.
+// presses, and what a frame drew: its texts (overlay_text.h's runs, whose
+// finders it takes on) and the textures of its images.
 // The mouse finds the items it clicks by hovering along a line (one frame a
 // step), so the tests do not copy the pages' layout arithmetic.
 #pragma once
@@ -18,24 +18,14 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
-// One run of text as drawn: the glyphs of one line of one draw call (quads
-// that follow each other), blanks put back where the pen skipped a space or
-// more.
-struct DrawnText {
-    std::string text;
-    ImVec2 pos;  // the first glyph's origin (top-left of the line)
-    float size;  // the font size it was drawn at
-};
-
-class DossierFixture : public OverlayTest {
+class DossierFixture : public OverlayTest, public DrawnTexts {
   protected:
     void SetUp() override {
         OverlayTest::SetUp();
+        overlayCaptureTexts();
         unsetenv("QV_OVERLAY");
         ovUiTestReset();
         ovModelTestReset();
@@ -153,89 +143,6 @@ class DossierFixture : public OverlayTest {
     }
 
     // --- What the last frame drew -------------------------------------------------------
-    static std::vector<DrawnText> drawnTexts() {
-        std::vector<DrawnText> out;
-        ImDrawData *dd = ImGui::GetDrawData();
-        if (!dd) return out;
-        struct G {
-            const ImFontGlyph *g;
-            const ImFont *f;
-        };
-        std::map<std::pair<float, float>, G> glyphs;
-        for (ImFont *f : ImGui::GetIO().Fonts->Fonts)
-            for (const ImFontGlyph &g : f->Glyphs)
-                if (g.Visible) glyphs[{g.U0, g.V0}] = G{&g, f};
-        for (int l = 0; l < dd->CmdListsCount; l++) {
-            const ImVector<ImDrawVert> &v = dd->CmdLists[l]->VtxBuffer;
-            DrawnText run;
-            float penX = 0, baseY = 0, scale = 1;
-            int next = -1;  // where the last glyph's quad ended
-            auto flush = [&] {
-                if (!run.text.empty()) out.push_back(run);
-                run = DrawnText{};
-            };
-            for (int i = 0; i + 3 < v.Size; i++) {
-                auto it = glyphs.find({v[i].uv.x, v[i].uv.y});
-                if (it == glyphs.end()) continue;
-                const ImFontGlyph &g = *it->second.g;
-                if (v[i + 1].uv.x != g.U1 || v[i + 2].uv.y != g.V1 || v[i + 3].uv.x != g.U0) continue;
-                float gh = g.Y1 - g.Y0;
-                float s = gh > 0 ? (v[i + 2].pos.y - v[i].pos.y) / gh : 1;
-                float ox = v[i].pos.x - g.X0 * s, oy = v[i].pos.y - g.Y0 * s;
-                float space = it->second.f->FallbackAdvanceX * s;
-                // Stamped text is turned a little: its glyphs drift by less than a fifth of a line.
-                float line = s * it->second.f->FontSize;
-                // Anything drawn in between (a button's frame) ends the run too.
-                bool same = !run.text.empty() && i == next && fabsf(oy - baseY) < 0.2f * line &&
-                            fabsf(s - scale) < 0.01f &&
-                            ox > penX - 0.5f && ox < penX + 4 * space + 0.5f;
-                if (!same) {
-                    flush();
-                    run.pos = ImVec2(ox, oy);
-                    run.size = s * it->second.f->FontSize;
-                } else if (ox > penX + 0.5f) {
-                    run.text += ' ';
-                }
-                run.text += (char)g.Codepoint;
-                penX = ox + g.AdvanceX * s;
-                baseY = oy;
-                scale = s;
-                i += 3;
-                next = i + 1;
-            }
-            flush();
-        }
-        return out;
-    }
-    // Every text drawn, one run a line.
-    static std::string drawn() {
-        std::string all;
-        for (const DrawnText &t : drawnTexts()) all += t.text + "\n";
-        return all;
-    }
-    static bool shows(const char *text) { return drawn().find(text) != std::string::npos; }
-    // Turned (stamped) text falls apart into glyph runs: its letters in order,
-    // blanks and line breaks ignored.
-    static bool stamped(const char *text) {
-        auto squeeze = [](std::string t) {
-            std::string o;
-            for (char c : t)
-                if (c != ' ' && c != '\n') o += c;
-            return o;
-        };
-        return squeeze(drawn()).find(squeeze(text)) != std::string::npos;
-    }
-    // The n-th run that reads `text` exactly, or a run with an empty text.
-    static DrawnText find(const char *text, int n = 0) {
-        for (const DrawnText &t : drawnTexts())
-            if (t.text == text && n-- == 0) return t;
-        return DrawnText{};
-    }
-    static int count(const char *text) {
-        int n = 0;
-        for (const DrawnText &t : drawnTexts()) n += t.text == text;
-        return n;
-    }
     // A point inside the n-th run reading `text` (for a click).
     static ImVec2 at(const char *text, int n = 0) {
         DrawnText t = find(text, n);

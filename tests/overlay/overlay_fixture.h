@@ -8,6 +8,7 @@
 #include "overlay/ov_kit_internal.h"
 #include "overlay/ov_theme.h"
 #include "overlay/overlay_internal.h"
+#include "overlay/overlay_text.h"
 #include "port_overlay.h"
 
 #include <SDL.h>
@@ -32,6 +33,7 @@ class OverlayTest : public ::testing::Test {
     // One render-hook call, dt seconds after the last.
     void frame(double dt = 1.0 / 60) {
         OverlayFake::clock += (unsigned long long)(dt * 1e6);
+        DrawnTexts::runs.clear();
         portOverlayRender(nullptr);
     }
     static SDL_Event key(SDL_Keycode k, bool down, Uint16 mod = 0, bool repeat = false) {

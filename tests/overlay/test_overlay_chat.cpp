@@ -60,10 +60,6 @@ class HudChat : public OverlayTest {
         }
         ovBridgePublish(&snap);
     }
-    void draw(double dt = 1.0 / 60) {
-        DrawnTexts::runs.clear();
-        frame(dt);
-    }
     static std::vector<OvCmd> drain() {
         OvCmd c[OV_CMD_QUEUE];
         int n = ovBridgeTake(c);
@@ -81,13 +77,13 @@ class HudChat : public OverlayTest {
         e.type = SDL_TEXTINPUT;
         snprintf(e.text.text, sizeof e.text.text, "%s", text);
         send(e);
-        draw();
+        frame();
     }
     void press(SDL_Keycode k) {
         send(key(k, true));
-        draw();
+        frame();
         send(key(k, false));
-        draw();
+        frame();
     }
     OvSnapshot snap;
     std::vector<std::string> history;
@@ -96,31 +92,31 @@ class HudChat : public OverlayTest {
 TEST_F(HudChat, TakesOnlyNewLinesOldestFirstWithSenderSlots) {
     for (int i = 0; i < 5; i++) say("BRAVO: old " + std::to_string(i));
     publish();
-    draw();
+    frame();
     EXPECT_TRUE(kept().empty()) << "a lobby's earlier lines are not shown";
 
     say("BRAVO: hello: there");
     say("ZED: who am i");
     say("AGENTX joined");
     publish();
-    draw();
+    frame();
     EXPECT_EQ(kept(), (std::vector<std::string>{"BRAVO|hello: there|2", "ZED|who am i|-1", "|AGENTX joined|-1"}));
     // The name in the sender's slot colour, an unknown sender in its own.
-    const DrawnRun *bravo = DrawnTexts::find("BRAVO:", kYellow);
-    const DrawnRun *zed = DrawnTexts::find("ZED:", kUnknown);
-    ASSERT_TRUE(bravo && zed) << DrawnTexts::all();
+    const DrawnText *bravo = DrawnTexts::holding("BRAVO:", kYellow);
+    const DrawnText *zed = DrawnTexts::holding("ZED:", kUnknown);
+    ASSERT_TRUE(bravo && zed) << DrawnTexts::drawn();
     EXPECT_EQ(bravo->col, kYellow);
     EXPECT_EQ(zed->col, kUnknown);
-    EXPECT_FALSE(DrawnTexts::find("BRAVO:", kUnknown));
-    EXPECT_FALSE(DrawnTexts::find("ZED:", kYellow));
-    EXPECT_TRUE(DrawnTexts::has("AGENTX joined")) << DrawnTexts::all();
-    EXPECT_FALSE(DrawnTexts::has("AGENTX joined:"));
-    EXPECT_GT(DrawnTexts::find("AGENTX joined")->y, bravo->y) << "the newest at the bottom, the older above";
+    EXPECT_FALSE(DrawnTexts::holding("BRAVO:", kUnknown));
+    EXPECT_FALSE(DrawnTexts::holding("ZED:", kYellow));
+    EXPECT_TRUE(DrawnTexts::shows("AGENTX joined")) << DrawnTexts::drawn();
+    EXPECT_FALSE(DrawnTexts::shows("AGENTX joined:"));
+    EXPECT_GT(DrawnTexts::holding("AGENTX joined")->pos.y, bravo->pos.y) << "the newest at the bottom, the older above";
 
     // Fifteen between two frames: the 12 still held, of which the 8 newest stay.
     for (int i = 0; i < 15; i++) say("BRAVO: m" + std::to_string(i));
     publish();
-    draw();
+    frame();
     std::vector<std::string> want;
     for (int i = 7; i < 15; i++) want.push_back("BRAVO|m" + std::to_string(i) + "|2");
     EXPECT_EQ(kept(), want);
@@ -130,26 +126,26 @@ TEST_F(HudChat, TakesOnlyNewLinesOldestFirstWithSenderSlots) {
     snap.chatTotal += 50;
     snap.chatCount = 99;
     ovBridgePublish(&snap);
-    draw();
+    frame();
     EXPECT_EQ(ov::chatKeptCount(), 8);
     snap.chatTotal = 1;
     snap.chatCount = 1;
     ovBridgePublish(&snap);
-    draw();
+    frame();
     EXPECT_EQ(kept(), want) << "nothing taken from the new lobby's first snapshot";
 }
 
 TEST_F(HudChat, ShowsThreeSecondsFadesThreeAndTypingShowsAllAgain) {
     publish();
-    draw();
+    frame();
     ASSERT_GE(portOverlayToast("", "keep drawing", PORT_OVERLAY_TOP_RIGHT, 30), 0);
     say("BRAVO: fading");
     publish();
-    draw();
+    frame();
     const double born = ImGui::GetTime();
     auto alphaAt = [&](double age) -> int {
-        while (ImGui::GetTime() - born < age - 1e-6) draw(std::min(0.25, age - (ImGui::GetTime() - born)));
-        const DrawnRun *r = DrawnTexts::find("fading", kMessage);
+        while (ImGui::GetTime() - born < age - 1e-6) frame(std::min(0.25, age - (ImGui::GetTime() - born)));
+        const DrawnText *r = DrawnTexts::holding("fading", kMessage);
         return r ? (int)(r->col >> IM_COL32_A_SHIFT) : -1;
     };
     EXPECT_EQ(alphaAt(2.9), 255);
@@ -157,18 +153,18 @@ TEST_F(HudChat, ShowsThreeSecondsFadesThreeAndTypingShowsAllAgain) {
     EXPECT_EQ(alphaAt(6.1), -1) << "gone after 6 s";
     EXPECT_FALSE(ov::chatVisible(snap)) << "no frame needed for the chat";
     ov::chatOpen();
-    draw();
+    frame();
     EXPECT_EQ(alphaAt(6.2), 255) << "typing shows every kept line at full opacity";
-    const DrawnRun *sayLabel = DrawnTexts::find("SAY:");
-    ASSERT_TRUE(sayLabel) << DrawnTexts::all();
+    const DrawnText *sayLabel = DrawnTexts::holding("SAY:");
+    ASSERT_TRUE(sayLabel) << DrawnTexts::drawn();
     EXPECT_EQ(sayLabel->col, ov::GOLD);
-    EXPECT_TRUE(DrawnTexts::has("SEND"));
-    EXPECT_TRUE(DrawnTexts::has("CANCEL"));
+    EXPECT_TRUE(DrawnTexts::shows("SEND"));
+    EXPECT_TRUE(DrawnTexts::shows("CANCEL"));
 }
 
 TEST_F(HudChat, EnterSendsNonEmptyLinesAndEverythingElseCancels) {
     publish();
-    draw();
+    frame();
     struct Case {
         const char *typed;
         int how;  // 0 Enter, 1 Escape, 2 the overlay opens, 3 the lobby is left
@@ -184,23 +180,23 @@ TEST_F(HudChat, EnterSendsNonEmptyLinesAndEverythingElseCancels) {
         SCOPED_TRACE(c.typed);
         ov::chatOpen();
         EXPECT_TRUE(ov::chatTyping());
-        draw();
-        draw();
+        frame();
+        frame();
         if (c.typed[0]) typeText(c.typed);
         if (c.how == 0) press(SDLK_RETURN);
         if (c.how == 1) press(SDLK_ESCAPE);
         if (c.how == 2) {
             ::testing::internal::CaptureStderr();
             portOverlayOpen(PORT_OVERLAY_TAB_SETTINGS, -1);
-            draw();
+            frame();
             portOverlayClose();
             ::testing::internal::GetCapturedStderr();
-            draw();
+            frame();
         }
         if (c.how == 3) {
             snap.inLobby = 0;
             publish();
-            draw();
+            frame();
             snap.inLobby = 1;
             publish();
         }
@@ -215,8 +211,8 @@ TEST_F(HudChat, EnterSendsNonEmptyLinesAndEverythingElseCancels) {
         EXPECT_EQ(says, c.sent ? 1 : 0);
         // The text typed never comes back into a new box.
         ov::chatOpen();
-        draw();
-        draw();
+        frame();
+        frame();
         press(SDLK_RETURN);
         int again = 0;
         for (const OvCmd &cmd : drain()) again += cmd.type == OV_CMD_SAY;
@@ -242,12 +238,12 @@ TEST_F(HudChat, TestVariablePostsOnceAfterTheHostOrGuestDelay) {
         snap.isHost = c.host;
         publish();
         ASSERT_GE(portOverlayToast("", "keep drawing", PORT_OVERLAY_TOP_RIGHT, 30), 0);
-        draw();
+        frame();
         const double seen = ImGui::GetTime();
         double sentAt = -1;
         int says = 0;
         while (ImGui::GetTime() - seen < 8) {
-            draw(0.1);
+            frame(0.1);
             for (const OvCmd &cmd : drain())
                 if (cmd.type == OV_CMD_SAY) {
                     says++;

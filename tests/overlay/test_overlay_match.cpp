@@ -60,7 +60,7 @@ class MatchSheet : public DossierFixture {
         char label[40];
         snprintf(label, sizeof label, "SLOT %d", slot + 1);
         DrawnText t;
-        for (const DrawnText &d : drawnTexts())
+        for (const DrawnText &d : runs)
             if (d.text.rfind(label, 0) == 0) t = d;
         ASSERT_FALSE(t.text.empty()) << label;
         float half = (gMax.x - gMin.x - ov::S(40)) / 2;

@@ -28,9 +28,16 @@ class Online : public OverlayTest {
         unsetenv("QV_OVERLAY");
         ovUiTestReset();
         ovModelTestReset();
+        // The Dear ImGui context outlives a test, and with it the windows'
+        // scroll: the COMMS pane scrolled down over another test's lines
+        // would clip this test's first frame.
         if (ImGuiContext *g = ImGui::GetCurrentContext()) {
             g->NavId = 0;
             g->NavWindow = nullptr;
+            for (ImGuiWindow *w : g->Windows) {
+                w->Scroll = ImVec2(0, 0);
+                w->ScrollTarget = ImVec2(FLT_MAX, FLT_MAX);
+            }
         }
         inviteOpt = portOptFind("community_invite");
         inviteWas = portOptGet(inviteOpt);
@@ -91,17 +98,23 @@ class Online : public OverlayTest {
         }
     }
     // Clicks the middle of the run that shows text (the last one when
-    // several), or of a run of five or more of its characters that a button
-    // too narrow for the font left visible.
+    // several), or else of the first run showing five or more of its first
+    // characters, all a button too narrow for the font left visible (the
+    // page draws before the key hints, which may hold such a word).
     bool clickText(const char *text, bool twice = false) {
-        const DrawnRun *r = nullptr;
-        std::string want = DrawnTexts::squash(text);
-        for (const DrawnRun &d : DrawnTexts::runs)
-            if (d.text == want || (d.text.size() >= 5 && want.find(d.text) != std::string::npos)) r = &d;
+        const DrawnText *r = nullptr, *part = nullptr;
+        const std::string want = text;
+        for (const DrawnText &d : DrawnTexts::runs) {
+            if (d.text == want) r = &d;
+            if (!part && d.text.size() >= 5 && want.rfind(d.text, 0) == 0) part = &d;
+        }
+        if (!r) r = part;
         if (!r) return false;
-        click((r->x + r->right) / 2, (r->y + r->bottom) / 2, twice);
+        click(r->middle().x, r->middle().y, twice);
         return true;
     }
+    // How many runs hold the text.
+    static int holding(const char *text) { return (int)DrawnTexts::matching(text, true).size(); }
     void room(int i, const char *id, const char *name, int players, int max, int online) {
         fakeRoom(snap, i, id, name, players, max, online);
     }
@@ -113,16 +126,16 @@ class Online : public OverlayTest {
 TEST_F(Online, SearchAtOnceThenEveryTwentySecondsButNeverWhileSearching) {
     openOnline();
     EXPECT_EQ(countOf(drain(), OV_CMD_LIST), 1) << "entering the find page searches at once";
-    EXPECT_TRUE(DrawnTexts::has("AVAILABLE OPERATIONS")) << DrawnTexts::all();
-    EXPECT_TRUE(DrawnTexts::has("NO OPERATIONS UNDER WAY. HOST ONE, OR PLAY LOCAL.")) << DrawnTexts::all();
+    EXPECT_TRUE(DrawnTexts::shows("AVAILABLE OPERATIONS")) << DrawnTexts::drawn();
+    EXPECT_TRUE(DrawnTexts::shows("NO OPERATIONS UNDER WAY. HOST ONE, OR PLAY LOCAL.")) << DrawnTexts::drawn();
 
     // A search that never answers: nothing more goes out, however long.
     snap.searching = 1;
     publish();
     for (int i = 0; i < 60; i++) frame(0.5);
     EXPECT_EQ(countOf(drain(), OV_CMD_LIST), 0);
-    EXPECT_TRUE(DrawnTexts::has("SEARCHING THE AIRWAVES...")) << DrawnTexts::all();
-    EXPECT_TRUE(DrawnTexts::has("SEARCHING"));
+    EXPECT_TRUE(DrawnTexts::shows("SEARCHING THE AIRWAVES...")) << DrawnTexts::drawn();
+    EXPECT_TRUE(DrawnTexts::shows("SEARCHING"));
     // The answer came: more than 20 s since the last, so at once.
     snap.searching = 0;
     publish();
@@ -133,7 +146,7 @@ TEST_F(Online, SearchAtOnceThenEveryTwentySecondsButNeverWhileSearching) {
     for (int i = 0; i < 4; i++) frame(0.5);
     EXPECT_EQ(countOf(drain(), OV_CMD_LIST), 1) << "once after 20 s";
     // REFRESH asks again at once.
-    ASSERT_TRUE(clickText("REFRESH")) << DrawnTexts::all();
+    ASSERT_TRUE(clickText("REFRESH")) << DrawnTexts::drawn();
     frame();  // the search goes out at the top of the next frame
     EXPECT_EQ(countOf(drain(), OV_CMD_LIST), 1);
 }
@@ -145,29 +158,27 @@ TEST_F(Online, RoomTableJoinsOpenRoomsAndShowsPeerNamesLiterally) {
     publish();
     openOnline();
     drain();
-    const std::string all = DrawnTexts::all();
-    EXPECT_TRUE(DrawnTexts::has("%s%n%x")) << all;
-    EXPECT_TRUE(DrawnTexts::has("FULLHOUSE")) << all;
-    EXPECT_TRUE(DrawnTexts::has("1 / 4")) << all;
-    EXPECT_TRUE(DrawnTexts::has("4 / 4")) << all;
-    EXPECT_TRUE(DrawnTexts::has("ONLINE")) << all;
-    EXPECT_TRUE(DrawnTexts::has("LAN")) << all;
-    EXPECT_EQ(DrawnTexts::count("JOIN"), 1) << all;
-    EXPECT_EQ(DrawnTexts::count("FULL"), 2) << "FULL and FULLHOUSE: " << all;
-    for (const char *t : {"OPERATION", "AGENTS", "NETWORK"}) EXPECT_TRUE(DrawnTexts::has(t)) << t;
+    const std::string all = DrawnTexts::drawn();
+    EXPECT_TRUE(DrawnTexts::shows("%s%n%x")) << all;
+    EXPECT_TRUE(DrawnTexts::shows("FULLHOUSE")) << all;
+    EXPECT_TRUE(DrawnTexts::shows("1 / 4")) << all;
+    EXPECT_TRUE(DrawnTexts::shows("4 / 4")) << all;
+    EXPECT_TRUE(DrawnTexts::shows("ONLINE")) << all;
+    EXPECT_TRUE(DrawnTexts::shows("LAN")) << all;
+    EXPECT_EQ(holding("JOIN"), 1) << all;
+    EXPECT_EQ(holding("FULL"), 2) << "FULL and FULLHOUSE: " << all;
+    for (const char *t : {"OPERATION", "AGENTS", "NETWORK"}) EXPECT_TRUE(DrawnTexts::shows(t)) << t;
 
     // A full room ignores double clicks and its disabled FULL.
-    ASSERT_TRUE(clickText("FULLHOUSE", true)) << DrawnTexts::all();
+    ASSERT_TRUE(clickText("FULLHOUSE", true)) << DrawnTexts::drawn();
     EXPECT_EQ(countOf(drain(), OV_CMD_JOIN), 0);
     EXPECT_FALSE(gUi.asked);
 
     // A double click on the open room joins it by id (on its second press),
     // and the waiting page shows until netplay leaves the connecting state.
-    const DrawnRun *named = nullptr;
-    for (const DrawnRun &d : DrawnTexts::runs)
-        if (d.text == "%s%n%x") named = &d;
-    ASSERT_TRUE(named);
-    const float nx = (named->x + named->right) / 2, ny = (named->y + named->bottom) / 2;
+    const DrawnText named = DrawnTexts::find("%s%n%x");
+    ASSERT_FALSE(named.text.empty()) << DrawnTexts::drawn();
+    const float nx = named.middle().x, ny = named.middle().y;
     click(nx, ny);
     SDL_Event b{};
     b.type = SDL_MOUSEBUTTONDOWN;
@@ -188,15 +199,15 @@ TEST_F(Online, RoomTableJoinsOpenRoomsAndShowsPeerNamesLiterally) {
     send(b);
     for (int i = 0; i < 5; i++) frame();
     EXPECT_TRUE(gUi.asked);
-    EXPECT_TRUE(DrawnTexts::has("ESTABLISHING CONTACT")) << DrawnTexts::all();
-    EXPECT_TRUE(DrawnTexts::has("> calling %s%n")) << DrawnTexts::all();
-    EXPECT_FALSE(DrawnTexts::has("AVAILABLE OPERATIONS"));
+    EXPECT_TRUE(DrawnTexts::shows("ESTABLISHING CONTACT")) << DrawnTexts::drawn();
+    EXPECT_TRUE(DrawnTexts::shows("> calling %s%n")) << DrawnTexts::drawn();
+    EXPECT_FALSE(DrawnTexts::shows("AVAILABLE OPERATIONS"));
     snap.netState = PORTNET_IDLE;
     publish();
     frame();
     frame();
     EXPECT_FALSE(gUi.asked) << "the request ended";
-    EXPECT_TRUE(DrawnTexts::has("AVAILABLE OPERATIONS")) << DrawnTexts::all();
+    EXPECT_TRUE(DrawnTexts::shows("AVAILABLE OPERATIONS")) << DrawnTexts::drawn();
 
     // JOIN by button; ABORT on the waiting page leaves and clears the request.
     ASSERT_TRUE(clickText("JOIN"));
@@ -205,7 +216,7 @@ TEST_F(Online, RoomTableJoinsOpenRoomsAndShowsPeerNamesLiterally) {
     snap.netState = PORTNET_CONNECTING;
     publish();
     frame();
-    ASSERT_TRUE(clickText("ABORT")) << DrawnTexts::all();
+    ASSERT_TRUE(clickText("ABORT")) << DrawnTexts::drawn();
     EXPECT_EQ(countOf(drain(), OV_CMD_LEAVE), 1);
     EXPECT_FALSE(gUi.asked);
 }
@@ -230,14 +241,14 @@ TEST_F(Online, CountsPastTheTablesAreNeverRead) {
         snap.netState = PORTNET_IDLE;
         publish();
         frame();
-        EXPECT_EQ(DrawnTexts::has("ROOMX"), c.rooms > 0) << DrawnTexts::all();
-        EXPECT_TRUE(DrawnTexts::has(std::string(20, 'N').c_str()) == (c.rooms > 0))
-            << DrawnTexts::all();
+        EXPECT_EQ(DrawnTexts::shows("ROOMX"), c.rooms > 0) << DrawnTexts::drawn();
+        EXPECT_TRUE(DrawnTexts::shows(std::string(20, 'N').c_str()) == (c.rooms > 0))
+            << DrawnTexts::drawn();
         lobby(1, true, false);
         snap.chatTotal = 50;
         publish();
         frame();
-        EXPECT_EQ(DrawnTexts::has("LINE11"), c.chats > 0) << DrawnTexts::all();
+        EXPECT_EQ(DrawnTexts::shows("LINE11"), c.chats > 0) << DrawnTexts::drawn();
         snap.inLobby = 0;
         snap.members[0] = OvMember{};
     }
@@ -247,7 +258,7 @@ TEST_F(Online, CountsPastTheTablesAreNeverRead) {
 TEST_F(Online, DirectLineJoinsByAddressAndEmptyIsNeverSent) {
     openOnline();
     drain();
-    ASSERT_TRUE(clickText("CONNECT")) << DrawnTexts::all();
+    ASSERT_TRUE(clickText("CONNECT")) << DrawnTexts::drawn();
     EXPECT_EQ(countOf(drain(), OV_CMD_JOIN), 0) << "an empty address is never sent";
     snprintf(gUi.address, sizeof gUi.address, "192.168.1.20:27015");
     frame();
@@ -280,9 +291,9 @@ TEST_F(Online, HostPageNamesTheGameAndKeepsTheSoloMissionRule) {
         frame();
         drain();
         EXPECT_STREQ(gUi.roomName, "AGENTX's game");
-        EXPECT_TRUE(DrawnTexts::has(c.text)) << DrawnTexts::all();
-        EXPECT_TRUE(DrawnTexts::has("LIST IT ON THE ONLINE ROOM BOARD"));
-        ASSERT_TRUE(clickText("OPEN OPERATION")) << DrawnTexts::all();
+        EXPECT_TRUE(DrawnTexts::shows(c.text)) << DrawnTexts::drawn();
+        EXPECT_TRUE(DrawnTexts::shows("LIST IT ON THE ONLINE ROOM BOARD"));
+        ASSERT_TRUE(clickText("OPEN OPERATION")) << DrawnTexts::drawn();
         std::vector<OvCmd> got = drain();
         EXPECT_EQ(countOf(got, OV_CMD_HOST), c.hosts ? 1 : 0);
         for (const OvCmd &cmd : got)
@@ -331,22 +342,22 @@ TEST_F(Online, RosterRowsButtonsAndStatus) {
         publish();
         openOnline();
         drain();
-        EXPECT_TRUE(DrawnTexts::has("OPERATION: %x%n")) << DrawnTexts::all();
-        EXPECT_TRUE(DrawnTexts::has(c.host ? "YOU ARE THE HOST" : "HOSTED BY ANOTHER AGENT"));
-        EXPECT_TRUE(DrawnTexts::has(c.host ? "AGENTX (YOU)" : "BRAVO1 (YOU)")) << DrawnTexts::all();
-        EXPECT_EQ(DrawnTexts::count("- VACANT -"), 4 - c.members);
-        for (const char *p : {"P1", "P2", "P3", "P4"}) EXPECT_TRUE(DrawnTexts::has(p)) << p;
-        EXPECT_TRUE(DrawnTexts::has("HOST"));
-        if (c.members > 1) { EXPECT_TRUE(DrawnTexts::has(c.allReady ? "READY" : "NOT READY")); }
-        if (c.why) { EXPECT_TRUE(DrawnTexts::has(c.why)) << DrawnTexts::all(); }
-        EXPECT_TRUE(DrawnTexts::has(c.host ? "CLOSE" : "LEAVE")) << DrawnTexts::all();
-        ASSERT_TRUE(clickText(c.button)) << DrawnTexts::all();
+        EXPECT_TRUE(DrawnTexts::shows("OPERATION: %x%n")) << DrawnTexts::drawn();
+        EXPECT_TRUE(DrawnTexts::shows(c.host ? "YOU ARE THE HOST" : "HOSTED BY ANOTHER AGENT"));
+        EXPECT_TRUE(DrawnTexts::shows(c.host ? "AGENTX (YOU)" : "BRAVO1 (YOU)")) << DrawnTexts::drawn();
+        EXPECT_EQ(holding("- VACANT -"), 4 - c.members);
+        for (const char *p : {"P1", "P2", "P3", "P4"}) EXPECT_TRUE(DrawnTexts::shows(p)) << p;
+        EXPECT_TRUE(DrawnTexts::shows("HOST"));
+        if (c.members > 1) { EXPECT_TRUE(DrawnTexts::shows(c.allReady ? "READY" : "NOT READY")); }
+        if (c.why) { EXPECT_TRUE(DrawnTexts::shows(c.why)) << DrawnTexts::drawn(); }
+        EXPECT_TRUE(DrawnTexts::shows(c.host ? "CLOSE" : "LEAVE")) << DrawnTexts::drawn();
+        ASSERT_TRUE(clickText(c.button)) << DrawnTexts::drawn();
         std::vector<OvCmd> got = drain();
         const int type = c.host ? OV_CMD_START : OV_CMD_READY;
         EXPECT_EQ(countOf(got, type), c.sends ? 1 : 0);
         for (const OvCmd &cmd : got)
             if (cmd.type == OV_CMD_READY) { EXPECT_EQ(cmd.arg, c.allReady ? 0 : 1); }
-        ASSERT_TRUE(clickText(c.host ? "CLOSE ROOM" : "LEAVE"));
+        ASSERT_TRUE(clickText(c.host ? "CLOSE ROOM" : "LEAVE")) << DrawnTexts::drawn();
         EXPECT_EQ(countOf(drain(), OV_CMD_LEAVE), 1);
         ::testing::internal::CaptureStderr();
         portOverlayClose();
@@ -373,7 +384,7 @@ TEST_F(Online, LobbyColumnsCycleWrapAndFollowClicks) {
         EXPECT_EQ(gUi.lobbyCol, st.want);
     }
     // A click in the chat column's rectangle selects it.
-    ASSERT_TRUE(clickText("COMMS")) << DrawnTexts::all();
+    ASSERT_TRUE(clickText("COMMS")) << DrawnTexts::drawn();
     EXPECT_EQ(gUi.lobbyCol, 2);
     // Leaving the room drops the match sheet's pages but keeps the column.
     gUi.wsetEdit = gUi.arenaPick = gUi.matchesUp = true;
@@ -394,10 +405,10 @@ TEST_F(Online, CommsShowsLinesOldestFirstAndSendsNonEmptyLines) {
     publish();
     openOnline();
     drain();
-    const DrawnRun *oldest = DrawnTexts::find("AGENTX: oldest");
-    const DrawnRun *newest = DrawnTexts::find("BRAVO1: newest %n");
-    ASSERT_TRUE(oldest && newest) << DrawnTexts::all();
-    EXPECT_LT(oldest->y, newest->y) << "oldest on top";
+    const DrawnText *oldest = DrawnTexts::holding("AGENTX: oldest");
+    const DrawnText *newest = DrawnTexts::holding("BRAVO1: newest %n");
+    ASSERT_TRUE(oldest && newest) << DrawnTexts::drawn();
+    EXPECT_LT(oldest->pos.y, newest->pos.y) << "oldest on top";
     ASSERT_TRUE(clickText("SEND"));
     EXPECT_EQ(countOf(drain(), OV_CMD_SAY), 0) << "an empty line is never sent";
     snprintf(gUi.chat, sizeof gUi.chat, "roger");
@@ -430,12 +441,12 @@ TEST_F(Online, InviteShowsOncePerInstallationAtTheFirstModel) {
         std::vector<OvCmd> got = drain();
         EXPECT_EQ(countOf(got, OV_CMD_INVITE_SEEN), c.shows ? 1 : 0);
         EXPECT_EQ(onlineInviteUp(), c.shows);
-        EXPECT_EQ(DrawnTexts::has("OMBRIVEX"), c.shows) << DrawnTexts::all();
+        EXPECT_EQ(DrawnTexts::shows("OMBRIVEX"), c.shows) << DrawnTexts::drawn();
         if (c.shows) {
-            EXPECT_TRUE(DrawnTexts::has("JOIN THE DISCO")) << DrawnTexts::all();
-            EXPECT_TRUE(DrawnTexts::has("Don't ask")) << DrawnTexts::all();
-            EXPECT_TRUE(DrawnTexts::has("discord.gg/ombrivex")) << "the link without its scheme";
-            EXPECT_FALSE(DrawnTexts::has("https://"));
+            EXPECT_TRUE(DrawnTexts::shows("JOIN THE DISCO")) << DrawnTexts::drawn();
+            EXPECT_TRUE(DrawnTexts::shows("Don't ask")) << DrawnTexts::drawn();
+            EXPECT_TRUE(DrawnTexts::shows("discord.gg/ombrivex")) << "the link without its scheme";
+            EXPECT_FALSE(DrawnTexts::shows("https://"));
             // Escape closes the invite, not the overlay.
             send(key(SDLK_ESCAPE, true));
             frame();
@@ -446,13 +457,13 @@ TEST_F(Online, InviteShowsOncePerInstallationAtTheFirstModel) {
             // Never again this run, even with the setting not yet stored.
             for (int i = 0; i < 5; i++) frame();
             EXPECT_EQ(countOf(drain(), OV_CMD_INVITE_SEEN), 0);
-            EXPECT_FALSE(DrawnTexts::has("OMBRIVEX"));
+            EXPECT_FALSE(DrawnTexts::shows("OMBRIVEX"));
             // The DISCORD button brings it back; its JOIN opens the link.
-            ASSERT_TRUE(clickText("DISCORD")) << DrawnTexts::all();
+            ASSERT_TRUE(clickText("DISCORD")) << DrawnTexts::drawn();
             EXPECT_TRUE(onlineInviteUp());
             frame();  // a popup's first frame is not drawn
             frame();
-            ASSERT_TRUE(clickText("JOIN THE DISCORD SERVER")) << DrawnTexts::all();
+            ASSERT_TRUE(clickText("JOIN THE DISCORD SERVER")) << DrawnTexts::drawn();
             got = drain();
             ASSERT_EQ(countOf(got, OV_CMD_OPEN_URL), 1);
             EXPECT_STREQ(got[0].text, "https://discord.gg/ombrivex");
@@ -470,15 +481,15 @@ TEST_F(Online, InviteShowsOncePerInstallationAtTheFirstModel) {
 TEST_F(Online, AgentCardFollowsTheSnapshotNameAndSendsCommittedNames) {
     openOnline();
     EXPECT_STREQ(gUi.name, "AGENTX");
-    EXPECT_TRUE(DrawnTexts::has("Default")) << DrawnTexts::all();
-    EXPECT_TRUE(DrawnTexts::has("LAN / ADDRESS ONLY"));
+    EXPECT_TRUE(DrawnTexts::shows("Default")) << DrawnTexts::drawn();
+    EXPECT_TRUE(DrawnTexts::shows("LAN / ADDRESS ONLY"));
     snprintf(snap.name, sizeof snap.name, "NEWNAME");
     snap.oculmere = 1;
     publish();
     frame();
     EXPECT_STREQ(gUi.name, "NEWNAME");
-    EXPECT_TRUE(DrawnTexts::has("OCULMERE LINK UP"));
-    EXPECT_TRUE(DrawnTexts::has("STANDBY"));
+    EXPECT_TRUE(DrawnTexts::shows("OCULMERE LINK UP"));
+    EXPECT_TRUE(DrawnTexts::shows("STANDBY"));
 }
 
 }  // namespace
