@@ -123,6 +123,7 @@ int gfx_opengl_msaa_cap(void) {
 }
 
 void gfx_opengl_framebuffers_forget_for_test(void) {
+    current_framebuffer = 0;  // the window again, not a target a test left bound
     msaa_cap = -1;
     msaa_tex_ok = true;
     sViSwitchesRead = false;

@@ -30,6 +30,9 @@ class RoomCacheGL : public DlFixture {
         gfx_update_aspect_mode();
         gfx_set_async_mode(0);
         gfx_rapi = &gfx_opengl_api;
+        // Drawn into the window: a test before may have left an off-screen
+        // target current, whose inverted rows no room can be retained for.
+        gfx_opengl_framebuffers_forget_for_test();
         gfx_roc_reset_for_test();
         roc_hooks_reset_for_test();
     }

@@ -174,6 +174,9 @@ void ovUiOpened(int tab, int page) {
     }
     if (page >= 0 && page <= 15) gUi.page = page;
     gUi.wantRefresh = true;
+    // Each opening gives the window the pad's focus, even when Dear ImGui
+    // does not see it appear (drawn the frame before it was closed).
+    gUi.takeFocus = true;
 }
 
 // --- A frame --------------------------------------------------------------------------------
@@ -191,6 +194,10 @@ void ovUiRun(const OvSnapshot *snap, int *keepOpen) {
     ImVec2 wp((io.DisplaySize.x - ww) / 2, (io.DisplaySize.y - wh) / 2);
     ImGui::SetNextWindowPos(wp);
     ImGui::SetNextWindowSize(ImVec2(ww, wh));
+    if (gUi.takeFocus) {
+        gUi.takeFocus = false;
+        ImGui::SetNextWindowFocus();
+    }
     ImGui::Begin("##dossier", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |

@@ -21,6 +21,7 @@ struct OvUi {
     char address[64] = {};
     char chat[96] = {};
     bool wantRefresh = true;
+    bool takeFocus = false;  // opened: the window takes the focus on its next frame
     double lastRefresh = -100;
     bool asked = false;
     bool focusChat = false;
