@@ -4,8 +4,9 @@
 // which must never be loaded. The host's testing switch ends the first match
 // after a few stage ticks; both machines go back to the room and to
 // MULTIPLAYER > ONLINE. Both draw on the main thread: with the render thread
-// on, the first front-end frames after the match have crashed now and then
-// in the renderer's texture upload (llvmpipe).
+// on and 150-tick matches, the title stage's first frames after the match
+// (still on the switch screen, before any menu change, right after the
+// overlay opens) crash in the renderer's texture upload (llvmpipe).
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_background.h"

@@ -27,6 +27,7 @@
 #include <filesystem>
 
 #include <string>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -400,6 +401,36 @@ TEST_F(MenuDriver, FrontChangeMenuWritesTheRequests) {
     frontChangeMenu(MENU_SPECTRUM_EMU, 1);
     EXPECT_EQ(menu_update, MENU_SPECTRUM_EMU);
     EXPECT_EQ(is_emulating_spectrum, 1);
+}
+
+// Netplay's return to the online entry on the title stage's first tick after
+// a match, while the stage's own way back to the MP options is still pending:
+// the player must end on the mode select, and its set-up must run once,
+// not be undone a tick later.
+TEST_F(MenuDriver, ReturnToAMenuWinsOverTheStagesPendingReturn) {
+    struct Case {
+        const char *what;
+        s32 pending;
+    };
+    for (const Case &c : {Case{"the stage's return pending", MENU_MP_OPTIONS}, Case{"nothing pending", -1}}) {
+        at(c.pending >= 0 ? -1 : MENU_MP_OPTIONS);
+        menu_update = c.pending;
+        std::vector<int> seen;
+        for (int i = 0; i < 8; i++) {
+            if (i == 0) {
+                tick(0);
+                frontReturnToMenu(MENU_MODE_SELECT);
+                seen.push_back(current_menu);
+                continue;
+            }
+            tick(i & 1);
+            seen.push_back(current_menu);
+        }
+        EXPECT_EQ(seen.back(), MENU_MODE_SELECT) << c.what;
+        EXPECT_EQ(calls("init_menu06_modeselect"), 1) << c.what;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), MENU_MP_OPTIONS), c.pending >= 0 ? 0 : 1) << c.what;
+        EXPECT_EQ(menu_update, -1) << c.what;
+    }
 }
 
 TEST_F(MenuDriver, BootResetsTheFrontEnd) {

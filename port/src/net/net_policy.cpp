@@ -39,7 +39,7 @@ struct Policy {
 Policy sPolicy = {NET_AFTER_NOTHING, 0, 0, -1, -100, -1, 0};
 
 void realRunTitle(void) { bossRunTitleStage(); }
-void realToModeSelect(void) { frontChangeMenu(MENU_MODE_SELECT, 0); }
+void realToModeSelect(void) { frontReturnToMenu(MENU_MODE_SELECT); }
 
 const NetPolicyCalls kReal = {
     portOverlayToast, portOverlaySetBanner, portOverlayOpen, portOverlaySetInternet, videoRepresentLast,

@@ -84,6 +84,11 @@ s32 portPlayerLookAhead(s32 seat);
 // non-zero, else directly; a stage or the emulator first asks for the
 // standard screen set-up.
 void frontChangeMenu(s32 menu, s32 reload);
+// A change asked from outside the menus (netplay's return to the online
+// entry): direct, unless the stage's way back through the switch screen is
+// still pending, which would undo it on the next tick; then that pending
+// request is pointed at the menu instead.
+void frontReturnToMenu(s32 menu);
 // Set to 1 when a real press ends a demo; the front end reads it.
 extern s32 prev_keypresses;
 // The title-stage reset, at every load of the front end.

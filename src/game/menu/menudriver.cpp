@@ -81,6 +81,10 @@ void frontChangeMenu(s32 menu, s32 reload) {
     }
 }
 
+void frontReturnToMenu(s32 menu) {
+    frontChangeMenu(menu, menu_update >= 0 ? 1 : 0);
+}
+
 // --- The switch screen and the hand-over to a stage ----------------------------------
 
 // The view every folder menu and the switch screen set each tick.
