@@ -1,8 +1,9 @@
 // Two real programs play one match with rollback: the host guesses its
 // guest's input under a lag and a chaos switch that makes nearly every guess
 // wrong, so it restores and re-runs over and over; the guest never guesses
-// and runs the self-test instead (save at tick 60, hash at 90, restore,
-// re-run 30 ticks in one frame, hash again). Neither may fall out of step,
+// and runs the self-test instead (save at tick 240, hash at 270, restore,
+// re-run 30 ticks in one frame, hash again). The guest leaves after its
+// replay: four seconds of match give the host's guesses room on any machine. Neither may fall out of step,
 // and the replay may differ in nothing the simulation reads.
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST_F(NetRollbackRun, WrongGuessesAreRepairedAndReplaysAreIdentical) {
     ASSERT_FALSE(guestDir.empty());
     E2eBackgroundRun guestRun = e2eStartProgram(
         guestDir, {QV_TESTCART_PATH},
-        {{"QV_NETNAME", "Bob"}, {"QV_MENU", "f,1"}, {"QV_ROLLBACK", "0"}, {"QV_RBTEST", "60,30,1"},
+        {{"QV_NETNAME", "Bob"}, {"QV_MENU", "f,1"}, {"QV_ROLLBACK", "0"}, {"QV_RBTEST", "240,30,1"},
          {"QV_CONCMD", "net join 127.0.0.1:" + std::to_string(port) + ";net auto"}, {"QV_FRAMES", "30000"},
          {"QV_WARPCLOCK", "0"}});
     ASSERT_GE(guestRun.pid, 0);
@@ -70,20 +71,20 @@ TEST_F(NetRollbackRun, WrongGuessesAreRepairedAndReplaysAreIdentical) {
          at = guest.output.find("qv: rbtest: ", at + 1))
         printf("%s\n", guest.output.substr(at, guest.output.find('\n', at) - at).c_str());
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(guest.output, m, std::regex("qv: rbtest: saved tick 60: ([0-9]+) KB")))
+    ASSERT_TRUE(std::regex_search(guest.output, m, std::regex("qv: rbtest: saved tick 240: ([0-9]+) KB")))
         << guest.output;
     const unsigned spansKb = (unsigned)((gsDataEnd - gsDataBegin) + (gsBssEnd - gsBssBegin)) / 1024;
     EXPECT_GE((unsigned)std::stoul(m[1]), spansKb);
     EXPECT_NE(guest.output.find("qv: rbtest: re-ran 30 ticks in one frame"), std::string::npos) << guest.output;
-    ASSERT_TRUE(std::regex_search(guest.output, m, std::regex("qv: rbtest: tick 90 hash ([0-9a-f]{16})")))
+    ASSERT_TRUE(std::regex_search(guest.output, m, std::regex("qv: rbtest: tick 270 hash ([0-9a-f]{16})")))
         << guest.output;
     // The one-frame re-run draws into frame memory of its own, so the
     // pointers to last frame's matrices that the state keeps may lead to
     // other (equal) copies than the live frames' did: the replay is IDENTICAL,
     // or every byte agrees but such pointers.
-    if (guest.output.find("qv: rbtest: replayed to tick 90 hash " + m[1].str() + " - IDENTICAL") ==
+    if (guest.output.find("qv: rbtest: replayed to tick 270 hash " + m[1].str() + " - IDENTICAL") ==
         std::string::npos) {
-        EXPECT_NE(guest.output.find("qv: rbtest: replayed to tick 90 hash "), std::string::npos) << guest.output;
+        EXPECT_NE(guest.output.find("qv: rbtest: replayed to tick 270 hash "), std::string::npos) << guest.output;
         EXPECT_NE(guest.output.find("qv: gsdiff: 0 differing ranges, 0 bytes\n"), std::string::npos) << guest.output;
         EXPECT_NE(guest.output.find("qv: rbtest: SAME apart from display-list pointers and sound handles\n"),
                   std::string::npos)

@@ -233,6 +233,7 @@ TEST_F(OpenGLFramebuffer, StorageTakesTheSampleCountTheDeviceAccepts) {
 }
 
 TEST_F(OpenGLFramebuffer, TheWindowRecordIsNeverGivenStorage) {
+    const Framebuffer was = *gfx_opengl_framebuffer(0);
     gfx_opengl_api.update_framebuffer_parameters(0, 0, 77, 8, true, true, false, true);
     const Framebuffer *win = gfx_opengl_framebuffer(0);
     EXPECT_EQ(win->fbo, 0u);
@@ -246,6 +247,10 @@ TEST_F(OpenGLFramebuffer, TheWindowRecordIsNeverGivenStorage) {
     EXPECT_EQ(gfx_opengl_msaa_cap(), -1) << "the window never asks for the cap";
     EXPECT_EQ(gfx_opengl_framebuffer(-1), nullptr);
     EXPECT_EQ(gfx_opengl_api.get_framebuffer_texture_id(1 << 20), nullptr);
+    // The window record as the program keeps it (rows not inverted): later
+    // tests draw into the window.
+    gfx_opengl_api.update_framebuffer_parameters(0, was.width, was.height, was.msaa_level, was.invert_y, true,
+                                                 was.has_depth_buffer, true);
 }
 
 TEST_F(OpenGLFramebuffer, RejectedStorageFallsBack) {
