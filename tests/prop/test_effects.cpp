@@ -7,6 +7,7 @@
 
 #include "game/level/bg.h"
 #include "game/level/lvl.h"
+#include "game/level/lvl_internal.h"
 #include "game/model/modeltypes.h"
 #include "game/player/cheat.h"
 #include "game/player/player.h"
@@ -32,6 +33,11 @@ class Effects : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(pool.ok());
+        // Pools as a one-player stage of full size sets them: a stage number
+        // an earlier test left (29 and 30 halve the particles) must not count.
+        savedStage_ = lvlGetCurrentStageToLoad();
+        lvlTestSetStageToLoad(-1);
+        explosionPoolsReset();
         savedTable_ = g_BgRoomTable;
         savedScale_ = get_room_data_float1();
         savedRooms_ = g_MaxNumRooms;
@@ -44,10 +50,12 @@ class Effects : public ::testing::Test {
         explosionPoolsReset();
         g_ClockTimer = 1;
     }
+    s32 savedStage_ = -1;
     void TearDown() override {
         cheatDisableAllCheats();
         initCheatTextBuffer();
         reset_play_data_ptrs();
+        lvlTestSetStageToLoad(savedStage_);
         explosionPoolsReset();
         g_BgRoomTable = savedTable_;
         g_MaxNumRooms = savedRooms_;
