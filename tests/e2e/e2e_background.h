@@ -57,6 +57,14 @@ class E2eLanPairTest : public E2eCartTest {
         if (port == 0) *output = e2eFinishProgram(host, "", 5).output;
         return port;
     }
+    // Starts the guest in a folder of its own, joining the host's room on
+    // loopback and readying itself ("net auto"); pid -1 when it cannot start.
+    E2eBackgroundRun startGuest(const std::string &cart, unsigned port, E2eEnv env) {
+        guestDir = e2eMakeProgramDir();
+        if (guestDir.empty()) return E2eBackgroundRun{};
+        env.push_back({"QV_CONCMD", "net join 127.0.0.1:" + std::to_string(port) + ";net auto"});
+        return e2eStartProgram(guestDir, {cart}, env);
+    }
     int lockFd = -1;
     std::string guestDir;
 };

@@ -38,23 +38,24 @@ TEST_F(NetMatchRun, TwoMachinesPlayOneMatchInLockstep) {
     const unsigned port = waitHostPort(host, "Den", &hostOutput);
     if (port == 0) FAIL() << "the host did not open its room:\n" << hostOutput;
 
-    guestDir = e2eMakeProgramDir();
-    ASSERT_FALSE(guestDir.empty());
-    E2eBackgroundRun guestRun = e2eStartProgram(
-        guestDir, {QV_TESTCART_PATH},
-        {{"QV_NETNAME", "Bob"}, {"QV_MENU", "f,1"}, {"QV_ROLLBACK", "0"},
-         {"QV_CONCMD", "net join 127.0.0.1:" + std::to_string(port) + ";net auto"}, {"QV_FRAMES", "30000"},
-         {"QV_WARPCLOCK", "0"}});
+    E2eBackgroundRun guestRun = startGuest(QV_TESTCART_PATH, port,
+                                           {{"QV_NETNAME", "Bob"},
+                                            {"QV_MENU", "f,1"},
+                                            {"QV_ROLLBACK", "0"},
+                                            {"QV_FRAMES", "30000"},
+                                            {"QV_WARPCLOCK", "0"}});
     ASSERT_GE(guestRun.pid, 0);
     // The guest leaves about 250 ticks into the match.
-    const bool guestPlays = !e2eWaitForLine(guestRun, "qv: net: lockstep running (first second simulated)", 400).empty();
+    const bool guestPlays =
+        !e2eWaitForLine(guestRun, "qv: net: lockstep running (first second simulated)", 400).empty();
     if (guestPlays) sleep(3);
     const E2eRun guest = e2eFinishProgram(guestRun, guestPlays ? "qv: net: lockstep running" : "", 120);
     const E2eRun h = e2eFinishProgram(host, "it ends for everyone", 300);
 
     const std::string id = e2eNumberAfter(h.output, "qv: net: match ");
     ASSERT_FALSE(id.empty()) << h.output << "\n--- guest:\n" << guest.output;
-    EXPECT_NE(h.output.find("qv: net: match " + id + " on stage 31: 2 players, you are P1, input delay 4 ticks (66 ms)\n"),
+    EXPECT_NE(h.output.find("qv: net: match " + id +
+                            " on stage 31: 2 players, you are P1, input delay 4 ticks (66 ms)\n"),
               std::string::npos)
         << h.output;
     EXPECT_NE(guest.output.find("qv: net: the host started match " + id + "\n"), std::string::npos) << guest.output;

@@ -42,13 +42,13 @@ TEST_F(NetRollbackRun, WrongGuessesAreRepairedAndReplaysAreIdentical) {
     const unsigned port = waitHostPort(host, "Den", &hostOutput);
     if (port == 0) FAIL() << "the host did not open its room:\n" << hostOutput;
 
-    guestDir = e2eMakeProgramDir();
-    ASSERT_FALSE(guestDir.empty());
-    E2eBackgroundRun guestRun = e2eStartProgram(
-        guestDir, {QV_TESTCART_PATH},
-        {{"QV_NETNAME", "Bob"}, {"QV_MENU", "f,1"}, {"QV_ROLLBACK", "0"}, {"QV_RBTEST", "240,30,1"},
-         {"QV_CONCMD", "net join 127.0.0.1:" + std::to_string(port) + ";net auto"}, {"QV_FRAMES", "30000"},
-         {"QV_WARPCLOCK", "0"}});
+    E2eBackgroundRun guestRun = startGuest(QV_TESTCART_PATH, port,
+                                           {{"QV_NETNAME", "Bob"},
+                                            {"QV_MENU", "f,1"},
+                                            {"QV_ROLLBACK", "0"},
+                                            {"QV_RBTEST", "240,30,1"},
+                                            {"QV_FRAMES", "30000"},
+                                            {"QV_WARPCLOCK", "0"}});
     ASSERT_GE(guestRun.pid, 0);
     const E2eRun guest = e2eFinishProgram(guestRun, "qv: rbtest: replayed to tick ", 600);
     const E2eRun h = e2eFinishProgram(host, "it ends for everyone", 300);

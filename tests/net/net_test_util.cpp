@@ -1,5 +1,6 @@
 #include "net/net_test_util.h"
 
+#include "net/net_lan_internal.h"
 #include "net/net_session.h"
 #include "port_net.h"
 
@@ -179,3 +180,44 @@ class ForgetNetSeams : public ::testing::EmptyTestEventListener {
     return true;
 }();
 } // namespace
+
+bool NetTestLan::up(void) {
+    lockFd = netTestLockLanPorts();
+    if (lockFd < 0) return false;
+    gNetTestNowMs = 0;
+    netCoreTestSetClock(netTestClock);
+    netCoreTestReset();
+    netSessionTestReset();
+    netLanTestSkipBroadcast(1);
+    lan = netTransportLan();
+    lan->leave();
+    lan->open("B1", "Ann");
+    events();
+    return true;
+}
+
+void NetTestLan::down(void) {
+    if (lan) {
+        lan->leave();
+        events();
+    }
+    netLanTestSkipBroadcast(0);
+    netCoreTestReset();
+    netCoreTestSetClock(nullptr);
+    if (lockFd >= 0) close(lockFd);
+    lockFd = -1;
+}
+
+std::vector<NetEvent> NetTestLan::events(void) {
+    std::vector<NetEvent> out;
+    NetEvent ev;
+    while (lan->pollEvent(&ev))
+        out.push_back(ev);
+    return out;
+}
+
+void NetTestLan::update(void) {
+    usleep(1000);
+    lan->update();
+    usleep(1000);
+}

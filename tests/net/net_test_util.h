@@ -41,6 +41,19 @@ std::vector<u8> netBytes(const std::string &s);
 // so test processes running side by side take turns); the descriptor to
 // close, or -1.
 int netTestLockLanPorts(void);
+
+// The real LAN transport on loopback for a test: the host ports' lock, the
+// test clock, a fresh core and session, no broadcast, open as "Ann" of build
+// "B1". up() is false without the lock; down() undoes it all.
+struct NetTestLan {
+    bool up(void);
+    void down(void);
+    std::vector<NetEvent> events(void);
+    // Loopback datagrams are queued at once; a little slack either side.
+    void update(void);
+    const NetTransport *lan = nullptr;
+    int lockFd = -1;
+};
 // An 'I' or 'F' of a match: frames for ticks first.. (no pacing values).
 std::vector<u8> netTestFramesMessage(char type, u32 matchId, s32 first, const std::vector<NetFrame> &frames);
 // The host's (peer 1, slot 0) lobby state giving guest peer 2 slot 1, unready.

@@ -11,44 +11,18 @@
 class LanWire : public ::testing::Test {
   protected:
     void SetUp() override {
-        lockFd = netTestLockLanPorts();
-        ASSERT_GE(lockFd, 0);
-        gNetTestNowMs = 0;
-        netCoreTestSetClock(netTestClock);
-        netCoreTestReset();
-        netSessionTestReset();
-        netLanTestSkipBroadcast(1);
-        lan = netTransportLan();
-        lan->leave();
-        lan->open("B1", "Ann");
-        events();
+        ASSERT_TRUE(rig.up());
+        lan = rig.lan;
     }
-    void TearDown() override {
-        lan->leave();
-        events();
-        netLanTestSkipBroadcast(0);
-        netCoreTestReset();
-        netCoreTestSetClock(nullptr);
-        if (lockFd >= 0) close(lockFd);
-    }
-    std::vector<NetEvent> events(void) {
-        std::vector<NetEvent> out;
-        NetEvent ev;
-        while (lan->pollEvent(&ev))
-            out.push_back(ev);
-        return out;
-    }
+    void TearDown() override { rig.down(); }
+    std::vector<NetEvent> events(void) { return rig.events(); }
     static std::vector<NetEvent> ofType(const std::vector<NetEvent> &evs, NetEventType t) {
         std::vector<NetEvent> out;
         for (const NetEvent &e : evs)
             if (e.type == t) out.push_back(e);
         return out;
     }
-    void update(void) {
-        usleep(1000); // loopback datagrams are queued at once; a little slack
-        lan->update();
-        usleep(1000);
-    }
+    void update(void) { rig.update(); }
     // Hosts "Den" for max players; returns the bound port.
     u16 host(s32 max = 4) {
         lan->host("Den", max);
@@ -66,8 +40,8 @@ class LanWire : public ::testing::Test {
             return (s32)rd32(w, 9);
         return 0;
     }
+    NetTestLan rig;
     const NetTransport *lan = nullptr;
-    int lockFd = -1;
 };
 
 TEST_F(LanWire, HandshakeWelcomesOnceAndRefuses) {

@@ -362,47 +362,23 @@ class LanOnline : public OcxClient {
   protected:
     void SetUp() override {
         OcxClient::SetUp();
-        lockFd = netTestLockLanPorts();
-        ASSERT_GE(lockFd, 0);
-        gNetTestNowMs = 0;
-        netCoreTestSetClock(netTestClock);
-        netCoreTestReset();
-        netSessionTestReset();
-        netLanTestSkipBroadcast(1);
-        lan = netTransportLan();
-        lan->leave();
-        lan->open("B1", "Ann");
-        events();
+        ASSERT_TRUE(rig.up());
+        lan = rig.lan;
     }
     void TearDown() override {
-        lan->leave();
-        events();
-        netLanTestSkipBroadcast(0);
-        netCoreTestReset();
-        netCoreTestSetClock(nullptr);
-        if (lockFd >= 0) close(lockFd);
+        rig.down();
         OcxClient::TearDown();
     }
-    std::vector<NetEvent> events(void) {
-        std::vector<NetEvent> out;
-        NetEvent ev;
-        while (lan->pollEvent(&ev))
-            out.push_back(ev);
-        return out;
-    }
+    std::vector<NetEvent> events(void) { return rig.events(); }
     std::vector<NetEvent> ofType(NetEventType t) {
         std::vector<NetEvent> out;
         for (const NetEvent &e : events())
             if (e.type == t) out.push_back(e);
         return out;
     }
-    void update(void) {
-        usleep(1000);
-        lan->update();
-        usleep(1000);
-    }
+    void update(void) { rig.update(); }
+    NetTestLan rig;
     const NetTransport *lan = nullptr;
-    int lockFd = -1;
 };
 
 } // namespace
