@@ -11,6 +11,7 @@
 #include "game/player/jarncamera.h"
 #include "game/player/jarnintro.h"
 #include "game/player/jarnmove.h"
+#include "game/player/tank.h"
 #include "game/prop/setup.h"
 #include "level/stan_fixture.h"
 #include "random.h"
@@ -132,6 +133,41 @@ TEST_F(IntroSection, NoIntroSection) {
     EXPECT_EQ(ptr_random06cam_entry, nullptr);
     EXPECT_EQ(g_IntroSwirl, nullptr);
     EXPECT_EQ(g_CameraMode, CAMERAMODE_FP) << "intro and swirl skipped at once";
+}
+
+// A ride on the last stage's tank is over at the next stage's start: the
+// player is on foot, no tank is known, and the turret, gun and hull angles,
+// the turn inputs and the loop handles all start from nothing.
+TEST_F(IntroSection, TheLastStagesTankIsForgotten) {
+    PropRecord tank = {};
+    ALSoundState *const loop = (ALSoundState *)&tank;
+    g_PlayerIsInTank = 1;
+    g_WorldTankProp = g_PlayerTankProp = &tank;
+    g_PlayerTankYOffset = 40.0f;
+    g_TankSfxState[0] = g_TankSfxState[1] = loop;
+    g_ExplodeTankOnDeathFlag = 1;
+    g_JarnCanEnterTank = 1;
+    f32 *const angles[] = {&g_TankTurretTurn,
+                           &g_TankTurretAngle,
+                           &tank_turret_turn_speed,
+                           &g_TankTurretOrientationAngleDeg,
+                           &g_TankTurretOrientationAngleRad,
+                           &g_TankTurretVerticalAngleRelated,
+                           &g_TankTurretVerticalAngle,
+                           &tank_turret_unused_angle,
+                           &g_TankOrientationAngle,
+                           &g_TankTurnSpeed};
+    for (f32 *a : angles) *a = 1.5f;
+    start({});
+    EXPECT_EQ(isJarnInTank(), 0);
+    EXPECT_EQ(g_WorldTankProp, nullptr);
+    EXPECT_EQ(g_PlayerTankProp, nullptr);
+    EXPECT_EQ(g_PlayerTankYOffset, 0.0f);
+    EXPECT_EQ(g_TankSfxState[0], nullptr);
+    EXPECT_EQ(g_TankSfxState[1], nullptr);
+    EXPECT_EQ(g_ExplodeTankOnDeathFlag, 0);
+    EXPECT_EQ(g_JarnCanEnterTank, 0);
+    for (f32 *a : angles) EXPECT_EQ(*a, 0.0f);
 }
 
 // Pads 0 and 2 lie on the tile; pad 1 lies outside the tile it names (the

@@ -283,19 +283,20 @@ class WatchCart : public ModelCart {
 };
 
 // The hands' loader takes a model's counts from the item's header record:
-// the bare hand's and the pad's files carry none, so the look-up itself
-// gives them (the program links no file that could set them beforehand).
-TEST(WatchModelHeaders, TheLookUpGivesTheHandsAndThePadsCounts) {
+// the bare hand's and the pad's files carry none, so the item table's static
+// records hold them from the start, and the look-up hands out those records.
+TEST(WatchModelHeaders, TheItemTableHoldsTheHandsAndThePadsCounts) {
     const struct {
         s32 item, switches, matrices;
     } rows[] = {{ITEM_SUIT_LF_HAND, WATCH_HAND_MODEL_SWITCHES, WATCH_HAND_MODEL_MATRICES},
                 {ITEM_JOYPAD, WATCH_PAD_MODEL_SWITCHES, WATCH_PAD_MODEL_MATRICES}};
     for (const auto &r : rows) {
-        const ModelFileHeader *h = get_ptr_weapon_model_header_line(r.item);
+        const ModelFileHeader *h = gitem_structs[r.item].item_header;
         ASSERT_NE(h, nullptr) << r.item;
         EXPECT_EQ(h->numSwitches, r.switches) << r.item;
         EXPECT_EQ(h->numMatrices, r.matrices) << r.item;
         EXPECT_FLOAT_EQ(h->BoundingVolumeRadius, WATCH_MODELS_RADIUS) << r.item;
+        EXPECT_EQ(get_ptr_weapon_model_header_line(r.item), h) << r.item;
     }
 }
 

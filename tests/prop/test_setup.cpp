@@ -12,17 +12,20 @@
 #include "game/menu/menu.h"
 #include "game/model/modelinst.h"
 #include "game/player/items.h"
+#include "game/prop/alarm.h"
 #include "game/prop/door.h"
 #include "game/prop/initobjects.h"
 #include "game/prop/objfree.h"
 #include "game/prop/objective.h"
 #include "game/prop/objinit.h"
 #include "game/prop/objmove.h"
+#include "game/prop/objshot.h"
 #include "game/prop/projectile.h"
 #include "game/prop/prop.h"
 #include "game/prop/propmodels.h"
 #include "game/prop/setup.h"
 #include "game/prop/setup_internal.h"
+#include "game/prop/weaponobj.h"
 #include "romfile_convert.h"
 #include "token.h"
 
@@ -1082,6 +1085,40 @@ TEST_F(SetupLoad, ACrateInADoorwayIsInBothRooms) {
         }
         EXPECT_TRUE(first && second) << "rooms " << (int)crate->prop->rooms[0] << " " << (int)crate->prop->rooms[1];
     }
+}
+
+// The resets before a setup is read: what the last stage's play left in the
+// mine table, the flight and embedment records, the weapon pool, the alarm,
+// the link lists and the last object move's hit record goes, and the damage
+// and ammo multipliers start from 1.0 whatever difficulty ran before.
+TEST(SetupStageResets, ReinitBetweenMenusClearsWhatTheLastStageLeft) {
+    PropRecord stray = {};
+    LinkRecord link = {};
+    proxy_mine_table[OBJ_PROXY_MINES_MAX - 1] = &stray;
+    g_Projectiles[PROJECTILES_MAX - 1].flags = 0;
+    g_Embedments[EMBEDMENTS_MAX - 1].flags = 0;
+    g_NextWeaponSlot = 5;
+    alarm_timer = 90;
+    clock_drawn_flag = 0;
+    g_LevelLoadPropSwitch = &link;
+    g_ProjectileHitProp = &stray;
+    bodypartshot = 3;
+    f32 *const multipliers[] = {&g_SpExplosionDamageMult, &g_AutogunDamageScalar, &g_AutogunPendingDamageTick,
+                                &g_SoloAmmoMultiplier,    &g_AutogunShotDamageMult, &g_CctvShotDamageMult};
+    for (f32 *m : multipliers) *m = 0.25f;
+
+    reinit_between_menus();
+
+    for (PropRecord *mine : proxy_mine_table) EXPECT_EQ(mine, nullptr);
+    for (const Projectile &p : g_Projectiles) EXPECT_EQ(p.flags, PROJECTILEFLAG_FREE);
+    for (const Embedment &e : g_Embedments) EXPECT_EQ(e.flags, EMBEDMENTFLAG_FREE);
+    EXPECT_EQ(g_NextWeaponSlot, 0);
+    EXPECT_EQ(alarm_timer, 0);
+    EXPECT_EQ(clock_drawn_flag, CLOCK_HIDDEN_START);
+    EXPECT_EQ(g_LevelLoadPropSwitch, nullptr);
+    EXPECT_EQ(g_ProjectileHitProp, nullptr);
+    EXPECT_EQ(bodypartshot, -1);
+    for (f32 *m : multipliers) EXPECT_EQ(*m, 1.0f);
 }
 
 } // namespace

@@ -88,7 +88,7 @@ typedef struct GunModelFileRowTc {
     }
 
 #define GUN_TC_MODELS 5
-static const GunModelFileRowTc kGunModelFilesTc[GUN_TC_MODELS] = {
+static constexpr GunModelFileRowTc kGunModelFilesTc[GUN_TC_MODELS] = {
     // The fist: only the hand, which shows while the hand's parts are on.
     {GUN_TC_ITEM_FIST,
      "GfistZ",

@@ -10,13 +10,48 @@
 #include "game/player/player.h"
 #include "game/player/watchmodels.h"
 
+#include <array>
 #include <stddef.h>
 #include <stdio.h>
 
-// The casing models and each item's first-person model header record (their
-// contents come from the model files when a gun model loads).
+// The casing models' header records (their contents come from the files).
 ModelFileHeader g_CasingHeaders[CASING_MODEL_COUNT];
-static ModelFileHeader sItemHeaders[ITEM_IDS_MAX];
+
+// Each item's first-person model header record. A gun file carries no
+// header of its own, so these static records give its skeleton and its
+// switch, matrix and texture counts (the loader fills the rest of the hand's
+// copy): the gun files whose layout is known, and the bare hand with the
+// watch and the pad. Built at compile time, so every look-up, the first
+// included, finds them in place.
+typedef std::array<ModelFileHeader, ITEM_IDS_MAX> ItemHeaderTable;
+
+static constexpr ModelFileHeader itemsWatchHeader(s32 switches, s32 matrices) {
+    ModelFileHeader h{};
+    h.numSwitches = (s16)switches;
+    h.numMatrices = (s16)matrices;
+    h.BoundingVolumeRadius = WATCH_MODELS_RADIUS;
+    return h;
+}
+
+static constexpr ItemHeaderTable itemsStaticHeaders(void) {
+    ItemHeaderTable t{};
+    for (const GunModelFileRowTc &row : kGunModelFilesTc) {
+        ModelFileHeader &h = t[row.item];
+        h.numSwitches = (s16)row.numSwitches;
+        h.numMatrices = (s16)row.numMatrices;
+        h.numtextures = (s16)(row.texnum ? 1 : 0);
+    }
+    // The revolver-type guns share one skeleton, the kf7 has its own: the
+    // drawing moves their cylinder and hammer, or shows the third flash.
+    t[ITEM_RUGER].Skeleton = &skeleton_gun_revolver;
+    t[ITEM_GRENADELAUNCH].Skeleton = &skeleton_gun_revolver;
+    t[ITEM_AK47].Skeleton = &skeleton_gun_kf7;
+    t[ITEM_SUIT_LF_HAND] = itemsWatchHeader(WATCH_HAND_MODEL_SWITCHES, WATCH_HAND_MODEL_MATRICES);
+    t[ITEM_JOYPAD] = itemsWatchHeader(WATCH_PAD_MODEL_SWITCHES, WATCH_PAD_MODEL_MATRICES);
+    return t;
+}
+
+static constinit ItemHeaderTable sItemHeaders = itemsStaticHeaders();
 
 // --- Weapon statistics ------------------------------------------------------------------
 // Fields in order: flash; pos x, y, z; play x, y, z; ammo type; magazine;
@@ -323,42 +358,7 @@ static s32 itemsMeleeResolve(s32 item) {
     return item;
 }
 
-// The header records of the gun files whose layout is known: their switch,
-// matrix and texture counts (the rest come from the file when it loads).
-// The bare hand with the watch and the pad: their files carry no header of
-// their own, so the static records hold their counts.
-static void itemsFillWatchHeader(s32 item, s32 switches, s32 matrices) {
-    ModelFileHeader *h = &sItemHeaders[item];
-    if (h->numSwitches) return;
-    h->numSwitches = (s16)switches;
-    h->numMatrices = (s16)matrices;
-    h->BoundingVolumeRadius = WATCH_MODELS_RADIUS;
-}
-
-// Every model load of an item's header goes through the look-up below, so
-// the counts are in place before the first one (a static initialiser in a
-// file the program may not link is not).
-static void itemsFillGunHeaders(void) {
-    static bool filled;
-    if (filled) return;
-    filled = true;
-    for (const GunModelFileRowTc &row : kGunModelFilesTc) {
-        ModelFileHeader *h = &sItemHeaders[row.item];
-        h->numSwitches = (s16)row.numSwitches;
-        h->numMatrices = (s16)row.numMatrices;
-        h->numtextures = (s16)(row.texnum ? 1 : 0);
-    }
-    // The revolver-type guns share one skeleton, the kf7 has its own: the
-    // drawing moves their cylinder and hammer, or shows the third flash.
-    sItemHeaders[ITEM_RUGER].Skeleton = &skeleton_gun_revolver;
-    sItemHeaders[ITEM_GRENADELAUNCH].Skeleton = &skeleton_gun_revolver;
-    sItemHeaders[ITEM_AK47].Skeleton = &skeleton_gun_kf7;
-    itemsFillWatchHeader(ITEM_SUIT_LF_HAND, WATCH_HAND_MODEL_SWITCHES, WATCH_HAND_MODEL_MATRICES);
-    itemsFillWatchHeader(ITEM_JOYPAD, WATCH_PAD_MODEL_SWITCHES, WATCH_PAD_MODEL_MATRICES);
-}
-
 ModelFileHeader *get_ptr_weapon_model_header_line(s32 item) {
-    itemsFillGunHeaders();
     item = itemsMeleeResolve(item);
     return itemsInRange(item) ? gitem_structs[item].item_header : (itemsGetRow(item), nullptr);
 }

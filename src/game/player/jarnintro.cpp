@@ -13,6 +13,7 @@
 #include "game/player/jarnmove.h"
 #include "game/player/jarnpause.h"
 #include "game/player/player_input.h"
+#include "game/player/tank.h"
 #include "game/prop/propmodels.h"
 #include "game/prop/proptick_standins.h"
 #include "game/prop/setup.h"
@@ -112,13 +113,7 @@ static void introReset(player *p) {
     g_ForceJarnMoveOffset = {{0.0f, 0.0f, 0.0f}};
     g_SurroundJarnWithExplosionsFlag = 0;
     startpadcount = 0;
-    // The tank's state (the tank itself is not written yet: what exists).
-    g_PlayerIsInTank = 0;
-    g_WorldTankProp = g_PlayerTankProp = nullptr;
-    g_PlayerTankYOffset = 0.0f;
-    g_ExplodeTankOnDeathFlag = 0;
-    g_TankTurretTurn = g_TankTurnSpeed = 0.0f;
-    g_JarnCanEnterTank = 0;
+    tankStageReset();
     jarncameraResetStageFields();
     g_PlayerInvincible = 0;
     g_IntroSwirlPoints = 0;
@@ -445,6 +440,8 @@ void jarnviewLoadSetupIntroSection(void) {
     p->collision_info.applied_view = {{-sinf(h) * cosf(pr), sinf(pr), cosf(h) * cosf(pr)}};
     p->curRoomIndex = tile ? getTileRoom(tile) : -1;
     jarnviewRescalePlayerPosition(1.0f);
+    // The collision-tile debug display keeps no state of its own: the debug
+    // menu that would set its flags never opens.
     jarnviewResetIntroCameraMessageDialogs();
     jarnviewResetUpperTextDisplay();
     // 8.
@@ -464,6 +461,9 @@ void jarnviewLoadSetupIntroSection(void) {
     if (prop) {
         chrpropActivate(prop);
         chrpropEnable(prop);
+        // The prop joins the rooms around it at once, so the room queries of
+        // the first frames (an explosion, a guard's look) find the player
+        // before its first move step registers it again.
         coord3d lo = {{pos.x - INTRO_FREE_RADIUS, pos.y - INTRO_FREE_RADIUS, pos.z - INTRO_FREE_RADIUS}};
         coord3d hi = {{pos.x + INTRO_FREE_RADIUS, pos.y + INTRO_FREE_RADIUS, pos.z + INTRO_FREE_RADIUS}};
         chrpropUpdateRoomList(prop, &lo, &hi, INTRO_FREE_RADIUS);

@@ -922,19 +922,17 @@ s32 playerTick(PropRecord *prop) {
     return r;
 }
 
-// --- Stand-ins until the player subsystem exists ------------------------------------
+// --- The debug render views' steps and the ridden tank's collision -------------------------
 
+// What the HUD step leaves in a debug render view other than the player's.
 Gfx *jarnviewRenderEmptyPass(Gfx *gdl) { return gdl; }
 
+// The tiles under the player in yellow while the debug menu's collision
+// hit flag is set; the debug menu never opens, so the list stays as it was.
 Gfx *write_stan_tiles_in_yellow(Gfx *gdl) {
     debStandinNote("write_stan_tiles_in_yellow");
     return gdl;
 }
-
-
-
-
-
 
 // The tank the player rides follows the player's collision switch.
 void jarnviewTankSetCollision(player *, s32 flag) {

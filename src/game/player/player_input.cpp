@@ -8,8 +8,6 @@
 #include "port_net.h"
 
 int g_portWatchMouseOpen;
-// Non-zero while the player drives the tank.
-int g_PlayerIsInTank;
 
 // Test seam: -1 follows the game.
 static int sTestControlsLive = -1;

@@ -10,6 +10,7 @@
 #include "game/model/modeltypes.h"
 #include "game/player/gunhand.h"
 #include "game/player/items.h"
+#include "game/player/jarncamera.h"
 #include "game/player/jarnmove.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
@@ -63,6 +64,7 @@
 #define NODE_TURRET 6
 #define SOUND_VOLUME_EVENT 8
 
+s32 g_PlayerIsInTank;
 PropRecord *g_PlayerTankProp, *g_WorldTankProp;
 f32 g_PlayerTankYOffset;
 s32 g_JarnCanEnterTank;
@@ -73,6 +75,7 @@ f32 g_TankEnterJarnVertAngleDeg, g_TankEnterJarnHorizAngleDeg;
 f32 g_TankOrientationAngle, g_TankTurretTurn, g_TankTurretAngle, g_TankTurnSpeed;
 f32 g_TankTurretOrientationAngleDeg, g_TankTurretOrientationAngleRad, tank_turret_turn_speed;
 f32 g_TankTurretVerticalAngleRelated, g_TankTurretVerticalAngle;
+f32 tank_turret_unused_angle;
 coord3d g_TankModelPositionOffset;
 s32 g_TankDamagePenaltyTicks;
 ALSoundState *g_TankSfxState[2];
@@ -607,21 +610,32 @@ void jarnviewTankBodyUpdate(void) {
     crush(prop, outline);
 }
 
+void tankStageReset(void) {
+    g_PlayerIsInTank = 0;
+    g_WorldTankProp = g_PlayerTankProp = nullptr;
+    g_PlayerTankYOffset = 0.0f;
+    // The previous stage's loops went with its sound clean-up; only the
+    // handles are forgotten here.
+    g_TankSfxState[0] = g_TankSfxState[1] = nullptr;
+    g_ExplodeTankOnDeathFlag = 0;
+    g_TankTurretTurn = g_TankTurretAngle = 0.0f;
+    g_JarnCanEnterTank = 0;
+    tank_turret_turn_speed = 0.0f;
+    g_TankTurretOrientationAngleDeg = g_TankTurretOrientationAngleRad = 0.0f;
+    g_TankTurretVerticalAngleRelated = g_TankTurretVerticalAngle = 0.0f;
+    tank_turret_unused_angle = 0.0f;
+    g_TankOrientationAngle = g_TankTurnSpeed = 0.0f;
+}
+
 void tankTestReset(void) {
     stopLoop(0);
     stopLoop(1);
-    g_PlayerTankProp = g_WorldTankProp = nullptr;
-    g_PlayerTankYOffset = 0.0f;
-    g_JarnCanEnterTank = g_EnterTankAudioState = 0;
+    tankStageReset();
+    g_EnterTankAudioState = 0;
     g_TankEnteringSitHeight = g_TankEnteringSitHeightRemain = 0.0f;
     g_EnterTankCoord = {};
     g_TankEnterJarnVertAngleDeg = g_TankEnterJarnHorizAngleDeg = 0.0f;
-    g_TankOrientationAngle = g_TankTurretTurn = g_TankTurretAngle = g_TankTurnSpeed = 0.0f;
-    g_TankTurretOrientationAngleDeg = g_TankTurretOrientationAngleRad = tank_turret_turn_speed = 0.0f;
-    g_TankTurretVerticalAngleRelated = g_TankTurretVerticalAngle = 0.0f;
     g_TankModelPositionOffset = {};
     g_TankDamagePenaltyTicks = 0;
-    g_TankSfxState[0] = g_TankSfxState[1] = nullptr;
     g_TankEngineSfxVolume = 0;
-    g_PlayerIsInTank = 0;
 }

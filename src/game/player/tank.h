@@ -24,6 +24,8 @@ struct StandTile;
 #define TANK_STATE_SEATED 1
 #define TANK_STATE_DRIVING 2
 
+// 1 while the player boards or drives the tank.
+extern s32 g_PlayerIsInTank;
 extern PropRecord *g_PlayerTankProp, *g_WorldTankProp;
 extern f32 g_PlayerTankYOffset;
 extern s32 g_JarnCanEnterTank;
@@ -34,6 +36,8 @@ extern f32 g_TankEnterJarnVertAngleDeg, g_TankEnterJarnHorizAngleDeg;
 extern f32 g_TankOrientationAngle, g_TankTurretTurn, g_TankTurretAngle, g_TankTurnSpeed;
 extern f32 g_TankTurretOrientationAngleDeg, g_TankTurretOrientationAngleRad, tank_turret_turn_speed;
 extern f32 g_TankTurretVerticalAngleRelated, g_TankTurretVerticalAngle;
+// Cleared with the rest at stage start; nothing turns it.
+extern f32 tank_turret_unused_angle;
 extern coord3d g_TankModelPositionOffset;
 extern s32 g_TankDamagePenaltyTicks;
 extern ALSoundState *g_TankSfxState[2];
@@ -71,5 +75,7 @@ s32 tankEngineVolume(f32 load);
 // The hull's and the turret's heights (scaled; 0 without the node's box).
 f32 tankHullHeight(const ObjectRecord *obj);
 f32 tankTurretHeight(const ObjectRecord *obj);
+// The stage start's clearing of the tank state (the player's intro section).
+void tankStageReset(void);
 // Tests: every tank global back to its start.
 void tankTestReset(void);

@@ -12,7 +12,7 @@
 #include "game/model/texdl.h"
 #include "game/player/items.h"
 #include "game/player/player.h"
-#include "game/player/player_input.h"
+#include "game/player/tank.h"
 #include "game/prop/effects.h"
 #include "game/prop/explosion_standins.h"
 #include "game/prop/objinit.h"
@@ -383,7 +383,7 @@ void explosionInflictDamage(PropRecord *prop, f32 h, f32 v) {
             if (getPlayerCount() == 1) dmg *= g_SpExplosionDamageMult;
             const s32 was = get_cur_playernum();
             set_cur_player(who);
-            if (g_PlayerIsInTank) dmg *= 2.0f;
+            if (isJarnInTank()) dmg *= 2.0f;
             f32 dirx = 0.0f, dirz = 0.0f;
             const f32 len = sqrtf(dx * dx + dz * dz);
             if (len > 0.0f) {

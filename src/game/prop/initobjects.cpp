@@ -12,6 +12,7 @@
 #include "game/chr/chr.h"
 #include "game/level/bg.h"
 #include "game/level/bgquery.h"
+#include "game/level/lvl.h"
 #include "game/level/stan.h"
 #include "game/menu/menu.h"
 #include "game/model/modelinst.h"
@@ -21,6 +22,8 @@
 #include "game/prop/door.h"
 #include "game/prop/objfree.h"
 #include "game/prop/objinit.h"
+#include "game/prop/objmove.h"
+#include "game/prop/objshot.h"
 #include "game/prop/projectile.h"
 #include "game/prop/propcoll.h"
 #include "game/prop/propmodels.h"
@@ -683,16 +686,32 @@ static PropDefHeaderRecord *setupNextRecord(PropDefHeaderRecord *rec) {
 
 // ---- per-stage resets and clean-ups ----
 
+// What the setup is about to fill, and what the last stage's play left
+// behind, back to the stage's start.
 void reinit_between_menus(void) {
     debStandinNote("reinit_between_menus");
-    // The weapon records the pool hands out, and the link lists the setup
-    // is about to fill.
-    weaponPoolsReset();
     write_monitor_ani_control_blocks();
+    // The armed proximity mines.
+    objWeaponReset();
     alarmGasClockReset();
+    weaponPoolsReset();
+    // Every flight and embedment record free.
+    projectilesReset();
+    // The switch, padlock and safe lists the link pass fills.
     g_LevelLoadPropSwitch = nullptr;
     g_LevelLoadPropLockDoor = nullptr;
     g_LevelLoadPropSafeItem = nullptr;
+    // The shared hit record of the last object move.
+    g_ProjectileHitProp = nullptr;
+    bodypartshot = -1;
+    // The damage and ammo multipliers; the level sets them per difficulty
+    // once the stage ticks.
+    g_SpExplosionDamageMult = 1.0f;
+    g_AutogunDamageScalar = 1.0f;
+    g_AutogunPendingDamageTick = 1.0f;
+    g_SoloAmmoMultiplier = 1.0f;
+    g_AutogunShotDamageMult = 1.0f;
+    g_CctvShotDamageMult = 1.0f;
 }
 
 void cleanupObjectSounds(void) {
