@@ -36,6 +36,12 @@ int childCall(void) {
 void childExitCheck(void) { _exit(kChildMissedItsCall); }
 [[maybe_unused]] const bool sChildExitCheck = childCall() > 0 && atexit(childExitCheck) == 0;
 
+// No process of the test program opens a message box: the box waits for a
+// click that never comes (the runs have an X server, and a machine may have
+// the dialog helper the box is shown through), and the test hangs without a
+// line. Set before any test, so every child inherits it.
+[[maybe_unused]] const bool sNoMessageBoxes = setenv("QV_NOMSGBOX", "1", 1) == 0;
+
 // Death tests start their child the same way; gtest's default forks alone.
 class ThreadsafeDeathTests : public ::testing::Environment {
   public:

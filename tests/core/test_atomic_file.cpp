@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "port_file.h"
+#include "test_watchdog.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <filesystem>
 #include <fstream>
@@ -187,6 +192,32 @@ TEST_F(AtomicFile, LeftOverTemporaryFileIsNeverWrittenThrough) {
     EXPECT_FALSE(exists(path + ".tmp"));
 
     EXPECT_TRUE(portFileCanWrite(path.c_str()));
+    EXPECT_FALSE(exists(path + ".tmp"));
+}
+
+// Another process writing the same file (a second copy of the game in the
+// folder, test processes side by side) holds the folder while its temporary
+// file is out: a writer waits for its turn instead of removing that file
+// mid-write, and writes once the other has renamed it into place.
+TEST_F(AtomicFile, AWriterWaitsWhileAnotherWritesInTheFolder) {
+    std::string path = dir_ + "/qvmp.ini";
+    write(path, "old\n");
+    int other = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    write(path + ".tmp", "the other writer's\n");
+
+    std::atomic<int> result{-1};
+    TestThread writer([&] { result = (int)portFileWriteWhole(path.c_str(), "ours\n", 5); });
+    usleep(300 * 1000);
+    EXPECT_EQ(result.load(), -1) << "the write did not wait for its turn";
+    EXPECT_EQ(read(path + ".tmp"), "the other writer's\n") << "the other writer's temporary file was taken";
+
+    ASSERT_EQ(rename((path + ".tmp").c_str(), path.c_str()), 0);
+    close(other);
+    writer.join("the waiting write");
+    EXPECT_EQ(result.load(), (int)PORT_FILE_WRITTEN);
+    EXPECT_EQ(read(path), "ours\n");
     EXPECT_FALSE(exists(path + ".tmp"));
 }
 

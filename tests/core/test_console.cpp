@@ -360,9 +360,11 @@ std::string envCountLine() {
 
 TEST_F(ConsoleCommands, OutputsWordForWord) {
     portHitchSetMs(0);
-    // The test program sets this one for every test (no test reaches the
-    // release service); the harness row expects no knob set.
+    // The test program sets these for every test (no test reaches the
+    // release service or opens an error box); the harness row expects no
+    // knob set.
     ScopedEnv noUpdate("QV_NOUPDATE", nullptr);
+    ScopedEnv noBox("QV_NOMSGBOX", nullptr);
     struct Case {
         const char *line;
         std::vector<std::string> out;

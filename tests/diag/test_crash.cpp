@@ -11,6 +11,7 @@
 #include "game/menu/menu.h"
 #include "game/model/model.h"
 #include "test_child.h"
+#include "test_watchdog.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -639,6 +640,34 @@ TEST(StallWatchdog, SuspendReadsTheRegistersOfAnotherThread) {
     ASSERT_EQ(ok, 1);
     EXPECT_EQ(std::string(portModuleFor(regs.eip, nullptr)), selfName());
     EXPECT_NE(regs.esp, 0u);
+}
+
+// A sample signal that arrives after the watchdog stopped waiting for it (a
+// loaded machine delivers it late) finds no sample wanted. Its handler's
+// return must leave the thread its own thread pointer: under the i386
+// emulator it would otherwise take the block of the thread started last, and
+// the thread's next locked stream call waits for a lock that thread "holds".
+TEST(StallWatchdog, ALateSampleSignalLeavesTheThreadItsOwnThreadPointer) {
+    // In a child: a thread that lost its thread pointer takes its process down.
+    auto lateSignal = [] {
+        portStallInstallSampler();
+        std::atomic<bool> started{false}, release{false};
+        TestThread last([&] {
+            started = true;
+            while (!release.load()) usleep(1000);
+        });
+        for (int i = 0; i < 5000 && !started.load(); i++) usleep(1000);
+        const uintptr_t self = portSignalTlsSelf();
+        pthread_kill(pthread_self(), SIGURG); // the sampler's signal, with no sample wanted
+        usleep(10 * 1000);
+        const bool own = portSignalTlsSelf() == self;
+        release = true;
+        last.join("the thread started last");
+        fprintf(stderr, "started=%d own thread pointer=%d\n", started.load() ? 1 : 0, own ? 1 : 0);
+        fflush(stderr);
+        _exit(0);
+    };
+    EXPECT_EXIT(lateSignal(), ::testing::ExitedWithCode(0), "started=1 own thread pointer=1\n");
 }
 
 // A message box holds the main thread: reported once, never fatal; once it

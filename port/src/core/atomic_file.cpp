@@ -11,6 +11,7 @@
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,9 @@
 // Links followed to reach the real file; more means a loop.
 #define FILE_LINK_HOPS_MAX 16
 #define FILE_TEXT_FIRST_BYTES 8192
+// How long a writer waits for its turn in a folder, and how often it looks.
+#define FILE_TURN_WAIT_MS 10000
+#define FILE_TURN_POLL_MS 5
 
 static PortFileStep sFailStep = PORT_FILE_STEP_NONE;
 static int sFailErr;
@@ -82,16 +86,44 @@ static const char *fileWriteSteps(FILE *f, const void *data, size_t len, bool cu
     return failed;
 }
 
-// The folder entry of the rename reaches the disk too.
-static void fileSyncFolder(const char *target) {
+static int fileOpenFolder(const char *target) {
     char dir[PORT_PATH_MAX];
     const char *slash = strrchr(target, '/');
     if (!slash) snprintf(dir, sizeof dir, ".");
     else snprintf(dir, sizeof dir, "%.*s", slash == target ? 1 : (int)(slash - target), target);
-    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+    return open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Writers in one folder take turns, from the temporary file's creation to
+// its rename. Two processes writing the same file (two copies of the game in
+// one folder, test processes side by side) would otherwise remove each
+// other's temporary file mid-write: one then renames the other's unfinished
+// file over the player's, or finds the name taken and reports the folder
+// unwritable. The turn is the folder's lock, which a writer's end (even a
+// kill) gives back; a writer that waits too long writes anyway. The folder's
+// descriptor, or -1.
+static int fileTakeTurn(const char *target) {
+    int fd = fileOpenFolder(target);
+    if (fd < 0) return -1;
+    for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += FILE_TURN_POLL_MS) {
+        if (errno != EWOULDBLOCK && errno != EINTR) break; // no locks on this file system
+        if (waited >= FILE_TURN_WAIT_MS) {
+            portConLogf("qv: files: %s: another writer kept the folder for %d s - writing anyway\n", target,
+                        FILE_TURN_WAIT_MS / 1000);
+            break;
+        }
+        usleep(FILE_TURN_POLL_MS * 1000);
+    }
+    return fd;
+}
+
+// The folder entry of the rename reaches the disk too; the turn ends.
+static void fileEndTurn(int folder, bool sync) {
+    if (folder < 0) return;
+    int saved = errno;
+    if (sync) fsync(folder);
+    close(folder);
+    errno = saved;
 }
 
 // Folders that refuse new files but hold a file the player may write (a
@@ -122,14 +154,17 @@ PortFileResult portFileWriteWhole(const char *path, const void *data, size_t len
         errno = ENAMETOOLONG;
         return PORT_FILE_NOT_WRITABLE;
     }
+    const int folder = fileTakeTurn(target);
     struct stat st;
     bool had = stat(target, &st) == 0 && S_ISREG(st.st_mode);
     int fd = fileCreateTemp(tmp);
     if (fd < 0) {
         int err = errno;
-        if (had && fileRefusedByFolder(err)) return fileRewriteInPlace(target, data, len, err);
-        errno = err;
-        return PORT_FILE_NOT_WRITABLE;
+        PortFileResult r = had && fileRefusedByFolder(err) ? fileRewriteInPlace(target, data, len, err)
+                                                           : PORT_FILE_NOT_WRITABLE;
+        fileEndTurn(folder, false);
+        if (r == PORT_FILE_NOT_WRITABLE) errno = err;
+        return r;
     }
     // The player's permission bits, not the process's defaults.
     if (had) fchmod(fd, st.st_mode & 07777);
@@ -137,6 +172,7 @@ PortFileResult portFileWriteWhole(const char *path, const void *data, size_t len
     if (!f) {
         close(fd);
         unlink(tmp);
+        fileEndTurn(folder, false);
         return PORT_FILE_NOT_WRITABLE;
     }
     const char *step = fileWriteSteps(f, data, len, false);
@@ -144,23 +180,26 @@ PortFileResult portFileWriteWhole(const char *path, const void *data, size_t len
     if (step) {
         int err = errno;
         unlink(tmp);
+        fileEndTurn(folder, false);
         portConLogf("qv: files: %s: %s failed (%s) - the old file is kept\n", target, step, strerror(err));
         errno = err;
         return PORT_FILE_WRITE_FAILED;
     }
-    fileSyncFolder(target);
+    fileEndTurn(folder, true);
     return PORT_FILE_WRITTEN;
 }
 
 bool portFileCanWrite(const char *path) {
     char target[PORT_PATH_MAX], tmp[PORT_PATH_MAX + sizeof FILE_TMP_SUFFIX];
     if (!path || !fileResolve(path, target, sizeof target) || !portFileTempPath(target, tmp, sizeof tmp)) return false;
+    const int folder = fileTakeTurn(target);
     int fd = fileCreateTemp(tmp);
     if (fd >= 0) {
         close(fd);
         unlink(tmp);
-        return true;
     }
+    fileEndTurn(folder, false);
+    if (fd >= 0) return true;
     fd = open(target, O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
     close(fd);

@@ -101,10 +101,16 @@ static void portStallCallers(PortStallRegs *r) {
     for (int i = 0; i < r->callerCount; i++) r->callers[i] = frames[i + 1];
 }
 
+// A signal that comes after the watchdog gave up on it (a loaded machine can
+// deliver it seconds late) finds no sample wanted and only returns: that
+// return puts the thread pointer back too.
 __attribute__((force_align_arg_pointer)) static void portStallSampleSignal(int, siginfo_t *, void *ctx) {
-    int expected = SAMPLE_WANTED;
-    if (!sSampleState.compare_exchange_strong(expected, SAMPLE_CAPTURING)) return;
     uintptr_t tls = portSignalTlsSelf();
+    int expected = SAMPLE_WANTED;
+    if (!sSampleState.compare_exchange_strong(expected, SAMPLE_CAPTURING)) {
+        portSignalTlsRestore(tls);
+        return;
+    }
     int saved = errno;
     const ucontext_t *uc = (const ucontext_t *)ctx;
     sSampleRegs.eip = (uint32_t)uc->uc_mcontext.gregs[REG_EIP];
