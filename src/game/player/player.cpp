@@ -927,7 +927,7 @@ s32 playerTick(PropRecord *prop) {
 Gfx *jarnviewRenderEmptyPass(Gfx *gdl) { return gdl; }
 
 Gfx *write_stan_tiles_in_yellow(Gfx *gdl) {
-    debStandinNote("write_stan_tiles_in_yellow");
+    debCallNote("write_stan_tiles_in_yellow");
     return gdl;
 }
 
