@@ -82,7 +82,7 @@ struct Stage {
             coord3d at = {{(f32)(i % 10) * 30.0f, (f32)(i / 10) * 20.0f, -500.0f}};
             explosionCreateBulletImpact(&at, &normal, (s16)(i % 20), 1, nullptr, 0, 0);
         }
-        debStandinTraceEnd();
+        debCallTraceEnd();
     }
     ~Stage() {
         portVideoOptionSet("unlimited_explosions", 0);
@@ -148,7 +148,7 @@ void BM_EffectsTickAndDraw(benchmark::State &state) {
         gdl = explosionRenderFlyingParticles(gdl);
         gdl = explosionCallRenderBulletImpactOnProp(gdl);
         benchmark::DoNotOptimize(gdl);
-        debStandinTraceEnd();
+        debCallTraceEnd();
     }
     s32 booms = 0, clouds = 0;
     for (Explosion &e : g_ExplosionBuffer) booms += e.prop != nullptr;

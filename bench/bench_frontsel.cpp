@@ -37,7 +37,7 @@ struct FileSelectFrame {
         ptrFontBankGothic = ptrFontZurichBold = font.font();
         ptrFontBankGothicChars = ptrFontZurichBoldChars = font.glyphs();
         viSetXY(440, 330);
-        for (s32 id = FILESEL_TEXT_DIFFICULTY; id <= MODESEL_TEXT_CHEATS; id++) langStandinSetText(id, "LABEL\n");
+        for (s32 id = FILESEL_TEXT_DIFFICULTY; id <= MODESEL_TEXT_CHEATS; id++) langSetTextForTest(id, "LABEL\n");
         portFileSelTestSetInput(&kIdle);
         portFrontCursorTestSetInput(&kStill);
         selected_folder_num = 0;
@@ -48,7 +48,7 @@ struct FileSelectFrame {
     ~FileSelectFrame() {
         portFileSelResetForTest();
         portFrontCursorTestSetInput(nullptr);
-        langStandinSetText(0, nullptr);
+        langSetTextForTest(0, nullptr);
         textResetForTest();
     }
     Gfx *build() {

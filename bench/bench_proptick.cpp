@@ -105,7 +105,7 @@ struct Stage {
             chrpropActivate(prop);
             chrpropEnable(prop);
         }
-        debStandinTraceEnd();
+        debCallTraceEnd();
     }
     ~Stage() {
         PitemZ_entries[kModel] = savedRow;
@@ -163,7 +163,7 @@ struct SortStage {
             p->zDepth = (f32)((i * 7919) % 40) * 25.0f;
             chrpropActivate(p);
         }
-        debStandinTraceEnd();
+        debCallTraceEnd();
     }
     ~SortStage() { propsResetForTest(); }
 };

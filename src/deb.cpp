@@ -40,30 +40,30 @@ s32 debTryAdd(void *data, const char *name) {
 
 void debInit(void) { debTryAdd(g_DebBuffer, "deb_c_debug"); }
 
-// --- Stand-in call log -------------------------------------------------------------
+// --- Call trace ------------------------------------------------------------------
 
-static const char *sStandinTrace[DEB_STANDIN_TRACE_MAX];
-static s32 sStandinCount;
-static bool sStandinOn;
+static const char *sCallTrace[DEB_CALL_TRACE_MAX];
+static s32 sCallCount;
+static bool sCallOn;
 
-void debStandinNote(const char *name) {
-    if (!sStandinOn || sStandinCount >= DEB_STANDIN_TRACE_MAX) return;
-    sStandinTrace[sStandinCount++] = name;
+void debCallNote(const char *name) {
+    if (!sCallOn || sCallCount >= DEB_CALL_TRACE_MAX) return;
+    sCallTrace[sCallCount++] = name;
 }
 
-void debStandinTraceBegin(void) {
-    sStandinCount = 0;
-    sStandinOn = true;
+void debCallTraceBegin(void) {
+    sCallCount = 0;
+    sCallOn = true;
 }
 
-void debStandinTraceEnd(void) { sStandinOn = false; }
+void debCallTraceEnd(void) { sCallOn = false; }
 
-s32 debStandinTraceCount(void) { return sStandinCount; }
+s32 debCallTraceCount(void) { return sCallCount; }
 
-const char *debStandinTraceAt(s32 i) { return (i >= 0 && i < sStandinCount) ? sStandinTrace[i] : ""; }
+const char *debCallTraceAt(s32 i) { return (i >= 0 && i < sCallCount) ? sCallTrace[i] : ""; }
 
-s32 debStandinCalls(const char *name) {
+s32 debCallCount(const char *name) {
     s32 n = 0;
-    for (s32 i = 0; i < sStandinCount; i++) n += strcmp(sStandinTrace[i], name) == 0;
+    for (s32 i = 0; i < sCallCount; i++) n += strcmp(sCallTrace[i], name) == 0;
     return n;
 }

@@ -26,18 +26,19 @@ void debInit(void);
 // 1 when added at the head; 0 when the name is already listed (nothing added).
 s32 debTryAdd(void *data, const char *name);
 
-// --- Stand-in call log -------------------------------------------------------------
-// Services of subsystems not built yet are stand-ins that note their calls
-// here, so tests can check the order in which the game calls them. Nothing is
-// kept until a test starts a trace.
-#define DEB_STANDIN_TRACE_MAX 256
+// --- Call trace ------------------------------------------------------------------
+// Steps of the game whose order matters (the stage load and unload, the level
+// tick, the render pass, the menu driver) note their names here, so tests can
+// check the order in which the game runs them. Nothing is kept until a test
+// starts a trace.
+#define DEB_CALL_TRACE_MAX 256
 
-void debStandinNote(const char *name);
-// Starts (clears) the log; debStandinTraceEnd stops recording.
-void debStandinTraceBegin(void);
-void debStandinTraceEnd(void);
+void debCallNote(const char *name);
+// Starts (clears) the trace; debCallTraceEnd stops recording.
+void debCallTraceBegin(void);
+void debCallTraceEnd(void);
 // The names noted since the trace began, in call order.
-s32 debStandinTraceCount(void);
-const char *debStandinTraceAt(s32 i);
+s32 debCallTraceCount(void);
+const char *debCallTraceAt(s32 i);
 // How many times a name was noted since the trace began.
-s32 debStandinCalls(const char *name);
+s32 debCallCount(const char *name);

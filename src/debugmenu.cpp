@@ -117,7 +117,7 @@ const f32 *debugCameraPos(void) { return s_DebugCameraPos; }
 
 // The free camera never runs in play: its view is the current camera.
 Gfx *applyDebugCameraMatrices(Gfx *gdl) {
-    debStandinNote("applyDebugCameraMatrices");
+    debCallNote("applyDebugCameraMatrices");
     return gdl;
 }
 

@@ -8,10 +8,10 @@
 // - memory banks (`memp.cpp`) and stage heap (`mema.cpp`)
 // - random generator (`random.cpp`)
 // - deterministic maths (`detmath.cpp`)
-// - development-host and debug services (`deb.cpp`, which also keeps the stand-ins' call log
-//   for tests, `indycomm.cpp`, `debugmenu.cpp`, `speedgraph.cpp`)
-// - sound front end (`snd.cpp`; until the audio layer exists its sound states, post events and
-//   allocated list are stand-ins that record what they are given)
+// - development-host and debug services (`deb.cpp`, which also keeps the call trace tests
+//   read, `indycomm.cpp`, `debugmenu.cpp`, `speedgraph.cpp`)
+// - the boot-sound flag (`snd.cpp`; `snd.h` gathers the audio layer's sound-effect player,
+//   music tracks and mission music)
 // - the chief headers
 #pragma once
 

@@ -1,4 +1,4 @@
-// A stand-in game for the installer's and the update client's tests: it
+// A small test game for the installer's and the update client's tests: it
 // writes what it was started with (working folder, arguments, environment,
 // open descriptors) to qv_update_stub.txt in its working folder, written
 // beside it and renamed, so a test that waits for the file never reads half.

@@ -255,7 +255,7 @@ static const char *const kCallNames[MUSIC_CALL_COUNT][3] = {
 // Every track call is noted for the tests' call log and observer, also
 // those that then do nothing (re-simulation, no audio).
 static void noteCall(MusicCall op, int n, s32 value, f32 seconds) {
-    debStandinNote(kCallNames[op][n - 1]);
+    debCallNote(kCallNames[op][n - 1]);
     if (op == MUSIC_CALL_PLAY && n == 1) g_musicTrack1LastAsked = value;
     if (g_musicTrackObserver) g_musicTrackObserver(op, n, value, seconds);
 }
@@ -426,7 +426,7 @@ void musicFadeTick(void) {
 }
 
 void portMusicKillAll(void) {
-    debStandinNote("portMusicKillAll");
+    debCallNote("portMusicKillAll");
     if (!s_AudioReady || portRollbackResimulating()) return;
     s32 before[3], spins = 0;
     for (int i = 0; i < 3; i++) before[i] = alCSPGetState(g_musicXTracks[i].SeqPlayer);

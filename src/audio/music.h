@@ -114,7 +114,7 @@ int musicPoolScaleFrom(const char *value);
 void musicPoolSizes(int scale, int policy, MusicPools *out);
 
 // Tests: every track call, also one that then does nothing, reaches the
-// observer (and the call log, debStandinNote); the last piece asked of
+// observer (and the call log, debCallNote); the last piece asked of
 // track 1 (-1 none).
 typedef enum {
     MUSIC_CALL_PLAY,

@@ -177,7 +177,7 @@ void set_missionstate(s32 state) {
 s32 get_mission_state(void) { return mission_state; }
 
 void set_missionstate_for_stage(s32 stage) {
-    debStandinNote("set_missionstate_for_stage"); // the stage load's order, for its tests
+    debCallNote("set_missionstate_for_stage"); // the stage load's order, for its tests
     portMusicKillAll();
     musicTrack1Stop();
     musicTrack2Stop();
@@ -221,7 +221,7 @@ void musicStopSlot(s32 slot) {
 }
 
 void reset_all_music_slots(void) {
-    debStandinNote("reset_all_music_slots"); // the level tick's order, for its tests
+    debCallNote("reset_all_music_slots"); // the level tick's order, for its tests
     s32 dt = g_ClockTimer;
     bool asks = false;
     for (int i = 0; i < MUSIC_SLOT_COUNT; i++) {

@@ -597,7 +597,7 @@ ALSoundState *portSndPlaySfxPitched(ALBank *bank, s16 soundIndex, f32 pitch) {
 static bool deferNow(void) { return g_ClockTimer == 0 && !lvlGetControlsLockedFlag() && !checkGamePaused(); }
 
 void sndFlushDeferredVolumes(void) {
-    debStandinNote("sndFlushDeferredVolumes");
+    debCallNote("sndFlushDeferredVolumes");
     for (s32 i = 0; i < s_DeferredVolCount; i++)
         post(makeEvent(s_DeferredVolType[i], s_DeferredVolState[i], s_DeferredVolValue[i]), 0);
     s_DeferredVolCount = 0;
@@ -674,7 +674,7 @@ void sndDeactivateAllSfxByFlag(u8 flags) {
 }
 
 void sndDeactivateAllSfxByFlag_1(void) {
-    debStandinNote("sndDeactivateAllSfxByFlag_1");
+    debCallNote("sndDeactivateAllSfxByFlag_1");
     sndDeactivateAllSfxByFlag(1);
 }
 void sndDeactivateAllSfxByFlag_11(void) { sndDeactivateAllSfxByFlag(0x11); }
@@ -710,7 +710,7 @@ void sndApplyVolumeAllSfxSlot(u16 volume) {
 }
 
 void sndSetScalerApplyVolumeAllSfxSlot(f32 scale) {
-    debStandinNote("sndSetScalerApplyVolumeAllSfxSlot");
+    debCallNote("sndSetScalerApplyVolumeAllSfxSlot");
     g_sndSfxVolumeScale = scale;
     sndApplyVolumeAllSfxSlot(g_sndSfxSlotNaturalVolume[0]);
 }

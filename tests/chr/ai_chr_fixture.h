@@ -12,7 +12,7 @@
 #include "game/chr/chr.h"
 #include "game/chr/chrtravel.h"
 #include "game/player/cheat.h"
-#include "game/prop/objeffects_standins.h"
+#include "game/chr/chrshothit.h"
 #include "game/prop/prop.h"
 #include "game/prop/setup.h"
 #include "game/prop/weaponobj.h"
@@ -47,11 +47,11 @@ class AiChrWorld : public LevelTest {
     void SetUp() override {
         LevelTest::SetUp();
         savedSeen = g_SeenJarnRecentlyGuardCount;
-        effectsStandinsResetForTest();
+        chrHitLogResetForTest();
     }
     void TearDown() override {
         g_SeenJarnRecentlyGuardCount = savedSeen;
-        effectsStandinsResetForTest();
+        chrHitLogResetForTest();
         cheatDisableAllCheats();
         LevelTest::TearDown();
     }

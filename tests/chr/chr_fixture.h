@@ -34,7 +34,7 @@ class ChrStage : public ::testing::Test {
     void TearDown() override {
         // The slot arrays lie in the pool's bank, which goes with it.
         init_guards();
-        chrStandinDetachAll();
+        chrDetachAllForTest();
         stanUnbindForTest();
         g_CurrentSetup = savedSetup;
         g_ClockTimer = savedClock;

@@ -24,7 +24,7 @@
 #include "game/player/player.h"
 #include "game/prop/initobjects.h"
 #include "game/prop/objmove.h"
-#include "game/prop/objeffects_standins.h"
+#include "game/chr/chrshothit.h"
 #include "game/prop/prop.h"
 #include "game/prop/propmodels_table.h"
 #include "game/prop/setup.h"
@@ -439,34 +439,34 @@ TEST_F(AiChrWorld, Hits) {
     load33();
     // The hits go to the log: the commands' part is under test, not the damage.
     struct WatchHits {
-        WatchHits() { effectsStandinsWatchChrs(1); }
-        ~WatchHits() { effectsStandinsWatchChrs(0); }
+        WatchHits() { chrHitLogWatchForTest(1); }
+        ~WatchHits() { chrHitLogWatchForTest(0); }
     } watch;
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     run(a, {AI_HitChrWithItem, (u8)b->chrnum, 0xFF, ITEM_GRENADE});
-    EXPECT_EQ(g_EffectsStandinLog.shots, 1);
-    EXPECT_EQ(g_EffectsStandinLog.lastShotPart, -1);
-    EXPECT_EQ(g_EffectsStandinLog.lastShotItem, ITEM_GRENADE);
-    EXPECT_EQ(g_EffectsStandinLog.lastShotByPlayer, 0);
-    EXPECT_EQ(g_EffectsStandinLog.lastShotDir.x, 0.0f);
+    EXPECT_EQ(g_ChrHitLog.shots, 1);
+    EXPECT_EQ(g_ChrHitLog.lastShotPart, -1);
+    EXPECT_EQ(g_ChrHitLog.lastShotItem, ITEM_GRENADE);
+    EXPECT_EQ(g_ChrHitLog.lastShotByPlayer, 0);
+    EXPECT_EQ(g_ChrHitLog.lastShotDir.x, 0.0f);
     // Guard A holds no gun: no shot; with one, the shot goes toward B.
     a->weapons_held[0] = a->weapons_held[1] = nullptr;
     run(a, {AI_ChrHitChr, 253, (u8)b->chrnum, 3});
-    EXPECT_EQ(g_EffectsStandinLog.shots, 1);
+    EXPECT_EQ(g_ChrHitLog.shots, 1);
     PropRecord *gun = nullptr;
     captured(1, [&] { gun = chrGiveWeapon(a, PROP_MODEL_SIDEARM, ITEM_WPPK, 0); });
     ASSERT_NE(gun, nullptr);
     run(a, {AI_ChrHitChr, 253, (u8)b->chrnum, 3});
-    ASSERT_EQ(g_EffectsStandinLog.shots, 2);
-    EXPECT_EQ(g_EffectsStandinLog.lastShotPart, 3);
-    EXPECT_EQ(g_EffectsStandinLog.lastShotItem, ITEM_WPPK);
+    ASSERT_EQ(g_ChrHitLog.shots, 2);
+    EXPECT_EQ(g_ChrHitLog.lastShotPart, 3);
+    EXPECT_EQ(g_ChrHitLog.lastShotItem, ITEM_WPPK);
     coord3d d = {{b->prop->pos.x - a->prop->pos.x, b->prop->pos.y - a->prop->pos.y, b->prop->pos.z - a->prop->pos.z}};
     const f32 len = sqrtf(d.x * d.x + d.y * d.y + d.z * d.z);
-    EXPECT_NEAR(g_EffectsStandinLog.lastShotDir.x, d.x / len, 1e-5f);
-    EXPECT_NEAR(g_EffectsStandinLog.lastShotDir.z, d.z / len, 1e-5f);
+    EXPECT_NEAR(g_ChrHitLog.lastShotDir.x, d.x / len, 1e-5f);
+    EXPECT_NEAR(g_ChrHitLog.lastShotDir.z, d.z / len, 1e-5f);
     run(a, {AI_ChrHitChr, 253, 99, 3});
-    EXPECT_EQ(g_EffectsStandinLog.shots, 2);
+    EXPECT_EQ(g_ChrHitLog.shots, 2);
 }
 
 // A grenade already in the right hand is thrown from it (chance 255, the

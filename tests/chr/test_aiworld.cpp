@@ -318,12 +318,12 @@ TEST_F(AiWorld, CameraSwitchWithoutRecordChangesNothing) {
 // Texts from the list are shown as they are: a "%" in them is no format.
 TEST_F(AiWorld, TextsShownAsTheyAre) {
     const char *text = "50%s of %n%d done";
-    langStandinSetText(0x0C05, text);
+    langSetTextForTest(0x0C05, text);
     world(run, {AI_TextPrintBottom, 0x0C, 0x05});
     EXPECT_STREQ(g_HudMsgBottomText, text);
     world(run, {AI_TextPrintBottom, 0xFF, 0xFF}); // no such text id
     EXPECT_STREQ(g_HudMsgBottomText, langGet(0xFFFF));
-    langStandinSetText(0, nullptr);
+    langSetTextForTest(0, nullptr);
 }
 
 // The object's children hang off its newest child through prev.

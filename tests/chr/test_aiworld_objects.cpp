@@ -36,7 +36,7 @@ class AiWorldObjects : public ::testing::Test {
         objectivesResetForTest();
         objEffectsReset();
         objDamageResetForTest();
-        chrStandinDetachAll();
+        chrDetachAllForTest();
         portSndKillAllSfx(nullptr);
     }
     // A tagged object of a kind standing on the tile at (500, 0, 500).
@@ -102,7 +102,7 @@ TEST_F(AiWorldObjects, DropObjectHeldByAChr) {
     holder->type = PROP_TYPE_CHR;
     holder->chr = &chr;
     chr.prop = holder;
-    chrStandinAttach(holder, &chr);
+    chrAttachForTest(holder, &chr);
     chrpropReparent(gun->prop, holder);
 
     world({AI_DropObject, 1});

@@ -70,7 +70,7 @@ class ChrDamage : public ChrStage {
         memcpy(animation_table_ptrs1, savedList, sizeof savedList);
         g_randomSeed = savedSeed;
         g_AiHealthModifier = savedHealth;
-        debStandinTraceEnd();
+        debCallTraceEnd();
         g_DamageIntakeWatch = nullptr;
         projectilesReset();
         reset_play_data_ptrs();
@@ -182,7 +182,7 @@ TEST_F(ChrDamage, APlayersBodyPassesAnEighthToItsPlayer) {
     ASSERT_NE(body, nullptr);
     PropRecord *bodyProp = playerGetRecord(1)->prop;
     body->prop = bodyProp;
-    chrStandinAttach(bodyProp, body);
+    chrAttachForTest(bodyProp, body);
     ASSERT_EQ(getPlayerPointerIndex(body->prop), 1);
     sIntake = {-1.0f, -1, -1};
     g_DamageIntakeWatch = [](f32 damage, f32, f32, s32 playerid, s32) {

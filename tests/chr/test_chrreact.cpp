@@ -53,7 +53,7 @@ class ChrReact : public ChrStage {
     }
     void TearDown() override {
         alarmDeactivate();
-        debStandinTraceEnd();
+        debCallTraceEnd();
         memcpy(animation_table_ptrs1, savedList, sizeof savedList);
         g_randomSeed = savedSeed;
         thud_index = savedThud;
@@ -175,7 +175,7 @@ TEST_F(ChrReact, ConsecutiveDeathsPlayConsecutiveThuds) {
 TEST_F(ChrReact, DeathEndsDeadOrFallsAgain) {
     ChrRecord *c = spawn();
     ASSERT_NE(c, nullptr);
-    debStandinTraceBegin();
+    debCallTraceBegin();
     for (s32 gunhand : {0, 1}) {
         SCOPED_TRACE(gunhand);
         c->actiontype = ACT_DIE;
@@ -184,9 +184,9 @@ TEST_F(ChrReact, DeathEndsDeadOrFallsAgain) {
         c->aimendcount = 0;
         modelSetAnimation(c->model, anim(ANIM_death_left_leg), gunhand, 40.0f, 0.5f, 0.0f);
         modelSetAnimEndFrame(c->model, 40.0f);
-        const s32 told = debStandinCalls("chrlvIterateGuardSeeShotDie:died");
+        const s32 told = debCallCount("chrlvIterateGuardSeeShotDie:died");
         chrlvTickDie(c);
-        EXPECT_EQ(debStandinCalls("chrlvIterateGuardSeeShotDie:died"), told);
+        EXPECT_EQ(debCallCount("chrlvIterateGuardSeeShotDie:died"), told);
         EXPECT_EQ(c->actiontype, ACT_DIE);
         EXPECT_EQ(c->model->anim, anim(ANIM_jump_backwards));
         EXPECT_EQ(c->model->gunhand, gunhand == 0 ? 1 : 0);
@@ -203,7 +203,7 @@ TEST_F(ChrReact, DeathEndsDeadOrFallsAgain) {
         EXPECT_EQ(c->act_dead.allowfade, -1);
         EXPECT_EQ(c->sleep, 0);
         EXPECT_EQ(c->aimendcount, 10) << "stopped firing";
-        EXPECT_EQ(debStandinCalls("chrlvIterateGuardSeeShotDie:died"), told + 1);
+        EXPECT_EQ(debCallCount("chrlvIterateGuardSeeShotDie:died"), told + 1);
     }
 }
 
@@ -332,7 +332,7 @@ TEST_F(ChrReact, SurrenderDropsBothWeapons) {
     ASSERT_NE(c, nullptr);
     PropRecord *right = hold(c, 0, ITEM_AK47), *left = hold(c, 1, ITEM_WPPK);
     ASSERT_TRUE(right && left);
-    debStandinTraceBegin();
+    debCallTraceBegin();
     c->actiontype = ACT_STAND;
     const std::vector<u32> d = draws(31, 1);
     g_randomSeed = 31;
@@ -346,12 +346,12 @@ TEST_F(ChrReact, SurrenderDropsBothWeapons) {
     EXPECT_EQ(dropOf(left), DROPTYPE_SURRENDER);
     EXPECT_TRUE(c->hidden & CHRHIDDEN_DROP_HELD_ITEMS);
     EXPECT_EQ(c->sleep, 16);
-    EXPECT_EQ(debStandinCalls("chrDropItems"), 1);
+    EXPECT_EQ(debCallCount("chrDropItems"), 1);
     // Already surrendering: nothing.
     c->sleep = 3;
     chrlvActorThrowWeaponSurrender(c);
     EXPECT_EQ(c->sleep, 3);
-    EXPECT_EQ(debStandinCalls("chrDropItems"), 1);
+    EXPECT_EQ(debCallCount("chrDropItems"), 1);
     objFreeEmbedmentOrProjectile(right);
     objFreeEmbedmentOrProjectile(left);
 
@@ -364,7 +364,7 @@ TEST_F(ChrReact, SurrenderDropsBothWeapons) {
     EXPECT_TRUE(c->model->animlooping);
     EXPECT_FLOAT_EQ(c->model->animloopframe, 30.0f);
     EXPECT_EQ(c->sleep, 16);
-    EXPECT_EQ(debStandinCalls("chrDropItems"), 2);
+    EXPECT_EQ(debCallCount("chrDropItems"), 2);
 }
 
 // The jump aside's mirror by the weapons held: the left hand alone always
@@ -557,7 +557,7 @@ TEST_F(ChrReact, HitReactionsAndStepsEnd) {
     ChrRecord *c = spawn();
     ASSERT_NE(c, nullptr);
     testPlayerAt({{500.0f, 0.0f, 900.0f}});
-    debStandinTraceBegin();
+    debCallTraceBegin();
     g_GlobalTimer = 4321;
     c->model->playspeed = 1.0f;
     struct Case {
@@ -575,7 +575,7 @@ TEST_F(ChrReact, HitReactionsAndStepsEnd) {
         modelSetAnimation(c->model, anim(k.anim), 0, 10.0f, 0.5f, 0.0f);
         modelSetAnimEndFrame(c->model, k.ended ? 10.0f : 20.0f);
         chrlvTickArgh(c);
-        EXPECT_EQ(debStandinCalls("chrlvIterateGuardSeeShotDie:shot"), ++told);
+        EXPECT_EQ(debCallCount("chrlvIterateGuardSeeShotDie:shot"), ++told);
         EXPECT_EQ(c->actiontype, k.ended ? ACT_STAND : ACT_ARGH);
         if (!k.ended) continue;
         EXPECT_EQ(c->sleep, k.sleep);
@@ -588,10 +588,10 @@ TEST_F(ChrReact, HitReactionsAndStepsEnd) {
     modelSetAnimation(c->model, anim(ANIM_death_neck), 0, 10.0f, 0.5f, 0.0f);
     modelSetAnimEndFrame(c->model, 12.0f);
     chrlvTickPreArgh(c);
-    EXPECT_EQ(debStandinCalls("triggered_on_shot_hit"), 0);
+    EXPECT_EQ(debCallCount("triggered_on_shot_hit"), 0);
     modelSetAnimFrame(c->model, 12.0f);
     chrlvTickPreArgh(c);
-    EXPECT_EQ(debStandinCalls("triggered_on_shot_hit"), 1);
+    EXPECT_EQ(debCallCount("triggered_on_shot_hit"), 1);
     // A sidestep's end.
     chrlvSideStepAnimationRelated(c, 1);
     EXPECT_EQ(c->actiontype, ACT_SIDESTEP);

@@ -124,7 +124,7 @@ class ChrShotHit : public ::testing::Test {
             c.field_20 = nullptr;
         }
         g_ChrShotHook = nullptr;
-        chrStandinDetachAll();
+        chrDetachAllForTest();
         initModelHitEntryFreeList();
         memset(g_VtxStores, 0, sizeof g_VtxStores);
         portVideoOptionSet("random_blood", savedRandomBlood);
@@ -145,7 +145,7 @@ class ChrShotHit : public ::testing::Test {
         c.chrheight = 185.0f;
         prop->flags |= PROPFLAG_ONSCREEN;
         prop->zDepth = -body->matrices[0].m[3][2];
-        chrStandinAttach(prop, &c);
+        chrAttachForTest(prop, &c);
         ModelHitEntry *list = modelHitEntriesAppend(nullptr, &body->model);
         if (held) {
             const s32 wrooms[] = {1, -1};
@@ -207,7 +207,7 @@ TEST_F(ChrShotHit, TheShotTestByStateAndWhatItMeets) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        chrStandinDetachAll();
+        chrDetachAllForTest();
         modelHitEntriesFree(chrs[0].field_20);
         chrs[0].field_20 = nullptr;
         ShotBody *body = new ShotBody({{0.0f, 0.0f, -500.0f}}, HIT_CHEST, 20.0f);

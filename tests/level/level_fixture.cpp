@@ -45,11 +45,11 @@ void LevelTest::SetUp() {
     // Sounds an earlier test left playing would be counted by this one's unload.
     portSndKillAllSfx(nullptr);
     viInitVideoSettings();
-    debStandinTraceBegin();
+    debCallTraceBegin();
 }
 
 void LevelTest::TearDown() {
-    debStandinTraceEnd();
+    debCallTraceEnd();
     // The stage's characters and loaded body files lie in its bank too.
     init_guards();
     chrBodyTableForget();
@@ -94,7 +94,7 @@ void LevelTest::load(int stage, int players) {
 
 std::vector<std::string> LevelTest::trace(void) {
     std::vector<std::string> t;
-    for (int i = 0; i < debStandinTraceCount(); i++) t.push_back(debStandinTraceAt(i));
+    for (int i = 0; i < debCallTraceCount(); i++) t.push_back(debCallTraceAt(i));
     return t;
 }
 

@@ -1,5 +1,5 @@
 // A stage for the level module's tests: banks, frame memory and the players
-// set up as the stage loop does, the stand-in call log recording, and the
+// set up as the stage loop does, the call trace recording, and the
 // switches and match settings the tests change put back afterwards.
 #pragma once
 
@@ -75,7 +75,7 @@ public:
     // Banks, players and frame memory as the stage loop sets them up before a
     // load (0 players: the front end's one full-screen record).
     static void prepareStage(int players);
-    // The stand-in calls noted since the trace began.
+    // The calls noted since the trace began.
     static std::vector<std::string> trace(void);
     // Index of the first call of name in the trace (-1 when absent).
     static int at(const std::vector<std::string> &t, const char *name);

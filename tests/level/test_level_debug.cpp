@@ -12,6 +12,7 @@
 #include "game/level/bg.h"
 #include "game/level/lvl.h"
 #include "game/level/lvl_internal.h"
+#include "game/model/animtable.h"
 #include "game/player/player.h"
 #include "memp.h"
 #include "port_joy.h"
@@ -52,6 +53,10 @@ protected:
         joyTestReset();
         lvlDebugTestReset();
         debugSettingsSetForTest(nullptr);
+        // The viewer walks the game's first animation list as start-up leaves it.
+        memcpy(savedList1, animation_table_ptrs1, sizeof savedList1);
+        memcpy(animation_table_ptrs1, kAnimTableList1, sizeof savedList1);
+        chrAnimViewerResetForTest();
     }
     void TearDown() override {
         debugSettingsSetForTest(nullptr);
@@ -59,7 +64,8 @@ protected:
         joyTestReset();
         viSetHorizontalOffset(0);
         viSet800232A0(0);
-        g_ChrStandinAnimStepFlag = 0;
+        chrAnimViewerResetForTest();
+        memcpy(animation_table_ptrs1, savedList1, sizeof savedList1);
         lvlSetDrawWorldFlag(1);
         LevelTest::TearDown();
     }
@@ -70,7 +76,15 @@ protected:
         s.mode = mode;
         debugSettingsSetForTest(&s);
     }
+    u32 savedList1[ANIMTABLE_LIST1_ENTRIES + 1];
 };
+
+// The last entry of the first animation list that holds an animation.
+s32 lastListedAnimation() {
+    s32 i = ANIMTABLE_LIST1_ENTRIES - 1;
+    while (kAnimTableList1[i] == ANIMTABLE_NO_ANIMATION) i--;
+    return i;
+}
 
 // --- Raster and freeze modes -----------------------------------------------------------
 
@@ -91,14 +105,14 @@ TEST_F(LevelDebug, RasterModesChooseTheCameraAndTheHud) {
         settings(r.raster, 2, 2);
         player *p = playerGetRecord(0);
         Mtxf *before = p->viewtoworldmtxf;
-        debStandinTraceBegin();
+        debCallTraceBegin();
         Gfx *start = dynGetMasterDisplayList();
         Gfx *end = lvlRender(start);
         EXPECT_EQ(p->viewtoworldmtxf != before, r.playerCamera);
-        EXPECT_EQ(debStandinCalls("applyDebugCameraMatrices"), r.debugCamera);
-        EXPECT_EQ(debStandinCalls("gunUpdateAndFireBothHands"), r.hud);
+        EXPECT_EQ(debCallCount("applyDebugCameraMatrices"), r.debugCamera);
+        EXPECT_EQ(debCallCount("gunUpdateAndFireBothHands"), r.hud);
         // The world is still written and ends the same way.
-        EXPECT_EQ(debStandinCalls("propsTick"), 1);
+        EXPECT_EQ(debCallCount("propsTick"), 1);
         ASSERT_GT(end, start);
         EXPECT_EQ(end[-1].w0, 0xED000000u);
         lvlUnloadStageTextData();
@@ -134,9 +148,9 @@ TEST_F(LevelDebug, FreezeModesGiveTheStickToTheFreeCameraOrToNobody) {
         setPads(pads);
         const f32 *cam = debugCameraPos();
         f32 x = cam[0], y = cam[1];
-        debStandinTraceBegin();
+        debCallTraceBegin();
         lvlViewMoveTick();
-        EXPECT_EQ(debStandinCalls("jarnviewMovePlayerUpdateViewport"), r.playerMoves);
+        EXPECT_EQ(debCallCount("jarnviewMovePlayerUpdateViewport"), r.playerMoves);
         EXPECT_EQ(cam[0] != x, r.cameraMoves);
         EXPECT_EQ(cam[1] != y, r.cameraRises);
     }
@@ -157,8 +171,10 @@ TEST_F(LevelDebug, DebugModesOfTheTick) {
         s32 musicAfter;
         s32 sequence;  // sequence started (-1 none)
         int hOffset, vOffset;
-        const char *call;  // a stand-in called once (null: none of the watched ones)
-        s32 stepFlag;
+        const char *call;  // a watched call made once (null: none of them)
+        s32 stepFlag;      // the animation viewer's, after
+        s32 animIndex = 0; // the viewer's list entry after (it starts at 0)
+        s32 stepMode = 0;
     };
     const Row rows[] = {
         {"sound back with D-left", 13, false, 0, kDLeft, 5, 0, 4, 4, 0, -1, 0, 0, nullptr, 0},
@@ -179,26 +195,23 @@ TEST_F(LevelDebug, DebugModesOfTheTick) {
         {"screen offsets up", 56, false, kCRight | kCDown, 0, 0, 0, 0, -1, 0, -1, 1, 1, nullptr, 0},
         {"screen offsets down", 56, true, kCLeft | kCUp, 0, 0, 0, 0, -1, 0, -1, -1, -1, nullptr, 0},
         {"opposite c buttons cancel", 56, false, 0x000f, 0, 0, 0, 0, -1, 0, -1, 0, 0, nullptr, 0},
-        {"previous animation", 8, false, 0, kCLeft, 0, 0, 0, -1, 0, -1, 0, 0,
-         "chrDecrementAnimationTablePointerCount", 0},
-        {"next animation", 8, false, 0, kCRight, 0, 0, 0, -1, 0, -1, 0, 0, "chrIncrementAnimationTablePointerCount",
-         0},
-        {"L toggles the step mode, R held steps", 8, false, kR, kL, 0, 0, 0, -1, 0, -1, 0, 0,
-         "chrToggleAnimDebugStepMode", 1},
+        {"previous animation wraps to the list's last", 8, false, 0, kCLeft, 0, 0, 0, -1, 0, -1, 0, 0, nullptr, 0,
+         lastListedAnimation()},
+        {"next animation", 8, false, 0, kCRight, 0, 0, 0, -1, 0, -1, 0, 0, nullptr, 0, 1},
+        {"L toggles the step mode, R held steps", 8, false, kR, kL, 0, 0, 0, -1, 0, -1, 0, 0, nullptr, 1, 0, 1},
         {"the animation viewer is not on the front end", 8, true, kR, kCLeft, 0, 0, 0, -1, 0, -1, 0, 0, nullptr, 0},
         {"tile stepping changes nothing", 4, false, 0, kCLeft | kCRight, 0, 0, 0, -1, 0, -1, 0, 0, nullptr, 0},
         {"normal play ignores every button", 2, false, 0xffff, 0xffff, 5, 5, 5, -1, 5, -1, 0, 0, nullptr, 0},
     };
     const char *watched[] = {"sndDeactivateAllSfxByFlag_1", "musicTrack1Stop",
-                             "musicTrack1SaveCurrentVolumeAsTrackDefault", "chrDecrementAnimationTablePointerCount",
-                             "chrIncrementAnimationTablePointerCount", "chrToggleAnimDebugStepMode"};
+                             "musicTrack1SaveCurrentVolumeAsTrackDefault"};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
         settings(2, 2, r.mode);
         g_DebugMpGameSoundFxIndex = r.sound;
         musictrack1_playing = r.music;
         g_sndTestLog.lastSound = g_musicTrack1LastAsked = -1;
-        g_ChrStandinAnimStepFlag = 0;
+        chrAnimViewerResetForTest();
         portSndKillAllSfx(nullptr);
         viSetHorizontalOffset(0);
         viSet800232A0(0);
@@ -206,7 +219,7 @@ TEST_F(LevelDebug, DebugModesOfTheTick) {
         pads.held0 = r.held;
         pads.pressed0 = r.pressed;
         setPads(pads);
-        debStandinTraceBegin();
+        debCallTraceBegin();
         lvlDebugTick(r.frontEnd);
         EXPECT_EQ(g_DebugMpGameSoundFxIndex, r.soundAfter);
         EXPECT_EQ(g_sndTestLog.lastSound, r.played);
@@ -214,11 +227,47 @@ TEST_F(LevelDebug, DebugModesOfTheTick) {
         EXPECT_EQ(g_musicTrack1LastAsked, r.sequence);
         EXPECT_EQ(viGetHorizontalOffset(), r.hOffset);
         EXPECT_EQ(viGet800232A0(), r.vOffset);
-        EXPECT_EQ(g_ChrStandinAnimStepFlag, r.stepFlag);
+        EXPECT_EQ(g_ChrAnimViewer.stepFlag, r.stepFlag);
+        EXPECT_EQ(g_ChrAnimViewer.index, r.animIndex);
+        EXPECT_EQ(g_ChrAnimViewer.stepMode, r.stepMode);
         for (const char *name : watched) {
             bool want = r.call && strcmp(r.call, name) == 0;
-            EXPECT_EQ(debStandinCalls(name), want ? 1 : 0) << name;
+            EXPECT_EQ(debCallCount(name), want ? 1 : 0) << name;
         }
+    }
+}
+
+// The viewer steps over the list's placeholders both ways, wraps at both
+// ends, and a second L turns the step mode off again.
+TEST_F(LevelDebug, AnimationViewerWalksTheListsAnimations) {
+    settings(2, 2, 8);
+    s32 placeholder = 1;
+    while (kAnimTableList1[placeholder] != ANIMTABLE_NO_ANIMATION) placeholder++;
+    const s32 last = lastListedAnimation();
+    struct Row {
+        const char *what;
+        s32 from;
+        u16 pressed;
+        s32 to, stepMode;
+    } rows[] = {
+        {"next skips a placeholder", placeholder - 1, kCRight, placeholder + 1, 0},
+        {"previous skips it back", placeholder + 1, kCLeft, placeholder - 1, 0},
+        {"next past the last wraps to the first", last, kCRight, 0, 0},
+        {"previous from the first wraps to the last", 0, kCLeft, last, 0},
+        {"c-left and c-right together come back", 5, kCLeft | kCRight, 5, 0},
+        {"L twice: step mode off again", 3, kL, 3, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        chrAnimViewerResetForTest();
+        g_ChrAnimViewer.index = r.from;
+        if (r.pressed == kL) chrToggleAnimDebugStepMode();
+        Pads pads;
+        pads.pressed0 = r.pressed;
+        setPads(pads);
+        lvlDebugTick(false);
+        EXPECT_EQ(g_ChrAnimViewer.index, r.to);
+        EXPECT_EQ(g_ChrAnimViewer.stepMode, r.stepMode);
     }
 }
 
@@ -389,16 +438,27 @@ TEST_F(LevelDebug, CollisionOverlaysFollowTheRooms) {
     DebugSettings s = debugSettingsDefaults();
     s.stanProblems = s.stanRegion = 1;
     debugSettingsSetForTest(&s);
-    debStandinTraceBegin();
+    debCallTraceBegin();
     lvlRender(dynGetMasterDisplayList());
-    EXPECT_EQ(debStandinCalls("write_stan_tiles_in_yellow"), 0);
+    EXPECT_EQ(debCallCount("write_stan_tiles_in_yellow"), 0);
 
     s.stanHit = 1;
     debugSettingsSetForTest(&s);
-    debStandinTraceBegin();
+    debCallTraceBegin();
     lvlRender(dynGetMasterDisplayList());
     expectOrder(trace(), {"propsTickPlayer", "write_stan_tiles_in_yellow", "explosionRenderFlyingParticles"});
-    EXPECT_EQ(debStandinCalls("write_stan_tiles_in_yellow"), 1);
+    EXPECT_EQ(debCallCount("write_stan_tiles_in_yellow"), 1);
+}
+
+// The render pass turns the animation viewer on exactly in debug mode 8.
+TEST_F(LevelDebug, RenderPassTurnsTheAnimationViewerOnInModeEight) {
+    load(57, 1);
+    for (s32 mode : {8, 2, 4, 8, 13}) {
+        SCOPED_TRACE(mode);
+        settings(2, 2, mode);
+        lvlRender(dynGetMasterDisplayList());
+        EXPECT_EQ(g_ChrAnimViewer.on, mode == 8 ? 1 : 0);
+    }
 }
 
 TEST_F(LevelDebug, DetailEditBufferOncePerStage) {

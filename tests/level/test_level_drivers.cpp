@@ -159,20 +159,20 @@ TEST_F(LevelTick, MoveStepAddsTheHorizontalDistance) {
     lvlViewMoveTick();
     debugSettingsSetForTest(nullptr);
     EXPECT_EQ(g_playerPlayerData[0].distance_traveled, 5.0f);
-    EXPECT_EQ(debStandinCalls("jarnviewMovePlayerUpdateViewport"), 0);
+    EXPECT_EQ(debCallCount("jarnviewMovePlayerUpdateViewport"), 0);
     // Outside first person the frozen step runs and a detached camera
     // drives the view.
     s32 was = g_CameraMode;
     g_CameraMode = CAMERAMODE_POSEND;
     lvlViewMoveTick();
     g_CameraMode = was;
-    EXPECT_EQ(debStandinCalls("jarnviewMovePlayerUpdateViewport"), 1);
+    EXPECT_EQ(debCallCount("jarnviewMovePlayerUpdateViewport"), 1);
     EXPECT_EQ(p->cameramode, 1);
 }
 
 TEST_F(LevelTick, WorldUpdatesRunInOrder) {
     load(57, 1);
-    debStandinTraceBegin();
+    debCallTraceBegin();
     lvlTick();
     expectOrder(trace(), {"sndFlushDeferredVolumes", "portSndPanTick", "update_bullet_casings",
                           "explosionUpdateFlyingParticles", "chrpropTick",
@@ -181,7 +181,7 @@ TEST_F(LevelTick, WorldUpdatesRunInOrder) {
 
     // The front end runs the menus instead of the world.
     load(LEVEL_FRONT_END, 1);
-    debStandinTraceBegin();
+    debCallTraceBegin();
     lvlTick();
     expectOrder(trace(), {"cheatButtonSampleInput", "menu_init", "langTick"});
 }
@@ -225,7 +225,7 @@ TEST_F(LevelRender, HeadClipRatioWorldEndAndScissor) {
 
 TEST_F(LevelRender, ViewStepsRunInOrder) {
     load(57, 1);
-    debStandinTraceBegin();
+    debCallTraceBegin();
     render();
     expectOrder(trace(), {"propsTick",
                           "chraiUpdateOnscreenPropCount", "chrpropUpdateAutoaimTarget", "chraiCheckUseHeldItems",
@@ -235,10 +235,10 @@ TEST_F(LevelRender, ViewStepsRunInOrder) {
 
 TEST_F(LevelRender, FrontEndDrawsTheMenusBetweenFullScissors) {
     load(LEVEL_FRONT_END, 1);
-    debStandinTraceBegin();
+    debCallTraceBegin();
     std::vector<Gfx> dl = render();
-    EXPECT_EQ(debStandinCalls("menu_jump_constructor_handler"), 1);
-    EXPECT_EQ(debStandinCalls("propsTick"), 0);
+    EXPECT_EQ(debCallCount("menu_jump_constructor_handler"), 1);
+    EXPECT_EQ(debCallCount("propsTick"), 0);
     EXPECT_EQ(count(dl, 0xBC000404u), 0) << "no clip ratio";
     EXPECT_EQ(dl[0].w0, 0xBC000006u);
     ASSERT_GE(dl.size(), 2u);
@@ -279,9 +279,9 @@ TEST_F(LevelRender, NetMatchShowsOneViewAndTicksPropsForBoth) {
     load(57, 2);
     portNetSetMatchActive(1);
     portNetSetLocalSlot(0); // this machine plays player 1
-    debStandinTraceBegin();
+    debCallTraceBegin();
     std::vector<Gfx> dl = render();
-    EXPECT_EQ(debStandinCalls("propsTick"), 2);
+    EXPECT_EQ(debCallCount("propsTick"), 2);
     EXPECT_EQ(count(dl, 0x47000000u), 1);
     portNetSetMatchActive(0);
     portNetSetLocalSlot(-1); // no session: no slot

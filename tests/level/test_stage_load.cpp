@@ -64,7 +64,7 @@ TEST_F(StageLoad, StepsComeInTheirOrder) {
                     "something_with_stage_objectives", "init_guards", "bodiesReset", "proplvreset2",
                     "init_path_table_links", "jarnviewLoadSetupIntroSection"});
     // Each player is set up in turn; player 0 is current again at the end.
-    EXPECT_EQ(debStandinCalls("jarnviewLoadSetupIntroSection"), 2);
+    EXPECT_EQ(debCallCount("jarnviewLoadSetupIntroSection"), 2);
     EXPECT_EQ(get_cur_playernum(), 0);
     // The load's own end empties the vehicle carry slots.
     EXPECT_EQ(s_portVehicleCarry[3].truck, nullptr);
@@ -123,7 +123,7 @@ TEST_F(StageLoad, CheatsSwitchFindsRocketsInAnyCase) {
         cheatDisableAllCheats();
         initCheatTextBuffer();
         setEnv("QV_CHEATS", r.value);
-        debStandinTraceBegin();
+        debCallTraceBegin();
         load(57, 1);
         EXPECT_EQ(g_CheatActivated[CHEAT_ENEMY_ROCKETS] != 0, r.rockets) << r.value;
         // Turned on at load before the setup's objects are made, so guards

@@ -27,10 +27,10 @@ class MpMatchTest : public MpSetupTest {
         portMpWatchResetForTest();
         memset(g_playerPlayerData, 0, sizeof g_playerPlayerData);
         static const char *const ranks[] = {"1ST", "2ND", "3RD", "4TH"};
-        for (s32 i = 0; i < 4; i++) langStandinSetText(MP_RANK_TEXT_FIRST + i, ranks[i]);
+        for (s32 i = 0; i < 4; i++) langSetTextForTest(MP_RANK_TEXT_FIRST + i, ranks[i]);
         for (s32 k = 0; k < MP_AWARD_COUNT; k++) {
             snprintf(awardNames_[k], sizeof awardNames_[k], "AWARD%d", k);
-            langStandinSetText(MP_AWARD_FIRST_TEXT + k, awardNames_[k]);
+            langSetTextForTest(MP_AWARD_FIRST_TEXT + k, awardNames_[k]);
         }
     }
     void TearDown() override {
@@ -38,7 +38,7 @@ class MpMatchTest : public MpSetupTest {
         lvlSetControlsLockedFlag(0);
         memset(g_playerPlayerData, 0, sizeof g_playerPlayerData);
         reset_play_data_ptrs();
-        langStandinSetText(0, nullptr);
+        langSetTextForTest(0, nullptr);
         g_randomSeed = seed_;
         // A match's end records the statistics once per stage.
         portMpStatsStageStart();

@@ -61,7 +61,7 @@ protected:
         portFileSelResetForTest();
         portFrontCursorTestSetInput(nullptr);
         portFrontCursorResetForTest();
-        langStandinSetText(0, nullptr);
+        langSetTextForTest(0, nullptr);
         j_text_trigger = 0;
         g_AppendCheatSinglePlayer = 0;
         selected_difficulty = -1;

@@ -52,10 +52,10 @@ protected:
         memset(&record_, 0, sizeof record_);
         const u16 ids[5][2] = {{40100, 0}, {0, 0}, {40101, 1}, {40102, 2}, {40103, 0}};
         for (s32 i = 0; i < 5; i++) record_.objective[i] = {ids[i][0], ids[i][1]};
-        langStandinSetText(40100, "obj A\n");
-        langStandinSetText(40101, "obj B\n");
-        langStandinSetText(40102, "obj C\n");
-        langStandinSetText(40103, "obj D\n");
+        langSetTextForTest(40100, "obj A\n");
+        langSetTextForTest(40101, "obj B\n");
+        langSetTextForTest(40102, "obj C\n");
+        langSetTextForTest(40103, "obj D\n");
         ptrbriefingdata = &record_;
     }
     static std::vector<std::string> textsAtX(s32 x) {
@@ -122,8 +122,8 @@ TEST_F(Briefing, ObjectivesAreFilteredByDifficultyAndEmptyOnesSkipped) {
     }
     // With outcomes: completed or failed beside each.
     objectiveStatuses[0] = OBJECTIVESTATUS_COMPLETE;
-    langStandinSetText(BRIEFING_TEXT_OBJ_COMPLETED, "done\n");
-    langStandinSetText(BRIEFING_TEXT_OBJ_FAILED, "failed\n");
+    langSetTextForTest(BRIEFING_TEXT_OBJ_COMPLETED, "done\n");
+    langSetTextForTest(BRIEFING_TEXT_OBJ_FAILED, "failed\n");
     selected_difficulty = 0;
     textDrawLogClear();
     print_objectives_and_status_to_menu(list, 191, buffer, 1);
@@ -211,8 +211,8 @@ TEST_F(Results, TargetAndBestLines) {
     FixedWidthFonts fonts;
     briefingpage = 1;  // mission 0: a target at Secret Agent only
     quiet([] { load_briefing_text_for_stage(); });
-    langStandinSetText(BRIEFING_TEXT_BEST_TIME, "BEST\n");
-    langStandinSetText(BRIEFING_TEXT_TARGET_TIME, "TARGET\n");
+    langSetTextForTest(BRIEFING_TEXT_BEST_TIME, "BEST\n");
+    langSetTextForTest(BRIEFING_TEXT_TARGET_TIME, "TARGET\n");
     struct Case {
         const char *what;
         s32 difficulty, best;

@@ -166,9 +166,9 @@ TEST_F(CastRoll, Fades) {
     EXPECT_FLOAT_EQ(castRollFade(180), 0.0f);
     // The veil and the names follow the fade.
     FixedWidthFonts fonts;
-    langStandinSetText(40165, "HEADING\n");
-    langStandinSetText(40168, "NAME\n");
-    langStandinSetText(40169, "PART\n");
+    langSetTextForTest(40165, "HEADING\n");
+    langSetTextForTest(40168, "NAME\n");
+    langSetTextForTest(40169, "PART\n");
     intro_character_index = 1;
     static Gfx list[4096];
     for (s32 t : {15, 100, 165, 179}) {
@@ -190,7 +190,7 @@ TEST_F(CastRoll, Fades) {
         EXPECT_TRUE(veil) << t;
         EXPECT_EQ(names, (std::vector<std::string>{"HEADING\n", "NAME\n", "PART\n"})) << t;
     }
-    langStandinSetText(0, nullptr);
+    langSetTextForTest(0, nullptr);
 }
 
 TEST_F(CastRoll, AModelThatDoesNotFitItsShareIsLeftOut) {
@@ -263,8 +263,8 @@ TEST_F(CastRoll, ARowOnTheTestCartridge) {
 
 TEST_F(CastRoll, NoControllersScreenAndEmulatorSnapshot) {
     FixedWidthFonts fonts;
-    langStandinSetText(40054, "NO CONTROLLER\n");
-    langStandinSetText(40055, "PLEASE\n");
+    langSetTextForTest(40054, "NO CONTROLLER\n");
+    langSetTextForTest(40055, "PLEASE\n");
     static Gfx list[1024];
     textDrawLogClear();
     constructor_menu16_nocontrollers(list);
@@ -273,7 +273,7 @@ TEST_F(CastRoll, NoControllersScreenAndEmulatorSnapshot) {
         if (textDrawLogAt(i)->kind == 'T') shown.push_back(textDrawLogAt(i)->text);
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"NO CONTROLLER\n", "PLEASE\n"}));
-    langStandinSetText(0, nullptr);
+    langSetTextForTest(0, nullptr);
 
     const struct {
         u16 held;

@@ -72,15 +72,15 @@ protected:
         g_GlobalTimerDelta = 1.0f;
         for (s32 id = FILESEL_TEXT_DIFFICULTY; id <= MODESEL_TEXT_CHEATS; id++) {
             snprintf(texts_[id - FILESEL_TEXT_DIFFICULTY], sizeof texts_[0], "T%d\n", id);
-            langStandinSetText(id, texts_[id - FILESEL_TEXT_DIFFICULTY]);
+            langSetTextForTest(id, texts_[id - FILESEL_TEXT_DIFFICULTY]);
         }
-        langStandinSetText(FILESEL_TEXT_MISSION, "MISSION\n");
+        langSetTextForTest(FILESEL_TEXT_MISSION, "MISSION\n");
     }
     void TearDown() override {
         portFileSelResetForTest();
         portFrontCursorTestSetInput(nullptr);
         portFrontCursorResetForTest();
-        langStandinSetText(0, nullptr);
+        langSetTextForTest(0, nullptr);
         unsetenv("QV_DUMP_JARN");
         j_text_trigger = 0;
         selected_folder_num = 0;
@@ -393,7 +393,7 @@ TEST_F(ModeSelect, ZonesAndHandOvers) {
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " press " << c.press);
         enter();
-        debStandinTraceBegin();
+        debCallTraceBegin();
         cursor_h_pos = c.x;
         cursor_v_pos = c.y;
         modeTick(c.press);
@@ -410,7 +410,7 @@ TEST_F(ModeSelect, ZonesAndHandOvers) {
 
 TEST_F(ModeSelect, LinesAndTheirHighlight) {
     FixedWidthFonts fonts;
-    langStandinSetText(TAB_PREVIOUS_TEXT, "BACK\n");
+    langSetTextForTest(TAB_PREVIOUS_TEXT, "BACK\n");
     enter();
     cursor_h_pos = 200;
     cursor_v_pos = 255;

@@ -66,7 +66,7 @@ protected:
         portFrontCursorTestSetInput(nullptr);
         portFrontCursorResetForTest();
         unsetenv("QV_DUMP_JARN");
-        langStandinSetText(0, nullptr);
+        langSetTextForTest(0, nullptr);
         textDrawLogClear();
         tab_start_highlight = tab_next_highlight = tab_prev_highlight = 0;
         LevelTest::TearDown();
@@ -211,8 +211,8 @@ TEST_F(FrontCursor, TabHitTests) {
 }
 
 TEST_F(FrontCursor, TabLabelsReadDownTheRightEdge) {
-    langStandinSetText(TAB_START_TEXT, "START");
-    langStandinSetText(TAB_PREVIOUS_TEXT, "BACK");
+    langSetTextForTest(TAB_START_TEXT, "START");
+    langSetTextForTest(TAB_PREVIOUS_TEXT, "BACK");
     textDrawLogClear();
     // Room for the glyphs too: the front end's fonts are loaded when an
     // earlier test loaded the title stage.

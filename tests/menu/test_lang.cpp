@@ -74,9 +74,9 @@ TEST_F(LangTest, LookupAndItsThreeErrorTexts) {
 }
 
 TEST_F(LangTest, TestTextsComeFirstUntilForgotten) {
-    langStandinSetText(LGUN * 1024, "SET\n");
+    langSetTextForTest(LGUN * 1024, "SET\n");
     EXPECT_STREQ(langGet(LGUN * 1024), "SET\n");
-    langStandinSetText(0, nullptr);
+    langSetTextForTest(0, nullptr);
     EXPECT_STREQ(langGet(LGUN * 1024), "Error: Bank not loaded");
 }
 

@@ -76,7 +76,7 @@ protected:
     static void ticks(int n, int first = 0) {
         for (int i = 0; i < n; i++) tick((first + i) & 1);
     }
-    static int calls(const char *name) { return debStandinCalls(name); }
+    static int calls(const char *name) { return debCallCount(name); }
     // Puts the driver on menu m as if it had been entered, with the large
     // screen in place and no request pending.
     static void at(s32 m) {
@@ -84,7 +84,7 @@ protected:
         maybe_prev_menu = menu_update = -1;
         spectrum_related_flag = is_emulating_spectrum = 0;
         screen_size = 1;
-        debStandinTraceBegin();
+        debCallTraceBegin();
     }
 };
 
@@ -93,7 +93,7 @@ TEST_F(MenuDriver, FirstTitleLoadWaitsForTheLargeScreenThenShowsTheLegalScreen) 
     EXPECT_EQ(menu_update, MENU_LEGAL_SCREEN);
     EXPECT_NE(ptr_menu_videobuffer, nullptr);
     EXPECT_EQ((uintptr_t)ptr_menu_videobuffer % 64, 0u);
-    debStandinTraceBegin();
+    debCallTraceBegin();
     // The back record holds the first buffer for ten ticks: the switch to
     // the large set-up cannot happen, so the switch screen stays.
     for (int i = 0; i < 10; i++) tick(0);
@@ -102,7 +102,7 @@ TEST_F(MenuDriver, FirstTitleLoadWaitsForTheLargeScreenThenShowsTheLegalScreen) 
     EXPECT_EQ(viGetX(), 320);
     EXPECT_EQ(calls("init_menu00_legalscreen"), 0);
     // The driver's first tick applies the stored volumes to the music
-    // tracks (the audio stand-ins note that); no menu handler runs.
+    // tracks (the audio layer notes that); no menu handler runs.
     for (const std::string &name : trace()) {
         if (name == "musicTrack1ApplySeqpVol" || name == "musicTrack2ApplySeqpVol") continue;
         EXPECT_EQ(name, "menu_init") << "no handler runs for menu -1";
@@ -188,7 +188,7 @@ TEST_F(MenuDriver, IdsWithoutHandlersRunAndDrawNothing) {
         EXPECT_EQ(current_menu, id);
         // Leaving it runs no exit handler and enters the next menu.
         maybe_prev_menu = MENU_MODE_SELECT;
-        debStandinTraceBegin();
+        debCallTraceBegin();
         tick(1);
         EXPECT_EQ(current_menu, MENU_MODE_SELECT) << id;
         EXPECT_EQ(trace(), (std::vector<std::string>{"menu_init", "init_menu06_modeselect", "interface_menu06_modesel"}))

@@ -125,8 +125,8 @@ TEST_F(MissionSelect, ChoosingAMissionHandsOverToTheDifficultyMenu) {
 
 TEST_F(MissionSelect, LabelsAreUpperCasedAndDrawnTwiceForPlayableMissions) {
     progress(0, 0, DIFFICULTY_AGENT);  // missions 0 and 1 playable
-    langStandinSetText(40057, "dam\n");
-    langStandinSetText(40058, "facility{\n");
+    langSetTextForTest(40057, "dam\n");
+    langSetTextForTest(40058, "facility{\n");
     FixedWidthFonts fonts;
     cursorAt(73, 62);
     tick(interface_menu07_missionsel);
@@ -252,9 +252,9 @@ TEST_F(MissionSelect, HeadingLinesStayInsideTheirBuffer) {
     FixedWidthFonts fonts;
     std::string longTitle(5000, 'x');
     longTitle += "\n";
-    langStandinSetText(40056, longTitle.c_str());  // chapter 1's title
-    langStandinSetText(39969, "CHAPTER \n");
-    langStandinSetText(39970, "PART \n");
+    langSetTextForTest(40056, longTitle.c_str());  // chapter 1's title
+    langSetTextForTest(39969, "CHAPTER \n");
+    langSetTextForTest(39970, "PART \n");
     std::vector<char> buffer(SOLO_HEADING_BUFFER_BYTES + 64, 0x5A);
     memset(buffer.data(), 0, SOLO_HEADING_BUFFER_BYTES);
     textDrawLogClear();

@@ -277,9 +277,9 @@ TEST_F(MpMenus, HubDrawsTheRoomsStartLabelInTheStartTabsPlace) {
     // tab's row).
     auto tabPlace = [](const char *label) {
         standInRoom(ROOM_NONE);
-        langStandinSetText(TAB_START_TEXT, label);
+        langSetTextForTest(TAB_START_TEXT, label);
         draw(constructor_menu0E_mpoptions);
-        langStandinSetText(0, nullptr);
+        langSetTextForTest(0, nullptr);
         for (const TextDrawCall &t : texts())
             if (std::string(t.text) == label) return t;
         ADD_FAILURE() << "no start tab drawn";
@@ -308,7 +308,7 @@ TEST_F(MpMenus, HubDrawsTheRoomsStartLabelInTheStartTabsPlace) {
     };
     for (const Case &c : cases) {
         const TextDrawCall place = tabPlace(c.label);
-        langStandinSetText(TAB_START_TEXT, "TAB\n");
+        langSetTextForTest(TAB_START_TEXT, "TAB\n");
         standInRoom(c.stand);
         tab_start_highlight = c.highlighted;
         draw(constructor_menu0E_mpoptions);
@@ -324,11 +324,11 @@ TEST_F(MpMenus, HubDrawsTheRoomsStartLabelInTheStartTabsPlace) {
         EXPECT_EQ(found, 1) << c.what;
         EXPECT_EQ(startBoxes(), c.boxes) << c.what;
         EXPECT_FALSE(drawn("TAB\n")) << c.what << ": the ordinary tab drawn too";
-        langStandinSetText(0, nullptr);
+        langSetTextForTest(0, nullptr);
     }
     // Outside a room the ordinary tab is back, whatever a room last offered.
     standInRoom(ROOM_NONE);
-    langStandinSetText(TAB_START_TEXT, "TAB\n");
+    langSetTextForTest(TAB_START_TEXT, "TAB\n");
     tab_start_highlight = 1;
     draw(constructor_menu0E_mpoptions);
     tab_start_highlight = 0;
@@ -364,7 +364,7 @@ TEST_F(MpMenus, ArenaGridEmptyCellAndFourthRowOnlyBeep) {
 }
 
 TEST_F(MpMenus, ArenaLabelsAreCutUpperCasedAndDrawnTwice) {
-    langStandinSetText(multi_stage_setups[1].select_screen_text_preset, "abcdefghijklmnopqrstuvwxyz0123456789\nx\n");
+    langSetTextForTest(multi_stage_setups[1].select_screen_text_preset, "abcdefghijklmnopqrstuvwxyz0123456789\nx\n");
     FixedWidthFonts fonts;
     quiet([] { init_menu12_mpstage(); });
     cursorAt(142.0f, 62.0f);

@@ -17,7 +17,7 @@ namespace {
 class MpRankBuffer : public MpSetupTest {
   protected:
     void TearDown() override {
-        langStandinSetText(0, nullptr);
+        langSetTextForTest(0, nullptr);
         memset(g_playerPlayerData, 0, sizeof g_playerPlayerData);
         MpSetupTest::TearDown();
     }
@@ -27,7 +27,7 @@ TEST_F(MpRankBuffer, ALongTextIsCutToFortySevenCharacters) {
     match(2);
     memset(g_playerPlayerData, 0, sizeof g_playerPlayerData);
     const std::string longText(200, 'R');
-    langStandinSetText(MP_RANK_TEXT_FIRST, longText.c_str());
+    langSetTextForTest(MP_RANK_TEXT_FIRST, longText.c_str());
     // An exact heap block, so a write past it is caught.
     std::unique_ptr<char[]> buf(new char[MP_RANK_BUFFER_BYTES]);
     memset(buf.get(), 'x', MP_RANK_BUFFER_BYTES);
@@ -39,7 +39,7 @@ TEST_F(MpRankBuffer, ALongTextIsCutToFortySevenCharacters) {
 TEST_F(MpRankBuffer, ConversionsInTheTextAreCopiedAsTheyAre) {
     match(2);
     memset(g_playerPlayerData, 0, sizeof g_playerPlayerData);
-    langStandinSetText(MP_RANK_TEXT_FIRST, "%s%n%d 100%");
+    langSetTextForTest(MP_RANK_TEXT_FIRST, "%s%n%d 100%");
     char buf[MP_RANK_BUFFER_BYTES] = "";
     write_playerrank_to_buffer(buf, 1);
     EXPECT_STREQ(buf, "%s%n%d 100%");

@@ -297,7 +297,7 @@ TEST_F(MpWatchDraw, TheEliminationRankLineOnlyOncePlayHasStopped) {
 }
 
 TEST_F(MpWatchDraw, ADeadPlayerWaitsOnlyWhileItWillComeBack) {
-    langStandinSetText(MPWATCH_TEXT_WAITING, "WAIT");
+    langSetTextForTest(MPWATCH_TEXT_WAITING, "WAIT");
     struct Row {
         const char *what;
         s32 lives, deaths, finished, stop, over;

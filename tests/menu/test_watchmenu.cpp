@@ -514,17 +514,17 @@ protected:
         j_text_trigger = 0;
         dynInitMemory();
         dynSwapBuffers();
-        langStandinSetText(44072, "DONE");
-        langStandinSetText(44073, "OPEN");
-        langStandinSetText(44087, "LOST");
-        langStandinSetText(44092, "OBJECTIVES");
-        langStandinSetText(200, "Short\n");
-        langStandinSetText(201, "A long objective line that reaches past the middle\n");
+        langSetTextForTest(44072, "DONE");
+        langSetTextForTest(44073, "OPEN");
+        langSetTextForTest(44087, "LOST");
+        langSetTextForTest(44092, "OBJECTIVES");
+        langSetTextForTest(200, "Short\n");
+        langSetTextForTest(201, "A long objective line that reaches past the middle\n");
     }
     void TearDown() override {
         objectivesResetForTest();
         j_text_trigger = savedJapanese;
-        langStandinSetText(0, nullptr);
+        langSetTextForTest(0, nullptr);
         WatchMenu::TearDown();
     }
     // Objective n with text id (0: none) and a recorded status.
@@ -610,7 +610,7 @@ TEST_F(WatchBriefing, DownOnObjectivesGoesToTheBackgroundAndUpFromItWrapsThenFol
 
 TEST_F(WatchBriefing, AnObjectiveTextLongerThanTheBufferIsCut) {
     static std::string huge(6000, 'x');
-    langStandinSetText(202, huge.c_str());
+    langSetTextForTest(202, huge.c_str());
     objective(0, 202, OBJECTIVESTATUS_COMPLETE);
     drawBriefing();
     std::vector<TextDrawCall> words = drawnEndingWith("x");

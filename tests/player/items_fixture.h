@@ -39,7 +39,7 @@ protected:
     }
     void TearDown() override {
         portTickCadence = savedCadence;
-        langStandinSetText(0, nullptr);
+        langSetTextForTest(0, nullptr);
         itemsTestResetLog();
         ammoTestResetLog();
         reset_play_data_ptrs();

@@ -112,8 +112,8 @@ TEST_F(Cheats, TableRowsAndSequences) {
     EXPECT_EQ(g_CheatInfo[CHEAT_LINEMODE - 1].maskfield, 0x02u | 0x04u | 0x20u | 0x40u);
     EXPECT_TRUE(cheatCheckIfMPCheat(CHEAT_INVINCIBILITY));
     EXPECT_FALSE(cheatCheckIfMPCheat(CHEAT_ALLGUNS));
-    langStandinSetText(0xB028, "default");
-    langStandinSetText(0xB001, "all guns");
+    langSetTextForTest(0xB028, "default");
+    langSetTextForTest(0xB001, "all guns");
     EXPECT_STREQ(cheatGetMenuTextPointer(CHEAT_ALLGUNS), "all guns");
     EXPECT_STREQ(cheatGetMenuTextPointer(CHEAT_MAXAMMO), "default");
 }
@@ -170,7 +170,7 @@ TEST_F(Cheats, SequenceMatchesAfterOlderPresses) {
 // for a one-shot cheat, which acts again; a solo-only cheat does nothing in
 // a match.
 TEST_F(Cheats, EnteredSequencesBySituation) {
-    langStandinSetText(0xB011, "max ammo");
+    langSetTextForTest(0xB011, "max ammo");
     // Invincibility twice: on, then off.
     enter(CHEAT_INVINCIBILITY);
     EXPECT_EQ(g_CurrentPlayer->cheatJarnInvincible, 1);

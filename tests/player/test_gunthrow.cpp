@@ -10,7 +10,6 @@
 #include "game/level/lvl.h"
 #include "game/player/gunfire.h"
 #include "game/player/player.h"
-#include "game/prop/objeffects_standins.h"
 #include "game/prop/projectile.h"
 #include "game/prop/setupfile.h"
 #include "snd.h"

@@ -115,8 +115,8 @@ TEST_F(Impact, WhatStrikesChoosesTheSound) {
 }
 
 TEST_F(Impact, TheKeyAnalyserCopiesTheHeldKey) {
-    langStandinSetText(39128, "COPIED\n");
-    langStandinSetText(39129, "NO KEY\n");
+    langSetTextForTest(39128, "COPIED\n");
+    langSetTextForTest(39129, "NO KEY\n");
     analyzeQVKey();
     EXPECT_STREQ(g_HudMsgBottomText, "NO KEY\n");
     EXPECT_EQ(get_keyanalyzer_flag(), 0);

@@ -291,10 +291,10 @@ TEST_F(Inventory, TextsFollowTheFirstOverride) {
     jarninvAddTextOverride(&older);
     jarninvAddTextOverride(&newer);
     jarninvAddTextOverride(&weapon);
-    langStandinSetText(0x1002, "NEWER\n");
-    langStandinSetText(0x1003, "LONG PPK\n");
-    langStandinSetText(gitem_structs[ITEM_KEYCARD].watch_equipment_text, "KEYCARD\n");
-    langStandinSetText(gitem_structs[ITEM_WPPK].watch_equipment_text, "PPK\n");
+    langSetTextForTest(0x1002, "NEWER\n");
+    langSetTextForTest(0x1003, "LONG PPK\n");
+    langSetTextForTest(gitem_structs[ITEM_KEYCARD].watch_equipment_text, "KEYCARD\n");
+    langSetTextForTest(gitem_structs[ITEM_WPPK].watch_equipment_text, "PPK\n");
     jarninvAddInvItem(ITEM_WPPK);
     jarninvAddPropToInv(doc);
     EXPECT_STREQ(jarninvGetActivatedTextObject(doc->obj), "NEWER\n");
@@ -319,7 +319,7 @@ TEST_F(Inventory, TextsFollowTheFirstOverride) {
 // listed with item 0's texts and placement.
 TEST_F(Inventory, AWeaponNumberBeyondTheTablesIsListedAsItemZero) {
     PropRecord *odd = objs.weapon("O", 120, 0);
-    langStandinSetText(gitem_structs[0].watch_equipment_text, "NOTHING\n");
+    langSetTextForTest(gitem_structs[0].watch_equipment_text, "NOTHING\n");
     std::string log = stderrOf([&] {
         EXPECT_EQ(jarninvAddWeaponByProp(odd), 1);
         EXPECT_EQ(ring(), "120");

@@ -110,8 +110,8 @@ TEST_F(ItemAccessors, BadIdsServeDefaultsAndLogOncePerChange) {
 }
 
 TEST_F(ItemAccessors, TextsAndModelsOfBadIdsAreItemZerosAndNone) {
-    langStandinSetText(gitem_structs[0].upper_watch_text, "EMPTY\n");
-    langStandinSetText(gitem_structs[0].watch_equipment_text, "NOTHING\n");
+    langSetTextForTest(gitem_structs[0].upper_watch_text, "EMPTY\n");
+    langSetTextForTest(gitem_structs[0].watch_equipment_text, "NOTHING\n");
     std::string log = stderrOf([] {
         EXPECT_STREQ(get_ptr_first_title_line_item(120), "EMPTY\n");
         EXPECT_STREQ(get_ptr_short_watch_text_for_item(120), "NOTHING\n");

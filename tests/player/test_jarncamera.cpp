@@ -255,7 +255,7 @@ TEST_F(Swirl, SkipRefusedInTheLastSixtyTicks) {
         wearBody();
         const f32 d[5] = {r.segment, r.segment, r.segment, r.segment, r.segment};
         build(d);
-        debStandinTraceBegin();
+        debCallTraceBegin();
         jarnviewSetCameraMode(CAMERAMODE_SWIRL);
         ASSERT_EQ(g_CameraMode, CAMERAMODE_SWIRL);
         // The fade in from the mode's entry.

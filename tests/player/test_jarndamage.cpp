@@ -15,7 +15,7 @@
 #include "game/player/jarnwatch.h"
 #include "game/player/player_input.h"
 #include "game/player/stats.h"
-#include "game/prop/proptick_standins.h"
+#include "game/player/items.h"
 #include "level/stan_fixture.h"
 #include "prop/prop_fixture.h"
 #include "game/prop/explosion.h"
@@ -335,17 +335,17 @@ TEST_F(PlayerDamage, TheDeathSequenceHoldsTheRedThenFadesToTheDeathCamera) {
     static Gfx buf[256];
     jarnviewKillCurrentPlayer();
     set_missionstate(3);
-    debStandinTraceBegin();
+    debCallTraceBegin();
     Gfx *end = jarnviewDeathSequence(buf);
     EXPECT_EQ(p()->jarndead, 2);
     // The death code stops track 1, then the watch state's move to state 0
     // stops all three tracks.
-    EXPECT_EQ(debStandinCalls("musicTrack1Stop"), 2);
-    EXPECT_EQ(debStandinCalls("musicTrack3Stop"), 1);
-    EXPECT_EQ(debStandinCalls("musicTrack1Play"), 1);
+    EXPECT_EQ(debCallCount("musicTrack1Stop"), 2);
+    EXPECT_EQ(debCallCount("musicTrack3Stop"), 1);
+    EXPECT_EQ(debCallCount("musicTrack1Play"), 1);
     EXPECT_EQ(get_mission_state(), 0);
     EXPECT_GT(end, buf) << "the blood is drawn";
-    debStandinTraceEnd();
+    debCallTraceEnd();
     // The blood finished: the red holds at 180/255; the head still falls.
     p()->redbloodfinished = 1;
     p()->colourfadetimemax60 = -1.0f;

@@ -10,7 +10,7 @@
 #include "game/player/jarnfade.h"
 #include "game/player/player.h"
 #include "game/prop/alarm.h"
-#include "game/prop/objmove_standins.h"
+#include "game/player/items.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -47,7 +47,7 @@ protected:
         cameraFrameCounter1 = cameraFrameCounter2 = 0;
         g_GlobalTimerDelta = savedDelta;
         g_ClockTimer = savedClock;
-        chrStandinDetachAll();
+        chrDetachAllForTest();
         textDrawLogClear();
     }
     // The texts drawn since the log was cleared, in order.
@@ -157,7 +157,7 @@ TEST_F(HudFade, BodyFadeMovesTheBodysAlpha) {
     g_CurrentPlayer->jarnfadetimemax60 = -1.0f;
     currentPlayerStartChrFade(300.0f, 0.05f);
     EXPECT_LT(g_CurrentPlayer->jarnfadetimemax60, 0.0f);
-    chrStandinAttach(&prop, &chr);
+    chrAttachForTest(&prop, &chr);
     currentPlayerStartChrFade(300.0f, 0.05f);
     g_GlobalTimerDelta = 150.0f;
     currentPlayerTickChrFade();

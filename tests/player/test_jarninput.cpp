@@ -462,13 +462,13 @@ TEST_F(JarnInputNoise, GuardsHearOnlyAReleasedShot) {
         p->hands[0].weapon_action_state = c.state;
         p->trigger_down = 0;
         g_VisibleToGuardsFlag = 1;
-        debStandinTraceBegin();
+        debCallTraceBegin();
         step(0, 0, c.buttons);
         bool heard = false;
-        for (s32 i = 0; i < debStandinTraceCount(); i++) {
-            if (!strcmp(debStandinTraceAt(i), "chrCheckGuardsHeardSound")) heard = true;
+        for (s32 i = 0; i < debCallTraceCount(); i++) {
+            if (!strcmp(debCallTraceAt(i), "chrCheckGuardsHeardSound")) heard = true;
         }
-        debStandinTraceEnd();
+        debCallTraceEnd();
         EXPECT_EQ(heard, c.heard) << c.name;
     }
 }

@@ -33,6 +33,9 @@ namespace {
 
 int oneRoom(int, int) { return 1; }
 
+// A normal-height player's head above the feet (the eye stands 7 above it: 175).
+constexpr f32 kHeadAboveFeet = 168.0f;
+
 // The movement fixture over any test base: the step tests stand on the
 // cartridge's loaded gait (ModelCart), the others need no cartridge.
 template <class Base> class JarnMoveBase : public Base {
@@ -115,8 +118,8 @@ protected:
         change_player_pos_to_target(&p->collision_info, &pos, tile);
         p->stanHeight = p->feety = floor;
         p->feetspeed = 0.0f;
-        p->headpos = {{0.0f, JARN_STANDIN_EYE_HEAD, 0.0f}};
-        p->eyeheight = JARN_STANDIN_EYE_HEAD + 7.0f;
+        p->headpos = {{0.0f, kHeadAboveFeet, 0.0f}};
+        p->eyeheight = kHeadAboveFeet + 7.0f;
         p->speedboost = 1.0f;
         p->lookdowndrop = 15.0f;
         p->crouchpos = CROUCH_STAND;

@@ -38,7 +38,7 @@ protected:
         g_portSkipHintFields = 0;
         unsetenv("QV_CREDITSHZ");
         unsetenv("QV_PAUSEDBG");
-        langStandinSetText(0, nullptr);
+        langSetTextForTest(0, nullptr);
         textDrawLogClear();
         ItemsTest::TearDown();
     }
@@ -171,7 +171,7 @@ protected:
         g_CurrentPlayer->viewtop = 0;
         g_CurrentPlayer->viewx = 320;
         g_CurrentPlayer->viewy = 240;
-        for (u16 id : {101, 102, 103, 104}) langStandinSetText(id, ("T" + std::to_string(id)).c_str());
+        for (u16 id : {101, 102, 103, 104}) langSetTextForTest(id, ("T" + std::to_string(id)).c_str());
     }
     std::vector<TextDrawCall> draw() {
         textDrawLogClear();
@@ -308,7 +308,7 @@ TEST(SoloCharLayout, CostumeBodyAndHead) {
 class SoloBody : public PauseBox {
 protected:
     void TearDown() override {
-        chrStandinDetachAll();
+        chrDetachAllForTest();
         g_CurrentPlayer->prop = nullptr;
         g_CurrentPlayer->bodyModel = nullptr;
         PauseBox::TearDown();

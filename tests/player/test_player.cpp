@@ -27,7 +27,7 @@ namespace {
 class PlayerRecords : public ::testing::Test {
 protected:
     void TearDown() override {
-        chrStandinDetachAll();
+        chrDetachAllForTest();
         playerSetBodyAnimOps(nullptr);
         g_randomSeed = savedSeed;
     }
@@ -296,7 +296,7 @@ protected:
         body = playerGetRecord(1);
         body->prop = &prop;
         body->bodyModel = (Model *)&modelStandin;
-        chrStandinAttach(&prop, &chr);
+        chrAttachForTest(&prop, &chr);
         g_PlayerTickCount = 5;
     }
     ModelAnimation *pick(const weapon_firing_animation_table *t) { return t[0].anim; }
@@ -420,7 +420,7 @@ protected:
     void TearDown() override {
         unsetenv("QV_HUDGAUGE");
         playerTestResetSwitches();
-        debStandinTraceEnd();
+        debCallTraceEnd();
         PlayerRecords::TearDown();
     }
 };
@@ -450,7 +450,7 @@ TEST_F(PlayerInterface, GaugesFollowTheSwitchTheWatchAndTheShowTime) {
         p->healthshowtime = r.showtime;
         p->jarnhealth = 0.25f;
         p->apparenthealth = 0.75f;
-        debStandinTraceBegin();
+        debCallTraceBegin();
         // Room for everything the HUD may draw (arcs, counters, texts): a
         // player an earlier test armed draws far more than the gauges.
         static Gfx list[4096];
@@ -460,8 +460,8 @@ TEST_F(PlayerInterface, GaugesFollowTheSwitchTheWatchAndTheShowTime) {
         for (Gfx *g = list; g < end; g++) gauges += g->w0 == 0xFCFFFFFFu && g->w1 == 0xFFFE793Cu;
         EXPECT_EQ(gauges, r.drawn);
         EXPECT_FLOAT_EQ(p->apparenthealth, r.synced ? 0.25f : 0.75f);
-        EXPECT_EQ(debStandinCalls("gunUpdateAndFireBothHands"), 1);
-        debStandinTraceEnd();
+        EXPECT_EQ(debCallCount("gunUpdateAndFireBothHands"), 1);
+        debCallTraceEnd();
     }
     // A detached camera draws texts and the fade only (no texts here: earlier
     // tests may leave message boxes up).
@@ -469,11 +469,11 @@ TEST_F(PlayerInterface, GaugesFollowTheSwitchTheWatchAndTheShowTime) {
     jarnviewResetUpperTextDisplay();
     g_CurrentPlayer->cameramode = 1;
     g_CurrentPlayer->colourscreenfrac = 1.0f;
-    debStandinTraceBegin();
+    debCallTraceBegin();
     static Gfx list[4096];
     EXPECT_EQ(maybe_mp_interface(list), list + FADE_TINT_COMMANDS);
-    EXPECT_EQ(debStandinCalls("gunUpdateAndFireBothHands"), 0);
-    debStandinTraceEnd();
+    EXPECT_EQ(debCallCount("gunUpdateAndFireBothHands"), 0);
+    debCallTraceEnd();
 }
 
 TEST_F(PlayerInterface, StageEndStopsEveryHandsLoopingSound) {

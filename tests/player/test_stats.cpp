@@ -31,7 +31,7 @@ TEST_F(Stats, OnlyWeaponsWhoseHitsCountFillTheRegisters) {
 TEST_F(Stats, KillsCloseTogetherMakeStreaks) {
     players(2);
     playerResetStageData(2);
-    langStandinSetText(39130, "KILLS");
+    langSetTextForTest(39130, "KILLS");
     player_data *pd = g_playerPerm;
     struct Step {
         int time, streak;
@@ -67,18 +67,18 @@ TEST_F(Stats, SoloKillsAndDeathsCountWithoutMessages) {
 
 TEST_F(Stats, DeathMessagesAreBounded) {
     players(2);
-    langStandinSetText(39131, "FIRST\n");
-    langStandinSetText(39132, std::string(300, 'x').c_str());
-    langStandinSetText(39133, "DEATHS\n");
+    langSetTextForTest(39131, "FIRST\n");
+    langSetTextForTest(39132, std::string(300, 'x').c_str());
+    langSetTextForTest(39133, "DEATHS\n");
     increment_num_deaths();
     EXPECT_STREQ(g_HudMsgBottomText, "FIRST\n");
     increment_num_deaths();
     EXPECT_EQ(strlen(g_HudMsgBottomText), 99u);
-    langStandinSetText(39132, "YOU DIED");
+    langSetTextForTest(39132, "YOU DIED");
     increment_num_deaths();
     EXPECT_STREQ(g_HudMsgBottomText, "YOU DIED 3 DEATHS\n\n");
     mission_timer = 10;
-    langStandinSetText(39134, "SUICIDES");
+    langSetTextForTest(39134, "SUICIDES");
     EXPECT_EQ(increment_num_suicides_display_MP(), 1);
     EXPECT_STREQ(g_HudMsgBottomText, "SUICIDES: 1\n");
 }

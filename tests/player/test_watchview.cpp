@@ -95,7 +95,7 @@ class WatchView : public ::testing::Test {
             playerGetRecord(n)->copy_of_body_obj_header[GUNLEFT] = nullptr;
             playerGetRecord(n)->something_with_watch_object_instance = nullptr;
         }
-        debStandinTraceEnd();
+        debCallTraceEnd();
         reset_play_data_ptrs();
     }
     static std::string stderrOf(const std::function<void()> &fn) {
@@ -183,7 +183,7 @@ TEST_F(WatchView, HandsTurnAboutTheirPivotsAndTheFaceFollowsTheSecondHand) {
     p->outside_watch_menu = 1;
     p->zoominfovy = 5.9f;
     watch_time_0 = 216000 * 13 + 3600 * 5;
-    debStandinTraceBegin();
+    debCallTraceBegin();
     // Room for the whole open watch, whatever tab an earlier test left: the
     // settings rows alone draw hundreds of commands.
     static Gfx list[8192];

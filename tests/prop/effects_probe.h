@@ -5,20 +5,20 @@
 
 #include "game/prop/effects.h"
 #include "game/prop/explosion.h"
-#include "game/prop/objeffects_standins.h"
+#include "game/prop/alarm.h"
+#include "game/chr/chrshothit.h"
 #include "game/prop/objmove.h"
-#include "game/prop/objmove_standins.h"
 #include "game/prop/projectile.h"
 #include "game/prop/prop.h"
 
 #include <string.h>
 
-// Movement, the effects' stand-ins, the explosion and smoke pools and the
+// Movement, the clock, the characters' hit log, the explosion and smoke pools and the
 // projectiles back to a fresh stage's.
 inline void objEffectsReset() {
     objMoveResetForTest();
-    objMoveStandinsResetForTest();
-    effectsStandinsResetForTest();
+    clock_drawn_flag = CLOCK_HIDDEN_START;
+    chrHitLogResetForTest();
     explosionResetForTest();
     projectilesReset();
 }

@@ -10,7 +10,7 @@
 #include "game/prop/alarm.h"
 #include "game/chr/chr.h"
 #include "game/player/player.h"
-#include "game/prop/explosion_standins.h"
+#include "game/prop/explosion.h"
 #include "game/prop/objmove.h"
 #include "menu/text_fixture.h"
 #include "prop/prop_fixture.h"
@@ -29,16 +29,16 @@ class AlarmGasClock : public ::testing::Test {
         savedStage = g_StageNum;
         portSndKillAllSfx(nullptr);
         alarmGasClockReset();
-        explosionHitNotesReset();
-        explosionHitNotesWatchObjects(1); // the player's damage intake notes what reaches it
+        explosionHitNotesResetForTest();
+        explosionHitNotesWatchForTest(1); // the player's damage intake notes what reaches it
         lvlSetControlsLockedFlag(0);
         g_GlobalTimer = 0;
     }
     void TearDown() override {
-        explosionHitNotesWatchObjects(0);
+        explosionHitNotesWatchForTest(0);
         portSndKillAllSfx(nullptr);
         alarmGasClockReset();
-        explosionHitNotesReset();
+        explosionHitNotesResetForTest();
         lvlSetControlsLockedFlag(0);
         g_StageNum = savedStage;
         g_ClockTimer = 0;
@@ -116,7 +116,7 @@ TEST_F(AlarmGasClock, GasThickensAndMakesThePlayerCoughAndHurts) {
         SCOPED_TRACE(c.stage);
         alarmGasClockReset();
         portSndKillAllSfx(nullptr);
-        explosionHitNotesReset();
+        explosionHitNotesResetForTest();
         g_GlobalTimer = 0;
         g_StageNum = c.stage;
         const coord3d source = {{10.0f, 20.0f, 30.0f}};

@@ -11,8 +11,7 @@
 #include "game/player/player.h"
 #include "game/prop/alarm.h"
 #include "game/prop/autogun.h"
-#include "game/prop/explosion_standins.h"
-#include "game/prop/proptick_standins.h"
+#include "game/prop/explosion.h"
 #include "game/prop/setupfile.h"
 #include "random.h"
 
@@ -42,11 +41,11 @@ class Mechanisms : public ::testing::Test {
         g_ClockTimer = 1;
         g_GlobalTimerDelta = 1.0f;
         g_AutogunPendingDamageTick = g_AutogunDamageScalar = 1.0f;
-        explosionHitNotesReset();
-        explosionHitNotesWatchObjects(1); // the player's damage intake notes what reaches it
+        explosionHitNotesResetForTest();
+        explosionHitNotesWatchForTest(1); // the player's damage intake notes what reaches it
     }
     void TearDown() override {
-        explosionHitNotesWatchObjects(0);
+        explosionHitNotesWatchForTest(0);
         reset_play_data_ptrs();
         autogunResetForTest();
         unsetenv("QV_AGRATE");
@@ -57,7 +56,7 @@ class Mechanisms : public ::testing::Test {
         g_GlobalTimer = 0;
         g_ClockTimer = 0;
         g_GlobalTimerDelta = 0.0f;
-        explosionHitNotesReset();
+        explosionHitNotesResetForTest();
     }
     template <typename T> T *make(u8 kind, f32 x, f32 y, f32 z) {
         T *rec = new T{};
@@ -205,7 +204,7 @@ TEST_F(Mechanisms, AutogunHitsByAccumulatedChance) {
     } cases[] = {{100, 7}, {400, 13}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dist);
-        explosionHitNotesReset();
+        explosionHitNotesResetForTest();
         AutogunRecord *g = activeGun(make<AutogunRecord>(PROPDEF_AUTOGUN, 500, 0, 100));
         g_CurrentPlayer->prop->pos = {{500, 0, 100 + c.dist}};
         std::vector<s32> hitShots;

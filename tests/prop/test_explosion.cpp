@@ -18,7 +18,6 @@
 #include "game/prop/effects.h"
 #include "game/prop/explosion.h"
 #include "game/prop/objdamage.h"
-#include "game/prop/explosion_standins.h"
 #include "port_settings.h"
 #include "random.h"
 #include "snd.h"
@@ -46,8 +45,8 @@ class Explosions : public ::testing::Test {
         portVideoOptionSet("unlimited_explosions", 0);
         portVideoOptionSet("mp_unlimited_explosions", 0);
         explosionResetForTest();
-        explosionHitNotesReset();
-        explosionHitNotesWatchObjects(1);
+        explosionHitNotesResetForTest();
+        explosionHitNotesWatchForTest(1);
         testPlayerAt({{0.0f, 5000.0f, 0.0f}});
         explosionPoolsReset();
         g_ClockTimer = 1;
@@ -56,8 +55,8 @@ class Explosions : public ::testing::Test {
         portVideoOptionSet("unlimited_explosions", savedUnlimited_[0]);
         portVideoOptionSet("mp_unlimited_explosions", savedUnlimited_[1]);
         explosionResetForTest();
-        explosionHitNotesReset();
-        explosionHitNotesWatchObjects(0);
+        explosionHitNotesResetForTest();
+        explosionHitNotesWatchForTest(0);
         reset_play_data_ptrs();
         explosionPoolsReset();
         g_ClockTimer = 0;
@@ -144,7 +143,7 @@ TEST_F(Explosions, DamageByKindAndDistance) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        explosionHitNotesReset();
+        explosionHitNotesResetForTest();
         g_SpExplosionDamageMult = c.mult;
         g_PlayerIsInTank = c.tank;
         PropRecord *target = c.type == PROP_TYPE_VIEWER ? g_CurrentPlayer->prop : body(c.type, c.pos);
@@ -185,7 +184,7 @@ TEST_F(Explosions, ObjectsTakeARandomShareAndSomeAreLeftAlone) {
     away->timetoregen = 30;
     PropRecord *prop = boom(13, {{0, 0, 0}}, source);
     ASSERT_NE(prop, nullptr);
-    explosionHitNotesReset();
+    explosionHitNotesResetForTest();
     Draws d;
     const f32 want = (1.0f + d.unit() * 0.5f) * 4.0f * 0.5f; // p = 1 - 50/100
     explosionInflictDamage(prop, 100.0f, 100.0f);

@@ -9,7 +9,6 @@
 #include "game/player/player.h"
 #include "game/prop/alarm.h"
 #include "game/prop/autogun.h"
-#include "game/prop/proptick_standins.h"
 #include "game/prop/setup.h"
 #include "game/prop/setupfile.h"
 #include "game/prop/monitor.h"

@@ -19,10 +19,9 @@
 #include "game/prop/alarm.h"
 #include "game/prop/monitor.h"
 #include "game/prop/objdamage.h"
-#include "game/prop/objeffects_standins.h"
+#include "game/chr/chrshothit.h"
 #include "game/prop/objinit.h"
 #include "game/prop/objmove.h"
-#include "game/prop/objmove_standins.h"
 #include "game/prop/projectile.h"
 #include "game/prop/setupfile.h"
 #include "game/prop/weaponobj.h"
@@ -200,7 +199,7 @@ TEST_F(ObjDamage, EachKindsLevelOneResult) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        effectsStandinsResetForTest();
+        chrHitLogResetForTest();
         explosionResetForTest();
         ObjectRecord *obj = object(c.kind, 1.0f, c.kind == PROPDEF_ARMOUR ? PROPFLAG_FORCEMORTAL : 0);
         if (c.kind == PROPDEF_ARMOUR) {
@@ -477,7 +476,7 @@ TEST_F(ObjDamage, DropsStartByTheirType) {
         host->prop->pos = {{200.0f, 10.0f, 300.0f}};
         if (c.fromChr) {
             host->prop->type = PROP_TYPE_CHR;
-            chrStandinAttach(host->prop, &chr);
+            chrAttachForTest(host->prop, &chr);
         }
         ObjectRecord *obj = object(PROPDEF_PROP);
         chrpropDelist(obj->prop);
@@ -523,7 +522,7 @@ TEST_F(ObjDamage, DropsStartByTheirType) {
         EXPECT_TRUE(obj->prop->flags & PROPFLAG_ENABLED);
         EXPECT_EQ(obj->prop->stan, host->prop->stan);
         objFreeEmbedmentOrProjectile(obj->prop);
-        if (c.fromChr) chrStandinDetachAll();
+        if (c.fromChr) chrDetachAllForTest();
     }
 }
 

@@ -15,7 +15,7 @@
 #include "game/prop/prop.h"
 #include "game/prop/setup.h"
 #include "game/prop/setup_internal.h"
-#include "game/prop/setup_standins.h"
+#include "game/player/inventory.h"
 #include "model/node_fixture.h"
 
 #include "../../tools/testcart_levels.h"
@@ -97,17 +97,17 @@ class Objectives : public LevelTest {
         alloc_additional_item_slots(0); // an empty inventory
         tag(tagA, objA, propA, 1);
         tag(tagB, objB, propB, 2);
-        langStandinSetText(OBJECTIVE_TEXT_OBJECTIVE, "Objective");
-        langStandinSetText(OBJECTIVE_TEXT_COMPLETE, "Completed");
-        langStandinSetText(OBJECTIVE_TEXT_INCOMPLETE, "Incomplete");
-        langStandinSetText(OBJECTIVE_TEXT_FAILED, "Failed");
+        langSetTextForTest(OBJECTIVE_TEXT_OBJECTIVE, "Objective");
+        langSetTextForTest(OBJECTIVE_TEXT_COMPLETE, "Completed");
+        langSetTextForTest(OBJECTIVE_TEXT_INCOMPLETE, "Incomplete");
+        langSetTextForTest(OBJECTIVE_TEXT_FAILED, "Failed");
     }
     void TearDown() override {
         objectivesResetForTest();
         objectiveregisters1 = 0;
         j_text_trigger = savedJapanese;
         alloc_additional_item_slots(0);
-        langStandinSetText(0, nullptr);
+        langSetTextForTest(0, nullptr);
         LevelTest::TearDown();
     }
     void tag(TagObjectRecord &t, ObjectRecord &obj, PropRecord &prop, u16 id) { tagTestObject(t, obj, prop, id); }
@@ -239,7 +239,7 @@ TEST_F(Objectives, NumbersWithoutHeaders) {
     s.objective(
         2, [](Stream &) {}, 3);
     EXPECT_EQ(objectiveGetCount(), 3);
-    langStandinSetText(102, "text 102\n");
+    langSetTextForTest(102, "text 102\n");
     EXPECT_STREQ(get_text_for_objective(2), "text 102\n");
     EXPECT_EQ(get_difficulty_for_objective(2), 3);
     // Objective 12 is left out.
@@ -345,7 +345,7 @@ TEST_F(Objectives, BriefingTexts) {
         s32 page;
         const char *text;
     } defaults[] = {{0, "text 45097\n"}, {1, "text 45098\n"}, {2, "text 45099\n"}, {4, "text 45099\n"}};
-    for (s32 id : {45097, 45098, 45099, 300, 301, 302}) langStandinSetText(id, ("text " + std::to_string(id) + "\n").c_str());
+    for (s32 id : {45097, 45098, 45099, 300, 301, 302}) langSetTextForTest(id, ("text " + std::to_string(id) + "\n").c_str());
     for (const auto &d : defaults)
         EXPECT_STREQ(get_ptr_text_for_watch_breifing_page(d.page), d.text) << "page " << d.page;
     watchMenuObjectiveText older = {}, newer = {}, other = {};

@@ -14,10 +14,10 @@
 #include "game/level/lvl.h"
 #include "game/model/modelhit.h"
 #include "game/player/player.h"
-#include "game/prop/objeffects_standins.h"
+#include "game/prop/alarm.h"
+#include "game/chr/chrshothit.h"
 #include "game/prop/objflight.h"
 #include "game/prop/objmove.h"
-#include "game/prop/objmove_standins.h"
 #include "game/prop/projectile.h"
 #include "game/prop/propshot.h"
 #include "game/prop/setupfile.h"
@@ -211,7 +211,7 @@ TEST_F(ObjFlightTable, TheFlightCases) {
     };
     for (const FlightCase &c : cases) {
         SCOPED_TRACE(c.what);
-        effectsStandinsResetForTest();
+        chrHitLogResetForTest();
         explosionResetForTest();
         WeaponObjRecord *w = c.make(*this);
         objTickFlight(w->base.prop);
@@ -267,8 +267,8 @@ TEST_F(ObjFlight, TheBurningWreckBlastsEveryEighthTick) {
     } cases[] = {{1001, 0, 0, 0}, {1008, 1, 0, 400.0f}, {1016, 1, 0, -400.0f}, {1040, 1, 1, 400.0f}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tick);
-        objMoveStandinsResetForTest();
-        effectsStandinsResetForTest();
+        clock_drawn_flag = CLOCK_HIDDEN_START;
+        chrHitLogResetForTest();
         explosionResetForTest();
         g_GlobalTickCount = c.tick;
         WeaponObjRecord *w = flying(ITEM_GRENADE, {{500.0f, 3000.0f, 500.0f}},
@@ -412,16 +412,16 @@ class ObjFlightKnife : public ObjFlightSticky {
     void SetUp() override {
         ObjFlightSticky::SetUp();
         initModelHitEntryFreeList();
-        effectsStandinsResetForTest();
-        effectsStandinsWatchChrs(1); // the knife's part alone: the guard's damage is not under test
+        chrHitLogResetForTest();
+        chrHitLogWatchForTest(1); // the knife's part alone: the guard's damage is not under test
         me = testPlayerAt({{0.0f, 0.0f, 0.0f}});
         matrix_4x4_set_identity(&identity);
         g_CurrentPlayer->mtxworldtocamf = g_CurrentPlayer->worldtocamf = &identity;
     }
     void TearDown() override {
-        chrStandinDetachAll();
-        effectsStandinsWatchChrs(0);
-        effectsStandinsResetForTest();
+        chrDetachAllForTest();
+        chrHitLogWatchForTest(0);
+        chrHitLogResetForTest();
         reset_play_data_ptrs();
         initModelHitEntryFreeList();
         ObjFlightSticky::TearDown();
@@ -436,7 +436,7 @@ class ObjFlightKnife : public ObjFlightSticky {
         prop->pos = at;
         prop->stan = stan.at(0);
         prop->flags |= PROPFLAG_ONSCREEN;
-        chrStandinAttach(prop, &chr);
+        chrAttachForTest(prop, &chr);
         return prop;
     }
     PropRecord *me = nullptr;
@@ -468,9 +468,9 @@ TEST_F(ObjFlightKnife, WoundsOnlyOnTheFirstContactOfAThrownKnife) {
     const coord3d from = {{20.0f, 50.0f, 500.0f}}, at = {{30.0f, 50.0f, 508.0f}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        chrStandinDetachAll();
-        effectsStandinsResetForTest();
-        g_EffectsStandinLog.acceptShots = c.accepts;
+        chrDetachAllForTest();
+        chrHitLogResetForTest();
+        g_ChrHitLog.acceptShots = c.accepts;
         PropRecord *g = guard(at, c.part);
         WeaponObjRecord *w = flying(ITEM_THROWKNIFE, from, PROJECTILEFLAG_AIRBORNE | PROJECTILEFLAG_POWERED);
         projectileSetSticky(w->base.prop);
@@ -482,7 +482,7 @@ TEST_F(ObjFlightKnife, WoundsOnlyOnTheFirstContactOfAThrownKnife) {
         p->ownerprop = c.byPlayer ? me : nullptr;
         objTickFlight(w->base.prop);
         EXPECT_EQ(g_ProjectileHitProp, g) << "the knife's path meets the guard";
-        const EffectsStandinLog &l = g_EffectsStandinLog;
+        const ChrHitLog &l = g_ChrHitLog;
         EXPECT_EQ(l.shots, c.shots);
         EXPECT_EQ(l.bloodStains, c.stains);
         if (c.shots) {

@@ -12,7 +12,7 @@
 #include "game/prop/objmove.h"
 #include "game/prop/explosion.h"
 #include "prop/effects_probe.h"
-#include "game/prop/objmove_standins.h"
+#include "game/prop/alarm.h"
 #include "game/prop/propcoll.h"
 #include "game/prop/setupfile.h"
 #include "random.h"
@@ -25,7 +25,7 @@
 namespace {
 
 void resetExplosionsAndClock() {
-    objMoveStandinsResetForTest();
+    clock_drawn_flag = CLOCK_HIDDEN_START;
     explosionResetForTest();
 }
 

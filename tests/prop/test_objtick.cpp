@@ -97,14 +97,14 @@ class ObjTick : public LevelTest {
         chrpropEnable(prop);
         return obj;
     }
-    // Each player's pass in turn: how often a stand-in was noted in it.
+    // Each player's pass in turn: how often a call was noted in it.
     std::vector<int> perPass(int players, const char *name, const std::function<void()> &pass) {
         std::vector<int> out;
         for (int n = 0; n < players; n++) {
             set_cur_player(n);
-            debStandinTraceBegin();
+            debCallTraceBegin();
             pass();
-            out.push_back(debStandinCalls(name));
+            out.push_back(debCallCount(name));
         }
         set_cur_player(0);
         return out;
@@ -205,11 +205,11 @@ TEST_F(ObjTick, AnObjectMarkedForRemovalIsFreedBeforeAnythingElse) {
     door->shadecol[0] = 0;
     door->nextcol[0] = 255;
     PropRecord *prop = door->prop;
-    debStandinTraceBegin();
+    debCallTraceBegin();
     EXPECT_EQ(objTick(prop), TICKOP_FREE);
     // Freed (its prop let go); no damage, shade or kind step followed.
     EXPECT_EQ(door->prop, nullptr);
-    EXPECT_EQ(debStandinCalls("objApplyDamage"), 0);
+    EXPECT_EQ(debCallCount("objApplyDamage"), 0);
     EXPECT_EQ(door->shadecol[0], 0);
 }
 

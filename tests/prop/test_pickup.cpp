@@ -22,7 +22,6 @@
 #include "game/prop/pickup.h"
 #include "game/prop/projectile.h"
 #include "game/prop/proptick.h"
-#include "game/prop/proptick_standins.h"
 #include "snd.h"
 
 #include <algorithm>
@@ -68,11 +67,11 @@ class Pickup : public ::testing::Test {
                      {5, "ammo"},       {9, "grenade"},  {14, "timed mine"}, {15, "throwing "}, {16, "knife"},  {17, "knives"},
                      {18, "s"},         {24, " of dynamite"}, {25, "stick"}, {26, "sticks"}, {33, "WPPK\n"},
                      {59, "a new weapon\n"}, {60, "key\n"}, {61, "armour\n"}, {62, "armour!\n"}, {63, "thing\n"}};
-        for (const auto &t : texts) langStandinSetText(textId(t.index), t.text);
+        for (const auto &t : texts) langSetTextForTest(textId(t.index), t.text);
         players(1);
     }
     void TearDown() override {
-        langStandinSetText(0, nullptr);
+        langSetTextForTest(0, nullptr);
         itemsTestResetLog();
         ammoTestResetLog();
         pickupResetForTest();
@@ -580,8 +579,8 @@ TEST_F(PickupBounds, AWeaponNumberOutsideTheTableIsANewWeapon) {
 
 TEST_F(PickupBounds, LongTextsAreCutAtTheBuffer) {
     std::string longText(300, 'x');
-    langStandinSetText(textId(0), longText.c_str());
-    langStandinSetText(textId(33), longText.c_str());
+    langSetTextForTest(textId(0), longText.c_str());
+    langSetTextForTest(textId(33), longText.c_str());
     char text[PICKUP_TEXT_MAX + 8];
     memset(text, 0x55, sizeof text);
     generate_language_specific_text_for_weapon(text, ITEM_WPPK);

@@ -224,7 +224,7 @@ TEST_F(PropShotScan, AnotherPlayersBodyIsShotAsACharacter) {
     g_CurrentPlayer->hands[0].weaponnum = ITEM_WPPK;
     ChrRecord body = {};
     PropRecord *other = addOnScreen(300, PROP_TYPE_VIEWER);
-    chrStandinAttach(other, &body);
+    chrAttachForTest(other, &body);
     addOnScreen(200, PROP_TYPE_VIEWER);  // no body
     addOnScreen(100, PROP_TYPE_PLAYER);
     chraiDefaultWeaponFireHandler(0);
@@ -233,7 +233,7 @@ TEST_F(PropShotScan, AnotherPlayersBodyIsShotAsACharacter) {
     ASSERT_EQ(chrHit.size(), 1u);
     EXPECT_EQ(chrHit[0], other);
     EXPECT_TRUE(s_applied.empty()) << "no object hit";
-    chrStandinDetachAll();
+    chrDetachAllForTest();
 }
 
 TEST_F(PropShotScan, ShootThroughOneStopsAtTheFirstObjectAndTwoAtTheSecond) {
@@ -385,7 +385,7 @@ protected:
     void TearDown() override {
         s_CfgMouseAutoAim = savedMouseAutoAim;
         s_aimBounds.clear();
-        chrStandinDetachAll();
+        chrDetachAllForTest();
         PropShotScan::TearDown();
     }
     // A character at camera-space depth z, armed or not.
@@ -397,7 +397,7 @@ protected:
         p->pos = {{500, 0, 500 - z}};
         p->stan = stan.at(0);
         if (armed) c.weapons_held[0] = &gun;
-        chrStandinAttach(p, &c);
+        chrAttachForTest(p, &c);
         s_aimBounds.push_back({p, {{0, 0, z}}});
         return p;
     }
@@ -415,7 +415,7 @@ TEST_F(AutoAim, AnUnarmedTargetIsNeverTakenAndTheNearerOfTwoIs) {
     } cases[] = {{true, true, 1}, {false, true, 2}, {false, false, 0}};
     for (const Case &c : cases) {
         s_aimBounds.clear();
-        chrStandinDetachAll();
+        chrDetachAllForTest();
         g_OnScreenPropCount = 0;
         PropRecord *farG = guard(-400, c.farArmed), *nearG = guard(-200, c.nearArmed);
         p->autoaim_target_y = p->autoaim_target_x = nullptr;

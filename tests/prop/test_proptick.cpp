@@ -70,7 +70,7 @@ class PropTick : public ::testing::Test {
         g_ClockTimer = 0;
         sndTestResetEvents();
         for (s32 r = 0; r < 4; r++) g_BgRoomInfo[r].room_rendered = 0;
-        debStandinTraceEnd();
+        debCallTraceEnd();
     }
     // n active props numbered 0 (head) to n - 1 (tail), each in room 1.
     std::vector<PropRecord *> props(int n, u8 type = PROP_TYPE_CHR) {
@@ -344,11 +344,11 @@ TEST_F(PropTick, RenderPassesDrawByFlagsAndStage) {
         p[0]->flags = (u8)(PROPFLAG_ENABLED | PROPFLAG_ONSCREEN | c.flags);
         propTickSetStageForTest(c.stage);
         Gfx dl[16] = {};
-        debStandinTraceBegin();
+        debCallTraceBegin();
         Gfx *end = chrpropsRenderPass(dl, 1, c.pass);
         std::vector<std::pair<u32, u32>> words;
         for (Gfx *g = dl; g < end; g++) words.push_back({g->w0, g->w1});
-        EXPECT_EQ(debStandinCalls("chrRenderProp"), c.opaque + c.alpha);
+        EXPECT_EQ(debCallCount("chrRenderProp"), c.opaque + c.alpha);
         std::vector<std::pair<u32, u32>> want;
         if (c.alpha) {
             want.push_back({G_XLU_GROUP_WORD, 1});
@@ -358,10 +358,10 @@ TEST_F(PropTick, RenderPassesDrawByFlagsAndStage) {
         for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(words[i], want[i]);
         EXPECT_EQ(words.back().first, 0xED000000u) << "the pass ends with the view's scissor";
         // Another room's pass draws nothing of it.
-        debStandinTraceBegin();
+        debCallTraceBegin();
         end = chrpropsRenderPass(dl, 2, c.pass);
         EXPECT_EQ(end, dl + 1);
-        EXPECT_EQ(debStandinCalls("chrRenderProp"), 0);
+        EXPECT_EQ(debCallCount("chrRenderProp"), 0);
     }
 }
 
@@ -385,11 +385,11 @@ TEST_F(PropTick, PassesWalkTheListInOppositeOrders) {
     chraiUpdateOnscreenPropCount();
     Gfx dl[16];
     for (s32 pass : {0, 1}) {
-        debStandinTraceBegin();
+        debCallTraceBegin();
         Gfx *end = chrpropsRenderPass(dl, 1, pass);
         std::vector<std::string> drawn;
-        for (s32 i = 0; i < debStandinTraceCount(); i++) {
-            std::string name = debStandinTraceAt(i);
+        for (s32 i = 0; i < debCallTraceCount(); i++) {
+            std::string name = debCallTraceAt(i);
             if (name == "chrRenderProp" || name == "explosionRender") drawn.push_back(name);
         }
         if (pass == 0) {
@@ -414,7 +414,7 @@ TEST_F(PropTick, TheUseSearchStartsFromTheNearest) {
         p[i]->flags |= PROPFLAG_ONSCREEN;
     }
     chraiUpdateOnscreenPropCount();
-    debStandinTraceBegin();
+    debCallTraceBegin();
     EXPECT_EQ(propFindForInteract(), nullptr);
     EXPECT_EQ(jarn_interact_object(), 1);
 }
@@ -478,14 +478,14 @@ TEST_F(PropTick, OnlyTheFirstPlayerRunsTheFramesHousekeeping) {
     players(2, {{0.0f, 0.0f, 0.0f}});
     for (s32 n = 0; n < 2; n++) {
         set_cur_player(n);
-        debStandinTraceBegin();
+        debCallTraceBegin();
         // The alarm, gas and clock step ends by clearing the remote-mine
         // trigger bits.
         g_RemoteMineOwnerTriggerFlag = 1;
         propsTick();
         const int first = get_player_position_in_shuffled(n) == 0;
         EXPECT_EQ(g_RemoteMineOwnerTriggerFlag == 0, first == 1) << "player " << n;
-        EXPECT_EQ(debStandinCalls("loop_set_sound_effect_all_slots"), first) << "player " << n;
+        EXPECT_EQ(debCallCount("loop_set_sound_effect_all_slots"), first) << "player " << n;
     }
 }
 

@@ -699,9 +699,9 @@ TEST_F(SetupLoad, CleanupFreesEveryObjectAndItsProp) {
 // without a text id.
 TEST_F(SetupLoad, EmptyObjectiveTextIsLinted) {
     SETUP_NEEDS_CART();
-    langStandinSetText(TC_DAM_TEXT_WATCH, "");
+    langSetTextForTest(TC_DAM_TEXT_WATCH, "");
     std::string log = load33(0, 1);
-    langStandinSetText(TC_DAM_TEXT_WATCH, nullptr);
+    langSetTextForTest(TC_DAM_TEXT_WATCH, nullptr);
     EXPECT_TRUE(has(log, "qv: setup lint: watchtext 24 text id 0x2c08 unresolved\n")) << log;
     // With the objective's and the two refused guards' lines.
     EXPECT_TRUE(has(log, "qv: setup lint: 4 issue(s) above\n")) << log;

@@ -12,10 +12,9 @@
 #include "game/model/modelinst.h"
 #include "game/prop/alarm.h"
 #include "game/prop/objdamage.h"
-#include "game/prop/objeffects_standins.h"
+#include "game/chr/chrshothit.h"
 #include "game/prop/objinit.h"
 #include "game/prop/objmove.h"
-#include "game/prop/objmove_standins.h"
 #include "game/prop/projectile.h"
 #include "game/prop/propmodels.h"
 #include "game/prop/setup.h"
@@ -47,15 +46,15 @@ class WeaponObj : public ::testing::Test {
         modelmgrAllocateModelSlots(48);
         weaponPoolsReset();
         projectilesReset();
-        objMoveStandinsResetForTest();
-        effectsStandinsResetForTest();
+        clock_drawn_flag = CLOCK_HIDDEN_START;
+        chrHitLogResetForTest();
         randomSetSeed(5);
     }
     void TearDown() override {
         weaponPoolsReset();
         projectilesReset();
-        objMoveStandinsResetForTest();
-        effectsStandinsResetForTest();
+        clock_drawn_flag = CLOCK_HIDDEN_START;
+        chrHitLogResetForTest();
         PitemZ_entries[kModel] = savedRow;
         modelmgrResetSlotCounts();
         // The sounds the objects started stop with the test.

@@ -440,7 +440,7 @@ TEST_F(Updater, StagedTreeOnAnotherFileSystem) {
 }
 
 // The real program, started as the update client starts its copy, restarts
-// the stand-in game in the game folder with only the standard descriptors.
+// the small test game in the game folder with only the standard descriptors.
 TEST_F(Updater, TheProgramInstallsAndRestartsTheGame) {
     put(game + "/QVMP", "old game", 0755);
     put(stage + "/QVMP", e2eReadFile(QV_UPDATE_STUB_PATH), 0755);

@@ -118,7 +118,7 @@ void saveField(const char *id, const char *hint, char *buf, int cap, float width
 void nameField(const OvSnapshot &s, float width);
 
 // The pages (the tab frame of each; the page rectangle is the cursor's
-// region). Those not built yet are weak stand-ins drawing nothing.
+// region).
 void settingsTab(const OvSnapshot &s, ImVec2 min, ImVec2 max);
 void onlinePage(const OvSnapshot &s, ImVec2 min, ImVec2 max);
 void playerPage(const OvSnapshot &s, ImVec2 min, ImVec2 max);

@@ -59,7 +59,7 @@ void audioPlayFromProp2(s32 channel) {
 }
 
 void loop_set_sound_effect_all_slots(void) {
-    debStandinNote("loop_set_sound_effect_all_slots");
+    debCallNote("loop_set_sound_effect_all_slots");
     for (s32 ch = 0; ch < AI_SFX_CHANNELS; ch++)
         audioPlayFromProp2(ch);
 }

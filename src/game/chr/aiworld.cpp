@@ -48,7 +48,6 @@
 #include "game/prop/projectile.h"
 #include "game/prop/prop.h"
 #include "game/prop/proptick.h"
-#include "game/prop/proptick_standins.h"
 #include "game/prop/propsnd.h"
 #include "game/prop/weaponobj.h"
 #include "port_console.h"

@@ -51,7 +51,7 @@ void init_obj_register_difficulty_vals(void) {
 }
 
 void init_guards(void) {
-    debStandinNote("init_guards");  // the stage load's order, for its tests
+    debCallNote("init_guards");  // the stage load's order, for its tests
     animation_rate = 1.0f;
     player1_guardID = CHR_FIRST_RUNTIME_NUM;
     g_ChrSlots = nullptr;
@@ -279,7 +279,7 @@ void chrpropCleanupForRemoval(PropRecord *prop) {
 }
 
 void cleanupGuardData(void) {
-    debStandinNote("cleanupGuardData");  // the stage unload's order, for its tests
+    debCallNote("cleanupGuardData");  // the stage unload's order, for its tests
     for (s32 i = 0; i < g_NumChrSlots && g_ChrSlots; i++) {
         ChrRecord *chr = &g_ChrSlots[i];
         if (!chr->model) continue;
@@ -298,7 +298,7 @@ void cleanupGuardData(void) {
 
 void chrCheckGuardsHeardSound(f32 noise) {
     // The input step's trace of what it hands the guards.
-    debStandinNote("chrCheckGuardsHeardSound");
+    debCallNote("chrCheckGuardsHeardSound");
     for (s32 i = 0; i < g_NumChrSlots && g_ChrSlots; i++) {
         ChrRecord *chr = &g_ChrSlots[i];
         if (!chr->model) continue;
@@ -340,11 +340,11 @@ PropRecord *chrGetEquippedWeaponPropWithCheck(ChrRecord *chr, s32 hand) {
 // --- The character behind a prop --------------------------------------------------------------
 
 // Tests may hang a record on any prop (a player's body without a slot).
-#define CHR_STANDIN_ATTACHED 8
+#define CHR_TEST_ATTACHED 8
 static struct {
     PropRecord *prop;
     ChrRecord *chr;
-} sAttached[CHR_STANDIN_ATTACHED];
+} sAttached[CHR_TEST_ATTACHED];
 
 ChrRecord *chrFromProp(PropRecord *prop) {
     if (!prop) return nullptr;
@@ -354,7 +354,7 @@ ChrRecord *chrFromProp(PropRecord *prop) {
     return prop->type == PROP_TYPE_CHR || prop->type == PROP_TYPE_VIEWER ? prop->chr : nullptr;
 }
 
-void chrStandinAttach(PropRecord *prop, ChrRecord *chr) {
+void chrAttachForTest(PropRecord *prop, ChrRecord *chr) {
     for (auto &a : sAttached) {
         if (a.prop == prop || !a.prop) {
             a.prop = prop;
@@ -364,7 +364,7 @@ void chrStandinAttach(PropRecord *prop, ChrRecord *chr) {
     }
 }
 
-void chrStandinDetachAll(void) {
+void chrDetachAllForTest(void) {
     for (auto &a : sAttached) a = {nullptr, nullptr};
 }
 

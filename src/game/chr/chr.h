@@ -10,7 +10,7 @@
 // - movement: wall slides, the root callback's floor following, rooms, the collision diamond
 //   and size (`chrmove`)
 // - the named animations on list-1 records (`animations.h`, shared with the cartridge builder)
-// - what others call in the characters before it is built (`chr_standins`)
+// - the animation viewer of debug mode 8 (`chranimview`)
 // - bodies and heads: the body/head table (names, scales and sexes in `chrbodytable.h`, shared
 //   with the cartridge builder)
 // - the random pools, body models with their heads and sunglasses, the setup's guards, run-time
@@ -526,8 +526,8 @@ u32 chrGetNumActive(void);
 // The character of a prop, or null (a character prop's, or the body of a
 // player's prop); tests may also attach a record to any prop.
 ChrRecord *chrFromProp(struct PropRecord *prop);
-void chrStandinAttach(struct PropRecord *prop, ChrRecord *chr);
-void chrStandinDetachAll(void);
+void chrAttachForTest(struct PropRecord *prop, ChrRecord *chr);
+void chrDetachAllForTest(void);
 
 // --- Movement, floor following and collision shape --------------------------------------------
 
@@ -543,21 +543,30 @@ void chrDetectRooms(ChrRecord *chr);
 void chrUpdateCollisionBounds(struct PropRecord *prop, coord2d **polygon, s32 *edges, f32 *ytop, f32 *ground);
 void chrGetChrWidthHeight(struct PropRecord *prop, f32 *width, f32 *height, f32 *step);
 
-// --- Not built yet: the calls others make into the characters ----------------------------------
+// --- What the stage load and the level call in the characters -----------------------------------
 
 // Stage load's reset of the body/head table and its pools (chrbody.h).
 void bodiesReset(s32 stage);
 
 void init_path_table_links(void);
-// The animation viewer's flag (debug mode 8).
+// The animation viewer of debug mode 8 (chranimview.cpp): the level turns it
+// on exactly in that mode each render pass, and its tick drives the controls.
+typedef struct ChrAnimViewer {
+    s32 on;       // the debug mode is 8
+    s32 index;    // the entry of animation_table_ptrs1 shown (never a placeholder)
+    s32 stepMode; // toggled by L
+    s32 stepFlag; // R held
+} ChrAnimViewer;
+extern ChrAnimViewer g_ChrAnimViewer;
 void setanimationdebugflag(s32 flag);
-// Its controls: previous and next animation, the step mode, the step flag
-// (kept in g_ChrStandinAnimStepFlag for tests).
+// Previous and next animation of the list (placeholders skipped, wrapping at
+// both ends), the step mode toggled, the step flag set.
 void chrDecrementAnimationTablePointerCount(void);
 void chrIncrementAnimationTablePointerCount(void);
 void chrToggleAnimDebugStepMode(void);
 void chrSetAnimDebugStepFlag(s32 flag);
-extern s32 g_ChrStandinAnimStepFlag;
+// The viewer off at the list's first entry, step mode and flag clear.
+void chrAnimViewerResetForTest(void);
 // The per-frame visual update (chrtick.cpp): 1 when the character was
 // released; drawing in one pass (chrdraw.cpp).
 s32 chrTick(struct PropRecord *prop);

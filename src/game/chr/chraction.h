@@ -116,7 +116,7 @@ void chrlvSpotJarnAnimationRelated(ChrRecord *chr, s32 blend);
 // Free distance from the prop along angle, up to maxdist.
 f32 chrlvPathingCollisionRelated(struct PropRecord *prop, f32 angle, f32 maxdist, u32 types, f32 height, f32 step);
 
-// --- What the states ask of code not built yet (weak stand-ins) --------------------------------
+// --- The other action states (chrreact, chrattack, chrtravel) and the sound at a character -----
 
 void chrlvTickDie(ChrRecord *chr);
 void chrlvTickArgh(ChrRecord *chr);

@@ -86,7 +86,7 @@ void chrBodyTableForget(void) {
 }
 
 void bodiesReset(s32) {
-    debStandinNote("bodiesReset");  // the stage load's order, for its tests
+    debCallNote("bodiesReset");  // the stage load's order, for its tests
     if (num_bodies <= 0 || num_male_heads <= 0 || num_female_heads <= 0) reset_counter_rand_body_head();
     chrBodyTableForget();
     current_random_male_head = poolMod(randomGetNext(), num_male_heads);

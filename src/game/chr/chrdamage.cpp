@@ -321,7 +321,7 @@ static void dmgButtHit(ChrRecord *chr, u32 v, bool merge) {
 }
 
 void triggered_on_shot_hit(ChrRecord *chr, coord3d *direction, f32 angle, s32 hitpart, s32 item) {
-    debStandinNote("triggered_on_shot_hit"); // the reaction states' tests count the deferred reactions
+    debCallNote("triggered_on_shot_hit"); // the reaction states' tests count the deferred reactions
     if (!chr || !chr->model || !chr->prop || !direction) return;
     // 1.
     if (dmgBodyOfPlayer(chr) >= 0 && getPlayerCount() > 1) return;
@@ -423,7 +423,7 @@ s32 chrlvExplosionDamage(ChrRecord *chr, const coord3d *centre, f32 amount, s32 
 
 void chrlvIterateGuardSeeShotDie(ChrRecord *chr, s32 died) {
     // The reaction states' tests count these calls.
-    debStandinNote(died ? "chrlvIterateGuardSeeShotDie:died" : "chrlvIterateGuardSeeShotDie:shot");
+    debCallNote(died ? "chrlvIterateGuardSeeShotDie:died" : "chrlvIterateGuardSeeShotDie:shot");
     if (!chr || !chr->prop || !g_ChrSlots) return;
     const s32 n = get_numguards();
     // The argh and die states resume where the last call stopped; the field

@@ -121,7 +121,7 @@ static ObjectRecord *chrDrawnObject(PropRecord *p) {
 
 Gfx *chrRenderProp(PropRecord *prop, Gfx *gdl, s32 withalpha) {
     // The prop walks' tests read the renderer's calls from the call log.
-    debStandinNote("chrRenderProp");
+    debCallNote("chrRenderProp");
     ChrRecord *chr = prop ? chrFromProp(prop) : nullptr;
     if (!chr || !chr->model) return gdl;
     Model *model = chr->model;

@@ -30,7 +30,6 @@
 #include "game/player/player.h"
 #include "game/prop/mechanism_util.h"
 #include "game/prop/objdamage.h"
-#include "game/prop/objeffects_standins.h"
 #include "game/prop/projectile.h"
 #include "game/prop/prop.h"
 #include "game/prop/propcoll.h"

@@ -87,7 +87,7 @@ s32 actor_jogs_sideways(ChrRecord *chr);
 // stopped or patrolling.
 void chrlvActorShuffleFeet(ChrRecord *chr);
 
-// --- What these ask of code not built yet (weak stand-ins in chrreact_standins) ------------
+// --- What these ask of the damage and shot-hit code (chrdamage, chrshothit) ------------------
 
 // The damage code's reaction to a hit (the deferred one of the prelude).
 void triggered_on_shot_hit(ChrRecord *chr, coord3d *direction, f32 angle, s32 hitpart, s32 item);

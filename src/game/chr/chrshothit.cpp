@@ -429,7 +429,7 @@ s32 portChrStrayHitPart(PropRecord *prop, coord3d *from, coord3d *dir) {
 // --- Carried items -----------------------------------------------------------------------------
 
 void chrDropItems(ChrRecord *chr) {
-    debStandinNote("chrDropItems"); // the reaction states' tests count the drops
+    debCallNote("chrDropItems"); // the reaction states' tests count the drops
     if (!chr) return;
     if (PropRecord *prop = chr->prop) {
         s32 budget = PROP_ACTIVE_MAX;
@@ -442,4 +442,31 @@ void chrDropItems(ChrRecord *chr) {
         }
     }
     chr->hidden |= CHRHIDDEN_DROP_HELD_ITEMS;
+}
+
+// --- Tests: the hits characters are given -------------------------------------------------
+
+ChrHitLog g_ChrHitLog = {0, 0, 0, 0, 0, {{0, 0, 0}}, 1};
+
+static s32 shotNote(ChrRecord *, s32 hitpart, const coord3d *dir, s32 item, s32 byPlayer) {
+    debCallNote("handles_shot_actors");
+    ChrHitLog &l = g_ChrHitLog;
+    l.shots++;
+    l.lastShotPart = hitpart;
+    l.lastShotItem = item;
+    l.lastShotByPlayer = byPlayer;
+    if (dir) l.lastShotDir = *dir;
+    return l.acceptShots;
+}
+
+static void stainNote(Model *, s32, ModelNode *, const coord3d *) { g_ChrHitLog.bloodStains++; }
+
+void chrHitLogWatchForTest(s32 on) {
+    g_ChrShotHook = on ? shotNote : nullptr;
+    g_ChrStainWatch = on ? stainNote : nullptr;
+}
+
+void chrHitLogResetForTest(void) {
+    memset(&g_ChrHitLog, 0, sizeof g_ChrHitLog);
+    g_ChrHitLog.acceptShots = 1;
 }

@@ -47,6 +47,20 @@ void chrDropItems(ChrRecord *chr);
 // Test seam: observes each stain asked for (null: none).
 typedef void (*ChrStainWatch)(struct Model *model, s32 hitpart, struct ModelNode *node, const coord3d *localpos);
 extern ChrStainWatch g_ChrStainWatch;
+// Tests: the hits characters are given and the stains they get, logged
+// while watched (the hits are then taken or refused as acceptShots says,
+// never applied), so the code that delivers them is tested alone.
+typedef struct ChrHitLog {
+    s32 shots, bloodStains;
+    s32 lastShotPart, lastShotItem, lastShotByPlayer;
+    coord3d lastShotDir;
+    s32 acceptShots; // what a hit answers while watched (1 by default)
+} ChrHitLog;
+extern ChrHitLog g_ChrHitLog;
+void chrHitLogResetForTest(void);
+// Sends the characters' hits to the log and counts their stains (1), or
+// gives them back to the damage and stain code (0).
+void chrHitLogWatchForTest(s32 on);
 // Forgets that a broken blood chain was reported (tests).
 void chrShotHitResetReports(void);
 // Broken blood chains reported since the last reset.

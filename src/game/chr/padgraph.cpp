@@ -203,7 +203,7 @@ static void padgraphCheckConnected(const PadGraph *g) {
 }
 
 void init_path_table_links(void) {
-    debStandinNote("init_path_table_links"); // the stage load's order, for its tests
+    debCallNote("init_path_table_links"); // the stage load's order, for its tests
     sErrors = 0;
     const PadGraph g = padgraphView();
     padgraphCheckWaypoints(&g);

@@ -590,7 +590,7 @@ static Gfx *crCentred(Gfx *gdl, s32 textId, s32 cx, s32 cy) {
 }
 
 Gfx *constructor_menu16_nocontrollers(Gfx *gdl) {
-    debStandinNote("constructor_menu16_nocontrollers");  // the driver's call log tests read
+    debCallNote("constructor_menu16_nocontrollers");  // the driver's call log tests read
     joyGetConnectedControllers();
     // The renderer starts the frame from black.
     gdl = microcode_constructor(gdl);

@@ -95,7 +95,7 @@ void frontDropUnearnedCheats(void) {
 }
 
 void init_menu15_cheat(void) {
-    debStandinNote("init_menu15_cheat");  // the driver's call log tests read
+    debCallNote("init_menu15_cheat");  // the driver's call log tests read
     tab_start_selected = tab_next_selected = tab_prev_selected = 0;
     tab_start_highlight = tab_next_highlight = tab_prev_highlight = 0;
     totalunlockedcheats = 0;

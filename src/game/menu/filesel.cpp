@@ -338,7 +338,7 @@ void init_menu05_fileselect(void) {
 }
 
 void update_menu05_filesel(void) {
-    debStandinNote("update_menu05_filesel");  // the driver's call log tests read
+    debCallNote("update_menu05_filesel");  // the driver's call log tests read
     if (menu_update == MENU_LEGAL_SCREEN || maybe_prev_menu == MENU_LEGAL_SCREEN) frontCleanUpWalletJarn();
 }
 
@@ -620,7 +620,7 @@ Gfx *constructor_menu05_fileselect(Gfx *gdl) {
 // --- Mode select ------------------------------------------------------------------------------
 
 void init_menu06_modeselect(void) {
-    debStandinNote("init_menu06_modeselect");  // the driver's call log tests read
+    debCallNote("init_menu06_modeselect");  // the driver's call log tests read
     frontDropUnearnedCheats();
     gamemode = GAMEMODE_INTRO;
     tab_start_selected = tab_next_selected = tab_prev_selected = 0;
@@ -654,7 +654,7 @@ static void fsModeHandOver(void) {
 }
 
 void interface_menu06_modesel(void) {
-    debStandinNote("interface_menu06_modesel");  // the driver's call log tests read
+    debCallNote("interface_menu06_modesel");  // the driver's call log tests read
     // 1.
     is_cheat_menu_available = 0;
     for (s32 i = 1; i < CHEAT_COUNT; i++) {

@@ -110,7 +110,7 @@ u32 *langLoadToBank(s32 bank, u8 *target, u32 size) {
 }
 
 void langClearBank(s32 bank) {
-    debStandinNote("langClearBank"); // the stage unload's order, for its tests
+    debCallNote("langClearBank"); // the stage unload's order, for its tests
     if ((u32)bank >= LANG_BANK_COUNT) return;
     g_LangBanks[bank] = nullptr;
     g_LangBankSlots[bank] = 0;
@@ -123,7 +123,7 @@ s32 langGetLangBankIndexFromStagenum(s32 stage) {
     return LNULL;
 }
 
-void langStandinSetText(s32 id, const char *text) {
+void langSetTextForTest(s32 id, const char *text) {
     if (text == nullptr) {
         langTestTexts().clear();
         sLangTestTextsOn = false;
@@ -137,5 +137,5 @@ void langResetForTest(void) {
     memset(g_LangBanks, 0, sizeof g_LangBanks);
     memset(g_LangBankSlots, 0, sizeof g_LangBankSlots);
     langJpnCacheForget();
-    langStandinSetText(0, nullptr);
+    langSetTextForTest(0, nullptr);
 }

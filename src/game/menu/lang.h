@@ -76,7 +76,7 @@ u8 *langGetJpnCharPixels(s32 code);
 
 // Tests give an id the text they need, served before any bank; null forgets
 // every text set.
-void langStandinSetText(s32 id, const char *text);
+void langSetTextForTest(s32 id, const char *text);
 // Sets up the glyph cache in the permanent bank, as langInit does in
 // Japanese.
 void langJpnCacheInit(void);

@@ -15,7 +15,7 @@ jpncacheitem *g_JpnCacheCacheItems;
 #define LANG_JPN_PIXEL_BYTES (LANG_JPN_CACHE_SLOTS * LANG_JPN_SLOT_BYTES) /* 11,904 */
 #define LANG_JPN_ITEM_BYTES 256
 // A large glyph is drawn 16 rows deep (128 bytes) from its slot; so is the
-// stand-in glyph a large character with an unknown code gets, which may sit
+// glyph a large character with an unknown code is drawn with, which may sit
 // in the last slot. The spare bytes keep that read inside the block.
 #define LANG_JPN_SPARE_BYTES (LANG_JPN_LARGE_BLOCK_BYTES - LANG_JPN_SLOT_BYTES)
 #define LANG_JPN_TTL_CLAIMED 2
@@ -43,7 +43,7 @@ void langJpnCacheForget(void) {
 }
 
 void langTick(void) {
-    debStandinNote("langTick"); // the level tick's order, for its tests
+    debCallNote("langTick"); // the level tick's order, for its tests
     if (!g_JpnCacheCacheItems) return;
     for (s32 i = 0; i < LANG_JPN_CACHE_SLOTS; i++) {
         const jpncacheitem e = g_JpnCacheCacheItems[i];

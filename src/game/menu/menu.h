@@ -35,7 +35,7 @@
 //   folder tabs (`frontcursor`)
 // - the multiplayer menus: the options hub with its limits text and arena draw, the arena grid,
 //   scenario and team select (`mpmenus`, state and test seam in `mpmenus.h`; what it asks of
-//   the net room in `mpmenus_needs.h`, weak stand-ins in `mpmenus_needs_standins`)
+//   the net room in `mpmenus_needs.h`)
 // - the per-player character strip with its portraits, the handicap and control-style menus and
 //   the panels they share with team select (`mpchars`)
 // - the file select and the mode select with the folder model, its instances and switches, the
@@ -44,7 +44,7 @@
 // - the cast roll with its tables, scratch share and camera smoothing, the no-controllers
 //   screen and the emulator menu (`castroll`)
 // - and what they ask of the intro's backdrop, the cheat menu, the online entry page and the
-//   emulator (`filesel_needs.h`, weak stand-ins in `filesel_standins`)
+//   emulator (`filesel_needs.h`)
 #pragma once
 
 #include "console/gbi.h"

@@ -197,7 +197,7 @@ static const MenuHandlers *menuHandlers(s32 menu) {
 }
 
 Gfx *menu_jump_constructor_handler(Gfx *gdl) {
-    debStandinNote("menu_jump_constructor_handler");  // the call log tests read
+    debCallNote("menu_jump_constructor_handler");  // the call log tests read
     const MenuHandlers *h = menuHandlers(current_menu);
     return (h && h->draw) ? h->draw(gdl) : gdl;
 }
@@ -332,7 +332,7 @@ static bool menuNetStartPoll(void) {
 }
 
 void menu_init(void) {
-    debStandinNote("menu_init");  // the call log tests read
+    debCallNote("menu_init");  // the call log tests read
     // 1-3.
     portApplyGlobalVolumesOnce();
     portPlayerOptsApplyOnce();

@@ -76,8 +76,8 @@ extern s32 is_first_time_on_main_menu;
 // Sets g_MenuTimer to 0.
 void reset_menutimer(void);
 
-// --- What the driver asks of the menus and port services not built yet ----------
-// (weak stand-ins in menudriver_standins.cpp and the port's folders)
+// --- What the driver asks of the menus and port services -------------------------
+// (the player options, the match settings text and the multiplayer setup)
 // Applies the saved global volumes and the player options, once per run.
 void portApplyGlobalVolumesOnce(void);
 void portPlayerOptsApplyOnce(void);

@@ -309,7 +309,7 @@ static void msRecolourPictures(s32 highlighted) {
 }
 
 void init_menu07_missionselect(void) {
-    debStandinNote("init_menu07_missionselect");  // the driver's call log tests read
+    debCallNote("init_menu07_missionselect");  // the driver's call log tests read
     frontDropUnearnedCheats();
     selected_stage = -1;
     briefingpage = -1;

@@ -253,7 +253,7 @@ static void mpHubRowAction(s32 row) {
 }
 
 void interface_menu0E_mpoptions(void) {
-    debStandinNote("interface_menu0E_mpoptions"); // the driver's call log tests read
+    debCallNote("interface_menu0E_mpoptions"); // the driver's call log tests read
     soloMenuSetView();
     // 1.
     if (!portMpLobbyActive()) {

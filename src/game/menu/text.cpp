@@ -123,7 +123,7 @@ static TextFont *textFontLoad(const u8 *segment, u32 size, const char *name) {
 }
 
 void load_font_tables(void) {
-    debStandinNote("load_font_tables"); // the stage load's order, for its tests
+    debCallNote("load_font_tables"); // the stage load's order, for its tests
     // The segments come from the image; without one (tests) the fonts stay
     // as the last image left them, all zero before any.
     if (!sFontSegmentsRead && romdataTablesImage(nullptr)) {

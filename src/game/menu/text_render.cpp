@@ -22,7 +22,7 @@ const u16 g_JpnTextPalette1[16] = {0x0000, 0x0000, 0x0000, 0x0000, 0x5555, 0x555
 
 #define TEXT_JPN_INDEX_BASE 128
 #define TEXT_JPN_LAST_CODE 966
-#define TEXT_JPN_STANDIN_CODE 2
+#define TEXT_JPN_UNKNOWN_CODE 2 // the glyph a code past the last is drawn with
 #define TEXT_JPN_TMEM_PALETTE0 256
 #define TEXT_JPN_TMEM_PALETTE1 272
 #define TEXT_STEP_ONE 0x400u
@@ -239,7 +239,7 @@ Gfx *walk(TextPen &p, const char *text, const TextGlyph *glyphs) {
             if (!j_text_trigger) continue;
             s32 code = (s32)((b & 0x7Fu) << 7 | (c & 0x7Fu));
             TextGlyph rec = p.outlined ? g_JpnGlyphDefaultsOutlined : g_JpnGlyphDefaults;
-            if ((code & 0x1FFF) > TEXT_JPN_LAST_CODE) code = TEXT_JPN_STANDIN_CODE;
+            if ((code & 0x1FFF) > TEXT_JPN_LAST_CODE) code = TEXT_JPN_UNKNOWN_CODE;
             rec.index = code + TEXT_JPN_INDEX_BASE;
             if (b >= 0xC0) {
                 rec.height = 16;

@@ -390,7 +390,7 @@ static void actionOff(s32 id) {
 }
 
 void cheatButtonHandleCheatsTurnedOn(s32 id) {
-    debStandinNote("cheatButtonHandleCheatsTurnedOn"); // the stage load's order, for its tests
+    debCallNote("cheatButtonHandleCheatsTurnedOn"); // the stage load's order, for its tests
     const CheatInfo *r = rowOf(id);
     if (!r) return;
     if (!(r->maskfield & CHEAT_MASK_SHOW_TEXT)) {
@@ -415,7 +415,7 @@ void cheatButtonHandleCheatsTurnedOff(s32 id) {
 }
 
 void cheatButtonTurnOnCheatForPlayers(s32 id) {
-    debStandinNote("cheatButtonTurnOnCheatForPlayers"); // the stage load's and tick's order, for their tests
+    debCallNote("cheatButtonTurnOnCheatForPlayers"); // the stage load's and tick's order, for their tests
     const u32 mask = maskOf(id);
     if (!rowOf(id)) return;
     if (!multi()) {
@@ -435,7 +435,7 @@ void cheatButtonTurnOnCheatForPlayers(s32 id) {
 }
 
 void cheatDisableAllCheats(void) {
-    debStandinNote("cheatDisableAllCheats"); // the stage load's and tick's order, for their tests
+    debCallNote("cheatDisableAllCheats"); // the stage load's and tick's order, for their tests
     SavedCurrent saved;
     // Without player records (the front end, tests) the current one's bit.
     const s32 count = getPlayerCount();
@@ -464,7 +464,7 @@ const char *cheatGetMenuTextPointer(s32 id) {
 }
 
 void initCheatTextBuffer(void) {
-    debStandinNote("initCheatTextBuffer"); // the stage load's order, for its tests
+    debCallNote("initCheatTextBuffer"); // the stage load's order, for its tests
     memset(g_CheatPlayerTextRelated, 0, sizeof g_CheatPlayerTextRelated);
 }
 
@@ -484,7 +484,7 @@ static Ring curRing(void) {
 }
 
 void disableOnscreenCheatText(void) {
-    debStandinNote("disableOnscreenCheatText"); // the stage load's order, for its tests
+    debCallNote("disableOnscreenCheatText"); // the stage load's order, for its tests
     Ring r = curRing();
     *r.index = 0;
     *r.count = 0;
@@ -497,7 +497,7 @@ static s32 bitCount(u16 v) {
 }
 
 void cheatButtonSampleInput(void) {
-    debStandinNote("cheatButtonSampleInput"); // the stage load's and tick's order, for their tests
+    debCallNote("cheatButtonSampleInput"); // the stage load's and tick's order, for their tests
     s32 pad = g_CurrentPlayer ? get_cur_playernum() : 0;
     u16 held = joyGetButtons(pad, 0xFFFF), pressed = joyGetButtonsPressedThisFrame(pad, 0xFFFF);
     u16 shoulders = held & SHOULDERS;

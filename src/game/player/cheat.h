@@ -106,8 +106,8 @@ void initCheatTextBuffer(void);
 // Stage load, per player: the press ring emptied.
 void disableOnscreenCheatText(void);
 
-// What the cheats ask of the characters and menus (weak stand-ins in
-// cheat_standins.cpp until those exist): the characters' animation rate
+// What the cheats ask of the characters and menus (chrtick.cpp,
+// mpsetup.cpp): the characters' animation rate
 // (1.0 after stage load) and making every multiplayer character selectable.
 void setAnimationRate(f32 rate);
 f32 getAnimationRate(void);

@@ -23,7 +23,7 @@ typedef struct CasingRecord {
 #define CASING_COUNT 20
 extern CasingRecord g_Casings[CASING_COUNT];
 
-// --- Stand-ins until the weapon tables and hands exist ----------------------
+// --- The loaded rocket, the hands' firing positions and the crosshair ray ---
 // Creates the rocket shown loaded in a hand's launcher.
 void gunCreateLoadedRocket(s32 hand);
 // The world firing position of a player's hand.

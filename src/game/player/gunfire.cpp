@@ -209,7 +209,7 @@ void gunSetTracerTarget(const coord3d *pos) {
 // --- Per frame --------------------------------------------------------------------------
 
 void gunUpdateAndFireBothHands(void) {
-    debStandinNote("gunUpdateAndFireBothHands");
+    debCallNote("gunUpdateAndFireBothHands");
     gunUpdateAndFire(GUNRIGHT);
     gunUpdateAndFire(GUNLEFT);
 }
@@ -511,7 +511,7 @@ void gunEjectCasing(s32 hand) {
 }
 
 void update_bullet_casings(void) {
-    debStandinNote("update_bullet_casings");
+    debCallNote("update_bullet_casings");
     f32 d = g_GlobalTimerDelta;
     player *p = g_CurrentPlayer;
     for (s32 i = 0; i < CASING_COUNT; i++) {

@@ -1,6 +1,6 @@
 // What the firing code asks of the hand state machine and the gun models
-// (weak stand-ins in gunfire_standins.cpp until those exist), and the
-// firing code's own pieces the thrown-object code shares.
+// (gunhand.cpp, gunmodel.cpp, gundraw.cpp), and the firing code's own pieces the
+// thrown-object code shares.
 #pragma once
 
 #include "console/os.h"

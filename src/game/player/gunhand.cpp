@@ -9,6 +9,7 @@
 #include "game/player/gunmodel.h"
 #include "game/player/inventory.h"
 #include "game/player/items.h"
+#include "game/player/jarndamage.h"
 #include "game/player/movedata.h"
 #include "game/player/player.h"
 #include "game/prop/objinit.h"
@@ -25,8 +26,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-// Set while the invincibility of the damage code holds: no draw or reload sounds.
-extern s32 g_PlayerInvincible;
 // What the camera's flash asks of the screen fades.
 void currentPlayerSetFadeColour(s32 r, s32 g, s32 b, f32 frac);
 void currentPlayerAdjustFade(f32 maxfadetime, s32 r, s32 g, s32 b, f32 frac);

@@ -799,7 +799,7 @@ static void camStageHold(u16 buttons) {
 
 void jarnviewMovePlayerUpdateViewport(s32 stickX, s32 stickY, u16 buttons) {
     // The level's tests count the view steps.
-    debStandinNote("jarnviewMovePlayerUpdateViewport");
+    debCallNote("jarnviewMovePlayerUpdateViewport");
     player *p = g_CurrentPlayer;
     if (!p) return;
     // 1. The player's configured field of view stands for the game's 60.

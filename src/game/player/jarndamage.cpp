@@ -21,7 +21,7 @@
 #include "game/player/stats.h"
 #include "game/prop/alarm.h"
 #include "game/prop/explosion.h"
-#include "game/prop/proptick_standins.h"
+#include "game/player/items.h"
 #include "port_input.h"
 #include "port_joy.h"
 #include "port_profiles.h"

@@ -44,6 +44,8 @@ extern s32 g_SurroundJarnWithExplosionsFlag;
 extern s32 g_PlayerTickExplodeCreatePosition;
 // The global time at which the ring's next explosion is due.
 extern s32 g_SurroundJarnWithExplosionsTicks;
+// The AI's player immunity: no damage, no gas, no pick-ups.
+extern s32 g_PlayerInvincible;
 
 // The damage intake of the current player: damage in health bars, the hit's
 // direction, the attacking player (0-3; any other value is no player) and

@@ -12,7 +12,6 @@
 #include "game/player/items.h"
 #include "game/player/player.h"
 #include "game/prop/alarm.h"
-#include "game/prop/objmove_standins.h"
 #include "port_console.h"
 #include "port_env.h"
 #include "port_input.h"

@@ -15,7 +15,6 @@
 #include "game/player/player_input.h"
 #include "game/player/tank.h"
 #include "game/prop/propmodels.h"
-#include "game/prop/proptick_standins.h"
 #include "game/prop/setup.h"
 #include "memp.h"
 #include "port_console.h"
@@ -403,7 +402,7 @@ static PropRecord sSpareProps[MAX_PLAYER_COUNT];
 
 void jarnviewLoadSetupIntroSection(void) {
     // The stage load's order trace.
-    debStandinNote("jarnviewLoadSetupIntroSection");
+    debCallNote("jarnviewLoadSetupIntroSection");
     player *p = g_CurrentPlayer;
     if (!p) return;
     // 1.

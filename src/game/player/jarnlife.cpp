@@ -16,7 +16,7 @@
 #include "game/player/jarnpause.h"
 #include "game/player/player.h"
 #include "game/prop/setup.h"
-#include "game/prop/setup_standins.h"
+#include "game/player/items.h"
 #include "port_console.h"
 #include "port_settings.h"
 #include "random.h"

@@ -157,5 +157,3 @@ void jarnviewCollisionTestReset(void);
 // Clears the movement switches read once and the look-ahead holds (tests).
 void jarnmoveTestReset(void);
 void jarnspeedTestReset(void);
-// The gait's head height above the feet (the eye stands 7 above it: 175).
-#define JARN_STANDIN_EYE_HEAD 168.0f

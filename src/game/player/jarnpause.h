@@ -26,8 +26,8 @@ extern f32 g_portClassicPillarsRaw, g_portClassicPillarsEased;
 extern f32 g_portMenuFieldAcc;
 extern s32 g_portMenuField;
 
-// What the easing asks of the watch and HUD code (weak stand-ins until they
-// exist: nothing happens).
+// What the easing asks of the watch and HUD code (watchmouse.cpp,
+// hudlayout.cpp).
 void portWatchMouseReset(void);
 void portHudSlideTick(void);
 // Advances the pause box and pillar easing of the current player.

@@ -84,8 +84,8 @@ s32 portWatchDbgModelState(void);
 f32 portWatchDbgModelFrame(void);
 // Forgets the watch model instances and the refusal already logged (tests).
 
-// What the watch asks of code not written yet (weak stand-ins in
-// jarnwatch_standins.cpp): the watch menu and the mission music's watch
+// What the watch asks of the menus and the music (watchmenu_input.cpp,
+// musicmission.cpp): the watch menu and the mission music's watch
 // state; and the stop of the world's sounds while paused.
 void init_watch_on_open(void);
 void watch_menu_input_tick(void);

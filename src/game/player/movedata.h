@@ -95,8 +95,7 @@ void jarnaimUpdate(const MoveData *md);
 // Forgets the switches read once and the mouse aim table (tests).
 void jarnaimTestReset(void);
 
-// --- What the input step asks of the hands, watch, tank and net frames ------------
-// (the net frame records' are weak stand-ins until those exist)
+// --- What the input step asks of the hands, watch, tank and match watch menu ------
 s32 disablePlayerActionsWhenPausedOrInMpMenu(void);
 s32 portMpGamePaused(void);
 s32 portMpPlayStopped(void);

@@ -930,7 +930,7 @@ Gfx *jarnviewRenderEmptyPass(Gfx *gdl) { return gdl; }
 // The tiles under the player in yellow while the debug menu's collision
 // hit flag is set; the debug menu never opens, so the list stays as it was.
 Gfx *write_stan_tiles_in_yellow(Gfx *gdl) {
-    debStandinNote("write_stan_tiles_in_yellow");
+    debCallNote("write_stan_tiles_in_yellow");
     return gdl;
 }
 

@@ -2,6 +2,7 @@
 // rides at the turret's pivot, and the tank is placed from the player every
 // frame.
 #include "game/player/tank.h"
+#include "game/chr/chrdamage.h"
 #include "game/model/modelmatrix.h"
 
 #include "game/chr/chr.h"
@@ -14,13 +15,12 @@
 #include "game/player/jarnmove.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
-#include "game/prop/explosion_standins.h"
+#include "game/prop/objdamage.h"
 #include "game/prop/initobjects.h"
 #include "game/prop/mechanism_util.h"
 #include "game/prop/objinit.h"
 #include "game/prop/objmove.h"
 #include "game/prop/propcoll.h"
-#include "game/prop/proptick_standins.h"
 #include "game/prop/setupfile.h"
 
 #include <math.h>

@@ -44,6 +44,10 @@ extern ALSoundState *g_TankSfxState[2];
 extern s32 g_TankEngineSfxVolume;
 
 s32 isJarnInTank(void);
+// The current player rides the tank.
+s32 currentPlayerInTank(void);
+// The current player's tank, or null.
+struct ObjectRecord *get_ptr_for_players_tank(void);
 // The tank's hull outline with its centre and hull angle.
 void jarnviewGetTankCollisionBounds(rect4f *out, const coord3d *centre, f32 angle);
 // 1 when the tank fits at centre with the hull angle; else 0 and, when

@@ -8,8 +8,8 @@
 //   above 50 node records)
 // - the dial's hands from `watch_time_0`, the face's matrix for the menu page and the mouse
 //   pointer, `QV_WATCHREST`
-// - the gauge bars, the pillar overlay and the FPS counter (`watchview`; what the gauge bars
-//   ask of the HUD arcs in `watchview_standins`, weak)
+// - the gauge bars, the pillar overlay and the FPS counter (`watchview`; the gauge bars
+//   draw through the HUD arcs, `hudarc`)
 // - the item and pad models on the watch's pages with the `QV_DUMP_JARN` `watch3d` lines and
 //   the control page's layout tables for one pad and for the two pads of a two-pad style
 //   (`watchitems`)

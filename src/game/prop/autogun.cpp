@@ -20,7 +20,7 @@
 #include "game/prop/objmove.h"
 #include "game/prop/propcoll.h"
 #include "game/prop/propsnd.h"
-#include "game/prop/proptick_standins.h"
+#include "game/prop/alarm.h"
 #include "game/prop/setupfile.h"
 #include "port_env.h"
 #include "random.h"

@@ -22,7 +22,6 @@
 #include "game/prop/propsnd.h"
 #include "game/prop/setup.h"
 #include "game/prop/objfree.h"
-#include "game/prop/setup_standins.h"
 #include "mema.h"
 #include "memp.h"
 #include "port_env.h"

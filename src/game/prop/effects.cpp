@@ -156,7 +156,7 @@ s32 explosionGetParticleCount(void) {
 }
 
 void explosionUpdateFlyingParticles(void) {
-    debStandinNote("explosionUpdateFlyingParticles");
+    debCallNote("explosionUpdateFlyingParticles");
     s32 n = g_ClockTimer;
     if (n > 15) n = 15;
     if (n <= 0) return;
@@ -178,7 +178,7 @@ void explosionUpdateFlyingParticles(void) {
 }
 
 Gfx *explosionRenderFlyingParticles(Gfx *gdl) {
-    debStandinNote("explosionRenderFlyingParticles");
+    debCallNote("explosionRenderFlyingParticles");
     player *pl = g_CurrentPlayer;
     if (!pl || explosionGetParticleCount() == 0) return gdl;
     const Mtxf *cam = camGetWorldToScreenMtxf();

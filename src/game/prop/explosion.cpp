@@ -2,6 +2,7 @@
 #include "game/prop/explosion.h"
 
 #include "deb.h"
+#include "game/chr/chrdamage.h"
 #include "game/core/dyn.h"
 #include "game/core/frametiming.h"
 #include "game/core/viewport.h"
@@ -11,13 +12,13 @@
 #include "game/model/image.h"
 #include "game/model/texdl.h"
 #include "game/player/items.h"
+#include "game/player/jarndamage.h"
 #include "game/player/player.h"
 #include "game/player/tank.h"
 #include "game/prop/effects.h"
-#include "game/prop/explosion_standins.h"
+#include "game/prop/objdamage.h"
 #include "game/prop/objinit.h"
 #include "game/prop/prop.h"
-#include "game/prop/proptick_standins.h"
 #include "port_console.h"
 #include "port_env.h"
 #include "port_settings.h"
@@ -112,13 +113,13 @@ void explosionPoolsReset(void) {
 }
 
 void alloc_explosion_smoke_casing_scorch_impact_buffers(void) {
-    debStandinNote("alloc_explosion_buffers");
+    debCallNote("alloc_explosion_buffers");
     explosionPoolsReset();
 }
 
 // Stage end: the records point at props of the stage that is going.
 void cleanupExplosions(void) {
-    debStandinNote("cleanupExplosions");
+    debCallNote("cleanupExplosions");
     for (Explosion &e : g_ExplosionBuffer) e.prop = e.source = nullptr;
     for (Smoke &s : g_SmokeBuffer) s.prop = nullptr;
     sSmokeDbgPuff = nullptr;
@@ -691,7 +692,7 @@ static bool propRoomDrawable(const PropRecord *prop) {
 }
 
 Gfx *explosionRender(PropRecord *prop, Gfx *gdl, s32 withalpha) {
-    debStandinNote("explosionRender");
+    debCallNote("explosionRender");
     Explosion *e = (Explosion *)prop->explosion;
     if (!withalpha || !e || !g_CurrentPlayer || !propRoomDrawable(prop)) return gdl;
     if (e->explosion_type < 0 || e->explosion_type >= EXPLOSION_TYPES) return gdl;
@@ -724,7 +725,7 @@ static bool smokeDbgOn(void) {
 }
 
 Gfx *smokeRender(PropRecord *prop, Gfx *gdl, s32 withalpha) {
-    debStandinNote("smokeRender");
+    debCallNote("smokeRender");
     Smoke *s = (Smoke *)prop->smoke;
     if (!withalpha || !s || !g_CurrentPlayer || !propRoomDrawable(prop)) return gdl;
     if (s->smoke_type < 0 || s->smoke_type >= SMOKE_TYPES) return gdl;
@@ -785,3 +786,39 @@ void explosionResetForTest(void) {
 }
 
 s32 explosionSmokeDbgLines(void) { return sSmokeDbgLines; }
+
+// --- Tests: the hits blasts deliver -------------------------------------------------------
+
+ExplosionHitNote g_ExplosionHitNotes[EXPLOSION_HIT_NOTES];
+s32 g_ExplosionHitNoteCount;
+
+// Notes the call in the call trace and keeps what it was given.
+static void hitNote(const char *name, s32 kind, PropRecord *prop, f32 damage, s32 item, s32 owner, f32 dirx,
+                    f32 dirz) {
+    debCallNote(name);
+    if (g_ExplosionHitNoteCount >= EXPLOSION_HIT_NOTES) return;
+    g_ExplosionHitNotes[g_ExplosionHitNoteCount++] = {kind, prop, damage, dirx, dirz, item, owner, get_cur_playernum()};
+}
+
+void explosionHitNotesResetForTest(void) {
+    g_ExplosionHitNoteCount = 0;
+    memset(g_ExplosionHitNotes, 0, sizeof g_ExplosionHitNotes);
+}
+
+static void blastNote(PropRecord *prop, f32 damage, s32 item, s32 owner) {
+    hitNote("maybe_detonate_object_and_its_children", PROP_TYPE_OBJ, prop, damage, item, owner, 0.0f, 0.0f);
+}
+
+static void intakeNote(f32 damage, f32 dirx, f32 dirz, s32 playerid, s32 affects_armor) {
+    hitNote("record_damage_kills", PROP_TYPE_VIEWER, nullptr, damage, affects_armor, playerid, dirx, dirz);
+}
+
+static void chrBlastNote(ChrRecord *, const coord3d *, f32 damage, s32 flag) {
+    hitNote("chrlvExplosionDamage", PROP_TYPE_CHR, nullptr, damage, flag, -1, 0.0f, 0.0f);
+}
+
+void explosionHitNotesWatchForTest(s32 on) {
+    g_ObjBlastWatch = on ? blastNote : nullptr;
+    g_DamageIntakeWatch = on ? intakeNote : nullptr;
+    g_ChrExplosionWatch = on ? chrBlastNote : nullptr;
+}

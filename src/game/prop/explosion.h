@@ -142,4 +142,23 @@ bool explosionFrameCommandsLeft(const Gfx *gdl, s32 cmds);
 
 // QV_SMOKEDBG is read again at its next use, its lines counted anew.
 void explosionResetForTest(void);
+
+// Tests: the blasts that reach objects and characters and the players'
+// damage intake, noted in the call trace and kept here while watched.
+struct PropRecord;
+typedef struct ExplosionHitNote {
+    s32 kind; // prop kind hit (1 object, 3 character, 6 player)
+    struct PropRecord *prop;
+    f32 damage, dirx, dirz;
+    s32 item;   // the item (objects), the flag (characters) or affects_armor (players)
+    s32 owner;  // the attacker
+    s32 player; // the current player during the call
+} ExplosionHitNote;
+#define EXPLOSION_HIT_NOTES 64
+extern ExplosionHitNote g_ExplosionHitNotes[EXPLOSION_HIT_NOTES];
+extern s32 g_ExplosionHitNoteCount;
+void explosionHitNotesResetForTest(void);
+// Notes every blast that reaches an object or a character and every damage
+// intake of a player instead of applying it (1), or stops (0).
+void explosionHitNotesWatchForTest(s32 on);
 s32 explosionSmokeDbgLines(void);

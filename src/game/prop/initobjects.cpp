@@ -29,7 +29,8 @@
 #include "game/prop/propmodels.h"
 #include "game/prop/setup.h"
 #include "game/prop/setup_internal.h"
-#include "game/prop/setup_standins.h"
+#include "game/player/items.h"
+#include "game/player/jarnintro.h"
 #include "game/prop/weaponobj.h"
 #include "game/model/modelfile.h"
 #include "memp.h"
@@ -669,7 +670,7 @@ void setupAmmoCrate(s32 stage, MultiAmmoCrateRecord *crate, s32 index) {
 }
 
 void setupTank(s32 stage, TankRecord *tank, s32 index) {
-    weaponLoadProjectileModels(SETUP_ITEM_TANKSHELLS);
+    weaponLoadProjectileModels(ITEM_TANKSHELLS);
     domakedefaultobj(stage, &tank->base, index);
     tank->turret_vertical_angle = 0.0f;
     tank->turret_orientation_angle = 0.0f;
@@ -689,7 +690,7 @@ static PropDefHeaderRecord *setupNextRecord(PropDefHeaderRecord *rec) {
 // What the setup is about to fill, and what the last stage's play left
 // behind, back to the stage's start.
 void reinit_between_menus(void) {
-    debStandinNote("reinit_between_menus");
+    debCallNote("reinit_between_menus");
     write_monitor_ani_control_blocks();
     // The armed proximity mines.
     objWeaponReset();
@@ -723,7 +724,7 @@ void cleanupObjectSounds(void) {
 
 void cleanupObjects(s32 stage) {
     (void)stage;
-    debStandinNote("cleanupObjects");
+    debCallNote("cleanupObjects");
     // Only objects whose prop still names them: a record left without one
     // has nothing to release.
     PropDefHeaderRecord *rec = setupGetPtrToCommandByIndex(0);

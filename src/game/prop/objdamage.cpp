@@ -1,5 +1,6 @@
 // Object damage and destruction (see objdamage.h).
 #include "game/prop/objdamage.h"
+#include "game/prop/explosion.h"
 #include "game/prop/objdamage_table.h"
 
 #include "game/prop/alarm.h"
@@ -16,12 +17,11 @@
 #include "game/chr/chr.h"
 #include "game/player/player.h"
 #include "game/prop/effects.h"
-#include "game/prop/objeffects_standins.h"
 #include "game/prop/objfree.h"
 #include "game/prop/initobjects.h"
 #include "game/prop/objinit.h"
 #include "game/prop/objmove.h"
-#include "game/prop/objmove_standins.h"
+#include "game/prop/pickup.h"
 #include "game/prop/projectile.h"
 #include "game/prop/propcoll.h"
 #include "game/prop/setupfile.h"

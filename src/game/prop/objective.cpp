@@ -18,7 +18,7 @@
 #include "game/prop/propcoll.h"
 #include "game/prop/setup.h"
 #include "game/prop/setup_internal.h"
-#include "game/prop/setup_standins.h"
+#include "game/player/inventory.h"
 #include "port_console.h"
 
 #include <stdio.h>
@@ -49,7 +49,7 @@ static void objectivesForgetResults(void) {
 }
 
 void something_with_stage_objectives(void) {
-    debStandinNote("something_with_stage_objectives"); // the stage load's order, for its tests
+    debCallNote("something_with_stage_objectives"); // the stage load's order, for its tests
     // The front end keeps the results of the stage just played for its
     // mission screens.
     if (lvlGetCurrentStageToLoad() != LEVEL_FRONT_END) objectivesForgetResults();

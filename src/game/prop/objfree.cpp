@@ -6,7 +6,7 @@
 #include "game/prop/effects.h"
 #include "game/prop/objdamage.h"
 #include "game/prop/projectile.h"
-#include "game/prop/setup_standins.h"
+#include "game/prop/weaponobj.h"
 #include "snd.h"
 
 s32 objIsHealthy(const ObjectRecord *obj) {

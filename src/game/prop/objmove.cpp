@@ -15,7 +15,6 @@
 #include "game/model/modelmatrix.h"
 #include "game/player/player.h"
 #include "game/prop/objinit.h"
-#include "game/prop/objmove_standins.h"
 #include "game/prop/propcoll.h"
 #include "game/prop/setupfile.h"
 #include "random.h"

@@ -9,7 +9,8 @@
 #include "game/model/modelmatrix.h"
 #include "game/player/jarndamage.h"
 #include "game/player/player.h"
-#include "game/prop/objmove_standins.h"
+#include "game/prop/alarm.h"
+#include "game/prop/explosion.h"
 #include "game/prop/setupfile.h"
 #include "game/prop/weaponobj.h"
 

@@ -14,7 +14,7 @@
 #include "game/prop/objmove.h"
 #include "game/prop/projectile.h"
 #include "game/prop/proptick.h"
-#include "game/prop/proptick_standins.h"
+#include "game/prop/alarm.h"
 #include "game/prop/setup.h"
 #include "port_console.h"
 #include "snd.h"

@@ -12,10 +12,9 @@
 #include "game/model/modelmatrix.h"
 #include "game/player/player.h"
 #include "game/prop/objdamage.h"
-#include "game/prop/objmove_standins.h"
+#include "game/player/tank.h"
 #include "game/prop/objmove.h"
 #include "game/prop/propcoll.h"
-#include "game/prop/proptick_standins.h"
 #include "snd.h"
 
 #include <math.h>

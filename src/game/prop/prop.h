@@ -1,8 +1,8 @@
 // Props: the pool of prop records, the active list the ticks walk, the child
 // lists of props hanging under others, and the per-room prop lists that
 // collision, shots, explosions and the characters' AI query; the object
-// record every setup object begins with; and the stand-ins for the prop code
-// the level module calls that is not written yet.
+// record every setup object begins with; and the prop code the level module
+// calls at stage load, per tick, in the render pass and at stage end.
 //
 // Files of this folder:
 // - the prop pool with its active, child and per-room lists and the room query (`prop`)
@@ -28,10 +28,6 @@
 // - the weapon, hat and ammunition-box pools and their reuse order, arming characters, hats,
 //   the proximity-mine table, the thrown-weapon search, muzzle flashes, a setup's collectable
 //   weapon (`weaponObjInit`) and the release of private vertex copies (`weaponobj`)
-// - what flight and damage ask of the impacts until they exist, and the tests' log of
-//   characters' hits and stains (`objeffects_standins`, weak)
-// - the movement tests' reset (`objmove_standins`)
-// - stand-ins for the prop code not written yet (`propstandin`)
 // - the setup file's records (`setupfile.h`)
 // - the setup loader with its links and look-ups (`setup`, tests' view in `setup_internal.h`)
 // - object creation from the setup with the per-kind set-up, the reuse search, object rooms and
@@ -39,11 +35,9 @@
 // - the prop walks, the tick operations, regeneration, the sorted on-screen list, the render
 //   passes and the use search (`proptick`)
 // - the per-frame object tick and its children's ticks (`objtick`)
-// - what those two ask of code not written yet (`proptick_standins`, weak)
 // - doors: creation, the open state machine, rings and airlocks, the frame step and motion,
 //   boxes and matrices by kind, windows, clipped vertices, sounds, the use test, keys and
 //   locks, the `QV_DOORDBG` trace (`door`)
-// - what doors ask of code not written yet (`door_standins`, weak)
 // - releasing objects (`objfree`)
 // - pickups: the walk-over and use tests, the use action, giving an object's contents with its
 //   sound and text, the ammo and weapon texts in the language's word order and the object kind
@@ -53,8 +47,6 @@
 // - drawing an object's model with its door commands, monitor screens, damaged display,
 //   bullet-impact decals and children and handing its matrices over in fixed point
 //   (`objrender`)
-// - what object release and the guards' grenade chance ask of code not written yet
-//   (`setup_standins`)
 // - objectives: their lists, statuses, HUD announcements, room, deposit and camera tests,
 //   briefing texts and stage-end results, with the object screen bounds and corner projection
 //   the camera uses (`objective`)
@@ -62,9 +54,9 @@
 //   and the draw choices (`objinit`)
 // - the fade notes and their 512-entry table (`objfade`)
 // - explosions and smoke clouds: their type tables, pools, ticks, damage passes, view shake,
-//   flame and puff billboards and the `QV_SMOKEDBG` trace (`explosion`)
-// - the notes tests take of the blasts reaching characters and objects and of the player's
-//   damage intake (`explosion_standins`)
+//   flame and puff billboards and the `QV_SMOKEDBG` trace (`explosion`, which also keeps the
+//   notes tests take of the blasts reaching characters and objects and of the player's
+//   damage intake)
 // - the player's shots: held-item use, the hit-scan through rooms and on-screen props with the
 //   hit list's shoot-through rule, the effects where a shot ends with the "bghit:" line, melee
 //   and the auto-aim target (`propshot`; tests give the characters' aim bounds through
@@ -72,8 +64,7 @@
 // - the object shot test and a bullet's hit on an object with the "glasstest:"/"glasshit:"
 //   lines and the camera lens (`objshot`)
 // - the effect pools: debris particles, scorches, bullet-impact decals, the casings' models and
-//   the stage load's emptying of the casing and impact-sound slots (`effects`, the landing
-//   sound's slot weak in `effects_standins`)
+//   the stage load's emptying of the casing and impact-sound slots (`effects`)
 // - each object model's destruction explosion and deformation seeds (`objexplode_table.h`,
 //   shared with the cartridge builder)
 // - security cameras and autoguns: the camera's sweep and alarm count, the gun's idle sweep,
@@ -88,7 +79,7 @@
 // - the helpers both share (`mechanism_util.h`)
 // - the alarm, the gas leak and the countdown clock with their frame step, a dead player's
 //   inventory drop and the release of a destroyed off-screen object for vertex-store room
-//   (`alarm`; the mines-against-characters check it asks for is weak in `alarm_standins`)
+//   (`alarm`)
 // - monitor screens: the record, the command interpreter with its stops for unknown opcodes and
 //   pause-less cycles, the screen quad and its display-list words, the console skeletons'
 //   screen nodes, the collision-node search and the frame's weapon tracers (`monitor`)
@@ -394,7 +385,7 @@ static_assert(offsetof(WeaponObjRecord, timer) == 130, "weapon record layout");
 static_assert(offsetof(WeaponObjRecord, dualweapon) == 132, "weapon record layout");
 #endif
 
-// --- Stand-ins until their issues --------------------------------------------------------
+// --- What the level module calls in the prop code ----------------------------------------
 
 // Removes the oldest deformed object (its collision vertices differ from its
 // model's own) from the active list, releasing its vertex-store block.

@@ -9,6 +9,7 @@
 
 #include "deb.h"
 #include "game/chr/chr.h"
+#include "game/chr/chrdamage.h"
 #include "game/chr/chrgeom.h"
 #include "game/chr/chrshothit.h"
 #include "game/input/ramrom.h"
@@ -32,7 +33,6 @@
 #include "game/prop/effects.h"
 #include "game/prop/explosion.h"
 #include "game/prop/objective.h"
-#include "game/prop/objeffects_standins.h"
 #include "game/prop/objshot.h"
 #include "game/prop/propcoll.h"
 #include "game/prop/prop.h"
@@ -475,7 +475,7 @@ void chraiDefaultWeaponFireHandler(s32 hand) {
 // --- Held items ----------------------------------------------------------------------------------
 
 void chraiCheckUseHeldItems(void) {
-    debStandinNote("chraiCheckUseHeldItems");
+    debCallNote("chraiCheckUseHeldItems");
     chraiCheckUseHeldItem(GUNRIGHT);
     chraiCheckUseHeldItem(GUNLEFT);
 }
@@ -621,7 +621,7 @@ f32 chrpropScoreAutoAimTarget(PropRecord *target, const coord3d *aimpos, const f
 }
 
 void chrpropUpdateAutoaimTarget(void) {
-    debStandinNote("chrpropUpdateAutoaimTarget");
+    debCallNote("chrpropUpdateAutoaimTarget");
     player *p = g_CurrentPlayer;
     if (!p) return;
     // 1.

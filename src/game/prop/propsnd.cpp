@@ -117,7 +117,7 @@ void portSndApplyPan(ALSoundState *state, const coord3d *pos) {
 
 void portSndPanTick(void) {
     // The level drivers' tests follow the tick's order through the call log.
-    debStandinNote("portSndPanTick");
+    debCallNote("portSndPanTick");
     if (!s_SndListenerValid || !portStereoPan()) return;
     s32 visited = 0;
     for (ALSoundState *s = sndGetAllocatedList(); s && visited < SND_PAN_TICK_MAX; s = sndNextAllocated(s), visited++) {

@@ -18,7 +18,15 @@
 #include "game/prop/projectile.h"
 #include "game/prop/propcoll.h"
 #include "game/prop/propsnd.h"
-#include "game/prop/proptick_standins.h"
+#include "game/chr/chraction.h"
+#include "game/prop/autogun.h"
+#include "game/prop/alarm.h"
+#include "game/chr/aisound.h"
+#include "game/prop/weaponobj.h"
+#include "game/prop/door.h"
+#include "game/prop/initobjects.h"
+#include "game/player/tank.h"
+#include "game/player/jarndamage.h"
 #include "game/prop/setup.h"
 #include "game/prop/setupfile.h"
 #include "port_console.h"
@@ -248,7 +256,7 @@ static s32 propTickOnce(PropRecord *prop) {
 // The walks' entry points note themselves in the call log, which the level
 // module's tests read for the order of a tick and of a view.
 void chrpropTick(void) {
-    debStandinNote("chrpropTick");
+    debCallNote("chrpropTick");
     chrlvAllChrTick();
     propsWalk(propTickOnce);
 }
@@ -275,7 +283,7 @@ static s32 propTickForPlayer(PropRecord *prop) {
 }
 
 void propsTick(void) {
-    debStandinNote("propsTick");
+    debCallNote("propsTick");
     propsWalk(propTickForPlayer);
     // The frame's housekeeping runs once, in the first player's pass.
     if (get_player_position_in_shuffled(get_cur_playernum()) == 0) {
@@ -286,7 +294,7 @@ void propsTick(void) {
 }
 
 void propsTickPlayer(void) {
-    debStandinNote("propsTickPlayer");
+    debCallNote("propsTickPlayer");
     if (currentPlayerInTank() || g_PlayerInvincible) return;
     s32 budget = PROP_ACTIVE_MAX;
     for (PropRecord *prop = g_ActivePropsTail; prop && budget-- > 0;) {
@@ -306,7 +314,7 @@ void propsTickPlayer(void) {
 // --- The on-screen list ----------------------------------------------------------------------
 
 void chraiUpdateOnscreenPropCount(void) {
-    debStandinNote("chraiUpdateOnscreenPropCount");
+    debCallNote("chraiUpdateOnscreenPropCount");
     const s32 cap = ONSCREEN_PROP_LIST_SIZE - 1;
     s32 count = 0;
     s32 budget = PROP_ACTIVE_MAX;

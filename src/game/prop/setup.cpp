@@ -26,7 +26,9 @@
 #include "game/prop/objfree.h"
 #include "game/prop/objective.h"
 #include "game/prop/setup_internal.h"
-#include "game/prop/setup_standins.h"
+#include "game/chr/chrbody.h"
+#include "game/chr/ailist.h"
+#include "game/player/inventory.h"
 #include "memp.h"
 #include "port_console.h"
 #include "port_crash.h"
@@ -1133,7 +1135,7 @@ static void setupParse(s32 stage, bool chars, bool objects) {
 // Steps 1 to 3 and 13 to 16 around the parse; file, when given, stands in
 // for the stage's file (tests).
 static void setupLoad(s32 stage, u8 *file, u32 size) {
-    debStandinNote("proplvreset2"); // the stage load's order, for its tests
+    debCallNote("proplvreset2"); // the stage load's order, for its tests
     weaponPoolsReset();
     setupResetLoad();
 

@@ -16,7 +16,7 @@
 #include "game/prop/objinit.h"
 #include "game/prop/objmove.h"
 #include "game/prop/propmodels.h"
-#include "game/prop/proptick_standins.h"
+#include "game/player/items.h"
 #include "game/prop/setupfile.h"
 #include "port_console.h"
 #include "port_settings.h"

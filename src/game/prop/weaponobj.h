@@ -48,6 +48,8 @@ extern AmmoCrateRecord g_AmmoCrates[AMMO_CRATE_POOL];
 PropRecord *weaponObjInit(WeaponObjRecord *weapon, struct ModelFileHeader *header);
 // Every slot free, cursors at 0 (stage load).
 void weaponPoolsReset(void);
+// A weapon prop's walk-over test: the object's own (pickup.h).
+s32 weaponTickPlayer(PropRecord *prop);
 WeaponObjRecord *weaponCreate(s32 needProp, s32 needModel, struct ModelFileHeader *file);
 WeaponObjRecord *weaponCreateAny(void);
 HatRecord *hatCreate(s32 needProp, s32 needModel, struct ModelFileHeader *file);
