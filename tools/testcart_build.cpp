@@ -2,6 +2,7 @@
 // the code data with the ROM file table and the texture table, then the boot
 // checksum and the forged CRC-32. Variants for tests change a built image.
 #include "testcart.h"
+#include "testcart_chrmodels.h"
 #include "rom_identity.h"
 #include "testcart_bgx.h"
 #include "testcart_levels.h"
@@ -118,6 +119,7 @@ static TcBytes tcCodeData(const std::vector<uint32_t> &fileOfs, const std::vecto
                            (uint32_t)x.flag6 << 16);
     }
     tcWriteEnvironments(cd.data(), cd.size());
+    tcWriteHatTable(cd.data(), cd.size());
     cd.resize(size);
     return cd;
 }
