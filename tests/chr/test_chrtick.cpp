@@ -36,6 +36,7 @@
 #include "model/cart_tables.h"
 #include "game/model/anim.h"
 
+#include "../../tools/testcart.h"
 #include "../../tools/testcart_chrmodels.h"
 #include "../../tools/testcart_envrooms.h"
 #include "../../tools/testcart_levels.h"
