@@ -444,7 +444,7 @@ TEST(ChrHats, TableFoundInCodeDataByItsTellingRows) {
 }
 
 // On the test cartridge the rows are the cartridge's own: two rows no
-// built-in table has, served the first time a row is asked for.
+// built-in table has, served when the image's tables were applied.
 TEST_F(ChrTickStage, HatRowsComeFromTheCartridge) {
     LEVEL_NEEDS_TEST_CART();
     loadWithGuardInView();

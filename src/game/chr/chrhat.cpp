@@ -2,11 +2,11 @@
 // kinds 0-5 in get_hat_model's order: beret, bird, peaked, helmet, furry,
 // moon), in head units, and how it is stretched along each axis. The table
 // is the game's own and lies in the cartridge's code data; the program finds
-// it by its telling rows (chrhat_table.h) rather than by a fixed address.
+// it by its telling rows (chrhat_table.h) rather than by a fixed address,
+// each time an image's tables are applied (romdataApplyTablesTo).
 #include "game/chr/chrtick.h"
 
 #include "port_console.h"
-#include "romdata.h"
 
 #include <math.h>
 #include <string.h>
@@ -24,8 +24,6 @@ static_assert(CHR_HAT_ROWS == 168, "six rows for each of 28 heads");
 
 headHat g_HeadHatOffsets[CHR_HAT_ROWS];
 static bool s_HatRowsSet;
-// The code data the table was last looked for in (it is looked for once per image).
-static const u8 *s_HatLookedIn;
 
 static void hatPutRow(headHat *row, const float v[CHR_HAT_ROW_FLOATS]) { memcpy(row, v, sizeof *row); }
 
@@ -74,7 +72,6 @@ s32 chrHatTableFind(const u8 *cdata, u32 size) {
 }
 
 bool chrHatTableServe(const u8 *cdata, u32 size) {
-    s_HatLookedIn = cdata;
     const s32 at = chrHatTableFind(cdata, size);
     if (at < 0) {
         hatPutBuiltIn();
@@ -94,9 +91,6 @@ bool chrHatTableServe(const u8 *cdata, u32 size) {
 
 const headHat *chrHatRow(s32 head, s32 kind) {
     if (!s_HatRowsSet) hatPutBuiltIn();
-    u32 size = 0;
-    const u8 *cdata = romdataCdata(&size);
-    if (cdata && cdata != s_HatLookedIn) chrHatTableServe(cdata, size);
     if (head < CHR_HAT_HEAD_FIRST || head > CHR_HAT_HEAD_LAST || kind < 0 || kind >= CHR_HAT_KINDS) return nullptr;
     return &g_HeadHatOffsets[(head - CHR_HAT_HEAD_FIRST) * CHR_HAT_KINDS + kind];
 }

@@ -27,10 +27,9 @@ typedef struct headHat {
 } headHat;
 
 #define CHR_HAT_OFFSET_SCALE 21.3f
-// Served from the cartridge's code data (chrhat_table.h) the first time a
-// row is asked for once an image is loaded; until then, and on an image
-// without it, only head 42's two known rows are set and every other hat
-// sits as modelled.
+// Served from the cartridge's code data (chrhat_table.h) when an image's
+// tables are applied; until then, and on an image without it, only head
+// 42's two known rows are set and every other hat sits as modelled.
 extern headHat g_HeadHatOffsets[CHR_HAT_ROWS];
 // The row for a head and hat kind, or null (heads outside 42-69, kinds
 // outside 0-5 such as HATTYPE_OTHER).
