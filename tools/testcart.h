@@ -80,7 +80,7 @@
 //   and 45, `PROP_MODEL_CONSOLE_ONE`/`FOUR`: a box with screen quads whose switch words name
 //   the screen collision lists) in `testcart_consoles`, the monitor pictures in the monitor
 //   lists' plain colours (`monitorImageRgb`, `monitor_data.h`), the environment records in
-//   `testcart_env`)
+//   `testcart_env`, the head hat table in the code data (`tcWriteHatTable`, `testcart_chrmodels.h`))
 // - the display-list encoders and test scenes (`testdl.*`, `qv_testdl <scene> <file>`) and the
 //   scene runner built with the tests (`qv_scene <file>`: a scene through the game's video
 //   path)
@@ -126,6 +126,10 @@ typedef std::vector<uint8_t> TcBytes;
 // Where the builder keeps the file names inside the code data: below the
 // file table, clear of it and of the texture table.
 #define TC_CDATA_NAMEPOOL 0x1C000u
+// The head hat table (testcart_chrmodels.h), a place of the builder's own
+// below the file names; the program finds it by its rows.
+#define TC_CDATA_HATS 0x18000u
+#define TC_CDATA_HATS_END 0x18FC0u /* 168 rows of 24 bytes */
 // The environment tables (testcart_env.cpp): 47 fog environments, then 3
 // sky-only ones; the file names must end below them.
 #define TC_CDATA_ENV_TABLE 0x24080u

@@ -2,6 +2,7 @@
 // the code data with the ROM file table and the texture table, then the boot
 // checksum and the forged CRC-32. Variants for tests change a built image.
 #include "testcart.h"
+#include "testcart_chrmodels.h"
 #include "rom_identity.h"
 #include "testcart_bgx.h"
 #include "testcart_levels.h"
@@ -80,8 +81,9 @@ static uint32_t tcPlaceTextures(TcBytes &img, const std::vector<TcTexture> &tex)
     return at - TC_IMAGES_ROMOFS;
 }
 
-// The inflated code data: file names, the ROM file table and the texture
-// table; everything else of the console's data segment stays zero. Cut to
+// The inflated code data: file names, the ROM file table, the texture
+// table, the environments and the head hat table; everything else of the
+// console's data segment stays zero. Cut to
 // `size` bytes (tests of short code data cut the tables).
 static TcBytes tcCodeData(const std::vector<uint32_t> &fileOfs, const std::vector<TcTexture> &tex, uint32_t size) {
     TcBytes cd(TC_CDATA_SIZE, 0);
@@ -118,6 +120,7 @@ static TcBytes tcCodeData(const std::vector<uint32_t> &fileOfs, const std::vecto
                            (uint32_t)x.flag6 << 16);
     }
     tcWriteEnvironments(cd.data(), cd.size());
+    tcWriteHatTable(cd.data(), cd.size());
     cd.resize(size);
     return cd;
 }

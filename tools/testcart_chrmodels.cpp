@@ -1,6 +1,9 @@
 // The guard body and head of the test cartridge (see testcart_chrmodels.h).
 #include "testcart_chrmodels.h"
+#include "testcart.h"
 #include "testcart_models.h"
+
+#include <string.h>
 
 #define TCC_G_MTX_LOAD 0x01020040u // model view, load, no push
 #define TCC_SEG3(i) (0x03000000u | (uint32_t)(i) * 64u)
@@ -198,3 +201,21 @@ TcLevelFile tcGuardHeadModel(void) {
 
 void tcGuardBodyModelBytes(std::vector<uint8_t> &out) { out = tcGuardBodyModel().be; }
 void tcGuardHeadModelBytes(std::vector<uint8_t> &out) { out = tcGuardHeadModel().be; }
+
+static_assert(TC_CDATA_HATS + CHR_HAT_TABLE_BYTES == TC_CDATA_HATS_END && TC_CDATA_HATS_END <= TC_CDATA_NAMEPOOL,
+              "the hat table lies below the file names");
+
+void tcWriteHatTable(uint8_t *cdata, size_t size) {
+    if (TC_CDATA_HATS + CHR_HAT_TABLE_BYTES > size) return;
+    auto put = [&](int row, const float *v) {
+        for (int k = 0; k < CHR_HAT_ROW_FLOATS; k++) {
+            uint32_t bits;
+            memcpy(&bits, &v[k], 4);
+            tcPut32(cdata + TC_CDATA_HATS + (size_t)row * CHR_HAT_ROW_BYTES + 4 * (size_t)k, bits);
+        }
+    };
+    for (int r = 0; r < CHR_HAT_ROWS; r++) put(r, kChrHatAsModelled);
+    put(CHR_HAT_TELLING_BERET_ROW, kChrHatTellingBeret);
+    put(CHR_HAT_TELLING_CAP_ROW, kChrHatAsModelled);
+    for (const TcHatRow &h : kTcHatRows) put((h.head - CHR_HAT_HEAD_FIRST) * CHR_HAT_KINDS + h.kind, h.v);
+}

@@ -20,6 +20,7 @@
 
 #include "testcart_levels.h"
 #include "game/chr/chrbodytable.h"
+#include "game/chr/chrhat_table.h"
 
 // Rw-data words of the body and the head as the loader numbers them.
 #define TC_GUARD_BODY_RWDATA 28
@@ -58,3 +59,18 @@ TcLevelFile tcGuardBodyModel(void);
 TcLevelFile tcGuardHeadModel(void);
 void tcGuardBodyModelBytes(std::vector<uint8_t> &out);
 void tcGuardHeadModelBytes(std::vector<uint8_t> &out);
+
+// The head hat table in the code data (chrhat_table.h's layout) at
+// TC_CDATA_HATS: head 42's telling rows, every other row as modelled but
+// those of kTcHatRows, which no stage's guard wears (heads 43 and 69), so the
+// table shows only where a test asks for it.
+struct TcHatRow {
+    int head, kind;
+    float v[CHR_HAT_ROW_FLOATS];
+};
+#define TC_HAT_ROWS 2
+inline const TcHatRow kTcHatRows[TC_HAT_ROWS] = {
+    {43, 1, {0.25f, 1.5f, -0.5f, 0.75f, 1.25f, 1.5f}},
+    {69, 5, {-1.0f, 2.0f, 0.5f, 2.0f, 0.5f, 1.0f}},
+};
+void tcWriteHatTable(uint8_t *cdata, size_t size);

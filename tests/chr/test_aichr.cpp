@@ -40,6 +40,7 @@
 #include <stdlib.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -541,17 +542,27 @@ TEST_F(AiChrWorld, Clones) {
     WeaponObjRecord *cl = (WeaponObjRecord *)chrGetEquippedWeaponProp(clone, 1)->weapon;
     EXPECT_EQ(cr->dualweapon, &cl->base);
     EXPECT_EQ(cl->dualweapon, &cr->base);
-    PropRecord *hat = chrGetHat(a);
-    if (hat) {
-        ASSERT_NE(chrGetHat(clone), nullptr);
-        EXPECT_EQ(chrGetHat(clone)->obj->obj, hat->obj->obj);
-    }
-    // A second clone: made, but the number is taken.
+    // Guard A wears its beret: the clone wears one of the same model.
+    PropRecord *hat = a->handle_positiondata_hat;
+    ASSERT_NE(hat, nullptr);
+    ASSERT_NE(clone->handle_positiondata_hat, nullptr);
+    EXPECT_EQ(clone->handle_positiondata_hat->obj->obj, hat->obj->obj);
+    // A second clone: made, but the number is taken. A hat that has left the
+    // head (still the prop's child until it falls) is not copied.
+    chrForgetHat(a, hat);
+    std::set<ChrRecord *> before;
+    for (s32 i = 0; i < get_numguards(); i++)
+        if (g_ChrSlots[i].model) before.insert(&g_ChrSlots[i]);
     ASSERT_TRUE(run(a, {AI_TRYCloningChr, 253, HI(TC_DAM_AILIST_ID), LO(TC_DAM_AILIST_ID), L}));
     s32 numbered = 0;
-    for (s32 i = 0; i < get_numguards(); i++)
+    ChrRecord *second = nullptr;
+    for (s32 i = 0; i < get_numguards(); i++) {
         if (g_ChrSlots[i].model && g_ChrSlots[i].chrnum == number) numbered++;
+        if (g_ChrSlots[i].model && !before.count(&g_ChrSlots[i])) second = &g_ChrSlots[i];
+    }
     EXPECT_EQ(numbered, 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->handle_positiondata_hat, nullptr);
     // 249 names the clone.
     EXPECT_FALSE(run(a, {AI_IFChrDoesNotExist, 249, L}));
 }

@@ -36,6 +36,8 @@
 #include "model/cart_tables.h"
 #include "game/model/anim.h"
 
+#include "../../tools/testcart.h"
+#include "../../tools/testcart_chrmodels.h"
 #include "../../tools/testcart_envrooms.h"
 #include "../../tools/testcart_levels.h"
 
@@ -382,6 +384,80 @@ TEST(ChrHats, HeadRowsAndKindsOutsideTheTable) {
     for (auto hk : {std::pair<s32, s32>{42, -1}, {42, 6}, {41, 0}, {70, 0}}) {
         EXPECT_EQ(chrHatRow(hk.first, hk.second), nullptr) << hk.first << " " << hk.second;
     }
+}
+
+// Code data holding the hat table at `at` among other words: every row as
+// modelled but head 42's telling rows and the rows given.
+static std::vector<u8> hatCodeData(u32 size, u32 at, const std::vector<std::pair<s32, headHat>> &rows) {
+    std::vector<u8> cd(size);
+    for (u32 i = 0; i < size; i++) cd[i] = (u8)(i * 37u + 11u);
+    auto put = [&](s32 row, const float *v) {
+        for (s32 k = 0; k < CHR_HAT_ROW_FLOATS; k++) {
+            u32 bits;
+            memcpy(&bits, &v[k], 4);
+            u8 *p = &cd[at + (u32)row * CHR_HAT_ROW_BYTES + 4u * (u32)k];
+            p[0] = (u8)(bits >> 24), p[1] = (u8)(bits >> 16), p[2] = (u8)(bits >> 8), p[3] = (u8)bits;
+        }
+    };
+    for (s32 r = 0; r < CHR_HAT_ROWS; r++) put(r, kChrHatAsModelled);
+    put(CHR_HAT_TELLING_BERET_ROW, kChrHatTellingBeret);
+    for (const auto &r : rows) put(r.first, &r.second.xoffset);
+    return cd;
+}
+
+static void expectHatRow(const headHat *got, const float *want) {
+    ASSERT_NE(got, nullptr);
+    const f32 *g = &got->xoffset;
+    for (s32 k = 0; k < CHR_HAT_ROW_FLOATS; k++) EXPECT_EQ(g[k], want[k]) << "field " << k;
+}
+
+// The table is found in code data by its telling rows wherever it lies, and
+// taken whole; code data whose candidate breaks a telling row or holds a
+// row no hat could have is not taken, and the rows known without it return.
+TEST(ChrHats, TableFoundInCodeDataByItsTellingRows) {
+    const headHat h43 = {0.25f, 1.5f, -0.5f, 0.75f, 1.25f, 1.5f};
+    const s32 row43 = (43 - CHR_HAT_HEAD_FIRST) * CHR_HAT_KINDS + 1;
+    struct Case {
+        const char *name;
+        std::vector<std::pair<s32, headHat>> rows;
+        s32 found;
+    } cases[] = {
+        {"whole table", {{row43, h43}}, 0x1404},
+        {"cap row not as modelled", {{row43, h43}, {CHR_HAT_TELLING_CAP_ROW, {0, 0, 0, 1, 2, 1}}}, -1},
+        {"beret row off by a thousandth", {{CHR_HAT_TELLING_BERET_ROW, {-0.0773f, 0.78f, -1.2696f, 1.1694f, 1.1207f, 1.0596f}}}, -1},
+        {"a row with no size", {{row43, {0, 0, 0, 1, 0, 1}}}, -1},
+        {"a row far off the head", {{167, {0, 400.0f, 0, 1, 1, 1}}}, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<u8> cd = hatCodeData(0x3000, 0x1404, c.rows);
+        EXPECT_EQ(chrHatTableFind(cd.data(), (u32)cd.size()), c.found);
+        EXPECT_EQ(chrHatTableServe(cd.data(), (u32)cd.size()), c.found >= 0);
+        expectHatRow(&g_HeadHatOffsets[CHR_HAT_TELLING_BERET_ROW], kChrHatTellingBeret);
+        expectHatRow(&g_HeadHatOffsets[row43], c.found >= 0 ? &h43.xoffset : kChrHatAsModelled);
+    }
+    // Too short to hold it, or cut inside it.
+    std::vector<u8> cd = hatCodeData(0x3000, 0x1404, {});
+    EXPECT_EQ(chrHatTableFind(cd.data(), 0x1404 + CHR_HAT_TABLE_BYTES - 4), -1);
+    EXPECT_EQ(chrHatTableFind(cd.data(), 16), -1);
+    EXPECT_EQ(chrHatTableFind(nullptr, 0x3000), -1);
+}
+
+// On the test cartridge the rows are the cartridge's own: two rows no
+// built-in table has, served when the image's tables were applied.
+TEST_F(ChrTickStage, HatRowsComeFromTheCartridge) {
+    LEVEL_NEEDS_TEST_CART();
+    loadWithGuardInView();
+    u32 size = 0;
+    const u8 *cdata = romdataCdata(&size);
+    ASSERT_NE(cdata, nullptr);
+    EXPECT_EQ(chrHatTableFind(cdata, size), (s32)TC_CDATA_HATS);
+    for (const TcHatRow &h : kTcHatRows) {
+        SCOPED_TRACE(h.head);
+        expectHatRow(chrHatRow(h.head, h.kind), h.v);
+    }
+    expectHatRow(chrHatRow(42, 0), kChrHatTellingBeret);
+    expectHatRow(chrHatRow(42, 2), kChrHatAsModelled);
 }
 
 // A hat whose object was freed under the character is skipped with one

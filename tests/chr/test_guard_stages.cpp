@@ -80,7 +80,7 @@ void expectGuards(const StageView &v, const int *faces) {
         EXPECT_EQ(pistol->base.pad, g.chrnum);
         EXPECT_TRUE(pistol->base.flags & PROPFLAG_ASSIGNEDTOCHR);
         EXPECT_EQ(pistol->weaponnum, TC_STAGE_PISTOL_ITEM);
-        PropRecord *hat = chrGetHat(chr);
+        PropRecord *hat = chr->handle_positiondata_hat;
         if (g.hat < 0) {
             EXPECT_EQ(hat, nullptr);
         } else {
@@ -136,8 +136,8 @@ TEST_F(GuardStages, CombatRunGuardsAndHats) {
     // D stands within 2,000 units of C; the hats are of kinds 3 and 5.
     const float dx = c->prop->pos.x - d->prop->pos.x, dz = c->prop->pos.z - d->prop->pos.z;
     EXPECT_LT(sqrtf(dx * dx + dz * dz), 2000.0f);
-    EXPECT_EQ(get_hat_model(chrGetHat(c)), 3);
-    EXPECT_EQ(get_hat_model(chrGetHat(d)), 5);
+    EXPECT_EQ(get_hat_model(c->handle_positiondata_hat), 3);
+    EXPECT_EQ(get_hat_model(d->handle_positiondata_hat), 5);
 }
 
 // The part a box model's first box reports.
@@ -197,7 +197,7 @@ TEST_F(GuardStages, CombatRunBodyPartsGunHatAndFlash) {
     ASSERT_NE(gun, nullptr);
     ASSERT_NE(gun->weapon, nullptr);
     EXPECT_EQ(firstBoxPart(gun->weapon->model), HIT_GUN);
-    PropRecord *hat = chrGetHat(c);
+    PropRecord *hat = c->handle_positiondata_hat;
     ASSERT_NE(hat, nullptr);
     EXPECT_EQ(firstBoxPart(hat->obj->model), HIT_HAT);
 

@@ -17,6 +17,7 @@
 #include "e2e/e2e_scene.h"
 #include "e2e/e2e_util.h"
 
+#include "../../tools/testcart.h"
 #include "../../tools/testcart_levels.h"
 #include "../../tools/testcart_models.h"
 #include "game/chr/chrbodytable.h"
@@ -109,6 +110,11 @@ TEST_F(CombatRun, OneShotKillsGuardCWhileDStands) {
     EXPECT_EQ(o.find("MODEL AUDIT"), std::string::npos) << o;
     // Every texture the stage draws has its address.
     EXPECT_EQ(o.find("--- ASSERTION FAULT"), std::string::npos) << o;
+    // C's hat sits by the cartridge's own head hat table, found in its code data.
+    char served[96];
+    snprintf(served, sizeof served, "qv: romdata: head hat table served from the ROM (code data 0x%X, 168 rows)",
+             (unsigned)TC_CDATA_HATS);
+    EXPECT_NE(o.find(served), std::string::npos) << o;
 
     // The first dump (level tick 1): C stands on its pad (its list has not
     // run yet: act 0, or standing: act 1), D is there.

@@ -3,7 +3,11 @@
 // motion and the root callback, and the frame copies.
 #include "model/model_fixture.h"
 
+#include "game/chr/chranim.h"
 #include "game/model/animlists.h"
+#include "game/prop/autogun.h"
+#include "game/prop/monitor.h"
+#include "game/prop/weaponobj.h"
 #include "romdata.h"
 #include "testcart_anims.h"
 
@@ -132,6 +136,37 @@ TEST_F(Anim, TicksRampsLoopsAndMerges) {
     modelSetAnimEndFrame(m, 9.0f);
     EXPECT_FLOAT_EQ(modelGetAnimEndFrame(m), 9.0f) << "the natural end";
     EXPECT_EQ(m->endframe, -1.0f);
+}
+
+// The prop skeletons (the consoles', the camera's, the weapon objects') are
+// known by what they are: their joint tables are the game's data, which no
+// prop animation reads, so they hold none. A model on one that is given an
+// animation anyway reads every joint at its defaults: no root motion, where
+// the guard's skeleton walks the same record forward.
+TEST_F(Anim, AJointlessPropSkeletonReadsNoRootMotion) {
+    const struct {
+        const char *name;
+        ModelSkeleton *skeleton;
+        f32 z;
+    } cases[] = {{"one-screen console", &skeleton_console_one_screen, 0.0f},
+                 {"four-screen console", &skeleton_console_four_screen, 0.0f},
+                 {"camera", &skeleton_cctv, 0.0f},
+                 {"weapon object", &skeleton_prop_weapon, 0.0f},
+                 {"guard", &skeleton_guard, (f32)(TC_ANIM_WALK_DZ * 3)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        body.Skeleton = c.skeleton;
+        memset(root, 0, sizeof *root);
+        m->anim = nullptr;
+        modelSetAnimation(m, anim(TC_ANIM_WRAP_AT), 0, 0.0f, 1.0f, 0.0f);
+        for (int k = 0; k < 3; k++) {
+            modelTickAnim(m, 1, 1);
+            subcalcpos(m);
+        }
+        EXPECT_FLOAT_EQ(root->pos.z, c.z);
+        EXPECT_FLOAT_EQ(root->subroty, 0.0f);
+    }
+    body.Skeleton = &skeleton_guard;
 }
 
 TEST_F(Anim, RootMotionOverThirtyTicks) {

@@ -159,20 +159,45 @@ void startupChild(void) {
         }
     }
     expectRowsFit(firing_animation_table_2, table, "roll");
-    // The players' third-person bodies' aim rows are records of the table
-    // too, never the offsets they are written as.
-    const weapon_firing_animation_table *bodyRows[] = {
-        pistol_firing_animation_group1,         pistol_walking_firing_animation_group,
-        pistol_running_firing_animation_group,  sideways_right_firing_animation_group,
-        sideways_left_firing_animation_group,   crouched_pistol_firing_animation_group1,
-        rifle_firing_animation_group1,          rifle_walking_firing_animation_group,
-        rifle_running_firing_animation_group,   doubles_firing_animation_group1,
-        doubles_walking_firing_animation_group, doubles_running_firing_animation_group,
-        crouched_doubles_firing_animation_group1, crouched_rifle_firing_animation_groupA};
-    for (const weapon_firing_animation_table *rows : bodyRows) {
-        const u8 *a = (const u8 *)rows[0].anim;
-        EXPECT_GE(a, table);
-        EXPECT_LT(a, table + ROMDATA_ANIM_DATA_BYTES);
+    // The players' third-person bodies' aim tables: one row each, a record of
+    // the first list whose window holds the loop and end frames the body
+    // plays it between (-1: the whole record).
+    const struct BodyRow {
+        const char *name;
+        const weapon_firing_animation_table *rows;
+        f32 loop, end;
+    } bodyRows[] = {
+        {"pistol stand", pistol_firing_animation_group1, 79, 87},
+        {"pistol walk", pistol_walking_firing_animation_group, 0, -1},
+        {"pistol run", pistol_running_firing_animation_group, 0, -1},
+        {"sideways right", sideways_right_firing_animation_group, 0, -1},
+        {"sideways left", sideways_left_firing_animation_group, 0, -1},
+        {"pistol crouch", crouched_pistol_firing_animation_group1, 56, 68},
+        {"rifle stand", rifle_firing_animation_group1, 35, 40},
+        {"rifle walk", rifle_walking_firing_animation_group, 0, -1},
+        {"rifle run", rifle_running_firing_animation_group, 0, -1},
+        {"rifle crouch", crouched_rifle_firing_animation_groupA, 45, 55},
+        {"doubles stand", doubles_firing_animation_group1, 32, 42},
+        {"doubles walk", doubles_walking_firing_animation_group, 0, -1},
+        {"doubles run", doubles_running_firing_animation_group, 0, -1},
+        {"doubles crouch", crouched_doubles_firing_animation_group1, 37, 47},
+    };
+    for (const BodyRow &b : bodyRows) {
+        SCOPED_TRACE(b.name);
+        ASSERT_NE(b.rows[0].anim, nullptr);
+        EXPECT_EQ(b.rows[1].anim, nullptr);
+        expectRowsFit(b.rows, table, "body");
+        const u32 offset = (u32)((const u8 *)b.rows[0].anim - table);
+        bool listed = false;
+        for (int k = 0; k < ANIMTABLE_LIST1_ENTRIES; k++) listed |= kAnimTableList1[k] == offset && offset != 1;
+        EXPECT_TRUE(listed) << std::hex << offset;
+        const weapon_firing_animation_table &r = b.rows[0];
+        EXPECT_GT((f32)r.anim->unk04, b.end);
+        if (b.end >= 0) {
+            EXPECT_GE(b.loop, r.start_frame);
+            EXPECT_LE(b.end, r.end_frame);
+            EXPECT_GT(r.aim_end_frame, r.aim_start_frame);
+        }
     }
     for (int i = 0; i < 8; i++) {
         // Walking fire plays whole records.

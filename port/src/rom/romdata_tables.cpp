@@ -11,6 +11,7 @@
 #include "romdata_inflate.h"
 #include "romfile_convert.h"
 
+#include "game/chr/chrtick.h"
 #include "game/files/file.h"
 #include "game/level/fog.h"
 #include "game/model/image.h"
@@ -480,6 +481,7 @@ void romdataApplyTablesTo(uint8_t *image, uint32_t size) {
     if (sCdata && sFileCount > 0 && sCdataSize > ROMDATA_CDATA_MIN_FOR_TEXTURES) rdRebuildTextures();
     portRomdataSegsApply();
     portFogServeFromRom();
+    if (sCdata) chrHatTableServe(sCdata, sCdataSize);
 }
 
 void romdataApplyTables(void) {

@@ -372,7 +372,8 @@ s32 chrTryClone(ChrRecord *self, s32 id, s32 listid) {
         guns[1]->dualweapon == &guns[0]->base && copies[0] && copies[1] && copies[0]->weapon &&
         copies[1]->weapon)
         propweaponSetDual((WeaponObjRecord *)copies[1]->weapon, (WeaponObjRecord *)copies[0]->weapon);
-    if (PropRecord *hat = chrGetHat(src))
+    // Only a hat still worn is copied: one shot off the head is no longer the character's.
+    if (PropRecord *hat = src->handle_positiondata_hat)
         if (hat->obj) hatCreateForChr(clone, hat->obj->obj, 0);
     return 1;
 }

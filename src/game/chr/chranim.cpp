@@ -33,8 +33,8 @@
 
 // --- Standing, rifles ---------------------------------------------------------------------------------
 
-static weapon_firing_animation_table s_RifleFront[] = {
-    RIFLE(ANIM_fire_standing_fast, 16, 0, 0, 80, 20, 50, 22, 40, 8, 70), END_ROWS};
+#define RIFLE_STANDING_FAST RIFLE(ANIM_fire_standing_fast, 16, 0, 0, 80, 20, 50, 22, 40, 8, 70)
+static weapon_firing_animation_table s_RifleFront[] = {RIFLE_STANDING_FAST, END_ROWS};
 static weapon_firing_animation_table s_RifleLeftFront[] = {
     RIFLE(ANIM_fire_standing, 24, 0, 6, 110, 40, 76, 42, 60, 14, 96),
     RIFLE(ANIM_fire_hip, 22, 0, 4, 100, 34, 70, 36, 54, 12, 88), END_ROWS};
@@ -76,8 +76,8 @@ static anim_group_info s_Pistol1 = {s_PistolFront, -1}, s_Pistol2 = {s_PistolNea
 
 // --- Standing, two weapons ----------------------------------------------------------------------------
 
-static weapon_firing_animation_table s_DoublesFront[] = {
-    PISTOL(ANIM_fire_standing_dual_wield, 20, 0, 0, 100, 30, 70, 32, 56, 10, 88), END_ROWS};
+#define DOUBLES_STANDING PISTOL(ANIM_fire_standing_dual_wield, 20, 0, 0, 100, 30, 70, 32, 56, 10, 88)
+static weapon_firing_animation_table s_DoublesFront[] = {DOUBLES_STANDING, END_ROWS};
 static weapon_firing_animation_table s_DoublesLeft[] = {
     PISTOL(ANIM_fire_standing_dual_wield_left, 28, TO_LEFT, 0, 112, 38, 78, 40, 62, 16, 98),
     PISTOL(ANIM_fire_standing_dual_wield_hands_crossed_left, 30, TO_LEFT, 0, 116, 40, 80, 42, 64, 18, 100), END_ROWS};
@@ -91,16 +91,18 @@ static anim_group_info s_Doubles1 = {s_DoublesFront, -1}, s_Doubles2 = {s_Double
 
 // --- Kneeling (the two that stand up again end before their stand-up part at 109) -----------
 
+#define KNEEL_RIFLE_RIGHT_LEG RIFLE(ANIM_fire_kneel_right_leg, 24, 0, 0, 120, 44, 80, 46, 64, 14, 104)
 static weapon_firing_animation_table s_KneelRifleFront[] = {
-    RIFLE(ANIM_fire_kneel_right_leg, 24, 0, 0, 120, 44, 80, 46, 64, 14, 104),
+    KNEEL_RIFLE_RIGHT_LEG,
     RIFLE(ANIM_fire_kneel_left_leg, 24, 0, 0, 108, 42, 78, 44, 62, 14, 100), END_ROWS};
 static weapon_firing_animation_table s_KneelRifleLeft[] = {
     RIFLE(ANIM_fire_kneel_left, 30, TO_LEFT, 0, 124, 48, 84, 50, 68, 20, 108), END_ROWS};
 static weapon_firing_animation_table s_KneelRifleRight[] = {
     RIFLE(ANIM_fire_kneel_right, 30, TO_RIGHT, 0, 124, 48, 84, 50, 68, 20, 108), END_ROWS};
 
+#define KNEEL_PISTOL_SLOW PISTOL(ANIM_fire_kneel_forward_one_handed_weapon_slow, 28, 0, 0, 108, 44, 80, 46, 64, 16, 100)
 static weapon_firing_animation_table s_KneelPistolFront[] = {
-    PISTOL(ANIM_fire_kneel_forward_one_handed_weapon_slow, 28, 0, 0, 108, 44, 80, 46, 64, 16, 100),
+    KNEEL_PISTOL_SLOW,
     PISTOL(ANIM_fire_kneel_forward_one_handed_weapon_fast, 18, 0, 0, 84, 28, 58, 30, 46, 10, 76), END_ROWS};
 static weapon_firing_animation_table s_KneelPistolLeft[] = {
     PISTOL(ANIM_fire_kneel_left_one_handed_weapon_slow, 34, TO_LEFT, 0, 126, 50, 86, 52, 70, 22, 110),
@@ -110,8 +112,9 @@ static weapon_firing_animation_table s_KneelPistolRight[] = {
     PISTOL(ANIM_fire_kneel_right_one_handed_weapon_slow, 34, TO_RIGHT, 0, 126, 50, 86, 52, 70, 22, 110),
     PISTOL(ANIM_fire_kneel_right_one_handed_weapon_fast, 22, TO_RIGHT, 0, 92, 32, 62, 34, 50, 12, 82), END_ROWS};
 
+#define KNEEL_DOUBLES PISTOL(ANIM_fire_kneel_dual_wield, 22, 0, 0, 104, 34, 74, 36, 58, 12, 92)
 static weapon_firing_animation_table s_KneelDoublesFront[] = {
-    PISTOL(ANIM_fire_kneel_dual_wield, 22, 0, 0, 104, 34, 74, 36, 58, 12, 92),
+    KNEEL_DOUBLES,
     PISTOL(ANIM_fire_kneel_dual_wield_hands_crossed, 24, 0, 0, 108, 36, 76, 38, 60, 14, 94), END_ROWS};
 static weapon_firing_animation_table s_KneelDoublesLeft[] = {
     PISTOL(ANIM_fire_kneel_dual_wield_left, 30, TO_LEFT, 0, 116, 40, 80, 42, 64, 18, 100),
@@ -153,13 +156,19 @@ anim_group_info *ptr_crouched_doubles_firing_animation_groups[ANIM_GROUP_POINTER
 
 #define WALK(a, fu, fd) \
     {NAMED(a), 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, 0.8726646f, -0.5235988f, 0.5235988f, -0.5235988f, fu, fd}
+#define WALK_FIRE_RIFLE WALK(ANIM_fire_walking, 1.4f, 1.3f)
+#define RUN_FIRE_RIFLE WALK(ANIM_fire_running, 1.1f, 1.2f)
+#define WALK_AIM_PISTOL WALK(ANIM_aim_walking_one_handed_weapon, 0, 0)
+#define RUN_AIM_PISTOL WALK(ANIM_aim_running_one_handed_weapon, 0, 0)
+#define WALK_FIRE_DOUBLES WALK(ANIM_fire_walking_dual_wield, 0, 0)
+#define RUN_FIRE_DOUBLES WALK(ANIM_fire_running_dual_wield, 0, 0)
 weapon_firing_animation_table firing_animation_table_1[] = {
-    WALK(ANIM_fire_walking, 1.4f, 1.3f),
-    WALK(ANIM_fire_running, 1.1f, 1.2f),
-    WALK(ANIM_aim_walking_one_handed_weapon, 0, 0),
-    WALK(ANIM_aim_running_one_handed_weapon, 0, 0),
-    WALK(ANIM_fire_walking_dual_wield, 0, 0),
-    WALK(ANIM_fire_running_dual_wield, 0, 0),
+    WALK_FIRE_RIFLE,
+    RUN_FIRE_RIFLE,
+    WALK_AIM_PISTOL,
+    RUN_AIM_PISTOL,
+    WALK_FIRE_DOUBLES,
+    RUN_FIRE_DOUBLES,
     WALK(ANIM_fire_walking_dual_wield_hands_crossed, 0, 0),
     WALK(ANIM_fire_running_dual_wield_hands_crossed, 0, 0),
     END_ROWS,
@@ -198,23 +207,27 @@ weapon_firing_animation_table firing_animation_table_2[] = {
     END_ROWS,
 };
 
-// An aim row kept for the players' third-person bodies' kneeling rifle.
-#define FIRING_ROW(offset) {ANIM_AT(offset), 8.0f, 0, 0, 0, 7, 1, 3, 1, 2, 0, 7, 0.5f, 0.5f, 0.7f, 0.7f, 0, 0}
-weapon_firing_animation_table crouched_rifle_firing_animation_groupA[] = {FIRING_ROW(0x610), {}};
-// The aim tables of the players' third-person bodies.
-weapon_firing_animation_table pistol_firing_animation_group1[] = {FIRING_ROW(0x640), {}};
-weapon_firing_animation_table pistol_walking_firing_animation_group[] = {FIRING_ROW(0x670), {}};
-weapon_firing_animation_table pistol_running_firing_animation_group[] = {FIRING_ROW(0x6A0), {}};
-weapon_firing_animation_table sideways_right_firing_animation_group[] = {FIRING_ROW(0x6D0), {}};
-weapon_firing_animation_table sideways_left_firing_animation_group[] = {FIRING_ROW(0x700), {}};
-weapon_firing_animation_table crouched_pistol_firing_animation_group1[] = {FIRING_ROW(0x730), {}};
-weapon_firing_animation_table rifle_firing_animation_group1[] = {FIRING_ROW(0x760), {}};
-weapon_firing_animation_table rifle_walking_firing_animation_group[] = {FIRING_ROW(0x790), {}};
-weapon_firing_animation_table rifle_running_firing_animation_group[] = {FIRING_ROW(0x7C0), {}};
-weapon_firing_animation_table doubles_firing_animation_group1[] = {FIRING_ROW(0x7F0), {}};
-weapon_firing_animation_table doubles_walking_firing_animation_group[] = {FIRING_ROW(0x820), {}};
-weapon_firing_animation_table doubles_running_firing_animation_group[] = {FIRING_ROW(0x850), {}};
-weapon_firing_animation_table crouched_doubles_firing_animation_group1[] = {FIRING_ROW(0x880), {}};
+// The aim tables of the players' third-person bodies: each holds the row of
+// the characters' own firing pose for that hold and motion (standing and
+// kneeling shots, the walking fire), so a body aims within the same limits
+// and frames a character firing that animation does. A side step plays the
+// whole slide, aiming as the walking fire does.
+#define SIDE_STEP(a) WALK(a, 0, 0)
+weapon_firing_animation_table pistol_firing_animation_group1[] = {PISTOL_STANDING, END_ROWS};
+weapon_firing_animation_table pistol_walking_firing_animation_group[] = {WALK_AIM_PISTOL, END_ROWS};
+weapon_firing_animation_table pistol_running_firing_animation_group[] = {RUN_AIM_PISTOL, END_ROWS};
+weapon_firing_animation_table sideways_right_firing_animation_group[] = {SIDE_STEP(ANIM_slide_right), END_ROWS};
+weapon_firing_animation_table sideways_left_firing_animation_group[] = {SIDE_STEP(ANIM_slide_left), END_ROWS};
+weapon_firing_animation_table crouched_pistol_firing_animation_group1[] = {KNEEL_PISTOL_SLOW, END_ROWS};
+weapon_firing_animation_table rifle_firing_animation_group1[] = {RIFLE_STANDING_FAST, END_ROWS};
+weapon_firing_animation_table rifle_walking_firing_animation_group[] = {WALK_FIRE_RIFLE, END_ROWS};
+weapon_firing_animation_table rifle_running_firing_animation_group[] = {RUN_FIRE_RIFLE, END_ROWS};
+weapon_firing_animation_table doubles_firing_animation_group1[] = {DOUBLES_STANDING, END_ROWS};
+weapon_firing_animation_table doubles_walking_firing_animation_group[] = {WALK_FIRE_DOUBLES, END_ROWS};
+weapon_firing_animation_table doubles_running_firing_animation_group[] = {RUN_FIRE_DOUBLES, END_ROWS};
+weapon_firing_animation_table crouched_doubles_firing_animation_group1[] = {KNEEL_DOUBLES, END_ROWS};
+// The kneeling rifle row the start-up resolves with the walking and roll tables.
+weapon_firing_animation_table crouched_rifle_firing_animation_groupA[] = {KNEEL_RIFLE_RIGHT_LEG, END_ROWS};
 
 // --- Hit reactions ---------------------------------------------------------------------------------
 

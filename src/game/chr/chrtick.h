@@ -6,6 +6,7 @@
 
 #include "console/gbi.h"
 #include "game/chr/chr.h"
+#include "game/chr/chrhat_table.h"
 
 struct PropRecord;
 struct ModelRenderData;
@@ -25,15 +26,20 @@ typedef struct headHat {
     f32 xsize, ysize, zsize;
 } headHat;
 
-#define CHR_HAT_HEAD_FIRST 42
-#define CHR_HAT_HEAD_LAST 69
-#define CHR_HAT_KINDS 6
-#define CHR_HAT_ROWS ((CHR_HAT_HEAD_LAST - CHR_HAT_HEAD_FIRST + 1) * CHR_HAT_KINDS)
 #define CHR_HAT_OFFSET_SCALE 21.3f
-extern const headHat g_HeadHatOffsets[CHR_HAT_ROWS];
+// Served from the cartridge's code data (chrhat_table.h) when an image's
+// tables are applied; until then, and on an image without it, only head
+// 42's two known rows are set and every other hat sits as modelled.
+extern headHat g_HeadHatOffsets[CHR_HAT_ROWS];
 // The row for a head and hat kind, or null (heads outside 42-69, kinds
 // outside 0-5 such as HATTYPE_OTHER).
 const headHat *chrHatRow(s32 head, s32 kind);
+// Where the table lies in code data (a byte offset), or -1: the first place
+// whose telling rows match and whose every row is a plausible placement.
+s32 chrHatTableFind(const u8 *cdata, u32 size);
+// Takes the table from the code data when it is there (true), else puts
+// back the built-in rows; logs which.
+bool chrHatTableServe(const u8 *cdata, u32 size);
 
 // The flinch's clock ends past this many units.
 #define CHR_FLINCH_LAST_UNIT 29

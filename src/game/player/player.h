@@ -1,7 +1,6 @@
-// The per-player record and the current player (minimal: what the view,
-// frame-memory, stage and level code read and write of it), the per-player
-// persistent records, and stand-ins for the player code the level module
-// calls.
+// The per-player record and the current player (what the view, frame-memory,
+// stage and level code read and write of it), the per-player persistent
+// records, and the player entry points the level module calls.
 //
 // Files of this folder:
 // - player records from the stage bank, persistent records, the tick order, the interface pass
@@ -11,16 +10,12 @@
 //   (`jarninput`, types and declarations in `movedata.h`)
 // - crosshair aiming, auto-aim hold timers and the port's mouse aim (`jarnaim`)
 // - head bob, idle roll and breathing with the gait cycles (`bhead`)
-// - what the input step asks of the gun, watch, crosshair, tank, match and movement code until
-//   they exist (`jarninput_standins`, weak)
 // - the view: camera in the view's room, frustum, screen transforms and the split-screen layout
 //   (`jarnview`)
 // - the camera modes: the per-tick view step, the intro's overview, fade and swirl, the death,
 //   end and spiral cameras, the frozen movement step and the status-bar timer (`jarncamera`)
 // - the stage start from the setup's intro section: start pads, starting items, the overview
 //   cameras and swirl points, the spawn probe and the body prop (`jarnintro`)
-// - what those two ask of the fades, messages, lives and body code until it exists
-//   (`jarncamera_standins`, weak)
 // - movement (`jarnmove.h`: `MoveData`, the movement step with gravity, steps and the landing
 //   dip in `jarnmove`, walk, turn and look speeds with the look-ahead and the tank's drive in
 //   `jarnspeed`, collision moves with their retries, recovery push, out-of-bounds repair and
@@ -59,8 +54,6 @@
 //   (`jarndamage`)
 // - the watch: its states, the pitch, model and zoom transitions, the watch button's requests
 //   and the sound stop while frozen (`jarnwatch`)
-// - what those two ask of the HUD, menus, music, clock and match code until it exists
-//   (`jarnwatch_standins`, weak)
 // - the screen tint and fades, body fade and the bottom and top HUD message boxes (the bottom
 //   box in the font the stage start or the overview's captions set) with the watch debug line
 //   (`jarnfade`)
@@ -657,7 +650,7 @@ void jarnviewRescalePlayerPosition(f32 scale);
 f32 jarnviewGetPositionScale(void);
 f32 jarnviewGetPositionScaleRecip(void);
 
-// --- Stand-ins until the player subsystem exists ------------------------------------
+// --- The player entry points the level module calls --------------------------------
 void init_player_JARNdata_stats(void);
 void init_player_JARNdata(void);
 // The stage start from the setup's intro section (jarnintro.h).

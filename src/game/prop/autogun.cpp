@@ -70,6 +70,10 @@ static_assert(offsetof(AutogunBeam, from) == offsetof(BeamRecord, pos) &&
                   offsetof(AutogunBeam, dist) == offsetof(BeamRecord, unk28),
               "autogun tracer layout");
 
+// The camera's skeleton: the record the camera model's header points at,
+// which tells its lens (switch 1) for the shot code. The camera turns its
+// head by its own matrices and plays no animation, so the record carries no
+// joint table (the game's data, not held by the program).
 ModelSkeleton skeleton_cctv = {0, 0, nullptr, 0, 0};
 
 AutogunFireState g_AutogunFire = {-1, 0, 0, false, 2.0f, 0, {}};

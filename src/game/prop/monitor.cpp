@@ -53,8 +53,10 @@
 MonitorRecord g_InitialMonitorAnimController;
 MonitorRecord g_MonitorAnimController;
 
-// The console skeletons: records the console models point at (their joints
-// are the model's own; only their identity matters here).
+// The console skeletons: the records the console models' headers point at.
+// The screens are known by them; their joint tables are the game's data, and
+// no console plays an animation that would read them, so they hold none (a
+// joint outside a skeleton's table reads as its default angles).
 ModelSkeleton skeleton_console_one_screen = {0, 0, nullptr, 0, 0};
 ModelSkeleton skeleton_console_four_screen = {0, 0, nullptr, 0, 0};
 

@@ -30,6 +30,9 @@ HatRecord g_HatSlots[HAT_SLOTS];
 s32 g_NextHatSlot;
 AmmoCrateRecord g_AmmoCrates[AMMO_CRATE_POOL];
 
+// The weapon objects' skeleton: only models on it carry a muzzle flash
+// (switches 0 and 2). Weapon objects play no animation, so the record
+// carries no joint table (the game's data, not held by the program).
 ModelSkeleton skeleton_prop_weapon = {0, 0, nullptr, 0, 0};
 
 #define MODEL_NUMBER_MAX 339
@@ -356,14 +359,6 @@ s32 get_hat_model(PropRecord *prop) {
     const s32 model = prop && prop->obj ? prop->obj->obj : -1;
     if (model < HAT_MODEL_FIRST || model > HAT_MODEL_LAST) return HATTYPE_OTHER;
     return kinds[model - HAT_MODEL_FIRST];
-}
-
-PropRecord *chrGetHat(ChrRecord *chr) {
-    PropRecord *host = chrFindProp(chr);
-    s32 budget = PROP_ACTIVE_MAX;
-    for (PropRecord *c = host ? host->child : nullptr; c && budget-- > 0; c = c->prev)
-        if (c->obj && c->obj->header.type == PROPDEF_HAT) return c;
-    return nullptr;
 }
 
 // A hat that leaves the head (dropped, shot off) is no longer placed there.

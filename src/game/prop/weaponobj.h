@@ -83,8 +83,8 @@ void weaponAssignFromSetup(WeaponObjRecord *weapon, struct ChrRecord *chr);
 // its model loaded, then hatApplyToChr (nothing, with a line, without a model).
 void hatAssignToChr(HatRecord *hat, struct ChrRecord *chr);
 PropRecord *hatCreateForChr(struct ChrRecord *chr, s32 model, u32 flags);
-// The character's hat prop (null none) and its removal from the hat slot.
-PropRecord *chrGetHat(struct ChrRecord *chr);
+// A hat that leaves the head is no longer the one the character wears
+// (`handle_positiondata_hat`).
 void chrForgetHat(struct ChrRecord *chr, PropRecord *prop);
 // The character's prop among the active props, or null.
 PropRecord *chrFindProp(struct ChrRecord *chr);
