@@ -165,12 +165,14 @@ TEST_F(DisarmRun, TheGuardLosesItsGunAndTheStageEndFindsEverySlotFree) {
     EXPECT_LT(gunY / gun, g.y1 - (g.y1 - g.y0) / 4) << before.back();
 
     // Afterwards the guard still stands there, and nothing of the pistol is
-    // seen in its hand or on the floor about it.
+    // seen in its hand or on the floor about it. A held pistol shows at least
+    // four pixels of its grey; a lone one can be the body's filtered edge
+    // (seen once on a loaded two-core run).
     const GuardBox g2 = guardIn(empty);
     ASSERT_TRUE(g2.found()) << "guard E in frame " << after[1];
     EXPECT_LE(abs(g2.x0 - g.x0), 2);
     EXPECT_LE(abs(g2.y1 - g.y1), 2);
-    EXPECT_EQ(empty.countIn(bx0, g.y0, bx1, by1, gunColour), 0) << "the pistol in frame " << after[1];
+    EXPECT_LE(empty.countIn(bx0, g.y0, bx1, by1, gunColour), 1) << "the pistol in frame " << after[1];
 }
 
 } // namespace
