@@ -5,6 +5,7 @@
 // iteration waits for the device (glFinish), so the time is the device's.
 #include <benchmark/benchmark.h>
 
+#include "console/gbi.h"
 #include "gfx/gfx_dl.h"
 #include "gfx/gfx_opengl.h"
 #include "gfx/gfx_pc.h"

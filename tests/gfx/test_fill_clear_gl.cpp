@@ -94,7 +94,8 @@ TEST_F(FillClearGL, AClearedFillLeavesTheDrawnFillsPixels) {
                              << (first / 4) / kW << ")";
         // The picture holds more than one colour.
         bool varied = false;
-        for (size_t i = 4; i < drawn.size() && !varied; i += 4) varied = drawn[i] != drawn[0] || drawn[i + 2] != drawn[2];
+        for (size_t i = 4; i < drawn.size() && !varied; i += 4)
+            varied = drawn[i] != drawn[0] || drawn[i + 1] != drawn[1] || drawn[i + 2] != drawn[2];
         EXPECT_TRUE(varied);
     }
 }
