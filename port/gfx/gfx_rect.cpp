@@ -210,12 +210,14 @@ static bool fillAsClear(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) {
     if (sc.x + (int32_t)sc.width < x1) x1 = sc.x + (int32_t)sc.width;
     if (sc.y + (int32_t)sc.height < y1) y1 = sc.y + (int32_t)sc.height;
 
+    // An empty box here (no scissor set yet, as before a list's first one)
+    // says nothing of what the device clips by: draw the quad instead.
+    if (x1 <= x0 || y1 <= y0) return false;
+
     gfx_flush(); // what came before lies under the fill
-    if (x1 > x0 && y1 > y0) {
-        const RGBA f = rdp.fill_color;
-        const float rgba[4] = {f.r / 255.0f, f.g / 255.0f, f.b / 255.0f, 1.0f};
-        gfx_rapi->clear_color_area(x0, y0, x1 - x0, y1 - y0, rgba);
-    }
+    const RGBA f = rdp.fill_color;
+    const float rgba[4] = {f.r / 255.0f, f.g / 255.0f, f.b / 255.0f, 1.0f};
+    gfx_rapi->clear_color_area(x0, y0, x1 - x0, y1 - y0, rgba);
     const LoadedVertex *const t0[3] = {&c[0], &c[1], &c[3]}, *const t1[3] = {&c[1], &c[2], &c[3]};
     gfx_tri_fill_estimate(t0, true);
     gfx_tri_fill_estimate(t1, true);

@@ -247,6 +247,8 @@ TEST_F(Rect, AWholePictureFillInOneOpaqueColourBecomesAClear) {
          false, {}, {}},
         {"grey-scaled", {kFillCycle, {0x39000000u, 1u}, {0xF7000000u, 0x00010001u}, clearRect}, fullScissor, 0, false,
          {}, {}},
+        {"no scissor yet: drawn, clipped as the device clips", {kFillCycle, {0xF7000000u, 0x00010001u}, clearRect},
+         {0xED000000u, 0u}, 0, false, {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
