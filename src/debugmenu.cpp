@@ -4,7 +4,7 @@
 // readout.
 #include "debugmenu.h"
 
-#include "deb.h"
+#include "game/player/player.h"
 
 #include <string.h>
 
@@ -103,6 +103,12 @@ Gfx *debmenuDraw(Gfx *gdl) { return gdl; }
 static f32 s_DebugCameraScale = 1.0f;
 static f32 s_DebugCameraInvScale = 1.0f;
 static f32 s_DebugCameraPos[3];
+// Where the free camera looks and which way is up: it starts looking down
+// -z, the way a forward push of the stick moves it.
+static const f32 kDebugCameraForward[3] = {0.0f, 0.0f, -1.0f};
+static const f32 kDebugCameraUp[3] = {0.0f, 1.0f, 0.0f};
+static f32 s_DebugCameraForward[3] = {0.0f, 0.0f, -1.0f};
+static f32 s_DebugCameraUp[3] = {0.0f, 1.0f, 0.0f};
 
 void setDebugCameraScale(f32 scale) {
     // A zero scale would make the inverse infinite and the position NaN.
@@ -115,9 +121,24 @@ void setDebugCameraScale(f32 scale) {
 
 const f32 *debugCameraPos(void) { return s_DebugCameraPos; }
 
-// The free camera never runs in play: its view is the current camera.
+void debugCameraSetForTest(const f32 *pos, const f32 *forward, const f32 *up) {
+    static const f32 kOrigin[3] = {0.0f, 0.0f, 0.0f};
+    memcpy(s_DebugCameraPos, pos ? pos : kOrigin, sizeof s_DebugCameraPos);
+    memcpy(s_DebugCameraForward, forward ? forward : kDebugCameraForward, sizeof s_DebugCameraForward);
+    memcpy(s_DebugCameraUp, up ? up : kDebugCameraUp, sizeof s_DebugCameraUp);
+}
+
+// The current player's camera matrices, built from the free camera in place
+// of the player's eye.
 Gfx *applyDebugCameraMatrices(Gfx *gdl) {
-    debCallNote("applyDebugCameraMatrices");
+    if (!g_CurrentPlayer) return gdl;
+    coord3d eye, look, up;
+    for (s32 a = 0; a < 3; a++) {
+        eye.f[a] = s_DebugCameraPos[a];
+        look.f[a] = s_DebugCameraForward[a];
+        up.f[a] = s_DebugCameraUp[a];
+    }
+    jarnviewUpdateCameraMatrices(&eye, &look, &up);
     return gdl;
 }
 

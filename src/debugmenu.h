@@ -79,6 +79,9 @@ void setDebugCameraScale(f32 scale);
 void debugFreeCamera(s8 stickx, s8 sticky, u16 buttons);
 // The free camera's position (x, y, z).
 const f32 *debugCameraPos(void);
+// Places the free camera (tests); a null vector takes its start value
+// (the origin, looking down -z, up +y).
+void debugCameraSetForTest(const f32 *pos, const f32 *forward, const f32 *up);
 // The camera of render raster 0, in place of the player's.
 Gfx *applyDebugCameraMatrices(Gfx *gdl);
 

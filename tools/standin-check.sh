@@ -4,9 +4,9 @@
 #
 # A stand-in that answers in place of real code is a weak definition that
 # wins the link. Every such definition in the program must be named, in
-# backticks, in the first column of the table under "## Stand-ins still in
-# place", and every name there must still be one; either difference fails
-# and is named. Left out: what C++ emits weak on its own (inline functions
+# backticks, in the first column of the table under "## Stand-ins" (empty
+# now that none is left), and every name there must still be one; either
+# difference fails and is named. Left out: what C++ emits weak on its own (inline functions
 # and variables, found as COMDAT groups in the program's object files;
 # members and templates, whose names hold "::" or "<") and the C runtime's
 # names.
@@ -39,7 +39,7 @@ nm "$program" | awk '$2 == "W" || $2 == "V" { print $3 }' | sort -u |
 
 # The table's names: backticked words of the first column of its rows.
 awk '
-  /^## / { inside = ($0 == "## Stand-ins still in place"); next }
+  /^## / { inside = ($0 == "## Stand-ins"); next }
   inside && /^\|/ && !/^\|---/ {
     split($0, cells, "|")
     cell = cells[2]

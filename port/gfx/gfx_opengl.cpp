@@ -798,4 +798,5 @@ GfxRenderingAPI gfx_opengl_api = {
     gfx_opengl_retained_matrices,
     gfx_opengl_retained_draw_indexed,
     gfx_opengl_resolve_p64_aa,
+    gfx_opengl_clear_color_area,
 };

@@ -164,6 +164,7 @@ void gfx_opengl_update_framebuffer_parameters(int fb_id, uint32_t width, uint32_
 bool gfx_opengl_start_draw_to_framebuffer(int fb_id, float noise_scale);
 void gfx_opengl_copy_framebuffer(int fb_dst, int fb_src, int left, int top, bool flip_y, bool use_back);
 void gfx_opengl_clear_framebuffer(bool clear_color, bool clear_depth);
+void gfx_opengl_clear_color_area(int x, int y, int width, int height, const float rgba[4]);
 void gfx_opengl_resolve_msaa_color_buffer(int fb_id_target, int fb_id_source);
 void *gfx_opengl_get_framebuffer_texture_id(int fb_id);
 void gfx_opengl_select_texture_fb(int fb_id);

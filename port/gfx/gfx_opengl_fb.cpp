@@ -309,6 +309,17 @@ void gfx_opengl_clear_framebuffer(bool clear_color, bool clear_depth) {
     glEnable(GL_SCISSOR_TEST);
 }
 
+void gfx_opengl_clear_color_area(int x, int y, int width, int height, const float rgba[4]) {
+    GLint box[4];
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, width, height);
+    glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glScissor(box[0], box[1], box[2], box[3]);
+}
+
 // Binds the framebuffer being drawn into again after a pass elsewhere. The
 // window's read buffer goes back to the back buffer; a framebuffer object
 // has no such buffer (asking for one is an error).

@@ -2,7 +2,8 @@
 // on the four reserved vertex slots, with the port's corrections (sub-pixel
 // offsets and fractions, HUD scaling about a pivot, glyph margins, HUD pieces
 // kept in a centred 4:3 area on a wide picture, mirrored pillars, and a
-// full-screen fill enlarged to cover any aspect).
+// full-screen fill enlarged to cover any aspect). A fill over the whole
+// picture in one opaque colour reaches the device as a clear.
 #include "gfx/gfx_stages.h"
 
 #include "gfx/gfx_dl.h"
@@ -73,11 +74,9 @@ void gfx_rect_full_viewport(void) {
     rdp.viewport_or_scissor_changed = true;
 }
 
-// The common drawing step: corners in quarter pixels to device coordinates
-// on slots 128-131 (texture coordinates and colours set by the caller).
-static void drawRectangle(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) {
-    uint32_t omh = rdp.other_mode_h;
-    if (cycleType() == 2) rdp.other_mode_h &= ~0x3000u; // copies are point sampled
+// Corners in quarter pixels to device coordinates on slots 128-131
+// (texture coordinates and colours set by the caller).
+static void rectCorners(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) {
     float x0 = (float)(ulx + rdp.subpixel_ofs_x), x1 = (float)(lrx + rdp.subpixel_ofs_x);
     float y0 = (float)(uly + rdp.subpixel_ofs_y), y1 = (float)(lry + rdp.subpixel_ofs_y);
     if (sRectFracOn) {
@@ -111,6 +110,14 @@ static void drawRectangle(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) {
         c[i].w = 1.0f;
         c[i].clip_rej = 0;
     }
+}
+
+// The common drawing step: the corners, then two triangles over the whole
+// console picture's viewport.
+static void drawRectangle(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) {
+    uint32_t omh = rdp.other_mode_h;
+    if (cycleType() == 2) rdp.other_mode_h &= ~0x3000u; // copies are point sampled
+    rectCorners(ulx, uly, lrx, lry);
 
     XYWidthHeight viewport = rdp.viewport;
     gfx_rect_full_viewport();
@@ -165,6 +172,55 @@ static bool drawRectMirrored(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry)
     rdp.scissor = scissor;
     rdp.viewport_or_scissor_changed = true;
     gfx_update_aspect_mode();
+    return true;
+}
+
+bool gfx_fill_as_clear = true;
+
+// A fill that the plain drawing step would spread over the whole picture
+// in one opaque colour, with nothing on the way changing that colour or
+// touching depth, sets exactly the pixels a clear of the target within the
+// scissor sets. A clear costs any GL next to nothing, where a software GL
+// rasterises and shades the full-screen quad (seconds a frame when the
+// emulator runs it). The console-speed model still counts the fill's
+// pixels. False when the fill must be drawn.
+static bool fillAsClear(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) {
+    if (!gfx_fill_as_clear || !gfx_rapi || !gfx_rapi->clear_color_area) return false;
+    if (cycleType() != 3 || rdp.fill_color.a != 255 || rdp.grayscale || roc_capturing) return false;
+    // Mirrored pillars and a HUD scale place the quad by rules of their own.
+    if ((gfx_qv_mirror_pillars && gfx_qv_aspect_pin != 0) || s_QvHudScale) return false;
+    uint32_t oml = rdp.other_mode_l;
+    bool depthTouched = (oml & 4u) && (oml & 0x30u);   // tested or written (the drawing clears geometry's z)
+    bool fogged = (oml >> 30) == 3 || (oml >> 26) == 1; // the blender's fog
+    bool invisible = (oml & 0x3300000u) == 0x3100000u;
+    bool modulated = (oml & 0x330000u) == 0x100000u && (rsp.extra_geometry_mode & 0x200u);
+    if (depthTouched || fogged || invisible || modulated) return false;
+
+    rectCorners(ulx, uly, lrx, lry);
+    const LoadedVertex *c = &rsp.loaded_vertices[GFX_RECT_SLOT];
+    if (!(c[0].x <= -1.0f && c[2].x >= 1.0f && c[0].y >= 1.0f && c[1].y <= -1.0f)) return false;
+
+    // The quad's pixels: the whole picture's viewport within the scissor.
+    XYWidthHeight vp = {0, (int16_t)gfx_current_native_viewport.height, gfx_current_native_viewport.width,
+                        gfx_current_native_viewport.height};
+    gfx_adjust_viewport_or_scissor(&vp, false);
+    const XYWidthHeight &sc = rdp.scissor;
+    int32_t x0 = vp.x > sc.x ? vp.x : sc.x, y0 = vp.y > sc.y ? vp.y : sc.y;
+    int32_t x1 = vp.x + (int32_t)vp.width, y1 = vp.y + (int32_t)vp.height;
+    if (sc.x + (int32_t)sc.width < x1) x1 = sc.x + (int32_t)sc.width;
+    if (sc.y + (int32_t)sc.height < y1) y1 = sc.y + (int32_t)sc.height;
+
+    // An empty box here (no scissor set yet, as before a list's first one)
+    // says nothing of what the device clips by: draw the quad instead.
+    if (x1 <= x0 || y1 <= y0) return false;
+
+    gfx_flush(); // what came before lies under the fill
+    const RGBA f = rdp.fill_color;
+    const float rgba[4] = {f.r / 255.0f, f.g / 255.0f, f.b / 255.0f, 1.0f};
+    gfx_rapi->clear_color_area(x0, y0, x1 - x0, y1 - y0, rgba);
+    const LoadedVertex *const t0[3] = {&c[0], &c[1], &c[3]}, *const t1[3] = {&c[1], &c[2], &c[3]};
+    gfx_tri_fill_estimate(t0, true);
+    gfx_tri_fill_estimate(t1, true);
     return true;
 }
 
@@ -308,8 +364,8 @@ void gfx_dp_fill_rectangle(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) {
 
     uint32_t drawn0 = qv_tris_drawn;
     sRectFracOn = precise;
-    bool done = false;
-    if (gfx_qv_mirror_pillars) {
+    bool done = fillAsClear(ulx, uly, lrx, lry);
+    if (!done && gfx_qv_mirror_pillars) {
         if (gfx_qv_aspect_pin == 0) {
             drawRectangle(ulx, uly, lrx, lry);
             done = true;

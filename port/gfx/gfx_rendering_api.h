@@ -76,6 +76,10 @@ typedef struct GfxRenderingAPI {
                                   const float *fog_rgb, uint32_t cull_mode, const float *lights,
                                   const float *prim_env, const float *decal);
     void (*resolve_p64_aa)(int fb_dst, int fb_src);
+    // Sets the colour of the current target's pixels inside the area (window
+    // coordinates, y from the bottom) to rgba, leaving depth, the scissor
+    // and every other state as they were. Null on a device without it.
+    void (*clear_color_area)(int x, int y, int width, int height, const float rgba[4]);
 } GfxRenderingAPI;
 
 // The OpenGL device (port/gfx/gfx_opengl.cpp).

@@ -71,6 +71,8 @@ typedef struct GfxTriSel {
 } GfxTriSel;
 
 void gfx_sp_tri1(uint8_t a, uint8_t b, uint8_t c, bool is_rect);
+// Adds a kept triangle's estimated pixels to the console-speed model's load.
+void gfx_tri_fill_estimate(const LoadedVertex *const v[3], bool is_rect);
 // The texture step of slot t: imports a changed texture, works out the sizes,
 // the program clamp bits and the sampler state.
 void gfx_tri_texture_step(GfxTriSel *sel, int t);
@@ -118,6 +120,10 @@ void gfx_qv_draw_rect_pinned(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry)
 void gfx_rect_force_combine(uint64_t mode);
 void gfx_rect_set_first_tile(uint8_t tile);
 void gfx_rect_full_viewport(void);
+// A fill-mode rectangle over the whole picture in one opaque colour becomes a
+// clear of the target (same pixels, no rasterising); the renderer's tests
+// and benchmark turn this off to compare the two.
+extern bool gfx_fill_as_clear;
 // Forget the switches and line budgets (tests): of rectangles and of the
 // pre-rasterised triangles (which qv_sky_reset forgets too), or of the
 // triangles alone.

@@ -77,7 +77,7 @@ static void clipRejectLine(const LoadedVertex *const v[3]) {
 
 // Estimated pixels of a triangle in front of the eye, for the console-speed
 // model.
-static void fillEstimate(const LoadedVertex *const v[3], bool is_rect) {
+void gfx_tri_fill_estimate(const LoadedVertex *const v[3], bool is_rect) {
     if (!(v[0]->w > 0.0f && v[1]->w > 0.0f && v[2]->w > 0.0f)) return;
     float X[3], Y[3];
     for (int i = 0; i < 3; i++) {
@@ -308,7 +308,7 @@ void gfx_sp_tri1(uint8_t vtx1_idx, uint8_t vtx2_idx, uint8_t vtx3_idx, bool is_r
         }
     }
     qv_tris_drawn++;
-    fillEstimate(v, is_rect);
+    gfx_tri_fill_estimate(v, is_rect);
     if (gfx_tri_diag_on) gfx_tri_diag_kept(v);
     sendViewportAndScissor();
 

@@ -597,14 +597,15 @@ TEST_F(OpenGLDraw, DecalShowsOnlyOverTheSurfaceItLiesOn) {
     gfx_opengl_api.set_depth_mode(false, false, false, false, 0);
 }
 
-TEST(OpenGLTable, FortyTwoSlotsAllFilled) {
-    EXPECT_EQ(sizeof(GfxRenderingAPI), 42 * sizeof(void *));
+TEST(OpenGLTable, FortyThreeSlotsAllFilled) {
+    EXPECT_EQ(sizeof(GfxRenderingAPI), 43 * sizeof(void *));
     EXPECT_EQ(offsetof(GfxRenderingAPI, set_depth_mode), 13 * sizeof(void *));
     EXPECT_EQ(offsetof(GfxRenderingAPI, init), 19 * sizeof(void *));
     EXPECT_EQ(offsetof(GfxRenderingAPI, delete_texture), 32 * sizeof(void *));
     EXPECT_EQ(offsetof(GfxRenderingAPI, resolve_p64_aa), 41 * sizeof(void *));
+    EXPECT_EQ(offsetof(GfxRenderingAPI, clear_color_area), 42 * sizeof(void *));
     void *const *slot = (void *const *)&gfx_opengl_api;
-    for (int i = 0; i < 42; i++)
+    for (int i = 0; i < 43; i++)
         EXPECT_NE(slot[i], nullptr) << "slot " << i + 1;
 }
 

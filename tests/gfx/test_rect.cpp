@@ -6,6 +6,7 @@
 #include "gfx/dl_fixture.h"
 
 #include "gfx/gfx_cc.h"
+#include "gfx/gfx_hwload.h"
 #include "tri_fake_device.h"
 
 #include <math.h>
@@ -210,6 +211,84 @@ TEST_F(Rect, FillCornersByCycleType) {
         ASSERT_EQ(v.size(), 6u) << c.what;
         expectBox(quarterPixels(boxOf(v, 0, 6)), c.want, 0.05f, c.what);
     }
+}
+
+// A fill-mode rectangle over the whole picture in one opaque colour, with
+// nothing in the render mode changing that colour or touching depth, is
+// handed to the device as a clear of the scissored picture; anything else
+// is drawn. The console-speed model counts the same pixels either way.
+TEST_F(Rect, AWholePictureFillInOneOpaqueColourBecomesAClear) {
+    const Gfx fullScissor = {0xED000000u, 1280u << 12 | 960u};
+    const Gfx narrowScissor = {0xED000000u | 160u << 12 | 80u, 800u << 12 | 400u};
+    const Gfx clearRect = fillRect(0, 0, 1276, 956);
+    struct Case {
+        const char *what;
+        std::vector<Gfx> cmds; // after the scissor
+        Gfx scissor;
+        uint32_t oml;          // the render mode's low word
+        bool cleared;
+        int area[4];     // x, y (from the bottom), width, height
+        float rgb[3];
+    } cases[] = {
+        {"the game's clear to black", {kFillCycle, {0xF7000000u, 0x00010001u}, clearRect}, fullScissor, 0, true,
+         {0, 0, 320, 240}, {0, 0, 0}},
+        {"red over the picture", {kFillCycle, {0xF7000000u, 0xF801F801u}, clearRect}, fullScissor, 0, true,
+         {0, 0, 320, 240}, {1, 0, 0}},
+        {"the scissor bounds the clear", {kFillCycle, {0xF7000000u, 0x00010001u}, clearRect}, narrowScissor, 0, true,
+         {40, 140, 160, 80}, {0, 0, 0}},
+        {"no coverage bit: transparent", {kFillCycle, {0xF7000000u, 0x00000000u}, clearRect}, fullScissor, 0, false,
+         {}, {}},
+        {"one cycle", {kOneCycle, {0xF7000000u, 0x00010001u}, clearRect}, fullScissor, 0, false, {}, {}},
+        {"part of the picture", {kFillCycle, {0xF7000000u, 0x00010001u}, fillRect(0, 0, 636, 956)}, fullScissor,
+         0, false, {}, {}},
+        {"depth tested and written", {kFillCycle, {0xF7000000u, 0x00010001u}, clearRect}, fullScissor, 0x34u,
+         false, {}, {}},
+        {"the blender's fog", {kFillCycle, {0xF7000000u, 0x00010001u}, clearRect}, fullScissor, 0xC0000000u,
+         false, {}, {}},
+        {"grey-scaled", {kFillCycle, {0x39000000u, 1u}, {0xF7000000u, 0x00010001u}, clearRect}, fullScissor, 0, false,
+         {}, {}},
+        {"no scissor yet: drawn, clipped as the device clips", {kFillCycle, {0xF7000000u, 0x00010001u}, clearRect},
+         {0xED000000u, 0u}, 0, false, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t load[2];
+        for (int withClear = 0; withClear < 2; withClear++) {
+            dev.clears.clear();
+            dev.vertices.clear();
+            dev.canClear = withClear != 0;
+            dev.install();
+            rdp.color_image_address = sImages[1];
+            rdp.combine_mode = 0;
+            rdp.other_mode_l = c.oml;
+            rdp.grayscale = false;
+            uint32_t before = g_PortHwLoad.fillr;
+            std::vector<Gfx> l = {c.scissor};
+            l.insert(l.end(), c.cmds.begin(), c.cmds.end());
+            run(l);
+            std::vector<V> v = drawn();
+            load[withClear] = g_PortHwLoad.fillr - before;
+            EXPECT_EQ(rdp.combine_mode, 0u) << "the list's combiner is back";
+            if (!withClear) {
+                EXPECT_EQ(v.size(), 6u) << "drawn without a device clear";
+                continue;
+            }
+            ASSERT_EQ(dev.clears.size(), c.cleared ? 1u : 0u);
+            EXPECT_EQ(v.size(), c.cleared ? 0u : 6u);
+            if (!c.cleared) continue;
+            const TriFakeDevice::Clear &k = dev.clears[0];
+            EXPECT_EQ(k.x, c.area[0]);
+            EXPECT_EQ(k.y, c.area[1]);
+            EXPECT_EQ(k.width, c.area[2]);
+            EXPECT_EQ(k.height, c.area[3]);
+            for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(k.rgba[i], c.rgb[i]);
+            EXPECT_FLOAT_EQ(k.rgba[3], 1.0f);
+        }
+        EXPECT_EQ(load[1], load[0]) << "the console-speed model's fill pixels";
+        EXPECT_GT(load[0], 0u);
+    }
+    dev.canClear = false;
+    dev.install();
 }
 
 TEST_F(Rect, TextureRectangleCorners) {

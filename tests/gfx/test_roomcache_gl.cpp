@@ -44,14 +44,7 @@ class RoomCacheGL : public DlFixture {
         qvTestWindowRestore();
     }
     // The window's pixels, bottom row first.
-    static std::vector<uint8_t> pixels(void) {
-        glFinish();
-        std::vector<uint8_t> px(4 * kW * kH);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        return px;
-    }
+    static std::vector<uint8_t> pixels(void) { return qvTestWindowPixels(kW, kH); }
     // One frame: the state the frame list does not set, then the list.
     void frame(const std::vector<Gfx> &list) {
         qvTestWindowClear(kW, kH);

@@ -11,6 +11,8 @@
 #include <SDL.h>
 #include <stdlib.h>
 
+#include <vector>
+
 // How long the window's own requests may take to come back from the X
 // server: far beyond what a loaded machine needs, only there so that a lost
 // event ends in a failure rather than a hang.
@@ -80,6 +82,16 @@ inline void qvTestWindowRestore(void) {
     frame_count = 0;
     g_GfxUploadError = 0;
     gfx_opengl_forget_upload_switches();
+}
+
+// The window's w x h corner once drawn, RGBA, bottom row first.
+inline std::vector<uint8_t> qvTestWindowPixels(int w, int h) {
+    glFinish();
+    std::vector<uint8_t> px(4 * (size_t)w * (size_t)h);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
 }
 
 // Clears the shared window's w x h corner to opaque black at the far depth,

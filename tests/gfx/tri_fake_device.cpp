@@ -60,6 +60,11 @@ void drawTriangles(float buf[], size_t len, size_t tris) {
         g_TriFake->vertices.emplace_back(buf + at, buf + at + stride);
 }
 
+void clearColorArea(int x, int y, int w, int h, const float rgba[4]) {
+    note("clear_color_area");
+    g_TriFake->clears.push_back(TriFakeDevice::Clear{x, y, w, h, {rgba[0], rgba[1], rgba[2], rgba[3]}});
+}
+
 GfxRenderingAPI makeApi(void) {
     GfxRenderingAPI api = {};
     api.get_clip_parameters = clipParameters;
@@ -88,6 +93,7 @@ GfxRenderingAPI sApi = makeApi();
 
 void TriFakeDevice::install(void) {
     g_TriFake = this;
+    sApi.clear_color_area = canClear ? clearColorArea : nullptr;
     gfx_rapi = &sApi;
 }
 

@@ -29,6 +29,14 @@ struct TriFakeDevice {
     uint32_t nextTexture = 1;
     uint32_t selected[2] = {0, 0};
     int lastSlot = 0;
+    // Colour clears of an area, when the device offers them (canClear, read
+    // by install).
+    struct Clear {
+        int x, y, width, height;
+        float rgba[4];
+    };
+    std::vector<Clear> clears;
+    bool canClear = false;
 
     // Binds the fake as gfx_rapi.
     void install(void);

@@ -59,12 +59,7 @@ protected:
         qvTestWindowClear(kW, kH);
         gfx_run_dl(list.data());
         gfx_flush();
-        glFinish();
-        std::vector<uint8_t> px(4 * kW * kH);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        return px;
+        return qvTestWindowPixels(kW, kH);
     }
     // The window's pixel (x, y from the top left): r, g, b.
     static void pixel(const std::vector<uint8_t> &px, int x, int y, int out[3]) {

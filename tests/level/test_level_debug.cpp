@@ -18,6 +18,7 @@
 #include "port_joy.h"
 #include "snd.h"
 
+#include <math.h>
 #include <string.h>
 
 #include <string>
@@ -60,6 +61,7 @@ protected:
     }
     void TearDown() override {
         debugSettingsSetForTest(nullptr);
+        debugCameraSetForTest(nullptr, nullptr, nullptr);
         lvlDebugTestReset();
         joyTestReset();
         viSetHorizontalOffset(0);
@@ -91,25 +93,29 @@ s32 lastListedAnimation() {
 TEST_F(LevelDebug, RasterModesChooseTheCameraAndTheHud) {
     struct Row {
         s32 raster;
-        bool playerCamera;
-        int debugCamera, hud;
+        bool cameraSet, fromFreeCamera;
+        int hud;
     };
     const Row rows[] = {
-        {0, false, 1, 0},  // the free debug camera, no gun or HUD
-        {1, false, 0, 0},  // the empty collision view: no camera at all
-        {2, true, 0, 1},   // the player's camera and HUD
+        {0, true, true, 0},    // the free debug camera, no gun or HUD
+        {1, false, false, 0},  // the empty collision view: no camera at all
+        {2, true, false, 1},   // the player's camera and HUD
     };
+    // Somewhere the player never stands.
+    const f32 freePos[3] = {1234.0f, 567.0f, -890.0f};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.raster);
         load(57, 1);
         settings(r.raster, 2, 2);
+        debugCameraSetForTest(freePos, nullptr, nullptr);
         player *p = playerGetRecord(0);
         Mtxf *before = p->viewtoworldmtxf;
         debCallTraceBegin();
         Gfx *start = dynGetMasterDisplayList();
         Gfx *end = lvlRender(start);
-        EXPECT_EQ(p->viewtoworldmtxf != before, r.playerCamera);
-        EXPECT_EQ(debCallCount("applyDebugCameraMatrices"), r.debugCamera);
+        EXPECT_EQ(p->viewtoworldmtxf != before, r.cameraSet);
+        const f32 *at = p->viewtoworldmtxf ? p->viewtoworldmtxf->m[3] : nullptr;
+        EXPECT_EQ(at && at[0] == freePos[0] && at[1] == freePos[1] && at[2] == freePos[2], r.fromFreeCamera);
         EXPECT_EQ(debCallCount("gunUpdateAndFireBothHands"), r.hud);
         // The world is still written and ends the same way.
         EXPECT_EQ(debCallCount("propsTick"), 1);
@@ -117,6 +123,61 @@ TEST_F(LevelDebug, RasterModesChooseTheCameraAndTheHud) {
         EXPECT_EQ(end[-1].w0, 0xED000000u);
         lvlUnloadStageTextData();
     }
+}
+
+// A world point in the view's space: row vectors, translation in row 3.
+static coord3d lvViewPoint(const Mtxf *m, const coord3d &v) {
+    coord3d out;
+    for (int c = 0; c < 3; c++) out.f[c] = v.x * m->m[0][c] + v.y * m->m[1][c] + v.z * m->m[2][c] + m->m[3][c];
+    return out;
+}
+
+TEST_F(LevelDebug, TheFreeCameraViewFollowsItsPositionForwardAndUp) {
+    struct Row {
+        const char *what;
+        coord3d pos, forward, up;
+    };
+    const Row rows[] = {
+        {"looking down -z", {{100.0f, 50.0f, -200.0f}}, {{0.0f, 0.0f, -1.0f}}, {{0.0f, 1.0f, 0.0f}}},
+        {"looking along +x, a longer forward", {{-30.0f, 10.0f, 400.0f}}, {{5.0f, 0.0f, 0.0f}}, {{0.0f, 1.0f, 0.0f}}},
+        {"looking down at 45 degrees", {{5.0f, -20.0f, 7.0f}}, {{0.0f, -1.0f, 1.0f}}, {{0.0f, 1.0f, 0.0f}}},
+        {"rolled: up is +x", {{0.0f, 300.0f, 0.0f}}, {{0.0f, 0.0f, -1.0f}}, {{1.0f, 0.0f, 0.0f}}},
+    };
+    load(57, 1);
+    settings(0, 2, 2);
+    player *p = playerGetRecord(0);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        debugCameraSetForTest(r.pos.f, r.forward.f, r.up.f);
+        lvlRender(dynGetMasterDisplayList());
+        ASSERT_NE(p->mtxworldtocamf, nullptr);
+        ASSERT_NE(p->viewtoworldmtxf, nullptr);
+        // The eye is the camera's position, both ways.
+        for (int a = 0; a < 3; a++) EXPECT_FLOAT_EQ(p->viewtoworldmtxf->m[3][a], r.pos.f[a]);
+        coord3d eye = lvViewPoint(p->mtxworldtocamf, r.pos);
+        for (int a = 0; a < 3; a++) EXPECT_NEAR(eye.f[a], 0.0f, 1e-3f);
+        // A point ahead lies straight down the view's -z at its distance.
+        coord3d aheadW;
+        for (int a = 0; a < 3; a++) aheadW.f[a] = r.pos.f[a] + 10.0f * r.forward.f[a];
+        const f32 dist = 10.0f * sqrtf(r.forward.x * r.forward.x + r.forward.y * r.forward.y +
+                                       r.forward.z * r.forward.z);
+        coord3d ahead = lvViewPoint(p->mtxworldtocamf, aheadW);
+        EXPECT_NEAR(ahead.x, 0.0f, 1e-3f);
+        EXPECT_NEAR(ahead.y, 0.0f, 1e-3f);
+        EXPECT_NEAR(ahead.z, -dist, 1e-3f);
+        // Up (at right angles to forward in every row) is the view's +y.
+        coord3d aboveW;
+        for (int a = 0; a < 3; a++) aboveW.f[a] = r.pos.f[a] + 10.0f * r.up.f[a];
+        coord3d above = lvViewPoint(p->mtxworldtocamf, aboveW);
+        const bool square = r.forward.x * r.up.x + r.forward.y * r.up.y + r.forward.z * r.up.z == 0.0f;
+        if (square) {
+            EXPECT_NEAR(above.x, 0.0f, 1e-3f);
+            EXPECT_NEAR(above.y, 10.0f, 1e-3f);
+        } else {
+            EXPECT_GT(above.y, 0.0f);
+        }
+    }
+    lvlUnloadStageTextData();
 }
 
 TEST_F(LevelDebug, FreezeModesGiveTheStickToTheFreeCameraOrToNobody) {

@@ -3,6 +3,7 @@
 // progress, and the drawn texts; all put back at the end.
 #pragma once
 
+#include "black_clear.h"
 #include "frontend_fixture.h"
 #include "game/core/viewport.h"
 #include "game/files/savefile.h"
@@ -90,6 +91,7 @@ protected:
         static Gfx list[8192];
         textDrawLogClear();
         quiet([&] { menu(list); });
+        EXPECT_TRUE(startsWithBlackClear(list)) << "every solo and multiplayer page starts from black";
     }
     static std::vector<TextDrawCall> texts() {
         std::vector<TextDrawCall> out;

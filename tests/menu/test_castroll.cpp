@@ -4,6 +4,7 @@
 // no-controllers screen and the emulator menu's snapshot choice.
 #include <gtest/gtest.h>
 
+#include "black_clear.h"
 #include "frontend_fixture.h"
 #include "game/chr/chrbody.h"
 #include "game/files/savefile.h"
@@ -268,6 +269,7 @@ TEST_F(CastRoll, NoControllersScreenAndEmulatorSnapshot) {
     static Gfx list[1024];
     textDrawLogClear();
     constructor_menu16_nocontrollers(list);
+    EXPECT_TRUE(startsWithBlackClear(list));
     std::vector<std::string> shown;
     for (s32 i = 0; i < textDrawLogCount(); i++) {
         if (textDrawLogAt(i)->kind == 'T') shown.push_back(textDrawLogAt(i)->text);

@@ -6,6 +6,7 @@
 // the test cartridge.
 #include <gtest/gtest.h>
 
+#include "black_clear.h"
 #include "frontend_fixture.h"
 #include "game/files/savefile.h"
 #include "game/level/lvl.h"
@@ -537,6 +538,7 @@ TEST_F(FileSelect, FolderModelsDrawInTheirVertexColours) {
         if (c.draw == constructor_menu06_modesel) quiet([] { interface_menu06_modesel(); });
         Gfx *end = quietDraw(c.draw, list);
         ASSERT_LT(end - list, (ptrdiff_t)(sizeof list / sizeof list[0])) << c.menu;
+        EXPECT_TRUE(startsWithBlackClear(list)) << c.menu;
         end->w0 = 0xB8000000u;
         end->w1 = 0;
         u32 cc0 = 0, cc1 = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../level/level_fixture.h"
+#include "black_clear.h"
 #include "boss.h"
 #include "game/core/viewport.h"
 #include "game/input/ramrom.h"
@@ -198,9 +199,16 @@ TEST_F(MenuDriver, IdsWithoutHandlersRunAndDrawNothing) {
     at(MENU_NO_CONTROLLERS);
     tick(0);
     EXPECT_EQ(trace(), (std::vector<std::string>{"menu_init"}));
-    Gfx list[4];
+    static Gfx list[256];
     menu_jump_constructor_handler(list);
     EXPECT_EQ(calls("constructor_menu16_nocontrollers"), 1);
+}
+
+TEST_F(MenuDriver, TheSwitchScreenIsAClearToBlack) {
+    at(MENU_SWITCH_SCREENS);
+    Gfx list[8];
+    EXPECT_EQ(menu_jump_constructor_handler(list), list + 4);
+    EXPECT_TRUE(startsWithBlackClear(list));
 }
 
 TEST_F(MenuDriver, TheBufferParityDecidesTheReturnToTheStandardScreen) {

@@ -5,6 +5,7 @@
 // intro's phase lengths and step rules, and the hole.
 #include <gtest/gtest.h>
 
+#include "black_clear.h"
 #include "../level/level_fixture.h"
 #include "boss.h"
 #include "game/core/dyn.h"
@@ -301,19 +302,22 @@ TEST_F(TitleIntro, TheDeveloperLogosListIsAGoldenStream) {
         {0xF5100000, 0x07000000}, {0xE6000000, 0},          {0xF3000000, 0x073FF100}, {0xE7000000, 0},
         {0xF5101000, 0},          {0xF2000000, 0x0007C07C}, {0xFA000000, 0x000000FF}, {0x06000000, 0x02004758},
     };
-    ASSERT_EQ((size_t)(end - dl_.data()), want.size());
+    // After segment 2, the frame is cleared to black (four commands).
+    ASSERT_EQ((size_t)(end - dl_.data()), want.size() + 4);
+    EXPECT_TRUE(startsWithBlackClear(dl_.data() + 1));
     for (size_t i = 0; i < want.size(); i++) {
-        EXPECT_EQ(dl_[i].w0, want[i].first) << i;
-        if (want[i].second != A) EXPECT_EQ(dl_[i].w1, want[i].second) << i;
-        else EXPECT_NE(dl_[i].w1, 0u) << i;
+        const size_t at = i == 0 ? 0 : i + 4;
+        EXPECT_EQ(dl_[at].w0, want[i].first) << i;
+        if (want[i].second != A) EXPECT_EQ(dl_[at].w1, want[i].second) << i;
+        else EXPECT_NE(dl_[at].w1, 0u) << i;
     }
     EXPECT_EQ(dl_[0].w1, (u32)(uintptr_t)logo) << "segment 2 at the logo";
     // A brighter frame: frame 100 is at full brightness in both parts.
     intro_eye_counter = 100;
     dynSwapBuffers();
     end = retrieve_display_zezudura_logo(dl_.data());
-    EXPECT_EQ(dl_[20].w1, 0xFFFFFFFFu);
-    EXPECT_EQ(dl_[30].w1, 0xF0D0F0FFu);
+    EXPECT_EQ(dl_[24].w1, 0xFFFFFFFFu);
+    EXPECT_EQ(dl_[34].w1, 0xF0D0F0FFu);
     intro_eye_counter = 0;
     dynSwapBuffers();
     retrieve_display_zezudura_logo(dl_.data());

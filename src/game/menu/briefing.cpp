@@ -15,6 +15,7 @@
 #include "game/menu/missionsel.h"
 #include "game/menu/text.h"
 #include "game/menu/walletmodel.h"
+#include "game/model/blood.h"
 #include "game/player/items.h"
 #include "game/player/jarndamage.h"
 #include "game/player/player.h"
@@ -153,6 +154,7 @@ const char *frontGetPlayersFavoriteWeaponInHand(s32 player, s32 hand) {
 static void brTabsClear(void) { tab_start_selected = tab_next_selected = tab_prev_selected = 0; }
 
 static Gfx *brBegin(Gfx *gdl, char *buffer) {
+    gdl = clear_framebuffer_black(gdl);
     gdl = frontSetupMenuBackground(gdl);
     gdl = microcode_constructor(gdl);
     memset(buffer, 0, SOLO_HEADING_BUFFER_BYTES);

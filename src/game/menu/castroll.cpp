@@ -17,6 +17,7 @@
 #include "game/menu/text_gbi.h"
 #include "game/model/anim.h"
 #include "game/model/animtable.h"
+#include "game/model/blood.h"
 #include "game/model/gamemath.h"
 #include "game/model/image.h"
 #include "game/model/modeldraw.h"
@@ -547,7 +548,8 @@ Gfx *constructor_menu18_displaycast(Gfx *gdl) {
     // 1.
     const f32 f = castRollFade(t);
     const f32 p = (f32)t / (f32)CAST_ROW_UNITS;
-    // 2. The renderer starts the frame from black.
+    // 2.
+    gdl = clear_framebuffer_black(gdl);
     cast_camera_dist = cast_camera_dist_start + (cast_camera_dist_end - cast_camera_dist_start) * p;
     cast_camera_angle = cast_camera_angle_start + (cast_camera_angle_end - cast_camera_angle_start) * p;
     cast_camera_height = cast_camera_height_start + (cast_camera_height_end - cast_camera_height_start) * p;
@@ -592,7 +594,7 @@ static Gfx *crCentred(Gfx *gdl, s32 textId, s32 cx, s32 cy) {
 Gfx *constructor_menu16_nocontrollers(Gfx *gdl) {
     debCallNote("constructor_menu16_nocontrollers");  // the driver's call log tests read
     joyGetConnectedControllers();
-    // The renderer starts the frame from black.
+    gdl = clear_framebuffer_black(gdl);
     gdl = microcode_constructor(gdl);
     gdl = crCentred(gdl, NOCONTROLLERS_TEXT_1, 220, 153);
     return crCentred(gdl, NOCONTROLLERS_TEXT_2, 220, 177);
@@ -633,7 +635,7 @@ void interface_menu19_spectrum(void) {
 #define SPEC_GBI_FILTER_POINT 0xBA000C02u
 
 Gfx *constructor_menu19_spectrum(Gfx *gdl) {
-    // The renderer starts the frame from black.
+    gdl = clear_framebuffer_black(gdl);
     gdl = textPut(gdl, TEXT_OP_PIPESYNC << 24, 0);
     gdl = textPut(gdl, SPEC_GBI_CYCLE_1, 0);
     gdl = textPut(gdl, SPEC_GBI_CLEARGEOM, 0xFFFFFFFFu);

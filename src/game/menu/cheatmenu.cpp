@@ -15,6 +15,7 @@
 #include "game/menu/missionsel.h"
 #include "game/menu/text.h"
 #include "game/menu/walletmodel.h"
+#include "game/model/blood.h"
 #include "game/player/cheat.h"
 
 u32 arrayUnlockedCheats[CHEAT_COUNT];
@@ -186,6 +187,7 @@ static Gfx *cmEntry(Gfx *gdl, s32 entry, s32 nameX, s32 stateX, s32 boxX1, s32 b
 }
 
 Gfx *constructor_menu15_cheat(Gfx *gdl) {
+    gdl = clear_framebuffer_black(gdl);
     gdl = frontSetupMenuBackground(gdl);
     gdl = microcode_constructor(gdl);
     const s32 n = totalunlockedcheats;

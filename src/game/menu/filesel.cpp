@@ -18,6 +18,7 @@
 #include "game/menu/text.h"
 #include "game/menu/text_gbi.h"
 #include "game/menu/walletmodel.h"
+#include "game/model/blood.h"
 #include "game/model/gamemath.h"
 #include "game/model/image.h"
 #include "game/model/modeldraw.h"
@@ -584,8 +585,8 @@ static Gfx *fsOptionLabel(Gfx *gdl, s32 x, s32 textId, s32 *penAfter, s32 *width
 }
 
 Gfx *constructor_menu05_fileselect(Gfx *gdl) {
-    // 1. The renderer starts the frame from black (a full-screen fill costs
-    // seconds a frame on a software GL); then the desk.
+    // 1. Black, then the desk.
+    gdl = clear_framebuffer_black(gdl);
     gdl = textPut(gdl, FS_GBI_PIPESYNC, 0);
     gdl = textPut(gdl, FS_CC_BACKDROP_W0, FS_CC_BACKDROP_W1);
     gdl = textPut(gdl, FS_GBI_ENVCOLOR, FS_ENV_BACKDROP);
@@ -727,6 +728,7 @@ static Gfx *fsModeLine(Gfx *gdl, s32 line, s32 textId, u32 rgba) {
 }
 
 Gfx *constructor_menu06_modesel(Gfx *gdl) {
+    gdl = clear_framebuffer_black(gdl);
     gdl = frontSetupMenuBackground(gdl);
     gdl = microcode_constructor(gdl);
     if (portMpEntryIsOpen()) {

@@ -202,10 +202,7 @@ Gfx *titleDrawInstance(Gfx *gdl, Model *model, const Mtxf *base, s32 propType, u
     return rd.gdl;
 }
 
-// The renderer starts every frame from black, and a full-screen fill costs
-// seconds a frame on a software GL (holding the front end's ticks as long),
-// so the title screens leave the frame as the renderer clears it.
-Gfx *titleBlackFrame(Gfx *gdl) { return gdl; }
+Gfx *titleBlackFrame(Gfx *gdl) { return clear_framebuffer_black(gdl); }
 
 static void tlLookAt(Mtxf *m, f32 z) {
     const coord3d eye = {{0.0f, 0.0f, z}}, at = {{0.0f, 0.0f, 0.0f}}, up = {{0.0f, 1.0f, 0.0f}};
@@ -541,7 +538,8 @@ void interface_menu04_keldarothlogo(void) {
 }
 
 Gfx *constructor_menu04_keldarothlogo(Gfx *gdl) {
-    gdl = titleBlackFrame(gdl);
+    gdl = viSetFillColor(gdl, 0, 0, 0);
+    gdl = viFillScreen(gdl);
     LookAt *look = (LookAt *)dynAllocateLights(2);
     Mtx scratch;
     if (look) {

@@ -15,6 +15,7 @@
 #include "game/menu/mpsettext.h"
 #include "game/menu/mpweapons.h"
 #include "game/model/model.h"
+#include "game/model/blood.h"
 #include "game/player/player.h"
 #include "game/player/player_input.h"
 #include "memp.h"
@@ -104,12 +105,8 @@ void interface_menu17_switchscreens(void) {
     }
 }
 
-// The switch screen shows a black frame. The renderer already starts every
-// frame from black, and its full-screen fill costs seconds a frame on a
-// software GL, which would hold the front end's ticks for as long; so the
-// frame is left as the renderer clears it rather than filled again with
-// clear_framebuffer_black.
-Gfx *constructor_menu17_switchscreens(Gfx *gdl) { return gdl; }
+// The switch screen is a black frame.
+Gfx *constructor_menu17_switchscreens(Gfx *gdl) { return clear_framebuffer_black(gdl); }
 
 // The menu to show when the title stage comes back.
 static s32 menuReturnMenu(bool demo) {

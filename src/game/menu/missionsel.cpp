@@ -16,6 +16,7 @@
 #include "game/menu/text.h"
 #include "game/menu/text_gbi.h"
 #include "game/menu/walletmodel.h"
+#include "game/model/blood.h"
 #include "game/model/image.h"
 #include "game/model/modelinst.h"
 #include "game/model/modeltypes.h"
@@ -389,6 +390,7 @@ static Gfx *msSmallText(Gfx *gdl, s32 x, s32 y, const char *text, u32 rgba) {
 }
 
 Gfx *constructor_menu07_missionsel(Gfx *gdl) {
+    gdl = clear_framebuffer_black(gdl);
     gdl = textPut(gdl, MS_GBI_FOGCOLOR, 0xFFFFFFFFu);
     gdl = frontSetupMenuBackground(gdl);
     gdl = microcode_constructor(gdl);
@@ -475,6 +477,7 @@ static Gfx *msTick(Gfx *gdl, s32 d) {
 Gfx *constructor_menu08_difficulty(Gfx *gdl) {
     const s32 mission = msChosenMission();
     const s32 u = get_highest_unlocked_difficulty_for_level(mission);
+    gdl = clear_framebuffer_black(gdl);
     gdl = frontSetupMenuBackground(gdl);
     gdl = microcode_constructor(gdl);
     static char buffer[SOLO_HEADING_BUFFER_BYTES];
@@ -602,6 +605,7 @@ static Gfx *msK42Row(Gfx *gdl, s32 y0, s32 textId, f32 value, bool squared, s32 
 }
 
 Gfx *constructor_menu09_k42options(Gfx *gdl) {
+    gdl = clear_framebuffer_black(gdl);
     gdl = frontSetupMenuBackground(gdl);
     gdl = microcode_constructor(gdl);
     static char buffer[SOLO_HEADING_BUFFER_BYTES];

@@ -19,6 +19,7 @@
 #include "game/menu/text.h"
 #include "game/menu/text_gbi.h"
 #include "game/menu/walletmodel.h"
+#include "game/model/blood.h"
 #include "game/model/image.h"
 #include "game/model/texdl.h"
 #include "game/player/hud.h"
@@ -108,6 +109,7 @@ s32 mpMenuPlayers(void) { return portMpSetupPlayerCount(); }
 
 // The renderer starts each frame from black; then the folder background.
 Gfx *mpPageBegin(Gfx *gdl) {
+    gdl = clear_framebuffer_black(gdl);
     gdl = textPut(gdl, MP_GBI_FOGCOLOR, 0xFFFFFFFFu);
     gdl = frontSetupMenuBackground(gdl);
     return microcode_constructor(gdl);

@@ -101,8 +101,7 @@ void titleIntroPress(s32 next);
 // This frame's half of a double-buffered intro matrix (a frame matrix when
 // the buffers are not there).
 Mtx *titleIntroMatrix(Mtx *pair);
-// The black frame under a title screen (the renderer's own: nothing is
-// written).
+// The black frame under a title screen (clear_framebuffer_black).
 Gfx *titleBlackFrame(Gfx *gdl);
 // Forgets the switches' cached reads and the logos' state (tests).
 void titleLogoResetForTest(void);
