@@ -8,6 +8,7 @@
 #include "console/gbi.h"
 #include "gfx/gfx_cc.h"
 #include "gfx/gfx_dl.h"
+#include "gfx/gfx_opengl.h"
 #include "gfx/gfx_pc.h"
 #include "gfx/gfx_sorter.h"
 #include "gfx/gfx_stages.h"
@@ -49,6 +50,17 @@ class DlFixture : public ::testing::Test {
         gfx_current_native_aspect = 4.0f / 3.0f;
     }
 
+    // Drawn by OpenGL into the shared test window, w x h, in the caller's
+    // thread; a test before may have left an off-screen target current.
+    static void intoTheWindow(uint32_t w, uint32_t h) {
+        picture(w, h);
+        gfx_current_native_viewport = XYWidthHeight{0, 0, w, h};
+        gfx_current_native_aspect = (float)w / (float)h;
+        gfx_update_aspect_mode();
+        gfx_set_async_mode(0);
+        gfx_rapi = &gfx_opengl_api;
+        gfx_opengl_framebuffers_forget_for_test();
+    }
     // The picture and the window, both w x h.
     static void picture(uint32_t w, uint32_t h) {
         gfx_current_dimensions = GfxDimensions{1.0f, w, h, (float)w / (float)h};

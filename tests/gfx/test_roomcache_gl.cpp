@@ -24,15 +24,7 @@ class RoomCacheGL : public DlFixture {
     void SetUp() override {
         if (!qvTestWindowUp()) GTEST_SKIP() << "no display (run under xvfb-run)";
         DlFixture::SetUp();
-        picture(kW, kH);
-        gfx_current_native_viewport = XYWidthHeight{0, 0, (uint32_t)kW, (uint32_t)kH};
-        gfx_current_native_aspect = (float)kW / (float)kH;
-        gfx_update_aspect_mode();
-        gfx_set_async_mode(0);
-        gfx_rapi = &gfx_opengl_api;
-        // Drawn into the window: a test before may have left an off-screen
-        // target current, whose inverted rows no room can be retained for.
-        gfx_opengl_framebuffers_forget_for_test();
+        intoTheWindow(kW, kH);
         gfx_roc_reset_for_test();
         roc_hooks_reset_for_test();
     }
