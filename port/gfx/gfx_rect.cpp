@@ -65,12 +65,17 @@ void gfx_rect_set_first_tile(uint8_t tile) {
     rdp.textures_changed[0] = rdp.textures_changed[1] = true;
 }
 
-void gfx_rect_full_viewport(void) {
-    // The whole console picture; its y is the lower edge, counted from the top.
+// The whole console picture's viewport on the device; its y is the lower
+// edge, counted from the top, before the adjustment.
+static XYWidthHeight fullPictureViewport(void) {
     XYWidthHeight vp = {0, (int16_t)gfx_current_native_viewport.height, gfx_current_native_viewport.width,
                         gfx_current_native_viewport.height};
     gfx_adjust_viewport_or_scissor(&vp, false);
-    rdp.viewport = vp;
+    return vp;
+}
+
+void gfx_rect_full_viewport(void) {
+    rdp.viewport = fullPictureViewport();
     rdp.viewport_or_scissor_changed = true;
 }
 
@@ -201,9 +206,7 @@ static bool fillAsClear(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) {
     if (!(c[0].x <= -1.0f && c[2].x >= 1.0f && c[0].y >= 1.0f && c[1].y <= -1.0f)) return false;
 
     // The quad's pixels: the whole picture's viewport within the scissor.
-    XYWidthHeight vp = {0, (int16_t)gfx_current_native_viewport.height, gfx_current_native_viewport.width,
-                        gfx_current_native_viewport.height};
-    gfx_adjust_viewport_or_scissor(&vp, false);
+    const XYWidthHeight vp = fullPictureViewport();
     const XYWidthHeight &sc = rdp.scissor;
     int32_t x0 = vp.x > sc.x ? vp.x : sc.x, y0 = vp.y > sc.y ? vp.y : sc.y;
     int32_t x1 = vp.x + (int32_t)vp.width, y1 = vp.y + (int32_t)vp.height;
