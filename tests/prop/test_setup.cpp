@@ -94,7 +94,9 @@ TEST_F(SetupLoad, RecordsByDifficultyAndPlayers) {
     struct Case {
         int difficulty, players;
         bool diff1Crate, mp2Crate;
-    } cases[] = {{0, 1, true, true}, {1, 1, false, true}, {0, 2, true, false}, {1, 2, false, false}};
+    } cases[] = {{0, 1, true, true},  {1, 1, false, true}, {0, 2, true, false}, {1, 2, false, false},
+                 // A match has no difficulty (-1): no record is left out for one.
+                 {-1, 2, true, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << ", " << c.players << " players");
         // A cartridge of its own per load: the level file is resolved in

@@ -455,11 +455,14 @@ uintptr_t portSignalTlsSelf(void) {
     return self;
 }
 
-void portSignalTlsRestore(uintptr_t self) {
+// Left out of the address sanitizer's checks: it runs on the signal stack,
+// where the sanitizer's frame bookkeeping under the emulator takes this
+// frame for a damaged one and ends the process with a failed check of its
+// own. The descriptor is zeroed in place, not through the intercepted memset.
+__attribute__((no_sanitize_address)) void portSignalTlsRestore(uintptr_t self) {
     unsigned short gs;
     __asm__ volatile("movw %%gs, %0" : "=r"(gs));
-    struct user_desc d;
-    memset(&d, 0, sizeof d);
+    struct user_desc d = {};
     d.entry_number = gs >> 3;
     int saved = errno;
     // On a real kernel the entry is this thread's own and already right.

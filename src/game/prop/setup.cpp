@@ -1119,7 +1119,9 @@ static void setupParse(s32 stage, bool chars, bool objects) {
     set_cur_player(current);
 
     // 11.
-    u32 mask = PROPFLAG2_SKIP_DIFF0 << lvlGetSelectedDifficulty();
+    // A match has no difficulty (-1): the console's shift takes the count's
+    // low five bits, so the difficulty skips nothing there.
+    u32 mask = (u32)PROPFLAG2_SKIP_DIFF0 << (lvlGetSelectedDifficulty() & 31);
     if (getPlayerCount() > 1) mask |= 1u << (getPlayerCount() + 20);
     rec = (PropDefHeaderRecord *)g_CurrentSetup.propDefs;
     // A crate before the stage's first weapon stocks nothing from the last
