@@ -205,6 +205,9 @@ thread_sanitizer() {
 
 # --- The test program ----------------------------------------------------------------------
 
+# The end-to-end scenario suites: the suites the tests of tests/e2e define.
+e2e_suites() { grep -ohE '^TEST(_F|_P)?\([A-Za-z0-9_]+' "$top"/tests/e2e/*.cpp | sed 's/.*(//' | sort -u; }
+
 # Every test in a shuffled process with the others of its share: a test that
 # leaves state behind for the next one fails here, not in the separate
 # processes below. The tests are dealt over four processes (gtest's shards,
@@ -212,6 +215,11 @@ thread_sanitizer() {
 # with the same fixed seed: the same four orders on every machine, whatever
 # its cores, so a failure replays anywhere; change the seed or the count to
 # shake out more. Runs inside the X server.
+#
+# The end-to-end scenario runs are left out here: each starts the program in
+# a process of its own and leaves nothing behind in the test process, so a
+# second run of them would check nothing the per-process run does not. They
+# are half the test time.
 #
 # A test that never ends is named by the test program's watchdog (see
 # tests/test_watchdog.h): four minutes for one test, nine under the emulator,
@@ -224,10 +232,10 @@ thread_sanitizer() {
 # window layer may have taken SIGTERM for a quit request: the limit kills it
 # half a minute later.
 one_process_shards() {
-  local n=$1 seed=$2 i rc failed=0 pids=()
+  local n=$1 seed=$2 filter=${3:-*} i rc failed=0 pids=()
   for ((i = 0; i < n; i++)); do
     GTEST_TOTAL_SHARDS=$n GTEST_SHARD_INDEX=$i timeout -k 30 1800 \
-      tests/qv_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 \
+      tests/qv_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 --gtest_filter="$filter" \
       >"one-process.$i.log" 2>&1 </dev/null &
     pids+=($!)
   done
@@ -237,7 +245,7 @@ one_process_shards() {
     if [ "$rc" -ne 0 ]; then
       failed=1
       echo "one-process run: shard $((i + 1)) of $n failed (replay: GTEST_TOTAL_SHARDS=$n GTEST_SHARD_INDEX=$i" \
-        "tests/qv_tests --gtest_shuffle --gtest_random_seed=$seed):"
+        "tests/qv_tests --gtest_shuffle --gtest_random_seed=$seed --gtest_filter='$filter'):"
       [ "$rc" -ne 124 ] && [ "$rc" -ne 137 ] || echo "(the shard ran past its limit of thirty minutes)"
       tail -n 30 "one-process.$i.log"
       # The watchdog's report whole: the test, its threads' stacks, its children.
@@ -257,10 +265,12 @@ one_process_shards() {
 }
 
 one_process() {
-  local seed=7 shards="${QV_TEST_SHARDS:-4}"
-  echo "one-process run: $shards shuffled process(es), --gtest_random_seed=$seed"
+  local seed=7 shards="${QV_TEST_SHARDS:-4}" filter
+  # Both spellings of a suite: plain and with an instantiation's prefix.
+  filter="-$(e2e_suites | sed 's/.*/&.*:*\/&.*/' | paste -sd:)"
+  echo "one-process run: $shards shuffled process(es), --gtest_random_seed=$seed, the end-to-end scenarios left out"
   (cd "$build" && rm -f one-process.*.log &&
-    xvfb-run -a -s "$screen" bash -c "$(declare -f one_process_shards); one_process_shards $shards $seed")
+    xvfb-run -a -s "$screen" bash -c "$(declare -f one_process_shards); one_process_shards $shards $seed '$filter'")
 }
 
 # Every test in its own process. The log keeps each test's time for the
@@ -310,7 +320,7 @@ summary() {
     # (the suites defined there), each of which states its frame count. The
     # other folders' tests that start the program for a moment (the
     # cartridge search, the watchdog, the start-up) are shown beside it.
-    grep -ohE '^TEST(_F|_P)?\([A-Za-z0-9_]+' "$top"/tests/e2e/*.cpp | sed 's/.*(//' | sort -u >"$build/e2e-suites.txt"
+    e2e_suites >"$build/e2e-suites.txt"
     awk -F'\t' 'function suite(name) { sub(/^[^.\/]*\//, "", name); sub(/\..*/, "", name); return name }
       FNR == 1 { file++ }
       file == 1 { scenario[$1] = 1; next }
