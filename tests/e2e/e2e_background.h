@@ -34,12 +34,16 @@ E2eRun e2eFinishProgram(E2eBackgroundRun &run, const std::string &stopText, int 
 
 // Two programs on the LAN ports: the test holds the ports' lock for its whole
 // run (the LAN tests take turns) and removes the guest's folder afterwards.
+// Neither program's picture is read: both open the smallest window, as the
+// software GL driver's time for a full-screen one held each frame of a
+// match for a fifth of a second under the emulator, and lockstep paces both
+// programs to the slower one.
 class E2eLanPairTest : public E2eCartTest {
   protected:
     void SetUp() override {
         lockFd = netTestLockLanPorts();
         ASSERT_GE(lockFd, 0);
-        E2eCartTest::SetUp();
+        cartSetUp(false, E2E_TINY_WINDOW_INI);
     }
     void TearDown() override {
         if (!guestDir.empty()) e2eRemoveDir(guestDir);
@@ -60,10 +64,17 @@ class E2eLanPairTest : public E2eCartTest {
     // Starts the guest in a folder of its own, joining the host's room on
     // loopback and readying itself ("net auto"); pid -1 when it cannot start.
     E2eBackgroundRun startGuest(const std::string &cart, unsigned port, E2eEnv env) {
-        guestDir = e2eMakeProgramDir();
-        if (guestDir.empty()) return E2eBackgroundRun{};
+        if (!makeGuestDir()) return E2eBackgroundRun{};
         env.push_back({"QV_CONCMD", "net join 127.0.0.1:" + std::to_string(port) + ";net auto"});
         return e2eStartProgram(guestDir, {cart}, env);
+    }
+    // The guest's program folder, with the host's window settings; false
+    // when it cannot be made.
+    bool makeGuestDir(void) {
+        guestDir = e2eMakeProgramDir();
+        if (guestDir.empty()) return false;
+        e2eWriteFile(guestDir + "/qvmp.ini", E2E_TINY_WINDOW_INI);
+        return true;
     }
     int lockFd = -1;
     std::string guestDir;

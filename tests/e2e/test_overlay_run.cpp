@@ -45,12 +45,15 @@ Card findCard(const E2eShot &s) {
 }
 
 TEST_F(OverlayRun, OpeningHintDrawsOverTheFrameWithALazyContext) {
-    E2eRun r = runCart({{"QV_STAGE", "57"},
+    // The hint comes at the 240th pump: the run ends at the shot of frame
+    // 300, the frame limit only bounds a run that never gets there.
+    E2eRun r = runCartUntil({{"QV_STAGE", "57"},
                         {"QV_STAGE_AFTER", "0"},
                         {"QV_NOUPDATE", "1"},
                         {"QV_FRAMES", "420"},
                         {"QV_SHOT", "10"},
-                        {"QV_SHOT_OVERLAY", "1"}});
+                        {"QV_SHOT_OVERLAY", "1"}},
+                       "shot_00300.bmp");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string ready = "qv: overlay: Dear ImGui 1.86 ready";

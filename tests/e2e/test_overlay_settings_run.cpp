@@ -35,7 +35,10 @@ std::string iniValue(const std::string &ini, const std::string &key) {
 }
 
 TEST_F(OverlaySettingsRun, AudioRowSteppedTwiceByPadAndStored) {
-    E2eRun r = runCart({{"QV_STAGE", "57"},
+    // The close comes at about the 120th frame (the script steps every
+    // tenth frame from the opening at the 30th): the run ends at the shot of
+    // frame 165, the frame limit only bounds a run that never gets there.
+    E2eRun r = runCartUntil({{"QV_STAGE", "57"},
                         {"QV_STAGE_AFTER", "0"},
                         {"QV_NOUPDATE", "1"},
                         {"QV_OVERLAY", "s2,30"},
@@ -46,7 +49,8 @@ TEST_F(OverlaySettingsRun, AudioRowSteppedTwiceByPadAndStored) {
                         {"QV_OVERLAY_NAV", "..aa....b"},
                         {"QV_FRAMES", "330"},
                         {"QV_SHOT", "15"},
-                        {"QV_SHOT_OVERLAY", "1"}});
+                        {"QV_SHOT_OVERLAY", "1"}},
+                       "shot_00165.bmp");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(e2eLinesWith(r.output, "qv: overlay: open").size(), 1u) << r.output;

@@ -101,8 +101,12 @@ TEST_F(SwitchesRun, MenuHarnessProfileCharacterAndDemoByName) {
     e2eWriteFile(dir + "/qvmp.ini", E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI "[input]\nplayer1_profile=Ann\n");
     std::filesystem::create_directories(dir + "/Data/Profiles");
     e2eWriteFile(dir + "/Data/Profiles/Ann.qvprofile", "[profile]\nname=Ann\nversion=4\n[multiplayer]\ncharacter=2\n");
-    E2eRun run = e2eRunProgram(dir, {QV_TESTCART_PATH},
-                               {{"QV_FRAMES", "600"}, {"QV_FIXEDTICK", "1"}, {"QV_MENU", "xch3,5"}, {"QV_DEMO", "dam1"}});
+    // The demo's line is the last of the three: the run ends on it (about
+    // the 120th frame), the frame limit only bounds a run that never gets
+    // there.
+    E2eRun run = e2eRunProgramUntilText(
+        dir, {QV_TESTCART_PATH}, {{"QV_FRAMES", "600"}, {"QV_FIXEDTICK", "1"}, {"QV_MENU", "xch3,5"}, {"QV_DEMO", "dam1"}},
+        "qv: QV_DEMO direct playback: dam1 (index 0)\n");
     ASSERT_FALSE(run.timedOut) << run.output;
     EXPECT_EQ(run.exitCode, 0) << run.output;
     for (const char *line : {"qv: profiles: player 1 starts as character 2 (Ann)\n", "qv: QV_MENU harness: menu=15\n",
