@@ -15,6 +15,7 @@
 #include "core/memp_fixture.h"
 #include "test_child.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -810,6 +811,7 @@ bool takeReports(int fd, std::vector<SaveAck> *acks, std::string *partial, int w
     if (poll(&p, 1, waitMs) <= 0) return true;
     char buf[4096];
     ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) return true;
     if (n <= 0) return false;
     partial->append(buf, (size_t)n);
     while (partial->size() >= sizeof(SaveAck)) {
@@ -846,7 +848,7 @@ TEST_F(Savefile, KilledWhileSavingKeepsEveryAcknowledgedSave) {
         for (u32 ms = (lcg >> 8) % 60; ms > 0; ms--) takeReports(fd, &acks, &partial, 1);
         kill(pid, SIGKILL);
         int status = 0;
-        waitpid(pid, &status, 0);
+        testReap(pid, &status);
         while (takeReports(fd, &acks, &partial, 0)) {
         }
         close(fd);
