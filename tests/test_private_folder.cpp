@@ -7,9 +7,10 @@
 // the temporary file another is about to rename ("rename failed (No such
 // file or directory)", "WRITE FAILED").
 //
-// The folder is made at start and removed at a normal exit. The processes a
-// test starts (testChildStart's children, death tests' children) work in
-// their parent's folder: QVTEST_PRIVATE_FOLDER names it to them.
+// The folder is made at start and removed at a normal exit (a process the
+// watchdog or a signal ends leaves it behind). The processes a test starts
+// (testChildStart's children, death tests' children) work in their parent's
+// folder: QVTEST_PRIVATE_FOLDER names it to them.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -33,8 +34,11 @@ void removeFolder(void) {
 }
 
 [[maybe_unused]] const bool sInFolder = [] {
+    // A child works in its parent's folder, also when it was started
+    // elsewhere (gtest starts a death test's child in the folder the test
+    // program was started in).
     const char *parent = getenv(kFolderVar);
-    if (parent && parent[0]) return false;
+    if (parent && parent[0]) return chdir(parent) == 0;
     char tmpl[] = "/tmp/qvmp-tests-XXXXXX";
     if (!mkdtemp(tmpl)) {
         fprintf(stderr, "tests: no private working folder (%s) - working in the current one\n", strerror(errno));
