@@ -14,6 +14,7 @@
 #include "rom/save_test_util.h"
 #include "core/memp_fixture.h"
 #include "test_child.h"
+#include "test_root.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -100,7 +101,7 @@ protected:
     }
     void TearDown() override {
         settingsResetForTest();
-        videoIniTestSetPath(nullptr);
+        testRootReset();
         eepromTestSetRoot(nullptr);
         eepromResetForTest();
         reset_play_data_ptrs();
