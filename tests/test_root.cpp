@@ -41,12 +41,18 @@ void removeLeftFolders(const std::string &parent) {
     }
 }
 
-// A folder <parent>/<pid>-XXXXXX; "" when it cannot be made.
+// A folder <parent>/<pid>-XXXXXX; "" when it cannot be made. Another test
+// program ending just then may remove the emptied parent between the two
+// steps: the parent is made again then.
 std::string makeFolder(const std::string &parent) {
-    if (mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) return "";
     removeLeftFolders(parent);
-    std::string tmpl = parent + "/" + std::to_string(getpid()) + "-XXXXXX";
-    return mkdtemp(tmpl.data()) ? tmpl : "";
+    for (int attempt = 0; attempt < 3; attempt++) {
+        if (mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) return "";
+        std::string tmpl = parent + "/" + std::to_string(getpid()) + "-XXXXXX";
+        if (mkdtemp(tmpl.data())) return tmpl;
+        if (errno != ENOENT) return "";
+    }
+    return "";
 }
 
 void removeOwnFolder(void) {
