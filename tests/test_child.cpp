@@ -57,6 +57,8 @@ bool testChildInherits(const char *entry) {
            strncmp(entry, "GTEST_SHARD_INDEX=", 18) != 0 && strncmp(entry, "GTEST_SHARD_STATUS_FILE=", 24) != 0;
 }
 
+bool testChildIsChild(void) { return childCall() > 0; }
+
 const char *testChildFolder(void) {
     const char *v = getenv(kFolderVar);
     return childCall() > 0 && v && *v ? v : nullptr;
@@ -106,7 +108,8 @@ pid_t testChildStart(const std::string &folder) {
 }
 
 bool testChildWait(pid_t pid, int *status, const char *what, int seconds) {
-    if (seconds <= 0) seconds = testWaitLimitSec();
+    const int left = testWaitLeftSec();
+    if (seconds <= 0 || seconds > left) seconds = left;
     struct timespec start, now;
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
@@ -121,8 +124,15 @@ bool testChildWait(pid_t pid, int *status, const char *what, int seconds) {
         usleep(10000);
     }
     kill(pid, SIGKILL);
-    waitpid(pid, status, 0);
+    testReap(pid, status);
     ADD_FAILURE() << "child process " << pid << " (" << what << ") did not end within " << seconds
                   << " s; it was killed";
     return false;
+}
+
+pid_t testReap(pid_t pid, int *status) {
+    pid_t r;
+    while ((r = waitpid(pid, status, 0)) < 0 && errno == EINTR) {
+    }
+    return r;
 }

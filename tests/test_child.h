@@ -22,11 +22,21 @@
 // its own.
 pid_t testChildStart(const std::string &folder = "");
 
-// Parent: waits for the child at most seconds (0: testWaitLimitSec(), see
+// Parent: waits for the child at most seconds (0: all the test has left of
+// testWaitLimitSec(), and never more than that: testWaitLeftSec(), see
 // test_watchdog.h). A child that overstays is killed, and the test fails
 // naming it and what it was for. True when the child ended by itself;
 // *status as waitpid gives it.
 bool testChildWait(pid_t pid, int *status, const char *what, int seconds = 0);
+
+// Reaps a child that was just killed: a blocking waitpid, taken up again
+// when a signal interrupts it (a handler without SA_RESTART would otherwise
+// leave the child unreaped). The pid, or -1 when it is not a child.
+pid_t testReap(pid_t pid, int *status);
+
+// True in a child started by testChildStart (from its start on, before its
+// call is reached): a fixture may leave out what only the parent's checks use.
+bool testChildIsChild(void);
 
 // In a child: the parent's scratch folder given to testChildStart; else null.
 const char *testChildFolder(void);

@@ -9,3 +9,11 @@ TEST(TestProgram, AFatalSignalNamesTheTestAndStillEndsTheProcess) {
                 "\\[ CRASHED  \\] TestProgram\\.AFatalSignalNamesTheTestAndStillEndsTheProcess .*took its process down");
     EXPECT_EXIT(abort(), ::testing::KilledBySignal(SIGABRT), "\\[ CRASHED  \\] TestProgram\\.");
 }
+
+// A run's time limit (SIGTERM to the process group) names the running test
+// and ends the process as the signal does.
+TEST(TestProgram, AnEndSignalNamesTheTestAndEndsTheProcess) {
+    EXPECT_EXIT(raise(SIGTERM), ::testing::KilledBySignal(SIGTERM),
+                "\\[ ENDED    \\] TestProgram\\.AnEndSignalNamesTheTestAndEndsTheProcess .*was running when the "
+                "test program was told to end");
+}

@@ -189,7 +189,8 @@ std::vector<std::string> addressNames(const std::vector<uintptr_t> &pcs) {
             out.append(buf, (size_t)n);
         }
         kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
     close(fds[0]);
     // One line per address; an inlined call adds lines starting "(inlined by)".
@@ -467,6 +468,28 @@ void onCrash(int sig, siginfo_t *, void *) {
     portSignalTlsRestore(tls);
 }
 
+// A run's time limit ends the test program with SIGTERM, sent to its whole
+// process group (`timeout` does so), so its children (a tool, an X server)
+// get it too. A library's handler that only notes the signal (the window
+// library installs one for SIGTERM when it starts) would let the test go on
+// to fail on what the signal broke (a wait interrupted, a tool or a server
+// gone) and leave the log naming the wrong test. The handler names the
+// running test and ends the process as the signal would have.
+char sTermLine[320];
+std::atomic<int> sTermLineLen{0};
+
+void onTerm(int sig) {
+    const uintptr_t tls = portSignalTlsSelf();
+    const int len = sTermLineLen.load();
+    if (len > 0) {
+        ssize_t n = write(STDERR_FILENO, sTermLine, (size_t)len);
+        (void)n;
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+    portSignalTlsRestore(tls);
+}
+
 void setCrashName(const std::string &name) {
     const std::string line =
         "[ CRASHED  ] " + name + " took its process down with a fatal signal (the lines after say which)\n";
@@ -474,6 +497,13 @@ void setCrashName(const std::string &name) {
     const size_t n = std::min(line.size(), sizeof sCrashLine);
     memcpy(sCrashLine, line.data(), n);
     sCrashLineLen.store((int)n);
+    const std::string term = "[ ENDED    ] " + name +
+                             " was running when the test program was told to end (SIGTERM: a time limit of "
+                             "the run, which its child processes got too)\n";
+    sTermLineLen.store(0);
+    const size_t t = std::min(term.size(), sizeof sTermLine);
+    memcpy(sTermLine, term.data(), t);
+    sTermLineLen.store((int)t);
 }
 
 // A death test's child gets no test events: it is named from its arguments.
@@ -481,7 +511,10 @@ class CrashNamer : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo &test) override {
         setCrashName(std::string(test.test_suite_name()) + "." + test.name());
     }
-    void OnTestEnd(const ::testing::TestInfo &) override { sCrashLineLen.store(0); }
+    void OnTestEnd(const ::testing::TestInfo &) override {
+        sCrashLineLen.store(0);
+        sTermLineLen.store(0);
+    }
 };
 
 [[maybe_unused]] const bool sCrashNamerInstalled = [] {
@@ -492,6 +525,16 @@ class CrashNamer : public ::testing::EmptyTestEventListener {
     sigemptyset(&sa.sa_mask);
     for (size_t i = 0; i < sizeof kCrashSignals / sizeof kCrashSignals[0]; i++)
         sigaction(kCrashSignals[i], &sa, &sCrashOld[i]);
+    // Only over the default: a SIGTERM the test program was started with
+    // ignored stays ignored.
+    struct sigaction term;
+    if (sigaction(SIGTERM, nullptr, &term) == 0 && term.sa_handler == SIG_DFL) {
+        memset(&term, 0, sizeof term);
+        term.sa_handler = onTerm;
+        term.sa_flags = SA_RESTART;
+        sigemptyset(&term.sa_mask);
+        sigaction(SIGTERM, &term, nullptr);
+    }
     const std::string child = deathTestChildsTest();
     if (!child.empty()) setCrashName(child + " (in the child of its death test)");
     ::testing::UnitTest::GetInstance()->listeners().Append(new CrashNamer);
@@ -519,6 +562,17 @@ int testWaitLimitSec(void) {
     int limit = testWatchdogLimitSec();
     if (limit == 0) limit = testEmulated() ? kEmulatedLimitSec : kNativeLimitSec;
     return limit * 3 / 4 > 0 ? limit * 3 / 4 : 1;
+}
+
+int testWaitLeftSec(void) {
+    const int limit = testWaitLimitSec();
+    if (!sState) return limit;
+    std::lock_guard<std::mutex> lk(sState->mu);
+    if (sState->name.empty()) return limit;
+    const long ran =
+        (long)std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - sState->start)
+            .count();
+    return limit - ran > 1 ? (int)(limit - ran) : 1;
 }
 
 void testWatchdogEnd(const std::string &what) {

@@ -34,6 +34,13 @@ int testWatchdogLimitSec(void);
 // own failure names what it waited for before the watchdog ends the process.
 int testWaitLimitSec(void);
 
+// What is left of testWaitLimitSec() for the running test, counted from
+// its start (at least one second; the whole limit outside a test). The waits
+// a test makes one after another share it, so ten waits each bounded alone
+// cannot add up past the watchdog's limit: the wait that finds it spent
+// fails the test naming what it waited for, and the process goes on.
+int testWaitLeftSec(void);
+
 // Ends the process as the watchdog does, now: names the running test and
 // what it waited for, with the stacks. For a wait a test cannot give up
 // (a thread still using the test's variables).

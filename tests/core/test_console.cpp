@@ -14,6 +14,7 @@
 #include "port_crash.h"
 #include "port_settings.h"
 #include "test_env.h"
+#include "test_root.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -94,7 +95,7 @@ protected:
         portConTestSetFreeGfx(nullptr);
         portConInit();
         settingsResetForTest();
-        videoIniTestSetPath(nullptr);
+        testRootReset();
         remove(iniPath.c_str());
     }
     std::string iniPath;

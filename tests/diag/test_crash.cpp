@@ -10,6 +10,7 @@
 #include "pcsched.h"
 #include "game/menu/menu.h"
 #include "game/model/model.h"
+#include "port_paths.h"
 #include "test_child.h"
 #include "test_watchdog.h"
 
@@ -110,13 +111,14 @@ ChildResult waitChild(pid_t pid, int timeoutMs, const std::string &outPath, cons
 }
 
 // In a child: standard output and error to the two files, dir as the
-// current folder.
+// current folder and the program folder (the crash log's Data/Logs).
 void enterChildFolder(const std::string &dir, const std::string &outPath, const std::string &errPath) {
     int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(o, STDOUT_FILENO);
     dup2(e, STDERR_FILENO);
     if (chdir(dir.c_str()) != 0) _exit(99);
+    portRootTestSet((dir + "/").c_str());
 }
 
 // Runs body in a child process (testChildStart) whose current folder is dir

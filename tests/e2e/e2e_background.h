@@ -14,11 +14,21 @@
 #include <string>
 #include <vector>
 
+// The run is its owner's: one still going when its owner is done with it
+// (a check failed and ended the test, a wait gave up) is killed and reaped
+// then, so no run outlives its test.
 struct E2eBackgroundRun {
     pid_t pid = -1; // -1 when it could not start, or once finished
     std::string dir, outPath;
     E2eEnv env;
     struct timespec start = {};
+
+    E2eBackgroundRun() = default;
+    E2eBackgroundRun(E2eBackgroundRun &&other) noexcept;
+    E2eBackgroundRun &operator=(E2eBackgroundRun &&other) noexcept;
+    E2eBackgroundRun(const E2eBackgroundRun &) = delete;
+    E2eBackgroundRun &operator=(const E2eBackgroundRun &) = delete;
+    ~E2eBackgroundRun();
 };
 
 E2eBackgroundRun e2eStartProgramWithoutDisplay(const std::string &dir, const std::vector<std::string> &args,

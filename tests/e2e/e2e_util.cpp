@@ -3,6 +3,7 @@
 #include "test_child.h"
 #include "test_watchdog.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -165,15 +166,28 @@ static E2ePrivateX e2eStartPrivateX(void) {
         return x;
     }
     std::string number;
-    struct pollfd pfd = {fds[0], POLLIN, 0};
-    char c;
-    // A server that has not answered in half a minute is not coming.
-    while (poll(&pfd, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+    // A server that has not answered in half a minute is not coming. A
+    // signal that interrupts the wait does not end it.
+    struct timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long leftMs = 30000 - ((now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L);
+        if (leftMs <= 0) break;
+        struct pollfd pfd = {fds[0], POLLIN, 0};
+        const int ready = poll(&pfd, 1, (int)leftMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready != 1) break;
+        char c;
+        const ssize_t n = read(fds[0], &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != 1 || c == '\n') break;
         number += c;
+    }
     close(fds[0]);
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
         kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        testReap(pid, nullptr);
         return x;
     }
     x.pid = pid;
@@ -188,7 +202,7 @@ static void e2eStopPrivateX(E2ePrivateX &x) {
     for (int waited = 0; waitpid(x.pid, nullptr, WNOHANG) == 0; waited++) {
         if (waited == 1000) {
             kill(x.pid, SIGKILL);
-            waitpid(x.pid, nullptr, 0);
+            testReap(x.pid, nullptr);
             break;
         }
         usleep(10000);
@@ -570,6 +584,11 @@ static E2eRun e2eWaitIn(pid_t pid, const struct timespec &start, const std::stri
                         const std::string &outPath) {
     E2eRun run = {-1, false, ""};
     struct timespec now;
+    // Never past what the test has left of its bound: the runs of a test
+    // that starts several share it.
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long spent = now.tv_sec - start.tv_sec;
+    if (spent + testWaitLeftSec() < timeoutSec) timeoutSec = (int)(spent + testWaitLeftSec());
     // The checks below run every 10 ms; the run's end wakes the wait at once
     // through a descriptor of the process, where the kernel has one.
 #ifdef SYS_pidfd_open
@@ -593,7 +612,8 @@ static E2eRun e2eWaitIn(pid_t pid, const struct timespec &start, const std::stri
         clock_gettime(CLOCK_MONOTONIC, &now);
         if (now.tv_sec - start.tv_sec >= timeoutSec) {
             kill(pid, SIGKILL);
-            wait4(pid, &status, 0, &usage);
+            while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+            }
             run.timedOut = true;
             break;
         }
@@ -637,6 +657,37 @@ static E2eRun e2eRunIn(const std::string &dir, const std::string &name, const st
     return e2eWaitIn(pid, start, name, env, streams, timeoutSec, stop, dir, outPath);
 }
 
+// A run its owner let go of while it still went: killed and reaped.
+static void e2eEndAbandonedRun(pid_t &pid, const std::string &dir) {
+    if (pid <= 0) return;
+    fprintf(stderr, "e2e: a background run (pid %d, in %s) still going when its test was done with it - killed\n",
+            (int)pid, dir.c_str());
+    kill(pid, SIGKILL);
+    testReap(pid, nullptr);
+    pid = -1;
+}
+
+E2eBackgroundRun::E2eBackgroundRun(E2eBackgroundRun &&other) noexcept
+    : pid(other.pid), dir(std::move(other.dir)), outPath(std::move(other.outPath)), env(std::move(other.env)),
+      start(other.start) {
+    other.pid = -1;
+}
+
+E2eBackgroundRun &E2eBackgroundRun::operator=(E2eBackgroundRun &&other) noexcept {
+    if (this != &other) {
+        e2eEndAbandonedRun(pid, dir);
+        pid = other.pid;
+        other.pid = -1;
+        dir = std::move(other.dir);
+        outPath = std::move(other.outPath);
+        env = std::move(other.env);
+        start = other.start;
+    }
+    return *this;
+}
+
+E2eBackgroundRun::~E2eBackgroundRun() { e2eEndAbandonedRun(pid, dir); }
+
 static E2eBackgroundRun e2eStartIn(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,
                                    E2eDisplay display) {
     E2eBackgroundRun run;
@@ -659,6 +710,7 @@ E2eBackgroundRun e2eStartProgram(const std::string &dir, const std::vector<std::
 
 std::string e2eWaitForLine(const E2eBackgroundRun &run, const char *text, int timeoutSec) {
     if (run.pid < 0) return "";
+    if (timeoutSec > testWaitLeftSec()) timeoutSec = testWaitLeftSec();
     struct timespec start, now;
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {

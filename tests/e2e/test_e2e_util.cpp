@@ -3,11 +3,14 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "e2e/e2e_background.h"
 #include "e2e/e2e_util.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 
@@ -75,5 +78,38 @@ TEST(E2eUtil, AnAssertionLineFailsTheRunUnlessExpected) {
     e2eWriteFile(game + "/QVMP", "#!/bin/sh\necho fine\n");
     const E2eRun clean = e2eRunProgramWithoutDisplay(game, {}, {}, 30);
     EXPECT_EQ(clean.output, "fine\n");
+    e2eRemoveDir(game);
+}
+
+// A background run its test lets go of while it still goes (a check that
+// failed ended the test, a wait gave up) is killed and reaped with it; one
+// handed on to another owner, or finished, is not the first owner's to end.
+TEST(E2eUtil, ABackgroundRunEndsWithItsOwner) {
+    const std::string game = e2eMakeProgramDir();
+    ASSERT_FALSE(game.empty());
+    e2eWriteFile(game + "/QVMP", "#!/bin/sh\necho started\nexec sleep 600\n");
+    ASSERT_EQ(chmod((game + "/QVMP").c_str(), 0755), 0);
+    pid_t abandoned = -1, handedOn = -1;
+    {
+        E2eBackgroundRun run = e2eStartProgramWithoutDisplay(game, {}, {});
+        ASSERT_GT(run.pid, 0);
+        abandoned = run.pid;
+        EXPECT_FALSE(e2eWaitForLine(run, "started", 60).empty());
+    }
+    EXPECT_EQ(waitpid(abandoned, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD) << "the run was left unreaped";
+    {
+        E2eBackgroundRun outer;
+        {
+            E2eBackgroundRun run = e2eStartProgramWithoutDisplay(game, {}, {});
+            ASSERT_GT(run.pid, 0);
+            handedOn = run.pid;
+            outer = std::move(run);
+        }
+        EXPECT_EQ(waitpid(handedOn, nullptr, WNOHANG), 0) << "the run ended with the owner it left";
+        const E2eRun finished = e2eFinishProgram(outer, "started", 60);
+        EXPECT_EQ(finished.exitCode, 128 + SIGTERM) << finished.output;
+        EXPECT_EQ(outer.pid, -1);
+    }
     e2eRemoveDir(game);
 }

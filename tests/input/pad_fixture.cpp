@@ -1,6 +1,7 @@
 #include "pad_fixture.h"
 
 #include "port_input.h"
+#include "test_root.h"
 
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ void PadTest::TearDown() {
     for (SDL_Joystick *j : opened_) SDL_JoystickClose(j);
     opened_.clear();
     padTestDown();
-    portRootTestSet(nullptr);
+    testRootReset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }

@@ -12,6 +12,7 @@
 #include "port_eeprom.h"
 #include "port_settings.h"
 #include "settings/settings_internal.h"
+#include "test_root.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -40,7 +41,7 @@ protected:
     void TearDown() override {
         portMenuDriverResetForTest();
         settingsResetForTest();
-        videoIniTestSetPath(nullptr);
+        testRootReset();
         eepromTestSetRoot(nullptr);
         eepromResetForTest();
         std::filesystem::remove_all(dir_);

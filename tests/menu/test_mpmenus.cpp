@@ -20,6 +20,7 @@
 #include "port_input_settings.h"
 #include "port_paths.h"
 #include "random.h"
+#include "test_root.h"
 
 #include <stdlib.h>
 
@@ -648,7 +649,7 @@ protected:
     void TearDown() override {
         padTestDown();
         unsetenv("QV_ALLOWANYPAD");
-        portRootTestSet(nullptr);
+        testRootReset();
         MpMenus::TearDown();
     }
 };

@@ -19,6 +19,7 @@
 #include "port_watch.h"
 #include "settings/settings_internal.h"
 #include "snd.h"
+#include "test_root.h"
 
 #include <stdlib.h>
 
@@ -71,7 +72,7 @@ protected:
         g_portWatchPage = savedPage;
         sPortWatchScroll = savedScroll;
         settingsResetForTest();
-        videoIniTestSetPath(nullptr);
+        testRootReset();
         std::filesystem::remove_all(iniDir_);
         PadTest::TearDown();
     }

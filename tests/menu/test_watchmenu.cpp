@@ -25,6 +25,7 @@
 #include "random.h"
 #include "settings/settings_internal.h"
 #include "snd.h"
+#include "test_root.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -94,7 +95,7 @@ protected:
         g_portWatchHoverTab = -1;
         j_text_trigger = 0;
         settingsResetForTest();
-        videoIniTestSetPath(nullptr);
+        testRootReset();
         std::filesystem::remove_all(dir_);
         ItemsTest::TearDown();
     }

@@ -20,6 +20,7 @@
 #include "port_watch.h"
 #include "settings/settings_internal.h"
 #include "snd.h"
+#include "test_root.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -154,7 +155,7 @@ class WatchMouse : public ItemsTest {
         memcpy(game_options_entries, savedOpts, sizeof savedOpts);
         if (mouseOpt >= 0 && savedMouse[0]) portOptSetIni(mouseOpt, savedMouse);
         settingsResetForTest();
-        videoIniTestSetPath(nullptr);
+        testRootReset();
         std::filesystem::remove_all(dir_);
         ItemsTest::TearDown();
     }

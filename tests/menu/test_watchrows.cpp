@@ -18,6 +18,7 @@
 #include "settings/settings_internal.h"
 #include "settings/watch_internal.h"
 #include "snd.h"
+#include "test_root.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -121,7 +122,7 @@ protected:
         call_sndApplyVolumeAllSfxSlot(savedSfx);
         for (auto &p : gRows) p.clear();
         settingsResetForTest();
-        videoIniTestSetPath(nullptr);
+        testRootReset();
         std::filesystem::remove_all(dir_);
         ItemsTest::TearDown();
     }

@@ -3,12 +3,15 @@
 #include "net/net_lan_internal.h"
 #include "net/net_session.h"
 #include "port_net.h"
+#include "test_watchdog.h"
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/file.h>
+#include <time.h>
 #include <unistd.h>
 
 double gNetTestNowMs;
@@ -78,12 +81,37 @@ static const NetTransport sFakeTransport = {
 const NetTransport *fakeTransport(void) { return &sFakeTransport; }
 
 int netTestLockLanPorts(void) {
-    const int fd = open("/tmp/qvmp-test-lan-ports.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0 && flock(fd, LOCK_EX) != 0) {
-        close(fd);
+    static const char kLock[] = "/tmp/qvmp-test-lan-ports.lock";
+    const int fd = open(kLock, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        ADD_FAILURE() << "the LAN ports' lock " << kLock << " cannot be opened: " << strerror(errno);
         return -1;
     }
-    return fd;
+    // Another test process's LAN test may hold it for minutes on a loaded
+    // machine. The wait is bounded like every wait of a test (within what the
+    // test has left of testWaitLimitSec()), and a signal
+    // caught by a handler without SA_RESTART (the window library's for
+    // SIGTERM, say) interrupts a blocking flock: the lock is tried, not
+    // waited for inside the call.
+    const int limit = testWaitLeftSec();
+    struct timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            ADD_FAILURE() << "the LAN ports' lock " << kLock << " cannot be taken: " << strerror(errno);
+            break;
+        }
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec >= limit) {
+            ADD_FAILURE() << "the LAN ports' lock " << kLock << " was not free within " << limit
+                          << " s: another test process's LAN test holds it";
+            break;
+        }
+        usleep(50000);
+    }
+    close(fd);
+    return -1;
 }
 
 std::vector<u8> netBytes(const std::string &s) { return std::vector<u8>(s.begin(), s.end()); }

@@ -39,7 +39,8 @@ std::vector<u8> netBytes(const std::string &s);
 
 // Tests that bind the LAN host ports 27077-27080 hold this lock (a file lock,
 // so test processes running side by side take turns); the descriptor to
-// close, or -1.
+// close, or -1 after a failure naming the lock (it could not be taken, or
+// was not free within testWaitLimitSec()).
 int netTestLockLanPorts(void);
 
 // The real LAN transport on loopback for a test: the host ports' lock, the

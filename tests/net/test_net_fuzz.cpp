@@ -152,15 +152,19 @@ class NetPacketFuzz : public NetFixture {
         ASSERT_EQ(netCoreUseTransport(netTransportLan()), 1);
         // Quiet: thousands of rounds of refusals and renames.
         testing::internal::CaptureStderr();
+        capturing = true;
     }
     void TearDown() override {
         netSessionLeave();
-        testing::internal::GetCapturedStderr();
+        // Only what SetUp began: a SetUp that failed before it (the lock not
+        // free in time) leaves nothing to take, and taking it then crashes.
+        if (capturing) testing::internal::GetCapturedStderr();
         netLanTestSkipBroadcast(0);
         if (lockFd >= 0) close(lockFd);
         NetFixture::TearDown();
     }
     int lockFd = -1;
+    bool capturing = false;
 };
 
 // Made-up senders on the loopback address: the packets the host answers go

@@ -207,7 +207,9 @@ protected:
         if (cd) sCdata.assign(cd, cd + n);
         free(cd);
         sServedFiles.clear();
-        if (!sCdata.empty() && serveWork(sCdata, (uint32_t)sCdata.size())) {
+        // A child of the segment test needs the served table only: the
+        // files' bytes (every packed one inflated) are for the parent's checks.
+        if (!sCdata.empty() && serveWork(sCdata, (uint32_t)sCdata.size()) && !testChildIsChild()) {
             for (int i = 1; i < file_entry_max && i < FILE_TABLE_ROWS; i++) {
                 if (!romdataFileServed(i)) continue;
                 ServedFile f;
@@ -243,7 +245,7 @@ protected:
         ASSERT_GE(sPristine.size(), ROM_MIN_SIZE) << QV_TESTCART_PATH;
         ASSERT_NE(sArena, nullptr);
         ASSERT_EQ(sCdata.size(), ROMDATA_CDATA_STOCK_SIZE);
-        ASSERT_FALSE(sServedFiles.empty());
+        ASSERT_TRUE(!sServedFiles.empty() || testChildIsChild());
         memcpy(sWork.data(), sPristine.data(), sPristine.size());
         quiet();
         const bool served = serveWork(sCdata, (uint32_t)sCdata.size());
@@ -453,17 +455,22 @@ TEST_F(RomHostile, DamagedFilesConvertInsideTheirBuffers) {
 }
 
 // Fonts, logo and animation data from damaged segments: in a child each, as a
-// damaged animation table ends the start (exit code 1) by design.
+// damaged animation table ends the start (exit code 1) by design. A child is
+// a start of the test program, seconds of processor time under the emulator
+// and a minute on a loaded machine: the rounds' children run side by side,
+// and the waits for them share the test's one bound (testChildWait).
 TEST_F(RomHostile, DamagedSegmentsConvertOrEndTheStartCleanly) {
     static const char *const kSegs[] = {"fontbankgothic", "fontzurichbold", "fontdl", "vorlwarelogo",
                                         "animation_data"};
+    const int kRounds = 10;
+    pid_t children[kRounds];
     Rng r(0x2120u);
-    for (int round = 0; round < 10; round++) {
-        SCOPED_TRACE(round);
+    for (int round = 0; round < kRounds; round++) {
         const uint32_t seed = r.next();
         const pid_t pid = testChildStart();
+        children[round] = pid;
         if (pid == TEST_CHILD_ELSEWHERE) continue;
-        ASSERT_GE(pid, 0);
+        if (pid < 0) ADD_FAILURE() << "round " << round << ": its child did not start";
         if (pid == 0) {
             // A damaged animation table ends the start through exit(): its
             // code is what the parent checks, ahead of the child helper's
@@ -483,9 +490,16 @@ TEST_F(RomHostile, DamagedSegmentsConvertOrEndTheStartCleanly) {
             portAnimDataInit();
             _exit(0);
         }
+    }
+    for (int round = 0; round < kRounds; round++) {
+        if (children[round] < 0) continue;
+        SCOPED_TRACE(round);
         int status = 0;
-        ASSERT_TRUE(testChildWait(pid, &status, "the start on damaged segments"));
-        ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        if (!testChildWait(children[round], &status, "the start on damaged segments")) continue;
+        if (!WIFEXITED(status)) {
+            ADD_FAILURE() << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+            continue;
+        }
         if (round == 0) EXPECT_EQ(WEXITSTATUS(status), 0);
         else EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1) << WEXITSTATUS(status);
     }

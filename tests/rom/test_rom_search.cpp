@@ -9,6 +9,7 @@
 #include "e2e/e2e_util.h"
 #include "rom_identity.h"
 #include "romdata.h"
+#include "test_child.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -408,7 +409,7 @@ static E2eRun runWithoutNoMsgBox(const std::string &dir, const E2eEnv &env, int 
         if (waitpid(pid, &status, WNOHANG) == pid) break;
         if (waited >= timeoutSec * 100) {
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            testReap(pid, &status);
             run.timedOut = true;
             break;
         }

@@ -14,7 +14,9 @@
 #include "rom/save_test_util.h"
 #include "core/memp_fixture.h"
 #include "test_child.h"
+#include "test_root.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -99,7 +101,7 @@ protected:
     }
     void TearDown() override {
         settingsResetForTest();
-        videoIniTestSetPath(nullptr);
+        testRootReset();
         eepromTestSetRoot(nullptr);
         eepromResetForTest();
         reset_play_data_ptrs();
@@ -810,6 +812,7 @@ bool takeReports(int fd, std::vector<SaveAck> *acks, std::string *partial, int w
     if (poll(&p, 1, waitMs) <= 0) return true;
     char buf[4096];
     ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) return true;
     if (n <= 0) return false;
     partial->append(buf, (size_t)n);
     while (partial->size() >= sizeof(SaveAck)) {
@@ -846,7 +849,7 @@ TEST_F(Savefile, KilledWhileSavingKeepsEveryAcknowledgedSave) {
         for (u32 ms = (lcg >> 8) % 60; ms > 0; ms--) takeReports(fd, &acks, &partial, 1);
         kill(pid, SIGKILL);
         int status = 0;
-        waitpid(pid, &status, 0);
+        testReap(pid, &status);
         while (takeReports(fd, &acks, &partial, 0)) {
         }
         close(fd);

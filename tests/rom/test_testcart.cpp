@@ -7,6 +7,8 @@
 #include "rom_identity.h"
 #include "test_child.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -313,24 +315,56 @@ TEST_F(TestCart, AnimationHeadersHaveDisjointDescriptorRangesInsideTheSegment) {
 
 // ---- variants written by the builder ----
 
-static bool runTool(const std::vector<std::string> &args) {
+// Runs the builder; "" when it ended well, else how it ended and what it
+// printed.
+static std::string runTool(const std::vector<std::string> &args) {
     std::vector<std::string> text = {QV_TESTCART_TOOL};
     text.insert(text.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &s : text) argv.push_back(s.data());
     argv.push_back(nullptr);
+    char outPath[] = "/tmp/qvmp-testcart-out-XXXXXX";
+    const int out = mkstemp(outPath);
+    if (out < 0) return std::string("no file for the builder's output: ") + strerror(errno);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, out, 1);
+    posix_spawn_file_actions_adddup2(&fa, out, 2);
     pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    return testChildWait(pid, &status, "the cartridge builder") && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(out);
+    std::string why;
+    if (spawned != 0) {
+        why = std::string("the builder did not start: ") + strerror(spawned);
+    } else {
+        int status = 0;
+        if (!testChildWait(pid, &status, "the cartridge builder")) why = "the builder did not end in time";
+        else if (WIFSIGNALED(status)) why = "the builder was ended by signal " + std::to_string(WTERMSIG(status));
+        else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            why = "the builder exited with status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (!why.empty()) {
+        const Bytes printed = readAll(outPath);
+        why += "; it printed:\n" + std::string(printed.begin(), printed.end());
+    }
+    unlink(outPath);
+    return why;
 }
 
 static Bytes variant(const char *name) {
     char tmpl[] = "/tmp/qvmp-testcart-XXXXXX";
     int fd = mkstemp(tmpl);
-    if (fd < 0) return {};
+    if (fd < 0) {
+        ADD_FAILURE() << "no file for the variant " << name << ": " << strerror(errno);
+        return {};
+    }
     close(fd);
-    Bytes b = runTool({"--variant", name, tmpl}) ? readAll(tmpl) : Bytes();
+    const std::string why = runTool({"--variant", name, tmpl});
+    Bytes b;
+    if (why.empty()) b = readAll(tmpl);
+    else ADD_FAILURE() << "the variant " << name << ": " << why;
     unlink(tmpl);
     return b;
 }
@@ -381,4 +415,4 @@ TEST_F(TestCart, ZipVariantIsAnArchiveHoldingTheImage) {
     EXPECT_TRUE(inflate1172(stream.data(), stream.size()) == rom);
 }
 
-TEST(TestCartTool, UnknownVariantFails) { EXPECT_FALSE(runTool({"--variant", "no-such-variant", "/dev/null"})); }
+TEST(TestCartTool, UnknownVariantFails) { EXPECT_NE(runTool({"--variant", "no-such-variant", "/dev/null"}), ""); }

@@ -5,6 +5,7 @@
 #include "game/menu/playeropts.h"
 #include "input/input_internal.h"
 #include "port_paths.h"
+#include "test_root.h"
 
 #include <filesystem>
 
@@ -33,7 +34,7 @@ void ProfilesTest::TearDown() {
     portProfileTestSetClock(nullptr);
     for (s32 &c : player_char) c = 0;
     gamemode = GAMEMODE_SOLO;
-    portRootTestSet(nullptr);
+    testRootReset();
     SettingsTest::TearDown();
 }
 

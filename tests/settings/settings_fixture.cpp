@@ -1,6 +1,7 @@
 #include "settings_fixture.h"
 
 #include "game/input/ramrom.h"
+#include "test_root.h"
 
 #include <stdio.h>
 #include <sys/stat.h>
@@ -143,7 +144,7 @@ void SettingsTest::SetUp() {
 
 void SettingsTest::TearDown() {
     settingsResetForTest();
-    videoIniTestSetPath(nullptr);
+    testRootReset();
     videoKbmTestSetPath(nullptr);
     videoIniTestSetMsgBox(nullptr);
     videoIniTestSetGeometry(nullptr);

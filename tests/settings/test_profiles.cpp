@@ -12,9 +12,11 @@
 #include "port_paths.h"
 
 #include "test_child.h"
+#include "test_watchdog.h"
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -302,11 +304,21 @@ TEST_F(ProfilesTest, AKilledSaveNeverLeavesAShortProfile) {
                 portProfileSave(0, "Kim");
             }
         }
-        for (int wait = 0; wait < 2000 && !exists(path); wait++) usleep(5000);
-        usleep(3000 + 7000 * round);
+        // The child is a start of the test program: on a loaded machine under
+        // the emulator its first save comes after a minute or more.
+        struct timespec start, now;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        const int limit = testWaitLeftSec();
+        bool saved = exists(path);
+        for (now = start; !saved && now.tv_sec - start.tv_sec < limit; clock_gettime(CLOCK_MONOTONIC, &now)) {
+            usleep(5000);
+            saved = exists(path);
+        }
+        if (saved) usleep(3000 + 7000 * round);
         kill(pid, SIGKILL);
         int status = 0;
-        waitpid(pid, &status, 0);
+        testReap(pid, &status);
+        ASSERT_TRUE(saved) << "round " << round << ": the child saved no profile within " << limit << " s";
         std::string text = readFile(path);
         ASSERT_EQ(text.rfind("[profile]\nname=Kim\nversion=4\n", 0), 0u) << text;
         const bool whole = text.size() > 20 && (text.compare(text.size() - 12, 12, "character=7\n") == 0 ||

@@ -284,7 +284,9 @@ TEST_F(SettingsHostile, TokenStringsPastTheirLimits) {
 // --- Renaming an older settings file -------------------------------------------------------------
 
 TEST_F(SettingsHostile, MigrationNeverReplacesAQvmpIniItCannotOpen) {
-    ASSERT_EQ(portRootDir()[0], '\0') << "tests run with the current folder as the root";
+    // The scratch folder is both the program folder and the current one, so
+    // the file names below are the ones the migration sees.
+    portRootTestSet((dir_ + "/").c_str());
     char cwd[PORT_PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(dir_.c_str()), 0);

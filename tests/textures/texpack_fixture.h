@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "port_paths.h"
 #include "port_texpack.h"
+#include "test_root.h"
 
-// Pack folders in a temporary program folder (tests run with the current
-// folder as the root).
+// Pack folders in a temporary program folder, which is the current folder
+// too while the test runs (the tests write the packs by relative names).
 class TexPack : public TextureTest {
 protected:
     void SetUp() override {
@@ -25,6 +27,7 @@ protected:
         dir = tmpl;
         ASSERT_NE(getcwd(oldCwd, sizeof oldCwd), nullptr);
         ASSERT_EQ(chdir(dir.c_str()), 0);
+        portRootTestSet((dir + "/").c_str());
         mkdir("Data", 0755);
         mkdir("Data/Textures", 0755);
         mkdir("Data/Textures/Base", 0755);
@@ -33,6 +36,7 @@ protected:
     }
     void TearDown() override {
         portTexPackResetForTest();
+        testRootReset();
         if (chdir(oldCwd) != 0) ADD_FAILURE() << "cannot return to " << oldCwd;
         std::string cmd = "rm -rf '" + dir + "'";
         if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
