@@ -3,10 +3,10 @@
 // room on the (fake) board; the guest has only a decoy on LD_LIBRARY_PATH,
 // which must never be loaded. The host's testing switch ends the first match
 // after a few stage ticks; both machines go back to the room and to
-// MULTIPLAYER > ONLINE. Both draw on the main thread: with the render thread
-// on and 150-tick matches, the title stage's first frames after the match
-// (still on the switch screen, before any menu change, right after the
-// overlay opens) crash in the renderer's texture upload (llvmpipe).
+// MULTIPLAYER > ONLINE, where the host's overlay opens on the room. Both
+// draw on the render thread (the tests' 120 Hz tick turns it on): the
+// overlay's first frames after the match run there, beside the title
+// stage's texture uploads.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_background.h"
@@ -43,8 +43,7 @@ TEST_F(NetOnlineRun, ListedRoomMatchEndsAndBothReturnToTheRoom) {
                                              {"QV_NETENDAFTER", "30"},
                                              {"QV_CONCMD", "net host Den;net auto 2"},
                                              {"QV_FRAMES", "30000"},
-                                             {"QV_WARPCLOCK", "0"},
-                                             {"QV_RENDERTHREAD", "0"}});
+                                             {"QV_WARPCLOCK", "0"}});
     ASSERT_GE(host.pid, 0);
     std::string hostOutput;
     const unsigned port = waitHostPort(host, "Den", &hostOutput);
@@ -56,8 +55,7 @@ TEST_F(NetOnlineRun, ListedRoomMatchEndsAndBothReturnToTheRoom) {
                                             {"QV_ROLLBACK", "0"},
                                             {"LD_LIBRARY_PATH", ocx + "decoy"},
                                             {"QV_FRAMES", "30000"},
-                                            {"QV_WARPCLOCK", "0"},
-                                            {"QV_RENDERTHREAD", "0"}});
+                                            {"QV_WARPCLOCK", "0"}});
     ASSERT_GE(guestRun.pid, 0);
     const char *back = "qv: net: back to MULTIPLAYER > ONLINE (the room)";
     const E2eRun guest = e2eFinishProgram(guestRun, back, 400);
@@ -82,6 +80,11 @@ TEST_F(NetOnlineRun, ListedRoomMatchEndsAndBothReturnToTheRoom) {
         EXPECT_NE(out->find("qv: net: The match is over - back to the room\n"), std::string::npos) << *out;
         EXPECT_NE(out->find(std::string(back) + "\n"), std::string::npos) << *out;
     }
+    // The overlay opened on the room, drawn by the render thread.
+    EXPECT_NE(h.output.find("qv: video: render thread ON ("), std::string::npos) << h.output;
+    const size_t backAt = h.output.find(std::string(back) + "\n");
+    EXPECT_NE(h.output.find("qv: overlay: open\n", backAt == std::string::npos ? 0 : backAt), std::string::npos)
+        << h.output;
     EXPECT_EQ(guest.exitCode, 0) << guest.output;
     EXPECT_EQ(h.exitCode, 0) << h.output;
     EXPECT_FALSE(h.timedOut);
