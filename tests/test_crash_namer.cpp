@@ -8,6 +8,8 @@ TEST(TestProgram, AFatalSignalNamesTheTestAndStillEndsTheProcess) {
     EXPECT_EXIT(raise(SIGSEGV), ::testing::KilledBySignal(SIGSEGV),
                 "\\[ CRASHED  \\] TestProgram\\.AFatalSignalNamesTheTestAndStillEndsTheProcess .*took its process down");
     EXPECT_EXIT(abort(), ::testing::KilledBySignal(SIGABRT), "\\[ CRASHED  \\] TestProgram\\.");
+    // A write to a socket whose peer has gone.
+    EXPECT_EXIT(raise(SIGPIPE), ::testing::KilledBySignal(SIGPIPE), "\\[ CRASHED  \\] TestProgram\\.");
 }
 
 // A run's time limit (SIGTERM to the process group) names the running test

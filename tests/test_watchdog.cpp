@@ -450,7 +450,9 @@ int processLimitSec(void) {
 // writes the running test's name, puts back the handler it found and raises
 // the signal again: it then goes where it would have gone (the sanitizer's
 // report, or the default core dump) once this handler returns.
-const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+// SIGPIPE too: a write to a socket whose peer has gone ends the process
+// without a word otherwise.
+const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGPIPE};
 struct sigaction sCrashOld[sizeof kCrashSignals / sizeof kCrashSignals[0]];
 char sCrashLine[320];
 std::atomic<int> sCrashLineLen{0};

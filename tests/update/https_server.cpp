@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -123,6 +124,14 @@ std::vector<std::string> HttpsServer::requests(const std::string &path) {
 }
 
 void HttpsServer::acceptLoop() {
+    // A client that hangs up mid-answer (a cancelled download) must cost the
+    // write its EPIPE, not the test program its life: SIGPIPE is blocked on
+    // this thread and on the connection threads it starts, which inherit the
+    // mask.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     while (!stop_) {
         pollfd p = {listen_, POLLIN, 0};
         if (poll(&p, 1, 50) <= 0) continue;
