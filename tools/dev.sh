@@ -224,11 +224,11 @@ e2e_suites() { grep -ohE '^TEST(_F|_P)?\([A-Za-z0-9_]+' "$top"/tests/e2e/*.cpp |
 # A test that never ends is named by the test program's watchdog (see
 # tests/test_watchdog.h): four minutes for one test, nine under the emulator,
 # a little less than the ten ctest gives each test in the per-process run.
-# Each shard is limited to thirty minutes: a shard takes about one natively
-# on two cores, six under the emulator on a loaded machine, and twenty there
-# on two cores shared with eight busy processes. A hang is named by the
-# watchdog long before that, and a slow machine's cold build and sanitizer
-# phases (under an hour) leave CI's ninety minutes room for it. A shard's
+# Each shard is limited to thirty minutes: the four shards together take
+# about four minutes under the emulator on two cores of a loaded machine
+# (load about 13). A hang is named by the watchdog long before that, and a
+# slow machine's cold build and sanitizer phases leave CI's ninety minutes
+# room for it. A shard's
 # window layer may have taken SIGTERM for a quit request: the limit kills it
 # half a minute later.
 one_process_shards() {
