@@ -34,6 +34,8 @@
 
 #include <vector>
 
+namespace watchmenu_test {
+
 namespace {
 
 struct FakePad {
@@ -619,3 +621,5 @@ TEST_F(WatchBriefing, AnObjectiveTextLongerThanTheBufferIsCut) {
 }
 
 } // namespace
+
+} // namespace watchmenu_test

@@ -27,6 +27,8 @@
 #include <filesystem>
 #include <string>
 
+namespace watchmouse_test {
+
 namespace {
 
 struct FakeMouse {
@@ -656,3 +658,5 @@ TEST_F(WatchMouse, RowClicksPickPlayerOptionValuesAndTheWheelWrapsThem) {
 }
 
 } // namespace
+
+} // namespace watchmouse_test

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace watchrows_test {
+
 namespace {
 
 // --- Pad 0 and the look stick ------------------------------------------------------------------
@@ -783,3 +785,5 @@ TEST_F(WatchSettingsRows, VolumeFromTheMouseIsBoundedAndRounded) {
 }
 
 }  // namespace
+
+} // namespace watchrows_test
