@@ -1,6 +1,7 @@
 // The audio command-list executor: validation, each command's edge cases, a
 // hand-decoded ADPCM frame, and the working-memory bounds no count can pass.
 #include "audio_fixture.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,6 @@ struct Guards {
         return true;
     }
 };
-
-int countOf(const std::string &s, const std::string &what) {
-    int n = 0;
-    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) n++;
-    return n;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // device, the frame sizes, focus mute and forced pumps.
 #include "audio_fixture.h"
 #include "game/core/frametiming.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -96,12 +97,6 @@ struct AudioPump : testing::Test {
         portAudioPump();
     }
 };
-
-int countOf(const std::string &s, const std::string &what) {
-    int n = 0;
-    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) n++;
-    return n;
-}
 
 } // namespace
 

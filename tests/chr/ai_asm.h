@@ -5,6 +5,7 @@
 // use its text form to render a list from its command listing.
 #pragma once
 
+#include "game/chr/ailist.h"
 #include "testcart_ai.h"
 
 #include <stdint.h>
@@ -30,3 +31,11 @@ bool aiAsmText(const char *listing, std::vector<uint8_t> *bytes, std::string *er
 
 // Whether the command's last argument is the label it jumps to.
 bool aiAsmJumps(int op);
+
+// The offsets a walk of a list by its commands' sizes visits, up to and
+// including its end (at most 1000).
+inline std::vector<uint32_t> aiListStarts(const u8 *list) {
+    std::vector<uint32_t> starts;
+    for (s32 at = 0; at >= 0 && starts.size() < 1000; at = ailistNext(list, at)) starts.push_back((uint32_t)at);
+    return starts;
+}

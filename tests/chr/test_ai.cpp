@@ -338,3 +338,6 @@ TEST_F(AiRunLoop, ListRunningOffItsMemory) {
 }
 
 } // namespace
+
+#undef HI
+#undef LO

@@ -753,3 +753,7 @@ TEST_F(AiChrWorld, RemoveItemInHand) {
 }
 
 } // namespace
+
+#undef HI
+#undef LO
+#undef L

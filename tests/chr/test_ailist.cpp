@@ -12,6 +12,7 @@
 #include "../../tools/testcart_ai.h"
 #include "../../tools/testcart_envrooms.h"
 #include "../../tools/testcart_levels.h"
+#include "chr/ai_asm.h"
 
 #include <string.h>
 
@@ -29,17 +30,10 @@ const TcAiList &builderList(int32_t id) {
     return none;
 }
 
-// The offsets a walk by chraiitemsize visits, up to and including the end.
-std::vector<uint32_t> walk(const u8 *list) {
-    std::vector<uint32_t> starts;
-    for (s32 at = 0; at >= 0 && starts.size() < 1000; at = ailistNext(list, at)) starts.push_back((uint32_t)at);
-    return starts;
-}
-
 TEST(AiList, EveryOpcodeWalksOntoTheEncodersBoundaries) {
     const TcAiList &every = builderList(TC_DAM_AILIST_EVERY);
     ASSERT_FALSE(every.bytes.empty());
-    EXPECT_EQ(walk(every.bytes.data()), every.starts);
+    EXPECT_EQ(aiListStarts(every.bytes.data()), every.starts);
     // The walk covered each opcode.
     std::vector<bool> seen(AI_CMD_COUNT);
     for (uint32_t at : every.starts) seen[every.bytes[at]] = true;
@@ -175,7 +169,7 @@ TEST_F(AiListStage, ListsPathsAndPadsOfStage33) {
         const u8 *list = ailistFindById(id);
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(memcmp(list, want.bytes.data(), want.bytes.size()), 0);
-        EXPECT_EQ(walk(list), want.starts);
+        EXPECT_EQ(aiListStarts(list), want.starts);
         s32 global = -1;
         EXPECT_EQ(chraiGetAIListID(list, &global), id);
         EXPECT_EQ(global, 0);
@@ -244,7 +238,7 @@ TEST_F(AiListStage, ListsRunningOffTheFileStopThere) {
         EXPECT_EQ(chraiGoToLabel(open, 0, 5), 0);
         EXPECT_EQ(chraiitemsize(open, 0), 4);
         EXPECT_EQ(ailistNext(open, 0), -1);
-        EXPECT_EQ(walk(zeros).size(), 7u); // six two-byte commands, then the open AI_PRINT
+        EXPECT_EQ(aiListStarts(zeros).size(), 7u); // six two-byte commands, then the open AI_PRINT
     });
     const std::string zerosLine = "qv: ailist: list 1026 (0x0402) reaches the end of the setup file at offset 12 "
                                   "without AI_EndList - ended there\n";
@@ -254,3 +248,5 @@ TEST_F(AiListStage, ListsRunningOffTheFileStopThere) {
 }
 
 } // namespace
+
+#undef AILIST_NEEDS_CART

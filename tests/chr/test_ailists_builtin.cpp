@@ -185,13 +185,6 @@ TEST(AiListsBuiltin, BytesEqualTheirListing) {
     }
 }
 
-// The offsets a walk by command lengths visits, up to and including the end.
-std::vector<uint32_t> walk(const u8 *list) {
-    std::vector<uint32_t> starts;
-    for (s32 at = 0; at >= 0 && starts.size() < 1000; at = ailistNext(list, at)) starts.push_back((uint32_t)at);
-    return starts;
-}
-
 TEST(AiListsBuiltin, WalkEndsAtEndListExactlyAtTheListsLength) {
     for (const BuiltinList &l : kBuiltinLists) {
         SCOPED_TRACE(l.id);
@@ -199,7 +192,7 @@ TEST(AiListsBuiltin, WalkEndsAtEndListExactlyAtTheListsLength) {
         std::vector<std::string> texts;
         std::string error;
         ASSERT_TRUE(aiAsmParse(l.listing, &cmds, &texts, &error)) << error;
-        const std::vector<uint32_t> starts = walk(builtinBytes(l.id));
+        const std::vector<uint32_t> starts = aiListStarts(builtinBytes(l.id));
         // The walk steps onto the listing's command boundaries, one by one.
         EXPECT_EQ(starts, aiAsm(cmds).starts);
         ASSERT_FALSE(starts.empty());
@@ -215,7 +208,7 @@ TEST(AiListsBuiltin, EveryJumpHasItsLabel) {
     int jumps = 0;
     for (const BuiltinList &l : kBuiltinLists) {
         const u8 *list = builtinBytes(l.id);
-        for (uint32_t at : walk(list)) {
+        for (uint32_t at : aiListStarts(list)) {
             const u8 op = list[at];
             if (!aiAsmJumps(op)) continue;
             jumps++;

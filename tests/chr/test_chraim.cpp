@@ -329,3 +329,5 @@ TEST_F(ChrAim, WeaponHeadingAddsTheRowsOffsetByState) {
 }
 
 } // namespace
+
+#undef PI_F

@@ -700,3 +700,6 @@ TEST_F(ChrAttack, IdleSpottingAndRatings) {
 }
 
 } // namespace
+
+#undef RECORD_FRAMES
+#undef TWO_PI

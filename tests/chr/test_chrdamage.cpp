@@ -576,3 +576,6 @@ TEST_F(ChrDamage, AShotGrenadeFallsFromTheHand) {
 }
 
 } // namespace
+
+#undef DMG_FRAMES
+#undef DMG_TABLE_ROWS

@@ -204,3 +204,5 @@ TEST_F(ChrSurrender, NoRoomBehindRaisesTheArms) {
 }
 
 } // namespace
+
+#undef PI_F

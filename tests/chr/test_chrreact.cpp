@@ -641,3 +641,6 @@ TEST_F(ChrReact, ShuffleFeet) {
 }
 
 } // namespace
+
+#undef REACT_FRAMES
+#undef BACKWARDS_FRAMES

@@ -266,3 +266,5 @@ TEST_F(ChrSight, OffScreenUnlessTheRoomWasDrawn) {
 }
 
 } // namespace
+
+#undef TILE

@@ -579,3 +579,5 @@ TEST(DetMath, InverseFunctionsAreTheGames) {
     EXPECT_GT(acosf(one), 0.0027f);
     EXPECT_GT(asinf(minusOne), -1.5707f);
 }
+
+#undef REF_O0

@@ -557,3 +557,6 @@ TEST_F(MempBanksDeathTest, MisuseStopsTheProgramNamingBankAndSize) {
         EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(1), c.message);
     }
 }
+
+#undef EXPECT_IN_FRESH_PROCESS
+#undef CHILD_CHECK

@@ -337,3 +337,5 @@ TEST(OsShimClock, ReadsAHundredMillisecondsApartDifferByAbout4687500) {
     u32 c = osGetCount();
     EXPECT_LT(c - (u32)t, OS_COUNTS_PER_SECOND);
 }
+
+#undef MSG

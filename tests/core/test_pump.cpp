@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace pump_test {
+
 namespace {
 
 // --- Fake pacing clock: nanoseconds that move only by sleeping or spinning.
@@ -678,3 +680,7 @@ TEST_F(PcSchedPump, TheFrameLimitEndsTheRunWithExitCodeZero) {
 }
 
 } // namespace
+
+#undef CLIENT_SLOTS
+
+} // namespace pump_test

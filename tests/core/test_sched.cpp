@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace sched_test {
+
 namespace {
 
 #define FRAME_SLOTS 32
@@ -280,3 +282,7 @@ TEST_F(SchedClient, RollbackLeavesTheTaskRecordsAndTheirAlternationAlone) {
 }
 
 } // namespace
+
+#undef FRAME_SLOTS
+
+} // namespace sched_test

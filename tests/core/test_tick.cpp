@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace tick_test {
+
 namespace {
 
 // The console clock: moves only when a test moves it, or by `step` on every
@@ -573,3 +575,5 @@ TEST_F(FrameTiming, RollbackLeavesTheStatisticsAlone) {
 }
 
 } // namespace
+
+} // namespace tick_test

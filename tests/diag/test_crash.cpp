@@ -13,6 +13,7 @@
 #include "port_paths.h"
 #include "test_child.h"
 #include "test_watchdog.h"
+#include "test_text.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -73,12 +74,6 @@ std::string readText(const std::string &path) {
 void writeText(const std::string &path, const std::string &text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
-}
-
-int countOf(const std::string &text, const std::string &what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
 }
 
 struct ChildResult {

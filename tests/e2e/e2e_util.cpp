@@ -901,6 +901,13 @@ std::string e2eNumberAfter(const std::string &output, const std::string &text) {
     return output.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
+std::string e2eIniValue(const std::string &ini, const std::string &key) {
+    size_t at = ini.find("\n" + key + "=");
+    if (at == std::string::npos) return "";
+    at += key.size() + 2;
+    return ini.substr(at, ini.find('\n', at) - at);
+}
+
 std::vector<int> e2eStagesLoaded(const std::string &output) {
     static const char kMarker[] = "BC boss:pre-lvlStageLoad";
     std::vector<int> out;

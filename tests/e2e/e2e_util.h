@@ -158,6 +158,8 @@ std::vector<std::string> e2eLinesWith(const std::string &output, const char *wha
 // The digits right after the first text in a run's output (a match id, a
 // count), or "" when the text is not there.
 std::string e2eNumberAfter(const std::string &output, const std::string &text);
+// The value of a key=value line of a settings file's text ("" when absent).
+std::string e2eIniValue(const std::string &ini, const std::string &key);
 // The stages the stage loop loaded, in order (the load markers QV_DUMP_JARN
 // writes, "BC boss:pre-lvlStageLoad").
 std::vector<int> e2eStagesLoaded(const std::string &output);

@@ -176,3 +176,5 @@ TEST_F(DisarmRun, TheGuardLosesItsGunAndTheStageEndFindsEverySlotFree) {
 }
 
 } // namespace
+
+#undef DISARM_SHOT_EVERY

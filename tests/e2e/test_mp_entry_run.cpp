@@ -53,3 +53,5 @@ TEST_F(MpEntryRun, TheMultiplayerLineLeadsToTheHubAndAMatch) {
 }
 
 } // namespace
+
+#undef MPENTRY_FRAMES

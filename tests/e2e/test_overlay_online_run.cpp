@@ -30,7 +30,7 @@ bool near(const int c[3], int r, int g, int b, int tol) {
     return abs(c[0] - r) <= tol && abs(c[1] - g) <= tol && abs(c[2] - b) <= tol;
 }
 bool slot0Red(const int c[3]) { return near(c, 235, 70, 60, 16); }
-bool gold(const int c[3]) { return near(c, 196, 154, 36, 16); }
+bool looseGold(const int c[3]) { return near(c, 196, 154, 36, 16); }
 bool darkPanel(const int c[3]) { return near(c, 30, 28, 24, 4); }
 bool stamp(const int c[3]) { return near(c, 176, 30, 30, 12); }
 
@@ -50,13 +50,6 @@ std::pair<int, int> stampBar(const E2eShot &s) {
         }
     }
     return {bestX, best};
-}
-
-std::string iniValue(const std::string &ini, const std::string &key) {
-    size_t at = ini.find("\n" + key + "=");
-    if (at == std::string::npos) return "";
-    at += key.size() + 2;
-    return ini.substr(at, ini.find('\n', at) - at);
 }
 
 TEST_F(OverlayOnlineRun, ChatLineInviteAndLobbyColumns) {
@@ -89,7 +82,7 @@ TEST_F(OverlayOnlineRun, ChatLineInviteAndLobbyColumns) {
         seen += l.size() >= 14 && l.compare(l.size() - 14, 14, "qv: overlay: ?") == 0;
     }
     EXPECT_EQ(seen, 1) << r.output;
-    EXPECT_EQ(iniValue(e2eReadFile(dir + "/qvmp.ini"), "community_invite"), "1") << e2eReadFile(dir + "/qvmp.ini");
+    EXPECT_EQ(e2eIniValue(e2eReadFile(dir + "/qvmp.ini"), "community_invite"), "1") << e2eReadFile(dir + "/qvmp.ini");
 
     // The shots in the order written, each marked before or after the opening.
     std::vector<std::pair<std::string, bool>> shots;
@@ -108,7 +101,7 @@ TEST_F(OverlayOnlineRun, ChatLineInviteAndLobbyColumns) {
         if (!shots[i].second) {
             // Lower left: the line's name in slot 0's red and the box's gold "SAY:".
             int red = s.countIn(0, s.h / 2, s.w / 2, s.h, slot0Red);
-            int say = s.countIn(0, s.h / 2, s.w / 2, s.h, gold);
+            int say = s.countIn(0, s.h / 2, s.w / 2, s.h, looseGold);
             if (red >= 3 && say >= 3) hudLine = true;
             continue;
         }

@@ -27,13 +27,6 @@ class OverlaySettingsRun : public E2eCartTest {
 // The folder's light paper (222, 211, 170).
 bool isPaperLight(const int c[3]) { return abs(c[0] - 222) < 12 && abs(c[1] - 211) < 12 && abs(c[2] - 170) < 12; }
 
-std::string iniValue(const std::string &ini, const std::string &key) {
-    size_t at = ini.find("\n" + key + "=");
-    if (at == std::string::npos) return "";
-    at += key.size() + 2;
-    return ini.substr(at, ini.find('\n', at) - at);
-}
-
 TEST_F(OverlaySettingsRun, AudioRowSteppedTwiceByPadAndStored) {
     // The close comes at about the 120th frame (the script steps every
     // tenth frame from the opening at the 30th): the run ends at the shot of
@@ -70,7 +63,7 @@ TEST_F(OverlaySettingsRun, AudioRowSteppedTwiceByPadAndStored) {
     const int start = portOptValueIndex(opt);
     portOptSetValueQuiet(opt, before);
     ASSERT_GE(start, 0);
-    std::string stored = iniValue(e2eReadFile(dir + "/qvmp.ini"), "music_volume");
+    std::string stored = e2eIniValue(e2eReadFile(dir + "/qvmp.ini"), "music_volume");
     ASSERT_FALSE(stored.empty()) << e2eReadFile(dir + "/qvmp.ini");
     ASSERT_GT(n, 0);
     ASSERT_TRUE(portOptSetIniQuiet(opt, stored.c_str()));

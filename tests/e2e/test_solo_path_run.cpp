@@ -132,3 +132,12 @@ TEST_F(SoloPathRun, GridBriefingStageAbortResultsAndTheSameBriefingAgain) {
 }
 
 } // namespace
+
+#undef SOLO_GRID_SHOT
+#undef SOLO_A_FROM
+#undef SOLO_WATCH_FROM
+#undef SOLO_WATCH_UNTIL
+#undef SOLO_RIGHT_FROM
+#undef SOLO_RIGHT_UNTIL
+#undef SOLO_STOP_SHOT
+#undef SOLO_FRAMES

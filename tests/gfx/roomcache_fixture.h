@@ -7,6 +7,7 @@
 #include "gfx/gfx_roomcache.h"
 #include "port_gfx_game.h"
 #include "tri_fake_device.h"
+#include "test_text.h"
 
 #include <stdlib.h>
 
@@ -18,12 +19,6 @@ namespace roomcache_test {
 
 constexpr uint32_t kVtx = 0x04000000u, kTri1 = 0xBF000000u, kEnd = 0xB8000000u, kMtx = 0x01000000u;
 constexpr uint32_t kSetGeo = 0xB7000000u, kMark = 0x4A000000u, kDl = 0x06000000u, kMoveWord = 0xBC000000u;
-
-inline int countOf(const std::string &text, const std::string &what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
 
 // What a device with retained buffers was asked to do.
 struct RetainedDraw {

@@ -7,6 +7,8 @@
 
 #include <stdio.h>
 
+namespace combiner_test {
+
 namespace {
 
 // One cycle's selectors packed as the combine mode holds them.
@@ -131,3 +133,5 @@ TEST_F(Combiner, FeaturesOfAnIdentity) {
 }
 
 } // namespace
+
+} // namespace combiner_test

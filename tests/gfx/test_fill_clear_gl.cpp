@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace fill_clear_gl_test {
+
 namespace {
 
 const int kW = 160, kH = 120; // the shared window
@@ -95,3 +97,5 @@ TEST_F(FillClearGL, AClearedFillLeavesTheDrawnFillsPixels) {
 }
 
 } // namespace
+
+} // namespace fill_clear_gl_test

@@ -156,3 +156,8 @@ TEST_F(FrameStress, EveryFrameKeepsItsOwnPillarboxAndEveryWorkRecordIsWhole) {
 }
 
 } // namespace
+
+#undef STRESS_FRAMES
+#undef STRESS_LISTS
+#undef STRESS_VIEW_BASE
+#undef STRESS_PILLAR_W

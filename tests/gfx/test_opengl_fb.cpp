@@ -6,6 +6,7 @@
 #include "gfx/gfx_pc.h"
 #include "test_child.h"
 #include "test_env.h"
+#include "test_text.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -64,12 +65,6 @@ std::string spanProblem(int presentX, int presentW, Rgb picture, int tol) {
                    std::to_string(p.b);
     }
     return "";
-}
-
-size_t countOf(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
 }
 
 // glCheckFramebufferStatus answering "unsupported" for the next rejections
@@ -197,7 +192,7 @@ TEST_F(OpenGLFramebuffer, StorageTakesTheSampleCountTheDeviceAccepts) {
     std::string log = testing::internal::GetCapturedStdout();
     const int cap = gfx_opengl_msaa_cap();
     ASSERT_GE(cap, 4);
-    EXPECT_EQ(countOf(log, "GL: up to " + std::to_string(cap) + "x MSAA\n"), 1u) << log;
+    EXPECT_EQ(countOf(log, "GL: up to " + std::to_string(cap) + "x MSAA\n"), 1) << log;
     EXPECT_EQ(gfx_opengl_framebuffer(probe)->msaa_level, 2u);
 
     struct {
@@ -291,7 +286,7 @@ TEST_F(OpenGLFramebuffer, RejectedStorageFallsBack) {
             EXPECT_EQ(gfx_opengl_msaa_cap(), c.wantCap);
         }
         if (c.log) {
-            EXPECT_EQ(countOf(log, c.log), 1u) << log;
+            EXPECT_EQ(countOf(log, c.log), 1) << log;
         } else {
             EXPECT_EQ(log.find("rejected"), std::string::npos) << log;
         }
@@ -526,7 +521,7 @@ TEST_F(OpenGLFramebuffer, ConsoleStyleResolveOfFlatColours) {
     }
     std::string log = testing::internal::GetCapturedStdout();
     if (gfxgl_glTexImage2DMultisample) {
-        EXPECT_EQ(countOf(log, "P64 AA: VI resolve ready\n"), 1u) << log;
+        EXPECT_EQ(countOf(log, "P64 AA: VI resolve ready\n"), 1) << log;
     }
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }

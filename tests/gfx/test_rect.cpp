@@ -12,6 +12,8 @@
 #include <math.h>
 #include <stdlib.h>
 
+namespace rect_test {
+
 namespace {
 
 // Addresses only: fills never write the colour image.
@@ -701,3 +703,5 @@ TEST_F(Rect, SubdivisionBounds) {
 }
 
 } // namespace
+
+} // namespace rect_test

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace roomcache_file_test {
+
 namespace {
 
 using namespace roomcache_test;
@@ -330,3 +332,5 @@ TEST_F(RoomCache, ARoomWithATranslucentTriangleDrawsWhole) {
 }
 
 } // namespace
+
+} // namespace roomcache_file_test

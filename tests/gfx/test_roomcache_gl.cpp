@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace roomcache_gl_test {
+
 namespace {
 
 const int kW = 160, kH = 120; // the shared window
@@ -169,3 +171,5 @@ TEST_F(RoomCacheGL, ALitFoggedTexturedRoomDrawsRetainedAsImmediate) {
 }
 
 } // namespace
+
+} // namespace roomcache_gl_test

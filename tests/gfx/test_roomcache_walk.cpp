@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace roomcache_walk_test {
+
 namespace {
 
 using namespace roomcache_test;
@@ -399,3 +401,5 @@ TEST_F(RocWalk, TheReportStaysQuietWithoutTheSwitchButStillZeroes) {
 }
 
 } // namespace
+
+} // namespace roomcache_walk_test

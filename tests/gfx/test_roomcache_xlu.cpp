@@ -13,6 +13,8 @@
 #include <array>
 #include <vector>
 
+namespace roomcache_xlu_test {
+
 namespace {
 
 using namespace roomcache_test;
@@ -249,3 +251,5 @@ TEST_F(RocXlu, CpuReplayedTranslucentTrianglesGoToTheSorter) {
 }
 
 } // namespace
+
+} // namespace roomcache_xlu_test

@@ -10,6 +10,8 @@
 
 #include <sstream>
 
+namespace triangle_diag_test {
+
 namespace {
 
 const char *const kSwitches[] = {"QV_FARDBG",        "QV_NDCPROBE",     "QV_NDCPROBE_FROM", "QV_NDCPROBE_LOOSE",
@@ -206,3 +208,5 @@ TEST_F(TriangleDiag, EachSwitchWritesItsLineUpToItsCapAndNothingWhenUnset) {
 }
 
 } // namespace
+
+} // namespace triangle_diag_test

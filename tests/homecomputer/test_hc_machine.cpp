@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace hc_machine_test {
+
 namespace {
 
 class HcMachine : public HcMachineTest {};
@@ -281,3 +283,5 @@ TEST_F(HcMachine, PaletteHasNormalAndBrightHalves) {
 }
 
 } // namespace
+
+} // namespace hc_machine_test

@@ -17,6 +17,8 @@
 
 #include <vector>
 
+namespace hc_render_test {
+
 namespace {
 
 const int kW = 160, kH = 120; // the shared window
@@ -124,3 +126,5 @@ TEST_F(HcRenderGL, SnapshotZeroDrawsItsBarsInTheMiddleOfThePicture) {
 }
 
 } // namespace
+
+} // namespace hc_render_test

@@ -11,12 +11,15 @@
 #include "level/level_fixture.h"
 #include "romdata.h"
 #include "testcart_homecomputer.h"
+#include "test_text.h"
 
 #include <string.h>
 
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace hc_start_test {
 
 namespace {
 
@@ -25,12 +28,6 @@ void noConsume(void) {}
 u16 heldPad(s32 pad, u16 mask) { return pad == 0 ? (u16)(gHeld & mask) : 0; }
 s32 centred(s32, s32, s32) { return 0; }
 const SpecPadSource kPad = {noConsume, heldPad, centred, centred};
-
-size_t countOf(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
 
 class HcStart : public LevelTest {
 protected:
@@ -224,7 +221,7 @@ TEST_F(HcStart, ShortOrMissingFilesLeaveTheMachineStopped) {
             EXPECT_EQ(log.find("qv: spectrum:"), std::string::npos) << log;
             continue;
         }
-        EXPECT_EQ(countOf(log, "qv: spectrum:"), 1u) << log;
+        EXPECT_EQ(countOf(log, "qv: spectrum:"), 1) << log;
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
         EXPECT_EQ(spec_stopped, 1);
         // Nothing was copied from the file, and no frame runs.
@@ -273,3 +270,5 @@ TEST_F(HcStart, InterruptModeThreeOnlyClearsTheFlipFlops) {
 }
 
 } // namespace
+
+} // namespace hc_start_test

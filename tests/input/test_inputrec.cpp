@@ -3,6 +3,7 @@
 #include "input/input_internal.h"
 #include "port_input.h"
 #include "port_input_settings.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,6 @@ protected:
     }
     std::string path_;
 };
-
-bool has(const std::string &s, const std::string &text) { return s.find(text) != std::string::npos; }
 
 TEST_F(InputRec, ThreePollsPerTickReplayedAtFourRepeatTheThird) {
     replay("P 0 10 5 fb\nP 0 20 0 0\nP 0 30 0 0\n# a comment\nP 1 40 0 0\nP 1 50 0 0\nP 1 60 0 0\nP 2 70 0 0\n");

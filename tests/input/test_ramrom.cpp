@@ -13,6 +13,7 @@
 #include "port_joy.h"
 #include "random.h"
 #include "romdata.h"
+#include "test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -87,8 +88,6 @@ protected:
         return true;
     }
 };
-
-bool has(const std::string &s, const char *text) { return s.find(text) != std::string::npos; }
 
 // A header's settings are installed as they stand: each is range-checked
 // like the pad count, and a damaged one refuses the demo.

@@ -53,6 +53,8 @@ struct StanGrid {
 };
 int stanAddGrid(StanFile &f, const StanGrid &g);
 int stanGridIndex(const StanGrid &g, int col, int row);
+// A grid's rooms: 1 for the first row, 2 for the second, and so on.
+inline int stanRowRoom(int, int row) { return row + 1; }
 // One tile of room 1 covering 0..1000 in x and z, floor at 0, walls all
 // round, added to f and bound as the level's tiles.
 void stanBindOneRoom(StanFile &f);

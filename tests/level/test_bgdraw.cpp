@@ -362,3 +362,18 @@ TEST_F(BgDrawTest, TwoPlayersDrawTheSameRoomsOnSeparateSlots) {
 }
 
 } // namespace
+
+#undef ANY_WORD
+#undef W_FLUSH
+#undef W_GROUP
+#undef W_NUM_LIGHTS
+#undef W_LIGHT0
+#undef W_LIGHT1
+#undef W_LOOKAT_X
+#undef W_LOOKAT_Y
+#undef W_SEGMENT_15
+#undef W_SEGMENT_14
+#undef W_CALL
+#undef W_PROJECTION
+#undef W_MODELVIEW
+#undef W_ROOM_TAG

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace bgquery_test {
+
 namespace {
 
 // A square portal in the plane x = px, y and z from 0 to 100, wound so that
@@ -343,3 +345,5 @@ TEST_F(BgHitTest, BatchesOfARoom) {
 }
 
 } // namespace
+
+} // namespace bgquery_test

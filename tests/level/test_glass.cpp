@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace glass_test {
+
 namespace {
 
 using Glass = LevelTest;
@@ -155,3 +157,5 @@ TEST_F(Glass, ShardsDrawOneTriangleEach) {
 }
 
 } // namespace
+
+} // namespace glass_test

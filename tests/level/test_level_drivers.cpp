@@ -24,6 +24,8 @@
 
 #include <math.h>
 
+namespace level_drivers_test {
+
 namespace {
 
 using LevelTick = LevelTest;
@@ -309,3 +311,5 @@ TEST_F(LevelRender, CameraLooksAlongTheSpawnHeading) {
 }
 
 } // namespace
+
+} // namespace level_drivers_test

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+namespace light_test {
+
 namespace {
 
 constexpr int kRoom = 2;
@@ -256,3 +258,5 @@ TEST_F(LightRewrite, CartridgeRoomListRegistersItsLamp) {
 }
 
 } // namespace
+
+} // namespace light_test

@@ -18,6 +18,8 @@
 
 #include <vector>
 
+namespace sky_test {
+
 namespace {
 
 const f32 kPi = 3.14159265f;
@@ -450,3 +452,5 @@ TEST_F(SkyPoly, QuadLowEdgeOnOneRow) {
 }
 
 } // namespace
+
+} // namespace sky_test

@@ -8,6 +8,7 @@
 #include "romfile_convert.h"
 
 #include "../../tools/testcart_levels.h"
+#include "test_text.h"
 
 #include <math.h>
 #include <string.h>
@@ -16,12 +17,6 @@
 #include <string>
 
 namespace {
-
-std::string logOf(const std::function<void()> &fn) {
-    testing::internal::CaptureStderr();
-    fn();
-    return testing::internal::GetCapturedStderr();
-}
 
 // One square tile of side 100 at (x0, z0) with height y, no links.
 StanTileSpec square(uint32_t id, int room, int x0, int z0, int y) {
@@ -267,11 +262,9 @@ TEST_F(StanTest, EdgeAndInsideTests) {
     EXPECT_NEAR(in0.z, mid.z * 0.1f, 1e-4);
 }
 
-int rowRoom(int, int row) { return row + 1; }
-
 TEST_F(StanTest, NearestFreePointSkipsQTilesAndCounts) {
     StanFile f;
-    StanGrid g = {3, 3, 100, rowRoom, nullptr};
+    StanGrid g = {3, 3, 100, stanRowRoom, nullptr};
     int first = stanAddGrid(f, g);
     f.bind();
     StandTile *middle = f.at(first + stanGridIndex(g, 1, 1));

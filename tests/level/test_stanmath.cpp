@@ -4,6 +4,8 @@
 
 #include "game/level/stanmath.h"
 
+namespace stanmath_test {
+
 namespace {
 
 struct SegCase {
@@ -142,3 +144,5 @@ TEST(StanMath, RayTriangleTable) {
 }
 
 } // namespace
+
+} // namespace stanmath_test

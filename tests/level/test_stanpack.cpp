@@ -5,6 +5,7 @@
 
 #include "game/level/stan.h"
 #include "level/stan_fixture.h"
+#include "test_text.h"
 
 #include <string.h>
 
@@ -25,12 +26,6 @@ void *testAlloc(u32 size) {
 }
 
 void *noMemory(u32) { return nullptr; }
-
-std::string logOf(const std::function<void()> &fn) {
-    testing::internal::CaptureStderr();
-    fn();
-    return testing::internal::GetCapturedStderr();
-}
 
 // One square tile of side 100 at (x0, 0), no links.
 StanTileSpec square(uint32_t id, int room, int x0) {

@@ -18,14 +18,13 @@
 
 namespace {
 
-int rowRoom(int, int row) { return row + 1; }
 int oneRoom(int, int) { return 1; }
 
 // A 5 x 5 grid of 100-unit tiles, rooms 1 to 5 by row, with a wall between
 // tiles (1, 1) and (2, 1) (x = 200, z 100..200).
 class StanWalkTest : public testing::Test {
 protected:
-    StanGrid g = {5, 5, 100, rowRoom, nullptr};
+    StanGrid g = {5, 5, 100, stanRowRoom, nullptr};
     StanFile f;
     int first = 0;
     ScopedPropPool pool{8};

@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+namespace castroll_test {
+
 namespace {
 
 u16 gPressed, gHeld3;
@@ -296,3 +298,5 @@ TEST_F(CastRoll, EmulatorMenuStartsTheChosenSnapshot) {
 }
 
 } // namespace
+
+} // namespace castroll_test

@@ -41,6 +41,8 @@
 #include <string>
 #include <vector>
 
+namespace filesel_test {
+
 namespace {
 
 struct FakePad {
@@ -554,3 +556,5 @@ TEST_F(FileSelect, FolderModelsDrawInTheirVertexColours) {
 }
 
 } // namespace
+
+} // namespace filesel_test

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace front_cursor_test {
+
 namespace {
 
 // What the fake devices report.
@@ -271,3 +273,5 @@ TEST_F(FrontCursor, DumpLinesEveryThirtiethAndSixtyFirstCall) {
 }
 
 }  // namespace
+
+} // namespace front_cursor_test

@@ -26,6 +26,8 @@
 
 #include <string>
 
+namespace mpmenus_test {
+
 namespace {
 
 #define BTN_A 0x8000
@@ -692,3 +694,16 @@ TEST_F(MpStyleStore, ConfirmedStylesAreStoredOnlyForDevicesWithAStyleOfTheirOwn)
 }
 
 } // namespace
+
+#undef BTN_A
+#undef BTN_B
+#undef BTN_START
+#undef BTN_DUP
+#undef BTN_DDOWN
+#undef BTN_DLEFT
+#undef BTN_DRIGHT
+#undef BTN_R
+#undef BTN_CUP
+#undef BTN_CRIGHT
+
+} // namespace mpmenus_test

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace mpwatch_test {
+
 namespace {
 
 // Buttons pressed this tick and the stick's raw X, per pad.
@@ -347,3 +349,5 @@ TEST_F(MpWatchDraw, TwoPlayersDrawEightyFurtherRight) {
 }
 
 } // namespace
+
+} // namespace mpwatch_test

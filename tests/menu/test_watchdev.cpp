@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace watchdev_test {
+
 namespace {
 
 constexpr u16 kA = 0x8000, kUp = 0x0800, kDown = 0x0400, kLeft = 0x0200, kRight = 0x0100;
@@ -385,3 +387,5 @@ TEST_F(WatchDev, TheHarnessFindsAnAdapterChannelForQV_WATCHDEV) {
 }
 
 }  // namespace
+
+} // namespace watchdev_test

@@ -35,6 +35,8 @@
 
 #include <vector>
 
+namespace watchmenu_test {
+
 namespace {
 
 struct FakePad {
@@ -620,3 +622,5 @@ TEST_F(WatchBriefing, AnObjectiveTextLongerThanTheBufferIsCut) {
 }
 
 } // namespace
+
+} // namespace watchmenu_test

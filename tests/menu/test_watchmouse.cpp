@@ -28,6 +28,8 @@
 #include <filesystem>
 #include <string>
 
+namespace watchmouse_test {
+
 namespace {
 
 struct FakeMouse {
@@ -657,3 +659,5 @@ TEST_F(WatchMouse, RowClicksPickPlayerOptionValuesAndTheWheelWrapsThem) {
 }
 
 } // namespace
+
+} // namespace watchmouse_test

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace watchpad_test {
+
 namespace {
 
 // Pad buttons.
@@ -503,3 +505,5 @@ TEST_F(WatchPadDevice, AChosenStyleIsStoredOnlyForADeviceWithItsOwnStyle) {
 }
 
 } // namespace
+
+} // namespace watchpad_test

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace watchrows_test {
+
 namespace {
 
 // --- Pad 0 and the look stick ------------------------------------------------------------------
@@ -784,3 +786,5 @@ TEST_F(WatchSettingsRows, VolumeFromTheMouseIsBoundedAndRounded) {
 }
 
 }  // namespace
+
+} // namespace watchrows_test

@@ -13,6 +13,8 @@
 
 #include <math.h>
 
+namespace anim_test {
+
 namespace {
 
 const f32 kPi = 3.1415927f;
@@ -275,3 +277,5 @@ TEST_F(Anim, RootValuesAndFrameCopies) {
 }
 
 } // namespace
+
+} // namespace anim_test

@@ -12,6 +12,7 @@
 #include "romdata.h"
 #include "test_child.h"
 #include "testcart_anims.h"
+#include "test_text.h"
 
 #include <fcntl.h>
 #include <math.h>
@@ -26,12 +27,6 @@
 namespace {
 
 using AnimTableStartup = ModelCart;
-
-int countOf(const std::string &text, const std::string &what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
 
 // The child's half: start-up twice over, then the checks.
 // The highest frame a firing row names (its turn or roll end included).

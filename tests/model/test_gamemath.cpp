@@ -9,6 +9,8 @@
 
 #include <math.h>
 
+namespace gamemath_test {
+
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
@@ -328,3 +330,5 @@ TEST(GameMath, SlerpAndSquadStayBetweenTheKeys) {
 }
 
 }  // namespace
+
+} // namespace gamemath_test

@@ -192,3 +192,6 @@ TEST(ModelFileDamage, LoopingTreeFoundByTheNumberingWalkIsRefused) {
     EXPECT_NE(log.find("loop - rendering nothing"), std::string::npos) << log;
     free(file);
 }
+
+#undef REL
+#undef SEG

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace modelmatrix_test {
+
 namespace {
 
 const f32 kPi = 3.14159265f;
@@ -267,3 +269,7 @@ TEST(ModelMatrices, MissingInputsAreReported) {
     EXPECT_EQ(getsubmatrix(&t.model), &t.matrices[0]);
     EXPECT_FLOAT_EQ(getsubdepth(&t.model), -3.0f);
 }
+
+#undef EXPECT_POINT
+
+} // namespace modelmatrix_test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console/os.h"
+#include "net/net_test_util.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -16,11 +17,6 @@
 #include <vector>
 
 typedef std::vector<u8> Bytes;
-
-inline void le32(Bytes &b, u32 v) {
-    for (int i = 0; i < 4; i++)
-        b.push_back((u8)(v >> (8 * i)));
-}
 
 inline u32 rd32(const Bytes &b, size_t at) {
     return (u32)b[at] | (u32)b[at + 1] << 8 | (u32)b[at + 2] << 16 | (u32)b[at + 3] << 24;

@@ -37,6 +37,11 @@ const NetTransport *fakeTransport(void);
 
 std::vector<u8> netBytes(const std::string &s);
 
+// Appends v to a message, least significant byte first (the wire's order).
+inline void le32(std::vector<u8> &b, u32 v) {
+    for (int i = 0; i < 4; i++) b.push_back((u8)(v >> (8 * i)));
+}
+
 // Tests that bind the LAN host ports 27077-27080 hold this lock (a file lock,
 // so test processes running side by side take turns); the descriptor to
 // close, or -1 after a failure naming the lock (it could not be taken, or

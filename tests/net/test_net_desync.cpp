@@ -13,21 +13,19 @@
 
 #include <memory>
 
+namespace net_desync_test {
+
 namespace {
 
 const u32 kMatch = 77;
 
-void put32(std::vector<u8> &m, u32 v) {
-    for (int i = 0; i < 4; i++) m.push_back((u8)(v >> (8 * i)));
-}
-
 std::vector<u8> kMsg(s32 tick, u32 hash, const std::vector<u32> &parts, u32 id = kMatch) {
     std::vector<u8> m = {'K'};
-    put32(m, id);
-    put32(m, (u32)tick);
-    put32(m, hash);
+    le32(m, id);
+    le32(m, (u32)tick);
+    le32(m, hash);
     m.push_back((u8)parts.size());
-    for (u32 p : parts) put32(m, p);
+    for (u32 p : parts) le32(m, p);
     return m;
 }
 
@@ -161,3 +159,5 @@ TEST_F(NetDesync, TooManyPartsCountAsNoneAndDetailsAreRateLimited) {
 }
 
 } // namespace
+
+} // namespace net_desync_test

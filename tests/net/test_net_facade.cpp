@@ -13,6 +13,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+namespace net_facade_test {
+
 namespace {
 
 const u32 kMatch = 0x0A0B0C0D;
@@ -235,3 +237,5 @@ TEST_F(NetFacade, TickGateAsksOnceOrWaitsItsTime) {
 }
 
 } // namespace
+
+} // namespace net_facade_test

@@ -6,6 +6,7 @@
 #include "net/net_test_util.h"
 
 #include "net/net_lan_internal.h"
+#include "net/net_lan_wire.h"
 #include "net/net_session.h"
 #include "rom/fuzz_driver.h"
 
@@ -13,20 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-typedef std::vector<u8> Bytes;
-
-void le32(Bytes &b, u32 v) {
-    for (int i = 0; i < 4; i++)
-        b.push_back((u8)(v >> (8 * i)));
-}
-
-void str(Bytes &b, const std::string &s) {
-    b.push_back((u8)s.size());
-    b.insert(b.end(), s.begin(), s.end());
-}
-
-Bytes packet(u8 kind) { return Bytes{'Q', 'V', 'L', '1', kind}; }
 
 // One of the lobby messages, well formed.
 Bytes lobbyMessage(fuzz::Rng &r, s32 self) {
@@ -54,14 +41,6 @@ Bytes lobbyMessage(fuzz::Rng &r, s32 self) {
     default: m = {'P'}, str(m, "Renamed"); break;
     }
     return m;
-}
-
-Bytes envelope(u8 what, u32 src, u32 dst, const Bytes &payload) {
-    Bytes e = {what};
-    le32(e, src);
-    le32(e, dst);
-    e.insert(e.end(), payload.begin(), payload.end());
-    return e;
 }
 
 // A well-formed packet of a random kind from peer src (its link's next

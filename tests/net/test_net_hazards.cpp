@@ -65,11 +65,6 @@ class NetHazards : public NetFixture {
     u16 guestPort = 0;
 };
 
-static void le32(std::vector<u8> &b, u32 v) {
-    for (int i = 0; i < 4; i++)
-        b.push_back((u8)(v >> (8 * i)));
-}
-
 TEST_F(NetHazards, RefusalReasonIsShownNotFormatted) {
     const u32 nonce = joinRawHost();
     std::vector<u8> refuse = {'Q', 'V', 'L', '1', 5};

@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+namespace net_lockstep_test {
+
 namespace {
 
 const u32 kMatch = 0x01020304;
@@ -17,10 +19,6 @@ s32 slotOfPeer(s32 peer) { return peer >= 2 && peer <= 4 ? peer - 1 : -1; }
 s32 peerInSlot(s32 slot) { return slot >= 0 && slot <= 3 ? slot + 1 : 0; }
 std::vector<s32> gGaveUp;
 void onGiveUp(s32 slot) { gGaveUp.push_back(slot); }
-
-void put32(std::vector<u8> &m, u32 v) {
-    for (int i = 0; i < 4; i++) m.push_back((u8)(v >> (8 * i)));
-}
 
 // An 'I' (or 'F') from a peer: frames for first.. and, for 'I', no pacing values.
 std::vector<u8> framesMsg(char type, s32 first, const std::vector<NetFrame> &frames, u32 id = kMatch) {
@@ -255,8 +253,8 @@ TEST_F(NetLockstep, ResendsStartNoFurtherBackThanTheRingHolds) {
     const s32 newest = 301;
     fakeNet().sent.clear();
     std::vector<u8> nack = {'N'};
-    put32(nack, kMatch);
-    put32(nack, 5);
+    le32(nack, kMatch);
+    le32(nack, 5);
     message(2, nack);
     tick();
     const auto f = fakeSentOfType('F');
@@ -276,3 +274,5 @@ TEST_F(NetLockstep, ResendsStartNoFurtherBackThanTheRingHolds) {
 }
 
 } // namespace
+
+} // namespace net_lockstep_test

@@ -16,15 +16,11 @@
 
 namespace {
 
-void put32(std::vector<u8> &m, u32 v) {
-    for (int i = 0; i < 4; i++) m.push_back((u8)(v >> (8 * i)));
-}
-
 std::vector<u8> startMsg(u32 id, u64 seed, u8 delay, u16 len, size_t bytes) {
     std::vector<u8> m = {'G'};
-    put32(m, id);
-    put32(m, (u32)seed);
-    put32(m, (u32)(seed >> 32));
+    le32(m, id);
+    le32(m, (u32)seed);
+    le32(m, (u32)(seed >> 32));
     m.push_back(delay);
     m.push_back((u8)len);
     m.push_back((u8)(len >> 8));
@@ -181,7 +177,7 @@ TEST_F(NetMatch, HostStartsAndAGiveUpEndsItForEveryone) {
 
     // An 'E' for another match changes nothing.
     std::vector<u8> e = {'E'};
-    put32(e, id + 1);
+    le32(e, id + 1);
     message(2, e);
     tick();
     EXPECT_EQ(netMatchTakeEnd(), 0);
@@ -211,7 +207,7 @@ TEST_F(NetMatch, HostStartsAndAGiveUpEndsItForEveryone) {
 
     // A peer's end of this match.
     e = {'E'};
-    put32(e, id);
+    le32(e, id);
     testing::internal::CaptureStderr();
     message(2, e);
     tick();

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+namespace overlay_osk_test {
+
 namespace {
 
 using namespace ov;
@@ -335,3 +337,5 @@ TEST_F(OverlayOsk, LongTextIsCutOnACharacterBoundaryAndPopupLossIsBack) {
 }
 
 }  // namespace
+
+} // namespace overlay_osk_test

@@ -418,3 +418,5 @@ TEST(GunBeam, TheBandFacesTheViewerAndTapers) {
 }
 
 } // namespace
+
+#undef GUN_NEEDS_PISTOL

@@ -484,3 +484,6 @@ TEST_F(CameraModes, StatusQueueTimer) {
 }
 
 } // namespace
+
+#undef A_BUTTON_W
+#undef START_W

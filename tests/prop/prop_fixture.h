@@ -5,6 +5,7 @@
 
 #include "core/memp_fixture.h"
 #include "game/prop/prop.h"
+#include "random.h"
 
 #include <deque>
 
@@ -42,4 +43,18 @@ class ScopedPropPool {
     bool ok_ = false;
     std::deque<ObjectRecord> objs_;
     std::deque<collision_data> footprints_;
+};
+
+// The game's random numbers from its current seed, drawn in the order the
+// code under test draws them, for checks that depend on them.
+struct Draws {
+    u64 state = g_randomSeed;
+    u32 next() { return randomGetNextFrom(&state); }
+    f32 unit() { return (f32)next() * (1.0f / 4294967296.0f); }
+};
+
+// Room for an object record of any type.
+struct AnyObject {
+    ObjectRecord base;
+    u8 rest[640];
 };

@@ -18,6 +18,7 @@
 #include "romdata.h"
 
 #include "../../tools/testcart_arena.h"
+#include "test_text.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -50,10 +51,6 @@ class ArenaSetup : public LevelTest {
         return err + out;
     }
 };
-
-bool has(const std::string &log, const std::string &line) {
-    return log.find(line) != std::string::npos;
-}
 
 // The item each weapon pad of the arena holds after a load, 0 where none lies.
 std::vector<int> placedItems(void) {

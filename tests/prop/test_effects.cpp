@@ -22,12 +22,6 @@
 
 namespace {
 
-struct Draws {
-    u64 state = g_randomSeed;
-    u32 next() { return randomGetNextFrom(&state); }
-    f32 unit() { return (f32)next() * (1.0f / 4294967296.0f); }
-};
-
 // Three rooms with their origins, the level scale 0.5.
 class Effects : public ::testing::Test {
   protected:

@@ -28,13 +28,6 @@
 
 namespace {
 
-// The generator's next numbers, drawn from a copy of its state.
-struct Draws {
-    u64 state = g_randomSeed;
-    u32 next() { return randomGetNextFrom(&state); }
-    f32 unit() { return (f32)next() * (1.0f / 4294967296.0f); }
-};
-
 class Explosions : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -38,12 +38,6 @@
 
 namespace {
 
-// Big enough for every kind's record.
-struct AnyObject {
-    ObjectRecord base;
-    u8 rest[640];
-};
-
 class ObjDamage : public ::testing::Test {
   protected:
     void SetUp() override {

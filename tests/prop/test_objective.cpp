@@ -580,3 +580,5 @@ TEST_F(Objectives, RoomAndDepositOnStage33) {
 }
 
 } // namespace
+
+#undef OBJECTIVE_NEEDS_CART

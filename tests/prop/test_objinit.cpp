@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace objinit_test {
+
 namespace {
 
 // A model number whose table row the tests borrow.
@@ -698,3 +700,5 @@ TEST_F(ObjInit, FadeNotesOnChangeOnly) {
 }
 
 } // namespace
+
+} // namespace objinit_test

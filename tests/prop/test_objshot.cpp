@@ -31,11 +31,6 @@
 
 namespace {
 
-struct AnyObject {
-    ObjectRecord base;
-    u8 rest[640];
-};
-
 class ObjShot : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -36,18 +36,18 @@
 namespace {
 
 // A model number whose table row the tests borrow.
-const s32 kModel = 6;
+const s32 kTickModel = 6;
 
 class ObjTick : public LevelTest {
   protected:
     void SetUp() override {
         LevelTest::SetUp();
-        savedRow = PitemZ_entries[kModel];
-        PitemZ_entries[kModel] = {&model.header, "PtestoneZ", 1.0f};
+        savedRow = PitemZ_entries[kTickModel];
+        PitemZ_entries[kTickModel] = {&model.header, "PtestoneZ", 1.0f};
         savedPortals = g_BgPortals;
     }
     void TearDown() override {
-        PitemZ_entries[kModel] = savedRow;
+        PitemZ_entries[kTickModel] = savedRow;
         g_BgPortals = savedPortals;
         modelmgrResetSlotCounts();
         pool.reset();
@@ -79,7 +79,7 @@ class ObjTick : public LevelTest {
         objs.emplace_back();
         ObjectRecord *obj = &objs.back().base;
         obj->header.type = kind;
-        obj->obj = (s16)kModel;
+        obj->obj = (s16)kTickModel;
         PropRecord *prop;
         if (withModel) {
             prop = objInitWithAutoModel(obj);

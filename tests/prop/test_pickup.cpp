@@ -33,7 +33,7 @@
 namespace {
 
 // Room for any record a pickup reads.
-union AnyRecord {
+union AnyPickup {
     ObjectRecord obj;
     WeaponObjRecord weapon;
     KeyRecord key;
@@ -107,7 +107,7 @@ class Pickup : public ::testing::Test {
     // it needs no floor line unless a test asks for one.
     template <class T> T *place(u8 kind, f32 x, f32 z, f32 y = 0.0f) {
         records.emplace_back();
-        AnyRecord &r = records.back();
+        AnyPickup &r = records.back();
         memset(&r, 0, sizeof r);
         ObjectRecord *obj = &r.obj;
         obj->header.type = kind;
@@ -150,7 +150,7 @@ class Pickup : public ::testing::Test {
     player_data savedData[MAX_PLAYER_COUNT];
     f32 savedMult = g_SoloAmmoMultiplier;
     s32 savedJ = j_text_trigger;
-    std::deque<AnyRecord> records;
+    std::deque<AnyPickup> records;
     PropRecord *me = nullptr;
 };
 

@@ -32,6 +32,7 @@
 #include "../../tools/testcart_envrooms.h"
 #include "../../tools/testcart_levels.h"
 #include "../../tools/testcart_models.h"
+#include "test_text.h"
 
 #include <math.h>
 #include <string.h>
@@ -69,10 +70,6 @@ class SetupLoad : public LevelTest {
 };
 
 #define SETUP_NEEDS_CART() LEVEL_NEEDS_TEST_CART()
-
-bool has(const std::string &log, const std::string &line) {
-    return log.find(line) != std::string::npos;
-}
 
 ObjectRecord *record(int index) {
     return setupCommandGetObject(TC_ENV_FOG_STAGE, index);
@@ -1124,3 +1121,5 @@ TEST(SetupStageResets, ReinitBetweenMenusClearsWhatTheLastStageLeft) {
 }
 
 } // namespace
+
+#undef SETUP_NEEDS_CART

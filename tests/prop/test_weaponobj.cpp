@@ -31,7 +31,7 @@
 namespace {
 
 // A model number whose table row the tests borrow.
-const s32 kModel = 6;
+const s32 kWeaponModel = 6;
 
 class WeaponObj : public ::testing::Test {
   protected:
@@ -40,8 +40,8 @@ class WeaponObj : public ::testing::Test {
         // No stage's setup: its objects would be taken for reuse before a slot.
         memset(&g_CurrentSetup, 0, sizeof g_CurrentSetup);
         propModelHeader(0); // the table filled before a row is borrowed
-        savedRow = PitemZ_entries[kModel];
-        PitemZ_entries[kModel] = {&model.header, "PtestoneZ", 1.0f};
+        savedRow = PitemZ_entries[kWeaponModel];
+        PitemZ_entries[kWeaponModel] = {&model.header, "PtestoneZ", 1.0f};
         modelmgrResetSlotCounts();
         modelmgrAllocateModelSlots(48);
         weaponPoolsReset();
@@ -55,7 +55,7 @@ class WeaponObj : public ::testing::Test {
         projectilesReset();
         clock_drawn_flag = CLOCK_HIDDEN_START;
         chrHitLogResetForTest();
-        PitemZ_entries[kModel] = savedRow;
+        PitemZ_entries[kWeaponModel] = savedRow;
         modelmgrResetSlotCounts();
         // The sounds the objects started stop with the test.
         portSndKillAllSfx(nullptr);
@@ -67,7 +67,7 @@ class WeaponObj : public ::testing::Test {
     }
     // A weapon lying in view at (x, 0, 0).
     WeaponObjRecord *lying(s32 item, f32 x) {
-        ObjectRecord *obj = create_new_item_instance_of_model(kModel, item);
+        ObjectRecord *obj = create_new_item_instance_of_model(kWeaponModel, item);
         EXPECT_NE(obj, nullptr);
         if (!obj) return nullptr;
         obj->prop->pos = obj->runtime_pos = {{x, 0.0f, 0.0f}};
@@ -114,7 +114,7 @@ TEST_F(WeaponObj, AFullHandGivesEverythingBack) {
     PropRecord *held = chrpropAllocate();
     chr.weapons_held[0] = held;
     const s32 props = freeProps();
-    EXPECT_EQ(something_with_generating_object(&chr, kModel, ITEM_WPPK, 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(something_with_generating_object(&chr, kWeaponModel, ITEM_WPPK, 0, nullptr, nullptr), nullptr);
     EXPECT_EQ(freeProps(), props) << "the prop went back";
     for (const WeaponObjRecord &w : g_WeaponSlots) EXPECT_EQ(w.base.prop, nullptr);
     EXPECT_EQ(chr.weapons_held[0], held);
@@ -122,7 +122,7 @@ TEST_F(WeaponObj, AFullHandGivesEverythingBack) {
     WeaponObjRecord *right = lying(ITEM_WPPK, 0.0f);
     chr.weapons_held[0] = right->base.prop;
     PropRecord *left = something_with_generating_object(
-        &chr, kModel, ITEM_WPPK, PROPFLAG_WEAPON_LEFTHANDED | PROPFLAG_IS_DOUBLE, nullptr, nullptr);
+        &chr, kWeaponModel, ITEM_WPPK, PROPFLAG_WEAPON_LEFTHANDED | PROPFLAG_IS_DOUBLE, nullptr, nullptr);
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(chr.weapons_held[1], left);
     WeaponObjRecord *lw = (WeaponObjRecord *)left->weapon;
@@ -189,9 +189,9 @@ TEST_F(WeaponObj, ACrateSpillsOneBoxPerCallWhileAtLevelOne) {
     crate.base.header.type = PROPDEF_AMMO;
     crate.base.flags = PROPFLAG_FORCEMORTAL;
     crate.base.damage = 1.0f;
-    crate.base.obj = kModel;
+    crate.base.obj = kWeaponModel;
     for (AmmoCrateSlot &s : crate.slots) s = {0xFFFF, 0};
-    crate.slots[0] = {(u16)kModel, 10}; // ammunition type 1
+    crate.slots[0] = {(u16)kWeaponModel, 10}; // ammunition type 1
     crate.slots[4] = {999, 10};         // a model past the table: skipped
     PropRecord *prop = objInitWithAutoModel(&crate.base);
     ASSERT_NE(prop, nullptr);
@@ -208,7 +208,7 @@ TEST_F(WeaponObj, ACrateSpillsOneBoxPerCallWhileAtLevelOne) {
     AmmoCrateRecord *box = (AmmoCrateRecord *)prop->child->obj;
     EXPECT_EQ(box->base.header.type, PROPDEF_MAGAZINE);
     EXPECT_EQ(box->ammoType, 1);
-    EXPECT_EQ(box->base.obj, kModel);
+    EXPECT_EQ(box->base.obj, kWeaponModel);
     // At most three more while the counter climbs to 4, none after.
     for (int i = 0; i < 6; i++) objApplyDamage(&crate.base, 0.5f, &crate.base.runtime_pos, ITEM_REMOTEMINE, 0);
     const std::string out = testing::internal::GetCapturedStdout();

@@ -7,6 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -57,4 +59,16 @@ inline std::string fmt(const char *f, ...) {
     vsnprintf(buf, sizeof buf, f, ap);
     va_end(ap);
     return buf;
+}
+
+// The bytes [from, to) of got equal those of want.
+inline ::testing::AssertionResult sameRange(const Bytes &got, const Bytes &want, uint32_t from, uint32_t to) {
+    if (got.size() < to || want.size() < to) return ::testing::AssertionFailure() << "range past the data";
+    for (uint32_t i = from; i < to; i++) {
+        if (got[i] != want[i]) {
+            return ::testing::AssertionFailure()
+                   << "byte 0x" << std::hex << i << " is 0x" << (int)got[i] << ", expected 0x" << (int)want[i];
+        }
+    }
+    return ::testing::AssertionSuccess();
 }

@@ -43,17 +43,6 @@ std::string summary(unsigned nodes, unsigned verts, unsigned dls, bool bounds) {
                bounds ? " - BOUNDS ISSUES" : "");
 }
 
-::testing::AssertionResult sameRange(const Bytes &got, const Bytes &want, uint32_t from, uint32_t to) {
-    if (got.size() < to || want.size() < to) return ::testing::AssertionFailure() << "range past the data";
-    for (uint32_t i = from; i < to; i++) {
-        if (got[i] != want[i]) {
-            return ::testing::AssertionFailure()
-                   << "byte 0x" << std::hex << i << " is 0x" << (int)got[i] << ", expected 0x" << (int)want[i];
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // A display-list node at 0 whose 20-byte record at 24 names a primary list
 // and a vertex array (0 for none).
 void dlNodeAndRecord(TcLevelWriter &w, uint32_t primary, uint32_t verts, uint32_t nverts, uint32_t next = 0,

@@ -9,6 +9,7 @@
 #include "romfile_convert.h"
 
 #include "../../tools/testcart_levels.h"
+#include "test_text.h"
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -21,41 +22,12 @@
 namespace {
 
 
-std::string logOf(const std::function<void()> &fn) {
-    testing::internal::CaptureStderr();
-    fn();
-    return testing::internal::GetCapturedStderr();
-}
-
-int countOf(const std::string &hay, const std::string &needle) {
-    int n = 0;
-    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) n++;
-    return n;
-}
-
 
 void putBe32(Bytes &b, uint32_t at, uint32_t v) {
     b[at] = (uint8_t)(v >> 24);
     b[at + 1] = (uint8_t)(v >> 16);
     b[at + 2] = (uint8_t)(v >> 8);
     b[at + 3] = (uint8_t)v;
-}
-
-uint32_t native32(const uint8_t *p) {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
-// The bytes [from, to) of got equal those of want.
-::testing::AssertionResult sameRange(const Bytes &got, const Bytes &want, uint32_t from, uint32_t to) {
-    for (uint32_t i = from; i < to; i++) {
-        if (got[i] != want[i]) {
-            return ::testing::AssertionFailure()
-                   << "byte 0x" << std::hex << i << " is 0x" << (int)got[i] << ", expected 0x" << (int)want[i];
-        }
-    }
-    return ::testing::AssertionSuccess();
 }
 
 const char *kSetupName = "UsetuptestZ";

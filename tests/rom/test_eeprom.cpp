@@ -7,6 +7,7 @@
 #include "port_file.h"
 #include "port_input.h"
 #include "rom/save_test_util.h"
+#include "test_text.h"
 
 #include <errno.h>
 #include <stdlib.h>
@@ -26,12 +27,6 @@ typedef std::vector<u8> Bytes;
 const int kHeaderBytes = 32;
 const int kFolderBytes = 96;
 const int kFolderOptions = 12;
-
-int countOf(const std::string &text, const std::string &what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
 
 void storeWord(u8 *p, u32 w, bool bigEndian) {
     if (bigEndian) w = __builtin_bswap32(w);

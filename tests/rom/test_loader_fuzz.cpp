@@ -41,10 +41,6 @@ namespace {
 
 using Bytes = fuzz::Bytes;
 using FuzzRng = fuzz::Rng;
-using fuzz::Exact;
-using fuzz::loud;
-using fuzz::mutate;
-using fuzz::quiet;
 
 // Defaults of the sanitizer stage: about a minute for all loaders together
 // under the emulator.
@@ -78,13 +74,13 @@ TEST_F(LoaderFuzzModels, DamagedModelsLoadOrAreRefused) {
         SCOPED_TRACE(testing::Message() << s.name << " round " << round);
         fuzz::trace("model", round);
         Bytes b = s.be;
-        mutate(b, r);
+        fuzz::mutate(b, r);
         if (fuzz::skip(round)) continue;
-        Exact file(b);
+        fuzz::Exact file(b);
         ModelFileHeader h = {};
         h.numSwitches = (s16)s.switches;
         h.numtextures = (s16)s.textures;
-        quiet();
+        fuzz::quiet();
         if (modelFileLoadServedBytes(&h, s.name, file.p, file.n)) {
             loaded++;
             modelCalculateRwDataLen(&h);
@@ -93,7 +89,7 @@ TEST_F(LoaderFuzzModels, DamagedModelsLoadOrAreRefused) {
             Gfx *dl = nullptr;
             for (int i = 0; i < 4096 && modelIterateDisplayLists(&h, &node, &dl); i++) {}
         }
-        loud();
+        fuzz::loud();
         // The copies of the lists live on; the file's bytes do not.
         if (round % 50 == 49) newStage();
     }
@@ -114,10 +110,10 @@ TEST_F(LoaderFuzzBg, DamagedBgFilesLoadTheirRoomsOrAreRefused) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         fuzz::trace("bg", round);
         Bytes b = sources[round % 3];
-        mutate(b, r);
+        fuzz::mutate(b, r);
         if (fuzz::skip(round)) continue;
-        Exact file(b);
-        quiet();
+        fuzz::Exact file(b);
+        fuzz::quiet();
         romfileBgForgetConverted();
         romfileBgConvert(file.p, file.n, BGT_FILE_NAME);
         // A 0-byte file is no directory entry to the game: the row keeps no
@@ -143,7 +139,7 @@ TEST_F(LoaderFuzzBg, DamagedBgFilesLoadTheirRoomsOrAreRefused) {
             bgRoomVisibilityRelated();
         }
         cleanup_rooms();
-        loud();
+        fuzz::loud();
     }
     EXPECT_GT(withRooms, rounds / 20);
 }
@@ -158,10 +154,10 @@ TEST(LoaderFuzzStan, DamagedTileFilesBindOrAreRefused) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         fuzz::trace("stan", round);
         Bytes b = sources[round % 2];
-        mutate(b, r);
+        fuzz::mutate(b, r);
         if (fuzz::skip(round)) continue;
-        Exact file(b);
-        quiet();
+        fuzz::Exact file(b);
+        fuzz::quiet();
         if (file.n >= 12 && romfileStanConvert(file.p, file.n, "TfuzzZ", nullptr)) {
             StandFile *f = (StandFile *)file.p;
             const u8 *first = (const u8 *)f->ptr_firstroom;
@@ -173,7 +169,7 @@ TEST(LoaderFuzzStan, DamagedTileFilesBindOrAreRefused) {
             }
         }
         stanLoadFile(nullptr);
-        loud();
+        fuzz::loud();
     }
 }
 
@@ -188,9 +184,9 @@ TEST_F(LoaderFuzzDemos, DamagedDemosPlayOrAreRefused) {
     const size_t got = fread(image.data(), 1, image.size(), img);
     fclose(img);
     ASSERT_EQ(got, image.size());
-    quiet();
+    fuzz::quiet();
     romdataApplyTablesTo(image.data(), (uint32_t)image.size());
-    loud();
+    fuzz::loud();
     // The cartridge's demos as the table serves them.
     std::vector<Bytes> demos;
     for (s32 i = 0; i < RAMROM_DEMO_COUNT; i++) {
@@ -205,10 +201,10 @@ TEST_F(LoaderFuzzDemos, DamagedDemosPlayOrAreRefused) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         fuzz::trace("demo", round);
         Bytes b = demos[(size_t)round % demos.size()];
-        mutate(b, r);
+        fuzz::mutate(b, r);
         if (fuzz::skip(round)) continue;
-        Exact file(b);
-        quiet();
+        fuzz::Exact file(b);
+        fuzz::quiet();
         clear_ramrom_block_buffer_heading_ptrs();
         if (replay_recorded_ramrom_at_address(file.p, file.n)) {
             test_if_recording_demos_this_stage_load(33, 0);
@@ -223,6 +219,11 @@ TEST_F(LoaderFuzzDemos, DamagedDemosPlayOrAreRefused) {
         jarnviewSetCameraMode(0);
         g_ramromPlayBackFlag = 0;
         g_GlobalTimer = 0;
-        loud();
+        fuzz::loud();
     }
 }
+
+#undef FUZZ_MODEL_ROUNDS
+#undef FUZZ_BG_ROUNDS
+#undef FUZZ_STAN_ROUNDS
+#undef FUZZ_DEMO_ROUNDS

@@ -90,3 +90,6 @@ TEST_F(LoaderFuzzSetup, DamagedSetupsLoadTheirStageOrAreRefused) {
 }
 
 } // namespace
+
+#undef FUZZ_SETUP_ROUNDS
+#undef FUZZ_SETUP_TICKS

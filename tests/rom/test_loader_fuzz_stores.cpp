@@ -260,3 +260,7 @@ TEST_F(LoaderFuzzSaves, DamagedProfilesAndStoresLoad) {
         }
     }
 }
+
+#undef FUZZ_SAVE_ROUNDS
+#undef FUZZ_SETTINGS_ROUNDS
+#undef FUZZ_STORE_ROUNDS

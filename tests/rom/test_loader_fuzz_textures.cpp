@@ -169,3 +169,9 @@ TEST_F(LoaderFuzzTextures, DamagedPicturesReplaceOrAreRefused) {
         unlink((std::string("Data/Textures/Base/") + name + ".bmp").c_str());
     }
 }
+
+#undef FUZZ_RECORD_ROUNDS
+#undef FUZZ_BANK_ROUNDS
+#undef FUZZ_PICTURE_ROUNDS
+#undef FUZZ_GROUP_NUM
+#undef FUZZ_GROUP_NAME

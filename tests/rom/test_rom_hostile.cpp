@@ -20,6 +20,7 @@
 #include "romfile_convert.h"
 #include "rom_identity.h"
 #include "test_child.h"
+#include "test_text.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -154,8 +155,6 @@ static std::string loud(void) {
     std::string out = testing::internal::GetCapturedStdout();
     return testing::internal::GetCapturedStderr() + out;
 }
-
-static bool has(const std::string &log, const std::string &text) { return log.find(text) != std::string::npos; }
 
 // Standard output and error sent to nowhere for a scope, for loops whose log
 // no check reads: the captured file's read-back, a round at a time, ran the

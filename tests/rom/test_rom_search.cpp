@@ -574,3 +574,6 @@ TEST(RomdataCheck, ListDirKeepsTheSmallestRegularNamesSorted) {
     EXPECT_EQ(romdataListDir((dir + "/missing").c_str(), names), 0);
     e2eRemoveDir(dir);
 }
+
+#undef EXPECT_LOG
+#undef EXPECT_NO_LOG

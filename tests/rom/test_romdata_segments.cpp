@@ -5,13 +5,12 @@
 #include "rom/rom_bytes.h"
 
 #include "romdata.h"
+#include "test_text.h"
 
 #include <string.h>
 
 #include <string>
 #include <vector>
-
-static bool has(const std::string &log, const char *text) { return log.find(text) != std::string::npos; }
 
 // Where the segments lie in the cartridge; an image of kSegImage bytes holds
 // the fonts, the logo and both animation segments.

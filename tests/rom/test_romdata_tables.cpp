@@ -12,6 +12,7 @@
 #include "core/memp_fixture.h"
 #include "memp.h"
 #include "romdata.h"
+#include "test_text.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -99,7 +100,7 @@ static int parse(const CodeData &cd, const Bytes &image) {
     return romdataFileTableParse(block, (uint32_t)cd.bytes.size(), image.data(), (uint32_t)image.size());
 }
 
-struct CartFile {
+struct StoredFile {
     const char *name;
     Bytes stored; // as the image holds it; empty for a zero-size alias row
 };
@@ -115,14 +116,14 @@ struct Cart {
 static const uint32_t kFilesAt = 0x100000;
 static const uint32_t kSmallImage = 0x200000;
 
-static Cart buildCart(const std::vector<CartFile> &files, uint32_t imageSize = kSmallImage) {
+static Cart buildCart(const std::vector<StoredFile> &files, uint32_t imageSize = kSmallImage) {
     Cart c;
     c.image.assign(imageSize, 0);
     uint32_t at = kFilesAt;
     c.cd.fileRow(0, 0, 0, at);
     c.romofs.push_back(at);
     uint32_t row = 1;
-    for (const CartFile &f : files) {
+    for (const StoredFile &f : files) {
         c.cd.fileRow(row, row, c.cd.name(f.name), at);
         c.romofs.push_back(at);
         if (!f.stored.empty()) memcpy(&c.image[at], f.stored.data(), f.stored.size());
@@ -140,8 +141,6 @@ static void loadCart(Cart &c) {
     romdataApplyTablesTo(c.image.data(), (uint32_t)c.image.size());
     obInit();
 }
-
-static bool has(const std::string &log, const char *text) { return log.find(text) != std::string::npos; }
 
 static void resetFileTable(void) {
     memset(file_resource_table, 0, sizeof file_resource_table);
@@ -497,7 +496,7 @@ TEST_F(RomdataTables, ClassesFollowTheNameRules) {
 // A cartridge whose rows carry the given names, each served; the row numbers
 // are 1, 2, ... in order.
 static Cart servedCart(const std::vector<const char *> &names) {
-    std::vector<CartFile> files;
+    std::vector<StoredFile> files;
     for (const char *n : names) files.push_back({n, Bytes(64, 0x55)});
     return buildCart(files);
 }

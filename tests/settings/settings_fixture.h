@@ -111,3 +111,16 @@ private:
     SettingsEnv noBox_{"QV_NOMSGBOX", nullptr};
     SettingsEnv frames_{"QV_FRAMES", nullptr};
 };
+
+// A display option's value (-12345, and a failure, when the key is unknown).
+inline int getOpt(const char *key) {
+    int v = -12345;
+    EXPECT_TRUE(portVideoOptionGet(key, &v)) << key;
+    return v;
+}
+
+// Writes keys = vals into a section of qvmp.ini the way the settings do.
+inline int writeKeys(const char *section, std::vector<const char *> keys, std::vector<const char *> vals,
+                     int create = 1) {
+    return videoIniWriteKeys(section, keys.data(), vals.data(), (int)keys.size(), create);
+}

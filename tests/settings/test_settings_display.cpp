@@ -7,12 +7,6 @@
 
 namespace {
 
-int getOpt(const char *key) {
-    int v = -12345;
-    EXPECT_TRUE(portVideoOptionGet(key, &v)) << key;
-    return v;
-}
-
 void setText(const char *key, const char *value) { ASSERT_TRUE(videoSetDisplayOption(key, value)) << key; }
 
 }  // namespace

@@ -32,16 +32,6 @@ const char kDefaultFile[] =
     "setting_help=1\nmouse_auto_aim=0\nmute_unfocused=0\nupdate_alpha=0\ncommunity_invite=0\n"
     "mp_harrun_health=0\nmp_no_armor=0\nmp_friendly_fire=1\nhead_roll=1\np1_ends_match=1\n";
 
-int getOpt(const char *key) {
-    int v = -12345;
-    EXPECT_TRUE(portVideoOptionGet(key, &v)) << key;
-    return v;
-}
-
-int writeKeys(const char *section, std::vector<const char *> keys, std::vector<const char *> vals, int create = 1) {
-    return videoIniWriteKeys(section, keys.data(), vals.data(), (int)keys.size(), create);
-}
-
 }  // namespace
 
 // --- Start-up --------------------------------------------------------------------------

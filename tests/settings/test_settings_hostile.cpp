@@ -9,6 +9,7 @@
 #include "core/port_console_internal.h"
 #include "port_paths.h"
 #include "token.h"
+#include "test_text.h"
 
 #include <limits.h>
 #include <math.h>
@@ -20,18 +21,6 @@
 #include <vector>
 
 namespace {
-
-int getOpt(const char *key) {
-    int v = -12345;
-    EXPECT_TRUE(portVideoOptionGet(key, &v)) << key;
-    return v;
-}
-
-int writeKeys(const char *section, std::vector<const char *> keys, std::vector<const char *> vals, int create = 1) {
-    return videoIniWriteKeys(section, keys.data(), vals.data(), (int)keys.size(), create);
-}
-
-bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "settings/settings_fixture.h"
 
 #include "port_file.h"
+#include "test_text.h"
 
 #include <errno.h>
 #include <string.h>
@@ -14,16 +15,10 @@
 
 namespace {
 
-int sGeoW, sGeoH;
-int fakeGeometry(int *x, int *y, int *w, int *h, int *display) {
-    *x = 10, *y = 20, *w = sGeoW, *h = sGeoH, *display = 0;
+int sSavedW, sSavedH;
+int savedGeometry(int *x, int *y, int *w, int *h, int *display) {
+    *x = 10, *y = 20, *w = sSavedW, *h = sSavedH, *display = 0;
     return 1;
-}
-
-int countOf(const std::string &text, const std::string &what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
 }
 
 unsigned modeOf(const std::string &path) {
@@ -128,8 +123,8 @@ TEST_F(SettingsStoreFiles, ByteOrderMarkIsSkippedAndNotWrittenBack) {
     settingsResetForTest();
     videoIniTestSetPath(iniPath().c_str());
     load();
-    videoIniTestSetGeometry(fakeGeometry);
-    sGeoW = 1024, sGeoH = 768;
+    videoIniTestSetGeometry(savedGeometry);
+    sSavedW = 1024, sSavedH = 768;
     std::string out = capture([] { videoSaveWindowIni(); }).first;
     EXPECT_NE(out.find("qv: qvmp.ini: saved window 1024x768 at (10,20) display 0\n"), std::string::npos) << out;
     EXPECT_EQ(readIni(), "[display]\nwindow_width=1024\nwindow_height=768\nwindow_x=10\nwindow_y=20\nwindow_display=0\n");
