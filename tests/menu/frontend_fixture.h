@@ -6,6 +6,7 @@
 
 #include "../level/level_fixture.h"
 #include "game/files/savefile.h"
+#include "game/input/ramrom.h"
 #include "game/menu/menu.h"
 #include "game/menu/menu_handlers.h"
 #include "game/menu/menudriver.h"
@@ -39,6 +40,12 @@ protected:
         menu_update = maybe_prev_menu = -1;
     }
     void TearDown() override {
+        // The attract sequence ends in a demo (the cast roll's end picks
+        // one): it ends with the test, or the next one would run with a
+        // demo's pacing (no smoothed ticks) and inputs.
+        stop_demo_playback();
+        g_ramromPlayBackFlag = g_ramromRecordFlag = 0;
+        clear_ramrom_block_buffer_heading_ptrs();
         portMenuDriverResetForTest();
         settingsResetForTest();
         testRootReset();
