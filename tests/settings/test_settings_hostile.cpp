@@ -20,10 +20,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-}  // namespace
-
 using SettingsHostile = SettingsTest;
 
 // --- Reading at start-up ---------------------------------------------------------------
