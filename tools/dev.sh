@@ -5,9 +5,9 @@
 #                                          suites of tests/sanitized_suites.txt under the
 #                                          sanitizers and the render-thread hand-over
 #                                          under ThreadSanitizer (natively built), all
-#                                          tests shuffled in four processes, each a share
-#                                          (QV_TEST_SHARDS=n: n processes), then every
-#                                          test in its own process
+#                                          tests but the end-to-end scenarios shuffled in
+#                                          four processes, each a share (QV_TEST_SHARDS=n:
+#                                          n processes), then every test in its own process
 # Set-up (packages, 32-bit support) is done first and is quick when in place.
 # The test command prints a line per phase with its duration, and at the end
 # the phases, the slowest tests and the end-to-end runs' share of the time.
