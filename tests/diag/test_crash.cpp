@@ -645,7 +645,12 @@ TEST(StallWatchdog, SuspendReadsTheRegistersOfAnotherThread) {
 // emulator it would otherwise take the block of the thread started last, and
 // the thread's next locked stream call waits for a lock that thread "holds".
 TEST(StallWatchdog, ALateSampleSignalLeavesTheThreadItsOwnThreadPointer) {
-    // In a child: a thread that lost its thread pointer takes its process down.
+    // In a child started afresh, not forked: a fork of a process where an
+    // earlier test left threads running can inherit a lock one of them held,
+    // and the child waited on it until the watchdog ended the test.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // In the child: a thread that lost its thread pointer takes its process down.
     auto lateSignal = [] {
         portStallInstallSampler();
         std::atomic<bool> started{false}, release{false};
@@ -665,6 +670,7 @@ TEST(StallWatchdog, ALateSampleSignalLeavesTheThreadItsOwnThreadPointer) {
         _exit(0);
     };
     EXPECT_EXIT(lateSignal(), ::testing::ExitedWithCode(0), "started=1 own thread pointer=1\n");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // A message box holds the main thread: reported once, never fatal; once it
