@@ -18,7 +18,7 @@
 // tree. Returns the root slot, -1 when fewer than two symbols carry a weight
 // (a single symbol needs no bits), -2 when a parent finds no free slot (a
 // malformed weight set).
-inline int32_t texHuffmanTree(uint16_t *weight, uint16_t *link0, uint16_t *link1, int32_t symbols) {
+static inline int32_t texHuffmanTree(uint16_t *weight, uint16_t *link0, uint16_t *link1, int32_t symbols) {
     for (int32_t k = 0; k < HUFF_SLOTS; k++) link0[k] = link1[k] = HUFF_NONE;
     int32_t used = symbols; // slots at or above never hold a live weight
     int32_t root = -1;
