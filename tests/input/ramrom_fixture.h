@@ -9,6 +9,7 @@
 #include "game/menu/menu.h"
 #include "game/player/player.h"
 #include "input/input_internal.h"
+#include "input/pad_internal.h"
 #include "port_input.h"
 #include "port_input_settings.h"
 #include "port_joy.h"
@@ -20,9 +21,15 @@ class RamromFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         unsetenv("QV_DEMOSTRICT");
-        for (int i = 0; i < 4; i++) portInputTestSetPad(i, 0, 0, 0);
         portInputSetOption("pads", "4");
         portJoyPortTestReset(); // no port action held over from another suite
+        // A capture or assignment that an earlier test ended starts the input
+        // cooldown, which blanks every pad for 120 ms of wall time: a demo test
+        // run inside it loses its press. Nothing blanks the pads here.
+        portKbmTestReset();
+        inputPadCaptureTestReset();
+        inputAssignTestReset();
+        portInputPadMergeTestReset(); // the test pads neutral too
         joyTestReset();
         joyInit();
         joyCheckStatusThreadSafe();

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "input/input_internal.h"
 #include "overlay/overlay_headless.h"
 #include "overlay/ov_glyphs.h"
 #include "overlay/ov_kit_internal.h"
@@ -29,6 +30,8 @@ class OverlayTest : public ::testing::Test {
         ov::kitTestClear();
         portOverlaySetBanner(nullptr);
         ovCoreTestReset();
+        // A capture the test ended leaves the input cooldown on.
+        portKbmTestReset();
     }
     // One render-hook call, dt seconds after the last.
     void frame(double dt = 1.0 / 60) {

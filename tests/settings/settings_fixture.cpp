@@ -1,6 +1,7 @@
 #include "settings_fixture.h"
 
 #include "game/input/ramrom.h"
+#include "input/input_internal.h"
 #include "test_root.h"
 
 #include <stdio.h>
@@ -131,6 +132,9 @@ void SettingsTest::SetUp() {
     videoIniTestSetGeometry(nullptr);
     videoKbmBindsReset();
     portInputTestResetOptions();
+    // An ended bind capture starts the input cooldown, which would blank the
+    // next test's pads for 120 ms of wall time.
+    portKbmTestReset();
     portTickSetHz(60);
     portTickSetHwPace(0);
     g_ramromPlayBackFlag = 0;
