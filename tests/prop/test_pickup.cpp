@@ -22,6 +22,7 @@
 #include "game/prop/pickup.h"
 #include "game/prop/projectile.h"
 #include "game/prop/proptick.h"
+#include "game/prop/setup.h"
 #include "snd.h"
 
 #include <algorithm>
@@ -54,6 +55,11 @@ class Pickup : public ::testing::Test {
         ammoTestResetLog();
         pickupResetForTest();
         objMoveResetForTest();
+        // An earlier test's stage may have left its switch links: an object
+        // used here would walk them.
+        g_LevelLoadPropSwitch = nullptr;
+        g_LevelLoadPropLockDoor = nullptr;
+        g_LevelLoadPropSafeItem = nullptr;
         portSndKillAllSfx(nullptr);
         g_ClockTimer = 1;
         g_SoloAmmoMultiplier = 1.0f;

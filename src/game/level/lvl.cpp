@@ -20,6 +20,7 @@
 #include "game/player/cheat.h"
 #include "game/player/player.h"
 #include "game/prop/prop.h"
+#include "game/prop/setup.h"
 #include "game/core/viewport.h"
 #include "mema.h"
 #include "memp.h"
@@ -240,6 +241,10 @@ void lvlStageLoad(s32 stage) {
     modelmgrSetLevelResetting(1);
     set_mt_tex_alloc();
     texReset();
+    // The setup's link lists lay in the bank too.
+    g_LevelLoadPropSwitch = nullptr;
+    g_LevelLoadPropLockDoor = nullptr;
+    g_LevelLoadPropSafeItem = nullptr;
     bullet_sparks_reset_all();
     load_font_tables();
 

@@ -2,6 +2,7 @@
 // lists in blocks of sixteen with the room query and the per-frame
 // compaction.
 #include "game/prop/prop.h"
+#include "game/prop/setup.h"
 
 #include "game/prop/objmove.h"
 
@@ -91,6 +92,10 @@ void propsResetForTest(void) {
     ptr_list_object_lookup_indices = nullptr;
     num_obj_position_data_entries = 0;
     g_RoomPropListRooms = 0;
+    // The setup's switch, padlock and safe links lie in the stage's bank too.
+    g_LevelLoadPropSwitch = nullptr;
+    g_LevelLoadPropLockDoor = nullptr;
+    g_LevelLoadPropSafeItem = nullptr;
 }
 
 // --- Allocation and the active list -------------------------------------------------------
