@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace bench_ai {
+
 namespace {
 
 const int kChrs = 200;
@@ -75,3 +77,5 @@ void BM_TwoHundredListsPausedByTheBudget(benchmark::State &state) {
 BENCHMARK(BM_TwoHundredListsPausedByTheBudget);
 
 } // namespace
+
+} // namespace bench_ai

@@ -8,6 +8,8 @@
 
 #include <math.h>
 
+namespace bench_audio {
+
 namespace {
 
 struct VoicesClient {
@@ -78,3 +80,5 @@ void BM_AudioCatchUp20(benchmark::State &state) {
 BENCHMARK(BM_AudioCatchUp20)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace bench_audio

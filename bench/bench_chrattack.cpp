@@ -13,6 +13,8 @@
 #include "game/model/animtable.h"
 #include "game/player/items.h"
 
+namespace bench_chrattack {
+
 namespace {
 
 const int kGuards = 20;
@@ -96,3 +98,5 @@ void BM_TwentyAttackingGuards(benchmark::State &state) {
 BENCHMARK(BM_TwentyAttackingGuards);
 
 } // namespace
+
+} // namespace bench_chrattack

@@ -14,7 +14,7 @@
 #include "game/prop/prop.h"
 
 // The tests' file builder, shared so both build the same floors.
-#include "../tests/level/stan_fixture.cpp"
+#include "../tests/level/stan_fixture.h"
 
 #include <vector>
 

@@ -23,9 +23,11 @@
 #include "bench_body.h"
 
 // The tests' file builder, shared so both build the same floors.
-#include "../tests/level/stan_fixture.cpp"
+#include "../tests/level/stan_fixture.h"
 
 #include <vector>
+
+namespace bench_chrframe {
 
 namespace {
 
@@ -156,3 +158,5 @@ void BM_TwentyUnseenStandingGuards(benchmark::State &state) {
 BENCHMARK(BM_TwentyUnseenStandingGuards);
 
 }  // namespace
+
+} // namespace bench_chrframe

@@ -14,9 +14,11 @@
 #include "game/prop/prop.h"
 
 // The tests' file builder, shared so both build the same floors.
-#include "../tests/level/stan_fixture.cpp"
+#include "../tests/level/stan_fixture.h"
 
 #include <vector>
+
+namespace bench_chrmove {
 
 namespace {
 
@@ -120,3 +122,5 @@ void BM_SixtyRootCallbacksIntoAWall(benchmark::State &state) {
 BENCHMARK(BM_SixtyRootCallbacksIntoAWall);
 
 }  // namespace
+
+} // namespace bench_chrmove

@@ -21,6 +21,8 @@
 
 #include <vector>
 
+namespace bench_chrshot {
+
 namespace {
 
 #define GUARDS 30
@@ -159,3 +161,9 @@ void BM_PlayerShotAgainstThirtyGuards(benchmark::State &state) {
 BENCHMARK(BM_PlayerShotAgainstThirtyGuards)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+#undef GUARDS
+#undef BODY_VERTICES
+#undef COLLISION_VERTICES
+
+} // namespace bench_chrshot

@@ -9,6 +9,8 @@
 #include "bench_chrcrowd.h"
 #include "game/chr/chraction.h"
 
+namespace bench_chrtick {
+
 namespace {
 
 const int kChrs = 60;
@@ -62,3 +64,5 @@ void BM_SixtyActionUpdatesAsleep(benchmark::State &state) {
 BENCHMARK(BM_SixtyActionUpdatesAsleep);
 
 }  // namespace
+
+} // namespace bench_chrtick

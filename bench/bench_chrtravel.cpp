@@ -9,6 +9,8 @@
 #include "bench_chrcrowd.h"
 #include "game/chr/chrsteer.h"
 
+namespace bench_chrtravel {
+
 namespace {
 
 const int kChrs = 50;
@@ -57,3 +59,5 @@ void BM_FiftyTravelTicksDetouring(benchmark::State &state) {
 BENCHMARK(BM_FiftyTravelTicksDetouring);
 
 } // namespace
+
+} // namespace bench_chrtravel

@@ -14,6 +14,8 @@
 
 #include <string.h>
 
+namespace bench_combat {
+
 namespace {
 
 #define GUARDS 20
@@ -73,3 +75,7 @@ void BM_TickOf20AttackingGuards(benchmark::State &state) {
 BENCHMARK(BM_TickOf20AttackingGuards)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+#undef GUARDS
+
+} // namespace bench_combat

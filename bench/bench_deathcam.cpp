@@ -12,7 +12,9 @@
 #include "random.h"
 
 // The tests' file builder, shared so both build the same floors.
-#include "../tests/level/stan_fixture.cpp"
+#include "../tests/level/stan_fixture.h"
+
+namespace bench_deathcam {
 
 namespace {
 
@@ -63,3 +65,5 @@ void BM_DeathCameraWalledIn(benchmark::State &state) {
 BENCHMARK(BM_DeathCameraWalledIn)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace bench_deathcam

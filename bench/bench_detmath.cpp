@@ -6,6 +6,8 @@
 
 #include <math.h>
 
+namespace bench_detmath {
+
 namespace {
 
 constexpr int kArgCount = 256;
@@ -97,3 +99,5 @@ BENCHMARK(BM_atanf);
 BENCHMARK(BM_tanf_vs_sinf);
 BENCHMARK(BM_powf);
 BENCHMARK(BM_randomGetNext);
+
+} // namespace bench_detmath

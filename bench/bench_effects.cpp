@@ -23,6 +23,8 @@
 #include <deque>
 #include <vector>
 
+namespace bench_effects {
+
 namespace {
 
 const s32 kRooms = 3;
@@ -162,3 +164,5 @@ void BM_EffectsTickAndDraw(benchmark::State &state) {
 BENCHMARK(BM_EffectsTickAndDraw);
 
 } // namespace
+
+} // namespace bench_effects

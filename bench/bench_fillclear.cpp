@@ -1,8 +1,9 @@
 // The game's full-screen clear to black (fill cycle, fill colour, a fill
 // rectangle over the 320 x 240 picture) on a real context, drawn as a
 // full-screen quad and handed to the device as a clear, in a 640 x 480
-// window. Needs a display: xvfb-run -a bench/bench_fillclear. Each
-// iteration waits for the device (glFinish), so the time is the device's.
+// window. Needs a display:
+//   xvfb-run -a bench/qv_bench --benchmark_filter=BM_ClearToBlack
+// Each iteration waits for the device (glFinish), so the time is the device's.
 #include <benchmark/benchmark.h>
 
 #include "console/gbi.h"
@@ -17,6 +18,8 @@
 #include <stdlib.h>
 
 #include <vector>
+
+namespace bench_fillclear {
 
 namespace {
 
@@ -76,3 +79,5 @@ void BM_ClearToBlack(benchmark::State &state) {
 BENCHMARK(BM_ClearToBlack)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_fillclear

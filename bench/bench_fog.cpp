@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace bench_fog {
+
 namespace {
 
 #define LIST_COMMANDS 4000
@@ -71,3 +73,7 @@ void BM_RewriteKeyedReference(benchmark::State &state) {
 BENCHMARK(BM_RewriteKeyedReference);
 
 } // namespace
+
+#undef LIST_COMMANDS
+
+} // namespace bench_fog

@@ -9,6 +9,8 @@
 
 #include <string.h>
 
+namespace bench_frame {
+
 namespace {
 
 void nopInit(const GfxWindowInitSettings *) {}
@@ -80,3 +82,5 @@ void BM_FrameRenderThreadRoundTrip(benchmark::State &state) {
 BENCHMARK(BM_FrameRenderThreadRoundTrip)->UseRealTime();
 
 } // namespace
+
+} // namespace bench_frame

@@ -8,6 +8,7 @@
 #include "bench_stage.h"
 
 #include "../tests/gfx/null_device.h"
+#include "../tests/model/cart_tables.h"
 #include "console/gbi.h"
 #include "game/core/dyn.h"
 #include "game/core/viewport.h"
@@ -26,14 +27,18 @@
 
 #include <vector>
 
+namespace bench_frontend {
+
 namespace {
 
 GfxRenderingAPI sApi = null_device::api();
 std::vector<u8> sScratch(MENU_SCRATCH_BYTES);
 
-// The front end's stage: banks, one full-screen record, frame memory, the
-// intro's matrices and the large screen.
+// The front end's stage: no cartridge (the tables a benchmark that ran
+// before in the program applied are forgotten), banks, one full-screen
+// record, frame memory, the intro's matrices and the large screen.
 void prepareFrontEnd(void) {
+    cartTablesReset();
     benchPrepareOnePlayerFrame();
     dynInitMemory();
     alloc_intro_matrices();
@@ -72,3 +77,5 @@ void BM_EyeIntroFrame(benchmark::State &state) {
 BENCHMARK(BM_EyeIntroFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+} // namespace bench_frontend

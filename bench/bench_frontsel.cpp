@@ -17,6 +17,8 @@
 
 #include <vector>
 
+namespace bench_frontsel {
+
 namespace {
 
 u16 noPress(s32, u16) { return 0; }
@@ -68,3 +70,5 @@ BENCHMARK(BM_FileSelectFrameBuild)->Unit(benchmark::kMicrosecond);
 
 
 } // namespace
+
+} // namespace bench_frontsel

@@ -9,6 +9,8 @@
 
 #include <math.h>
 
+namespace bench_gamemath {
+
 namespace {
 
 constexpr int kArgCount = 256;
@@ -152,3 +154,5 @@ BENCHMARK(BM_atan2f);
 BENCHMARK(BM_matrix_4x4_multiply);
 BENCHMARK(BM_quaternion_slerp);
 BENCHMARK(BM_guMtxF2L);
+
+} // namespace bench_gamemath

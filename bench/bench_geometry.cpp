@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace bench_geometry {
+
 namespace {
 
 GfxVtx sVerts[128];
@@ -107,3 +109,5 @@ BENCHMARK(BM_BareTransform);
 BENCHMARK(BM_RunDlFrame);
 
 } // namespace
+
+} // namespace bench_geometry

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace bench_glass {
+
 namespace {
 
 #define VIEWS 4
@@ -42,3 +44,7 @@ void BM_ShardPoolTickAndFourViews(benchmark::State &state) {
 BENCHMARK(BM_ShardPoolTickAndFourViews);
 
 } // namespace
+
+#undef VIEWS
+
+} // namespace bench_glass

@@ -10,6 +10,8 @@
 #include <string.h>
 #include <sys/mman.h>
 
+namespace bench_heap {
+
 namespace {
 
 const u32 kHeapBytes = MEMA_SPACE_COUNT * 128;
@@ -78,3 +80,5 @@ void BM_MempAllocBytesInBank(benchmark::State &state) {
 BENCHMARK(BM_MempAllocBytesInBank);
 
 }  // namespace
+
+} // namespace bench_heap

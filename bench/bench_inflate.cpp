@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace bench_inflate {
+
 typedef std::vector<uint8_t> Bytes;
 
 static void put32(Bytes &b, uint32_t v) {
@@ -148,3 +150,5 @@ static void BM_CodeDataRomInflateInPlace(benchmark::State &state) {
     reportBytes(state, 1);
 }
 BENCHMARK(BM_CodeDataRomInflateInPlace);
+
+} // namespace bench_inflate

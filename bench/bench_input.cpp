@@ -13,6 +13,8 @@
 #include <stdio.h>
 #include <string.h>
 
+namespace bench_input {
+
 namespace {
 
 void setUpKeys(void) {
@@ -106,3 +108,5 @@ void BM_FourPadsBuiltinControllerPath(benchmark::State &state) { mergeFourPads(s
 BENCHMARK(BM_FourPadsBuiltinControllerPath);
 
 }  // namespace
+
+} // namespace bench_input

@@ -9,6 +9,8 @@
 
 #include <string.h>
 
+namespace bench_inventory {
+
 namespace {
 
 struct FullRing {
@@ -53,3 +55,5 @@ BENCHMARK_TEMPLATE(BM_CycleFullRing, true)->Arg(0)->Arg(1)->ArgName("requireammo
 BENCHMARK_TEMPLATE(BM_CycleFullRing, false)->Arg(0)->Arg(1)->ArgName("requireammo");
 
 }  // namespace
+
+} // namespace bench_inventory

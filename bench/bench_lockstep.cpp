@@ -14,6 +14,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+namespace bench_lockstep {
+
 namespace {
 
 // A transport with nothing to deliver: the network pump admission does
@@ -119,3 +121,5 @@ void BM_FingerprintFourPlayers(benchmark::State &state) {
 BENCHMARK(BM_FingerprintFourPlayers);
 
 } // namespace
+
+} // namespace bench_lockstep

@@ -16,12 +16,14 @@
 
 // The tests' file builder, shared so both build the same floors, and their
 // loading of the cartridge's animation table.
-#include "../tests/level/stan_fixture.cpp"
-#include "../tests/model/cart_tables.cpp"
-#include "../tests/player/gait_table.cpp"
+#include "../tests/level/stan_fixture.h"
+#include "../tests/model/cart_tables.h"
+#include "../tests/player/gait_table.h"
 
 #include <stdio.h>
 #include <stdlib.h>
+
+namespace bench_locomotion {
 
 namespace {
 
@@ -107,3 +109,5 @@ void BM_MoveJarnPushingIntoADeadEnd(benchmark::State &state) {
 BENCHMARK(BM_MoveJarnPushingIntoADeadEnd);
 
 } // namespace
+
+} // namespace bench_locomotion

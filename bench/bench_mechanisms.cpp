@@ -18,13 +18,15 @@
 #include "game/player/tank.h"
 #include "game/model/modeltypes.h"
 
-#include "../tests/level/stan_fixture.cpp"
+#include "../tests/level/stan_fixture.h"
 
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <deque>
+
+namespace bench_mechanisms {
 
 namespace {
 
@@ -191,3 +193,5 @@ void BM_TankCollisionPair(benchmark::State &state) {
 BENCHMARK(BM_TankCollisionPair)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+} // namespace bench_mechanisms

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_model {
+
 namespace {
 
 const int kInstances = 100;
@@ -151,3 +153,5 @@ void BM_ModelLoad(benchmark::State &state) {
 BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_model

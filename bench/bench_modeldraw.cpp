@@ -14,6 +14,8 @@
 
 #include <string.h>
 
+namespace bench_modeldraw {
+
 namespace {
 
 const int kJoints = kBenchBodyJoints;
@@ -58,3 +60,5 @@ void BM_MatricesAndDrawing(benchmark::State &state) {
 BENCHMARK(BM_MatricesAndDrawing);
 
 } // namespace
+
+} // namespace bench_modeldraw

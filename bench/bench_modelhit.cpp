@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace bench_modelhit {
+
 namespace {
 
 std::vector<f32> depths(size_t n) {
@@ -66,3 +68,5 @@ void BM_SortJoints(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_SortJoints)->Arg(MODEL_HIT_ENTRY_COUNT)->Arg(30)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+} // namespace bench_modelhit

@@ -14,6 +14,8 @@
 
 #include <vector>
 
+namespace bench_monitors {
+
 namespace {
 
 #define SCREENS 50
@@ -90,3 +92,7 @@ void BM_FiftyScreensOneFrame(benchmark::State &state) {
 BENCHMARK(BM_FiftyScreensOneFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+#undef SCREENS
+
+} // namespace bench_monitors

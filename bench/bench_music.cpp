@@ -20,6 +20,8 @@
 
 #include <stdio.h>
 
+namespace bench_music {
+
 namespace {
 
 std::vector<uint8_t> g_image;
@@ -95,3 +97,5 @@ void BM_SfxPanVolumeTick(benchmark::State &st) {
 BENCHMARK(BM_SfxPanVolumeTick)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_music

@@ -14,6 +14,8 @@
 
 #include <vector>
 
+namespace bench_net_lan {
+
 namespace {
 
 double sNowMs;
@@ -113,3 +115,5 @@ void BM_LanHostUpdateLoaded(benchmark::State &state) {
 BENCHMARK(BM_LanHostUpdateLoaded)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_net_lan

@@ -18,6 +18,8 @@
 
 #include <vector>
 
+namespace bench_objdamage {
+
 namespace {
 
 // A model of one header node and one list node of a kind, with an instance.
@@ -123,3 +125,5 @@ void BM_PropobjFindHit500Triangles(benchmark::State &state) {
 BENCHMARK(BM_PropobjFindHit500Triangles)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_objdamage

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_ocx_rooms {
+
 namespace {
 
 const double kTickMs = 1000.0 / 60.0;
@@ -46,3 +48,5 @@ void BM_OcxRoomList(benchmark::State &state) {
 BENCHMARK(BM_OcxRoomList);
 
 } // namespace
+
+} // namespace bench_ocx_rooms

@@ -16,6 +16,8 @@
 
 #include <SDL.h>
 
+namespace bench_overlay_layers {
+
 namespace {
 
 void headless() {
@@ -120,3 +122,5 @@ void BM_EventPush512(benchmark::State &state) {
 BENCHMARK(BM_EventPush512)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+} // namespace bench_overlay_layers

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_overlay_model {
+
 namespace {
 
 void benchFolder(void) {
@@ -125,3 +127,5 @@ void BM_SettingsFrame80Rows(benchmark::State &state) {
 BENCHMARK(BM_SettingsFrame80Rows)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+} // namespace bench_overlay_model

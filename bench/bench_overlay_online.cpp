@@ -24,6 +24,8 @@
 
 #include <string>
 
+namespace bench_overlay_online {
+
 namespace {
 
 OvSnapshot sSnap;
@@ -135,3 +137,5 @@ void BM_Picker70Characters(benchmark::State &state) {
 BENCHMARK(BM_Picker70Characters)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+} // namespace bench_overlay_online

@@ -29,6 +29,8 @@
 
 #include <vector>
 
+namespace bench_pace {
+
 namespace {
 
 #define BENCH_WORK_US 300
@@ -154,3 +156,8 @@ BENCHMARK(BM_Tick60Limiter60)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace
+
+#undef BENCH_WORK_US
+#undef BENCH_SECONDS_PER_RATE
+
+} // namespace bench_pace

@@ -16,9 +16,11 @@
 #include "testcart_ai.h"
 
 // The tests' file builder, shared so both build the same floors.
-#include "../tests/level/stan_fixture.cpp"
+#include "../tests/level/stan_fixture.h"
 
 #include <vector>
+
+namespace bench_perception {
 
 namespace {
 
@@ -108,3 +110,7 @@ void BM_LabelSearch4K(benchmark::State &state) {
 BENCHMARK(BM_LabelSearch4K);
 
 } // namespace
+
+#undef CHRS
+
+} // namespace bench_perception

@@ -12,12 +12,14 @@
 #include "game/prop/pickup.h"
 #include "game/prop/proptick.h"
 
-#include "../tests/level/stan_fixture.cpp"
+#include "../tests/level/stan_fixture.h"
 
 #include <math.h>
 #include <string.h>
 
 #include <deque>
+
+namespace bench_pickup {
 
 namespace {
 
@@ -85,3 +87,5 @@ void BM_WalkOverFrame(benchmark::State &state) {
 BENCHMARK(BM_WalkOverFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+} // namespace bench_pickup

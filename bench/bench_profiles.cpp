@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace bench_profiles {
+
 namespace {
 
 std::string benchFolder(void) {
@@ -53,3 +55,5 @@ void BM_CompareFourTextsFloor(benchmark::State &state) {
 BENCHMARK(BM_CompareFourTextsFloor);
 
 }  // namespace
+
+} // namespace bench_profiles

@@ -11,6 +11,8 @@
 
 #include <string.h>
 
+namespace bench_props {
+
 namespace {
 
 // A stage's banks and prop pool for rooms room numbers.
@@ -128,3 +130,5 @@ void BM_FrameReregisterAndCompact(benchmark::State &state) {
 BENCHMARK(BM_FrameReregisterAndCompact);
 
 } // namespace
+
+} // namespace bench_props

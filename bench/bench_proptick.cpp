@@ -24,6 +24,8 @@
 #include <deque>
 #include <vector>
 
+namespace bench_proptick {
+
 namespace {
 
 const s32 kModel = 6;
@@ -196,3 +198,5 @@ void BM_OnScreenStableSort(benchmark::State &state) {
 BENCHMARK(BM_OnScreenStableSort);
 
 } // namespace
+
+} // namespace bench_proptick

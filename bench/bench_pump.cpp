@@ -12,6 +12,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+namespace bench_pump {
+
 namespace {
 
 void BM_PumpEmpty(benchmark::State &state) {
@@ -52,3 +54,5 @@ void BM_PumpPacedBehind(benchmark::State &state) {
 BENCHMARK(BM_PumpPacedBehind);
 
 } // namespace
+
+} // namespace bench_pump

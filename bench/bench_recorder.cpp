@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace bench_recorder {
+
 namespace {
 
 #define BENCH_HOUR_POLLS 216000
@@ -94,3 +96,7 @@ void BM_ReplayLookupPoll(benchmark::State &state) {
 BENCHMARK(BM_ReplayLookupPoll);
 
 } // namespace
+
+#undef BENCH_HOUR_POLLS
+
+} // namespace bench_recorder

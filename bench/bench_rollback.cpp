@@ -10,6 +10,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+namespace bench_rollback {
+
 namespace {
 
 u32 layoutBytes(void) {
@@ -106,3 +108,5 @@ void BM_RollbackTwelveTicks(benchmark::State &state) {
 BENCHMARK(BM_RollbackTwelveTicks)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace bench_rollback

@@ -17,6 +17,8 @@
 
 #include <zlib.h>
 
+namespace bench_romcheck {
+
 namespace {
 
 const std::vector<uint8_t> &image() {
@@ -99,3 +101,5 @@ void BM_RomdataImageReadVsReadThenCopy(benchmark::State &state) {
 BENCHMARK(BM_RomdataImageReadVsReadThenCopy)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace bench_romcheck

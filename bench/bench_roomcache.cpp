@@ -21,6 +21,8 @@
 
 #include <vector>
 
+namespace bench_roomcache {
+
 namespace {
 
 int sBuffers, sDescs;
@@ -181,3 +183,9 @@ BENCHMARK(BM_Room2000TexturedRetainedReplay);
 BENCHMARK(BM_Part2000Walk);
 
 } // namespace
+
+#undef BLOCKS
+#undef BLOCK_VERTS
+#undef BLOCK_TRI4
+
+} // namespace bench_roomcache

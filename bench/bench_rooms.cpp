@@ -15,6 +15,8 @@
 
 #include <vector>
 
+namespace bench_rooms {
+
 namespace {
 
 #define GRID_X 10
@@ -112,3 +114,9 @@ void BM_LoadBigRoom(benchmark::State &state) {
 BENCHMARK(BM_LoadBigRoom);
 
 } // namespace
+
+#undef GRID_X
+#undef GRID_Z
+#undef ROOM_SIZE
+
+} // namespace bench_rooms

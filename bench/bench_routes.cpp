@@ -16,6 +16,8 @@
 
 #include <vector>
 
+namespace bench_routes {
+
 namespace {
 
 #define BENCH_GROUPS_X 6
@@ -125,3 +127,13 @@ void BM_Validate(benchmark::State &state) {
 BENCHMARK(BM_Validate);
 
 } // namespace
+
+#undef BENCH_GROUPS_X
+#undef BENCH_GROUPS_Z
+#undef BENCH_GROUP_W
+#undef BENCH_GROUP_H
+#undef BENCH_GROUP_WAYPOINTS
+#undef BENCH_GROUPS
+#undef BENCH_WAYPOINTS
+
+} // namespace bench_routes

@@ -20,6 +20,8 @@
 
 extern s32 s_CfgFixShootThrough;
 
+namespace bench_shots {
+
 namespace {
 
 #define GRID_X 10
@@ -130,3 +132,9 @@ BENCHMARK(BM_HitScanFixOn);
 BENCHMARK(BM_ShotgunFiveScans);
 
 }  // namespace
+
+#undef GRID_X
+#undef GRID_Z
+#undef TILE
+
+} // namespace bench_shots

@@ -16,6 +16,8 @@
 
 #include <vector>
 
+namespace bench_sorter {
+
 namespace {
 
 GfxRenderingAPI sApi = null_device::api();
@@ -115,3 +117,7 @@ BENCHMARK(BM_SorterDraw)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+#undef FLOATS_PER_TRI
+
+} // namespace bench_sorter

@@ -16,6 +16,8 @@
 
 extern s32 s_CfgMpRandomSpawns;
 
+namespace bench_spawnpad {
+
 namespace {
 
 #define BENCH_PADS 16
@@ -72,3 +74,9 @@ void BM_SpawnPadChoice(benchmark::State &state) {
 BENCHMARK(BM_SpawnPadChoice)->Arg(0)->Arg(1)->ArgName("all_drawn");
 
 } // namespace
+
+#undef BENCH_PADS
+#undef BENCH_GRID
+#undef BENCH_TILE
+
+} // namespace bench_spawnpad

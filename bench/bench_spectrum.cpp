@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace bench_spectrum {
+
 namespace {
 
 void noConsume(void) {}
@@ -76,3 +78,5 @@ void BM_FrameQuietScreen(benchmark::State &state) { frames(state, false); }
 
 BENCHMARK(BM_FrameAllCellsDirty)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameQuietScreen)->Unit(benchmark::kMillisecond);
+
+} // namespace bench_spectrum

@@ -9,9 +9,11 @@
 #include "game/level/stanmath.h"
 
 // The tests' file builder, shared so both build the same meshes.
-#include "../tests/level/stan_fixture.cpp"
+#include "../tests/level/stan_fixture.h"
 
 #include <vector>
+
+namespace bench_stan {
 
 namespace {
 
@@ -208,3 +210,5 @@ void BM_BulletHitBackground(benchmark::State &state) {
 BENCHMARK(BM_BulletHitBackground);
 
 } // namespace
+
+} // namespace bench_stan

@@ -17,6 +17,8 @@
 #include "port_texpack.h"
 #include "testcart_textures.h"
 
+namespace bench_texdecode {
+
 namespace {
 
 void BM_DecodeMethod(benchmark::State &state) {
@@ -122,3 +124,5 @@ void BM_PackPicture1024To64WithLevels(benchmark::State &state) {
 BENCHMARK(BM_PackPicture1024To64WithLevels)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace bench_texdecode

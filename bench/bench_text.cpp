@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_text {
+
 namespace {
 
 std::string screenText() {
@@ -82,3 +84,5 @@ void BM_JapaneseCacheFull(benchmark::State &state) {
 BENCHMARK(BM_JapaneseCacheFull)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_text

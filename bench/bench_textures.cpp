@@ -15,6 +15,8 @@
 
 #include <vector>
 
+namespace bench_textures {
+
 namespace {
 
 GfxRenderingAPI sApi = null_device::api();
@@ -136,3 +138,5 @@ void BM_EvictionCycling(benchmark::State &state) {
 BENCHMARK(BM_EvictionCycling);
 
 } // namespace
+
+} // namespace bench_textures

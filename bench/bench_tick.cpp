@@ -14,6 +14,8 @@
 #include "port_mem.h"
 #include "token.h"
 
+namespace bench_tick {
+
 namespace {
 
 #define BENCH_FRAME_SLOTS 32
@@ -68,3 +70,7 @@ void BM_TickGateHold(benchmark::State &state) {
 BENCHMARK(BM_TickGateHold);
 
 } // namespace
+
+#undef BENCH_FRAME_SLOTS
+
+} // namespace bench_tick

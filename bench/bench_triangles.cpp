@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace bench_triangles {
+
 namespace {
 
 GfxRenderingAPI sApi = null_device::api();
@@ -90,3 +92,5 @@ BENCHMARK(BM_TriChangeEvery16Hoisted);
 BENCHMARK(BM_TriChangeEvery16Selected);
 BENCHMARK(BM_ShaderTextsLargest);
 BENCHMARK(BM_ShaderTextsPlain);
+
+} // namespace bench_triangles

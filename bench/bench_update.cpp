@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_update {
+
 namespace {
 
 const std::string &archive() {
@@ -86,3 +88,5 @@ void BM_InflateAndCrcOnly(benchmark::State &state) {
 
 BENCHMARK(BM_UnpackToStage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateAndCrcOnly)->Unit(benchmark::kMillisecond);
+
+} // namespace bench_update

@@ -21,6 +21,8 @@
 
 #include <vector>
 
+namespace bench_watch {
+
 namespace {
 
 struct WatchFrame {
@@ -73,3 +75,5 @@ void BM_WatchTabFrame(benchmark::State &state) {
 BENCHMARK(BM_WatchTabFrame)->Arg(0)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_watch

@@ -9,6 +9,8 @@
 #include "port_input_settings.h"
 #include "port_watch.h"
 
+namespace bench_watch_binds {
+
 namespace {
 
 void attachPad(void) {
@@ -40,3 +42,5 @@ void BM_BindsPageKeyboard(benchmark::State &state) { bindsPage(state, 0); }
 BENCHMARK(BM_BindsPageKeyboard);
 
 }  // namespace
+
+} // namespace bench_watch_binds

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_watch_rows {
+
 namespace {
 
 #define ROWS 12
@@ -87,3 +89,8 @@ void BM_WatchRowsFrame(benchmark::State &state) {
 BENCHMARK(BM_WatchRowsFrame);
 
 }  // namespace
+
+#undef ROWS
+#undef BUDGET_NS
+
+} // namespace bench_watch_rows

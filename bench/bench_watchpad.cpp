@@ -22,6 +22,8 @@
 
 #include <vector>
 
+namespace bench_watchpad {
+
 namespace {
 
 void BM_WatchTwoPadsWithLabels(benchmark::State &state) {
@@ -54,3 +56,5 @@ void BM_WatchTwoPadsWithLabels(benchmark::State &state) {
 BENCHMARK(BM_WatchTwoPadsWithLabels)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_watchpad

@@ -1,8 +1,12 @@
-// The input recorder (record and replay of player 1's input) and the touch
-// merge.
+// The input recorder (record and replay of player 1's input) and touch: the
+// merge, the touch defaults and the look drag.
 #include "input/input_internal.h"
 #include "port_input.h"
 #include "port_input_settings.h"
+#include "game/menu/playeropts.h"
+#include "port_settings.h"
+#include "settings/settings_internal.h"
+#include "test_root.h"
 #include "test_text.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +209,47 @@ TEST_F(InputRec, TouchMergesIntoPlayerOne) {
     portTouchTestReset();
     setenv("QV_TOUCH", "1", 1);
     EXPECT_EQ(portTouchIsPlayer(), 1) << "the switch alone";
+
+    // The touch defaults asked for at a first touch: Auto-Aim goes on at the
+    // next merge, logged once.
+    game_options savedOpts[PLAYER_OPTION_COUNT];
+    memcpy(savedOpts, game_options_entries, sizeof savedOpts);
+    videoIniTestSetPath((path_ + ".ini").c_str());
+    ASSERT_TRUE(portVideoOptionSet("auto_aim", 0));
+    portTouchDefaults();
+    testing::internal::CaptureStderr();
+    pad = {};
+    portTouchMerge(&pad);
+    portTouchMerge(&pad);
+    const std::string log = testing::internal::GetCapturedStderr();
+    int autoAim = -1;
+    EXPECT_TRUE(portVideoOptionGet("auto_aim", &autoAim));
+    EXPECT_EQ(autoAim, 1);
+    EXPECT_EQ(countOf(log, "qv: touch: touch defaults applied (Auto-Aim on)\n"), 1) << log;
+    settingsResetForTest();
+    testRootReset();
+    unlink((path_ + ".ini").c_str());
+    memcpy(game_options_entries, savedOpts, sizeof savedOpts);
+
+    // A look drag turns the view at the next tick by its counts: a tenth of
+    // a degree each, with the mouse not captured.
+    portInputMouseTestReset();
+    portTouchLook(35, -70);
+    portTouchLook(0, 10);
+    float dx = 1, dy = 1;
+    portInputMouseLookDeltaDeg(&dx, &dy);
+    EXPECT_EQ(dx, 0.0f) << "not before the tick";
+    portInputMouseTickConsume();
+    portInputMouseLookDeltaDeg(&dx, &dy);
+    EXPECT_FLOAT_EQ(dx, 3.5f);
+    EXPECT_FLOAT_EQ(dy, -6.0f);
+    portInputMouseLookDelta(&dx, &dy);
+    EXPECT_FLOAT_EQ(dx, 35 / 3.5f * 2.5f * 0.022f);
+    EXPECT_FLOAT_EQ(dy, -60 / 3.5f * 2.5f * 0.022f);
+    portInputMouseTickConsume();
+    portInputMouseLookDeltaDeg(&dx, &dy);
+    EXPECT_EQ(dx, 0.0f) << "one tick only";
+    EXPECT_EQ(dy, 0.0f);
 }
 
 } // namespace

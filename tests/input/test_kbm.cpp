@@ -1,4 +1,6 @@
 // Keyboard and mouse as player 1's pad, on a fake key array, mouse and clock.
+#include "core/memp_fixture.h"
+#include "game/menu/menudriver.h"
 #include "port_input.h"
 #include "port_input_settings.h"
 #include "port_console.h"
@@ -108,6 +110,43 @@ TEST_F(Kbm, ReturnConfirmsInMenusAndAltEnterReachesNothing) {
     gKeys[SDL_SCANCODE_RETURN] = 1;
     portVideoHoldOverKey(SDL_SCANCODE_RETURN);
     EXPECT_EQ(poll().button, 0);
+    gKeys[SDL_SCANCODE_RETURN] = 0;
+    poll();
+
+    // In a running stage: solo the keys map as bound; in a match an Escape
+    // press is START while playing and B with the player's menu open, where
+    // Return confirms with A instead of starting.
+    TestBanks banks;
+    const s32 savedMenu = current_menu;
+    current_menu = MENU_RUN_STAGE;
+    struct Row {
+        const char *what;
+        s32 players, menuOn;
+        SDL_Scancode key;
+        u16 want, never;
+    } rows[] = {
+        {"solo: Escape", 1, 0, SDL_SCANCODE_ESCAPE, 0, START_BUTTON | B_BUTTON},
+        {"match, playing: Escape", 2, 0, SDL_SCANCODE_ESCAPE, START_BUTTON, B_BUTTON},
+        {"match, playing: Return", 2, 0, SDL_SCANCODE_RETURN, START_BUTTON, A_BUTTON},
+        {"match, menu open: Escape", 2, 1, SDL_SCANCODE_ESCAPE, B_BUTTON, START_BUTTON},
+        {"match, menu open: Return", 2, 1, SDL_SCANCODE_RETURN, A_BUTTON, START_BUTTON},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        banks.stagePlayers(r.players);
+        playerGetRecord(0)->mpmenuon = r.menuOn;
+        memset(gKeys, 0, 512);
+        poll();
+        gKeys[r.key] = 1;
+        const u16 first = poll().button, held = poll().button;
+        EXPECT_EQ(first & (r.want | r.never), r.want);
+        if (r.key == SDL_SCANCODE_ESCAPE) {
+            EXPECT_EQ(held & (r.want | r.never), 0) << "held: no new press";
+        }
+    }
+    memset(gKeys, 0, 512);
+    current_menu = savedMenu;
+    reset_play_data_ptrs();
 }
 
 TEST_F(Kbm, WheelPulsesAlternateWithAReleasePoll) {

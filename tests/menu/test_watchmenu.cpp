@@ -1,7 +1,8 @@
 // The solo watch menu's input and its tabs' own input and geometry: the stick
 // latches, auto-repeat at any tick length, closing, the tab ring with its
 // beeps and zooms, the static flash, the pulses, the abort, option values,
-// the volume sliders and the inventory list.
+// the volume sliders, the inventory list, and what the status, inventory and
+// briefing tabs draw.
 #include "player/items_fixture.h"
 
 #include "boss.h"
@@ -619,6 +620,227 @@ TEST_F(WatchBriefing, AnObjectiveTextLongerThanTheBufferIsCut) {
     std::vector<TextDrawCall> words = drawnEndingWith("x");
     ASSERT_FALSE(words.empty());
     EXPECT_TRUE(drawnEndingWith("DONE").size() == 1u);
+}
+
+// The status and inventory tabs drawn with fixed-width fonts (every
+// character 8 pixels wide): where each text and box sits and in which colour.
+class WatchTabs : public WatchBriefing {
+protected:
+    void SetUp() override {
+        WatchBriefing::SetUp();
+        langSetTextForTest(44068, "ABORT");
+        langSetTextForTest(44069, "CONFIRM");
+        langSetTextForTest(44070, "CANCEL");
+        langSetTextForTest(44071, "STATUS:");
+        langSetTextForTest(44075, "VERSION");
+        struct Names {
+            s32 item;
+            const char *name, *title1, *title2;
+        } names[] = {{ITEM_KNIFE, "KNIFE\n", "HUNTING\n", "KNIFE\n"},
+                     {ITEM_WPPK, "PPK\n", "PISTOL\n", "7.65MM\n"},
+                     {ITEM_KEYCARD, "KEYCARD\n", "DOOR\n", "KEYCARD\n"}};
+        for (const Names &n : names) {
+            langSetTextForTest(gitem_structs[n.item].watch_equipment_text, n.name);
+            langSetTextForTest(gitem_structs[n.item].upper_watch_text, n.title1);
+            langSetTextForTest(gitem_structs[n.item].lower_watch_text, n.title2);
+        }
+        jarninvReinitInv();
+        for (s32 item : {ITEM_WPPK, ITEM_KEYCARD, ITEM_KNIFE}) jarninvAddInvItem(item);
+        g_WatchBackgroundGreen = WATCH_GREEN_CALM;
+        g_CurrentPlayer->zoomintime = g_CurrentPlayer->zoomintimemax = 0.0f;
+    }
+    // Every drawing of exactly this text, in order (an outlined text is its
+    // outline, then the text).
+    static std::vector<TextDrawCall> drawn(const char *text) {
+        std::vector<TextDrawCall> out;
+        for (s32 i = 0; i < textDrawLogCount(); i++) {
+            const TextDrawCall *t = textDrawLogAt(i);
+            if (t->kind == 'T' && strcmp(t->text, text) == 0) out.push_back(*t);
+        }
+        return out;
+    }
+    // The boxes drawn in a colour.
+    static std::vector<TextDrawCall> boxes(u32 rgba) {
+        std::vector<TextDrawCall> out;
+        for (s32 i = 0; i < textDrawLogCount(); i++) {
+            const TextDrawCall *t = textDrawLogAt(i);
+            if (t->kind == 'R' && t->rgba == rgba) out.push_back(*t);
+        }
+        return out;
+    }
+    // The texts drawn, quoted, for a failure's message.
+    static std::string texts() {
+        std::string out;
+        for (s32 i = 0; i < textDrawLogCount(); i++) {
+            const TextDrawCall *t = textDrawLogAt(i);
+            if (t->kind != 'T') continue;
+            out += " \"";
+            for (const char *c = t->text; *c; c++) out += *c == '\n' ? std::string("\\n") : std::string(1, *c);
+            out += "\"";
+        }
+        return out;
+    }
+    static void expectAt(const char *text, s32 x, s32 y, u32 rgba) {
+        std::vector<TextDrawCall> t = drawn(text);
+        ASSERT_EQ(t.size(), 1u) << text << " among" << texts();
+        EXPECT_EQ(t[0].x, x) << text;
+        EXPECT_EQ(t[0].y, y) << text;
+        EXPECT_EQ(t[0].rgba, rgba) << text;
+    }
+    static void expectOutlinedWhite(const char *text) {
+        std::vector<TextDrawCall> t = drawn(text);
+        ASSERT_EQ(t.size(), 2u) << text << " among" << texts();
+        EXPECT_EQ(t[0].rgba, 0x007000A0u) << text;
+        EXPECT_EQ(t[1].rgba, 0xFFFFFFFFu) << text;
+    }
+    static void expectBox(u32 rgba, s32 x, s32 y, s32 x2, s32 y2) {
+        std::vector<TextDrawCall> b = boxes(rgba);
+        ASSERT_EQ(b.size(), 1u) << std::hex << rgba;
+        EXPECT_EQ(b[0].x, x);
+        EXPECT_EQ(b[0].y, y);
+        EXPECT_EQ(b[0].x2, x2);
+        EXPECT_EQ(b[0].y2, y2);
+    }
+    static void drawStatus() {
+        static Gfx list[8192];
+        textDrawLogClear();
+        draw_watch_mission_status_page(list, nullptr);
+    }
+    static void drawInventory() {
+        static Gfx list[8192];
+        textDrawLogClear();
+        draw_watch_inventory_page(list, nullptr);
+    }
+    // Entry index with the list scrolled onto it and the cursor in the
+    // middle of its row: the list is settled from the first frame.
+    static void settledOn(s32 index) {
+        g_curWatchItemIndex = index;
+        watch_inventory_cursor_pos = (f32)index + 0.5f;
+        watch_inventory_text_y = (2 - index) * (j_text_trigger ? 14 : 12);
+    }
+};
+
+TEST_F(WatchTabs, StatusTextsSitByLanguage) {
+    struct Row {
+        s32 japanese;
+        s32 versionX, statusGap, abortY, cancelX, confirmX;
+    } rows[] = {{0, 101, 4, 76, 136, 189}, {1, 96, 38, 79, 146, 204}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.japanese);
+        j_text_trigger = r.japanese;
+        drawStatus();
+        expectAt("VERSION", r.versionX, 49, 0x00FF00B0u);
+        expectAt("STATUS:", 81, 65, 0x00FF00B0u);
+        // No objective left open: the complete word, after "STATUS:" (7
+        // characters, 56 pixels) and the gap.
+        expectAt("DONE", 81 + 56 + r.statusGap, 65, 0x00FF00B0u);
+        // Outside edit mode the abort line is dim.
+        expectAt("ABORT", 81, r.abortY, 0x00800080u);
+        expectAt("CANCEL", r.cancelX, r.abortY, 0x00800080u);
+        expectAt("CONFIRM", r.confirmX, r.abortY, 0x00800080u);
+    }
+}
+
+TEST_F(WatchTabs, AnOpenObjectiveShowsThePulsingWord) {
+    objective(0, 0, OBJECTIVESTATUS_INCOMPLETE);
+    watch_status_pulse_colour = 0x00C000B0u;
+    drawStatus();
+    EXPECT_TRUE(drawn("DONE").empty());
+    expectAt("OPEN", 81 + 56 + 4, 65, 0x00C000B0u);
+}
+
+TEST_F(WatchTabs, TheAbortDialogLightsItsChoice) {
+    watch_item_is_actively_selected = 1;
+    for (s32 confirm : {0, 1}) {
+        SCOPED_TRACE(confirm);
+        watch_abort_confirm_selected = confirm;
+        drawStatus();
+        EXPECT_EQ(watch_abort_confirm_selected, confirm) << "no stick, no buttons: the choice stays";
+        expectAt("ABORT", 81, 76, 0xA0FFA0F0u);
+        expectOutlinedWhite(confirm ? "CONFIRM" : "CANCEL");
+        expectAt(confirm ? "CANCEL" : "CONFIRM", confirm ? 136 : 189, 76, 0x00FF00B0u);
+    }
+}
+
+TEST_F(WatchTabs, TheSelectedEntrysTitlesNotTheListPosition) {
+    ASSERT_EQ(jarninvCountTotalItemsInInv(), 3);
+    ASSERT_EQ(jarninvGetTextbyInvIndex(1), ITEM_WPPK);
+    jarninvSetCurEquippedItem(1);
+    g_curWatchItemIndex = 2;
+    drawStatus();
+    expectAt("PISTOL\n", 96, 160, 0x00FF00B0u);
+    expectAt("7.65MM\n", 96, 170, 0x00FF00B0u);
+    EXPECT_TRUE(drawn("DOOR\n").empty());
+}
+
+TEST_F(WatchTabs, DuringAZoomOnlyTheFaceIsDrawn) {
+    g_CurrentPlayer->zoomintime = 2.0f;
+    g_CurrentPlayer->zoomintimemax = 10.0f;
+    settledOn(1);
+    watch_inventory_text_y = 0;
+    drawStatus();
+    EXPECT_EQ(textDrawLogCount(), 0);
+    drawInventory();
+    EXPECT_EQ(textDrawLogCount(), 0);
+    EXPECT_EQ(watch_inventory_text_y, 0) << "the list does not move either";
+}
+
+TEST_F(WatchTabs, InventoryListBoxesAndTheSettledName) {
+    struct Row {
+        s32 japanese;
+        s32 boxBottom, barTop, barBottom, nameY;
+    } rows[] = {{0, 200, 165, 175, 164}, {1, 210, 169, 181, 168}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.japanese);
+        j_text_trigger = r.japanese;
+        settledOn(1);
+        drawInventory();
+        // One name a line; the widest, "KEYCARD", is 56 pixels.
+        expectAt("KNIFE\nPPK\nKEYCARD\n", 78, 140, 0x00AA00B0u);
+        EXPECT_EQ(g_portWatchInvTextWidth, 56);
+        expectBox(0x00000000u, 78, 140, 78 + 56, r.boxBottom);
+        expectBox(0x00800050u, 75, r.barTop, 56 + 82, r.barBottom);
+        expectAt("PPK\n", 78, r.nameY, 0xA0FFA0F0u);
+    }
+    // A name without its line break still takes one line.
+    j_text_trigger = 0;
+    langSetTextForTest(gitem_structs[ITEM_WPPK].watch_equipment_text, "PPK");
+    drawInventory();
+    expectAt("KNIFE\nPPK\nKEYCARD\n", 78, 140, 0x00AA00B0u);
+}
+
+TEST_F(WatchTabs, TheNameWaitsForTheListAndOnlyThenTakesAnEquip) {
+    settledOn(2);
+    watch_inventory_text_y = 24;  // still where entry 0 sat: it scrolls towards 0
+    gPad.pressed = WATCH_BTN_A;
+    drawInventory();
+    EXPECT_TRUE(drawn("KEYCARD\n").empty());
+    EXPECT_EQ(watch_inventory_equip_flash, 0) << "no equip while the list moves";
+    gPad.pressed = 0;
+    s32 frames = 1;
+    for (; frames < 20 && drawn("KEYCARD\n").empty(); frames++) drawInventory();
+    EXPECT_FALSE(drawn("KEYCARD\n").empty());
+    EXPECT_EQ(watch_inventory_text_y, 0);
+    gPad.pressed = WATCH_BTN_A;
+    drawInventory();
+    EXPECT_EQ(watch_inventory_equip_flash, 10);
+    EXPECT_EQ(jarninvGetCurEquippedItem(), 2);
+}
+
+TEST_F(WatchTabs, TheEquipFlashCountsDownBeforeTheNameIsDrawn) {
+    struct Row {
+        s32 flash, after;
+        bool outlined;
+    } rows[] = {{3, 2, true}, {1, 0, false}, {0, 0, false}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.flash);
+        settledOn(0);
+        watch_inventory_equip_flash = r.flash;
+        drawInventory();
+        EXPECT_EQ(watch_inventory_equip_flash, r.after);
+        if (r.outlined) expectOutlinedWhite("KNIFE\n");
+        else expectAt("KNIFE\n", 78, 164, 0xA0FFA0F0u);
+    }
 }
 
 } // namespace

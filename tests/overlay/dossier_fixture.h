@@ -41,6 +41,12 @@ class DossierFixture : public OverlayTest, public DrawnTexts {
             g->HoveredId = 0;
             g->MovingWindow = nullptr;
             if (g->ActiveId) ImGui::ClearActiveID();
+            // Nor the item each window remembers: focusing the window again
+            // (every opening does) would hand that item the focus back.
+            for (ImGuiWindow *w : g->Windows) {
+                memset(w->NavLastIds, 0, sizeof w->NavLastIds);
+                w->NavLastChildNavWindow = nullptr;
+            }
         }
         ovAdClearInput(false);
         ovUiGl()->upload = [](const OvPhoto &) { return 7u; };

@@ -1,6 +1,6 @@
 // Fake netplay snapshots and data-model entries for the dossier's pages,
 // without GoogleTest: shared by the ONLINE, match-sheet and PLAYER tests and
-// by bench_overlay_online.
+// by bench/bench_overlay_online.cpp.
 #pragma once
 #include "overlay/ov_dossier.h"
 #include "overlay/ov_model.h"

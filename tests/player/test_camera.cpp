@@ -105,7 +105,9 @@ TEST_F(Camera, TransformRoundTrips) {
         g_jarnviewSceneWideFactor = wide;
         for (f32 x : {0.0f, 100.0f, 250.0f}) {
             EXPECT_NEAR(jarnviewAimUnpinX(jarnviewAimPinX(x)), x, 1e-3f);
-            if (wide == 1.0f) EXPECT_FLOAT_EQ(jarnviewAimPinX(x), x);
+            if (wide == 1.0f) {
+                EXPECT_FLOAT_EQ(jarnviewAimPinX(x), x);
+            }
         }
     }
     g_jarnviewSceneWideFactor = 1.0f;

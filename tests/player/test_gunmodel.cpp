@@ -279,7 +279,9 @@ TEST_F(GunModel, BeamTable) {
         EXPECT_FLOAT_EQ(b.unk24, c.segment) << c.item << " at " << c.dist;
         EXPECT_GE(b.unk28, c.startLo);
         EXPECT_LE(b.unk28, c.startHi);
-        if (c.item == ITEM_LASER) EXPECT_FLOAT_EQ(b.unk28, (-0.1f - 0.3f * r) * (c.dist > 10000.0f ? 10000.0f : c.dist < 500.0f ? 500.0f : c.dist));
+        if (c.item == ITEM_LASER) {
+            EXPECT_FLOAT_EQ(b.unk28, (-0.1f - 0.3f * r) * (c.dist > 10000.0f ? 10000.0f : c.dist < 500.0f ? 500.0f : c.dist));
+        }
         EXPECT_FLOAT_EQ(b.delta.z, 1.0f);
         EXPECT_EQ(b.unk00, 0);
         EXPECT_EQ(b.item_id, c.item);

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-extern s32 s_CfgCrosshairColor, s_CfgAlwaysCrosshair, s_CfgMissionTimer;
+extern s32 s_CfgCrosshairColor, s_CfgAlwaysCrosshair, s_CfgMissionTimer, s_CfgMpShowNames;
 
 namespace {
 
@@ -41,6 +41,7 @@ protected:
         savedColour = s_CfgCrosshairColor;
         savedAlways = s_CfgAlwaysCrosshair;
         savedTimer = s_CfgMissionTimer;
+        savedShowNames = s_CfgMpShowNames;
         savedMission = mission_timer;
         unsetenv("QV_XHAIRQUANT");
         hudTestReset();
@@ -60,6 +61,7 @@ protected:
         s_CfgCrosshairColor = savedColour;
         s_CfgAlwaysCrosshair = savedAlways;
         s_CfgMissionTimer = savedTimer;
+        s_CfgMpShowNames = savedShowNames;
         mission_timer = savedMission;
         unsetenv("QV_XHAIRQUANT");
         hudTestReset();
@@ -82,10 +84,19 @@ protected:
         }
         return out;
     }
+    // The boxes drawn in a colour.
+    static std::vector<TextDrawCall> boxesOf(u32 rgba) {
+        std::vector<TextDrawCall> out;
+        for (s32 i = 0; i < textDrawLogCount(); i++) {
+            const TextDrawCall *c = textDrawLogAt(i);
+            if (c->kind == 'R' && c->rgba == rgba) out.push_back(*c);
+        }
+        return out;
+    }
     TestBanks banks;
     player *p = nullptr;
     sImageTableEntry *savedIcons[14];
-    s32 savedColour = 0, savedAlways = 0, savedTimer = 0, savedMission = 0;
+    s32 savedColour = 0, savedAlways = 0, savedTimer = 0, savedShowNames = 0, savedMission = 0;
     Gfx buf[1024] = {};
 };
 
@@ -192,6 +203,43 @@ TEST_F(HudAmmo, PlayerLabelCapitalsAndQuestionMarks) {
         char out[64];
         hudPlayerLabelFrom(out, sizeof out, r.name, r.player);
         EXPECT_STREQ(out, r.want);
+    }
+}
+
+// The player's name in a match with mp_show_names on: outlined, in a box
+// whose right edge is 6 pixels inside the view's and whose bottom is 1 pixel
+// above it. "PLAYER 1" is 64 pixels wide.
+TEST_F(HudAmmo, PlayerNameOnlyInAMatchWithTheSettingOn) {
+    struct Row {
+        const char *what;
+        s32 players, showNames;
+        std::vector<std::string> want;
+    } rows[] = {
+        {"match, on", 2, 1, {"PLAYER 1@250"}},
+        {"match, off", 2, 0, {}},
+        {"solo, on", 1, 1, {}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        banks.stagePlayers(r.players);
+        set_cur_player(0);
+        p = g_CurrentPlayer;
+        p->viewleft = p->viewtop = 0;
+        p->viewx = 320;
+        p->viewy = 240;
+        s_CfgMpShowNames = r.showNames;
+        textDrawLogClear();
+        generate_ammo_total_microcode(buf);
+        EXPECT_EQ(texts(), r.want);
+        const std::vector<TextDrawCall> box = boxesOf(0);
+        if (r.want.empty()) {
+            EXPECT_TRUE(box.empty());
+            continue;
+        }
+        ASSERT_EQ(box.size(), 1u);
+        EXPECT_EQ(box[0].x, 250);
+        EXPECT_EQ(box[0].x2, 320 - 6);
+        EXPECT_EQ(box[0].y2, 240 - 1);
     }
 }
 

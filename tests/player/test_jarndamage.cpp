@@ -255,6 +255,40 @@ TEST_F(PlayerDamage, TheHealthDisplayShowsTheOldValuesThenTheRealOnes) {
     EXPECT_FLOAT_EQ(g_playerPerm->body_armor_pickups, 0.75f);
 }
 
+// A hit and the health display by the armor_hud setting: on, a running
+// display restarts at 1 on the row of the health left and a stopped one
+// starts at 0; off, the hit stops it, and armour picked up does not start it.
+TEST_F(PlayerDamage, TheArmourSettingDecidesWhatAHitDoesToTheHealthDisplay) {
+    struct Case {
+        const char *what;
+        int armorHud;
+        s32 before, after, row;
+    } cases[] = {
+        {"on, running: restarts on the row of 0.75", 1, 30, 1, 6},
+        {"on, stopped: starts", 1, -1, 0, 2},
+        {"off, running: stops", 0, 30, 0, 2},
+        {"off, stopped", 0, -1, 0, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        portVideoOptionSet("armor_hud", c.armorHud);
+        players(1);
+        p()->healthshowtime = c.before;
+        p()->healthdamagetype = 2;
+        record_damage_kills(0.25f, 0, 0, -1, 1);
+        EXPECT_FLOAT_EQ(p()->jarnhealth, 0.75f);
+        EXPECT_EQ(p()->healthshowtime, c.after);
+        EXPECT_EQ(p()->healthdamagetype, c.row);
+    }
+    players(1);
+    p()->healthshowtime = -1;
+    p()->apparentarmour = 0.25f;
+    jarnviewAddCurrentPlayerArmor(0.5f);
+    EXPECT_FLOAT_EQ(p()->jarnarmour, 0.5f);
+    EXPECT_EQ(p()->healthshowtime, -1);
+    EXPECT_FLOAT_EQ(p()->apparentarmour, 0.25f);
+}
+
 TEST_F(PlayerDamage, AKillClosesTheOpenWatchAndDropsTheWeapons) {
     players(1);
     mission_timer = 500;

@@ -6,6 +6,7 @@
 
 #include "deb.h"
 #include "game/chr/chr.h"
+#include "game/chr/chrbody.h"
 #include "game/core/frametiming.h"
 #include "game/menu/text.h"
 #include "game/player/jarnpause.h"
@@ -307,6 +308,12 @@ TEST(SoloCharLayout, CostumeBodyAndHead) {
 
 class SoloBody : public PauseBox {
 protected:
+    void SetUp() override {
+        PauseBox::SetUp();
+        // The table as a stage load leaves it: a row an earlier test found
+        // missing stays marked empty, and is not looked up (nor logged) again.
+        chrBodyTableForget();
+    }
     void TearDown() override {
         chrDetachAllForTest();
         g_CurrentPlayer->prop = nullptr;

@@ -1,6 +1,7 @@
-// Changing watch rows: deferred rows, drop-down scrolling and animation on
-// the field flag, the two-press bind reset and key capture with the test
-// switches (adding keys, the fifth key, the Move-stick mirror).
+// Changing watch rows: deferred rows, the pending resolution, drop-down
+// scrolling and animation on the field flag, the two-press bind reset and key
+// capture with the test switches (adding keys, the fifth key, the Move-stick
+// mirror).
 #include "settings_fixture.h"
 
 #include "input/fake_sdl.h"
@@ -68,6 +69,53 @@ TEST_F(WatchEdit, DeferredRowShowsItsCandidateAndAppliesOnCommit) {
     portWatchRowStep(page, row, -1);
     portWatchDeferCancel();
     EXPECT_EQ(portWatchRowValueIndex(page, row), (live + 2) % n);
+}
+
+// The resolution row shows a pending size that only a commit applies; a
+// cancel drops it. Borderless, the row is locked: the pending size starts on
+// the first entry when the window's size is not listed, and never moves.
+TEST_F(WatchEdit, ResolutionStepsStayPendingUntilCommitAndCancelDropsThem) {
+    fakeWindowBind();
+    s_CfgFullscreen = 0;
+    gFakeWindow.modes = {{1280, 720}, {1920, 1080}};
+    gFakeWindow.windowW = 800;
+    gFakeWindow.windowH = 600;
+    ASSERT_EQ(portVideoResCount(), 3);  // the window's size first, by area
+    portWatchResBegin();
+    EXPECT_STREQ(portWatchResText(), "800x600");
+    portWatchResStep(-1);
+    EXPECT_STREQ(portWatchResText(), "1920x1080") << "back from the first wraps to the last";
+    portWatchResStep(0);
+    EXPECT_STREQ(portWatchResText(), "1920x1080");
+    portWatchResStep(1);
+    portWatchResStep(1);
+    EXPECT_STREQ(portWatchResText(), "1280x720");
+    EXPECT_TRUE(gFakeWindow.calls.empty()) << "nothing applied before the commit";
+    std::string err = capture([] { portWatchResCommit(); }).second;
+    EXPECT_NE(err.find("qv: video: resolution -> 1280x720 (window)\n"), std::string::npos) << err;
+    EXPECT_EQ(gFakeWindow.windowW, 1280u);
+    EXPECT_EQ(gFakeWindow.windowH, 720u);
+    EXPECT_STREQ(portWatchResText(), "1280x720");
+
+    // A step then a cancel: the window keeps its size, and a commit after the
+    // cancel has nothing to apply.
+    gFakeWindow.calls.clear();
+    portWatchResStep(1);
+    EXPECT_STREQ(portWatchResText(), "1920x1080");
+    portWatchResCancel();
+    EXPECT_STREQ(portWatchResText(), "1280x720");
+    capture([] { portWatchResCommit(); });
+    EXPECT_TRUE(gFakeWindow.calls.empty());
+
+    s_CfgFullscreen = 1;
+    gFakeWindow.windowW = 700;
+    gFakeWindow.windowH = 500;
+    portWatchResBegin();
+    EXPECT_STREQ(portWatchResText(), "1280x720");
+    portWatchResStep(1);
+    EXPECT_STREQ(portWatchResText(), "1280x720");
+    capture([] { portWatchResCommit(); });
+    EXPECT_TRUE(gFakeWindow.calls.empty());
 }
 
 TEST_F(WatchEdit, DropDownFollowsTheHighlightWithTwoEntriesOfMargin) {

@@ -1,6 +1,7 @@
 // Texture packs and the crosshair tint: the BMP reader on small files the
 // test writes (and a seeded mutation loop over them), the group picture's
 // tiles, the encoder's layout check and the tint.
+#include "core/memp_fixture.h"
 #include "model/texture_fixture.h"
 #include "textures/bmp_file.h"
 #include "textures/texpack_fixture.h"
@@ -209,6 +210,32 @@ TEST_F(TexPack, CrosshairTint) {
     EXPECT_EQ(px[1], 0x00FF00FFu);
     EXPECT_EQ(portTexCrosshairTinted(), 0);
     EXPECT_EQ(((const u32 *)portTexCrosshairCopyFor(0x0000FF))[1], 0x0000FFFFu) << "a copy tinted blue";
+
+    // A memory range beside the pixels keeps the remembered copy: a refresh
+    // still tints it.
+    u8 *pixels = (u8 *)px.data();
+    const uintptr_t start = (uintptr_t)pixels, end = start + px.size() * 4;
+    portTexCrosshairForget((const void *)(start - 64), pixels);
+    portTexCrosshairForget((const void *)end, (const void *)(end + 64));
+    s_CfgCrosshairColor = 0xFF0000;
+    EXPECT_EQ(portTexCrosshairRefresh(0), 1);
+    EXPECT_EQ(px[1], 0xFF0000FFu);
+    // A bank reset over the pixels forgets it: the next refresh leaves them.
+    {
+        TestBanks banks;
+        g_mempPools[MEMPOOL_STAGE] = MemoryPool{pixels, pixels, (u8 *)end, nullptr};
+        mempResetBank(MEMPOOL_STAGE);
+    }
+    s_CfgCrosshairColor = 0x0000FF;
+    EXPECT_EQ(portTexCrosshairRefresh(0), 1);
+    EXPECT_EQ(px[1], 0xFF0000FFu) << "forgotten: still red";
+    // So does a range over the record alone.
+    portTexCrosshairLoaded(&t, t.data, (s32)(px.size() * 4));
+    EXPECT_EQ(px[1], 0x0000FFFFu);
+    portTexCrosshairForget(&t, &t + 1);
+    s_CfgCrosshairColor = 0xFF0000;
+    portTexCrosshairRefresh(0);
+    EXPECT_EQ(px[1], 0x0000FFFFu) << "forgotten: still blue";
 
     // A crosshair of another size falls back to the flat tint.
     testing::internal::CaptureStderr();

@@ -29,13 +29,15 @@ int sinkFn(void *ctx, const char *data, size_t len) {
 struct HttpFixture {
     std::string dir;
     HttpsServer *server;
-    HttpFixture() {
+    // stallSec: how long a transfer may move nothing; short for the hang's
+    // case, long where a loaded machine may pause a big body for a moment.
+    explicit HttpFixture(int stallSec = 1) {
         char tmpl[] = "/tmp/qv_updhttp_XXXXXX";
         dir = mkdtemp(tmpl);
         server = new HttpsServer(dir);
         UpdSeams s = {};
         s.connectMs = 3000;
-        s.stallSec = 1;
+        s.stallSec = stallSec;
         updTestReset(&s);
     }
     ~HttpFixture() {
@@ -138,7 +140,7 @@ TEST(UpdateHttp, UnknownCaIsRefused) {
 }
 
 TEST(UpdateHttp, BodyCapIsEightMiB) {
-    HttpFixture f;
+    HttpFixture f(30);
     ScopedEnv ca("QV_UPDATE_CA", f.server->caFile().c_str());
     HttpsRoute r;
     r.body = std::string(8388608, '[');

@@ -338,8 +338,13 @@ void lvlTestPrepareStage(s32 players) {
     obBlankResourcesLoadedInBank(MEMPOOL_STAGE);
     // The model slots lay in that bank (or in an earlier test's own arena).
     modelmgrResetSlotCounts();
+    // So did the z buffer and the texture pool: a draw or a texture load
+    // would otherwise write over whatever this stage puts there now.
+    zbufDeallocate();
     const u32 heap = bossStageHeapBytes();
     memaReset(mempAllocBytesInBank(heap, MEMPOOL_STAGE), heap);
+    set_mt_tex_alloc();
+    texReset();
     reset_play_data_ptrs();
     init_player_data_ptrs_construct_viewports(players);
     // The views as the first tick's camera-mode step lays them out.

@@ -470,13 +470,17 @@ Gfx *draw_watch_inventory_page(Gfx *gdl, Mtx *face) {
         gdl = set_enviro_fog_for_items_in_solo_watch_menu(gdl, jarninvGetTextbyInvIndex(entry), mtx, 64, 0xA0FFA03Cu);
     }
     // The list: every entry's short name on a line of its own, cut when the
-    // buffer is full.
+    // buffer is full. Names end in a line break already; one without gets
+    // its own, so that each entry takes exactly one row of the scroll.
     static char list[WATCH_INVENTORY_TEXT_BYTES];
     list[0] = 0;
     const s32 count = jarninvCountTotalItemsInInv();
     for (s32 i = 0; i < count; i++) {
         const char *name = jarninvGetNameByIndex(i);
-        if (!watchTextAppend(list, sizeof list, name ? name : "") || !watchTextAppend(list, sizeof list, "\n")) break;
+        if (!name) name = "";
+        const size_t len = strlen(name);
+        if (!watchTextAppend(list, sizeof list, name)) break;
+        if ((len == 0 || name[len - 1] != '\n') && !watchTextAppend(list, sizeof list, "\n")) break;
     }
     if (watch_inventory_equip_flash > 0) watch_inventory_equip_flash--;
     game_options_inventory_navigation();
