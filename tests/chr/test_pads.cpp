@@ -20,6 +20,10 @@ class Pads : public ChrStage {
         ChrStage::SetUp();
         setup = std::make_unique<ScopedTestSetup>();
         clearRenderedRooms(); // earlier tests may leave rooms drawn: unseen ways read them
+        // No current player left by another suite: id 248 names the current
+        // player's body, and a stale player's prop may point at a record
+        // this test fills with its own chr.
+        reset_play_data_ptrs();
     }
     void TearDown() override {
         clearRenderedRooms();

@@ -5,6 +5,7 @@
 #include "game/model/modeldraw.h"
 #include "game/model/texdl.h"
 #include "model/node_fixture.h"
+#include "gfx/gfx_pc.h"
 
 #include <string>
 #include <vector>
@@ -61,8 +62,13 @@ struct ListTree : NodeTree {
         model.render_pos = matrices;
         ctx.gdl = buffer;
     }
+    // The streams as drawn without the part cache, whose marks a room cache
+    // mode an earlier test left on would put before each part's call.
     Stream drawn() {
+        const int cacheMode = g_PortRoomCacheMode;
+        g_PortRoomCacheMode = 0;
         subdraw(&ctx, &model);
+        g_PortRoomCacheMode = cacheMode;
         return Stream(buffer + 1, ctx.gdl); // after segment 3
     }
 };

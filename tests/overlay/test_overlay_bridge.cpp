@@ -1,12 +1,18 @@
 // The bridge's game-side tick against a fake netplay, update client, URL
 // opener and clock: QV_OVERLAY, the hint, the command run and its log, the
-// delayed quit, links, the match-start close and the snapshot's rebuilds.
+// delayed quit, links, the community invite flag, the match-start close and
+// the snapshot's rebuilds.
 #include "overlay/ov_bridge_tick.h"
 #include "overlay/ov_model.h"
 #include "overlay/overlay_fixture.h"
 #include "port_net.h"
+#include "port_settings.h"
+#include "test_root.h"
 
 #include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -204,6 +210,9 @@ TEST_F(OverlayBridge, HostJoinListLocalAndStartRules) {
         {"start as guest", 0, 1, 3, 0, OV_CMD_START, ""},
         {"start as host", 0, 1, 3, 1, OV_CMD_START, "start"},
         {"publish", 0, 0, 1, 0, OV_CMD_PUBLISH, "publish 1"},
+        {"leave as guest", 0, 1, 3, 0, OV_CMD_LEAVE, "leave"},
+        {"leave in a mission", 1, 1, 3, 1, OV_CMD_LEAVE, "leave"},
+        {"leave while connecting", 0, 0, 2, 0, OV_CMD_LEAVE, "leave"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,6 +227,7 @@ TEST_F(OverlayBridge, HostJoinListLocalAndStartRules) {
         ::testing::internal::GetCapturedStderr();
         std::string got = F.calls.empty() ? "" : F.calls[0];
         EXPECT_EQ(got, c.expect);
+        EXPECT_LE(F.calls.size(), 1u);
     }
 
     // Local play: refused in a lobby, else the request and the overlay closes.
@@ -237,6 +247,30 @@ TEST_F(OverlayBridge, HostJoinListLocalAndStartRules) {
     EXPECT_EQ(portOverlayTakeMpSetup(), 1);
     EXPECT_EQ(portOverlayTakeMpSetup(), 0) << "taken once";
     EXPECT_FALSE(portOverlayIsOpen());
+}
+
+// The community invite, once seen, is remembered in the settings file and
+// never asked about again.
+TEST_F(OverlayBridge, InviteSeenSetsTheOptionAndSavesIt) {
+    int opt = portOptFind("community_invite");
+    ASSERT_GE(opt, 0);
+    const int was = portOptGet(opt);
+    ::testing::internal::CaptureStderr();
+    portOptSetValue(opt, 0);
+    push(OV_CMD_INVITE_SEEN, "", 0);
+    portOverlaySimTick();
+    EXPECT_EQ(portOptGet(opt), 1);
+    EXPECT_EQ(portVideoCommunityInvite(), 1);
+    std::ifstream in(std::string(testRootDir()) + "qvmp.ini");
+    std::stringstream file;
+    file << in.rdbuf();
+    EXPECT_NE(file.str().find("\ncommunity_invite=1\n"), std::string::npos) << "saved:\n" << file.str();
+    push(OV_CMD_INVITE_SEEN, "", 0);  // seen again: stays set
+    portOverlaySimTick();
+    EXPECT_EQ(portOptGet(opt), 1);
+    portOptSetValue(opt, was);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(F.calls.empty()) << "netplay is not asked";
 }
 
 TEST_F(OverlayBridge, QuitInALobbyWaitsOnePointSixSeconds) {

@@ -1,19 +1,27 @@
 // The overlay's data model on the real option registry and player-data
 // stores in a temporary program folder: the model commands and their
 // refusals, the resolution question, the throttle and publish, the rows'
-// limits and the Classic lock, and typed names that must stay in their
-// folders.
+// limits and the Classic lock, typed names that must stay in their folders,
+// and, with a virtual pad, what each command changes in the model.
+#include "input/pad_fixture.h"
 #include "overlay/ov_model.h"
 #include "overlay/ov_model_internal.h"
 #include "settings/profiles_fixture.h"
 
+#include "boss.h"
+#include "game/menu/menu_frontend.h"
+#include "game/menu/menu_handlers.h"
+
 #include "game/menu/mpweapons.h"
+#include "port_input.h"
 #include "port_net.h"
 #include "port_overlay.h"
 #include "port_watch.h"
 
+#include <stdio.h>
 #include <string.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -324,6 +332,216 @@ TEST_F(OverlayModel, FullQueueDropsSilently) {
     portOptSetIndex(opt, 0);
     quiet([] { portOverlayMenuTick(0, 0); });
     EXPECT_EQ(portOptValueIndex(opt), 32 % n) << "32 of 40 ran";
+}
+
+// The model with one pad as device 1 (a pad in the first free player slot)
+// and one shipped layout beside the user's: what each command changes, read
+// back from the model the next tick publishes.
+class OverlayModelPad : public OverlayModel {
+  protected:
+    void SetUp() override {
+        OverlayModel::SetUp();
+        // A shipped layout for other pads than this one: fire and pause only.
+        std::ofstream(dir_ + "/gamecontrollerdefault.txt") << "Shipped | type=ps | z=righttrigger; start=start\n";
+        padTestUp();
+        virtualPadAttach(kXboxPad);
+        quiet([] { portInputInit(); });
+        portInputDeviceModeSet(1, 0);  // the pad starts in the modern style
+        savedStage = g_MainStageNum;
+        savedFolder = selected_folder_num;
+        savedAborted = mission_failed_or_aborted;
+        selected_folder_num = -1;  // an abort clears no save folder
+        mission_failed_or_aborted = 0;
+    }
+    void TearDown() override {
+        g_MainStageNum = savedStage;
+        selected_folder_num = savedFolder;
+        mission_failed_or_aborted = savedAborted;
+        quiet([] { portBindCaptureCancel(); });
+        padTestDown();
+        portKbmTestReset();  // the cancelled captures' input cooldown
+        OverlayModel::TearDown();
+    }
+    s32 savedStage = 0, savedFolder = 0, savedAborted = 0;
+
+    // Read-backs, as text.
+    static std::string device() {
+        const OvModel &m = model();
+        return "device " + std::to_string(m.bindDev) + " of " + std::to_string(m.devCount);
+    }
+    static std::string style() {
+        const OvModel &m = model();
+        return std::string(m.bindP64 ? "console" : "modern") + ", " + std::to_string(m.bindCount) + " rows" +
+               (m.bindCanMode ? "" : ", fixed");
+    }
+    // The Fire and Reload rows, and the row a capture waits on (a keyboard
+    // row reads "(unbound)", a pad's "unbound").
+    static int rowOf(const char *label) {
+        const OvModel &m = model();
+        for (int i = 0; i < m.bindCount; i++)
+            if (strcmp(m.binds[i].label, label) == 0) return i;
+        return -1;
+    }
+    static std::string rows() {
+        const OvModel &m = model();
+        auto state = [&](const char *label) {
+            int i = rowOf(label);
+            return std::string(i < 0 ? "no " : strstr(m.binds[i].value, "unbound") ? "unbound " : "bound ") + label;
+        };
+        return state("Fire") + ", " + state("Reload") + ", capture " + std::to_string(m.bindCapRow);
+    }
+    // Layout names, "*" after a user's; with the one in use.
+    static std::string layoutNames() {
+        const OvModel &m = model();
+        std::string out;
+        for (int i = 0; i < m.layoutCount; i++)
+            out += std::string(i ? " " : "") + m.layouts[i].name + (m.layouts[i].user ? "*" : "");
+        return out;
+    }
+    static std::string layouts() {
+        const OvModel &m = model();
+        return layoutNames() + " | " + (m.layoutInUse >= 0 ? m.layouts[m.layoutInUse].name : "none");
+    }
+    static std::string padState() { return layouts() + "; " + rows(); }
+    static std::string character() {
+        const OvModel &m = model();
+        return "slot " + std::to_string(m.slot) + " plays " + std::to_string(m.playerChar);
+    }
+    static std::string editorSlot3() { return "slot 3 holds " + std::to_string(model().wsetItems[3]); }
+    static std::string weaponSets() {
+        const OvModel &m = model();
+        std::string out = editorSlot3() + ", current '" + m.savedCurrent + "', sets:";
+        for (int i = 0; i < m.savedCount; i++) out += std::string(" ") + m.saved[i];
+        return out;
+    }
+    static std::string setNames() {
+        const OvModel &m = model();
+        std::string out = "sets:";
+        for (int i = 0; i < m.savedCount; i++) out += std::string(" ") + m.saved[i];
+        return out;
+    }
+    static std::string matches() {
+        const OvModel &m = model();
+        std::string out = "matches:";
+        for (int i = 0; i < m.matchCount; i++) out += std::string(" ") + m.matches[i];
+        return out;
+    }
+    // Profiles with the seat each is active on, and the seat's active one.
+    static std::string profiles() {
+        const OvModel &m = model();
+        std::string out = "active '" + std::string(m.profActive) + "', profiles:";
+        for (int i = 0; i < m.profCount; i++)
+            out += std::string(" ") + m.profiles[i].name + "@" + std::to_string(m.profiles[i].seat);
+        return out;
+    }
+    static std::string aborted() {
+        return std::string(mission_failed_or_aborted ? "aborted" : "not aborted") +
+               (g_MainStageNum == BOSS_TITLE_STAGE ? ", title stage" : "") +
+               (portOverlayIsOpen() ? ", open" : ", closed");
+    }
+};
+
+TEST_F(OverlayModelPad, CommandsReadBackFromTheModel) {
+    quiet([] { portOverlayMenuTick(0, 0); });
+    ASSERT_EQ(model().devCount, 2) << "keyboard and mouse, and the pad";
+    ASSERT_GE(model().charCount, 4);
+
+    const int c1 = model().chars[1].c, c2 = model().chars[2].c, c3 = model().chars[3].c;
+    const std::string k1 = std::to_string(c1), k2 = std::to_string(c2), k3 = std::to_string(c3);
+    // Bind rows by label: the same on the keyboard and the pad's modern style.
+    const int fire = rowOf("Fire"), reload = rowOf("Reload");
+    ASSERT_GE(fire, 0);
+    ASSERT_GE(reload, 0);
+    run(OV_CMD_BIND_DEV, "", 1);
+    ASSERT_EQ(rowOf("Fire"), fire);
+    ASSERT_EQ(rowOf("Reload"), reload);
+    run(OV_CMD_BIND_DEV, "", 0);
+    const std::string F = std::to_string(fire), R = std::to_string(reload);
+    struct Step {
+        const char *what;
+        int type;
+        const char *text;
+        int arg;
+        int inStage, lobby, match;  // lobby: a guest in slot 2
+        std::string (*read)();
+        std::string want;
+    } steps[] = {
+        // Devices and control styles.
+        {"keyboard first", OV_CMD_BIND_CANCEL, "", 0, 0, 0, 0, device, "device 0 of 2"},
+        {"keyboard's style is fixed", OV_CMD_BIND_MODE, "", 0, 0, 0, 0, style, "modern, 32 rows, fixed"},
+        {"device past the list", OV_CMD_BIND_DEV, "", 2, 0, 0, 0, device, "device 0 of 2"},
+        {"negative device", OV_CMD_BIND_DEV, "", -1, 0, 0, 0, device, "device 0 of 2"},
+        {"the pad", OV_CMD_BIND_DEV, "", 1, 0, 0, 0, style, "modern, 31 rows"},
+        {"pad to console style", OV_CMD_BIND_MODE, "", 0, 0, 0, 0, style, "console, 19 rows"},
+        {"and back", OV_CMD_BIND_MODE, "", 0, 0, 0, 0, style, "modern, 31 rows"},
+        // Rows: clearing cancels a capture; reset binds again.
+        {"pad row armed", OV_CMD_BIND_ARM, "", reload, 0, 0, 0, rows, "bound Fire, bound Reload, capture " + R},
+        {"pad row cleared", OV_CMD_BIND_CLEAR, "", fire, 0, 0, 0, rows, "unbound Fire, bound Reload, capture -1"},
+        {"row past the table", OV_CMD_BIND_CLEAR, "", 31, 0, 0, 0, rows, "unbound Fire, bound Reload, capture -1"},
+        {"pad reset", OV_CMD_BIND_RESET, "", 0, 0, 0, 0, rows, "bound Fire, bound Reload, capture -1"},
+        {"device change cancels", OV_CMD_BIND_ARM, "", fire, 0, 0, 0, rows, "bound Fire, bound Reload, capture " + F},
+        {"keyboard again", OV_CMD_BIND_DEV, "", 0, 0, 0, 0, rows, "bound Fire, bound Reload, capture -1"},
+        {"keyboard row cleared", OV_CMD_BIND_CLEAR, "", reload, 0, 0, 0, rows,
+         "bound Fire, unbound Reload, capture -1"},
+        {"keyboard reset", OV_CMD_BIND_RESET, "", 0, 0, 0, 0, rows, "bound Fire, bound Reload, capture -1"},
+        // Layouts of the pad: the user's listed before the shipped ones;
+        // applying one cancels a capture and binds what it binds.
+        {"pad's layouts", OV_CMD_BIND_DEV, "", 1, 0, 0, 0, layoutNames, "Shipped"},
+        {"saved", OV_CMD_LAYOUT_SAVE, "Mine", 0, 0, 0, 0, layoutNames, "Mine* Shipped"},
+        {"the shipped one applied", OV_CMD_LAYOUT_APPLY, "", 1, 0, 0, 0, padState,
+         "Mine* Shipped | Shipped; bound Fire, unbound Reload, capture -1"},
+        {"past the list", OV_CMD_LAYOUT_APPLY, "", 2, 0, 0, 0, padState,
+         "Mine* Shipped | Shipped; bound Fire, unbound Reload, capture -1"},
+        {"a capture waits", OV_CMD_BIND_ARM, "", fire, 0, 0, 0, rows, "bound Fire, unbound Reload, capture " + F},
+        {"mine applied", OV_CMD_LAYOUT_APPLY, "", 0, 0, 0, 0, padState,
+         "Mine* Shipped | Mine; bound Fire, bound Reload, capture -1"},
+        {"a shipped one stays", OV_CMD_LAYOUT_DELETE, "", 1, 0, 0, 0, layouts, "Mine* Shipped | Mine"},
+        {"past the list", OV_CMD_LAYOUT_DELETE, "", 2, 0, 0, 0, layouts, "Mine* Shipped | Mine"},
+        {"shipped in use", OV_CMD_LAYOUT_APPLY, "", 1, 0, 0, 0, layouts, "Mine* Shipped | Shipped"},
+        {"the user's goes", OV_CMD_LAYOUT_DELETE, "", 0, 0, 0, 0, layouts, "Shipped | Shipped"},
+        // This player's character.
+        {"character", OV_CMD_CHAR, "", c1, 0, 0, 0, character, "slot 0 plays " + k1},
+        {"in a mission", OV_CMD_CHAR, "", c2, 1, 0, 0, character, "slot 0 plays " + k2},
+        {"in a net match's stage", OV_CMD_CHAR, "", c3, 1, 0, 1, character, "slot 0 plays " + k2},
+        {"a net match in the menus", OV_CMD_CHAR, "", c3, 0, 0, 1, character, "slot 0 plays " + k3},
+        {"in a room: the own slot", OV_CMD_CHAR, "", c1, 0, 1, 0, character, "slot 2 plays " + k1},
+        // Weapon sets: a load is refused while locked.
+        {"slot 3 set", OV_CMD_WSET_SLOT, "", 3017, 0, 0, 0, editorSlot3, "slot 3 holds 17"},
+        {"saved", OV_CMD_WSET_SAVE, "Duel", 0, 0, 0, 0, weaponSets, "slot 3 holds 17, current 'Duel', sets: Duel"},
+        {"changed again", OV_CMD_WSET_SLOT, "", 3018, 0, 0, 0, editorSlot3, "slot 3 holds 18"},
+        {"a guest cannot load", OV_CMD_WSET_LOAD, "Duel", 0, 0, 1, 0, editorSlot3, "slot 3 holds 18"},
+        {"nor in a mission", OV_CMD_WSET_LOAD, "Duel", 0, 1, 0, 0, editorSlot3, "slot 3 holds 18"},
+        {"nor during a net match", OV_CMD_WSET_LOAD, "Duel", 0, 0, 0, 1, editorSlot3, "slot 3 holds 18"},
+        {"a missing set", OV_CMD_WSET_LOAD, "Nowhere", 0, 0, 0, 0, editorSlot3, "slot 3 holds 18"},
+        {"loaded", OV_CMD_WSET_LOAD, "Duel", 0, 0, 0, 0, weaponSets, "slot 3 holds 17, current 'Duel', sets: Duel"},
+        {"deleted", OV_CMD_WSET_DELETE, "Duel", 0, 0, 0, 0, setNames, "sets:"},
+        // Saved match settings.
+        {"match saved", OV_CMD_MATCH_SAVE, "Cup", 0, 0, 0, 0, matches, "matches: Cup"},
+        {"a missing one", OV_CMD_MATCH_DELETE, "Bowl", 0, 0, 0, 0, matches, "matches: Cup"},
+        {"match deleted", OV_CMD_MATCH_DELETE, "Cup", 0, 0, 0, 0, matches, "matches:"},
+        // Profiles of seat 0.
+        {"profile saved", OV_CMD_PROF_SAVE, "Boris", 0, 0, 0, 0, profiles, "active 'Boris', profiles: Boris@0"},
+        {"seat cleared", OV_CMD_PROF_CLEAR, "", 0, 0, 0, 0, profiles, "active '', profiles: Boris@-1"},
+        {"profile deleted", OV_CMD_PROF_DELETE, "Boris", 0, 0, 0, 0, profiles, "active '', profiles:"},
+        // Abort: only in a stage; a net match ends instead; the overlay closes.
+        {"abort in the menus", OV_CMD_ABORT, "", 0, 0, 0, 0, aborted, "not aborted, open"},
+        {"abort in a net match", OV_CMD_ABORT, "", 0, 1, 0, 1, aborted, "not aborted, closed"},
+        {"abort a mission", OV_CMD_ABORT, "", 0, 1, 0, 0, aborted, "aborted, title stage, closed"},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        if (!portOverlayIsOpen()) quiet([] { portOverlayOpen(PORT_OVERLAY_TAB_SETTINGS, 0); });
+        portNetSetInLobby(st.lobby);
+        portNetSetLocalSlot(st.lobby ? 2 : -1);
+        portNetSetMatchActive(st.match);
+        run(st.type, st.text, st.arg, st.inStage);
+        // The model read back in the same room and match, outside a stage.
+        if (portOverlayIsOpen()) quiet([] { portOverlayMenuTick(0, 0); });
+        EXPECT_EQ(st.read(), st.want);
+        portNetSetInLobby(0);
+        portNetSetLocalSlot(-1);
+        portNetSetMatchActive(0);
+    }
 }
 
 }  // namespace

@@ -95,6 +95,7 @@ void ovUiTestReset(void) {
     gUi = OvUi{};
     memset(&gModel, 0, sizeof gModel);
     ovSettingsTestReset();
+    ovUpdatesTestReset();
     onlineTestReset();
 }
 

@@ -134,6 +134,16 @@ struct PortUpdateInfo;
 void updatesHeader(const PortUpdateInfo &info);
 void updatesBody(const PortUpdateInfo &info);
 void updatesModal(const PortUpdateInfo &info);
+// The update client as the UPDATES category reaches it (the real calls
+// until a test changes them; ovUiTestReset puts them back).
+struct OvUpdateOps {
+    void (*get)(PortUpdateInfo *out);
+    void (*check)(void);
+    void (*install)(void);
+    void (*cancel)(void);
+};
+OvUpdateOps *ovUpdateOps(void);
+void ovUpdatesTestReset(void);
 
 // The photo upload (GL on the render thread; tests replace it): one texture
 // per photo with pixels, 0 for the others.

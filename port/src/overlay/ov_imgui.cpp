@@ -209,7 +209,11 @@ void ovAdPushFont(ImFont *font, float size) {
     ImGuiWindow *w = ImGui::GetCurrentWindow();
     sScaleStack.push_back(w->FontWindowScale);
     ImGui::PushFont(font);
-    float base = font ? font->FontSize : ImGui::GetFont()->FontSize;
+    // 1.86 draws the font at its size times the global font scale (the
+    // theme's base size, which already follows the overlay scale) times the
+    // window's: that product must come out at `size`, or every scale but
+    // 1.0 counts twice.
+    float base = (font ? font->FontSize : ImGui::GetFont()->FontSize) * ImGui::GetIO().FontGlobalScale;
     if (base > 0 && size > 0) ImGui::SetWindowFontScale(size / base);
 }
 

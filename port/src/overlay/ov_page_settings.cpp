@@ -176,7 +176,7 @@ void settingsTab(const OvSnapshot &, ImVec2 min, ImVec2 max) {
     float childH = max.y - rmin.y - S(80);
     PortUpdateInfo info;
     memset(&info, 0, sizeof info);
-    if (cat == kUpdatesCat) portUpdateGet(&info);
+    if (cat == kUpdatesCat) ovUpdateOps()->get(&info);
     ImGui::BeginChild("settings", ImVec2(width, childH > 1 ? childH : 1), false, ImGuiWindowFlags_NavFlattened);
     section(catLabel(cat));
     if (cat == kUpdatesCat) updatesHeader(info);

@@ -69,12 +69,18 @@ void typedText(float size, ImU32 col, const char *text, bool wrap) {
 
 double now() { return ImGui::GetTime(); }
 
+const OvUpdateOps kRealUpdateOps = {portUpdateGet, portUpdateCheck, portUpdateInstall, portUpdateCancel};
+OvUpdateOps sUpd = kRealUpdateOps;
+
 void closeModal(void) {
     gUi.updModal = false;
     ImGui::CloseCurrentPopup();
 }
 
 }  // namespace
+
+OvUpdateOps *ovUpdateOps(void) { return &sUpd; }
+void ovUpdatesTestReset(void) { sUpd = kRealUpdateOps; }
 
 void updatesHeader(const PortUpdateInfo &info) {
     label("THIS COPY");
@@ -140,7 +146,7 @@ void updatesBody(const PortUpdateInfo &info) {
             else
                 snprintf(lbl, sizeof lbl, "INSTALL UPDATE");
             if (stampButton(lbl, true, ImVec2(0, 0))) {
-                portUpdateInstall();
+                sUpd.install();
                 gUi.updModal = true;
             }
         } else if (updBusy(st)) {
@@ -156,7 +162,7 @@ void updatesBody(const PortUpdateInfo &info) {
     }
     ImGui::Dummy(ImVec2(0, S(6)));
     bool can = st == PORT_UPD_UPTODATE || st == PORT_UPD_AVAILABLE || st == PORT_UPD_CHECK_FAILED || st == PORT_UPD_FAILED;
-    if (plainButton("CHECK AGAIN", !can)) portUpdateCheck();
+    if (plainButton("CHECK AGAIN", !can)) sUpd.check();
 }
 
 void updatesModal(const PortUpdateInfo &info) {
@@ -275,7 +281,7 @@ void updatesModal(const PortUpdateInfo &info) {
     // 8. Buttons.
     ImGui::SetCursorPos(ImVec2(margin.x, size.y - S(86)));
     if (st == PORT_UPD_DOWNLOADING) {
-        if (plainButton("ABORT", false)) portUpdateCancel();
+        if (plainButton("ABORT", false)) sUpd.cancel();
         ImGui::SameLine(0, S(16));
         if (plainButton("KEEP GOING IN THE BACKGROUND", false)) closeModal();
     } else if (st == PORT_UPD_READY) {
