@@ -4,12 +4,12 @@
 #
 # A stand-in that answers in place of real code is a weak definition that
 # wins the link. Every such definition in the program must be named, in
-# backticks, in the first column of the table under "## Stand-ins" (empty
-# now that none is left), and every name there must still be one; either
-# difference fails and is named. Left out: what C++ emits weak on its own (inline functions
-# and variables, found as COMDAT groups in the program's object files;
-# members and templates, whose names hold "::" or "<") and the C runtime's
-# names.
+# backticks, in the first column of the table under "## Stand-ins" (which
+# now holds only a library's own weak reference), and every name there must
+# still be one; either difference fails and is named. Left out: what C++
+# emits weak on its own (inline functions and variables, found as COMDAT
+# groups in the program's object files; members and templates, whose names
+# hold "::" or "<") and the C runtime's names.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,7 +35,7 @@ find "$objects" -name '*.o' -print0 | xargs -0 -r readelf -gW 2>/dev/null |
 # Winning weak definitions (W: code, V: data), demangled, without the left-outs.
 nm "$program" | awk '$2 == "W" || $2 == "V" { print $3 }' | sort -u |
   comm -23 - "$tmp/inline" | c++filt | sed 's/(.*//; s/@.*//' |
-  grep -v -e '::' -e '<' -e '^_' -e '^DW\.ref\.' -e '^environ$' -e '^data_start$' | sort -u >"$tmp/weak" || true
+  grep -v -e '::' -e '<' -e '^_' -e '^environ$' -e '^data_start$' | sort -u >"$tmp/weak" || true
 
 # The table's names: backticked words of the first column of its rows.
 awk '
@@ -43,7 +43,7 @@ awk '
   inside && /^\|/ && !/^\|---/ {
     split($0, cells, "|")
     cell = cells[2]
-    while (match(cell, /`[A-Za-z_][A-Za-z0-9_]*`/)) {
+    while (match(cell, /`[A-Za-z_][A-Za-z0-9_.]*`/)) {
       print substr(cell, RSTART + 1, RLENGTH - 2)
       cell = substr(cell, RSTART + RLENGTH)
     }
