@@ -57,9 +57,7 @@ class Pickup : public ::testing::Test {
         objMoveResetForTest();
         // An earlier test's stage may have left its switch links: an object
         // used here would walk them.
-        g_LevelLoadPropSwitch = nullptr;
-        g_LevelLoadPropLockDoor = nullptr;
-        g_LevelLoadPropSafeItem = nullptr;
+        setupForgetLinks();
         portSndKillAllSfx(nullptr);
         g_ClockTimer = 1;
         g_SoloAmmoMultiplier = 1.0f;

@@ -242,9 +242,7 @@ void lvlStageLoad(s32 stage) {
     set_mt_tex_alloc();
     texReset();
     // The setup's link lists lay in the bank too.
-    g_LevelLoadPropSwitch = nullptr;
-    g_LevelLoadPropLockDoor = nullptr;
-    g_LevelLoadPropSafeItem = nullptr;
+    setupForgetLinks();
     bullet_sparks_reset_all();
     load_font_tables();
 

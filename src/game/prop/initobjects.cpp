@@ -699,9 +699,7 @@ void reinit_between_menus(void) {
     // Every flight and embedment record free.
     projectilesReset();
     // The switch, padlock and safe lists the link pass fills.
-    g_LevelLoadPropSwitch = nullptr;
-    g_LevelLoadPropLockDoor = nullptr;
-    g_LevelLoadPropSafeItem = nullptr;
+    setupForgetLinks();
     // The shared hit record of the last object move.
     g_ProjectileHitProp = nullptr;
     bodypartshot = -1;

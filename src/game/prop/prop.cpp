@@ -93,9 +93,7 @@ void propsResetForTest(void) {
     num_obj_position_data_entries = 0;
     g_RoomPropListRooms = 0;
     // The setup's switch, padlock and safe links lie in the stage's bank too.
-    g_LevelLoadPropSwitch = nullptr;
-    g_LevelLoadPropLockDoor = nullptr;
-    g_LevelLoadPropSafeItem = nullptr;
+    setupForgetLinks();
 }
 
 // --- Allocation and the active list -------------------------------------------------------

@@ -1046,6 +1046,10 @@ static void setupResetLoad(void) {
     sSpanCount = 0;
     memset(sTableRows, 0, sizeof sTableRows);
     // The link lists start empty on every load.
+    setupForgetLinks();
+}
+
+void setupForgetLinks(void) {
     g_LevelLoadPropSwitch = nullptr;
     g_LevelLoadPropLockDoor = nullptr;
     g_LevelLoadPropSafeItem = nullptr;

@@ -24,6 +24,8 @@ extern f32 g_DoorScale;
 extern LinkRecord *g_LevelLoadPropSwitch;
 extern LockDoorRecord *g_LevelLoadPropLockDoor;
 extern SafeObjectRecord *g_LevelLoadPropSafeItem;
+// Empties the three link lists (they lie in the stage's bank).
+void setupForgetLinks(void);
 
 // The setup file's name of a stage for one player (null: none).
 const char *setupFileName(s32 stage);
