@@ -42,7 +42,7 @@ protected:
         resetAll();
         g_GlobalTimerDelta = savedDelta;
         g_ClockTimer = savedClock;
-        // The hands' firing sounds stay in the sound stand-in's states.
+        // The hands' firing sounds stay in the sound module's voice states.
         portSndKillAllSfx(nullptr);
         ItemsTest::TearDown();
     }

@@ -412,7 +412,7 @@ namespace {
 class PlayerInterface : public PlayerRecords {
 protected:
     void SetUp() override {
-        // Earlier tests may leave the sound stand-in's states all playing;
+        // Earlier tests may leave the sound module's voice states all playing;
         // the hands' loops need free ones.
         portSndKillAllSfx(nullptr);
         PlayerRecords::SetUp();

@@ -234,7 +234,7 @@ TEST_F(Door, AnAirlockWaitsForItsPartnerToShut) {
 
 TEST_F(Door, LocksKeysAndOneSidedDoors) {
     DoorRecord *d = door(50);
-    d->keyflags = 1; // the stand-in inventory holds no keys
+    d->keyflags = 1; // the test's empty inventory holds no keys
     const struct {
         u32 side;     // flags2 bits 27-28
         f32 z;        // the player's side: front is +z
