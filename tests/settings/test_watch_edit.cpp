@@ -8,6 +8,7 @@
 #include "port_input.h"
 #include "port_settings.h"
 #include "port_watch.h"
+#include "settings/watch_internal.h"
 #include "game/core/frametiming.h"
 #include "game/player/player.h"
 
@@ -320,6 +321,32 @@ TEST_F(WatchEdit, SheetCaptureUsesItsOwnSwitch) {
     EXPECT_EQ(keys("reload"), "M");
     EXPECT_FALSE(portBindCaptureActive());
     EXPECT_EQ(portBindCaptureBegin(0, 99), 0);
+}
+
+// The preset row moves from one preset to the other, and from neither forward
+// to the console preset and back to the modern one; its text names the
+// active preset.
+TEST_F(WatchEdit, PresetRowStepsBetweenThePresets) {
+    watchPagesTestPresetRow(1);
+    const int page = PORTWATCH_GRAPHICS, row = 0;
+    ASSERT_EQ(portWatchPageRows(page), 2);
+    ASSERT_EQ(portWatchRowKind(page, row), PWROW_PRESET);
+    const char *const text[] = {"custom", "pavrosta 64", "modern"};
+    const struct {
+        int from, dir, to;
+    } cases[] = {{0, 1, 1}, {0, -1, 2}, {1, 1, 2}, {1, -1, 2}, {2, 1, 1}, {2, -1, 1}, {0, 0, 0}, {2, 0, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from << " dir " << c.dir);
+        capture([&] {
+            portWatchPresetApply(c.from ? c.from : 2);
+            if (!c.from) portOptSetValueQuiet(portOptFind("maxfps"), 144);
+        });
+        ASSERT_EQ(portWatchPresetActive(), c.from);
+        EXPECT_STREQ(portWatchRowValueText(page, row), text[c.from]);
+        capture([&] { portWatchRowStep(page, row, c.dir); });
+        EXPECT_EQ(portWatchPresetActive(), c.to);
+        EXPECT_STREQ(portWatchRowValueText(page, row), text[c.to]);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "port_input_settings.h"
 #include "port_settings.h"
 #include "port_watch.h"
+#include "settings/watch_internal.h"
 
 #include <string>
 #include <vector>
@@ -251,6 +252,58 @@ TEST_F(WatchRows, PageTreeAndOutOfRangeAnswers) {
     EXPECT_EQ(portWatchRowOpt(PORTWATCH_AUDIO, -1), -1);
     EXPECT_EQ(portWatchRowPlayerOption(PORTWATCH_HUD, 4), 7);
     EXPECT_EQ(portWatchPageRows(PORTWATCH_PAGES), 0);
+}
+
+// The two presets: {key, console value, modern value, a third value for the
+// keys on which the two agree (-1 where they differ)}.
+struct PresetKey {
+    const char *key;
+    int console, modern, neither;
+};
+const PresetKey kPresetKeys[] = {
+    {"low_res", 240, 0, 480},  {"p64_aa", 1, 0, -1},   {"filtering", 1, 2, 3},    {"anisotropy", 0, 16, 4},
+    {"filter_2d", 1, 0, -1},   {"high_lod", 1, 1, 0},  {"hfov_wide", 90, 90, 100}, {"maxfps", 60, 120, 144},
+};
+
+size_t countOf(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+// Applying a preset sets every key and saves once; the preset is active while
+// every key holds its value, and any one key changed leaves none active.
+TEST_F(WatchRows, PresetsSetEveryKeyAndSaveOnce) {
+    for (int which : {1, 2, 1}) {
+        SCOPED_TRACE(which);
+        std::string out = capture([&] { portWatchPresetApply(which); }).first;
+        EXPECT_EQ(countOf(out, "[display] option(s)"), 1u) << out;
+        const std::string ini = readIni();
+        for (const PresetKey &k : kPresetKeys) {
+            SCOPED_TRACE(k.key);
+            const int opt = portOptFind(k.key);
+            ASSERT_GE(opt, 0);
+            EXPECT_EQ(portOptGet(opt), which == 1 ? k.console : k.modern);
+            char text[64] = "";
+            ASSERT_TRUE(portOptValueIni(opt, text, sizeof text));
+            EXPECT_NE(ini.find(std::string("\n") + k.key + "=" + text + "\n"), std::string::npos) << ini;
+        }
+        EXPECT_EQ(portWatchPresetActive(), which);
+        for (const PresetKey &k : kPresetKeys) {
+            const int opt = portOptFind(k.key);
+            const int own = which == 1 ? k.console : k.modern, other = which == 1 ? k.modern : k.console;
+            // Where the presets differ, the other preset's value: one key alone does not make it active.
+            ASSERT_TRUE(portOptSetValueQuiet(opt, own != other ? other : k.neither)) << k.key;
+            EXPECT_EQ(portWatchPresetActive(), 0) << k.key;
+            portOptSetValueQuiet(opt, own);
+        }
+        EXPECT_EQ(portWatchPresetActive(), which);
+    }
+    // Neither preset: nothing changes and nothing is saved.
+    for (int which : {0, 3}) {
+        EXPECT_EQ(capture([&] { portWatchPresetApply(which); }).first, "");
+        EXPECT_EQ(portWatchPresetActive(), 1);
+    }
 }
 
 }  // namespace

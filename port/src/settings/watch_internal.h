@@ -23,3 +23,6 @@ int watchDeferPending(int page, int row);
 int watchResPending(void);
 
 void watchPagesTestReset(void);
+// Test seam: a preset row at the top of the Graphics page while on (the reset
+// takes it away).
+void watchPagesTestPresetRow(int on);

@@ -252,8 +252,14 @@ void dynEnsure(int page) {
     if (sDynDirty || page != sDynPage || dev != sDynDev || raphnet != sDynRaphnet || p64 != sDynP64) dynBuild(page);
 }
 
+// No page lists the preset row; tests put one at the top of the Graphics page
+// to reach its text and its step through the row operations.
+bool sTestPresetRow = false;
+const RowDef kPresetRow = {PWROW_PRESET, nullptr, "Preset\n", 0, 0, 0};
+
 const RowDef *rowDef(int page, int row) {
     if (page < 0 || page >= PORTWATCH_PAGES || row < 0) return nullptr;
+    if (sTestPresetRow && page == PORTWATCH_GRAPHICS && row-- == 0) return &kPresetRow;
     if (page < PORTWATCH_CONTROLLER) {
         const PageDef &p = kPages[page];
         return row < p.count ? &p.rows[row] : nullptr;
@@ -381,7 +387,8 @@ static void bindText(int dev, int i, char *out, int n) {
 
 int portWatchPageRows(int page) {
     if (page < 0 || page >= PORTWATCH_PAGES) return 0;
-    if (page < PORTWATCH_CONTROLLER) return kPages[page].count;
+    if (page < PORTWATCH_CONTROLLER)
+        return kPages[page].count + (sTestPresetRow && page == PORTWATCH_GRAPHICS ? 1 : 0);
     dynEnsure(page);
     return sDynCount;
 }
@@ -714,7 +721,10 @@ int portWatchPresetActive(void) {
     return 0;
 }
 
+void watchPagesTestPresetRow(int on) { sTestPresetRow = on != 0; }
+
 void watchPagesTestReset(void) {
+    sTestPresetRow = false;
     sDevice = 0;
     sDynDirty = true;
     sDynPage = -1;
