@@ -376,6 +376,68 @@ TEST_F(OverlayRender, RightStickScrollAndItsBoost) {
     EXPECT_FLOAT_EQ(w->Scroll.y, floorf(expect - 25 * 2.2f * 0.5f));
 }
 
+// A sidebar's rows answer their index when clicked or activated, Escape
+// answers -2, and a disabled row takes neither a click nor the navigation.
+TEST_F(OverlayRender, SidebarAnswersItsRowsAndSkipsDisabledOnes) {
+    overlayCaptureTexts();
+    auto mouse = [&](Uint32 type, ImVec2 at) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = (int)at.x;
+            e.motion.y = (int)at.y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = (int)at.x;
+            e.button.y = (int)at.y;
+        }
+        send(e);
+        frame();
+    };
+    auto press = [&](SDL_Keycode k) {
+        send(key(k, true));
+        frame();
+        send(key(k, false));
+        frame();
+    };
+    struct Case {
+        const char *name;
+        const char *click;              // the row clicked, if any
+        std::vector<SDL_Keycode> keys;  // then pressed in turn
+        int answer;
+    } cases[] = {
+        {"click on an enabled row", "CHARLIE", {}, 2},
+        {"click on the disabled row", "BRAVO", {}, -1},
+        {"Escape", nullptr, {SDLK_ESCAPE}, -2},
+        {"down from the first row skips the disabled one", nullptr, {SDLK_DOWN, SDLK_SPACE}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ov::kitTestClear();
+        mouse(SDL_MOUSEMOTION, ImVec2(1, 1));  // no hover left from the last case
+        ov::SidebarDesc d;
+        d.title = "ROWS";
+        d.itemCount = 3;
+        d.items[0].label = "ALPHA";
+        d.items[1].label = "BRAVO";
+        d.items[1].enabled = false;
+        d.items[2].label = "CHARLIE";
+        int id = ov::sidebar(d);
+        for (int i = 0; i < 20; i++) frame();  // slid fully in
+        if (c.click) {
+            DrawnText row = DrawnTexts::find(c.click);
+            ASSERT_FALSE(row.text.empty()) << DrawnTexts::drawn();
+            ImVec2 at = row.middle();
+            mouse(SDL_MOUSEMOTION, at);
+            mouse(SDL_MOUSEBUTTONDOWN, at);
+            mouse(SDL_MOUSEBUTTONUP, at);
+        }
+        for (SDL_Keycode k : c.keys) press(k);
+        EXPECT_EQ(ov::result(id), c.answer);
+        EXPECT_EQ(ov::capturing(), c.answer == -1) << "open until it answers";
+    }
+}
+
 TEST_F(OverlayRender, NavigationScriptPressesEveryTenthFrame) {
     setenv("QV_OVERLAY_NAV", "a>d", 1);
     portOverlayOpen(-1, -1);

@@ -1,7 +1,10 @@
-// The widget kit's layers, answers and fades, the theme's scale rule and the
-// glyph widths, headless on the overlay's own frames.
+// The widget kit's layers, answers and fades, the theme's scale rule and
+// fonts, and the glyph widths, headless on the overlay's own frames.
 #include "overlay/overlay_fixture.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -109,6 +112,92 @@ TEST(OverlayTheme, ScaleRule) {
     } cases[] = {{1920, 1080, 1.0f}, {1280, 720, 0.65f}, {3840, 2160, 2.0f},
                  {600, 400, 0.5f},   {8000, 5000, 3.0f}, {1366, 768, 0.7f}};
     for (auto c : cases) EXPECT_FLOAT_EQ(ovThemeScaleFor(c.w, c.h), c.s) << c.w << "x" << c.h;
+}
+
+// The file a font of the atlas was loaded from ("" for none): once the atlas
+// is built, Dear ImGui names each font after its file.
+std::string fontFile(const ImFont *f) {
+    if (!f || !f->ConfigData) return "";
+    std::string name = f->ConfigData->Name;
+    return name.substr(0, name.find(','));
+}
+
+// Loads the fonts from a folder of the case's files into a context of its
+// own; the overlay's context, fonts and folder are put back afterwards.
+TEST(OverlayTheme, FontsTakeTheFirstFileThatLoads) {
+    namespace fs = std::filesystem;
+    const fs::path system = "/usr/share/fonts/truetype/dejavu";
+    const char *sans = "DejaVuSans.ttf", *monoBold = "DejaVuSansMono-Bold.ttf", *mono = "DejaVuSansMono.ttf";
+    for (const char *f : {sans, monoBold, mono})
+        if (!fs::exists(system / f)) GTEST_SKIP() << "no " << (system / f) << " on this machine";
+    const std::string builtIn = [] {
+        ImFontAtlas a;
+        ImFont *f = a.AddFontDefault();
+        a.Build();
+        return fontFile(f);
+    }();
+
+    struct Case {
+        const char *name;
+        std::vector<const char *> files;  // copied from the system's folder
+        const char *ui, *type;            // the files taken; null: built-in / the interface font
+    } cases[] = {
+        {"all", {sans, monoBold, mono}, sans, monoBold},
+        {"plain mono beside the interface font", {sans, mono}, sans, mono},
+        {"plain mono alone", {mono}, nullptr, mono},
+        {"no mono", {sans}, sans, nullptr},
+        {"none", {}, nullptr, nullptr},
+    };
+    char tmpl[] = "/tmp/qv_fonts_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+
+    struct Restore {
+        ImGuiContext *ctx;
+        ImFont *ui, *type;
+        fs::path dir;
+        ~Restore() {
+            ImGui::SetCurrentContext(ctx);
+            ov::fontUi = ui;
+            ov::fontType = type;
+            ovThemeSetFontDir("/nonexistent-font-folder");  // the headless overlay's
+            fs::remove_all(dir);
+        }
+    } restore{ImGui::GetCurrentContext(), ov::fontUi, ov::fontType, dir};
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::directory_entry &e : fs::directory_iterator(dir)) fs::remove(e.path());
+        for (const char *f : c.files) fs::copy_file(system / f, dir / f);
+        ovThemeSetFontDir(dir.c_str());
+        ov::fontUi = ov::fontType = nullptr;
+
+        ImGuiContext *ctx = ImGui::CreateContext();
+        ImGui::SetCurrentContext(ctx);
+        ::testing::internal::CaptureStderr();
+        ovThemeLoadFonts();
+        std::string log = ::testing::internal::GetCapturedStderr();
+        ImGuiIO &io = ImGui::GetIO();
+        ASSERT_TRUE(io.Fonts->Build()) << "the atlas builds from what was taken";
+
+        std::string lines;
+        for (const char *f : {c.ui, c.type})
+            if (f) lines += "qv: overlay: font " + (dir / f).string() + "\n";
+        EXPECT_EQ(log, lines) << "one line a font taken, with its path";
+        EXPECT_EQ(fontFile(ov::fontUi), c.ui ? c.ui : builtIn);
+        if (c.ui) {
+            EXPECT_FLOAT_EQ(ov::fontUi->FontSize, OV_FONT_PX);
+        }
+        if (c.type) {
+            EXPECT_EQ(fontFile(ov::fontType), c.type);
+            EXPECT_NE(ov::fontType, ov::fontUi);
+            EXPECT_FLOAT_EQ(ov::fontType->FontSize, OV_FONT_PX);
+        } else {
+            EXPECT_EQ(ov::fontType, ov::fontUi) << "no typewriter file: the interface font serves";
+        }
+        EXPECT_EQ(io.FontDefault, ov::fontUi);
+        ImGui::DestroyContext(ctx);
+    }
 }
 
 using OverlayGlyphs = OverlayTest;
