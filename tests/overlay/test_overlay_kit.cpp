@@ -3,6 +3,7 @@
 #include "overlay/overlay_fixture.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <filesystem>
 #include <thread>
@@ -139,15 +140,20 @@ TEST(OverlayTheme, FontsTakeTheFirstFileThatLoads) {
 
     struct Case {
         const char *name;
-        std::vector<const char *> files;  // copied from the system's folder
-        const char *ui, *type;            // the files taken; null: built-in / the interface font
+        std::vector<const char *> files;   // copied from the system's folder
+        std::vector<const char *> broken;  // present under the name but no font
+        const char *ui, *type;             // the files taken; null: built-in / the interface font
     } cases[] = {
-        {"all", {sans, monoBold, mono}, sans, monoBold},
-        {"plain mono beside the interface font", {sans, mono}, sans, mono},
-        {"plain mono alone", {mono}, nullptr, mono},
-        {"no mono", {sans}, sans, nullptr},
-        {"none", {}, nullptr, nullptr},
+        {"all", {sans, monoBold, mono}, {}, sans, monoBold},
+        {"plain mono beside the interface font", {sans, mono}, {}, sans, mono},
+        {"plain mono alone", {mono}, {}, nullptr, mono},
+        {"no mono", {sans}, {}, sans, nullptr},
+        {"none", {}, {}, nullptr, nullptr},
+        {"a broken bold mono is passed over", {sans, mono}, {monoBold}, sans, mono},
+        {"every file broken", {}, {sans, monoBold, mono}, nullptr, nullptr},
     };
+    // The files in the order they are tried, interface font first.
+    const std::vector<std::vector<const char *>> tried = {{sans}, {monoBold, mono}};
     char tmpl[] = "/tmp/qv_fonts_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const fs::path dir = tmpl;
@@ -169,6 +175,15 @@ TEST(OverlayTheme, FontsTakeTheFirstFileThatLoads) {
         SCOPED_TRACE(c.name);
         for (const fs::directory_entry &e : fs::directory_iterator(dir)) fs::remove(e.path());
         for (const char *f : c.files) fs::copy_file(system / f, dir / f);
+        for (const char *f : c.broken) {
+            // A font's own tag and table count, then no tables: the atlas
+            // would assert on it.
+            FILE *out = fopen((dir / f).c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            const unsigned char junk[64] = {0, 1, 0, 0, 0, 9};
+            fwrite(junk, 1, sizeof junk, out);
+            fclose(out);
+        }
         ovThemeSetFontDir(dir.c_str());
         ov::fontUi = ov::fontType = nullptr;
 
@@ -181,9 +196,21 @@ TEST(OverlayTheme, FontsTakeTheFirstFileThatLoads) {
         ASSERT_TRUE(io.Fonts->Build()) << "the atlas builds from what was taken";
 
         std::string lines;
-        for (const char *f : {c.ui, c.type})
-            if (f) lines += "qv: overlay: font " + (dir / f).string() + "\n";
-        EXPECT_EQ(log, lines) << "one line a font taken, with its path";
+        auto has = [](const std::vector<const char *> &v, const char *f) {
+            for (const char *x : v)
+                if (strcmp(x, f) == 0) return true;
+            return false;
+        };
+        for (const std::vector<const char *> &list : tried)
+            for (const char *f : list) {
+                if (has(c.broken, f)) {
+                    lines += "qv: overlay: font " + (dir / f).string() + " is not a usable font file; skipped\n";
+                } else if (has(c.files, f)) {
+                    lines += "qv: overlay: font " + (dir / f).string() + "\n";
+                    break;
+                }
+            }
+        EXPECT_EQ(log, lines) << "one line a font taken, with its path, and one a broken file passed over";
         EXPECT_EQ(fontFile(ov::fontUi), c.ui ? c.ui : builtIn);
         if (c.ui) {
             EXPECT_FLOAT_EQ(ov::fontUi->FontSize, OV_FONT_PX);

@@ -210,8 +210,12 @@ TEST_F(ProfilesTest, NamesNeverReachAPathOutsideTheirFolder) {
             int32_t got[WSET_SLOTS];
             char buf[64];
             int32_t st[MPSTATS_COUNT];
-            if (portWsetLoad(name, got)) EXPECT_EQ(got[0], 0);
-            if (portMpSetRead(name, buf, sizeof buf)) EXPECT_EQ(std::string(buf).find("slot1=9"), std::string::npos);
+            if (portWsetLoad(name, got)) {
+                EXPECT_EQ(got[0], 0);
+            }
+            if (portMpSetRead(name, buf, sizeof buf)) {
+                EXPECT_EQ(std::string(buf).find("slot1=9"), std::string::npos);
+            }
             portMpStatsLoad(name, st);
             EXPECT_EQ(st[0], 0);
             portWsetSave(name, items);

@@ -6,6 +6,16 @@
 #include <stdio.h>
 #include <string>
 
+// A private copy of the TrueType parser Dear ImGui uses, to check a font file
+// before the atlas takes it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <imstb_truetype.h>
+#pragma GCC diagnostic pop
+
 namespace ov {
 ImFont *fontUi;
 ImFont *fontType;
@@ -13,6 +23,7 @@ ImFont *fontType;
 
 static float sScale = 1.0f;
 static std::string sFontDir = "/usr/share/fonts/truetype/dejavu";
+static const long kMaxFontBytes = 32L << 20;
 
 float ov::S(float px) { return px * sScale; }
 float ovThemeScale(void) { return sScale; }
@@ -106,17 +117,54 @@ void ovThemeApply(float scale) {
 
 void ovThemeSetFontDir(const char *dir) { sFontDir = dir ? dir : "/usr/share/fonts/truetype/dejavu"; }
 
-// The first of the files that opens and that Dear ImGui loads.
+// Reads a font file whole into memory the atlas will own, or null when it
+// cannot be read, is empty or larger than any font we would take.
+static unsigned char *readFontFile(const char *path, int *size) {
+    FILE *f = fopen(path, "rb");
+    if (!f) return nullptr;
+    unsigned char *data = nullptr;
+    long n = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
+    if (n > 0 && n <= kMaxFontBytes && fseek(f, 0, SEEK_SET) == 0) {
+        data = (unsigned char *)ImGui::MemAlloc((size_t)n);
+        if (data && fread(data, 1, (size_t)n, f) != (size_t)n) {
+            ImGui::MemFree(data);
+            data = nullptr;
+        }
+    }
+    fclose(f);
+    *size = (int)n;
+    return data;
+}
+
+// Dear ImGui stops the program with an assertion when it builds its atlas
+// from data that is no TrueType font, so each file is parsed here first.
+static bool parsesAsFont(const unsigned char *data, int size) {
+    if (size < 12) return false;
+    int offset = stbtt_GetFontOffsetForIndex(data, 0);
+    stbtt_fontinfo info;
+    return offset >= 0 && offset < size && stbtt_InitFont(&info, data, offset) != 0;
+}
+
+// The first of the files that opens, parses as a font and that Dear ImGui
+// loads. A file that is there but broken is named in the log and passed over.
 static ImFont *loadFirst(const char *const *names, int count) {
     ImGuiIO &io = ImGui::GetIO();
     for (int i = 0; i < count; i++) {
         char path[300];
         int n = snprintf(path, sizeof path, "%s/%s", sFontDir.c_str(), names[i]);
         if (n <= 0 || n >= (int)sizeof path) continue;
-        FILE *f = fopen(path, "rb");
-        if (!f) continue;
-        fclose(f);
-        ImFont *font = io.Fonts->AddFontFromFileTTF(path, OV_FONT_PX);
+        int size = 0;
+        unsigned char *data = readFontFile(path, &size);
+        if (!data) continue;
+        if (!parsesAsFont(data, size)) {
+            ImGui::MemFree(data);
+            portConLogf("qv: overlay: font %s is not a usable font file; skipped\n", path);
+            continue;
+        }
+        // Named after the file, as Dear ImGui names a font it reads itself.
+        ImFontConfig cfg;
+        snprintf(cfg.Name, sizeof cfg.Name, "%s, %.0fpx", names[i], (double)OV_FONT_PX);
+        ImFont *font = io.Fonts->AddFontFromMemoryTTF(data, size, OV_FONT_PX, &cfg);  // the atlas frees data
         if (font) {
             portConLogf("qv: overlay: font %s\n", path);
             return font;

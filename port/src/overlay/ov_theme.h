@@ -41,7 +41,8 @@ float ovThemeScale(void);
 float ovThemeScaleFor(float width, float height);
 // Stores the scale and rebuilds the style from Dear ImGui's defaults.
 void ovThemeApply(float scale);
-// Loads the fonts (once, when the context is made). The folder is a seam
-// for tests (null: the system's font folder).
+// Loads the fonts (once, when the context is made): each is the first file of
+// its list that parses as a TrueType font; a file that does not is logged and
+// passed over. The folder is a seam for tests (null: the system's font folder).
 void ovThemeLoadFonts(void);
 void ovThemeSetFontDir(const char *dir);
