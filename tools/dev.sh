@@ -139,10 +139,13 @@ asan="${QV_ASAN_BUILD:-$top/build-asan}"
 
 sanitizer_build() {
   if [ ! -f "$asan/build.ninja" ]; then
-    # -O1 is the level the sanitizers are made for; it compiles much faster.
+    # Unoptimised: the product's sources compile in half the time they take at
+    # -O1, and the sanitized suites, light work, run about as fast (measured on
+    # two cores: the build some 2.5 minutes shorter, the suites 10 s longer).
+    # The checks lose nothing: no access is optimised away.
     cmake -S "$top" -B "$asan" -G Ninja -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O0 -g -DNDEBUG" \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g -DNDEBUG"
   fi
   cmake --build "$asan" --target qv_tests
 }
