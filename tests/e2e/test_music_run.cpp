@@ -50,7 +50,10 @@ TEST_F(MusicRun, TheArmedStartPlaysItsRandomPieceOnTheLeftAndThePistolOnTheRight
                   {"QV_STAGE", std::to_string(TC_ARMED_STAGE)},
                   {"QV_STAGE_AFTER", "0"},
                   {"QV_AUTOFIRE", "60"},
-                  {"QV_FRAMES", "300"}};
+                  // The first shot's sound is mixed and written some
+                  // frames after tick 60; 100 more frames leave it time on
+                  // a loaded machine.
+                  {"QV_FRAMES", "160"}};
     E2eRun r = runCart(env);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;

@@ -1,10 +1,11 @@
 // Stage 44 (the armed start) in the real program: Z fires at tick 60, START
-// at tick 110 opens the watch, which runs its states to fully open; the
-// kill at step 330 closes the open watch, which runs back through the zoom
-// out and the lowering to the weapons' return (state 8) and back to rest
-// (state 0) some 20 ticks later, and the dead player's view turns blood red.
-// One tick a frame; the run ends once the pause box reports the return to
-// rest (near the level's frame 443, after the last shot at 400). 600 frames
+// at tick 110 opens the watch, which runs its states to fully open (near
+// the level's frame 223); the kill at step 280 closes the open watch, which
+// runs back through the zoom out and the lowering to the weapons' return
+// (state 8) and back to rest (state 0) some 20 ticks later, and the dead
+// player's view turns blood red. One tick a frame; the run ends once the
+// pause box reports the return to rest (near the level's frame 393, after
+// the last shot at 350). 600 frames
 // only bound a run that never gets there: the level's first tick comes some
 // pumps after the start. The return to rest waits for the pause box's tilt
 // back, which the dead player's steps finish only while the death sequence
@@ -15,8 +16,10 @@
 // The screenshots every 50 frames show the HUD and the watch: the shot at
 // tick 60 takes a round from the magazine between shots 50 and 100; both
 // show the health arc on the left (shot 50 still darkened by the stage
-// start's fade from black, which dims the HUD as much as the view); shot 300
-// the open watch's model at the centre.
+// start's fade from black, which dims the HUD as much as the view); shot 250,
+// some 25 frames after the watch is fully open and 35 before the kill, the
+// open watch's model at the centre; shot 350, 65 frames after the kill, the
+// dead player's view.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_hud.h"
@@ -101,7 +104,7 @@ TEST_F(WatchRun, TheWatchOpensAndTheKillClosesIt) {
                   {"QV_WATCHDBG", "1"},
                   {"QV_AUTOBTN", "0x2000,60,61"},
                   {"QV_AUTOBTN2", "0x1000,110,111"},
-                  {"QV_KILLJARN", "330"},
+                  {"QV_KILLJARN", "280"},
                   {"QV_FRAMES", "600"}};
     E2eRun r = runCartUntilText(env, "pausebox: STATE 8 -> 0");
     ASSERT_FALSE(r.timedOut) << r.output;
@@ -141,7 +144,7 @@ TEST_F(WatchRun, TheWatchOpensAndTheKillClosesIt) {
     expectHealthArc(after, 1.0f, "shot 100");
 
     // The open watch's model loads and is drawn (the debug line's "R 1")
-    // while the watch is fully open (state 5); at shot 300 its box covers
+    // while the watch is fully open (state 5); at shot 250 its box covers
     // the view in the model's colour, shaded evenly, with the menu's green
     // face across the centre.
     EXPECT_EQ(o.find("model " TC_WATCH_HAND_NAME " could not be converted"), std::string::npos) << o;
@@ -152,7 +155,7 @@ TEST_F(WatchRun, TheWatchOpensAndTheKillClosesIt) {
         const std::string line = log.substr(at, end - at);
         EXPECT_NE(line.find(" R 1 "), std::string::npos) << "the open watch not drawn: " << line;
     }
-    const E2eShot open(e2eReadFile(dir + "/shot_00300.bmp"));
+    const E2eShot open(e2eReadFile(dir + "/shot_00250.bmp"));
     ASSERT_TRUE(open.ok()) << o;
     int w[3];
     open.pixel(open.w / 8, open.h / 2, w);
@@ -171,8 +174,8 @@ TEST_F(WatchRun, TheWatchOpensAndTheKillClosesIt) {
     }
     EXPECT_GT(face, 5) << "the menu's green face across the centre";
 
-    // Shot 400: the dead player's view is red.
-    const E2eShot shot(e2eReadFile(dir + "/shot_00400.bmp"));
+    // Shot 350: the dead player's view is red.
+    const E2eShot shot(e2eReadFile(dir + "/shot_00350.bmp"));
     ASSERT_TRUE(shot.ok()) << o;
     int c[3];
     shot.pixel(shot.w / 2, shot.h / 2, c);
