@@ -1,13 +1,19 @@
 // The ONLINE tab and the HUD chat in the real program, over netplay's
 // loopback room on stage 57: "net loop" hosts a room as AGENTX; the
 // QV_CHAT_TEST line goes out 4.5 s of overlay time after the lobby is first
-// seen (the opening hint at the 240th pump draws the frames that time runs
-// on), comes back through the room's chat and shows at the lower left in
-// slot 0's colour under the open "SAY:" box (QV_CHAT_OPEN keeps it at full
-// opacity until the overlay opens). QV_OVERLAY opens the ONLINE tab at the
-// 600th pump: the invite shows at the first model and is stored as seen; the
-// scripted pad closes it with B and moves the lobby's column bar from the
-// match column to the roster with L2.
+// seen (the lobby is up within the first ten frames; the overlay's time runs
+// on the virtual clock, so the line goes out at about the 275th frame however
+// loaded the machine is), comes back through the room's chat and shows at the
+// lower left in slot 0's colour under the open "SAY:" box (QV_CHAT_OPEN keeps
+// it at full opacity until the overlay opens). QV_OVERLAY opens the ONLINE
+// tab at the 330th pump, which leaves the shots of frames 280 to 320 to show
+// the line before it: the invite shows at the first model and is stored as
+// seen; the scripted pad (a key every tenth frame from the opening) closes it
+// with B at the 20th frame and moves the lobby's column bar from the match
+// column to the roster with L2 at the 40th, before the shot of frame 370.
+// The run ends at the shot of frame 380 (each frame with the tab open costs
+// about three without it); the frame limit only bounds a run that never
+// gets there.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -53,18 +59,19 @@ std::pair<int, int> stampBar(const E2eShot &s) {
 }
 
 TEST_F(OverlayOnlineRun, ChatLineInviteAndLobbyColumns) {
-    E2eRun r = runCart({{"QV_STAGE", "57"},
+    E2eRun r = runCartUntil({{"QV_STAGE", "57"},
                         {"QV_STAGE_AFTER", "0"},
                         {"QV_NOUPDATE", "1"},
                         {"QV_CONCMD", "net name AGENTX;net loop"},
                         {"QV_CHAT_TEST", "hello dossier"},
                         {"QV_CHAT_OPEN", "1"},
-                        {"QV_OVERLAY", "h,600"},
+                        {"QV_OVERLAY", "h,330"},
                         {"QV_OVERLAY_PAD", "xbox"},
                         {"QV_OVERLAY_NAV", "..b.<"},
-                        {"QV_FRAMES", "660"},
+                        {"QV_FRAMES", "440"},
                         {"QV_SHOT", "10"},
-                        {"QV_SHOT_OVERLAY", "1"}});
+                        {"QV_SHOT_OVERLAY", "1"}},
+                            "shot_00380.bmp");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
 
