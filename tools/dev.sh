@@ -210,6 +210,12 @@ thread_sanitizer() {
 
 # The end-to-end scenario suites: the suites the tests of tests/e2e define.
 e2e_suites() { grep -ohE '^TEST(_F|_P)?\([A-Za-z0-9_]+' "$top"/tests/e2e/*.cpp | sed 's/.*(//' | sort -u; }
+# The video path's scene runs (tests/gfx, through e2e/e2e_scene.h): they too
+# only start programs, the scene runner and its writer.
+scene_suites() {
+  grep -l '"e2e/e2e_scene.h"' "$top"/tests/gfx/*.cpp | xargs grep -ohE '^TEST(_F|_P)?\([A-Za-z0-9_]+' |
+    sed 's/.*(//' | sort -u
+}
 
 # Every test in a shuffled process with the others of its share: a test that
 # leaves state behind for the next one fails here, not in the separate
@@ -219,10 +225,10 @@ e2e_suites() { grep -ohE '^TEST(_F|_P)?\([A-Za-z0-9_]+' "$top"/tests/e2e/*.cpp |
 # its cores, so a failure replays anywhere; change the seed or the count to
 # shake out more. Runs inside the X server.
 #
-# The end-to-end scenario runs are left out here: each starts the program in
-# a process of its own and leaves nothing behind in the test process, so a
-# second run of them would check nothing the per-process run does not. They
-# are half the test time.
+# The end-to-end scenario runs and the scene runs are left out here: each
+# starts a program in a process of its own and leaves nothing behind in the
+# test process, so a second run of them would check nothing the per-process
+# run does not. They are some two fifths of the test time.
 #
 # A test that never ends is named by the test program's watchdog (see
 # tests/test_watchdog.h): four minutes for one test, nine under the emulator,
@@ -270,8 +276,8 @@ one_process_shards() {
 one_process() {
   local seed=7 shards="${QV_TEST_SHARDS:-4}" filter
   # Both spellings of a suite: plain and with an instantiation's prefix.
-  filter="-$(e2e_suites | sed 's/.*/&.*:*\/&.*/' | paste -sd:)"
-  echo "one-process run: $shards shuffled process(es), --gtest_random_seed=$seed, the end-to-end scenarios left out"
+  filter="-$({ e2e_suites; scene_suites; } | sed 's/.*/&.*:*\/&.*/' | paste -sd:)"
+  echo "one-process run: $shards shuffled process(es), --gtest_random_seed=$seed, the end-to-end scenarios and scene runs left out"
   (cd "$build" && rm -f one-process.*.log &&
     xvfb-run -a -s "$screen" bash -c "$(declare -f one_process_shards); one_process_shards $shards $seed '$filter'")
 }
@@ -320,9 +326,10 @@ summary() {
   if [ -s "$build/e2e-ledger.txt" ]; then
     echo
     # The budget is the end-to-end set's: the scenario runs of tests/e2e
-    # (the suites defined there), each of which states its frame count. The
-    # other folders' tests that start the program for a moment (the
-    # cartridge search, the watchdog, the start-up) are shown beside it.
+    # (the suites defined there), the program on the test cartridge, each of
+    # which states its frame count. The other folders' tests that start a
+    # program (the video path's scene runs, and the cartridge search, the
+    # watchdog and the start-up for a moment) are shown beside it.
     e2e_suites >"$build/e2e-suites.txt"
     awk -F'\t' 'function suite(name) { sub(/^[^.\/]*\//, "", name); sub(/\..*/, "", name); return name }
       FNR == 1 { file++ }
