@@ -7,8 +7,10 @@
 // held while it is open chooses to abort and the next A aborts the mission:
 // the title stage shows the status and statistics pages, whose Next leads to
 // the same briefing (the mission was not accomplished) and into stage 33
-// again, which comes near tick 525; the run ends on the shot of drawn frame
-// (and tick) 560, and its 660 frames only bound a run that never gets there.
+// again, which comes near tick 492; the run ends on the shot of drawn frame
+// (and tick) 520, and its 660 frames only bound a run that never gets there.
+// Stage 33 first loads near tick 125, and START comes some 84 ticks later,
+// as in the runs that load the stage at once and press it at tick 81.
 // (The run returns through the abort rather than a death: the
 // cartridge's player death records are the guards' long still records, so
 // the fall alone would take 600 to 1,000 ticks.)
@@ -32,11 +34,13 @@ namespace {
 // Frames of the run (one tick each).
 #define SOLO_GRID_SHOT 40
 #define SOLO_A_FROM 48
-#define SOLO_WATCH_FROM 241 // START raises the watch (ticks 241-250)
-#define SOLO_WATCH_UNTIL 250
-#define SOLO_RIGHT_FROM 404 // the dialog is open from the A at 400
-#define SOLO_RIGHT_UNTIL 430 // the A at 416 aborts
-#define SOLO_STOP_SHOT "shot_00560.bmp" // some 35 ticks after stage 33's second load
+// START raises the watch (ticks 209-218: its period starts a tick before, so
+// it is held for the whole window).
+#define SOLO_WATCH_FROM 209
+#define SOLO_WATCH_UNTIL 218
+#define SOLO_RIGHT_FROM 372 // the dialog is open from the A at 368
+#define SOLO_RIGHT_UNTIL 398 // the A at 384 aborts
+#define SOLO_STOP_SHOT "shot_00520.bmp" // some 28 ticks after stage 33's second load
 #define SOLO_FRAMES 660
 
 class SoloPathRun : public E2eCartTest {
@@ -92,7 +96,7 @@ TEST_F(SoloPathRun, GridBriefingStageAbortResultsAndTheSameBriefingAgain) {
                   {"QV_AUTOSTART", "1"},
                   {"QV_AUTOSTART_AFTER", std::to_string(SOLO_WATCH_FROM)},
                   {"QV_AUTOSTART_UNTIL", std::to_string(SOLO_WATCH_UNTIL)},
-                  {"QV_AUTOSTART_PERIOD", "40"},
+                  {"QV_AUTOSTART_PERIOD", std::to_string(SOLO_WATCH_FROM - 1)},
                   {"QV_AUTOBTN2", "0x0100," + std::to_string(SOLO_RIGHT_FROM) + "," + std::to_string(SOLO_RIGHT_UNTIL)},
                   {"QV_SHOT", std::to_string(SOLO_GRID_SHOT)},
                   {"QV_FRAMES", std::to_string(SOLO_FRAMES)}};

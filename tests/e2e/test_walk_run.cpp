@@ -1,4 +1,4 @@
-// A recorded walk on stage 57 (370 drawn frames): the player starts on room 2's
+// A recorded walk on stage 57 (345 drawn frames): the player starts on room 2's
 // raised triangle q1a3 at the cartridge's spawn, facing its long edge,
 // stands still for 160 ticks, then walks with the stick at 80, meets the
 // edge, slides along it into the corner by the west wall (by about tick 290)
@@ -8,9 +8,9 @@
 // several ticks a frame, so the walk is judged by its trace.
 //
 // The dual-SRM gift arms the player on the way (300 render passes after the
-// stage load; the counter shows from about frame 325), so the last shot also
-// shows the right hand's ammo counter in the cartridge's HUD font: white
-// numbers in their grey outline.
+// stage load; the counter shows from about frame 328, whole at once), so the
+// last shot, at frame 345, also shows the right hand's ammo counter in the
+// cartridge's HUD font: white numbers in their grey outline.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_hud.h"
@@ -69,7 +69,7 @@ TEST_F(WalkRun, TheWalkMeetsRoomTwosEdgeAndSlidesIntoTheCorner) {
 #ifndef QV_TESTCART_PATH
     GTEST_SKIP() << "no test cartridge in this build";
 #else
-    // Ended by the shot of frame 370: a loaded machine needs more retraces
+    // Ended by the shot of frame 345: a loaded machine needs more retraces
     // (QV_FRAMES, here only a bound) to draw as many frames.
     E2eRun r = e2eRunProgramUntil(dir, {QV_TESTCART_PATH},
                              {{"QV_STAGE", "57"},
@@ -80,9 +80,9 @@ TEST_F(WalkRun, TheWalkMeetsRoomTwosEdgeAndSlidesIntoTheCorner) {
                               {"QV_BLOCKDBG", "1"},
                               {"QV_ROOM_AUDIT", "1"},
                               {"QV_CHEATS", "dualsrm"},
-                              {"QV_SHOT", "370"},
+                              {"QV_SHOT", "345"},
                               {"QV_FRAMES", "1400"}},
-                             "shot_00370.bmp", 900);
+                             "shot_00345.bmp", 900);
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("qv: inputrec: replaying " + dir + "/walk.txt (3 pad"), std::string::npos)
@@ -119,7 +119,7 @@ TEST_F(WalkRun, TheWalkMeetsRoomTwosEdgeAndSlidesIntoTheCorner) {
 
     // At the end room 2's green floor (a little warmed by its lamp) fills
     // the bottom of the view.
-    const E2eShot after(e2eReadFile(dir + "/shot_00370.bmp"));
+    const E2eShot after(e2eReadFile(dir + "/shot_00345.bmp"));
     ASSERT_TRUE(after.ok()) << r.output;
     std::array<int, 3> c;
     after.pixel(after.w / 2, after.h - 3, c.data());

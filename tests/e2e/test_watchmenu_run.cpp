@@ -2,12 +2,15 @@
 // START press (ticks 81-90) raises the watch, whose menu then reads the pad
 // every tick; two d-pad right presses 60 ticks apart step it from the status
 // tab to the inventory tab and on to the control tab, as the "watch: raw="
-// lines report. Screenshots: at frame 60 room 1's red floor fills the lower
-// view; at frame 300, with the watch fully up, the world is not drawn (no
-// red at all) and the watch's green face lies across the view's centre.
-// The second press (tick 320) comes after that shot, so the run ends once a
-// "watch: raw=" line reports the control tab; 480 frames only bound a run
-// that never gets there (on a loaded machine the level's ticks lag the
+// lines report. The watch is up by about frame 200 and its first line
+// (about frame 222) still reports the status tab; the first press (tick 230)
+// comes after it. Screenshots: at frame 60 room 1's red floor fills the lower
+// view; at frame 270, with the watch fully up again after the first press's
+// change of tab (some 20 frames), the world is not drawn (no red at all) and
+// the watch's green face lies across the view's centre. The second press
+// (tick 290) comes after that shot, so the run ends once a "watch: raw="
+// line reports the control tab (about frame 312); 480 frames only bound a
+// run that never gets there (on a loaded machine the level's ticks lag the
 // frames by dozens).
 #include <gtest/gtest.h>
 
@@ -36,16 +39,16 @@ bool isGreen(const int c[3]) { return c[1] > 40 && c[1] > 2 * c[0] && c[1] > 2 *
 int countPixels(const E2eShot &shot, bool (*test)(const int c[3])) { return shot.countIn(0, 0, shot.w, shot.h, test); }
 
 TEST_F(WatchMenuRun, StartRaisesTheWatchAndTheDpadStepsItsTabs) {
-    E2eRun r = runCartUntilText(watchEnv({{"QV_AUTOBTN", "0x0100,260,261"},
-                                 {"QV_AUTOBTN2", "0x0100,320,321"},
-                                 {"QV_SHOT", "60"},
+    E2eRun r = runCartUntilText(watchEnv({{"QV_AUTOBTN", "0x0100,230,231"},
+                                 {"QV_AUTOBTN2", "0x0100,290,291"},
+                                 {"QV_SHOT", "30"},
                                  {"QV_FRAMES", "480"}}),
                                 "screen=2 gameopt=");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(screens(r.output), (std::vector<int>{0, 1, 2})) << r.output;
 
-    const E2eShot world(e2eReadFile(dir + "/shot_00060.bmp")), watch(e2eReadFile(dir + "/shot_00300.bmp"));
+    const E2eShot world(e2eReadFile(dir + "/shot_00060.bmp")), watch(e2eReadFile(dir + "/shot_00270.bmp"));
     ASSERT_TRUE(world.ok() && watch.ok()) << r.output;
     EXPECT_GT(countPixels(world, isRed), world.w * world.h / 10) << "room 1's floor before the watch";
     // The face's own red marks are a few pixels; room 1's floor would fill

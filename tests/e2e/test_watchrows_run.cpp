@@ -5,10 +5,11 @@
 // QV_WATCHWHEEL injects two wheel notches. qvmp.ini then holds the orange
 // crosshair and the wheel's line appears once. The harness keeps the row
 // open, so the list opens again and, grown to full size at the menu's field
-// pace, shows the taken entry in white on its bar at frame 360. The entry
-// is saved and the wheel's line written well before that shot, so the run
-// ends once the shot is written; 400 frames only bound a run that never
-// gets there.
+// pace (by about frame 220, the same frame on a loaded machine), shows the
+// taken entry in white on its bar at frame 280. The entry is saved (about
+// frame 205) and the wheel's line written (about frame 225) well before that
+// shot, so the run ends once the shot is written; 400 frames only bound a run
+// that never gets there.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_scene.h"
@@ -30,9 +31,9 @@ bool isListBar(const int c[3]) { return c[0] < 20 && c[1] > 60 && c[1] < 100 && 
 TEST_F(WatchRowsRun, TheHarnessChoosesTheOrangeCrosshairOnTheWatch) {
     E2eRun r = runCartUntil(watchEnv({{"QV_WATCHPAGE", "3,3,1,1,2,1"},
                                  {"QV_WATCHWHEEL", "2,30"},
-                                 {"QV_SHOT", "360"},
+                                 {"QV_SHOT", "280"},
                                  {"QV_FRAMES", "400"}}),
-                            "shot_00360.bmp");
+                            "shot_00280.bmp");
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
 
@@ -48,7 +49,7 @@ TEST_F(WatchRowsRun, TheHarnessChoosesTheOrangeCrosshairOnTheWatch) {
 
     // The open list: white text in the value column right of the view's
     // centre, within the rows area, on the list's bar.
-    const E2eShot shot(e2eReadFile(dir + "/shot_00360.bmp"));
+    const E2eShot shot(e2eReadFile(dir + "/shot_00280.bmp"));
     ASSERT_TRUE(shot.ok()) << r.output;
     int x0 = shot.w, y0 = shot.h, x1 = -1, y1 = -1, white = 0;
     for (int y = 0; y < shot.h; y++) {
