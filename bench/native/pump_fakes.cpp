@@ -1,4 +1,4 @@
-// Stand-ins for the pump's neighbours in the native pacing benchmark: the
+// Fakes for the pump's neighbours in the native pacing benchmark: the
 // tick rate, the message queues and the scheduler's client list, and idle
 // services (no window, input, audio, network or render thread).
 #include "console/os.h"
@@ -24,6 +24,10 @@ uint64_t portProfNow(void) {
     return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
 }
 void sysCpuRelax(void) { __builtin_ia32_pause(); }
+// The pump hands the tick spin its own relax step while it warps pacing;
+// the benchmark's spin has none to take.
+void portTickSetSpinRelax(void (*)(void)) {}
+void portStallStandDown(void) {}
 const char *portEnvGet(const char *name) { return getenv(name); }
 bool portEnvOn(const char *name) {
     const char *v = getenv(name);
