@@ -101,10 +101,13 @@ f32 watchRestFrame(void) {
 }
 
 static s32 sDumpJarn = -1;
+// The last model refused as too large, named once: every opening asks again.
+static const ModelNode *sTooLargeNamed;
 
 void watchTestResetSwitches(void) {
     sRestRead = 0;
     sDumpJarn = -1;
+    sTooLargeNamed = nullptr;
 }
 
 s32 watchDumpJarnOn(void) {
@@ -143,10 +146,8 @@ void jarnviewInitWatchModel(void) {
     if (!h || !h->RootNode) return;
     const s32 records = modelCalculateRwDataLen(h);
     if (records > WATCH_MODEL_RECORDS_MAX) {
-        // Once per loaded model: every opening asks again.
-        static const ModelNode *sLogged;
-        if (sLogged == h->RootNode) return;
-        sLogged = h->RootNode;
+        if (sTooLargeNamed == h->RootNode) return;
+        sTooLargeNamed = h->RootNode;
         portConLogf("qv: watch: model has %d node records (at most %d) - the watch is not drawn\n", records,
                     WATCH_MODEL_RECORDS_MAX);
         return;

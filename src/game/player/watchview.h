@@ -63,7 +63,7 @@ f32 watchRestFrame(void);
 s32 watchModelShown(const player *p);
 // QV_DUMP_JARN (any value, read once): the watch3d debug lines.
 s32 watchDumpJarnOn(void);
-// Forgets the switches read once (tests).
+// Forgets the switches read once and the too-large model already named (tests).
 void watchTestResetSwitches(void);
 
 // The watch model instance of the current player on the left hand's model
