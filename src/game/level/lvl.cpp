@@ -241,8 +241,6 @@ void lvlStageLoad(s32 stage) {
     modelmgrSetLevelResetting(1);
     set_mt_tex_alloc();
     texReset();
-    // The setup's link lists lay in the bank too.
-    setupForgetLinks();
     bullet_sparks_reset_all();
     load_font_tables();
 
@@ -341,13 +339,16 @@ void lvlTestPrepareStage(s32 players) {
     obBlankResourcesLoadedInBank(MEMPOOL_STAGE);
     // The model slots lay in that bank (or in an earlier test's own arena).
     modelmgrResetSlotCounts();
-    // So did the z buffer and the texture pool: a draw or a texture load
-    // would otherwise write over whatever this stage puts there now.
+    // So did the z buffer, the texture pool and the setup's link lists: a
+    // draw, a texture load or a switch's use would otherwise reach into
+    // whatever this stage puts there now. (A stage load forgets the links in
+    // its object reset and again in the setup load.)
     zbufDeallocate();
     const u32 heap = bossStageHeapBytes();
     memaReset(mempAllocBytesInBank(heap, MEMPOOL_STAGE), heap);
     set_mt_tex_alloc();
     texReset();
+    setupForgetLinks();
     reset_play_data_ptrs();
     init_player_data_ptrs_construct_viewports(players);
     // The views as the first tick's camera-mode step lays them out.
