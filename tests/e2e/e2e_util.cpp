@@ -487,7 +487,7 @@ static pid_t e2eSpawnIn(const std::string &dir, const std::string &name, const s
     // processor time, for keys no run types.
     envText.push_back("XCOMPOSEFILE=/dev/null");
     bool msgBoxChosen = false, updateChosen = false, stallChosen = false, warpChosen = false, skyMipChosen = false,
-         threadsChosen = getenv("LP_NUM_THREADS") != nullptr,
+         threadsChosen = getenv("LP_NUM_THREADS") != nullptr, audioChosen = getenv("SDL_AUDIODRIVER") != nullptr,
          trimChosen = getenv("MALLOC_TRIM_THRESHOLD_") != nullptr;
     for (const auto &kv : env) {
         envText.push_back(kv.first + "=" + kv.second);
@@ -497,6 +497,7 @@ static pid_t e2eSpawnIn(const std::string &dir, const std::string &name, const s
         warpChosen |= kv.first == "QV_WARPCLOCK";
         skyMipChosen |= kv.first == "QV_SKY_NOMIP";
         threadsChosen |= kv.first == "LP_NUM_THREADS";
+        audioChosen |= kv.first == "SDL_AUDIODRIVER";
         trimChosen |= kv.first == "MALLOC_TRIM_THRESHOLD_";
     }
     if (!msgBoxChosen) envText.push_back("QV_NOMSGBOX=1");
@@ -518,6 +519,11 @@ static pid_t e2eSpawnIn(const std::string &dir, const std::string &name, const s
     // wake-ups cost more than the drawing they share: draw on the calling
     // thread, unless the caller chose.
     if (!threadsChosen) envText.push_back("LP_NUM_THREADS=0");
+    // With no sound device the program tries the window system's audio
+    // drivers one by one (ALSA's configuration alone is read a line at a
+    // time) before it settles on the silent one: a fifth of a short run's
+    // start. A run that captures what plays chooses the disk driver itself.
+    if (!audioChosen) envText.push_back("SDL_AUDIODRIVER=dummy");
     // The software GL driver takes its binning memory in 64 KiB blocks for
     // each batch of draws and frees them at the flush; the C library then
     // hands the top of the heap back to the kernel, and the next batch
@@ -780,7 +786,16 @@ void E2eCartTest::cartSetUp(bool needsDisplay, const char *ini) {
     if (needsDisplay && !e2eHaveDisplay()) GTEST_SKIP() << "no X server (run the tests under xvfb-run)";
     dir = e2eMakeProgramDir();
     ASSERT_FALSE(dir.empty());
-    if (ini) e2eWriteFile(dir + "/qvmp.ini", ini);
+    if (ini) {
+        // The software GL driver's time goes into shading pixels, and the
+        // console's three-point filter samples each texture three times: a
+        // run takes the plain nearest texel unless its settings choose.
+        std::string text = ini;
+        const size_t display = text.find("[display]\n");
+        if (display != std::string::npos && text.find("filtering=") == std::string::npos)
+            text.insert(display + sizeof "[display]\n" - 1, "filtering=point\n");
+        e2eWriteFile(dir + "/qvmp.ini", text);
+    }
 #endif
 }
 

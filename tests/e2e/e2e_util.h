@@ -23,9 +23,11 @@
 //   pacing (`QV_WARPCLOCK=0`) for their statistics line's half second; unless a run chooses
 //   otherwise it also gets `QV_SKY_NOMIP=1` (the sky's per-set mipmaps, half a small frame's
 //   time in the software driver; the sky run keeps them), `LP_NUM_THREADS=0` (the software
-//   driver draws on the calling thread), `MALLOC_TRIM_THRESHOLD_=67108864` (the C library keeps
-//   the heap the driver's binning blocks free at each flush, instead of returning it and
-//   faulting it in again several times a frame) and an empty compose table
+//   driver draws on the calling thread), `SDL_AUDIODRIVER=dummy` (no probing of the sound
+//   systems a test machine lacks; the music run captures through `disk`),
+//   `MALLOC_TRIM_THRESHOLD_=67108864` (the C library keeps the heap the driver's binning blocks
+//   free at each flush, instead of returning it and faulting it in again several times a frame)
+//   and an empty compose table
 //   (`XCOMPOSEFILE=/dev/null`); the builder's cartridge variants are built once per build of
 //   the builder and kept in `build/testcart-variants` (`e2eCartVariant`); the program folders
 //   (and the cartridge search's folders) go under `/dev/shm` when it is a RAM-backed file
@@ -33,9 +35,11 @@
 //   it saves, a few dozen at a stage's start; a run opens the smallest window its checks allow
 //   (`E2E_NATIVE_WINDOW_INI` 320 x 240 for single pixels of text, `E2E_SMALL_WINDOW_INI` 160 x
 //   120 for pictures read by shares, boxes and colours, `E2E_TINY_WINDOW_INI` 80 x 60 when it
-//   reads no picture), as the software GL driver's time goes into shading pixels; a run may end
-//   on a state of the game instead of its frame limit, once a file (a shot) appears in its
-//   folder (`runCartUntil`) or a text in its output (`runCartUntilText`); with
+//   reads no picture), as the software GL driver's time goes into shading pixels, and with
+//   `filtering=point` unless its settings file names a filter (the three-point filter samples each
+//   texture three times); a run may end on a state of the game instead of its frame limit, once
+//   a file (a shot) appears in its folder (`runCartUntil`) or a text in its output
+//   (`runCartUntilText`); with
 //   `QVTEST_E2E_LEDGER` set each run of the real program, the scene runner or the watchdog
 //   tests' program notes its test, frame count, time and processor time there; `e2e_hud.h`
 //   finds the ammo counter's numbers in a solo view's screenshot from the HUD layout code;
