@@ -34,8 +34,10 @@
 //   system with 4 GiB to spare, else under `/tmp` (`e2eTempBase`): the program syncs each file
 //   it saves, a few dozen at a stage's start; a run opens the smallest window its checks allow
 //   (`E2E_NATIVE_WINDOW_INI` 320 x 240 for single pixels of text, `E2E_SMALL_WINDOW_INI` 160 x
-//   120 for pictures read by shares, boxes and colours, `E2E_TINY_WINDOW_INI` 80 x 60 when it
-//   reads no picture), as the software GL driver's time goes into shading pixels, and with
+//   120 for small text, narrow shapes and counts of pixels that an 80 x 60 picture would
+//   repeat, `E2E_TINY_WINDOW_INI` 80 x 60 when it reads no picture, or only the colour at a
+//   point, the mean of a box or pixels found in a region), as the software GL driver's time
+//   goes into shading pixels, and with
 //   `filtering=point` unless its settings file names a filter (the three-point filter samples each
 //   texture three times); a run may end on a state of the game instead of its frame limit, once
 //   a file (a shot) appears in its folder (`runCartUntil`) or a text in its output
@@ -183,8 +185,10 @@ bool e2eHaveDisplay(void);
 // The windows cartridge runs open, and the console's rate. The software GL
 // driver's time goes into shading the window's pixels, so a run opens the
 // smallest window its checks allow: the console's own 320 x 240 for single
-// pixels of text or outlines, a quarter of it for pictures read by shares,
-// boxes and colours, and a sixteenth for a run that reads no picture.
+// pixels of text or outlines, a quarter of it for small text, narrow shapes
+// and pixel counts that a coarser picture would repeat, and a sixteenth for a
+// run that reads no picture, or colours at points, means of boxes and pixels
+// found in a region.
 #define E2E_NATIVE_WINDOW_INI "[display]\nwindow_width=320\nwindow_height=240\nfullscreen=windowed\n"
 #define E2E_SMALL_WINDOW_INI "[display]\nwindow_width=160\nwindow_height=120\nfullscreen=windowed\n"
 #define E2E_TINY_WINDOW_INI "[display]\nwindow_width=80\nwindow_height=60\nfullscreen=windowed\n"

@@ -24,7 +24,7 @@ namespace {
 
 class DamageRun : public E2eCartTest {
   protected:
-    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
+    void SetUp() override { cartSetUp(true, E2E_TINY_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
 // Pixels in the flames' colours: full red, no blue, the green of the first

@@ -23,7 +23,7 @@ namespace {
 
 class MusicRun : public E2eCartTest {
   protected:
-    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
+    void SetUp() override { cartSetUp(true, E2E_TINY_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
 int count(const std::string &s, const std::string &what) {

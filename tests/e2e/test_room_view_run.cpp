@@ -17,7 +17,7 @@ namespace {
 
 class RoomViewRun : public E2eCartTest {
   protected:
-    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
+    void SetUp() override { cartSetUp(true, E2E_TINY_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 };
 
 // The stage loads and has faded in by about frame 45; the shot is taken at

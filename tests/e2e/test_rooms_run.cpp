@@ -22,7 +22,7 @@ namespace {
 
 class RoomsRun : public E2eCartTest {
   protected:
-    void SetUp() override { cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI); }
+    void SetUp() override { cartSetUp(true, E2E_TINY_WINDOW_INI E2E_CONSOLE_RATE_INI); }
 
     // QV_FRAMES only bounds a run that never gets to its stop.
     static E2eEnv env(const char *forced, E2eEnv extra = {}) {

@@ -46,7 +46,7 @@ namespace {
 class SoloPathRun : public E2eCartTest {
 protected:
     void SetUp() override {
-        cartSetUp(true, E2E_SMALL_WINDOW_INI E2E_CONSOLE_RATE_INI);
+        cartSetUp(true, E2E_TINY_WINDOW_INI E2E_CONSOLE_RATE_INI);
         if (!dir.empty() && !IsSkipped()) writeSave();
     }
     // The program folder's save image, written by the saves' own code: the
