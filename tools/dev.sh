@@ -339,7 +339,7 @@ summary() {
       END {
         sshare = all > 0 ? 100 * ssum / all : 0
         share = all > 0 ? 100 * (ssum + osum) / all : 0
-        printf "== end-to-end: the scenario runs of tests/e2e: %d tests (%d program runs), %.0f s of %.0f s test time (%.0f%%; budget 33%%)\n",
+        printf "== end-to-end: the scenario runs of tests/e2e: %d tests (%d program runs), %.0f s of %.0f s test time (%.1f%%; budget a third, 33.3%%)\n",
           sn, sruns, ssum, all, sshare
         printf "   with the other tests that start a program: %d tests (%d runs), %.0f s; together %.0f%%\n", on, oruns, osum, share
       }' "$build/e2e-suites.txt" "$build/e2e-ledger.txt" "$times"
