@@ -487,7 +487,8 @@ static pid_t e2eSpawnIn(const std::string &dir, const std::string &name, const s
     // processor time, for keys no run types.
     envText.push_back("XCOMPOSEFILE=/dev/null");
     bool msgBoxChosen = false, updateChosen = false, stallChosen = false, warpChosen = false, skyMipChosen = false,
-         threadsChosen = getenv("LP_NUM_THREADS") != nullptr, audioChosen = getenv("SDL_AUDIODRIVER") != nullptr,
+         threadsChosen = getenv("LP_NUM_THREADS") != nullptr,
+         audioChosen = getenv("SDL_AUDIODRIVER") != nullptr,
          trimChosen = getenv("MALLOC_TRIM_THRESHOLD_") != nullptr;
     for (const auto &kv : env) {
         envText.push_back(kv.first + "=" + kv.second);
