@@ -4,9 +4,8 @@
 #
 # A stand-in that answers in place of real code is a weak definition that
 # wins the link. Every such definition in the program must be named, in
-# backticks, in the first column of the table under "## Stand-ins" (which
-# now holds only a library's own weak reference), and every name there must
-# still be one; either difference fails and is named. Left out: what C++
+# backticks, in the first column of the table under "## Stand-ins", and
+# every name there must still be one; either difference fails and is named. Left out: what C++
 # emits weak on its own (inline functions and variables, found as COMDAT
 # groups in the program's object files; members and templates, whose names
 # hold "::" or "<") and the C runtime's names.

@@ -37,9 +37,9 @@
 //   120 for small text, narrow shapes and counts of pixels that an 80 x 60 picture would
 //   repeat, `E2E_TINY_WINDOW_INI` 80 x 60 when it reads no picture, or only the colour at a
 //   point, the mean of a box or pixels found in a region), as the software GL driver's time
-//   goes into shading pixels, and with
-//   `filtering=point` unless its settings file names a filter (the three-point filter samples each
-//   texture three times); a run may end on a state of the game instead of its frame limit, once
+//   goes into shading pixels, and a fixture's settings file (`cartSetUp`) gets `filtering=point`
+//   unless it names a filter (the three-point filter samples each texture three times); a run may
+//   end on a state of the game instead of its frame limit, once
 //   a file (a shot) appears in its folder (`runCartUntil`) or a text in its output
 //   (`runCartUntilText`); with
 //   `QVTEST_E2E_LEDGER` set each run of the real program, the scene runner or the watchdog
