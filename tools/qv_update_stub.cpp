@@ -2,6 +2,8 @@
 // writes what it was started with (working folder, arguments, environment,
 // open descriptors) to qv_update_stub.txt in its working folder, written
 // beside it and renamed, so a test that waits for the file never reads half.
+// Like the game at its first frame, it then tells a waiting installer that it
+// runs: the handshake line appended to the update marker, when there is one.
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -32,5 +34,11 @@ int main(int argc, char **argv) {
     if (!f) return 1;
     fwrite(out.data(), 1, out.size(), f);
     if (fclose(f) != 0) return 1;
-    return rename("qv_update_stub.tmp", "qv_update_stub.txt") == 0 ? 0 : 1;
+    if (rename("qv_update_stub.tmp", "qv_update_stub.txt") != 0) return 1;
+    if (FILE *m = fopen("Data/Updates/updated-from.txt", "r+")) {
+        fseek(m, 0, SEEK_END);
+        fputs("started\n", m);
+        fclose(m);
+    }
+    return 0;
 }

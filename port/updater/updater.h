@@ -17,9 +17,28 @@
 // hard link (a copy when linking fails) and the new one renamed over it, so at
 // every instant each game file exists, old or new. Rollback renames the kept
 // file back over the new one, after returning the new one to the staged
-// folder, which is then whole again. So an installer killed at any step leaves
-// a game that starts, and running it again with the same command line
-// finishes the update.
+// folder, which is then whole again.
+//
+// All old or all new, whatever stops a run: before the first move the run
+// writes the swap list (UPDATER_JOURNAL: every staged file and whether the
+// game had one of that name), synced; it goes only once the update is finished
+// or undone. A run that finds a swap list resumes from it instead of
+// collecting: a file no longer staged is in place, an existing ".qvmp-old" is
+// the old file. The game, finding the list at its start with no run at work,
+// starts the installer again with the same command line, and that run
+// finishes or undoes the swap.
+//
+// A release must start before the old files go: after the swap the run starts
+// the new game and waits (UPDATER_START_LIMIT_MS) until the game appends
+// UPDATER_STARTED_LINE to the marker at its first frame; then the kept files
+// and the staged folder go. A game that ends first, or is still silent at the
+// limit (it is killed), is rolled back and the old game started; the marker
+// stays, so the old game reports the failed update. While a run is at work it
+// holds an exclusive lock (flock) on the marker, which the game tests.
+//
+// QV_UPDATER_KILLAT=n (a test switch): the run kills itself with SIGKILL
+// before its n-th step (a file step, writing or removing the swap list,
+// starting the game), so tests can stop it at every point of the swap.
 #pragma once
 
 #include <stddef.h>
@@ -32,8 +51,14 @@
 #define UPDATER_MAX_PATH 1024 // a full path, with its terminator
 
 #define UPDATER_WAIT_MS 60000
+#define UPDATER_START_LIMIT_MS 60000 // the new game's first frame
 #define UPDATER_RETRY_ATTEMPTS 50
 #define UPDATER_RETRY_PAUSE_MS 100
+
+// Files the installer and the game share, relative to the game folder.
+#define UPDATER_MARKER "Data/Updates/updated-from.txt"
+#define UPDATER_JOURNAL "Data/Updates/swap-list.txt"
+#define UPDATER_STARTED_LINE "started" // the marker's handshake line
 
 // The file steps the run takes, each through UpdaterSeams::op.
 typedef enum {
@@ -50,14 +75,20 @@ typedef struct {
     // game folder (--to) must be that folder, or the one it is Data/Updates of.
     const char *programDir;
     int waitLimitMs;  // 0: UPDATER_WAIT_MS
-    int retryPauseMs; // negative: UPDATER_RETRY_PAUSE_MS
+    int startLimitMs; // 0: UPDATER_START_LIMIT_MS
+    int retryPauseMs; // 0: UPDATER_RETRY_PAUSE_MS; negative: no pause
     // Every file step; null: updaterDoOp. Returns 0 or an errno value.
     int (*op)(UpdaterOp op, const char *a, const char *b);
-    // Starting the game; null: updaterLaunch. Returns 0 or an errno value.
-    int (*launch)(const char *path, const char *dir);
+    // Starting the game; null: updaterLaunch. Returns 0 or an errno value,
+    // and the child's pid in *pid (0 when there is none to watch).
+    int (*launch)(const char *path, const char *dir, int *pid);
     // A message box; null: updaterShowBox.
     void (*box)(int warning, const char *title, const char *text);
 } UpdaterSeams;
+
+// The seams a run uses: seams (null: none) with every zero field replaced by
+// its default. main passes null, so the real installer's values are these.
+UpdaterSeams updaterSeamsOrDefaults(const UpdaterSeams *seams);
 
 // The whole run over an argument vector (argv[0] is the program). seams may be null.
 int updaterRun(int argc, const char *const *argv, const UpdaterSeams *seams);
@@ -66,8 +97,8 @@ int updaterRun(int argc, const char *const *argv, const UpdaterSeams *seams);
 int updaterDoOp(UpdaterOp op, const char *a, const char *b);
 // posix_spawn of path (argv[0] = path) in dir, with the environment
 // inherited, descriptors 0-2 only, an empty signal mask and default signal
-// actions; the child is not waited for.
-int updaterLaunch(const char *path, const char *dir);
+// actions; the run watches the child until its first frame.
+int updaterLaunch(const char *path, const char *dir, int *pid);
 // SDL_ShowSimpleMessageBox; with QV_NOMSGBOX on or QV_FRAMES set, or when no
 // box can be shown, "title: text" goes to standard error instead.
 void updaterShowBox(int warning, const char *title, const char *text);

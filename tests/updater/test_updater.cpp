@@ -1,7 +1,8 @@
 // The update installer on a temporary game folder: the command line, the
 // swap and its rollback, a kill at every file step and the run that resumes
-// after it, the wait for the game, a staged tree on another file system, and
-// the real program once.
+// after it, the new game's first frame awaited before the old files go, the
+// wait for the game, a staged tree on another file system, the real retry
+// rule, and the real program.
 #include "updater.h"
 
 #include "e2e/e2e_util.h"
@@ -20,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +42,8 @@ std::vector<FailRule> gFail;
 int gCrashAt;  // kill the run at this file step (1-based); 0: never
 int gOpCalls;  // file steps so far
 std::vector<std::pair<std::string, std::string>> gLaunches;
+bool gHandshake; // a started game appends the handshake line to the marker
+int gLaunchErr;  // what starting the game returns
 std::vector<std::string> gBoxes; // "title|text", warnings prefixed with "!"
 
 int testOp(UpdaterOp op, const char *a, const char *b) {
@@ -48,8 +52,16 @@ int testOp(UpdaterOp op, const char *a, const char *b) {
         if (f.op == op && f.a == a) return f.err;
     return updaterDoOp(op, a, b);
 }
-int testLaunch(const char *path, const char *dir) {
+int testLaunch(const char *path, const char *dir, int *pid) {
+    *pid = 0;
     gLaunches.push_back({path, dir});
+    if (gLaunchErr) return gLaunchErr;
+    if (gHandshake) {
+        if (FILE *m = fopen((std::string(dir) + "/" UPDATER_MARKER).c_str(), "a")) {
+            fputs(UPDATER_STARTED_LINE "\n", m);
+            fclose(m);
+        }
+    }
     return 0;
 }
 void testBox(int warning, const char *title, const char *text) {
@@ -85,6 +97,8 @@ class Updater : public ::testing::Test {
         gOpCalls = 0;
         gLaunches.clear();
         gBoxes.clear();
+        gHandshake = true;
+        gLaunchErr = 0;
     }
     void TearDown() override { e2eRemoveDir(base); }
 
@@ -107,13 +121,14 @@ class Updater : public ::testing::Test {
     }
     std::string log() { return read(game + "/Data/Logs/updater.log"); }
     bool logHas(const std::string &line) { return log().find("  " + line + "\n") != std::string::npos; }
-    int run(std::vector<std::string> args, int waitLimitMs = 0) {
+    int run(std::vector<std::string> args, int waitLimitMs = 0, int startLimitMs = 0) {
         std::vector<const char *> argv = {"QVMP-Updater-run"};
         for (auto &a : args) argv.push_back(a.c_str());
         UpdaterSeams s = {};
         s.programDir = game.c_str();
         s.waitLimitMs = waitLimitMs;
-        s.retryPauseMs = 0;
+        s.startLimitMs = startLimitMs;
+        s.retryPauseMs = -1;
         s.op = testOp;
         s.launch = testLaunch;
         s.box = testBox;
@@ -125,8 +140,13 @@ class Updater : public ::testing::Test {
         for (auto &[rel, bytes] : want) EXPECT_EQ(read(game + "/" + rel), bytes) << rel;
         EXPECT_EQ(read(game + "/qvmp.ini"), "player settings");
     }
+    // No kept file, temporary or swap list is left anywhere in the game folder.
     void expectNoOldFiles() {
-        for (auto &[rel, bytes] : kNew) EXPECT_FALSE(e2eFileExists(game + "/" + rel + ".qvmp-old")) << rel;
+        for (auto &e : std::filesystem::recursive_directory_iterator(game)) {
+            std::string p = e.path().string();
+            EXPECT_TRUE(p.find(".qvmp-old") == std::string::npos && p.find(".qvmp-tmp") == std::string::npos) << p;
+        }
+        EXPECT_FALSE(e2eFileExists(game + "/" UPDATER_JOURNAL));
     }
 };
 
@@ -338,17 +358,20 @@ TEST_F(Updater, LinksInTheStagedTreeAreSkippedAndTheirTargetsUntouched) {
 
 // The run killed before each file step in turn: every game file is always
 // there, holding one release's bytes, and the same command line run again
-// finishes the update. Once with a failing step, so kills land in the
-// rollback too.
+// resumes from the swap list and finishes the update, leaving no kept file,
+// temporary or list. Also with a failing step and with a new game that cannot
+// start, so kills land in both rollbacks too.
 TEST_F(Updater, KilledAtEveryStepTheGameStartsAndARunAgainFinishes) {
-    for (bool failing : {false, true}) {
+    const char *const variants[] = {"swap", "rollback", "failed start"};
+    for (int v = 0; v < 3; v++) {
         for (int k = 1;; k++) {
-            SCOPED_TRACE((failing ? "rollback, step " : "swap, step ") + std::to_string(k));
+            SCOPED_TRACE(std::string(variants[v]) + ", step " + std::to_string(k));
             ASSERT_LT(k, 200);
             e2eRemoveDir(game);
             makeRelease();
             gFail.clear();
-            if (failing) gFail = {{UPDATER_OP_PLACE, stage + "/sub/deep/c.txt", EACCES}};
+            if (v == 1) gFail = {{UPDATER_OP_PLACE, stage + "/sub/deep/c.txt", EACCES}};
+            gLaunchErr = v == 2 ? ENOEXEC : 0;
             gOpCalls = 0;
             gCrashAt = k;
             bool killed = false;
@@ -365,13 +388,102 @@ TEST_F(Updater, KilledAtEveryStepTheGameStartsAndARunAgainFinishes) {
             }
             EXPECT_TRUE(access((game + "/QVMP").c_str(), X_OK) == 0);
             gFail.clear();
+            gLaunchErr = 0;
             int rc = runStandard();
             EXPECT_TRUE(rc == 0 || (rc == 1 && logHas("the staged folder is empty or too big (0 files): "
                                                       "nothing changed")))
                 << log();
             expectFiles(kNew);
+            expectNoOldFiles();
         }
     }
+}
+
+// A new game that cannot be started, or never reports its first frame, is
+// undone: the old files back, the staged folder whole, the old game started,
+// exit 1, nothing left behind.
+TEST_F(Updater, ANewGameThatDoesNotStartIsRolledBack) {
+    struct Case {
+        const char *what;
+        int launchErr;
+        std::string line;
+    } cases[] = {
+        {"cannot be started", ENOEXEC, "can't start %s/QVMP (error 8)"},
+        {"silent past the limit", 0, "the new game did not reach its first frame within 1 s"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        e2eRemoveDir(game);
+        gBoxes.clear();
+        gLaunches.clear();
+        makeRelease();
+        gLaunchErr = c.launchErr;
+        gHandshake = false;
+        ASSERT_EQ(run({"--from", stage, "--to", game}, 0, 300), 1);
+        expectFiles(kOld);
+        EXPECT_FALSE(e2eFileExists(game + "/Data/new.txt"));
+        expectNoOldFiles();
+        for (auto &[rel, bytes] : kNew) EXPECT_EQ(read(stage + "/" + rel), bytes) << "staged " << rel;
+        char line[512];
+        snprintf(line, sizeof line, c.line.c_str(), game.c_str());
+        EXPECT_TRUE(logHas(line)) << log();
+        EXPECT_TRUE(logHas("the new release does not start: putting the old files back"));
+        EXPECT_TRUE(logHas("rolled back: the game is as it was"));
+        EXPECT_FALSE(logHas("installed 4 file(s)"));
+        EXPECT_EQ(gBoxes, std::vector<std::string>{kRolledBack});
+        EXPECT_EQ(gLaunches.size(), 2u); // the new game, then the old one
+        // The marker stays for the old game, which reports the failed update.
+        EXPECT_TRUE(e2eFileExists(game + "/" UPDATER_MARKER));
+    }
+}
+
+// What a killed cross-volume copy leaves (the new file already renamed into
+// place while still staged, the old one kept, a temporary beside it), taken
+// up by the next run from the swap list: finished, or undone when a later
+// file fails.
+TEST_F(Updater, AResumedRunFinishesOrUndoesAHalfDoneCopy) {
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "undone" : "finished");
+        e2eRemoveDir(game);
+        makeRelease();
+        put(game + "/QVMP.qvmp-old", "old game", 0755);
+        put(game + "/QVMP", "new game", 0755);
+        put(game + "/QVMP.qvmp-tmp", "half a copy");
+        put(game + "/" UPDATER_JOURNAL, "qvmp-swap-list 1\nn Data/new.txt\no Data/shaders_base.txt\no QVMP\n"
+                                         "o sub/deep/c.txt\n");
+        gFail.clear();
+        if (failing) gFail = {{UPDATER_OP_PLACE, stage + "/sub/deep/c.txt", EACCES}};
+        EXPECT_EQ(runStandard(), failing ? 1 : 0) << log();
+        EXPECT_TRUE(logHas("resuming an interrupted swap of 4 file(s)"));
+        if (failing) {
+            expectFiles(kOld);
+            EXPECT_FALSE(e2eFileExists(game + "/Data/new.txt"));
+            EXPECT_EQ(read(stage + "/QVMP"), "new game");
+        } else {
+            expectFiles(kNew);
+            EXPECT_FALSE(e2eFileExists(stage));
+        }
+        expectNoOldFiles();
+    }
+}
+
+// The retry rule of the real installer (main passes no seams) and of seams
+// left zero: 50 attempts 100 ms apart, about 5 s; tests may still turn the
+// pause off.
+TEST(UpdaterDefaults, TheRealRetryRuleIsAboutFiveSeconds) {
+    const UpdaterSeams zero = {};
+    for (const UpdaterSeams *in : {(const UpdaterSeams *)nullptr, &zero}) {
+        UpdaterSeams s = updaterSeamsOrDefaults(in);
+        EXPECT_EQ(s.retryPauseMs, 100);
+        EXPECT_EQ(s.retryPauseMs * UPDATER_RETRY_ATTEMPTS, 5000);
+        EXPECT_EQ(s.waitLimitMs, 60000);
+        EXPECT_EQ(s.startLimitMs, 60000);
+        EXPECT_EQ(s.op, updaterDoOp);
+        EXPECT_EQ(s.launch, updaterLaunch);
+    }
+    UpdaterSeams none = {};
+    none.retryPauseMs = -1;
+    EXPECT_EQ(updaterSeamsOrDefaults(&none).retryPauseMs, -1);
 }
 
 TEST_F(Updater, WaitsForTheGame) {
@@ -440,28 +552,52 @@ TEST_F(Updater, StagedTreeOnAnotherFileSystem) {
 }
 
 // The real program, started as the update client starts its copy, restarts
-// the small test game in the game folder with only the standard descriptors.
+// the small test game in the game folder with only the standard descriptors,
+// and removes the old files once it has started. A release whose program
+// exits at once (127) is undone: the old program is back and the failure is
+// reported in the log, the box and the marker left for the old game.
 TEST_F(Updater, TheProgramInstallsAndRestartsTheGame) {
-    put(game + "/QVMP", "old game", 0755);
-    put(stage + "/QVMP", e2eReadFile(QV_UPDATE_STUB_PATH), 0755);
-    put(stage + "/extra/readme.txt", "readme");
-    put(game + "/Data/Updates/QVMP-Updater-run", e2eReadFile(QV_UPDATER_PATH), 0755);
-    E2eRun r = e2eRunTool(game + "/Data/Updates", "QVMP-Updater-run",
-                          {"--wait", "1073741823", "--from", stage, "--to", game, "--run", "QVMP"});
-    EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string report = game + "/qv_update_stub.txt";
-    for (int i = 0; i < testWaitLimitSec() * 10 && !e2eFileExists(report); i++) usleep(100000);
-    ASSERT_TRUE(e2eFileExists(report)) << log();
-    std::string text = e2eReadFile(report);
-    EXPECT_NE(text.find("cwd " + game + "\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("arg " + game + "/QVMP\n"), std::string::npos) << text;
-    std::string fds;
-    for (size_t at = 0; (at = text.find("\nfd ", at)) != std::string::npos; at++)
-        fds += text.substr(at + 1, text.find('\n', at + 1) - at - 1) + ";";
-    EXPECT_EQ(fds, "fd 0;fd 1;fd 2;");
-    EXPECT_TRUE(logHas("installed 2 file(s)"));
-    EXPECT_EQ(read(game + "/extra/readme.txt"), "readme");
-    EXPECT_FALSE(e2eFileExists(stage));
+    for (bool broken : {false, true}) {
+        SCOPED_TRACE(broken ? "exits 127" : "starts");
+        e2eRemoveDir(game);
+        put(game + "/QVMP", "old game", 0755);
+        put(stage + "/QVMP", broken ? std::string("#!/bin/sh\nexit 127\n") : e2eReadFile(QV_UPDATE_STUB_PATH), 0755);
+        put(stage + "/extra/readme.txt", "readme");
+        put(game + "/Data/Updates/QVMP-Updater-run", e2eReadFile(QV_UPDATER_PATH), 0755);
+        put(game + "/" UPDATER_MARKER, "v1.1.0\nv1.2.0\n");
+        E2eRun r = e2eRunTool(game + "/Data/Updates", "QVMP-Updater-run",
+                              {"--wait", "1073741823", "--from", stage, "--to", game, "--run", "QVMP"});
+        if (broken) {
+            EXPECT_EQ(r.exitCode, 1) << r.output;
+            EXPECT_TRUE(logHas("the new game ended (exit 127) before its first frame")) << log();
+            EXPECT_TRUE(logHas("rolled back: the game is as it was")) << log();
+            EXPECT_NE(r.output.find("The update could not be installed, so KeldarothMP was left as it was."),
+                      std::string::npos)
+                << r.output;
+            EXPECT_EQ(read(game + "/QVMP"), "old game");
+            EXPECT_FALSE(e2eFileExists(game + "/extra/readme.txt"));
+            EXPECT_EQ(read(stage + "/QVMP"), "#!/bin/sh\nexit 127\n");
+            EXPECT_EQ(read(game + "/" UPDATER_MARKER), "v1.1.0\nv1.2.0\n");
+            EXPECT_FALSE(logHas("installed 2 file(s)"));
+            expectNoOldFiles();
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_TRUE(e2eFileExists(report)) << log();
+        std::string text = e2eReadFile(report);
+        EXPECT_NE(text.find("cwd " + game + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("arg " + game + "/QVMP\n"), std::string::npos) << text;
+        std::string fds;
+        for (size_t at = 0; (at = text.find("\nfd ", at)) != std::string::npos; at++)
+            fds += text.substr(at + 1, text.find('\n', at + 1) - at - 1) + ";";
+        EXPECT_EQ(fds, "fd 0;fd 1;fd 2;");
+        EXPECT_TRUE(logHas("installed 2 file(s)"));
+        EXPECT_EQ(read(game + "/extra/readme.txt"), "readme");
+        EXPECT_FALSE(e2eFileExists(stage));
+        EXPECT_EQ(read(game + "/" UPDATER_MARKER), "v1.1.0\nv1.2.0\nstarted\n");
+        expectNoOldFiles();
+    }
 }
 
 } // namespace
