@@ -3,7 +3,8 @@
 // it through a redirect, checks its upper-case digest, stages it, hands over
 // to the real installer after its ticks in the ready state and quits by
 // itself; the installer swaps in the stub game, which records how it was
-// started.
+// started and gives the installer the handshake of a started game, after
+// which the old files go.
 #include "e2e/e2e_util.h"
 #include "update/https_server.h"
 #include "update/zip_writer.h"
@@ -93,13 +94,15 @@ TEST_F(UpdateRun, FindsDownloadsStagesAndHandsOver) {
     EXPECT_EQ(e2eLinesWith(run.output, "qv: update: 4 file(s) unpacked").size(), 1u) << run.output;
     EXPECT_EQ(e2eLinesWith(run.output, "the game closes for the swap to v1.2.0").size(), 1u) << run.output;
 
-    // The installer waits for the game to end, swaps and starts the stub.
-    std::string record = dir + "/qv_update_stub.txt";
+    // The installer waits for the game to end, swaps, starts the stub and,
+    // once the stub has said it runs, removes the old files.
+    std::string record = dir + "/qv_update_stub.txt", log = dir + "/Data/Logs/updater.log";
+    auto installed = [&] { return e2eFileExists(log) && e2eReadFile(log).find("installed 4 file(s)") != std::string::npos; };
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!e2eFileExists(record) && std::chrono::steady_clock::now() < end)
+    while (!(e2eFileExists(record) && installed()) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(e2eFileExists(record)) << e2eReadFile(dir + "/Data/Logs/updater.log");
-    EXPECT_NE(e2eReadFile(dir + "/Data/Logs/updater.log").find("installed 4 file(s)"), std::string::npos);
+    ASSERT_TRUE(e2eFileExists(record)) << e2eReadFile(log);
+    ASSERT_TRUE(installed()) << e2eReadFile(log);
     EXPECT_EQ(e2eReadFile(dir + "/QVMP"), stub);
     struct stat st;
     ASSERT_EQ(stat((dir + "/QVMP").c_str(), &st), 0);
@@ -113,9 +116,12 @@ TEST_F(UpdateRun, FindsDownloadsStagesAndHandsOver) {
     EXPECT_FALSE(e2eFileExists(fs::path(dir).parent_path().string() + "/evil.txt"));
     EXPECT_EQ(e2eReadFile(dir + "/extra/readme.txt"), "read me\n");
     EXPECT_FALSE(e2eFileExists(dir + "/Data/Updates/v1.2.0"));
-    for (auto &e : fs::recursive_directory_iterator(dir))
+    for (auto &e : fs::recursive_directory_iterator(dir)) {
         EXPECT_EQ(e.path().string().find(".qvmp-old"), std::string::npos) << e.path();
-    EXPECT_EQ(e2eReadFile(dir + "/Data/Updates/updated-from.txt"), "v1.1.0\nv1.2.0\n");
+        EXPECT_EQ(e.path().string().find(".qvmp-tmp"), std::string::npos) << e.path();
+    }
+    EXPECT_FALSE(e2eFileExists(dir + "/Data/Updates/swap-list.txt"));
+    EXPECT_EQ(e2eReadFile(dir + "/Data/Updates/updated-from.txt"), "v1.1.0\nv1.2.0\nstarted\n");
 
     std::string rec = e2eReadFile(record);
     EXPECT_NE(rec.find("cwd " + fs::canonical(dir).string() + "\n"), std::string::npos) << rec;

@@ -1,7 +1,15 @@
 // The update client's state record, its operations, the per-frame tick and
 // the hand-over to QVMP-Updater. One worker thread at a time (sBusy); the
 // record is only touched under sLock.
+//
+// After a hand-over the game's first ticks settle the update before anything
+// else: while QVMP-Updater is at work (it holds the marker's lock) the new
+// release tells it that it reached its first frame; a swap list left by an
+// installer that was stopped has the installer run again on the kept staged
+// release (the game quits for it); only when neither remains is the result
+// reported and Data/Updates deleted.
 #include "update/update.h"
+#include "updater/updater.h"
 #include "port_console.h"
 #include "port_crash.h"
 #include "port_overlay.h"
@@ -20,6 +28,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,8 +46,9 @@ static char sGameDir[1024] = "./", sGameExe[1024] = UPD_GAME_EXE;
 static int sStarted, sOff;
 static char sFailedTag[32];
 static UpdSeams sSeams = {};
-// Per-run tick memory.
-static int sMarkerDone, sAnnounced, sAutoDone, sReadyTicks;
+// Per-run tick memory. sMarkerPhase: 0 the marker is still to settle, 1 an
+// installer at work is awaited, 2 settled.
+static int sMarkerPhase, sHandshaken, sAnnounced, sAutoDone, sReadyTicks;
 static char sAuto[8];
 
 const UpdSeams *updSeams(void) { return &sSeams; }
@@ -212,7 +223,7 @@ void portUpdateStart(void) {
         atexit(portUpdateShutdown);
     }
     char marker[1100], updates[1100];
-    gamePath(marker, sizeof marker, "Data/Updates/updated-from.txt");
+    gamePath(marker, sizeof marker, UPDATER_MARKER);
     gamePath(updates, sizeof updates, "Data/Updates");
     if (!exists(marker)) removeTree(updates);
     updSetState(PORT_UPD_CHECKING);
@@ -320,32 +331,10 @@ static int realSpawn(const char *path, char *const argv[], char *const envp[], c
     return rc;
 }
 
-int portUpdateLaunchSwap(void) {
-    if (!sStarted || sOff) return 0;
-    char tag[32];
-    lock();
-    int st = sInfo.state;
-    memcpy(tag, sInfo.latest, sizeof tag);
-    unlock();
-    if (st != PORT_UPD_READY) return 0;
-    char stage[1200], src[1300], run[1200], marker[1200];
+// Starts the installer copy run for the staged release tag; 0 or an errno value.
+static int spawnInstaller(char *run, const char *tag) {
+    char stage[1200];
     snprintf(stage, sizeof stage, "%sData/Updates/%s", sGameDir, tag);
-    gamePath(run, sizeof run, "Data/Updates/" UPD_INSTALLER_RUN);
-    gamePath(marker, sizeof marker, "Data/Updates/updated-from.txt");
-    // A release that carries the installer installs itself with its own.
-    snprintf(src, sizeof src, "%s/%s", stage, UPD_INSTALLER);
-    if (!exists(src)) gamePath(src, sizeof src, UPD_INSTALLER);
-    if (!copyFile(src, run, 0755)) {
-        updSetError(PORT_UPD_FAILED, "can't start the updater: %s is missing", UPD_INSTALLER);
-        return 0;
-    }
-    FILE *m = fopen(marker, "w");
-    if (!m || fprintf(m, "%s\n%s\n", sInfo.current, tag) < 0 || fclose(m) != 0) {
-        if (m) fclose(m);
-        unlink(marker);
-        updSetError(PORT_UPD_FAILED, "can't write %s (%d)", marker, errno);
-        return 0;
-    }
     char target[1024];
     snprintf(target, sizeof target, "%s", sGameDir);
     size_t tl = strlen(target);
@@ -364,6 +353,36 @@ int portUpdateLaunchSwap(void) {
         if (strncmp(*e, "QV_UPDATE_AUTO=", 15) != 0) envp[k++] = *e;
     int rc = envp ? (sSeams.spawn ? sSeams.spawn : realSpawn)(run, argv, envp, sGameDir) : ENOMEM;
     free(envp);
+    return rc;
+}
+
+int portUpdateLaunchSwap(void) {
+    if (!sStarted || sOff) return 0;
+    char tag[32];
+    lock();
+    int st = sInfo.state;
+    memcpy(tag, sInfo.latest, sizeof tag);
+    unlock();
+    if (st != PORT_UPD_READY) return 0;
+    char stage[1200], src[1300], run[1200], marker[1200];
+    snprintf(stage, sizeof stage, "%sData/Updates/%s", sGameDir, tag);
+    gamePath(run, sizeof run, "Data/Updates/" UPD_INSTALLER_RUN);
+    gamePath(marker, sizeof marker, UPDATER_MARKER);
+    // A release that carries the installer installs itself with its own.
+    snprintf(src, sizeof src, "%s/%s", stage, UPD_INSTALLER);
+    if (!exists(src)) gamePath(src, sizeof src, UPD_INSTALLER);
+    if (!copyFile(src, run, 0755)) {
+        updSetError(PORT_UPD_FAILED, "can't start the updater: %s is missing", UPD_INSTALLER);
+        return 0;
+    }
+    FILE *m = fopen(marker, "w");
+    if (!m || fprintf(m, "%s\n%s\n", sInfo.current, tag) < 0 || fclose(m) != 0) {
+        if (m) fclose(m);
+        unlink(marker);
+        updSetError(PORT_UPD_FAILED, "can't write %s (%d)", marker, errno);
+        return 0;
+    }
+    int rc = spawnInstaller(run, tag);
     if (rc != 0) {
         unlink(marker);
         updSetError(PORT_UPD_FAILED, "can't start the updater (%d)", rc);
@@ -379,20 +398,67 @@ static void toast(const char *title, const char *text, float seconds) {
     else portOverlayToast(title, text, 0, seconds);
 }
 
-static void readMarker(void) {
-    char marker[1100], updates[1100];
-    gamePath(marker, sizeof marker, "Data/Updates/updated-from.txt");
-    gamePath(updates, sizeof updates, "Data/Updates");
+// The marker's two lines: the version label before the update and the tag.
+static bool markerLines(const char *marker, char *a, char *b) {
     FILE *f = fopen(marker, "r");
-    if (!f) return;
-    char a[64] = "", b[64] = "";
-    if (!fgets(a, sizeof a, f)) a[0] = 0;
-    if (!fgets(b, sizeof b, f)) b[0] = 0;
+    if (!f) return false;
+    a[0] = b[0] = 0;
+    if (!fgets(a, 64, f)) a[0] = 0;
+    if (!fgets(b, 64, f)) b[0] = 0;
     fclose(f);
     a[strcspn(a, "\r\n")] = 0;
     b[strcspn(b, "\r\n")] = 0;
     a[47] = 0;
     b[31] = 0;
+    return true;
+}
+
+// True while an installer holds the marker's lock.
+static bool installerAtWork(const char *marker) {
+    int fd = open(marker, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd); // and with it a lock taken for the test
+    return held;
+}
+
+// Appends the handshake line: this release reached its first frame.
+static void sayStarted(const char *marker) {
+    int fd = open(marker, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    const char line[] = UPDATER_STARTED_LINE "\n";
+    if (write(fd, line, sizeof line - 1) == (ssize_t)(sizeof line - 1)) fsync(fd);
+    close(fd);
+}
+
+// A swap cut short (its list is left and no installer is at work): the
+// installer copy runs again on the kept staged release and finishes or undoes
+// it; the game quits for it. False when it cannot be started.
+static bool resumeSwap(const char *tag) {
+    char run[1200], src[1200];
+    gamePath(run, sizeof run, "Data/Updates/" UPD_INSTALLER_RUN);
+    gamePath(src, sizeof src, UPD_INSTALLER);
+    if (!exists(run) && !copyFile(src, run, 0755)) {
+        updSetError(PORT_UPD_FAILED, "can't start the updater: %s is missing", UPD_INSTALLER);
+        return false;
+    }
+    int rc = spawnInstaller(run, tag);
+    if (rc != 0) {
+        updSetError(PORT_UPD_FAILED, "can't start the updater (%d)", rc);
+        return false;
+    }
+    updSetState(PORT_UPD_RESTARTING);
+    portConLogf("qv: update: the swap to %s was cut short; %s runs again to finish it\n", tag, UPD_INSTALLER);
+    (sSeams.quit ? sSeams.quit : portRequestQuit)();
+    return true;
+}
+
+static void readMarker(void) {
+    char marker[1100], updates[1100];
+    gamePath(marker, sizeof marker, UPDATER_MARKER);
+    gamePath(updates, sizeof updates, "Data/Updates");
+    char a[64], b[64];
+    if (!markerLines(marker, a, b)) return;
     unlink(marker);
     removeTree(updates);
     char text[160];
@@ -407,12 +473,40 @@ static void readMarker(void) {
     }
 }
 
+// Settles the marker left by a hand-over; false while the tick must do
+// nothing else (an installer is at work, or the game quits for one).
+static bool settleMarker(void) {
+    char marker[1100], journal[1100], a[64], b[64];
+    gamePath(marker, sizeof marker, UPDATER_MARKER);
+    gamePath(journal, sizeof journal, UPDATER_JOURNAL);
+    if (!markerLines(marker, a, b)) {
+        sMarkerPhase = 2;
+        return true;
+    }
+    if (installerAtWork(marker)) {
+        if (!sHandshaken && !strcmp(version(), b)) {
+            sHandshaken = 1;
+            sayStarted(marker);
+            portConLogf("qv: update: %s reached its first frame; %s may remove the old files\n", b, UPD_INSTALLER);
+        }
+        sMarkerPhase = 1;
+        return false;
+    }
+    sMarkerPhase = 2;
+    // The tag names a folder: only a version text is taken for one.
+    if (exists(journal) && parseVer(b).ok) {
+        if (resumeSwap(b)) return false;
+        // The swap stays as it is, its list and staged release kept for
+        // the next start; the error says why.
+        return true;
+    }
+    readMarker();
+    return true;
+}
+
 void portUpdateTick(void) {
     if (!sStarted || sOff) return;
-    if (!sMarkerDone) {
-        sMarkerDone = 1;
-        readMarker();
-    }
+    if (sMarkerPhase < 2 && !settleMarker()) return;
     PortUpdateInfo info;
     portUpdateGet(&info);
     int st = info.state;
@@ -455,7 +549,7 @@ void updTestReset(const UpdSeams *seams) {
     unlock();
     sStarted = sOff = 0;
     sFailedTag[0] = 0;
-    sMarkerDone = sAnnounced = sAutoDone = sReadyTicks = 0;
+    sMarkerPhase = sHandshaken = sAnnounced = sAutoDone = sReadyTicks = 0;
     sAuto[0] = 0;
     sBusy = 0;
     sCancel = 0;
