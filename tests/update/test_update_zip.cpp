@@ -65,7 +65,8 @@ TEST(UpdateZip, SkipsWhatIsNotTheGamesAndStagesTheRest) {
         entry("./qvmp.ini"),              entry("../evil.txt"),    entry("/abs"),
         entry("a//b"),                    entry("D:\\x"),          entry("sub/../../up"),
         entry("tab\tname"),               entry("..\\evil2.txt"),  entry("data\\saves\\y.bin"),
-        entry("sub/./z"),
+        entry("sub/./z"),                 entry("qvmp.ini/x"),     entry("QVMP.INI/x"),
+        entry("Qvmp.Ini/deep/y"),
     };
     std::string err;
     int64_t files = 0;
@@ -95,6 +96,22 @@ TEST(UpdateZip, RefusalsTable) {
     countUp.countDelta = 1;
     ZipOptions farDir;
     farDir.dirOffset = 0xFFFFFFF0u;
+    ZipOptions countDown;
+    countDown.countDelta = -1;
+    ZipOptions count64;
+    count64.countDelta = 0xFFFF - 2;
+    // Four entries over one stream of 300000 bytes: 1.2 MB unpacked from a
+    // few hundred bytes, past the 1 MiB cap this table sets.
+    auto shared = [&] {
+        std::vector<ZipEntry> v;
+        for (int i = 0; i < 4; i++) {
+            ZipEntry e = entry("big" + std::to_string(i), std::string(300000, 'a'), true);
+            if (i) e.localOffset = 0;
+            v.push_back(e);
+        }
+        v.push_back(entry("QVMP", "game")); // after them: the first stream is at offset 0
+        return v;
+    };
     struct {
         const char *what;
         std::string zip;
@@ -117,14 +134,24 @@ TEST(UpdateZip, RefusalsTable) {
         {"encrypted", zipBuild(knob([](ZipEntry &e) { e.flags = 1; })), "the zip is encrypted"},
         {"unknown method", zipBuild(knob([](ZipEntry &e) { e.method = 12; })), "the zip uses an unknown packing (12)"},
         {"count past the directory", zipBuild(withExe({}), countUp), "the zip is damaged"},
+        {"count short of the directory", zipBuild(withExe({entry("extra.txt")}), countDown),
+         "the zip's entry count (1) disagrees with its directory"},
+        {"a 64-bit count", zipBuild(withExe({entry("extra.txt")}), count64), "the zip needs 64-bit counts (ZIP64)"},
+        {"two entries of one name", zipBuild(withExe({entry("QVMP", "#!/bin/sh\n")})), "the zip holds QVMP twice"},
+        {"the game's name in another case", zipBuild({entry("qvmp", "game")}), "the zip has no QVMP"},
+        {"a shared stream over the cap", zipBuild(shared()), "the zip would unpack to more than 1 MiB"},
     };
+    UpdSeams capped = {};
+    capped.unpackCap = 1 << 20;
     for (const auto &c : cases) {
         ZipDir d;
+        updTestReset(&capped);
         std::string err;
         EXPECT_EQ(d.unpack(c.zip, &err), 0) << c.what;
         EXPECT_EQ(err, c.err) << c.what;
         for (const std::string &f : d.files()) EXPECT_EQ(f.rfind("game/Data/Updates/v1.2.0/", 0), 0u) << c.what << ": " << f;
     }
+    updTestReset(nullptr);
 }
 
 TEST(UpdateZip, ModesAndLinks) {

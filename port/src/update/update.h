@@ -22,7 +22,11 @@
 // becomes a path); entry names with "." or empty components are skipped like
 // the player's files; archive offsets are checked in 64 bits; nested JSON is
 // skipped by counting brackets, not by recursion; the list address must be
-// https; only http and https are fetched.
+// https; only http and https are fetched. An archive is refused when two
+// entries share a name, when its entry count disagrees with its directory or
+// needs ZIP64, or when its entries would unpack to more than UPD_UNPACK_CAP
+// in all; anything under a first path part "qvmp.ini" (any case) is the
+// player's; the programs' names are matched exactly.
 #pragma once
 
 #include "port_update.h"
@@ -37,6 +41,7 @@
 #define UPD_DEFAULT_API "https://api.github.com/repos/keldaroth-mp/qvmp/releases?per_page=30"
 #define UPD_BODY_CAP 8388609        // a release list body, with its terminator
 #define UPD_DOWNLOAD_CAP 268435456LL // the archive
+#define UPD_UNPACK_CAP (4 * UPD_DOWNLOAD_CAP) // all its entries unpacked (1 GiB)
 #define UPD_ERR 160
 
 typedef struct {
@@ -67,6 +72,7 @@ typedef struct {
     long connectMs;        // resolve and connect; 0: 20000
     long stallSec;         // no byte for this long ends a transfer; 0: 30
     int64_t downloadCap;   // 0: UPD_DOWNLOAD_CAP
+    int64_t unpackCap;     // 0: UPD_UNPACK_CAP
     size_t bodyCap;        // 0: UPD_BODY_CAP
     // posix_spawn of path in dir; null: the real one. 0 or an errno value.
     int (*spawn)(const char *path, char *const argv[], char *const envp[], const char *dir);

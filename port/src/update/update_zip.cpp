@@ -16,6 +16,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <set>
+#include <string>
+
 uint32_t updCrc32(const unsigned char *p, size_t n) {
     static uint32_t table[256];
     static bool ready = [] {
@@ -94,12 +97,15 @@ bool nameAllowed(const char *name) {
         if (!e) break;
         c = e + 1;
     }
-    if (!strcasecmp(name, "qvmp.ini")) return false;
+    // The settings file, and anything under a folder of that name (which
+    // would take its place), in any letter case.
+    if (strcspn(name, "/") == 8 && !strncasecmp(name, "qvmp.ini", 8)) return false;
     if (!strncasecmp(name, "Data/", 5) && strcasecmp(name, "Data/shaders_base.txt") != 0) return false;
     return true;
 }
 
-bool execName(const char *name) { return !strcasecmp(name, UPD_GAME_EXE) || !strcasecmp(name, UPD_INSTALLER); }
+// Names are matched exactly: on this system "qvmp" is another file than the game.
+bool execName(const char *name) { return !strcmp(name, UPD_GAME_EXE) || !strcmp(name, UPD_INSTALLER); }
 
 bool inflateExact(const unsigned char *src, size_t srcLen, unsigned char *dst, size_t dstLen) {
     z_stream z;
@@ -156,14 +162,27 @@ int updUnpack(const unsigned char *zip, size_t n, const char *stage, int64_t *fi
         return 0;
     }
     unsigned count = rd16(zip + eocd + 10);
+    uint32_t dirSize = rd32(zip + eocd + 12), dirOffset = rd32(zip + eocd + 16);
+    // Counts and offsets that do not fit the 16- and 32-bit fields live in a
+    // ZIP64 record, which is not read: the fields would give a wrong count.
+    if (count == 0xFFFF || dirSize == 0xFFFFFFFFu || dirOffset == 0xFFFFFFFFu ||
+        (eocd >= 20 && rd32(zip + eocd - 20) == 0x07064B50u)) {
+        fail(err, "the zip needs 64-bit counts (ZIP64)");
+        return 0;
+    }
     if (count == 0) {
         fail(err, "the zip has no %s", UPD_GAME_EXE);
         return 0;
     }
     // Offsets are u32 and lengths are added to them: on a 32-bit process the
     // sum wraps, so every bound is checked in 64 bits.
-    uint64_t at = rd32(zip + eocd + 16);
+    uint64_t at = dirOffset;
     bool haveExe = false;
+    // What the entries unpack to in all: stated sizes, bounded before each
+    // entry is inflated (entries may share one stream).
+    const int64_t cap = updSeams()->unpackCap ? updSeams()->unpackCap : UPD_UNPACK_CAP;
+    int64_t total = 0;
+    std::set<std::string> staged;
     for (unsigned k = 0; k < count; k++) {
         if (at + 46 > n || rd32(zip + at) != 0x02014B50u) {
             fail(err, "the zip is damaged");
@@ -220,6 +239,16 @@ int updUnpack(const unsigned char *zip, size_t n, const char *stage, int64_t *fi
             fail(err, "%s would not unpack", name);
             return 0;
         }
+        if (total + (int64_t)size > cap) {
+            fail(err, "the zip would unpack to more than %lld MiB", (long long)(cap >> 20));
+            return 0;
+        }
+        total += size;
+        // A second entry of one name would silently replace the first.
+        if (!staged.insert(name).second) {
+            fail(err, "the zip holds %s twice", name);
+            return 0;
+        }
         unsigned char *buf = (unsigned char *)malloc(size ? size : 1);
         if (!buf) {
             fail(err, "out of memory");
@@ -250,13 +279,18 @@ int updUnpack(const unsigned char *zip, size_t n, const char *stage, int64_t *fi
             fail(err, "can't write %s (%d)", path, e);
             return 0;
         }
-        if (!strcasecmp(name, UPD_GAME_EXE)) haveExe = true;
+        if (!strcmp(name, UPD_GAME_EXE)) haveExe = true;
         *files += 1;
         updSetProgress(count, *files);
         if (updCancelled()) {
             fail(err, "stopped");
             return 0;
         }
+    }
+    // Entries the count leaves out would never be checked or staged.
+    if (at != (uint64_t)dirOffset + dirSize) {
+        fail(err, "the zip's entry count (%u) disagrees with its directory", count);
+        return 0;
     }
     if (!haveExe) {
         fail(err, "the zip has no %s", UPD_GAME_EXE);
