@@ -6,6 +6,11 @@
 
 #include <stdint.h>
 
+// The game's releases on the release service, one name for both users: the
+// client reads their list, the UPDATES page names their page.
+#define PORT_UPDATE_REPO "keldaroth-mp/qvmp"
+#define PORT_UPDATE_RELEASES_PAGE "https://github.com/" PORT_UPDATE_REPO "/releases"
+
 enum {
     PORT_UPD_UNSUPPORTED = 0, // off for the whole run
     PORT_UPD_IDLE = 1,

@@ -174,18 +174,22 @@ TEST(UpdateClient, CheckDownloadVerifyUnpack) {
     EXPECT_EQ(f.info().done, 2);
 }
 
+// Archives that are not installed leave nothing behind: no part file, no
+// staging, and a verified archive the unpacker refused goes too.
 TEST(UpdateClient, DigestFailures) {
     struct {
         const char *what;
-        bool noDigest;
+        bool noDigest, refused;
         const char *err;
     } cases[] = {
-        {"mismatch", false, "the download doesn't match GitHub's SHA-256 - not installed"},
-        {"no digest", true, "GitHub published no SHA-256 for v1.2.0, so it can't be checked"},
+        {"mismatch", false, false, "the download doesn't match GitHub's SHA-256 - not installed"},
+        {"no digest", true, false, "GitHub published no SHA-256 for v1.2.0, so it can't be checked"},
+        {"refused by the unpacker", false, true, "the zip has no QVMP"},
     };
     for (const auto &c : cases) {
         ClientFixture f;
-        f.serve(c.noDigest ? "" : "sha256:" + hex(f.zip + "x"));
+        if (c.refused) f.zip = zipBuild({{"extra/readme.txt", "read me"}});
+        f.serve(c.noDigest ? "" : "sha256:" + hex(c.refused ? f.zip : f.zip + "x"));
         f.seams();
         portUpdateStart();
         ASSERT_EQ(f.waitFor({PORT_UPD_AVAILABLE, PORT_UPD_CHECK_FAILED}), PORT_UPD_AVAILABLE) << c.what;
@@ -193,8 +197,62 @@ TEST(UpdateClient, DigestFailures) {
         ASSERT_EQ(f.waitFor({PORT_UPD_READY, PORT_UPD_FAILED}), PORT_UPD_FAILED) << c.what;
         EXPECT_STREQ(f.info().error, c.err) << c.what;
         EXPECT_FALSE(fs::exists(f.game + "Data/Updates/v1.2.0.zip.part")) << c.what;
+        EXPECT_FALSE(fs::exists(f.game + "Data/Updates/v1.2.0.zip")) << c.what;
         EXPECT_FALSE(fs::exists(f.game + "Data/Updates/v1.2.0")) << c.what;
     }
+}
+
+// A release list that cannot be had: a channel change asks once (the check
+// stores the channel it used even when it fails), and the list is asked for
+// again only after a back-off that starts at a minute and doubles with each
+// failure in a row; a list past the body cap says so.
+int64_t gFakeNowMs;
+int64_t fakeNow() { return gFakeNowMs; }
+
+TEST(UpdateClient, AnUnreachableListIsAskedForWithABackOff) {
+    ClientFixture f;
+    HttpsRoute down;
+    down.status = 500;
+    f.server->route("/releases", down);
+    f.seams();
+    gFakeNowMs = 0;
+    updTestSeams()->nowMs = fakeNow;
+    auto requests = [&] { return f.server->requests("/releases").size(); };
+    // Ticks until the worker has failed, then more ticks at the same time.
+    auto tickThrough = [&](int ticks) {
+        for (int t = 0; t < ticks; t++) {
+            portUpdateTick();
+            f.waitFor({PORT_UPD_CHECK_FAILED, PORT_UPD_UPTODATE, PORT_UPD_AVAILABLE});
+        }
+    };
+    portUpdateStart();
+    ASSERT_EQ(f.waitFor({PORT_UPD_CHECK_FAILED, PORT_UPD_UPTODATE}), PORT_UPD_CHECK_FAILED);
+    EXPECT_STREQ(f.info().error, "ZR8 is unreachable: HTTP 500 from the server");
+    tickThrough(10);
+    EXPECT_EQ(requests(), 1u);
+    updTestSeams()->alphaSetting = 2; // the player picks the alpha channel
+    tickThrough(300);
+    EXPECT_EQ(requests(), 2u);
+    EXPECT_EQ(f.info().alpha, 1);
+    struct {
+        int64_t atMs;
+        size_t requests;
+    } steps[] = {{119999, 2}, {120000, 3}, {120000 + 239999, 3}, {120000 + 240000, 4}};
+    // Two failures in a row so far: the next try waits two minutes from the
+    // tick that saw the failure, the one after four.
+    for (const auto &s : steps) {
+        gFakeNowMs = s.atMs;
+        tickThrough(3);
+        EXPECT_EQ(requests(), s.requests) << s.atMs;
+    }
+
+    HttpsRoute big;
+    big.body = "[" + std::string(3000, ' ') + "]";
+    f.server->route("/releases", big);
+    updTestSeams()->bodyCap = 1000;
+    portUpdateCheck();
+    ASSERT_EQ(f.waitFor({PORT_UPD_CHECK_FAILED, PORT_UPD_UPTODATE}), PORT_UPD_CHECK_FAILED);
+    EXPECT_STREQ(f.info().error, "ZR8 is unreachable: the release list is too large (over 8 MiB)");
 }
 
 TEST(UpdateClient, CancelMidTrickleAndNoCheckWhileDownloading) {

@@ -1,6 +1,7 @@
 // httpGet against a loopback HTTPS server the test starts: redirects and the
 // downgrade refusal, statuses whose bodies never reach the sink, an unknown
-// CA, a hang, a cut body, other schemes and the 8 MiB body cap.
+// CA, a hang, a cut body, a transfer under 1 KB/s, other schemes and the 8 MiB
+// body cap.
 #include "update/https_server.h"
 #include "update/update.h"
 #include "test_env.h"
@@ -29,7 +30,7 @@ int sinkFn(void *ctx, const char *data, size_t len) {
 struct HttpFixture {
     std::string dir;
     HttpsServer *server;
-    // stallSec: how long a transfer may move nothing; short for the hang's
+    // stallSec: how long a transfer may stay under 1 KB/s; short for the hang's
     // case, long where a loaded machine may pause a big body for a moment.
     explicit HttpFixture(int stallSec = 1) {
         char tmpl[] = "/tmp/qv_updhttp_XXXXXX";
@@ -81,6 +82,11 @@ TEST(UpdateHttp, Table) {
     cut.body = std::string(100000, 'c');
     cut.cut = true;
     sv.route("/cut", cut);
+    HttpsRoute slow; // 100 bytes a second, for a minute and more
+    slow.body = std::string(6000, 's');
+    slow.trickleBytes = 10;
+    slow.trickleMs = 100;
+    sv.route("/slow", slow);
 
     struct {
         const char *what;
@@ -92,12 +98,13 @@ TEST(UpdateHttp, Table) {
         {"plain", sv.url("/list"), 1, "", "[\"the list\"]"},
         {"redirect", sv.url("/moved"), 1, "", "[\"the list\"]"},
         {"more than 5 redirects", sv.url("/loop0"), 0, "can't reach 127.0.0.1 (too many redirects)", ""},
-        {"https to http", sv.url("/down"), 0, "can't reach 127.0.0.1 (curl 1)", ""},
+        {"https to http", sv.url("/down"), 0, "can't reach 127.0.0.1 (a redirect to plain http was refused)", ""},
         {"403", sv.url("/403"), 0, "GitHub is busy (HTTP 403), try again later", ""},
         {"429", sv.url("/429"), 0, "GitHub is busy (HTTP 429), try again later", ""},
         {"404 body never delivered", sv.url("/nothing"), 0, "HTTP 404 from the server", ""},
         {"hang", sv.url("/hang"), 0, "no answer from 127.0.0.1", ""},
         {"cut body", sv.url("/cut"), 0, "the download broke off (18)", ""},
+        {"under 1 KB/s", sv.url("/slow"), 0, "the transfer was slower than 1 KB/s for 1 s", ""},
         {"file scheme", "file:///etc/passwd", 0, "bad address", ""},
         {"ftp scheme", "ftp://127.0.0.1/x", 0, "bad address", ""},
         {"no host", "https://", 0, "bad address", ""},
@@ -110,7 +117,7 @@ TEST(UpdateHttp, Table) {
         EXPECT_EQ(std::string(err), c.err) << c.what;
         if (c.ok) {
             EXPECT_EQ(s.got, c.body) << c.what;
-        } else if (c.err.rfind("the download broke off", 0) != 0) {
+        } else if (c.err.rfind("the download broke off", 0) != 0 && c.err.rfind("the transfer was slower", 0) != 0) {
             EXPECT_EQ(s.calls, 0) << c.what; // no error page reaches the sink
         }
     }
@@ -148,10 +155,11 @@ TEST(UpdateHttp, BodyCapIsEightMiB) {
     r.body += ']';
     f.server->route("/over", r);
     for (int over = 0; over < 2; over++) {
-        MemBuf m = {nullptr, 0, 0};
+        MemBuf m = {nullptr, 0, 0, 0};
         char err[UPD_ERR];
         int ok = httpGet(f.server->url(over ? "/over" : "/full").c_str(), 1, memSink, &m, err);
         EXPECT_EQ(ok, over ? 0 : 1) << err;
+        EXPECT_EQ(m.tooBig, over);
         if (over) {
             EXPECT_STREQ(err, "stopped");
         } else {

@@ -49,7 +49,7 @@ Lines linesOf(int state) {
     }
 }
 
-const char *kReleasePage = "https://github.com/keldarothmp/keldarothmp/releases";
+const char *kReleasePage = PORT_UPDATE_RELEASES_PAGE;
 
 bool updBusy(int s) { return s == PORT_UPD_DOWNLOADING || s == PORT_UPD_VERIFYING || s == PORT_UPD_EXTRACTING; }
 

@@ -38,11 +38,13 @@
 #define UPD_GAME_EXE "QVMP"
 #define UPD_INSTALLER "QVMP-Updater"
 #define UPD_INSTALLER_RUN "QVMP-Updater-run"
-#define UPD_DEFAULT_API "https://api.github.com/repos/keldaroth-mp/qvmp/releases?per_page=30"
+#define UPD_DEFAULT_API "https://api.github.com/repos/" PORT_UPDATE_REPO "/releases?per_page=30"
 #define UPD_BODY_CAP 8388609        // a release list body, with its terminator
 #define UPD_DOWNLOAD_CAP 268435456LL // the archive
 #define UPD_UNPACK_CAP (4 * UPD_DOWNLOAD_CAP) // all its entries unpacked (1 GiB)
 #define UPD_ERR 160
+#define UPD_MIN_RATE 1024 // bytes a second: a transfer slower than this ...
+#define UPD_STALL_SEC 60  // ... for this long is ended
 
 typedef struct {
     int ok, major, minor, patch, rc; // rc: INT_MAX for a final release
@@ -61,6 +63,7 @@ typedef struct {
 typedef struct {
     char *data;
     size_t len, cap;
+    int tooBig; // set when a piece would pass the body cap
 } MemBuf;
 
 // What tests replace; zero fields take the defaults.
@@ -70,7 +73,7 @@ typedef struct {
     const char *version;   // null: portVersionString()
     const char *label;     // null: portVersionLabel()
     long connectMs;        // resolve and connect; 0: 20000
-    long stallSec;         // no byte for this long ends a transfer; 0: 30
+    long stallSec;         // under UPD_MIN_RATE for this long ends a transfer; 0: UPD_STALL_SEC
     int64_t downloadCap;   // 0: UPD_DOWNLOAD_CAP
     int64_t unpackCap;     // 0: UPD_UNPACK_CAP
     size_t bodyCap;        // 0: UPD_BODY_CAP
@@ -79,6 +82,7 @@ typedef struct {
     void (*quit)(void);    // null: portRequestQuit
     void (*toast)(const char *title, const char *text, float seconds); // null: portOverlayToast
     int alphaSetting;      // 0: the update_alpha setting; 1: stable; 2: alpha
+    int64_t (*nowMs)(void); // a monotonic clock for the check's back-off; null: the real one
 } UpdSeams;
 
 typedef int (*HttpSink)(void *ctx, const char *data, size_t len);
@@ -118,5 +122,12 @@ void updTakeAsset(char *url, char *sha, char *tag, int64_t *size);
 const char *updGameDir(void);
 int updAlphaSetting(void); // the channel now: the seam, else the setting
 
-// Tests: reset the whole client (joins a worker) and set its seams.
+// "disk full" for a full disk or quota, else the error's number, in buf.
+const char *updCause(int err, char *buf, size_t cap);
+// Stores the channel a check uses, whatever its result; under the lock.
+void updSetAlpha(int alpha);
+
+// Tests: reset the whole client (joins a worker) and set its seams; the
+// seams in place, to change between ticks.
 void updTestReset(const UpdSeams *seams);
+UpdSeams *updTestSeams(void);

@@ -299,6 +299,9 @@ void updCheckWorker(void) {
     const UpdSeams *sm = updSeams();
     (void)sm;
     int alpha = updAlphaSetting();
+    // Stored now, so a check that fails still counts for this channel: the
+    // tick compares it with the setting to see a change.
+    updSetAlpha(alpha);
     char url[1100];
     snprintf(url, sizeof url, "%s", (api && strncmp(api, "http", 4) == 0) ? api : UPD_DEFAULT_API);
     char err[UPD_ERR];
@@ -309,10 +312,11 @@ void updCheckWorker(void) {
         updSetError(PORT_UPD_CHECK_FAILED, "ZR8 is unreachable: %s", "bad address");
         return;
     }
-    MemBuf body = {nullptr, 0, 0};
+    MemBuf body = {nullptr, 0, 0, 0};
     if (!httpGet(url, 1, memSink, &body, err)) {
         free(body.data);
-        updSetError(PORT_UPD_CHECK_FAILED, "ZR8 is unreachable: %s", err);
+        updSetError(PORT_UPD_CHECK_FAILED, "ZR8 is unreachable: %s",
+                    body.tooBig ? "the release list is too large (over 8 MiB)" : err);
         return;
     }
     Release r;

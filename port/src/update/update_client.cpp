@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -46,12 +47,31 @@ static char sGameDir[1024] = "./", sGameExe[1024] = UPD_GAME_EXE;
 static int sStarted, sOff;
 static char sFailedTag[32];
 static UpdSeams sSeams = {};
+// The check's back-off: a failed check is tried again after this long,
+// doubled after each failure in a row up to the last.
+#define UPD_RETRY_FIRST_MS 60000
+#define UPD_RETRY_LAST_MS 3600000
+static int64_t sRetryMs, sFailedAtMs = -1;
 // Per-run tick memory. sMarkerPhase: 0 the marker is still to settle, 1 an
 // installer at work is awaited, 2 settled.
 static int sMarkerPhase, sHandshaken, sAnnounced, sAutoDone, sReadyTicks;
 static char sAuto[8];
 
 const UpdSeams *updSeams(void) { return &sSeams; }
+UpdSeams *updTestSeams(void) { return &sSeams; }
+
+const char *updCause(int err, char *buf, size_t cap) {
+    if (err == ENOSPC || err == EDQUOT) snprintf(buf, cap, "disk full");
+    else snprintf(buf, cap, "%d", err);
+    return buf;
+}
+
+static int64_t nowMs(void) {
+    if (sSeams.nowMs) return sSeams.nowMs();
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
 int updCancelled(void) { return sCancel.load(); }
 const char *updGameDir(void) { return sGameDir; }
 
@@ -84,6 +104,12 @@ void updSetError(int state, const char *fmt, ...) {
     memcpy(sInfo.error, msg, sizeof msg);
     unlock();
     portConLogf("qv: update: %s\n", msg);
+}
+
+void updSetAlpha(int alpha) {
+    lock();
+    sInfo.alpha = alpha;
+    unlock();
 }
 
 void updSetProgress(int64_t size, int64_t done) {
@@ -256,7 +282,9 @@ void portUpdateCheck(void) {
     bool refuse = (st >= PORT_UPD_DOWNLOADING && st <= PORT_UPD_READY) || st == PORT_UPD_RESTARTING;
     if (!refuse) sInfo.state = PORT_UPD_CHECKING;
     unlock();
-    if (!refuse) startWorker(updCheckWorker);
+    if (refuse) return;
+    sFailedAtMs = -1; // its failure, if it fails, starts the next back-off
+    startWorker(updCheckWorker);
 }
 
 void portUpdateInstall(void) {
@@ -515,6 +543,23 @@ void portUpdateTick(void) {
         portUpdateCheck();
         return;
     }
+    // A release list that cannot be had is asked for again after a back-off
+    // that doubles with each failure in a row, never tick after tick.
+    if (st == PORT_UPD_CHECK_FAILED) {
+        int64_t now = nowMs();
+        if (sFailedAtMs < 0) {
+            sFailedAtMs = now;
+            sRetryMs = sRetryMs ? (sRetryMs * 2 < UPD_RETRY_LAST_MS ? sRetryMs * 2 : UPD_RETRY_LAST_MS)
+                                : UPD_RETRY_FIRST_MS;
+        } else if (now - sFailedAtMs >= sRetryMs) {
+            sFailedAtMs = -1;
+            portUpdateCheck();
+            return;
+        }
+    } else if (st != PORT_UPD_CHECKING) {
+        sFailedAtMs = -1;
+        sRetryMs = 0;
+    }
     bool failedTag = sFailedTag[0] && !strcmp(info.latest, sFailedTag);
     if ((sAuto[0] == '1' || sAuto[0] == '2') && !sAutoDone && !failedTag) {
         if (st == PORT_UPD_AVAILABLE) {
@@ -550,6 +595,8 @@ void updTestReset(const UpdSeams *seams) {
     sStarted = sOff = 0;
     sFailedTag[0] = 0;
     sMarkerPhase = sHandshaken = sAnnounced = sAutoDone = sReadyTicks = 0;
+    sRetryMs = 0;
+    sFailedAtMs = -1;
     sAuto[0] = 0;
     sBusy = 0;
     sCancel = 0;

@@ -13,7 +13,10 @@ int memSink(void *ctx, const char *data, size_t len) {
     MemBuf *m = (MemBuf *)ctx;
     size_t cap = updSeams()->bodyCap ? updSeams()->bodyCap : UPD_BODY_CAP;
     size_t need = m->len + len + 1;
-    if (need < m->len || need > cap) return 0;
+    if (need < m->len || need > cap) {
+        m->tooBig = 1;
+        return 0;
+    }
     if (need > m->cap) {
         size_t n = m->cap ? m->cap : 65536;
         while (n < need) n *= 2;
@@ -111,9 +114,11 @@ int httpGet(const char *url, int apiHeaders, HttpSink sink, void *ctx, char *err
     const char *ca = getenv("QV_UPDATE_CA");
     if (ca && ca[0]) curl_easy_setopt(c, CURLOPT_CAINFO, ca);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, s->connectMs ? s->connectMs : 20000L);
-    // Sending and receiving: a transfer that moves no byte for this long has stalled.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, s->stallSec ? s->stallSec : 30L);
+    // Sending and receiving: a transfer slower than UPD_MIN_RATE for this
+    // long has stalled (a server feeding a byte a second never ends).
+    const long stallSec = s->stallSec ? s->stallSec : UPD_STALL_SEC;
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, (long)UPD_MIN_RATE);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stallSec);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onData);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &g);
@@ -133,6 +138,8 @@ int httpGet(const char *url, int apiHeaders, HttpSink sink, void *ctx, char *err
         if (!err[0]) setErr(err, "stopped");
     } else if (rc == CURLE_ABORTED_BY_CALLBACK) {
         setErr(err, "stopped");
+    } else if (rc == CURLE_OPERATION_TIMEDOUT && status != 0) {
+        setErr(err, "the transfer was slower than 1 KB/s for %ld s", stallSec);
     } else if (rc == CURLE_OPERATION_TIMEDOUT) {
         setErr(err, "no answer from %s", host);
     } else if (rc == CURLE_URL_MALFORMAT) {
@@ -141,6 +148,9 @@ int httpGet(const char *url, int apiHeaders, HttpSink sink, void *ctx, char *err
         setErr(err, "the download broke off (%d)", (int)rc);
     } else if (rc == CURLE_TOO_MANY_REDIRECTS) {
         setErr(err, "can't reach %s (too many redirects)", host);
+    } else if (rc == CURLE_UNSUPPORTED_PROTOCOL && https && !strncmp(errbuf, "Protocol \"http\"", 15)) {
+        // An https address may only lead to https: this was a redirect.
+        setErr(err, "can't reach %s (a redirect to plain http was refused)", host);
     } else {
         setErr(err, "can't reach %s (curl %d)", host, (int)rc);
     }

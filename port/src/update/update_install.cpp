@@ -19,6 +19,7 @@ struct DownCtx {
     EVP_MD_CTX *hash;
     int64_t done, size, cap;
     int tooBig;
+    int writeErr; // why a piece could not be written
 };
 
 // Reads a whole file of at most cap bytes; null when it cannot.
@@ -50,7 +51,10 @@ static int downSink(void *ctx, const char *data, size_t len) {
         d->tooBig = 1;
         return 0;
     }
-    if (fwrite(data, 1, len, d->file) != len) return 0;
+    if (fwrite(data, 1, len, d->file) != len) {
+        d->writeErr = errno ? errno : EIO;
+        return 0;
+    }
     if (EVP_DigestUpdate(d->hash, data, len) != 1) return 0;
     d->done += (int64_t)len;
     updSetProgress(d->size, d->done);
@@ -77,7 +81,8 @@ void updInstallWorker(void) {
     if (fd < 0 || !(d.file = fdopen(fd, "wb"))) {
         int e = errno;
         if (fd >= 0) close(fd);
-        updSetError(PORT_UPD_FAILED, "can't write %s (%d)", part, e);
+        char cause[32];
+        updSetError(PORT_UPD_FAILED, "can't write %s (%s)", part, updCause(e, cause, sizeof cause));
         return;
     }
     d.hash = EVP_MD_CTX_new();
@@ -105,6 +110,10 @@ void updInstallWorker(void) {
             updSetState(PORT_UPD_AVAILABLE);
         } else if (d.tooBig) {
             updSetError(PORT_UPD_FAILED, "the download is far too big");
+        } else if (d.writeErr) {
+            char cause[32];
+            updSetError(PORT_UPD_FAILED, "download failed: can't write %s (%s)", part,
+                        updCause(d.writeErr, cause, sizeof cause));
         } else {
             updSetError(PORT_UPD_FAILED, "download failed: %s", err);
         }
@@ -112,7 +121,8 @@ void updInstallWorker(void) {
     }
     if (closeErr) {
         unlink(part);
-        updSetError(PORT_UPD_FAILED, "can't write %s (%d)", part, closeErr);
+        char cause[32];
+        updSetError(PORT_UPD_FAILED, "can't write %s (%s)", part, updCause(closeErr, cause, sizeof cause));
         return;
     }
     updSetState(PORT_UPD_VERIFYING);
@@ -128,7 +138,8 @@ void updInstallWorker(void) {
     if (rename(part, zip) != 0) {
         int e = errno;
         unlink(part);
-        updSetError(PORT_UPD_FAILED, "can't write %s (%d)", zip, e);
+        char cause[32];
+        updSetError(PORT_UPD_FAILED, "can't write %s (%s)", zip, updCause(e, cause, sizeof cause));
         return;
     }
     portConLogf("qv: update: SHA-256 checks out (%s)\n", hex);
@@ -142,13 +153,16 @@ void updInstallWorker(void) {
     unsigned char *buf = readAll(zip, UPD_DOWNLOAD_CAP, &n);
     if (!buf) {
         removeTree(stage);
+        unlink(zip);
         updSetError(PORT_UPD_FAILED, "can't read %s back", zip);
         return;
     }
     int64_t files = 0;
     if (!updUnpack(buf, n, stage, &files, err)) {
         free(buf);
+        // A refused archive goes with its staging: nothing would ever use it.
         removeTree(stage);
+        unlink(zip);
         if (updCancelled()) {
             updSetState(PORT_UPD_AVAILABLE);
         } else {

@@ -276,7 +276,8 @@ int updUnpack(const unsigned char *zip, size_t n, const char *stage, int64_t *fi
         int e = writeFile(path, buf, size, exec ? 0755 : 0644);
         free(buf);
         if (e) {
-            fail(err, "can't write %s (%d)", path, e);
+            char cause[32];
+            fail(err, "can't write %s (%s)", path, updCause(e, cause, sizeof cause));
             return 0;
         }
         if (!strcmp(name, UPD_GAME_EXE)) haveExe = true;
