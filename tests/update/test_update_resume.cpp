@@ -193,13 +193,19 @@ TEST(UpdateResume, TheInstallerKilledAtEachStepEndsAllOldOrAllNew) {
 }
 
 // While an installer is at work (it holds the marker's lock) the new release
-// adds the handshake line once and reports nothing yet; the old release adds
-// none. Once the installer is done, the result is reported and Data/Updates
-// goes.
+// adds the handshake line once and reports nothing yet, also with the client
+// turned off; the old release adds none. Once the installer is done, the
+// result is reported and Data/Updates goes.
 TEST(UpdateResume, AnInstallerAtWorkGetsTheHandshakeFromTheNewReleaseOnly) {
-    for (bool isNew : {true, false}) {
-        SCOPED_TRACE(isNew ? "new release" : "old release");
+    struct {
+        const char *what;
+        bool isNew, off;
+    } cases[] = {{"new release", true, false}, {"old release", false, false}, {"new release, client off", true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool isNew = c.isNew;
         Room room;
+        ScopedEnv off("QV_NOUPDATE", c.off ? "1" : "0");
         if (isNew) put(room.game + "QVMP", slurp(QV_UPDATE_STUB_PATH), fs::perms(0755));
         int lock = open((room.game + UPDATER_MARKER).c_str(), O_RDONLY);
         ASSERT_EQ(flock(lock, LOCK_EX), 0);

@@ -533,8 +533,11 @@ static bool settleMarker(void) {
 }
 
 void portUpdateTick(void) {
-    if (!sStarted || sOff) return;
+    if (!sStarted) return;
+    // Even with the client off: an installer waiting for this release's
+    // first frame would otherwise undo the update.
     if (sMarkerPhase < 2 && !settleMarker()) return;
+    if (sOff) return;
     PortUpdateInfo info;
     portUpdateGet(&info);
     int st = info.state;
