@@ -9,7 +9,9 @@
 // - update_install.cpp: downSink (SHA-256 through OpenSSL EVP while the
 //   download streams) and the install worker.
 // - update_client.cpp: the state record and its lock, the operations, the
-//   per-frame tick and the hand-over to the installer.
+//   per-frame tick (with the check's back-off), the hand-over to the
+//   installer and its settling at the next start: the first-frame handshake,
+//   the installer run again on a swap cut short, the report.
 //
 // Port choices: the release asset is UPD_ASSET_NAME with QVMP and
 // QVMP-Updater at its top; names carry no ".exe"; QVMP, QVMP-Updater and
