@@ -3,6 +3,10 @@
 // stale entries, and the self-test's switch.
 #include <gtest/gtest.h>
 
+#include "boss.h"
+#include "net/net_lockstep.h"
+#include "net/net_match.h"
+#include "net/net_policy.h"
 #include "port_net.h"
 #include "port_rollback.h"
 #include "rollback/rollback_internal.h"
@@ -260,6 +264,87 @@ TEST_F(Rollback, HeldStageChanges) {
     frame();
     EXPECT_TRUE(gLs.applied.empty());
     EXPECT_EQ(rbCountersForTest().heldTick, -1);
+}
+
+// A match that has ended asks for the front-end stage; the request is held
+// until its tick is confirmed, and a rollback reaching back to that tick
+// forgets it. The policy runs on live ticks only (never in a re-run), so it
+// must ask again, or the players stay in the ended match for good.
+TEST_F(Rollback, AnEndedMatchStillLeavesAfterARollbackForgetsTheRequest) {
+    static s32 sAsks;
+    static const NetPolicyCalls kTitleOnly = {
+        [](const char *, const char *, int, float) { return 1; },
+        [](const char *) {},
+        [](int, int) {},
+        [](int) {},
+        [] {},
+        [] {
+            sAsks++;
+            bossRunTitleStage();
+        },
+        [] {},
+        [] {},
+        [](int *, int *) { return 0; },
+    };
+    struct {
+        const char *name;
+        s32 from; // the wrong guess; the request was held for tick 102
+    } cases[] = {{"a wrong guess at the held tick", 102}, {"a wrong guess before it", 100}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        gLs = FakeLockstep();
+        gLs.tick = 98;
+        gLs.guessFrom = 100;
+        gLs.confirmed = 99;
+        rbSetEnvForTest(&kFake);
+        // A one-player match of its own, so that its end can be asked for.
+        netMatchTestReset();
+        NetLockstepConfig cfg = {};
+        cfg.players = 1;
+        cfg.inputDelay = 1;
+        netLockstepBegin(&cfg);
+        portNetSetInLobby(1);
+        netPolicyTestReset();
+        netPolicyTestSetCalls(&kTitleOnly);
+        sAsks = 0;
+        g_MainStageNum = -1;
+        // As the stage loop does: the policy after each live tick only.
+        gTickExtra = [](s32) {
+            if (!portRollbackResimulating()) portNetPolicyStageTick();
+        };
+        testing::internal::CaptureStderr();
+        runTo(102);
+        portNetEndMatch(); // the end arrives before tick 102
+        runTo(105);
+        EXPECT_EQ(rbCountersForTest().heldTick, 102);
+        EXPECT_EQ(rbCountersForTest().heldStage, BOSS_TITLE_STAGE);
+
+        gLs.rollbackFrom = c.from;
+        const s32 asks = sAsks;
+        frame(); // the rollback forgets the request; tick 105 asks again
+        EXPECT_EQ(sAsks, asks + 1);
+        EXPECT_EQ(rbCountersForTest().heldTick, 105);
+        EXPECT_TRUE(gLs.applied.empty());
+        EXPECT_EQ(g_MainStageNum, -1) << "nothing goes ahead before its tick is confirmed";
+
+        gLs.confirmed = 105;
+        frame();
+        EXPECT_EQ(gLs.applied, std::vector<s32>{BOSS_TITLE_STAGE});
+        EXPECT_EQ(netPolicyTestAfter(), NET_AFTER_ROOM);
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string over = "qv: net: The match is over - back to the room\n";
+        const size_t at = log.find(over);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(over, at + 1), std::string::npos) << "said once\n" << log;
+
+        gTickExtra = nullptr;
+        netLockstepEnd();
+        netMatchTestReset();
+        portNetSetInLobby(0);
+        netPolicyTestSetCalls(nullptr);
+        netPolicyTestReset();
+        g_MainStageNum = -1;
+    }
 }
 
 TEST_F(Rollback, NoStateToGoBackTo) {
