@@ -267,29 +267,24 @@ TEST_F(Rollback, HeldStageChanges) {
 }
 
 // A match that has ended asks for the front-end stage; the request is held
-// until its tick is confirmed, and a rollback reaching back to that tick
-// forgets it. The policy runs on live ticks only (never in a re-run), so it
-// must ask again, or the players stay in the ended match for good.
-TEST_F(Rollback, AnEndedMatchStillLeavesAfterARollbackForgetsTheRequest) {
+// until its tick is confirmed. A rollback reaching back to that tick forgets
+// the simulation's own requests, which the re-run makes again; the policy
+// runs on live ticks only and would never ask again, so its request stays,
+// through every rollback, until its tick is confirmed.
+TEST_F(Rollback, AnEndedMatchLeavesThroughRollbacksOverItsRequest) {
     static s32 sAsks;
-    static const NetPolicyCalls kTitleOnly = {
-        [](const char *, const char *, int, float) { return 1; },
-        [](const char *) {},
-        [](int, int) {},
-        [](int) {},
-        [] {},
-        [] {
-            sAsks++;
-            bossRunTitleStage();
-        },
-        [] {},
-        [] {},
-        [](int *, int *) { return 0; },
+    static NetPolicyCalls calls;
+    calls = *netPolicyRealCalls();
+    calls.toast = [](const char *, const char *, int, float) { return 1; };
+    calls.banner = [](const char *) {};
+    calls.runTitleStage = [] {
+        sAsks++;
+        netPolicyRealCalls()->runTitleStage();
     };
     struct {
         const char *name;
         s32 from; // the wrong guess; the request was held for tick 102
-    } cases[] = {{"a wrong guess at the held tick", 102}, {"a wrong guess before it", 100}};
+    } cases[] = {{"wrong guesses at the held tick", 102}, {"wrong guesses before it", 100}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         gLs = FakeLockstep();
@@ -305,7 +300,7 @@ TEST_F(Rollback, AnEndedMatchStillLeavesAfterARollbackForgetsTheRequest) {
         netLockstepBegin(&cfg);
         portNetSetInLobby(1);
         netPolicyTestReset();
-        netPolicyTestSetCalls(&kTitleOnly);
+        netPolicyTestSetCalls(&calls);
         sAsks = 0;
         g_MainStageNum = -1;
         // As the stage loop does: the policy after each live tick only.
@@ -316,20 +311,22 @@ TEST_F(Rollback, AnEndedMatchStillLeavesAfterARollbackForgetsTheRequest) {
         runTo(102);
         portNetEndMatch(); // the end arrives before tick 102
         runTo(105);
-        EXPECT_EQ(rbCountersForTest().heldTick, 102);
-        EXPECT_EQ(rbCountersForTest().heldStage, BOSS_TITLE_STAGE);
+        EXPECT_EQ(sAsks, 1);
 
-        gLs.rollbackFrom = c.from;
-        const s32 asks = sAsks;
-        frame(); // the rollback forgets the request; tick 105 asks again
-        EXPECT_EQ(sAsks, asks + 1);
-        EXPECT_EQ(rbCountersForTest().heldTick, 105);
+        // Three frames in a row find a wrong guess at or before the
+        // request's tick, as a steady lag with wrong guesses does.
+        for (s32 k = 0; k < 3; k++) {
+            gLs.rollbackFrom = c.from;
+            frame();
+        }
+        EXPECT_EQ(gLs.done, (std::vector<s32>{105 - c.from, 106 - c.from, 107 - c.from}));
         EXPECT_TRUE(gLs.applied.empty());
         EXPECT_EQ(g_MainStageNum, -1) << "nothing goes ahead before its tick is confirmed";
 
-        gLs.confirmed = 105;
+        gLs.confirmed = 102;
         frame();
         EXPECT_EQ(gLs.applied, std::vector<s32>{BOSS_TITLE_STAGE});
+        EXPECT_EQ(sAsks, 1);
         EXPECT_EQ(netPolicyTestAfter(), NET_AFTER_ROOM);
         const std::string log = testing::internal::GetCapturedStderr();
         const std::string over = "qv: net: The match is over - back to the room\n";

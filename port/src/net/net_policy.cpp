@@ -39,7 +39,11 @@ struct Policy {
 
 Policy sPolicy = {NET_AFTER_NOTHING, 0, 0, 0, -1, -100, -1, 0};
 
-void realRunTitle(void) { bossRunTitleStage(); }
+// A match ends from the network, not from the simulation: rollback keeps the
+// request through a re-run, which never runs the policy to ask again.
+void realRunTitle(void) {
+    if (!portRollbackHoldStageKept(BOSS_TITLE_STAGE)) portBossApplyStage(BOSS_TITLE_STAGE);
+}
 void realToModeSelect(void) { frontReturnToMenu(MENU_MODE_SELECT); }
 
 const NetPolicyCalls kReal = {
@@ -163,14 +167,7 @@ int portNetPolicyStageTick(void) {
     }
     if (readNotices()) return 1;
     sPolicy.inMatch = 1;
-    if (sPolicy.leaving) {
-        // Rollback holds the request until its tick is confirmed and forgets
-        // it when a rollback reaches back to that tick; the re-run never
-        // comes here, so the request is made again every tick until the
-        // stage changes (a request already held stands).
-        sCalls->runTitleStage();
-        return 1;
-    }
+    if (sPolicy.leaving) return 1; // the front-end stage was asked for
     // Testing: the first match of the process ends after N stage ticks.
     if (endAfter() > 0 && ++sPolicy.stageTicks == sPolicy.endAfter) portNetEndMatch();
     return 0;
@@ -209,6 +206,8 @@ void portNetPolicyMenuTick(void) {
 }
 
 void netPolicyTestSetCalls(const NetPolicyCalls *calls) { sCalls = calls ? calls : &kReal; }
+
+const NetPolicyCalls *netPolicyRealCalls(void) { return &kReal; }
 
 void netPolicyTestReset(void) { sPolicy = {NET_AFTER_NOTHING, 0, 0, 0, -1, -100, -1, 0}; }
 
