@@ -890,7 +890,10 @@ static void wmTitleStats(void) {
     if (dt <= 499) return;
     int frames = sStat.frames > 0 ? sStat.frames : 1;
     int fps = wmPerSecond((uint64_t)frames, dt);
-    int tps = wmPerSecond((uint64_t)(uint32_t)(wmLoad32(&g_GlobalTickCount) - sStat.ticks), dt);
+    // The tick count starts again with each stage and goes back with a
+    // rollback: that counts as no ticks, not as a wrapped count.
+    const int32_t ticks = (int32_t)((uint32_t)wmLoad32(&g_GlobalTickCount) - (uint32_t)sStat.ticks);
+    int tps = wmPerSecond((uint64_t)(ticks > 0 ? ticks : 0), dt);
     int pump = wmPerSecond(wmLoad32(&g_PortFramesPumped) - sStat.pumped, dt);
     int rn = wmPerSecond(g_PortRaphnetPolls.load(std::memory_order_relaxed) - sStat.rnPolls, dt);
     int idle = (int)((wmLoad64(&g_PortPumpSleepUs) - sStat.sleepUs) * 100 / ((uint64_t)dt * 1000));

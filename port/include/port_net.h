@@ -134,6 +134,10 @@ void portRollbackSimDrawing(void);
 // confirmed by all peers (the driver applies it then); portRollbackSetHold(1)
 // holds every request, for tests.
 int portRollbackHoldStage(int stage);
+// The same for a change asked from outside the simulation (the net policy's
+// return to the room), which no re-run asks again: a rollback does not
+// forget it.
+int portRollbackHoldStageKept(int stage);
 void portRollbackSetHold(int hold);
 // Non-zero while a rollback re-simulates ticks.
 int portRollbackResimulating(void);

@@ -5,6 +5,7 @@
 
 #include "net/net_session.h"
 
+#include <map>
 #include <string.h>
 
 class NetSession : public NetFixture {
@@ -266,6 +267,69 @@ TEST_F(NetSession, NamesAreCleanedAndTheSwitchWins) {
     tick();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("qv: net: Bob is now Rob\n"), std::string::npos);
     EXPECT_STREQ(netSessionMember(2)->name, "Rob");
+}
+
+// Two guests who both call themselves Bob, a fourth member who joins with no
+// name, and a host whose name is blanks: every machine shows the same
+// roster, each Bob its own name too, in whatever order the names reach it;
+// and again after the first Bob leaves.
+TEST_F(NetSession, EveryMachineShowsTheSameNames) {
+    struct Step {
+        char what; // 'J' joined, 'H' already here, 'P' its name message
+        s32 peer;
+        const char *text;
+    };
+    const struct Side {
+        const char *name;
+        const char *netName; // QV_NETNAME
+        s32 self;            // 1: the host
+        std::vector<Step> steps;
+    } sides[] = {
+        {"the host", "   ", 1, {{'J', 2, "Bob"}, {'P', 2, "Bob"}, {'J', 3, "Bob"}, {'P', 3, "Bob"}, {'J', 4, ""},
+                                {'P', 4, " \t "}}},
+        {"the first Bob", "Bob", 2, {{'H', 1, "Agent"}, {'P', 1, "Agent"}, {'J', 3, "Bob"}, {'P', 3, "Bob"},
+                                     {'J', 4, ""}}},
+        {"the second Bob", "Bob", 3, {{'H', 1, "Agent"}, {'H', 2, "Bob"}, {'J', 4, ""}, {'P', 2, "Bob"},
+                                      {'P', 1, "Agent"}}},
+    };
+    typedef std::map<s32, std::string> Roster;
+    const Roster all = {{1, "Agent"}, {2, "Bob"}, {3, "Bob#3"}, {4, "Agent#4"}};
+    const Roster afterBob = {{1, "Agent"}, {3, "Bob"}, {4, "Agent#4"}};
+    auto roster = [] {
+        Roster r;
+        for (s32 id = 1; id <= 4; id++)
+            if (const NetMember *m = netSessionMember(id)) r[id] = m->name;
+        return r;
+    };
+    for (const Side &side : sides) {
+        SCOPED_TRACE(side.name);
+        setenv("QV_NETNAME", side.netName, 1);
+        netSessionTestReset();
+        fakeNet().events.clear();
+        if (side.self == 1) hostRoom();
+        else joinRoom(side.self);
+        testing::internal::CaptureStderr();
+        for (const Step &st : side.steps) {
+            if (st.what == 'P') message(st.peer, withString('P', st.text));
+            else event(st.what == 'J' ? NET_EV_PEER_JOINED : NET_EV_PEER_PRESENT, st.peer, st.text);
+            tick();
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(roster(), all);
+        EXPECT_STREQ(netSessionStatus(), "Agent#4 joined");
+        EXPECT_EQ(log.find("may not take"), std::string::npos) << log;
+        if (side.self == 2) continue; // the one who leaves
+        event(NET_EV_PEER_LEFT, 2, nullptr);
+        testing::internal::CaptureStderr();
+        tick();
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("qv: net: Bob#3 is now Bob\n"), std::string::npos);
+        EXPECT_EQ(roster(), afterBob);
+    }
+    // This machine's own name: blanks, or nothing, are the default name.
+    unsetenv("QV_NETNAME");
+    netSessionTestReset();
+    netSessionSetName("  ");
+    EXPECT_STREQ(netSessionName(), "Agent");
 }
 
 TEST_F(NetSession, NoticeRingDropsTheOldest) {

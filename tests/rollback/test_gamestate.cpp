@@ -7,7 +7,10 @@
 #include "audio/sndplayer.h"
 #include "audiomgr.h"
 #include "game/core/frametiming.h"
+#include "memp.h"
 #include "pcsched.h"
+#include "port_input.h"
+#include "port_joy.h"
 #include "random.h"
 #include "rollback/gamestate.h"
 
@@ -337,6 +340,52 @@ TEST(GsRealLayout, SpansHolesAndOutsiders) {
         for (u32 i = 0; i < l.h.count; i++) n += l.h.seg[i].n;
         return n;
     }());
+}
+
+// Every byte of [p, p + n) is copied by the layout or is one of its holes.
+bool covered(const GsLayout &l, const void *p, u32 n) {
+    for (u32 k = 0; k < n; k++) {
+        const u8 *b = (const u8 *)p + k;
+        bool hole = false;
+        for (u32 i = 0; i < l.holeCount && !hole; i++) hole = b >= l.hole[i].p && b < l.hole[i].p + l.hole[i].n;
+        if (!hole && !inSegments(l, b)) return false;
+    }
+    return true;
+}
+
+// The state outside the two static spans that a rollback must rewind: the
+// pad layer's simulation ring, the action layer's simulation state and the
+// used part of each memory pool. A layout that leaves one out lets a re-run
+// start from the wrong input or the wrong heap.
+TEST(GsRealLayout, HoldsTheStateOutsideTheSpans) {
+    static u8 pool[256];
+    const MemoryPool keep = g_mempPools[MEMPOOL_STAGE];
+    g_mempPools[MEMPOOL_STAGE] = {pool, pool + 100, pool + sizeof pool, pool + 60};
+    static GsLayout l;
+    gsLayoutBuild(&l);
+    g_mempPools[MEMPOOL_STAGE] = keep;
+
+    u32 ringBytes = 0, simBytes = 0;
+    void *ring = portJoySimRing(&ringBytes);
+    void *sim = portJoyPortSimState(&simBytes);
+    const struct {
+        const char *name;
+        const void *p;
+        u32 n;
+    } held[] = {
+        {"the pad layer's simulation ring", ring, ringBytes},
+        {"the action layer's simulation state", sim, simBytes},
+        {"a used memory pool's used part", pool, 100},
+    };
+    for (const auto &r : held) {
+        SCOPED_TRACE(r.name);
+        ASSERT_NE(r.p, nullptr);
+        ASSERT_GT(r.n, 0u);
+        EXPECT_TRUE(covered(l, r.p, r.n));
+    }
+    // The pool's free part is not state.
+    EXPECT_FALSE(inSegments(l, pool + 100));
+    EXPECT_FALSE(inSegments(l, pool + sizeof pool - 1));
 }
 
 TEST(GsRealLayout, RestoreBringsStateBackAndKeepsHoles) {

@@ -3,6 +3,10 @@
 // stale entries, and the self-test's switch.
 #include <gtest/gtest.h>
 
+#include "boss.h"
+#include "net/net_lockstep.h"
+#include "net/net_match.h"
+#include "net/net_policy.h"
 #include "port_net.h"
 #include "port_rollback.h"
 #include "rollback/rollback_internal.h"
@@ -260,6 +264,84 @@ TEST_F(Rollback, HeldStageChanges) {
     frame();
     EXPECT_TRUE(gLs.applied.empty());
     EXPECT_EQ(rbCountersForTest().heldTick, -1);
+}
+
+// A match that has ended asks for the front-end stage; the request is held
+// until its tick is confirmed. A rollback reaching back to that tick forgets
+// the simulation's own requests, which the re-run makes again; the policy
+// runs on live ticks only and would never ask again, so its request stays,
+// through every rollback, until its tick is confirmed.
+TEST_F(Rollback, AnEndedMatchLeavesThroughRollbacksOverItsRequest) {
+    static s32 sAsks;
+    static NetPolicyCalls calls;
+    calls = *netPolicyRealCalls();
+    calls.toast = [](const char *, const char *, int, float) { return 1; };
+    calls.banner = [](const char *) {};
+    calls.runTitleStage = [] {
+        sAsks++;
+        netPolicyRealCalls()->runTitleStage();
+    };
+    struct {
+        const char *name;
+        s32 from; // the wrong guess; the request was held for tick 102
+    } cases[] = {{"wrong guesses at the held tick", 102}, {"wrong guesses before it", 100}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        gLs = FakeLockstep();
+        gLs.tick = 98;
+        gLs.guessFrom = 100;
+        gLs.confirmed = 99;
+        rbSetEnvForTest(&kFake);
+        // A one-player match of its own, so that its end can be asked for.
+        netMatchTestReset();
+        NetLockstepConfig cfg = {};
+        cfg.players = 1;
+        cfg.inputDelay = 1;
+        netLockstepBegin(&cfg);
+        portNetSetInLobby(1);
+        netPolicyTestReset();
+        netPolicyTestSetCalls(&calls);
+        sAsks = 0;
+        g_MainStageNum = -1;
+        // As the stage loop does: the policy after each live tick only.
+        gTickExtra = [](s32) {
+            if (!portRollbackResimulating()) portNetPolicyStageTick();
+        };
+        testing::internal::CaptureStderr();
+        runTo(102);
+        portNetEndMatch(); // the end arrives before tick 102
+        runTo(105);
+        EXPECT_EQ(sAsks, 1);
+
+        // Three frames in a row find a wrong guess at or before the
+        // request's tick, as a steady lag with wrong guesses does.
+        for (s32 k = 0; k < 3; k++) {
+            gLs.rollbackFrom = c.from;
+            frame();
+        }
+        EXPECT_EQ(gLs.done, (std::vector<s32>{105 - c.from, 106 - c.from, 107 - c.from}));
+        EXPECT_TRUE(gLs.applied.empty());
+        EXPECT_EQ(g_MainStageNum, -1) << "nothing goes ahead before its tick is confirmed";
+
+        gLs.confirmed = 102;
+        frame();
+        EXPECT_EQ(gLs.applied, std::vector<s32>{BOSS_TITLE_STAGE});
+        EXPECT_EQ(sAsks, 1);
+        EXPECT_EQ(netPolicyTestAfter(), NET_AFTER_ROOM);
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string over = "qv: net: The match is over - back to the room\n";
+        const size_t at = log.find(over);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(over, at + 1), std::string::npos) << "said once\n" << log;
+
+        gTickExtra = nullptr;
+        netLockstepEnd();
+        netMatchTestReset();
+        portNetSetInLobby(0);
+        netPolicyTestSetCalls(nullptr);
+        netPolicyTestReset();
+        g_MainStageNum = -1;
+    }
 }
 
 TEST_F(Rollback, NoStateToGoBackTo) {

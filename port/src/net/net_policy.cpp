@@ -30,15 +30,20 @@ struct Policy {
     int after;   // NetPolicyAfter
     int inMatch; // a match stage tick ran since the last return to the menus
     int banner;  // the wait banner is shown
+    int leaving; // the front-end stage was asked for and the menus not yet reached
     int bannerSecs;
     int representMs;
     int endAfter; // QV_NETENDAFTER, -1 before it is read, 0 off
     long stageTicks;
 };
 
-Policy sPolicy = {NET_AFTER_NOTHING, 0, 0, -1, -100, -1, 0};
+Policy sPolicy = {NET_AFTER_NOTHING, 0, 0, 0, -1, -100, -1, 0};
 
-void realRunTitle(void) { bossRunTitleStage(); }
+// A match ends from the network, not from the simulation: rollback keeps the
+// request through a re-run, which never runs the policy to ask again.
+void realRunTitle(void) {
+    if (!portRollbackHoldStageKept(BOSS_TITLE_STAGE)) portBossApplyStage(BOSS_TITLE_STAGE);
+}
 void realToModeSelect(void) { frontReturnToMenu(MENU_MODE_SELECT); }
 
 const NetPolicyCalls kReal = {
@@ -73,15 +78,20 @@ void hideBanner(void) {
 void leaveMatch(int a) {
     if (sPolicy.after == NET_AFTER_NOTHING) sPolicy.after = a;
     hideBanner();
+    sPolicy.leaving = 1;
     sCalls->runTitleStage();
 }
 
 void matchEnded(void) {
-    const char *text = "The match is over - back to the room";
-    portConPrintf(1, "%s\n", text);
-    char line[64];
-    snprintf(line, sizeof line, "%s\n", text);
-    logText(line);
+    // Said once a match: a second end (two players given up on, say) only
+    // finds the stage already being left.
+    if (!sPolicy.leaving) {
+        const char *text = "The match is over - back to the room";
+        portConPrintf(1, "%s\n", text);
+        char line[64];
+        snprintf(line, sizeof line, "%s\n", text);
+        logText(line);
+    }
     leaveMatch(NET_AFTER_ROOM);
 }
 
@@ -157,6 +167,7 @@ int portNetPolicyStageTick(void) {
     }
     if (readNotices()) return 1;
     sPolicy.inMatch = 1;
+    if (sPolicy.leaving) return 1; // the front-end stage was asked for
     // Testing: the first match of the process ends after N stage ticks.
     if (endAfter() > 0 && ++sPolicy.stageTicks == sPolicy.endAfter) portNetEndMatch();
     return 0;
@@ -175,6 +186,7 @@ void portNetPolicyMenuTick(void) {
             logText(text);
         }
     }
+    sPolicy.leaving = 0; // the front end runs: the match stage was left
     int a;
     if (sPolicy.inMatch && !portNetMatchActive()) {
         sPolicy.inMatch = 0;
@@ -195,6 +207,8 @@ void portNetPolicyMenuTick(void) {
 
 void netPolicyTestSetCalls(const NetPolicyCalls *calls) { sCalls = calls ? calls : &kReal; }
 
-void netPolicyTestReset(void) { sPolicy = {NET_AFTER_NOTHING, 0, 0, -1, -100, -1, 0}; }
+const NetPolicyCalls *netPolicyRealCalls(void) { return &kReal; }
+
+void netPolicyTestReset(void) { sPolicy = {NET_AFTER_NOTHING, 0, 0, 0, -1, -100, -1, 0}; }
 
 int netPolicyTestAfter(void) { return sPolicy.after; }

@@ -24,5 +24,7 @@ enum NetPolicyAfter {
 // Test seams: the calls (null: the real ones), and a fresh policy (the
 // stage-tick count and QV_NETENDAFTER read again).
 void netPolicyTestSetCalls(const NetPolicyCalls *calls);
+// The real calls, for a test that keeps some of them.
+const NetPolicyCalls *netPolicyRealCalls(void);
 void netPolicyTestReset(void);
 int netPolicyTestAfter(void);

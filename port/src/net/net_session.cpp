@@ -46,12 +46,23 @@ static void copyText(char *dst, size_t cap, const char *src) {
     dst[n] = '\0';
 }
 
-// Printable ASCII from blank to tilde, without '|', at most 20.
+// Printable ASCII from blank to tilde, without '|', at most 20. Blanks
+// alone are no name: nobody could tell who speaks.
 static void cleanName(char *dst, const char *src) {
     s32 n = 0;
-    for (const char *p = src ? src : ""; *p && n < NET_NAME_CHARS; p++)
-        if (*p >= ' ' && *p <= '~' && *p != '|') dst[n++] = *p;
-    dst[n] = '\0';
+    bool shown = false;
+    for (const char *p = src ? src : ""; *p && n < NET_NAME_CHARS; p++) {
+        if (*p < ' ' || *p > '~' || *p == '|') continue;
+        dst[n++] = *p;
+        shown = shown || *p != ' ';
+    }
+    dst[shown ? n : 0] = '\0';
+}
+
+// A member's own name as it gives it, cleaned; no name becomes the default.
+static void givenName(char *dst, const char *src) {
+    cleanName(dst, src);
+    if (!dst[0]) copyText(dst, NET_NAME_CHARS + 1, NET_DEFAULT_NAME);
 }
 
 // Chat keeps printable ASCII only, so a line break cannot forge a second
@@ -99,11 +110,56 @@ static NetMember *newMember(s32 id) {
     return nullptr;
 }
 
-// Another member already shows this name (case aside).
-static const NetMember *nameTaken(const char *name, s32 exceptId) {
-    for (const NetMember &m : sSess.members)
-        if (m.id != 0 && m.id != exceptId && strcasecmp(m.name, name) == 0) return &m;
+// Another member shows or gives this name (case aside); with namedOnly,
+// only a member whose own 'P' came counts (before it, the name a newcomer
+// was told can be one the member has left since).
+static const NetMember *nameTaken(const char *name, s32 exceptId, bool namedOnly) {
+    for (const NetMember &m : sSess.members) {
+        if (m.id == 0 || m.id == exceptId || (namedOnly && !m.named)) continue;
+        if (strcasecmp(m.name, name) == 0 || strcasecmp(m.given, name) == 0) return &m;
+    }
     return nullptr;
+}
+
+// Every machine names the members alike, the member itself included: what
+// each calls itself, taken in the order of the peer ids the host gave as
+// they arrived; a name an earlier member shows gets "#<peer id>". The host's
+// choice is so every machine's without a message of its own. A change of a
+// name already shown is logged, except for `quiet` (its caller says it).
+static void nameMembers(const NetMember *quiet) {
+    NetMember *order[NET_MAX_MEMBERS];
+    s32 n = 0;
+    for (NetMember &m : sSess.members) {
+        if (m.id == 0) continue;
+        s32 at = n++;
+        for (; at > 0 && order[at - 1]->id > m.id; at--) order[at] = order[at - 1];
+        order[at] = &m;
+    }
+    for (s32 i = 0; i < n; i++) {
+        NetMember *m = order[i];
+        char name[NET_NAME_CHARS + 1];
+        copyText(name, sizeof name, m->given);
+        for (s32 j = 0; j < i; j++) {
+            if (strcasecmp(order[j]->name, name) != 0) continue;
+            char tag[16];
+            snprintf(tag, sizeof tag, "#%d", (int)m->id);
+            const size_t keep = NET_NAME_CHARS - strlen(tag);
+            if (strlen(name) > keep) name[keep] = '\0';
+            strncat(name, tag, sizeof name - strlen(name) - 1);
+            break;
+        }
+        if (strcmp(name, m->name) == 0) continue;
+        if (m->name[0] && m != quiet) netLog("%s is now %s", m->name, name);
+        copyText(m->name, sizeof m->name, name);
+    }
+}
+
+// This machine's own record: its name as it gives it.
+static void nameOwn(NetMember *me) {
+    copyText(me->given, sizeof me->given, netSessionName());
+    me->named = 1;
+    me->link = NET_LINK_SELF;
+    me->rtt = 0;
 }
 
 static void clearRoom(void) {
@@ -235,13 +291,15 @@ void netSessionSetName(const char *name) {
     cleanName(clean, envName()[0] ? envName() : name);
     if (strcmp(clean, sSess.name) == 0) return;
     NetMember *me = sSess.state == NET_SESSION_LOBBY ? ownMember() : nullptr;
-    if (me && nameTaken(clean, me->id)) {
-        netLog("the name %s is taken in this lobby", clean);
+    const char *want = clean[0] ? clean : NET_DEFAULT_NAME;
+    if (me && nameTaken(want, me->id, false)) {
+        netLog("the name %s is taken in this lobby", want);
         return;
     }
     copyText(sSess.name, sizeof sSess.name, clean);
     if (!me) return;
-    copyText(me->name, sizeof me->name, netSessionName());
+    copyText(me->given, sizeof me->given, netSessionName());
+    nameMembers(me);
     sendName(0);
     netLog("you are now %s", me->name);
 }
@@ -283,7 +341,8 @@ void netSessionSay(const char *text) {
     netWriteU8(&w, NET_MSG_CHAT);
     netWriteString(&w, cut);
     sendReliable(0, &w);
-    addChatLine(netSessionName(), cut);
+    const NetMember *me = ownMember();
+    addChatLine(me ? me->name : netSessionName(), cut);
 }
 
 void netSessionPublishSettings(const u8 *data, s32 len) {
@@ -431,28 +490,11 @@ static void onJoined(const NetEvent *ev) {
     sSess.self = ev->self;
     sSess.host = ev->host;
     NetMember *me = newMember(ev->self);
-    if (me) {
-        copyText(me->name, sizeof me->name, netSessionName());
-        me->link = NET_LINK_SELF;
-        me->rtt = 0;
-    }
+    if (me) nameOwn(me);
+    nameMembers(nullptr);
     if (sSess.self == sSess.host) netSessionSetStatus("hosting lobby %s", sSess.lobbyId);
     else netSessionSetStatus("joined lobby %s", sSess.lobbyId);
     publishLobbyState();
-}
-
-// A newcomer whose name another member shows gets "#<peer id>" appended.
-static void setMemberName(NetMember *m, const char *wire) {
-    char name[NET_NAME_CHARS + 1];
-    cleanName(name, wire);
-    if (nameTaken(name, m->id)) {
-        char tag[16];
-        snprintf(tag, sizeof tag, "#%d", (int)m->id);
-        const size_t keep = NET_NAME_CHARS - strlen(tag);
-        if (strlen(name) > keep) name[keep] = '\0';
-        strncat(name, tag, sizeof name - strlen(name) - 1);
-    }
-    copyText(m->name, sizeof m->name, name);
 }
 
 static void onPeer(const NetEvent *ev) {
@@ -460,7 +502,10 @@ static void onPeer(const NetEvent *ev) {
     NetMember *m = memberById(ev->peer);
     if (!m) m = newMember(ev->peer);
     if (!m) return; // four members already
-    setMemberName(m, ev->text);
+    // The transport's name is the one the member joined with; its own 'P'
+    // is newer.
+    if (!m->named) givenName(m->given, ev->text);
+    nameMembers(nullptr);
     if (ev->type == NET_EV_PEER_JOINED) netSessionSetStatus("%s joined", m->name);
     if (sSess.state != NET_SESSION_LOBBY) return;
     publishLobbyState();
@@ -474,6 +519,7 @@ static void onPeerLeft(const NetEvent *ev) {
     netSessionSetStatus("%s left", m->name);
     pushNotice(NET_NOTICE_PLAYER_LEFT, m->slot, m->name, "");
     memset(m, 0, sizeof *m);
+    nameMembers(nullptr);
     if (sSess.state == NET_SESSION_LOBBY) publishLobbyState();
 }
 
@@ -567,9 +613,8 @@ static void onLobbyState(s32 from, NetReader *r) {
         if (!m && e.id == sSess.self) {
             m = newMember(e.id);
             if (m) {
-                copyText(m->name, sizeof m->name, netSessionName());
-                m->link = NET_LINK_SELF;
-                m->rtt = 0;
+                nameOwn(m);
+                nameMembers(nullptr);
             }
         }
         if (!m) continue; // its PEER notice follows
@@ -583,13 +628,18 @@ static void onName(NetMember *m, NetReader *r) {
     netReadString(r, wire, sizeof wire);
     if (r->failed) return;
     cleanName(name, wire);
-    if (!name[0] || strcmp(name, m->name) == 0) return;
-    if (nameTaken(name, m->id)) {
+    if (!name[0]) return;
+    if (strcmp(name, m->given) == 0) {
+        m->named = 1;
+        return;
+    }
+    if (nameTaken(name, m->id, true)) {
         netLog("%s may not take the name %s: another member has it", m->name, name);
         return;
     }
-    netLog("%s is now %s", m->name, name);
-    copyText(m->name, sizeof m->name, name);
+    copyText(m->given, sizeof m->given, name);
+    m->named = 1;
+    nameMembers(nullptr);
 }
 
 void netSessionOnMessage(s32 from, u8 type, NetReader *r) {

@@ -36,7 +36,9 @@ enum PendingRequest {
 
 struct NetMember {
     s32 id; // peer id; 0 marks a free record
-    char name[NET_NAME_CHARS + 1];
+    char name[NET_NAME_CHARS + 1];  // the name shown: given, or given#id when an earlier member shows it
+    char given[NET_NAME_CHARS + 1]; // what the member calls itself
+    s32 named;                      // the member's own 'P' came (this machine's record: always)
     s32 slot; // 0-3, -1 until the host gives one
     s32 ready;
     NetLinkKind link;

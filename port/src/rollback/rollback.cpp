@@ -79,6 +79,9 @@ static int sForceHold;
 static s32 sSoundsAgain, sSoundsNew, sSoundsStopped;
 static s32 sMissionHeard = -1;
 static s32 sHeldTick = -1, sHeldStage, sHeldEpoch;
+// A change asked from outside the simulation, which no re-run asks again:
+// a rollback does not forget it.
+static s32 sKeptTick = -1, sKeptStage, sKeptEpoch;
 static u8 *sSoundBlock;
 static u32 sSoundBlockBytes;
 
@@ -174,16 +177,21 @@ static void rollBack(s32 from) {
             from, now - from, from, nowMs() - start, sSoundsAgain, sSoundsNew, sSoundsStopped);
 }
 
-static void releaseHeldStage(void) {
-    if (sHeldTick < 0) return;
-    if (sHeldEpoch != sEnv->epoch()) {
-        sHeldTick = -1;
+static void releaseHeld(s32 *tick, s32 stage, s32 epoch) {
+    if (*tick < 0) return;
+    if (epoch != sEnv->epoch()) {
+        *tick = -1;
         return;
     }
-    if (sEnv->confirmed() < sHeldTick) return;
-    if (logOn()) say("qv: rollback: tick %d confirmed - the stage change it asked for goes ahead\n", sHeldTick);
-    sHeldTick = -1;
-    sEnv->applyStage(sHeldStage);
+    if (sEnv->confirmed() < *tick) return;
+    if (logOn()) say("qv: rollback: tick %d confirmed - the stage change it asked for goes ahead\n", *tick);
+    *tick = -1;
+    sEnv->applyStage(stage);
+}
+
+static void releaseHeldStage(void) {
+    releaseHeld(&sHeldTick, sHeldStage, sHeldEpoch);
+    releaseHeld(&sKeptTick, sKeptStage, sKeptEpoch);
 }
 
 static int rbTestFrameStart(void);
@@ -209,19 +217,22 @@ int portRollbackResimulating(void) { return sResimulating || sTestResimulating; 
 void portRollbackTestSetResimulating(int on) { sTestResimulating = on != 0; }
 void portRollbackSetHold(int hold) { sForceHold = hold != 0; }
 
-int portRollbackHoldStage(int stage) {
+static int holdStage(int stage, s32 *heldTick, s32 *heldStage, s32 *heldEpoch) {
     if (sForceHold) return 1;
     if (!sEnv->running()) return 0;
     const s32 ran = sEnv->tick() - 1, epoch = sEnv->epoch();
     if (sEnv->confirmed() >= ran) return 0;
     // The earliest request of this epoch stands: it is the one that happens.
-    if (!(sHeldTick >= 0 && sHeldEpoch == epoch && sHeldTick <= ran)) {
-        sHeldTick = ran;
-        sHeldStage = stage;
-        sHeldEpoch = epoch;
+    if (!(*heldTick >= 0 && *heldEpoch == epoch && *heldTick <= ran)) {
+        *heldTick = ran;
+        *heldStage = stage;
+        *heldEpoch = epoch;
     }
     return 1;
 }
+
+int portRollbackHoldStage(int stage) { return holdStage(stage, &sHeldTick, &sHeldStage, &sHeldEpoch); }
+int portRollbackHoldStageKept(int stage) { return holdStage(stage, &sKeptTick, &sKeptStage, &sKeptEpoch); }
 
 void portRbMissionHeard(int state) { sMissionHeard = state; }
 int portRbMissionHeardGet(void) { return sMissionHeard; }
@@ -445,7 +456,7 @@ void rbSetEnvForTest(const RbEnv *env) {
     sNextSound = 0;
     sInSimTick = sResimulating = 0;
     sSoundsAgain = sSoundsNew = sSoundsStopped = 0;
-    sHeldTick = -1;
+    sHeldTick = sKeptTick = -1;
     gsFree(&sTest.a);
     gsFree(&sTest.b);
     sTest = {};
