@@ -35,6 +35,12 @@ uint32_t get32be(const TcBankBytes &v, uint32_t at) {
     return (uint32_t)v[at] << 24 | v[at + 1] << 16 | v[at + 2] << 8 | v[at + 3];
 }
 
+// Offsets of the records of the first bank's first instrument, as stored.
+uint32_t bankAt(const TcBank &b) { return get32be(b.ctl, 4); }
+uint32_t instAt(const TcBank &b) { return get32be(b.ctl, bankAt(b) + 12); }
+uint32_t soundAt(const TcBank &b, int i) { return get32be(b.ctl, instAt(b) + 16 + 4 * i); }
+uint32_t waveAt(const TcBank &b, int i) { return get32be(b.ctl, soundAt(b, i) + 8); }
+
 } // namespace
 
 TEST(BankLoader, ConvertsInPlaceAndSwapsSharedRecordsOnce) {
@@ -161,6 +167,30 @@ TEST(BankLoaderHostile, DamagedFilesAreRejectedWhole) {
              put32be(b.ctl, loop + 4, 100000);
          },
          "loop past the sample"},
+        // Records the conversion would take as converted already: their
+        // fields would stay file offsets.
+        {"the bank's flags byte set", [](TcBank &b) { b.ctl[bankAt(b) + 2] = 1; }, "record marked as converted"},
+        {"a sound's flags byte set", [](TcBank &b) { b.ctl[soundAt(b, TC_SFX_PISTOL) + 14] = 1; },
+         "record marked as converted"},
+        {"a wave table's flags byte set", [](TcBank &b) { b.ctl[waveAt(b, TC_SFX_ADPCM) + 9] = 1; },
+         "record marked as converted"},
+        // Records that alias another: each would be swapped or relocated
+        // twice.
+        {"a sound's wave-table word aimed at the sound itself",
+         [](TcBank &b) { put32be(b.ctl, soundAt(b, 3) + 8, soundAt(b, 3)); }, "records overlap"},
+        {"a wave-table word aimed at an envelope",
+         [](TcBank &b) { put32be(b.ctl, soundAt(b, 3) + 8, get32be(b.ctl, soundAt(b, 3))); }, "records overlap"},
+        {"a sound aimed at the bank", [](TcBank &b) { put32be(b.ctl, instAt(b) + 16 + 4 * 5, bankAt(b)); },
+         "records overlap"},
+        {"a sound aimed into the middle of the one before",
+         [](TcBank &b) { put32be(b.ctl, instAt(b) + 16 + 4 * 5, soundAt(b, 4) + 4); }, "records overlap"},
+        {"raw samples overlapping another table's",
+         [](TcBank &b) { put32be(b.ctl, waveAt(b, TC_SFX_SQUARE), get32be(b.ctl, waveAt(b, TC_SFX_SINE)) + 2); },
+         "sample data of two wave tables overlap"},
+        // Offsets of 0 where a record is required, and values no file holds.
+        {"a key map at offset 0", [](TcBank &b) { put32be(b.ctl, soundAt(b, 4) + 4, 0); }, "sound without a key map"},
+        {"a wave table of type 7", [](TcBank &b) { b.ctl[waveAt(b, TC_SFX_SINE) + 8] = 7; },
+         "wave table of an unknown type"},
     };
     for (Case &c : cases) {
         TcBank b;
@@ -178,4 +208,33 @@ TEST(BankLoaderHostile, DamagedFilesAreRejectedWhole) {
             << c.name << ": " << log;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << c.name << ": " << log;
     }
+}
+
+// Bank and instrument entries of offset 0 are empty: they become null, the
+// rest converts, and nothing reads the header as a bank.
+TEST(BankLoader, EmptyEntriesBecomeNull) {
+    TcBank b;
+    tcBankBegin(b, 2);
+    const int16_t s[4] = {1, 2, 3, 4};
+    uint32_t data = tcBankRawSamples(b, s, 4);
+    uint32_t env = tcBankEnvelope(b, 1000, 2000, 3000, 127, 100);
+    uint32_t keys = tcBankKeyMap(b, 0, 127, 60, 0);
+    uint32_t wave = tcBankWave(b, data, 8, AL_RAW16_WAVE, 0, 0);
+    uint32_t inst = tcBankInstrument(b, 127, 64, 5, 200, {tcBankSound(b, env, keys, wave, 64, 127)});
+    tcBankBank(b, 1, 22050, 0, {0, inst});
+    TestBank t;
+    t.load(b);
+    testing::internal::CaptureStderr();
+    t.convert();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ALBankFile *f = t.file();
+    ASSERT_EQ(f->bankCount, 2);
+    EXPECT_EQ(f->bankArray[0], nullptr) << "a bank offset of 0 is an empty entry, not the header";
+    ALBank *bank = f->bankArray[1];
+    ASSERT_NE(bank, nullptr);
+    ASSERT_EQ(bank->instCount, 2);
+    EXPECT_EQ(bank->instArray[0], nullptr);
+    ASSERT_NE(bank->instArray[1], nullptr);
+    EXPECT_EQ(bank->instArray[1]->soundArray[0]->envelope->releaseTime, 3000);
+    EXPECT_TRUE(t.poisonIntact());
 }
