@@ -101,9 +101,9 @@ static int loopActive(const ALLoadFilter *f, s32 outCount) {
 // A fetch loads whole 8-byte groups from an 8-aligned address, and the
 // executor rounds every load up to 8 bytes: near either end of a wave table
 // that would read bytes outside it. A fetch that leaves the table loads only
-// the groups wholly inside it; a group the table's end cuts is copied into
-// the stage below with zeros past the table, and the rest of the fetch reads
-// as zeros. The stage is filled while a frame's list is written and read
+// the groups wholly inside it; a group cut by an end of the table is copied
+// into the stage below with zeros outside the table, and the rest of the
+// fetch reads as zeros. The stage is filled while a frame's list is written and read
 // when it runs, so it starts empty with each frame; when it is full the cut
 // group reads as zeros too.
 #define LOAD_STAGE_GROUPS 512
