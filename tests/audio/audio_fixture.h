@@ -52,7 +52,7 @@ struct TestBank {
         tblMem.assign(tblLen + 2 * poison, TEST_POISON_BYTE);
         ctl = ctlMem.data() + poison;
         tbl = tblMem.data() + poison;
-        memcpy(ctl, b.ctl.data(), ctlLen);
+        if (ctlLen) memcpy(ctl, b.ctl.data(), ctlLen);
         if (tblLen) memcpy(tbl, b.tbl.data(), tblLen);
     }
     void convert() { alBnkfNew((ALBankFile *)ctl, tbl, ctlLen, tblLen); }

@@ -400,8 +400,9 @@ TEST(LoaderFuzzBanks, DamagedBanksLoadAndPlayOrAreRefused) {
         fuzz::loud();
     }
     alGlobals = saved;
-    // The damage must leave some banks whole enough to play.
-    EXPECT_GT(played, rounds / 10);
+    // The damage must leave some banks whole enough to play (a round
+    // replayed alone may not).
+    if (fuzz::only() < 0) EXPECT_GT(played, rounds / 10);
 }
 
 TEST(LoaderFuzzSequences, DamagedSequencesPlayAndStop) {
