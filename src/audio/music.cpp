@@ -311,7 +311,10 @@ static void trackPlay(int n, s32 piece) {
     if (!trackLive(t)) return;
     bool fellBack = false;
     for (;;) {
-        if (t->CurrentTrackNum) {
+        // A player that still plays without a piece set (resumed by a
+        // fade-in after a kill-all) is stopped too: the wait below would
+        // otherwise run its whole bound before overwriting its buffer.
+        if (t->CurrentTrackNum || alCSPGetState(t->SeqPlayer) != AL_STOPPED) {
             t->Fade = MUSIC_FADESTATE_UNSET;
             alCSPStop(t->SeqPlayer);
         }

@@ -44,8 +44,8 @@ static s32 s_DeferredVolValue[SND_DEFERRED_MAX];
 static s32 s_DeferredVolCount;
 
 static s32 s_EvtqCoalesced, s_EvtqEvicted, s_EvtqFullPosts;
-// The tests' player has no synthesizer to serve its queue (see sndTestPlayerUp).
-static bool s_NoSynth, s_TestPlayerWanted;
+// The tests' player has no synthesizer to serve its queue (see sndTestPlayerInit).
+static bool s_NoSynth;
 static void sndHandleEvent(ALSndPlayer *p, ALEvent *evt);
 static bool s_BadNumberLogged, s_ExhaustedLogged, s_StuckLogged;
 
@@ -741,40 +741,12 @@ void sndTestEvtqStats(s32 *coalesced, s32 *evicted, s32 *dropped) {
     *dropped = s_EvtqFullPosts;
 }
 
-// The tests' bank: every number 1..261 a sound of its own (one-shot, no
-// chain, slot 0), so a state tells which number it plays.
-#define SND_TEST_SOUNDS 262
-static ALEnvelope s_TestEnv = {1000, 500000, 1000, 127, 100, {0, 0}};
-static ALKeyMap s_TestKey = {0, 0, 0, 0, 60, 0};
-static ALWaveTable s_TestWave;
-static ALSound s_TestSounds[SND_TEST_SOUNDS];
-static union {
-    ALInstrument inst;
-    u8 bytes[sizeof(ALInstrument) + SND_TEST_SOUNDS * sizeof(ALSound *)];
-} s_TestInst;
-static ALBank s_TestBank;
+void (*g_sndTestPlayerUp)(void);
 
-void sndTestPlayerUp(void) {
-    s_TestPlayerWanted = true;
-    // The instrument's sound list runs on into the union's bytes (its
-    // declared length is one, as in a bank file): fill it through a pointer.
-    ALSound **sounds = s_TestInst.inst.soundArray;
-    for (s32 i = 0; i < SND_TEST_SOUNDS; i++) {
-        s_TestSounds[i] = {&s_TestEnv, &s_TestKey, &s_TestWave, 64, 127, 0, 0};
-        sounds[i] = &s_TestSounds[i];
-    }
-    s_TestInst.inst.soundCount = SND_TEST_SOUNDS;
-    s_TestBank.instCount = 1;
-    s_TestBank.instArray[0] = &s_TestInst.inst;
-    // Nothing serves this queue: room for many waiting sounds between the
-    // kill-alls of the tests' fixtures.
-    static u8 arena[256 * 1024];
-    static ALHeap heap;
-    alHeapInit(&heap, arena, (s32)sizeof arena);
-    ALSeqpSfxConfig c = {512, 2048, 8, &heap};
+void sndTestPlayerInit(ALSeqpSfxConfig *c, ALBank *bank) {
     s_NoSynth = true;
-    playerInit(&c, nullptr);
-    g_sfxBankPtr = &s_TestBank;
+    playerInit(c, nullptr);
+    g_sfxBankPtr = bank;
 }
 
 void sndTestShutdown(void) {
@@ -787,7 +759,7 @@ void sndTestShutdown(void) {
     s_BadNumberLogged = s_ExhaustedLogged = s_StuckLogged = false;
     s_NoSynth = false;
     s_EvtqPolicy = -1;
-    if (s_TestPlayerWanted) sndTestPlayerUp();
+    if (g_sndTestPlayerUp) g_sndTestPlayerUp();
 }
 
 void sndTestSetEvtqPolicy(int on) { s_EvtqPolicy = on; }

@@ -175,13 +175,15 @@ s32 sndTestSoundNumber(ALSoundState *state);
 s32 sndTestDeferredCount(void);
 void sndTestEvtqStats(s32 *coalesced, s32 *evicted, s32 *dropped);
 // Tests: forgets the player, the statistics and a set policy; every call is harmless
-// again, or the tests' player comes back when it was up.
+// again, or the tests' player comes back through g_sndTestPlayerUp when that is set.
 void sndTestShutdown(void);
-// The tests' player, for game tests that run without audio: a bank of 261
-// one-shot sounds and no synthesizer. Nothing serves its queue, so every
-// sound stays waiting for a voice (sndGetPlayingState non-zero) and the
-// events due now (stop, pan, volume) act at once.
-void sndTestPlayerUp(void);
+extern void (*g_sndTestPlayerUp)(void);
+// The tests' player (built with the tests: tests/audio/snd_test_env.cpp), for
+// game tests that run without audio: a player over `bank` and no
+// synthesizer. Nothing serves its queue, so every sound stays waiting for a
+// voice (sndGetPlayingState non-zero) and the events due now (stop, pan,
+// volume) act at once.
+void sndTestPlayerInit(ALSeqpSfxConfig *c, ALBank *bank);
 // Sets the queue policy in place of QV_SNDEVTQ's (until the next shutdown).
 void sndTestSetEvtqPolicy(int on);
 // Forgets the recorded events.

@@ -34,28 +34,32 @@ static inline s16 dmem16(u32 addr) {
 }
 static inline void setDmem16(u32 addr, s16 v) { memcpy(portAcmdDmem() + addr, &v, 2); }
 
-// A bank in memory: control and sample file, each with poison around it.
+// A bank in memory: control and sample file, each with poison around it, or
+// (poison 0) each in a heap block of exactly its size, where a read past
+// either is an error the sanitizer sees.
 #define TEST_BANK_POISON 64
 #define TEST_POISON_BYTE 0x5A
 struct TestBank {
     std::vector<u8> ctlMem, tblMem;
     u8 *ctl = nullptr, *tbl = nullptr;
     s32 ctlLen = 0, tblLen = 0;
-    void load(const TcBank &b) {
+    int poison = TEST_BANK_POISON;
+    void load(const TcBank &b, int poisonBytes = TEST_BANK_POISON) {
+        poison = poisonBytes;
         ctlLen = (s32)b.ctl.size();
         tblLen = (s32)b.tbl.size();
-        ctlMem.assign(ctlLen + 2 * TEST_BANK_POISON, TEST_POISON_BYTE);
-        tblMem.assign(tblLen + 2 * TEST_BANK_POISON, TEST_POISON_BYTE);
-        ctl = ctlMem.data() + TEST_BANK_POISON;
-        tbl = tblMem.data() + TEST_BANK_POISON;
-        memcpy(ctl, b.ctl.data(), ctlLen);
+        ctlMem.assign(ctlLen + 2 * poison, TEST_POISON_BYTE);
+        tblMem.assign(tblLen + 2 * poison, TEST_POISON_BYTE);
+        ctl = ctlMem.data() + poison;
+        tbl = tblMem.data() + poison;
+        if (ctlLen) memcpy(ctl, b.ctl.data(), ctlLen);
         if (tblLen) memcpy(tbl, b.tbl.data(), tblLen);
     }
     void convert() { alBnkfNew((ALBankFile *)ctl, tbl, ctlLen, tblLen); }
     ALBankFile *file() const { return (ALBankFile *)ctl; }
     ALSound *sound(int i) const { return file()->bankArray[0]->instArray[0]->soundArray[i]; }
     bool poisonIntact() const {
-        for (int i = 0; i < TEST_BANK_POISON; i++) {
+        for (int i = 0; i < poison; i++) {
             if (ctlMem[i] != TEST_POISON_BYTE || ctlMem[ctlMem.size() - 1 - i] != TEST_POISON_BYTE) return false;
             if (tblMem[i] != TEST_POISON_BYTE || tblMem[tblMem.size() - 1 - i] != TEST_POISON_BYTE) return false;
         }
@@ -77,7 +81,7 @@ struct TestSynth {
     ALHeap heap;
     ALGlobals g;
     ALSynConfig cfg;
-    void init(s32 pvoices, u8 fxType, s32 updates = 256) {
+    void init(s32 pvoices, u8 fxType, s32 updates = 256, const s32 *params = CUSTOM_FX_PARAMS_N) {
         heapMem.assign(4 << 20, 0);
         alHeapInit(&heap, heapMem.data(), (s32)heapMem.size() - 64);
         memset(&cfg, 0, sizeof cfg);
@@ -89,7 +93,7 @@ struct TestSynth {
         cfg.heap = &heap;
         cfg.outputRate = 22050;
         cfg.fxType = fxType;
-        cfg.params = (s32 *)CUSTOM_FX_PARAMS_N;
+        cfg.params = (s32 *)params;
         memset(&g, 0, sizeof g);
         alGlobals = &g;
         alSynNew(&g.drvr, &cfg);

@@ -198,6 +198,70 @@ TEST_F(CSPlayer, TempoZeroKeepsThePlayerRunning) {
     EXPECT_EQ(alCSPGetState(&p), AL_STOPPED) << "the sequence reached its end";
 }
 
+// Damaged sequences: their times never wrap (no queued event is due before
+// the present), the player keeps being called, and a stop asked for ends in
+// AL_STOPPED within a few frames whatever the sequence holds.
+TEST_F(CSPlayer, DamagedSequencesStopWithinFrames) {
+    auto be32 = [](TcSeqBytes &t, u32 v) { t.insert(t.end(), {(u8)(v >> 24), (u8)(v >> 16), (u8)(v >> 8), (u8)v}); };
+    // A loop for ever around `body`, which follows the loop start's delta.
+    auto forever = [&](const TcSeqBytes &body) {
+        TcSeqBytes t = {0x00, 0xFF, 0x2E, 0x00, 0x00};
+        size_t loopAt = t.size();
+        t.insert(t.end(), body.begin(), body.end());
+        t.insert(t.end(), {0xFF, 0x2D, 0xFF, 0xFF});
+        be32(t, (u32)(t.size() + 4 - loopAt));
+        t.insert(t.end(), {0x00, 0xFF, 0x2F});
+        return t;
+    };
+    // The largest delta at the slowest tempo: 2^28 ticks of 2^24 us.
+    TcSeqBytes huge = {0x00, 0xFF, 0x51, 0xFF, 0xFF, 0xFF, 0x00, 0x90, 60, 100, 0x10, 0xFF, 0xFF, 0xFF, 0x7F,
+                       0xC0, 0x01, 0x00, 0xFF, 0x2F};
+    // A note far longer than its sequence: the sequence's own end queues
+    // the stop behind the note-off.
+    TcSeqBytes longNote = {0x00, 0x90, 60, 100, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0xFF, 0x2F};
+    // Notes released at once by a velocity of 0, each leaving its long
+    // note-off queued: the queue fills with them.
+    TcSeqBytes fill = forever({0x00, 0x90, 60, 100, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x90, 60, 0x00, 0x00, 0x01});
+    // 90 bytes, three track offsets outside them, the one track inside
+    // holding long notes in an endless loop.
+    TcSeqBytes outside = tcSeqBuild(1, {{0, forever({0x00, 0x90, 62, 90, 0xFF, 0xFF, 0xFF, 0x7F, 0x01})}});
+    outside.resize(90, 0);
+    for (int track : {3, 7, 12}) {
+        outside[4 * track + 2] = 0x01;
+        outside[4 * track + 3] = 0x2C;
+    }
+    struct Case {
+        const char *name;
+        TcSeqBytes seq;
+        int framesBeforeStop;
+    } cases[] = {{"the largest delta at the slowest tempo", tcSeqBuild(1, {{0, huge}}), 4},
+                 {"a note longer than its sequence", tcSeqBuild(1, {{0, longNote}}), 4},
+                 {"note-offs filling the queue", tcSeqBuild(96, {{0, fill}}), 90},
+                 {"a 90-byte piece with three track offsets outside it", outside, 20}};
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        play(c.seq);
+        for (int f = 0; f < c.framesBeforeStop; f++) {
+            frames(1);
+            for (ALLink *ln = p.evtq.allocList.next; ln; ln = ln->next)
+                ASSERT_GE(((ALEventListItem *)ln)->delta, 0) << "frame " << f;
+        }
+        alCSPStop(&p);
+        int n = 0;
+        while (alCSPGetState(&p) != AL_STOPPED && n < 12) {
+            frames(1);
+            n++;
+        }
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(alCSPGetState(&p), AL_STOPPED) << "after " << n << " frames";
+        EXPECT_LE(n, 6);
+        EXPECT_EQ(voices(), 0);
+    }
+}
+
 TEST_F(CSPlayer, PieceAPlaysItsNoteOnTheLeft) {
     play(tcMusicPieceA());
     frames(4);

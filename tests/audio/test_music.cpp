@@ -248,6 +248,20 @@ TEST_F(Music, KillAllAndReSimulation) {
     line = testing::internal::GetCapturedStderr();
     EXPECT_NE(line.find("state t1=1 t2=0 t3=0 (track 5/0/0) -> 0/0/0"), std::string::npos) << line;
     EXPECT_EQ(g_musicXTracks[0].CurrentTrackNum, 0);
+
+    // A fade-in after the kill resumes the player with no piece set: the
+    // next piece still stops it first (the player is never given a new
+    // sequence while it plays, which its assertion line would report).
+    musicTrack1FadeIn(0.5f, 0x7FFF);
+    frames(2);
+    ASSERT_EQ(alCSPGetState(player(1)), AL_PLAYING);
+    testing::internal::CaptureStdout();
+    musicTrack1Play(TC_MUSIC_WATCH);
+    frames(2);
+    line = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(line.find("ASSERTION FAULT"), std::string::npos) << line;
+    EXPECT_EQ(alCSPGetState(player(1)), AL_PLAYING);
+    EXPECT_EQ(g_musicXTracks[0].CurrentTrackNum, TC_MUSIC_WATCH);
 }
 
 // Pieces the table describes wrongly: each leaves the track silent with a

@@ -285,6 +285,75 @@ TEST(VoiceChain, NothingPastTheSampleTableReachesTheOutput) {
     }
 }
 
+// Runs one frame of n samples like testRunFrame and checks every load of its
+// list that comes near the sample table [lo, hi): it must lie inside it (the
+// executor rounds each load up to 8 bytes).
+void runFrameLoadingInside(s32 n, std::vector<s16> *out, const u8 *lo, const u8 *hi) {
+    std::vector<Acmd> list(12288);
+    std::vector<s16> buf(2 * n + 16, 0x7777);
+    s32 len = 0;
+    alAudioFrame(list.data(), &len, buf.data(), n, (s32)list.size());
+    u32 count = 0;
+    for (s32 i = 0; i < len; i++) {
+        u8 op = list[i].w0 >> 24;
+        if (op == A_SETBUFF && !((list[i].w0 >> 16) & A_AUX)) count = list[i].w1 & 0xFFFF;
+        if (op != A_LOADBUFF) continue;
+        uintptr_t src = list[i].w1, size = (count + 7) & ~7u;
+        if (src + size <= (uintptr_t)lo - 4096 || src >= (uintptr_t)hi + 4096) continue;
+        ASSERT_TRUE(src >= (uintptr_t)lo && src + size <= (uintptr_t)hi)
+            << "command " << i << " loads " << size << " bytes at table offset " << (intptr_t)(src - (uintptr_t)lo)
+            << " of " << (hi - lo);
+    }
+    portAcmdRun(list.data(), len);
+    out->insert(out->end(), buf.begin(), buf.begin() + 2 * n);
+}
+
+// Sounds that end their sample table, which lies in a block of exactly its
+// size: no load of the voice chain passes either end of it (in the lists,
+// and under the sanitizer in memory), and the table's last samples still
+// play. Odd sizes leave a group that the table's end cuts.
+TEST(VoiceChain, LoadsStayInsideASampleTableOfExactSize) {
+    struct Case {
+        const char *name;
+        int n;
+        bool adpcm;
+        f32 pitch;
+        bool loop;
+    } cases[] = {{"raw at unity", 100, false, 1.0f, false}, {"raw of 101 samples", 101, false, 1.0f, false},
+                 {"raw at pitch 1.7", 103, false, 1.7f, false},  {"raw looping to its end", 101, false, 1.0f, true},
+                 {"ADPCM", 160, true, 1.0f, false},             {"ADPCM at pitch 1.3", 336, true, 1.3f, false},
+                 {"ADPCM looping to its end", 176, true, 1.0f, true}};
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TcBank b;
+        std::vector<int16_t> src(c.n);
+        for (int i = 0; i < c.n; i++) src[i] = (int16_t)(100 * (i + 1));
+        if (c.adpcm) tcBankAdpcmSine(b, c.n, c.loop);
+        else if (c.loop) rawBank(b, src, 0, (uint32_t)c.n, 0xFFFFFFFF);
+        else rawBank(b, src);
+        TestBank t;
+        t.load(b, 0);
+        t.convert();
+        TestSynth s;
+        s.init(2, AL_FX_NONE);
+        OneVoice v;
+        v.unity = c.pitch == 1.0f;
+        v.pitch = c.pitch;
+        v.start(s, t.sound(0)->wavetable);
+        std::vector<s16> out;
+        for (int f = 0; f < 4; f++) runFrameLoadingInside(368, &out, t.tbl, t.tbl + t.tblLen);
+        std::vector<s16> l = channel(out, 0);
+        if (c.adpcm || c.pitch != 1.0f) {
+            EXPECT_NE(l[c.n / 2], 0);
+            continue;
+        }
+        auto scaled = [](int x) { return (32764 * x) >> 15; };
+        for (int i = 0; i < c.n; i++) ASSERT_NEAR(l[i], scaled(src[i]), 1) << i << ": the table's last samples play";
+        for (int i = c.n; i < 2 * c.n; i++)
+            ASSERT_NEAR(l[i], c.loop ? scaled(src[i - c.n]) : 0, 1) << i << ": then the loop, or zeros";
+    }
+}
+
 TEST(VoiceChain, PitchRampVolumeAndTableEdges) {
     std::vector<int16_t> src(1000, 16384);
     TcBank b;
@@ -445,4 +514,41 @@ TEST(AudioFx, AnImpulseOnTheSendComesBackThroughTheLine) {
     int first = 0;
     while (abs(l[first]) < abs(l[peak]) / 4) first++;
     EXPECT_EQ(first, 160) << "the first strong return: section 2's input tap";
+}
+
+// An effect of no delay line (an unknown type, or a custom set of no
+// sections) returns silence: an all-send voice is not heard, while its
+// dry twin is.
+TEST(AudioFx, AnEmptyParameterSetSilencesTheSends) {
+    static const s32 kEmpty[2] = {0, 0};
+    struct Case {
+        const char *name;
+        u8 fxType;
+        const s32 *params;
+        u8 fxmix;
+        bool heard;
+    } cases[] = {{"unknown type, all send", 42, nullptr, 127, false},
+                 {"custom of no sections, all send", AL_FX_CUSTOM, kEmpty, 127, false},
+                 {"unknown type, all dry", 42, nullptr, 0, true}};
+    for (Case &c : cases) {
+        std::vector<int16_t> src(800, 12000);
+        TcBank b;
+        rawBank(b, src);
+        TestBank t;
+        t.load(b);
+        t.convert();
+        TestSynth s;
+        s.init(2, c.fxType, 256, c.params);
+        ASSERT_NE(s.drvr()->auxBus->fx, nullptr) << c.name;
+        OneVoice v;
+        v.fxmix = c.fxmix;
+        v.pan = 64;
+        v.start(s, t.sound(0)->wavetable);
+        std::vector<s16> out;
+        for (int f = 0; f < 2; f++) testRunFrame(368, &out);
+        s32 peak = 0;
+        for (s16 x : out) peak = std::max(peak, abs((s32)x));
+        if (c.heard) EXPECT_GT(peak, 1000) << c.name;
+        else EXPECT_EQ(peak, 0) << c.name;
+    }
 }

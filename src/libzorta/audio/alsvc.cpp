@@ -67,6 +67,8 @@ void alEvtqPostEvent(ALEventQueue *q, ALEvent *evt, s32 delta) {
     alUnlink(&item->node);
     item->evt = *evt;
     s32 endOfQueue = delta == 0x7FFFFFFF;
+    // An event cannot be due before the queue's present.
+    if (delta < 0) delta = 0;
     ALLink *prev = &q->allocList;
     for (ALLink *ln = q->allocList.next; ln; ln = ln->next) {
         ALEventListItem *it = (ALEventListItem *)ln;
@@ -105,7 +107,11 @@ void alEvtqFlushType(ALEventQueue *q, s16 type) {
         ALLink *next = ln->next;
         ALEventListItem *it = (ALEventListItem *)ln;
         if (it->evt.type == type) {
-            if (next) ((ALEventListItem *)next)->delta += it->delta;
+            if (next) {
+                // Saturating: the two deltas may add up past what one holds.
+                ALEventListItem *n = (ALEventListItem *)next;
+                n->delta = n->delta > 0x7FFFFFFE - it->delta ? 0x7FFFFFFE : n->delta + it->delta;
+            }
             alUnlink(ln);
             alLink(ln, &q->freeList);
             q->eventCount--;

@@ -4,15 +4,21 @@
 //
 // The file is checked whole before anything is converted: every record,
 // array, codebook, loop and wave table it names must lie inside the control
-// file or the sample table, so a damaged file can never make the conversion
-// (or the voices that play it later) touch memory outside the two. A file
-// that fails logs one line and stays exactly as it was, its revision field
-// included, so it reads as a file of a wrong revision.
+// file or the sample table, no record may be marked converted already, and
+// each record's bytes belong to one record of one kind (shared records are
+// named by the same offset), so a damaged file can never make the conversion
+// (or the voices that play it later) touch memory outside the two or convert
+// anything twice. A file that fails logs one line and stays exactly as it
+// was, its revision field included, so it reads as a file of a wrong
+// revision. Bank and instrument entries of offset 0 are empty and become
+// null pointers.
 #include "console/libaudio.h"
 #include "port_console.h"
 #include "port_crash.h"
 
 #include <string.h>
+
+#include <vector>
 
 // Shared records already converted during the current call. Records past the
 // 4096th are still converted but not remembered.
@@ -42,12 +48,39 @@ static void swapField32(void *p) {
 
 // --- Checking the file as stored ------------------------------------------------------
 
+// What a stretch of the control file was reserved as. Each record's extent is
+// reserved once, as one kind: a second reference to the same record (a shared
+// envelope, wave table, codebook or loop) finds it reserved as that kind at
+// that offset; anything else that touches reserved bytes aliases a record,
+// which the conversion would swap or relocate twice.
+enum BnkfKind : u8 {
+    BNKF_FREE,
+    BNKF_HEADER,
+    BNKF_BANK,
+    BNKF_INSTRUMENT,
+    BNKF_SOUND,
+    BNKF_ENVELOPE,
+    BNKF_KEYMAP,
+    BNKF_WAVE,
+    BNKF_BOOK,
+    BNKF_ADPCM_LOOP,
+    BNKF_RAW_LOOP,
+};
+#define BNKF_FIRST_BYTE 0x80
+
+typedef struct {
+    u32 base, len;
+} BnkfSpan;
+
 typedef struct {
     const u8 *ctl;
     u32 ctlLen;
     u32 tblLen;
     const char *why;
     u32 where;
+    std::vector<u8> owner;       // per control byte: kind, BNKF_FIRST_BYTE on a record's first byte
+    std::vector<BnkfSpan> raw;   // raw sample data, swapped in place once per span
+    u32 remembered;              // records the conversion remembers in its visited list
 } BnkfCheck;
 
 static u32 be32(const BnkfCheck *c, u32 off) {
@@ -69,10 +102,47 @@ static int recordFits(BnkfCheck *c, u32 off, u32 size, const char *what) {
     return 1;
 }
 
+enum { BNKF_CLASH = -1, BNKF_NEW = 0, BNKF_SEEN = 1 };
+
+// Reserves [off, off + size) as one record of a kind: BNKF_SEEN when that very
+// record was reserved before, BNKF_CLASH (failed) when it overlaps another.
+static int reserve(BnkfCheck *c, u32 off, u32 size, BnkfKind kind) {
+    if (c->owner[off] == (BNKF_FIRST_BYTE | kind)) {
+        for (u32 i = 1; i < size; i++)
+            if (c->owner[off + i] != kind) return fail(c, "records overlap", off), BNKF_CLASH;
+        return BNKF_SEEN;
+    }
+    for (u32 i = 0; i < size; i++)
+        if (c->owner[off + i] != BNKF_FREE) return fail(c, "records overlap", off), BNKF_CLASH;
+    c->owner[off] = BNKF_FIRST_BYTE | kind;
+    for (u32 i = 1; i < size; i++) c->owner[off + i] = kind;
+    return BNKF_NEW;
+}
+
+// The records the conversion remembers as visited (envelopes, codebooks,
+// loops, raw sample data): past its list's room a shared one would be
+// swapped twice.
+static int remember(BnkfCheck *c, u32 off) {
+    if (++c->remembered > BNKF_VISITED_MAX) return fail(c, "more shared records than the loader can track", off);
+    return 1;
+}
+
+// A record that the file marks converted already would be skipped by the
+// conversion and keep its file offsets as pointers.
+static int unconverted(BnkfCheck *c, u32 flagsAt, u32 off) {
+    if (c->ctl[flagsAt] != 0) return fail(c, "record marked as converted", off);
+    return 1;
+}
+
 static int checkWaveTable(BnkfCheck *c, u32 off) {
     if (!recordFits(c, off, 16, "wave table outside the file")) return 0;
     u8 type = c->ctl[off + 8];
-    if (type == AL_ADPCM_WAVE && !recordFits(c, off, 20, "wave table outside the file")) return 0;
+    if (type != AL_ADPCM_WAVE && type != AL_RAW16_WAVE) return fail(c, "wave table of an unknown type", off);
+    u32 size = type == AL_ADPCM_WAVE ? 20 : 16;
+    if (!recordFits(c, off, size, "wave table outside the file")) return 0;
+    int r = reserve(c, off, size, BNKF_WAVE);
+    if (r != BNKF_NEW) return r == BNKF_SEEN;
+    if (!unconverted(c, off + 9, off)) return 0;
     u32 base = be32(c, off), len = be32(c, off + 4);
     if ((s32)len < 0 || base > c->tblLen || len > c->tblLen - base) return fail(c, "wave table past the sample table", off);
     if (type == AL_ADPCM_WAVE) {
@@ -82,20 +152,39 @@ static int checkWaveTable(BnkfCheck *c, u32 off) {
         s32 order = (s32)be32(c, book), npred = (s32)be32(c, book + 4);
         if (order < 1 || npred < 1 || order > 16 || npred > 16 || order * npred * 16 > BNKF_BOOK_MAX_BYTES)
             return fail(c, "codebook with too many predictors", book);
-        if (!recordFits(c, book, 8 + (u32)(order * npred * 16), "codebook outside the file")) return 0;
+        u32 bookSize = 8 + (u32)(order * npred * 16);
+        if (!recordFits(c, book, bookSize, "codebook outside the file")) return 0;
+        r = reserve(c, book, bookSize, BNKF_BOOK);
+        if (r == BNKF_CLASH || (r == BNKF_NEW && !remember(c, book))) return 0;
         u32 loop = be32(c, off + 12);
         if (loop != 0) {
             if (!recordFits(c, loop, 44, "loop outside the file")) return 0;
             u32 start = be32(c, loop), end = be32(c, loop + 4), count = be32(c, loop + 8);
             u32 samples = len / 9 * 16;
             if (count != 0 && (start >= end || end > samples)) return fail(c, "loop past the sample", loop);
+            r = reserve(c, loop, 44, BNKF_ADPCM_LOOP);
+            if (r == BNKF_CLASH || (r == BNKF_NEW && !remember(c, loop))) return 0;
         }
-    } else if (type == AL_RAW16_WAVE) {
+    } else {
         u32 loop = be32(c, off + 12);
         if (loop != 0) {
             if (!recordFits(c, loop, 12, "loop outside the file")) return 0;
             u32 start = be32(c, loop), end = be32(c, loop + 4), count = be32(c, loop + 8);
             if (count != 0 && (start >= end || end > len / 2)) return fail(c, "loop past the sample", loop);
+            r = reserve(c, loop, 12, BNKF_RAW_LOOP);
+            if (r == BNKF_CLASH || (r == BNKF_NEW && !remember(c, loop))) return 0;
+        }
+        // Raw samples are swapped in place once per start address: two wave
+        // tables may share their data only whole.
+        bool shared = false;
+        for (const BnkfSpan &s : c->raw) {
+            if (s.base == base ? s.len != len : base < s.base + s.len && s.base < base + len)
+                return fail(c, "sample data of two wave tables overlap", off);
+            shared = shared || s.base == base;
+        }
+        if (!shared) {
+            if (!remember(c, off)) return 0;
+            c->raw.push_back({base, len});
         }
     }
     return 1;
@@ -106,23 +195,38 @@ static int checkInstrument(BnkfCheck *c, u32 off) {
     s16 count = be16(c, off + 14);
     u32 n = count > 0 ? (u32)count : 0;
     if (!recordFits(c, off, 16 + 4 * n, "sound array outside the file")) return 0;
+    int r = reserve(c, off, 16 + 4 * n, BNKF_INSTRUMENT);
+    if (r != BNKF_NEW) return r == BNKF_SEEN;
+    if (!unconverted(c, off + 3, off)) return 0;
     for (u32 i = 0; i < n; i++) {
         u32 snd = be32(c, off + 16 + 4 * i);
         if (snd == 0 || !recordFits(c, snd, 16, "sound outside the file")) return fail(c, "sound outside the file", snd);
+        r = reserve(c, snd, 16, BNKF_SOUND);
+        if (r == BNKF_CLASH) return 0;
+        if (r == BNKF_SEEN) continue;
+        if (!unconverted(c, snd + 14, snd)) return 0;
         u32 env = be32(c, snd), keymap = be32(c, snd + 4), wave = be32(c, snd + 8);
         if (env == 0 || !recordFits(c, env, 16, "envelope outside the file"))
             return fail(c, "envelope outside the file", env);
+        r = reserve(c, env, 16, BNKF_ENVELOPE);
+        if (r == BNKF_CLASH || (r == BNKF_NEW && !remember(c, env))) return 0;
+        if (keymap == 0) return fail(c, "sound without a key map", snd);
         if (keymap > c->ctlLen || 6 > c->ctlLen - keymap) return fail(c, "key map outside the file", keymap);
+        if (reserve(c, keymap, 6, BNKF_KEYMAP) == BNKF_CLASH) return 0;
         if (wave == 0) return fail(c, "sound without a wave table", snd);
         if (!checkWaveTable(c, wave)) return 0;
     }
     return 1;
 }
 
+// Bank and instrument entries of offset 0 are empty: the conversion leaves
+// them null.
 static int checkFile(BnkfCheck *c) {
     s16 bankCount = be16(c, 2);
     u32 nb = bankCount > 0 ? (u32)bankCount : 0;
     if (4 + 4 * nb > c->ctlLen) return fail(c, "bank count past the end of the file", 2);
+    c->owner.assign(c->ctlLen, BNKF_FREE);
+    reserve(c, 0, 4 + 4 * nb, BNKF_HEADER);
     for (u32 b = 0; b < nb; b++) {
         u32 bank = be32(c, 4 + 4 * b);
         if (bank == 0) continue;
@@ -130,6 +234,10 @@ static int checkFile(BnkfCheck *c) {
         s16 instCount = be16(c, bank);
         u32 ni = instCount > 0 ? (u32)instCount : 0;
         if (!recordFits(c, bank, 12 + 4 * ni, "instrument array outside the file")) return 0;
+        int r = reserve(c, bank, 12 + 4 * ni, BNKF_BANK);
+        if (r == BNKF_CLASH) return 0;
+        if (r == BNKF_SEEN) continue;
+        if (!unconverted(c, bank + 2, bank)) return 0;
         u32 perc = be32(c, bank + 8);
         if (perc != 0 && !checkInstrument(c, perc)) return 0;
         for (u32 i = 0; i < ni; i++) {
@@ -236,9 +344,12 @@ void alBnkfNew(ALBankFile *file, u8 *table, s32 ctlLen, s32 tblLen) {
     }
     swapField16(&file->bankCount);
     for (s32 b = 0; b < file->bankCount; b++) {
-        u32 off = fileOffset(&file->bankArray[b]);
+        if (fileOffset(&file->bankArray[b]) == 0) {
+            file->bankArray[b] = nullptr; // an empty entry
+            continue;
+        }
         ALBank *bank = relocate(&file->bankArray[b], f);
-        if (off == 0 || bank->flags) continue;
+        if (bank->flags) continue;
         bank->flags = 1;
         swapField32(&bank->sampleRate);
         swapField16(&bank->instCount);
@@ -247,18 +358,21 @@ void alBnkfNew(ALBankFile *file, u8 *table, s32 ctlLen, s32 tblLen) {
             if (!perc->flags) convertInstrument(perc, f, table);
         }
         for (s32 i = 0; i < bank->instCount; i++) {
-            u32 ioff = fileOffset(&bank->instArray[i]);
+            if (fileOffset(&bank->instArray[i]) == 0) {
+                bank->instArray[i] = nullptr;
+                continue;
+            }
             ALInstrument *inst = relocate(&bank->instArray[i], f);
-            if (ioff != 0 && !inst->flags) convertInstrument(inst, f, table);
+            if (!inst->flags) convertInstrument(inst, f, table);
         }
     }
     float v[7] = {(float)file->bankCount, 0, 0, 0, 0, 0, 0};
     ALBank *b0 = file->bankCount > 0 ? file->bankArray[0] : nullptr;
-    if (b0 && (u8 *)b0 != f) {
+    if (b0) {
         v[1] = b0->instCount;
         v[2] = (float)b0->sampleRate;
         ALInstrument *i0 = b0->instCount > 0 ? b0->instArray[0] : nullptr;
-        if (i0 && (u8 *)i0 != f) {
+        if (i0) {
             v[3] = i0->soundCount;
             if (i0->soundCount > 0) {
                 ALWaveTable *wt = i0->soundArray[0]->wavetable;

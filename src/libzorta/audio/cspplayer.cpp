@@ -11,6 +11,10 @@
 #define CSP_FRAME_TIME 16000
 #define CSP_KILL_TIME 50000
 #define CSP_END_OF_QUEUE 0x7FFFFFFF
+// The latest time an event may be posted for: a sequence's ticks times its
+// microseconds per tick, a note's duration or an envelope time can pass what
+// a queue delta holds, and saturate here (one below the end-of-queue mark).
+#define CSP_MAX_DELAY 0x7FFFFFFE
 #define CSP_HANDLER_ROUNDS 4096
 // More pending note-offs than the largest event pool cannot exist.
 #define CSP_MAX_RESCALE 1024
@@ -25,10 +29,19 @@ static void cspAssert(const char *cond, int line) {
 // Voice events carry the voice state, a time and a volume.
 static ALVoiceState *evVoice(ALEvent *e) { return (ALVoiceState *)e->msg.ptrs[0]; }
 
+static s32 clampDelay(s64 t) { return t < 0 ? 0 : t > CSP_MAX_DELAY ? CSP_MAX_DELAY : (s32)t; }
+
+static s32 ticksToMicros(u32 ticks, s32 uspt) { return clampDelay((s64)ticks * uspt); }
+
+// Player times wrap like the console's clock: sums and differences are
+// taken modulo 2^32.
+static ALMicroTime timeAfter(ALMicroTime t, s32 d) { return (ALMicroTime)((u32)t + (u32)d); }
+static s32 timeBetween(ALMicroTime from, ALMicroTime to) { return (s32)((u32)to - (u32)from); }
+
 static void post(ALCSPlayer *seqp, s16 type, s32 delta) {
     ALEvent e = {};
     e.type = type;
-    alEvtqPostEvent(&seqp->evtq, &e, delta);
+    alEvtqPostEvent(&seqp->evtq, &e, delta == CSP_END_OF_QUEUE ? delta : clampDelay(delta));
 }
 
 static void postVoice(ALCSPlayer *seqp, s16 type, ALVoiceState *vs, s32 time, s32 vol, s32 delta) {
@@ -37,7 +50,21 @@ static void postVoice(ALCSPlayer *seqp, s16 type, ALVoiceState *vs, s32 time, s3
     e.msg.ptrs[0] = vs;
     e.msg.words[1] = time;
     e.msg.words[2] = vol;
-    alEvtqPostEvent(&seqp->evtq, &e, delta);
+    alEvtqPostEvent(&seqp->evtq, &e, clampDelay(delta));
+}
+
+// Takes an event's item out of the queue; its delta goes to the next item so
+// the others keep their times (saturating: a damaged sequence's times can
+// add up past what a delta holds).
+static void unqueue(ALEventQueue *q, ALLink *ln) {
+    ALEventListItem *it = (ALEventListItem *)ln;
+    if (ln->next) {
+        ALEventListItem *next = (ALEventListItem *)ln->next;
+        next->delta = clampDelay((s64)next->delta + it->delta);
+    }
+    alUnlink(ln);
+    alLink(ln, &q->freeList);
+    q->eventCount--;
 }
 
 // Removes the queued events that match; each removed delta
@@ -47,12 +74,7 @@ template <typename F> static void removeEvents(ALEventQueue *q, F match) {
     while (ln) {
         ALLink *next = ln->next;
         ALEventListItem *it = (ALEventListItem *)ln;
-        if (match(&it->evt)) {
-            if (next) ((ALEventListItem *)next)->delta += it->delta;
-            alUnlink(ln);
-            alLink(ln, &q->freeList);
-            q->eventCount--;
-        }
+        if (match(&it->evt)) unqueue(q, ln);
         ln = next;
     }
 }
@@ -167,7 +189,7 @@ static u8 __vsPan(ALVoiceState *vs, ALCSPlayer *seqp) {
 }
 
 static ALMicroTime __vsDelta(ALVoiceState *vs, ALMicroTime t) {
-    s32 d = vs->envEndTime - t;
+    s32 d = timeBetween(t, vs->envEndTime);
     return d >= 0 ? d : 1000;
 }
 
@@ -188,7 +210,7 @@ static void __seqpReleaseVoice(ALCSPlayer *seqp, ALVoice *voice, ALMicroTime t) 
     vs->velocity = 0;
     vs->envPhase = 3;
     vs->envGain = 0;
-    vs->envEndTime = seqp->curTime + t;
+    vs->envEndTime = timeAfter(seqp->curTime, t);
     alSynSetPriority(seqp->drvr, voice, 0);
     alSynSetVol(seqp->drvr, voice, 0, t);
     postVoice(seqp, AL_NOTE_END_EVT, vs, 0, 0, t);
@@ -198,16 +220,13 @@ static void __seqpReleaseVoice(ALCSPlayer *seqp, ALVoice *voice, ALMicroTime t) 
 // (that note end is then taken out of the queue).
 static bool __voiceNeedsNoteKill(ALCSPlayer *seqp, ALVoice *voice, ALMicroTime killTime) {
     ALVoiceState *vs = (ALVoiceState *)voice->clientPrivate;
-    s32 t = 0;
+    s64 t = 0;
     for (ALLink *ln = seqp->evtq.allocList.next; ln; ln = ln->next) {
         ALEventListItem *it = (ALEventListItem *)ln;
         t += it->delta;
         if (it->evt.type != AL_NOTE_END_EVT || evVoice(&it->evt) != vs) continue;
         if (t <= killTime) return false;
-        if (ln->next) ((ALEventListItem *)ln->next)->delta += it->delta;
-        alUnlink(ln);
-        alLink(ln, &seqp->evtq.freeList);
-        seqp->evtq.eventCount--;
+        unqueue(&seqp->evtq, ln);
         return true;
     }
     return true;
@@ -244,7 +263,7 @@ static void __CSPHandleMIDIMsg(ALCSPlayer *seqp, ALEvent *event) {
             vs->pitch = alCents2Ratio((s16)((key - km->keyBase) * 100 + km->detune));
             vs->envGain = env->attackVolume;
             vs->flags = 0;
-            vs->envEndTime = seqp->curTime + env->attackTime;
+            vs->envEndTime = timeAfter(seqp->curTime, env->attackTime);
             vs->tremelo = 127;
             vs->vibrato = 1.0f;
             alSynStartVoiceParams(seqp->drvr, &vs->voice, snd->wavetable, vs->pitch * c->pitchBend * vs->vibrato,
@@ -256,7 +275,7 @@ static void __CSPHandleMIDIMsg(ALCSPlayer *seqp, ALEvent *event) {
                 alEvtMidi(&off)->status = (u8)(0x80 | chan);
                 alEvtMidi(&off)->byte1 = key;
                 alEvtMidi(&off)->byte2 = 0;
-                alEvtqPostEvent(&seqp->evtq, &off, (s32)(m->duration * (u32)seqp->uspt));
+                alEvtqPostEvent(&seqp->evtq, &off, ticksToMicros(m->duration, seqp->uspt));
             }
             return;
         }
@@ -360,7 +379,8 @@ static void __CSPHandleMetaMsg(ALCSPlayer *seqp, ALEvent *event) {
     // behind events due at the same time.
     static ALEvent moved[CSP_MAX_RESCALE];
     static s32 times[CSP_MAX_RESCALE];
-    s32 n = 0, t0 = 0;
+    s32 n = 0;
+    s64 t0 = 0;
     ALLink *ln = seqp->evtq.allocList.next;
     while (ln && n < CSP_MAX_RESCALE) {
         ALLink *next = ln->next;
@@ -368,16 +388,14 @@ static void __CSPHandleMetaMsg(ALCSPlayer *seqp, ALEvent *event) {
         t0 += it->delta;
         if (it->evt.type == AL_CSP_NOTEOFF_EVT) {
             moved[n] = it->evt;
-            times[n++] = t0;
+            times[n++] = clampDelay(t0);
             t0 -= it->delta;
-            if (next) ((ALEventListItem *)next)->delta += it->delta;
-            alUnlink(ln);
-            alLink(ln, &seqp->evtq.freeList);
-            seqp->evtq.eventCount--;
+            unqueue(&seqp->evtq, ln);
         }
         ln = next;
     }
-    for (s32 i = 0; i < n; i++) alEvtqPostEvent(&seqp->evtq, &moved[i], (times[i] / oldUspt) * newUspt);
+    for (s32 i = 0; i < n; i++)
+        alEvtqPostEvent(&seqp->evtq, &moved[i], clampDelay((s64)(times[i] / oldUspt) * newUspt));
 }
 
 // --- Handler --------------------------------------------------------------------------------
@@ -385,7 +403,7 @@ static void __CSPPostNextSeqEvent(ALCSPlayer *seqp) {
     if (seqp->state != AL_PLAYING || !seqp->target) return;
     s32 delta;
     if (!__alCSeqNextDelta(seqp->target, &delta)) return;
-    post(seqp, AL_SEQ_REF_EVT, (s32)((u32)delta * (u32)seqp->uspt));
+    post(seqp, AL_SEQ_REF_EVT, ticksToMicros((u32)delta, seqp->uspt));
 }
 
 static void actOn(ALCSPlayer *seqp, ALEvent *e) {
@@ -433,7 +451,7 @@ static void actOn(ALCSPlayer *seqp, ALEvent *e) {
     case AL_SEQP_ENV_EVT:
         vs = evVoice(e);
         if (vs->envPhase == 0) vs->envPhase = 1;
-        vs->envEndTime = seqp->curTime + e->msg.words[1];
+        vs->envEndTime = timeAfter(seqp->curTime, e->msg.words[1]);
         vs->envGain = (u8)e->msg.words[2];
         alSynSetVol(seqp->drvr, &vs->voice, __vsVol(vs, seqp), e->msg.words[1]);
         break;
@@ -472,11 +490,15 @@ static void actOn(ALCSPlayer *seqp, ALEvent *e) {
             seqp->state = AL_PLAYING;
             s32 delta;
             if (seqp->target && __alCSeqNextDelta(seqp->target, &delta))
-                post(seqp, AL_SEQ_REF_EVT, (s32)((u32)delta * (u32)seqp->uspt));
+                post(seqp, AL_SEQ_REF_EVT, ticksToMicros((u32)delta, seqp->uspt));
         }
         break;
     case AL_SEQP_STOPPING_EVT:
-        if (seqp->state != AL_PLAYING) break;
+        if (seqp->state == AL_STOPPED) break;
+        // A sequence that ended by itself is stopping already, its stop
+        // queued behind its last note-offs, which a damaged sequence can put
+        // half an hour away: a stop asked for cuts them short as in play.
+        if (seqp->state == AL_STOPPING) alEvtqFlushType(&seqp->evtq, AL_SEQP_STOP_EVT);
         alEvtqFlushType(&seqp->evtq, AL_SEQ_REF_EVT);
         alEvtqFlushType(&seqp->evtq, AL_CSP_NOTEOFF_EVT);
         alEvtqFlushType(&seqp->evtq, AL_SEQP_MIDI_EVT);
@@ -523,7 +545,24 @@ static ALMicroTime __CSPVoiceHandler(void *node) {
         if (seqp->nextDelta != 0) break;
     }
     if (seqp->nextDelta <= 0) seqp->nextDelta = seqp->frameTime;
-    seqp->curTime += seqp->nextDelta;
+    if (seqp->nextDelta > seqp->frameTime) {
+        // The periodic event is never further away than this: a full queue
+        // dropped it. Put the next event back at the head (due as before)
+        // and run a periodic one first, so the player is still called every
+        // frameTime and a stop asked for now is acted on now.
+        ALEventListItem *it = (ALEventListItem *)seqp->evtq.freeList.next;
+        if (it) {
+            alUnlink(&it->node);
+            it->evt = seqp->nextEvent;
+            it->delta = seqp->nextDelta - seqp->frameTime;
+            alLink(&it->node, &seqp->evtq.allocList);
+            seqp->evtq.eventCount++;
+            seqp->nextEvent = {};
+            seqp->nextEvent.type = AL_SEQP_API_EVT;
+            seqp->nextDelta = seqp->frameTime;
+        }
+    }
+    seqp->curTime = timeAfter(seqp->curTime, seqp->nextDelta);
     return seqp->nextDelta;
 }
 
@@ -586,7 +625,17 @@ void alCSPSetSeq(ALCSPlayer *seqp, ALCSeq *seq) {
 }
 
 void alCSPPlay(ALCSPlayer *seqp) { post(seqp, AL_SEQP_PLAY_EVT, 0); }
-void alCSPStop(ALCSPlayer *seqp) { post(seqp, AL_SEQP_STOPPING_EVT, 0); }
+void alCSPStop(ALCSPlayer *seqp) {
+    // The stop must not be lost to a queue that a damaged sequence filled
+    // (with note-offs of notes whose voices were freed early): it flushes
+    // what it would flush anyway to make room.
+    if (!seqp->evtq.freeList.next) {
+        alEvtqFlushType(&seqp->evtq, AL_SEQ_REF_EVT);
+        alEvtqFlushType(&seqp->evtq, AL_CSP_NOTEOFF_EVT);
+        alEvtqFlushType(&seqp->evtq, AL_SEQP_MIDI_EVT);
+    }
+    post(seqp, AL_SEQP_STOPPING_EVT, 0);
+}
 
 void alCSPSetVol(ALCSPlayer *seqp, s16 vol) {
     ALEvent e = {};

@@ -151,7 +151,12 @@ Acmd *alFxPull(void *filter, s16 *outp, s32 outCount, s32 sampleOffset, Acmd *p)
     ALFilter *source = r->filter.source;
     const s32 bufA = AL_RESAMPLER_OUT, bufB = AL_DECODER_OUT;
     p = source->handler(source, outp, outCount, sampleOffset, p);
-    if (!r->base || r->length == 0) return p;
+    if (!r->base || r->length == 0) {
+        // No delay line (an empty parameter set): the effect returns
+        // nothing, so the sends must not reach the main bus dry.
+        p = aClearBuffer(p, AL_AUX_L_OUT, (u32)(2 * outCount));
+        return aClearBuffer(p, AL_AUX_R_OUT, (u32)(2 * outCount));
+    }
 
     // Mono input: left x 0.7071 plus right x 0.7071, into the left aux buffer.
     p = aSetBuffer(p, 0, 0, 0, (u32)(2 * outCount));

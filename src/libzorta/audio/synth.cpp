@@ -137,6 +137,7 @@ Acmd *alAudioFrame(Acmd *cmdList, s32 *cmdLen, s16 *outBuf, s32 outLen, s32 cmdC
     }
     drvr->paramSamples &= ~15;
 
+    alLoadStageReset();
     __alCmdEnd = cmdList + (cmdCap > 0 ? cmdCap : 0);
     __alCmdOverflow = 0;
     Acmd *p = cmdList;

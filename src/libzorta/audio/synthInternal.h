@@ -179,6 +179,9 @@ void alFxNew(ALFx *r, ALSynConfig *c, ALHeap *hp);
 
 Acmd *alAdpcmPull(void *f, s16 *outp, s32 outCount, s32 sampleOffset, Acmd *p);
 Acmd *alRaw16Pull(void *f, s16 *outp, s32 outCount, s32 sampleOffset, Acmd *p);
+// Starts each frame's list: the loaders' copies of wave-table ends (voice.cpp)
+// are read when the list runs, so they last one frame.
+void alLoadStageReset(void);
 Acmd *alResamplePull(void *f, s16 *outp, s32 outCount, s32 sampleOffset, Acmd *p);
 Acmd *alEnvmixerPull(void *f, s16 *outp, s32 outCount, s32 sampleOffset, Acmd *p);
 Acmd *alAuxBusPull(void *f, s16 *outp, s32 outCount, s32 sampleOffset, Acmd *p);

@@ -97,15 +97,81 @@ static int loopActive(const ALLoadFilter *f, s32 outCount) {
            (u32)f->sample <= f->loop.end;
 }
 
+// --- Fetches clamped to the wave table ---------------------------------------------------
+// A fetch loads whole 8-byte groups from an 8-aligned address, and the
+// executor rounds every load up to 8 bytes: near either end of a wave table
+// that would read bytes outside it. A fetch that leaves the table loads only
+// the groups wholly inside it; a group cut by an end of the table is copied
+// into the stage below with zeros outside the table, and the rest of the
+// fetch reads as zeros. The stage is filled while a frame's list is written and read
+// when it runs, so it starts empty with each frame; when it is full the cut
+// group reads as zeros too.
+#define LOAD_STAGE_GROUPS 512
+static u8 s_LoadStage[LOAD_STAGE_GROUPS][8] __attribute__((aligned(8)));
+static s32 s_LoadStageUsed;
+static uintptr_t s_LoadStageLast[3]; // group, table start, table end of the last copy
+
+void alLoadStageReset(void) { s_LoadStageUsed = 0; }
+
+static const u8 *stageGroup(uintptr_t g, uintptr_t lo, uintptr_t hi) {
+    if (s_LoadStageUsed > 0 && s_LoadStageLast[0] == g && s_LoadStageLast[1] == lo && s_LoadStageLast[2] == hi)
+        return s_LoadStage[s_LoadStageUsed - 1];
+    if (s_LoadStageUsed >= LOAD_STAGE_GROUPS) return nullptr;
+    u8 *st = s_LoadStage[s_LoadStageUsed++];
+    for (uintptr_t i = 0; i < 8; i++) st[i] = g + i >= lo && g + i < hi ? *(const u8 *)(g + i) : 0;
+    s_LoadStageLast[0] = g;
+    s_LoadStageLast[1] = lo;
+    s_LoadStageLast[2] = hi;
+    return st;
+}
+
+// Loads count bytes (a multiple of 8) from src (8-aligned) to DMEM d,
+// reading only the bytes of [lo, hi).
+static Acmd *loadClamped(Acmd *p, uintptr_t src, u32 count, u32 d, uintptr_t lo, uintptr_t hi) {
+    const uintptr_t end = src + count;
+    if (src >= lo && end <= hi) {
+        p = aSetBuffer(p, 0, d, 0, count);
+        return aLoadBuffer(p, (const void *)src);
+    }
+    p = aClearBuffer(p, d, count);
+    for (uintptr_t g = src; g < end;) {
+        if (g + 8 <= lo || g >= hi) {
+            g += 8;
+        } else if (g >= lo && g + 8 <= hi) {
+            uintptr_t r = g + 8;
+            while (r + 8 <= end && r + 8 <= hi) r += 8;
+            p = aSetBuffer(p, 0, d + (u32)(g - src), 0, (u32)(r - g));
+            p = aLoadBuffer(p, (const void *)g);
+            g = r;
+        } else {
+            const u8 *st = stageGroup(g, lo, hi);
+            if (st) {
+                p = aSetBuffer(p, 0, d + (u32)(g - src), 0, 8);
+                p = aLoadBuffer(p, st);
+            }
+            g += 8;
+        }
+    }
+    return p;
+}
+
+// Fetches nbytes at the loader's read position into DMEM d: the data begin
+// at d plus the returned skew.
+static Acmd *fetch(ALLoadFilter *f, s32 nbytes, u32 d, s32 *skewOut, Acmd *p) {
+    s32 a = f->dma(f->memin, nbytes, f->dmaState);
+    s32 skew = a & 7;
+    // The table's bytes where the DMA put them (the same addresses here).
+    uintptr_t shift = (uintptr_t)(u32)a - (uintptr_t)(u32)f->memin;
+    uintptr_t lo = (uintptr_t)f->table->base + shift, hi = lo + (u32)f->table->len;
+    p = loadClamped(p, (uintptr_t)(u32)(a - skew), (u32)(((nbytes + skew) & ~7) + 8), d, lo, hi);
+    *skewOut = skew;
+    return p;
+}
+
 static Acmd *decodeChunk(ALLoadFilter *f, s32 tsam, s32 nbytes, s16 out, s32 flags, Acmd *p) {
     s32 skew = 0;
     if (tsam < 0) tsam = 0;
-    if (nbytes > 0) {
-        s32 a = f->dma(f->memin, nbytes, f->dmaState);
-        skew = a & 7;
-        p = aSetBuffer(p, 0, 0, 0, ((nbytes + skew) & ~7) + 8);
-        p = aLoadBuffer(p, (const void *)(uintptr_t)(a - skew));
-    }
+    if (nbytes > 0) p = fetch(f, nbytes, 0, &skew, p);
     if (flags & A_LOOP) p = aSetLoop(p, f->lstate);
     p = aSetBuffer(p, 0, (u32)skew, (u32)out, (u32)(2 * tsam));
     p = aADPCMdec(p, (u32)flags, f->state);
@@ -187,14 +253,7 @@ Acmd *alAdpcmPull(void *filter, s16 *outp, s32 outCount, s32 sampleOffset, Acmd 
 
 // Fetches n raw samples to DMEM address d (8-aligned source): the samples
 // begin skew bytes after d.
-static Acmd *rawFetch(ALLoadFilter *f, s32 n, s32 d, s32 *skewOut, Acmd *p) {
-    s32 a = f->dma(f->memin, 2 * n, f->dmaState);
-    s32 skew = a & 7;
-    p = aSetBuffer(p, 0, (u32)d, 0, (u32)(((2 * n + skew) & ~7) + 8));
-    p = aLoadBuffer(p, (const void *)(uintptr_t)(a - skew));
-    *skewOut = skew;
-    return p;
-}
+static Acmd *rawFetch(ALLoadFilter *f, s32 n, s32 d, s32 *skewOut, Acmd *p) { return fetch(f, 2 * n, (u32)d, skewOut, p); }
 
 Acmd *alRaw16Pull(void *filter, s16 *outp, s32 outCount, s32 sampleOffset, Acmd *p) {
     ALLoadFilter *f = (ALLoadFilter *)filter;
