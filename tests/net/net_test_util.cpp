@@ -10,6 +10,8 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
@@ -93,11 +95,13 @@ static std::string processName(long pid) {
     return (comm.empty() ? std::string("a process") : comm) + " (pid " + std::to_string(pid) + ")";
 }
 
-// The process with a descriptor on the socket or file of this inode, or -1
-// (none of this user's processes: the kernel shows another user's
-// descriptors to no one else).
-static long processHolding(const std::string &link) {
+// A process other than this one with a descriptor whose link reads `link`
+// ("socket:[1234]", a file's path) and, when locked, whose open file holds a
+// file lock; or -1 (none of this user's processes: the kernel shows another
+// user's descriptors to no one else).
+static long processHolding(const std::string &link, bool locked = false) {
     long found = -1;
+    const long self = (long)getpid();
     DIR *proc = opendir("/proc");
     if (!proc) return -1;
     while (found < 0) {
@@ -105,14 +109,17 @@ static long processHolding(const std::string &link) {
         if (!d) break;
         char *end = nullptr;
         const long pid = strtol(d->d_name, &end, 10);
-        if (pid <= 0 || *end) continue;
+        if (pid <= 0 || *end || pid == self) continue;
         const std::string fds = "/proc/" + std::string(d->d_name) + "/fd";
         DIR *fd = opendir(fds.c_str());
         if (!fd) continue;
         while (const dirent *f = readdir(fd)) {
-            char target[64];
+            char target[PATH_MAX];
             const ssize_t n = readlink((fds + "/" + f->d_name).c_str(), target, sizeof target - 1);
-            if (n > 0 && std::string(target, (size_t)n) == link) {
+            if (n <= 0 || std::string(target, (size_t)n) != link) continue;
+            std::ifstream info("/proc/" + std::string(d->d_name) + "/fdinfo/" + f->d_name);
+            const std::string fdinfo((std::istreambuf_iterator<char>(info)), std::istreambuf_iterator<char>());
+            if (!locked || fdinfo.find("FLOCK") != std::string::npos) {
                 found = pid;
                 break;
             }
@@ -163,7 +170,9 @@ std::vector<u16> netTestFreeLanPorts(std::string *held) {
     return free;
 }
 
-// Who holds the lock file (flock) at path, as processName says it.
+// Who holds the lock file (flock) at path: the process that took it, when
+// it still runs, else one that inherited the descriptor (a server a script
+// started while it held the lock, say) and keeps it taken.
 static std::string lockHolder(const char *path) {
     struct stat st;
     if (stat(path, &st) != 0) return "a process this test cannot see";
@@ -175,10 +184,13 @@ static std::string lockHolder(const char *path) {
         std::istringstream row(line);
         std::string n, kind, mode, rw, pid, file;
         if (!(row >> n >> kind >> mode >> rw >> pid >> file) || kind != "FLOCK") continue;
-        if (file.size() > inode.size() && file.compare(file.size() - inode.size(), inode.size(), inode) == 0)
-            return processName(atol(pid.c_str()));
+        if (file.size() <= inode.size() || file.compare(file.size() - inode.size(), inode.size(), inode) != 0)
+            continue;
+        if (kill((pid_t)atol(pid.c_str()), 0) == 0 || errno == EPERM) return processName(atol(pid.c_str()));
+        break;
     }
-    return "a process this test cannot see";
+    const long pid = processHolding(path, true);
+    return pid > 0 ? processName(pid) : "a process this test cannot see";
 }
 
 int netTestLockLanPorts(std::string *busy) {
