@@ -233,14 +233,10 @@ int netTestLockLanPorts(std::string *busy) {
 
 std::vector<u8> netBytes(const std::string &s) { return std::vector<u8>(s.begin(), s.end()); }
 
-static void put32(std::vector<u8> &m, u32 v) {
-    for (int i = 0; i < 4; i++) m.push_back((u8)(v >> (8 * i)));
-}
-
 std::vector<u8> netTestFramesMessage(char type, u32 matchId, s32 first, const std::vector<NetFrame> &frames) {
     std::vector<u8> m = {(u8)type};
-    put32(m, matchId);
-    put32(m, (u32)first);
+    le32(m, matchId);
+    le32(m, (u32)first);
     m.push_back((u8)frames.size());
     for (const NetFrame &f : frames) {
         u8 buf[NET_FRAME_BYTES];
@@ -254,10 +250,10 @@ std::vector<u8> netTestFramesMessage(char type, u32 matchId, s32 first, const st
 
 std::vector<u8> netTestLobbyStateTwoMembers(void) {
     std::vector<u8> l = {'L', 2};
-    put32(l, 1);
+    le32(l, 1);
     l.push_back(0);
     l.push_back(1);
-    put32(l, 2);
+    le32(l, 2);
     l.push_back(1);
     l.push_back(0);
     return l;
