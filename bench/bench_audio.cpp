@@ -38,7 +38,10 @@ ALMicroTime startAll(void *arg) {
 }
 
 
+// A synthesizer of its own; the program's audio (another benchmark may have
+// started it) gets the frame pump back when the scene ends.
 struct Scene {
+    ALGlobals *savedGlobals = alGlobals;
     TcBank bank;
     TestBank t;
     TestSynth synth;
@@ -55,6 +58,9 @@ struct Scene {
         client.p.handler = startAll;
         alSynAddPlayer(synth.drvr(), &client.p);
     }
+    ~Scene() { alGlobals = savedGlobals; }
+    Scene(const Scene &) = delete;
+    Scene &operator=(const Scene &) = delete;
     void frame(s32 n) {
         s32 len = 0;
         alAudioFrame(list.data(), &len, out.data(), n, 12288);
