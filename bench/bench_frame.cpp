@@ -70,6 +70,9 @@ void BM_FrameSynchronous(benchmark::State &state) {
         videoSubmitCommands(sList);
         videoEndFrame();
     }
+    // Video down again: a later benchmark's frames would draw through this
+    // device, which has no viewport to set.
+    videoResetForTest();
 }
 BENCHMARK(BM_FrameSynchronous);
 
@@ -82,6 +85,7 @@ void BM_FrameRenderThreadRoundTrip(benchmark::State &state) {
         while (portRenderDrainCompletions() == 0) portRenderWaitCompletion(1);
     }
     portRenderThreadStop();
+    videoResetForTest();
 }
 BENCHMARK(BM_FrameRenderThreadRoundTrip)->UseRealTime();
 

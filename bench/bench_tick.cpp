@@ -15,6 +15,7 @@
 #include "token.h"
 
 #include "../tests/core/memp_fixture.h"
+#include "core/video_internal.h"
 #include "game/prop/prop.h"
 
 namespace bench_tick {
@@ -38,6 +39,8 @@ struct EmptyStage {
     TestBanks banks;
     s32 savedStage = g_StageNum, savedMainStage = g_MainStageNum;
     EmptyStage() {
+        // No video: the graphics task is answered without drawing.
+        videoResetForTest();
         propsResetForTest();
         osCreateMesgQueue(&gfxFrameMsgQ, s_FrameBuf, BENCH_FRAME_SLOTS);
         portTickSetClock(tickLaterNow);
