@@ -1,10 +1,15 @@
-// The audio frame against the 16.7 ms tick: the synthesizer's command list
-// for one 368-sample frame and its run on the CPU, with 48 and with 96 ADPCM
-// voices at pitch 1.3 and the custom effect; and the 20-frame catch-up a
-// pump makes after a hitch.
+// The audio frame against a game tick: the synthesizer's command list for
+// one 368-sample frame and its run on the CPU, with 48 and with 96 ADPCM
+// voices at pitch 1.3 and the custom effect, timed in alternation with the
+// tick of 20 guards in view and both their drawing passes (bench_chrframe.h)
+// in the same process ("ratio": audio frame / tick); and the 20-frame
+// catch-up a pump makes after a hitch.
 #include "audio/audio_fixture.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench_chrframe.h"
+#include "bench_paired.h"
 
 #include <math.h>
 
@@ -33,7 +38,10 @@ ALMicroTime startAll(void *arg) {
 }
 
 
+// A synthesizer of its own; the program's audio (another benchmark may have
+// started it) gets the frame pump back when the scene ends.
 struct Scene {
+    ALGlobals *savedGlobals = alGlobals;
     TcBank bank;
     TestBank t;
     TestSynth synth;
@@ -50,6 +58,9 @@ struct Scene {
         client.p.handler = startAll;
         alSynAddPlayer(synth.drvr(), &client.p);
     }
+    ~Scene() { alGlobals = savedGlobals; }
+    Scene(const Scene &) = delete;
+    Scene &operator=(const Scene &) = delete;
     void frame(s32 n) {
         s32 len = 0;
         alAudioFrame(list.data(), &len, out.data(), n, 12288);
@@ -58,14 +69,12 @@ struct Scene {
 };
 
 void BM_AudioFrame368(benchmark::State &state) {
+    BenchGuardFrame guards;
     Scene scene((int)state.range(0));
     scene.frame(368);
-    for (auto _ : state) {
-        scene.frame(368);
-        benchmark::DoNotOptimize(scene.out.data());
-    }
-    state.counters["tick_share_%"] =
-        benchmark::Counter(100.0 / 16.7e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    guards.tickAndBothPasses();
+    benchpair::run(
+        state, "audio", [&] { scene.frame(368); }, "tick", [&] { guards.tickAndBothPasses(); });
 }
 BENCHMARK(BM_AudioFrame368)->Arg(48)->Arg(96)->Unit(benchmark::kMicrosecond);
 

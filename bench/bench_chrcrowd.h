@@ -57,7 +57,9 @@ struct ChrBenchCrowd {
             m->chr = &c;
         }
     }
+    // The props go too: a later benchmark's tick would walk them.
     ~ChrBenchCrowd() {
+        propsResetForTest();
         stanUnbindForTest();
         g_MaxNumRooms = savedRooms;
     }

@@ -61,7 +61,9 @@ struct Crowd {
             placeInRows(i);
         }
     }
+    // The props go too: a later benchmark's tick would walk them.
     ~Crowd() {
+        propsResetForTest();
         stanUnbindForTest();
         g_MaxNumRooms = savedRooms;
     }

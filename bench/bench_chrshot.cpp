@@ -62,6 +62,10 @@ struct BenchBody : NodeTree {
         c.numCollisionVertices = COLLISION_VERTICES;
         c.PointUsage = links;
         collNode = add(MODELNODE_OPCODE_DLCOLLISION, &coll, &nodes[0]);
+        place(at);
+    }
+    // A fresh instance at `at` (no stain, no private copy of the vertices).
+    void place(const coord3d &at) {
         instance(1);
         for (Mtxf &m : matrices) matrix_4x4_set_identity(&m);
         header.BoundingVolumeRadius = 50.0f;
@@ -73,9 +77,22 @@ struct BenchBody : NodeTree {
     }
 };
 
+coord3d guardAt(s32 i) { return {{(f32)(i - GUARDS / 2) * 60.0f, 0.0f, -500.0f - (f32)i}}; }
+
+// The bodies are made once (their memory is never given back) and placed
+// afresh by each scene.
+const std::vector<BenchBody *> &benchBodies(void) {
+    static std::vector<BenchBody *> bodies;
+    for (s32 i = (s32)bodies.size(); i < GUARDS; i++) bodies.push_back(new BenchBody(guardAt(i)));
+    return bodies;
+}
+
+// Built by each benchmark, so that it finds its banks, hit entries and
+// vertex stores as it made them whatever ran before it; the banks are put
+// back when it ends.
 struct ShotScene {
     TestBanks banks;
-    std::vector<BenchBody *> bodies;
+    const std::vector<BenchBody *> &bodies = benchBodies();
     ChrRecord chrs[GUARDS] = {};
     PropRecord props[GUARDS] = {};
     Mtxf identity;
@@ -88,9 +105,9 @@ struct ShotScene {
         g_CurrentPlayer->worldtocamf = &identity;
         g_CurrentPlayer->viewtoworldmtxf = &identity;
         for (s32 i = 0; i < GUARDS; i++) {
-            const coord3d at = {{(f32)(i - GUARDS / 2) * 60.0f, 0.0f, -500.0f - (f32)i}};
-            BenchBody *b = new BenchBody(at);
-            bodies.push_back(b);
+            const coord3d at = guardAt(i);
+            BenchBody *b = bodies[(size_t)i];
+            b->place(at);
             ChrRecord &c = chrs[i];
             PropRecord &p = props[i];
             p.type = PROP_TYPE_CHR;
@@ -123,13 +140,8 @@ struct ShotScene {
     }
 };
 
-ShotScene &scene() {
-    static ShotScene s;
-    return s;
-}
-
 void BM_ShotTestThirtyGuards(benchmark::State &state) {
-    ShotScene &sc = scene();
+    ShotScene sc;
     for (auto _ : state) {
         ShotData s = ShotScene::shot();
         sc.testAll(&s);
@@ -139,7 +151,7 @@ void BM_ShotTestThirtyGuards(benchmark::State &state) {
 BENCHMARK(BM_ShotTestThirtyGuards)->Unit(benchmark::kMicrosecond);
 
 void BM_StainTwoThousandVertexBody(benchmark::State &state) {
-    ShotScene &sc = scene();
+    ShotScene sc;
     for (auto _ : state) {
         sc.stain(sc.bodies[GUARDS / 2]);
         benchmark::ClobberMemory();
@@ -149,7 +161,7 @@ BENCHMARK(BM_StainTwoThousandVertexBody)->Unit(benchmark::kMicrosecond);
 
 // The player's shot as a whole: every guard tested, the hit's stain.
 void BM_PlayerShotAgainstThirtyGuards(benchmark::State &state) {
-    ShotScene &sc = scene();
+    ShotScene sc;
     for (auto _ : state) {
         ShotData s = ShotScene::shot();
         sc.testAll(&s);

@@ -7,6 +7,7 @@
 #include "gfx/gfx_pc.h"
 #include "core/video_internal.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 namespace bench_frame {
@@ -33,10 +34,13 @@ void fbClear(bool, bool) {}
 GfxWindowManagerAPI sWapi;
 GfxRenderingAPI sRapi;
 
+// Brought up afresh for each benchmark: another may have bound its own
+// device since. The do-nothing device has no shaders, so none are compiled
+// ahead of use (the list another benchmark's device recorded in Data/ would
+// be compiled through this one).
 void bringUp(void) {
-    static bool up;
-    if (up) return;
-    up = true;
+    setenv("QV_SHADERPREWARM", "0", 1);
+    gfx_run_reset_for_test();
     memset(&sWapi, 0, sizeof sWapi);
     memset(&sRapi, 0, sizeof sRapi);
     sWapi.init = nopInit;
@@ -66,6 +70,9 @@ void BM_FrameSynchronous(benchmark::State &state) {
         videoSubmitCommands(sList);
         videoEndFrame();
     }
+    // Video down again: a later benchmark's frames would draw through this
+    // device, which has no viewport to set.
+    videoResetForTest();
 }
 BENCHMARK(BM_FrameSynchronous);
 
@@ -78,6 +85,7 @@ void BM_FrameRenderThreadRoundTrip(benchmark::State &state) {
         while (portRenderDrainCompletions() == 0) portRenderWaitCompletion(1);
     }
     portRenderThreadStop();
+    videoResetForTest();
 }
 BENCHMARK(BM_FrameRenderThreadRoundTrip)->UseRealTime();
 

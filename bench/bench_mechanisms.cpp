@@ -131,7 +131,9 @@ struct Field {
         chrpropRegisterRoom(prop, 1);
         return prop;
     }
+    // The props go too: a later benchmark's tick would walk them.
     ~Field() {
+        propsResetForTest();
         tankTestReset();
         stanUnbindForTest();
         reset_play_data_ptrs();

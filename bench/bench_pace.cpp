@@ -5,19 +5,20 @@
 // start times (spread_us: standard deviation of the interval between two frame
 // starts; worst_us: the largest distance of an interval from the period) and
 // the frames per second reached. BM_Tick60Limiter60 runs the frame as the
-// game does at tick 60 with Max FPS 60: pump, tick wait, work, the window
-// manager's frame limiter; it counts ticks that advanced by more than one.
+// game does at tick 60 with Max FPS 60: pump, tick wait (which spins on the
+// game's count until the tick is due), work, the window manager's frame
+// limiter; its cpu_pct is the main loop's whole idle share of a core, the
+// tick wait's spin included (wait_pct: the tick wait alone), and it counts
+// ticks that advanced by more than one.
 //
 // Under the i386 emulator processor figures are indicative only; compare
-// them as ratios. bench/native builds the pump's pacing natively (64-bit,
-// QV_BENCH_NATIVE) for figures without the emulator; that variant has no
-// window manager, so it runs the pump alone.
+// them as ratios. bench/native builds the pacing natively (64-bit,
+// QV_BENCH_NATIVE) for figures without the emulator: the pump, the tick wait
+// and the frame limiter themselves, with fakes for the rest.
 #include <benchmark/benchmark.h>
 
 #include "game/core/frametiming.h"
-#ifndef QV_BENCH_NATIVE
 #include "gfx/gfx_sdl2.h"
-#endif
 #include "bench_pump_util.h"
 #include "pcsched.h"
 #include "scheduler.h"
@@ -118,7 +119,6 @@ void BM_PacePump(benchmark::State &state) {
 }
 BENCHMARK(BM_PacePump)->Arg(60)->Arg(120)->Arg(240)->Arg(500)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-#ifndef QV_BENCH_NATIVE
 // Ten seconds of the tick-60 frame with the limiter at 60.
 void BM_Tick60Limiter60(benchmark::State &state) {
     QuietStdout quiet;
@@ -126,9 +126,9 @@ void BM_Tick60Limiter60(benchmark::State &state) {
         OSMesgQueue *q = setUp(60);
         portTickResetForTest();
         portTickSetHz(60);
-        gfx_sdl.set_target_fps(60);
+        gfx_sdl_limiter_set_fps(60);
         std::vector<uint64_t> starts;
-        uint64_t pumpCpu = 0;
+        uint64_t idleCpu = 0, waitCpu = 0;
         int doubleTicks = 0;
         portPumpEvents();
         // The count starts where the game's first frame would: after the pump
@@ -137,23 +137,28 @@ void BM_Tick60Limiter60(benchmark::State &state) {
         for (int i = 0; i < 60 * 10; i++) {
             uint64_t c0 = threadCpuUs();
             portPumpEvents();
-            pumpCpu += threadCpuUs() - c0;
+            idleCpu += threadCpuUs() - c0;
             starts.push_back(monoUs());
             osRecvMesg(q, nullptr, OS_MESG_NOBLOCK);
+            c0 = threadCpuUs();
             waitForNextFrame();
+            const uint64_t waited = threadCpuUs() - c0;
+            waitCpu += waited;
+            idleCpu += waited;
             if (speedgraphframes > 1) doubleTicks++;
             simulatedWork();
             c0 = threadCpuUs();
             gfx_sdl_limit_frame();
-            pumpCpu += threadCpuUs() - c0;
+            idleCpu += threadCpuUs() - c0;
         }
-        report(state, figures(starts, pumpCpu, 60));
+        PaceFigures f = figures(starts, idleCpu, 60);
+        report(state, f);
+        state.counters["wait_pct"] = f.cpuPct * (double)waitCpu / (double)(idleCpu ? idleCpu : 1);
         state.counters["double_ticks"] = doubleTicks;
-        gfx_sdl.set_target_fps(0);
+        gfx_sdl_limiter_set_fps(0);
     }
 }
 BENCHMARK(BM_Tick60Limiter60)->Iterations(1)->Unit(benchmark::kMillisecond);
-#endif
 
 } // namespace
 

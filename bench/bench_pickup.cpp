@@ -66,7 +66,9 @@ struct Field {
             props[i] = prop;
         }
     }
+    // The props go too: a later benchmark's tick would walk them.
     ~Field() {
+        propsResetForTest();
         stanUnbindForTest();
         reset_play_data_ptrs();
     }

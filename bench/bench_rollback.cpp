@@ -1,12 +1,18 @@
-// Rollback's costs: saving, restoring and hashing the game's real snapshot
-// layout against one memcpy of the same bytes, and a whole rollback (restore
-// and a 12-tick re-run of a stub tick) against the 16.7 ms a tick may take.
+// Rollback's costs, each timed in alternation with its reference in the same
+// process ("ratio": ours / reference): saving and restoring the game's real
+// snapshot layout against one memcpy of as many bytes, cutting the layout
+// afresh against the check that reuses it, and a whole rollback
+// (a restore and 12 re-run ticks, each saved, as a wrong guess costs) against
+// one tick. The state is that of 20 guards in view on a stage's banks, and
+// each tick, first run or re-run, is their tick with both drawing passes
+// (bench_chrframe.h).
 #include <benchmark/benchmark.h>
 
+#include "bench_chrframe.h"
+#include "bench_paired.h"
 #include "port_net.h"
 #include "rollback/rollback_internal.h"
 
-#include <chrono>
 #include <stdlib.h>
 #include <string.h>
 
@@ -22,50 +28,82 @@ u32 layoutBytes(void) {
     return n;
 }
 
+// The reference: a copy of as many bytes between two blocks of their own,
+// written first so that every page is mapped (pages never written all read
+// the one zero page, which flatters the copy).
+struct SameBytes {
+    u32 n = layoutBytes();
+    u8 *a = (u8 *)malloc(n), *b = (u8 *)malloc(n);
+    SameBytes() {
+        memset(a, 0x5A, n);
+        memset(b, 0xA5, n);
+    }
+    ~SameBytes() {
+        free(a);
+        free(b);
+    }
+    SameBytes(const SameBytes &) = delete;
+    SameBytes &operator=(const SameBytes &) = delete;
+    void copy(void) {
+        memcpy(b, a, n);
+        benchmark::ClobberMemory();
+    }
+};
+
 void BM_GsSave(benchmark::State &state) {
+    BenchGuardFrame guards;
+    guards.tickAndBothPasses();
+    SameBytes same;
     GsSnapshot s = {};
-    for (auto _ : state) benchmark::DoNotOptimize(gsSave(&s));
-    state.SetBytesProcessed((int64_t)state.iterations() * s.len);
+    gsSave(&s);
+    benchpair::run(
+        state, "save", [&] { benchmark::DoNotOptimize(gsSave(&s)); }, "memcpy", [&] { same.copy(); });
+    state.counters["bytes"] = s.len;
     gsFree(&s);
 }
 BENCHMARK(BM_GsSave);
 
 void BM_GsRestore(benchmark::State &state) {
+    BenchGuardFrame guards;
+    guards.tickAndBothPasses();
+    SameBytes same;
     GsSnapshot s = {};
     gsSave(&s);
-    for (auto _ : state) benchmark::DoNotOptimize(gsRestore(&s));
-    state.SetBytesProcessed((int64_t)state.iterations() * s.len);
+    benchpair::run(
+        state, "restore", [&] { benchmark::DoNotOptimize(gsRestore(&s)); }, "memcpy", [&] { same.copy(); });
+    state.counters["bytes"] = s.len;
     gsFree(&s);
 }
 BENCHMARK(BM_GsRestore);
 
+// What a save spends on its layout: cutting the regions around the holes
+// afresh against the check a save makes before it reuses the last cut (the
+// holes and regions gathered and compared).
+void BM_GsLayoutCut(benchmark::State &state) {
+    BenchGuardFrame guards;
+    static GsLayout l;
+    benchpair::run(
+        state, "cut", [&] { gsLayoutBuild(&l); }, "check", [&] { benchmark::DoNotOptimize(gsSize()); });
+    state.counters["segments"] = l.h.count;
+    state.counters["holes"] = l.holeCount;
+}
+BENCHMARK(BM_GsLayoutCut);
+
 void BM_GsHash(benchmark::State &state) {
+    BenchGuardFrame guards;
+    guards.tickAndBothPasses();
     for (auto _ : state) benchmark::DoNotOptimize(gsHash());
     state.SetBytesProcessed((int64_t)state.iterations() * layoutBytes());
 }
 BENCHMARK(BM_GsHash);
 
-// The floor: one copy of as many bytes.
-void BM_MemcpySameBytes(benchmark::State &state) {
-    const u32 n = layoutBytes();
-    u8 *a = (u8 *)calloc(n, 1), *b = (u8 *)calloc(n, 1);
-    for (auto _ : state) {
-        memcpy(b, a, n);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed((int64_t)state.iterations() * n);
-    free(a);
-    free(b);
-}
-BENCHMARK(BM_MemcpySameBytes);
-
-// A rollback of 12 ticks over the real layout, each re-run tick a stub that
-// touches a little state and saves (every tick still guesses).
+// A rollback of 12 ticks: every tick guesses, so each re-run tick is saved
+// again; the lockstep is a counter.
+BenchGuardFrame *sGuards;
 s32 sTick, sFrom = -1;
-volatile u32 sWork;
-void stubTick(void) {
+void guardsTick(void) {
     portRollbackSimTick(1);
-    sWork = sWork * 3 + 1;
+    sGuards->tickAndBothPasses();
     sTick++;
     portRollbackSimTick(0);
 }
@@ -78,7 +116,7 @@ const RbEnv kBench = {
     [] { return sFrom; },
     [](s32) { sFrom = -1; },
     [](s32 t) { sTick = t; },
-    stubTick,
+    guardsTick,
     [](s32) {},
     [] {},
     [](void *, void *) { return 0; },
@@ -89,21 +127,24 @@ const RbEnv kBench = {
 };
 
 void BM_RollbackTwelveTicks(benchmark::State &state) {
+    BenchGuardFrame guards;
+    sGuards = &guards;
     rbSetEnvForTest(&kBench);
     sTick = 100;
+    sFrom = -1;
     for (int i = 0; i < 12; i++) {
         portRollbackFrameStart();
-        stubTick();
+        guardsTick();
     }
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        sFrom = sTick - 12;
-        portRollbackFrameStart();
-    }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    // The share of one 60 Hz tick a rollback takes (timing overhead included).
-    state.counters["share_of_tick"] = ms / (double)state.iterations() / 16.7;
+    benchpair::run(
+        state, "rollback",
+        [] {
+            sFrom = sTick - 12;
+            portRollbackFrameStart();
+        },
+        "tick", [] { guardsTick(); });
     rbSetEnvForTest(nullptr);
+    sGuards = nullptr;
 }
 BENCHMARK(BM_RollbackTwelveTicks)->Unit(benchmark::kMillisecond);
 

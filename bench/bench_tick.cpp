@@ -14,6 +14,10 @@
 #include "port_mem.h"
 #include "token.h"
 
+#include "../tests/core/memp_fixture.h"
+#include "core/video_internal.h"
+#include "game/prop/prop.h"
+
 namespace bench_tick {
 
 namespace {
@@ -27,25 +31,45 @@ OSMesg s_FrameBuf[BENCH_FRAME_SLOTS];
 u32 s_Now;
 u32 tickLaterNow(void) { return s_Now += TICK_UNIT_COUNTS; }
 
-void setUpStage(void) {
-    osCreateMesgQueue(&gfxFrameMsgQ, s_FrameBuf, BENCH_FRAME_SLOTS);
-    portTickSetClock(tickLaterNow);
-    uint32_t size = 0;
-    void *arena = portGetMempArena(&size);
-    tokenSetString(tokenStageString(24, 1));
-    mempCheckMemflagTokens(arena, size);
-    mempResetBank(MEMPOOL_STAGE);
-    u32 heap = bossStageHeapBytes();
-    memaReset(mempAllocBytesInBank(heap, MEMPOOL_STAGE), heap);
-    g_StageNum = 24;
-    g_MainStageNum = -1;
-    reset_play_data_ptrs();
-    init_player_data_ptrs_construct_viewports(1);
-    dynInitMemory();
-}
+// Stage 24's banks, players and display-list memory with no prop in it, as
+// a stage loop starts; what it changed is put back at its end, so the
+// benchmarks around it find their own state (and it finds no props another
+// benchmark left in the active list).
+struct EmptyStage {
+    TestBanks banks;
+    s32 savedStage = g_StageNum, savedMainStage = g_MainStageNum;
+    EmptyStage() {
+        // No video: the graphics task is answered without drawing.
+        videoResetForTest();
+        propsResetForTest();
+        osCreateMesgQueue(&gfxFrameMsgQ, s_FrameBuf, BENCH_FRAME_SLOTS);
+        portTickSetClock(tickLaterNow);
+        uint32_t size = 0;
+        void *arena = portGetMempArena(&size);
+        tokenSetString(tokenStageString(24, 1));
+        mempCheckMemflagTokens(arena, size);
+        mempResetBank(MEMPOOL_STAGE);
+        u32 heap = bossStageHeapBytes();
+        memaReset(mempAllocBytesInBank(heap, MEMPOOL_STAGE), heap);
+        g_StageNum = 24;
+        g_MainStageNum = -1;
+        reset_play_data_ptrs();
+        init_player_data_ptrs_construct_viewports(1);
+        dynInitMemory();
+    }
+    ~EmptyStage() {
+        propsResetForTest();
+        reset_play_data_ptrs();
+        portTickSetClock(nullptr);
+        g_StageNum = savedStage;
+        g_MainStageNum = savedMainStage;
+    }
+    EmptyStage(const EmptyStage &) = delete;
+    EmptyStage &operator=(const EmptyStage &) = delete;
+};
 
 void BM_EmptyTickThroughTheLoop(benchmark::State &state) {
-    setUpStage();
+    EmptyStage stage;
     BossStageLoop loop = {0};
     for (auto _ : state) {
         bossStageMessage(&loop, OS_SC_RETRACE_MSG);
@@ -54,12 +78,11 @@ void BM_EmptyTickThroughTheLoop(benchmark::State &state) {
         bossStageMessage(&loop, msg ? ((OSScMsg *)msg)->type : 0);
     }
     if (loop.pendingGfx != 0) state.SkipWithError("a graphics task was left unanswered");
-    portTickSetClock(nullptr);
 }
 BENCHMARK(BM_EmptyTickThroughTheLoop);
 
 void BM_TickGateHold(benchmark::State &state) {
-    setUpStage();
+    EmptyStage stage;
     portTickSetClock(nullptr);
     // A retrace right after the tick: the gate holds.
     for (auto _ : state) {

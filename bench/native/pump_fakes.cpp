@@ -1,33 +1,44 @@
-// Fakes for the pump's neighbours in the native pacing benchmark: the
-// tick rate, the message queues and the scheduler's client list, and idle
+// Fakes for the neighbours of the pump, the tick wait and the frame limiter
+// in the native pacing benchmark: the game's count, the message queues and
+// the scheduler's client list, no demo or net match playing, and idle
 // services (no window, input, audio, network or render thread).
 #include "console/os.h"
+#include "game/chr/chr.h"
 #include "game/core/frametiming.h"
+#include "game/input/ramrom.h"
+#include "game/level/lvl.h"
+#include "pcsched.h"
 #include "port_crash.h"
+#include "port_hwpace.h"
+#include "port_net.h"
 #include "port_video.h"
 #include "scheduler.h"
 
 #include <stdlib.h>
 #include <time.h>
 
-static s32 sTickHz = 60;
-s32 portTickHz(void) { return sTickHz; }
-void portTickSetHz(s32 hz) { sTickHz = hz; }
-u32 portTickNow(void) {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (u32)((uint64_t)ts.tv_sec * 46875000u + (uint64_t)ts.tv_nsec * 3u / 64u);
-}
 uint64_t portProfNow(void) {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (uint64_t)ts.tv_sec * 1000000u + (uint64_t)ts.tv_nsec / 1000u;
 }
+// The game's count, 46.875 MHz, read off the pacing clock as the program's is.
+u32 osGetCount(void) {
+    const uint64_t us = portPaceGameUs();
+    return (u32)((us / 1000u) * 46875u + (us % 1000u) * 46875u / 1000u);
+}
 void sysCpuRelax(void) { __builtin_ia32_pause(); }
-// The pump hands the tick spin its own relax step while it warps pacing;
-// the benchmark's spin has none to take.
-void portTickSetSpinRelax(void (*)(void)) {}
 void portStallStandDown(void) {}
+
+// The tick wait's neighbours: no demo, no net match, no hardware pacing.
+s32 g_ramromPlayBackFlag, g_ramromRecordFlag;
+s32 get_is_ramrom_flag(void) { return 0; }
+s32 get_recording_ramrom_flag(void) { return 0; }
+int portNetMatchActive(void) { return 0; }
+bool portTickHwPace(void) { return false; }
+s32 g_ClockTimer;
+f32 g_GlobalTimerDelta;
+u32 g_PortHwChrsTicked;
 const char *portEnvGet(const char *name) { return getenv(name); }
 bool portEnvOn(const char *name) {
     const char *v = getenv(name);

@@ -1,6 +1,7 @@
 // The SDL2 window manager: the window and its OpenGL context, placement and
 // full-screen modes, event pumping, and the end of every frame (screenshot,
-// overlay, frame limiter, swap, timing statistics).
+// overlay, frame limiter, swap, timing statistics). The frame limiter itself
+// is gfx_sdl2_limiter.cpp: it needs no SDL.
 #include "gfx/gfx_sdl2.h"
 
 #include "gfx/gfx_opengl_loader.h"
@@ -47,12 +48,10 @@ static bool maximized_state;
 static int saved_x, saved_y, saved_w, saved_h;
 static bool saved_valid;
 static int saved_display = -1;
-// Both are set on the thread that owns the context and read by the pump on
-// the main thread: atomic.
+// Set on the thread that owns the context and read by the pump on the main
+// thread: atomic.
 static bool vsync_enabled = true;
-static int target_fps = 120;
 static uint64_t qpc_freq = 1;
-static int64_t previous_time;
 static void (*on_fullscreen_changed_callback)(bool is_now_fullscreen);
 
 static char title_post[WM_TITLE_POST_MAX];
@@ -66,20 +65,6 @@ int qv_shot_force;
 static uint8_t port_icon_rgba[WM_ICON_SIZE * WM_ICON_SIZE * 4];
 
 // --- Pure steps ------------------------------------------------------------------------
-
-int64_t gfx_sdl_limiter_deadline(int64_t previous, int fps) {
-    if (fps <= 0) return previous;
-    return previous + 10000000 / fps;
-}
-
-bool gfx_sdl_limiter_defers(int fps, int pumpHz) {
-    return pumpHz > 0 && fps >= pumpHz;
-}
-
-int64_t gfx_sdl_limiter_settle(int64_t deadline, int64_t now, bool slept) {
-    if (slept && now - deadline <= 9999) return deadline;
-    return now;
-}
 
 void gfx_sdl_fit_pick(const int *modes_wh, int n, int aw, int ah, int *fw, int *fh) {
     int bw = 0, bh = 0;
@@ -800,28 +785,6 @@ static void gfx_sdl_maybe_screenshot(void) {
     free(rgb);
 }
 
-// The limiter's clock is the pump's pacing clock, so the two share one time
-// base, in 100-nanosecond units.
-static int64_t wmLimiterNow100ns(void) {
-    return (int64_t)(portPaceNowNs() / 100u);
-}
-
-void gfx_sdl_limit_frame(void) {
-    int fps = __atomic_load_n(&target_fps, __ATOMIC_RELAXED);
-    if (fps <= 0) return;
-    int64_t now = wmLimiterNow100ns();
-    if (gfx_sdl_limiter_defers(fps, portPumpPaceHz())) {
-        // The pump already paces every frame to a rate the limit allows: a
-        // second cadence on the same frames would only fight the first.
-        previous_time = now;
-        return;
-    }
-    int64_t deadline = gfx_sdl_limiter_deadline(previous_time, fps);
-    bool waited = now < deadline;
-    if (waited) portPaceUntilNs((uint64_t)deadline * 100u, 1000000000u / (uint64_t)fps);
-    previous_time = gfx_sdl_limiter_settle(deadline, wmLimiterNow100ns(), waited);
-}
-
 // Title statistics: running snapshots between updates.
 static struct {
     bool started;
@@ -980,10 +943,10 @@ static double gfx_sdl_get_time(void) {
 }
 
 static int32_t gfx_sdl_get_target_fps(void) {
-    return __atomic_load_n(&target_fps, __ATOMIC_RELAXED);
+    return gfx_sdl_limiter_fps();
 }
 static void gfx_sdl_set_target_fps(int fps) {
-    __atomic_store_n(&target_fps, fps, __ATOMIC_RELAXED);
+    gfx_sdl_limiter_set_fps(fps);
 }
 static bool gfx_sdl_can_disable_vsync(void) {
     return true;

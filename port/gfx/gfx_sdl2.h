@@ -40,6 +40,9 @@ int64_t gfx_sdl_limiter_deadline(int64_t previous, int target_fps);
 bool gfx_sdl_limiter_defers(int target_fps, int pumpHz);
 // Runs the frame limiter as the end of a frame does (tests and benchmarks).
 void gfx_sdl_limit_frame(void);
+// The limiter's frame rate (Max FPS; 0 or less: no limit; 120 at start).
+int gfx_sdl_limiter_fps(void);
+void gfx_sdl_limiter_set_fps(int fps);
 // The limiter's new previous_time: the deadline when the limiter slept and
 // woke less than 1 ms after it, else now (a late frame restarts the cadence).
 int64_t gfx_sdl_limiter_settle(int64_t deadline, int64_t now, bool slept);

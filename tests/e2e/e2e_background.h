@@ -44,6 +44,9 @@ E2eRun e2eFinishProgram(E2eBackgroundRun &run, const std::string &stopText, int 
 
 // Two programs on the LAN ports: the test holds the ports' lock for its whole
 // run (the LAN tests take turns) and removes the guest's folder afterwards.
+// The host takes the first free port (a game hosting a room on this machine
+// holds one); the test skips, naming the holders, when the lock stays taken
+// or no port is free.
 // Neither program's picture is read: both open the smallest window, as the
 // software GL driver's time for a full-screen one held each frame of a
 // match for a fifth of a second under the emulator, and lockstep paces both
@@ -51,8 +54,11 @@ E2eRun e2eFinishProgram(E2eBackgroundRun &run, const std::string &stopText, int 
 class E2eLanPairTest : public E2eCartTest {
   protected:
     void SetUp() override {
-        lockFd = netTestLockLanPorts();
+        std::string busy;
+        lockFd = netTestLockLanPorts(&busy);
+        if (lockFd < 0 && !busy.empty()) GTEST_SKIP() << busy;
         ASSERT_GE(lockFd, 0);
+        if (netTestFreeLanPorts(&busy).empty()) GTEST_SKIP() << "no LAN port is free: " << busy;
         cartSetUp(false, E2E_TINY_WINDOW_INI);
     }
     void TearDown() override {

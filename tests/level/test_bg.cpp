@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace test_bg {
 
 // The spawn view's projection.
 void spawnProjection(void) {
@@ -310,9 +310,9 @@ TEST_F(BgTest, ZeroLengthCommandInTheFileEndsTheScript) {
     EXPECT_EQ(g_BgRoomInfo[2].field_35, 0);
 }
 
-} // namespace
+} // namespace test_bg
 
-namespace {
+namespace test_bg {
 
 // A 32-point portal with slack whose plane crosses the camera's eye plane:
 // both offset copies get their crossing points, and the box is the whole
@@ -340,9 +340,9 @@ TEST_F(BgTest, SlackPortalOfThirtyTwoPointsAcrossTheEyePlane) {
     EXPECT_EQ(box.y1, view->y1);
 }
 
-} // namespace
+} // namespace test_bg
 
-namespace {
+namespace test_bg {
 
 // A row vector (x, y, z, 1) through a row-major 4 x 4 matrix.
 void transformPoint(const f32 (*m)[4], const f32 in[4], f32 out[4]) {
@@ -406,9 +406,9 @@ TEST_F(BgTest, RoomVerticesProjectLikeTheirWorldPoints) {
     }
 }
 
-} // namespace
+} // namespace test_bg
 
-namespace {
+namespace test_bg {
 
 // A camera at the eye (room units) with the heading (degrees; 0 faces +z,
 // 90 faces +x): world row vectors to camera space, right (-dz, 0, dx), up y,
@@ -594,4 +594,4 @@ TEST_F(BgTest, CameraRoomClimbsAtMostElevenFloorPortals) {
     }
 }
 
-} // namespace
+} // namespace test_bg

@@ -7,12 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 double gNetTestNowMs;
 double netTestClock(void) { return gNetTestNowMs; }
@@ -80,8 +88,114 @@ static const NetTransport sFakeTransport = {
 
 const NetTransport *fakeTransport(void) { return &sFakeTransport; }
 
-int netTestLockLanPorts(void) {
+// Whose process is pid: its command name and id ("QVMP (pid 4242)").
+static std::string processName(long pid) {
+    std::string comm;
+    std::ifstream(("/proc/" + std::to_string(pid) + "/comm").c_str()) >> comm;
+    return (comm.empty() ? std::string("a process") : comm) + " (pid " + std::to_string(pid) + ")";
+}
+
+// A process other than this one with a descriptor whose link reads `link`
+// ("socket:[1234]", a file's path) and, when locked, whose open file holds a
+// file lock; or -1 (none of this user's processes: the kernel shows another
+// user's descriptors to no one else).
+static long processHolding(const std::string &link, bool locked = false) {
+    long found = -1;
+    const long self = (long)getpid();
+    DIR *proc = opendir("/proc");
+    if (!proc) return -1;
+    while (found < 0) {
+        const dirent *d = readdir(proc);
+        if (!d) break;
+        char *end = nullptr;
+        const long pid = strtol(d->d_name, &end, 10);
+        if (pid <= 0 || *end || pid == self) continue;
+        const std::string fds = "/proc/" + std::string(d->d_name) + "/fd";
+        DIR *fd = opendir(fds.c_str());
+        if (!fd) continue;
+        while (const dirent *f = readdir(fd)) {
+            char target[PATH_MAX];
+            const ssize_t n = readlink((fds + "/" + f->d_name).c_str(), target, sizeof target - 1);
+            if (n <= 0 || std::string(target, (size_t)n) != link) continue;
+            std::ifstream info("/proc/" + std::string(d->d_name) + "/fdinfo/" + f->d_name);
+            const std::string fdinfo((std::istreambuf_iterator<char>(info)), std::istreambuf_iterator<char>());
+            if (!locked || fdinfo.find("FLOCK") != std::string::npos) {
+                found = pid;
+                break;
+            }
+        }
+        closedir(fd);
+    }
+    closedir(proc);
+    return found;
+}
+
+std::string netTestUdpPortHolder(u16 port) {
+    // Rows of /proc/net/udp: "sl local rem st tx:rx tr:when retrnsmt uid timeout inode ...",
+    // the local address as hex "ADDR:PORT".
+    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream row(line);
+            std::string sl, local, remote, st, queues, timer, retr, uid, timeout, inode;
+            if (!(row >> sl >> local >> remote >> st >> queues >> timer >> retr >> uid >> timeout >> inode))
+                continue;
+            const size_t colon = local.rfind(':');
+            if (colon == std::string::npos || strtoul(local.c_str() + colon + 1, nullptr, 16) != port)
+                continue;
+            const long pid = processHolding("socket:[" + inode + "]");
+            if (pid > 0) return processName(pid);
+            return "a process of user " + uid;
+        }
+    }
+    return "a process this test cannot see";
+}
+
+std::vector<u16> netTestFreeLanPorts(std::string *held) {
+    std::vector<u16> free;
+    if (held) held->clear();
+    for (u16 port = LAN_PORT_FIRST; port <= LAN_PORT_LAST; port++) {
+        // Opened as the host opens its port: on every address.
+        NetSocket s;
+        if (netSocketOpen(&s, port)) {
+            netSocketClose(&s);
+            free.push_back(port);
+        } else if (held) {
+            *held += (held->empty() ? "" : ", ") + std::to_string(port) + " held by " +
+                     netTestUdpPortHolder(port);
+        }
+    }
+    return free;
+}
+
+// Who holds the lock file (flock) at path: the process that took it, when
+// it still runs, else one that inherited the descriptor (a server a script
+// started while it held the lock, say) and keeps it taken.
+static std::string lockHolder(const char *path) {
+    struct stat st;
+    if (stat(path, &st) != 0) return "a process this test cannot see";
+    // Rows of /proc/locks: "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF".
+    std::ifstream in("/proc/locks");
+    std::string line;
+    const std::string inode = ":" + std::to_string((unsigned long)st.st_ino);
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        std::string n, kind, mode, rw, pid, file;
+        if (!(row >> n >> kind >> mode >> rw >> pid >> file) || kind != "FLOCK") continue;
+        if (file.size() <= inode.size() || file.compare(file.size() - inode.size(), inode.size(), inode) != 0)
+            continue;
+        if (kill((pid_t)atol(pid.c_str()), 0) == 0 || errno == EPERM) return processName(atol(pid.c_str()));
+        break;
+    }
+    const long pid = processHolding(path, true);
+    return pid > 0 ? processName(pid) : "a process this test cannot see";
+}
+
+int netTestLockLanPorts(std::string *busy) {
     static const char kLock[] = "/tmp/qvmp-test-lan-ports.lock";
+    if (busy) busy->clear();
     const int fd = open(kLock, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         ADD_FAILURE() << "the LAN ports' lock " << kLock << " cannot be opened: " << strerror(errno);
@@ -104,8 +218,11 @@ int netTestLockLanPorts(void) {
         }
         clock_gettime(CLOCK_MONOTONIC, &now);
         if (now.tv_sec - start.tv_sec >= limit) {
-            ADD_FAILURE() << "the LAN ports' lock " << kLock << " was not free within " << limit
-                          << " s: another test process's LAN test holds it";
+            // Another test command's LAN test, not this program's fault.
+            const std::string why = "the LAN ports' lock " + std::string(kLock) + " was not free within " +
+                                    std::to_string(limit) + " s: " + lockHolder(kLock) + " holds it";
+            if (busy) *busy = why;
+            else ADD_FAILURE() << why;
             break;
         }
         usleep(50000);
@@ -116,14 +233,10 @@ int netTestLockLanPorts(void) {
 
 std::vector<u8> netBytes(const std::string &s) { return std::vector<u8>(s.begin(), s.end()); }
 
-static void put32(std::vector<u8> &m, u32 v) {
-    for (int i = 0; i < 4; i++) m.push_back((u8)(v >> (8 * i)));
-}
-
 std::vector<u8> netTestFramesMessage(char type, u32 matchId, s32 first, const std::vector<NetFrame> &frames) {
     std::vector<u8> m = {(u8)type};
-    put32(m, matchId);
-    put32(m, (u32)first);
+    le32(m, matchId);
+    le32(m, (u32)first);
     m.push_back((u8)frames.size());
     for (const NetFrame &f : frames) {
         u8 buf[NET_FRAME_BYTES];
@@ -137,10 +250,10 @@ std::vector<u8> netTestFramesMessage(char type, u32 matchId, s32 first, const st
 
 std::vector<u8> netTestLobbyStateTwoMembers(void) {
     std::vector<u8> l = {'L', 2};
-    put32(l, 1);
+    le32(l, 1);
     l.push_back(0);
     l.push_back(1);
-    put32(l, 2);
+    le32(l, 2);
     l.push_back(1);
     l.push_back(0);
     return l;
@@ -210,7 +323,7 @@ class ForgetNetSeams : public ::testing::EmptyTestEventListener {
 } // namespace
 
 bool NetTestLan::up(void) {
-    lockFd = netTestLockLanPorts();
+    lockFd = netTestLockLanPorts(&busy);
     if (lockFd < 0) return false;
     gNetTestNowMs = 0;
     netCoreTestSetClock(netTestClock);

@@ -44,13 +44,19 @@ inline void le32(std::vector<u8> &b, u32 v) {
 
 // Tests that bind the LAN host ports 27077-27080 hold this lock (a file lock,
 // so test processes running side by side take turns); the descriptor to
-// close, or -1 after a failure naming the lock (it could not be taken, or
-// was not free within testWaitLimitSec()).
-int netTestLockLanPorts(void);
+// close, or -1. When the lock was not free within testWaitLimitSec() (another
+// test command's LAN test holds it), *busy names the holder for the test to
+// skip with (without busy that is a failure); other failures are reported.
+int netTestLockLanPorts(std::string *busy = nullptr);
 
-// The real LAN transport on loopback for a test: the host ports' lock, the
-// test clock, a fresh core and session, no broadcast, open as "Ann" of build
-// "B1". up() is false without the lock; down() undoes it all.
+// The LAN host ports nothing on this machine holds now, opened as the host
+// opens them; *held lists the others with their holders ("27077 held by
+// QVMP (pid 4242)"): a game hosting a room beside the tests holds one.
+std::vector<u16> netTestFreeLanPorts(std::string *held);
+// The process holding UDP port `port` ("QVMP (pid 4242)"), or a sentence
+// saying why it cannot be named.
+std::string netTestUdpPortHolder(u16 port);
+
 struct NetTestLan {
     bool up(void);
     void down(void);
@@ -59,6 +65,7 @@ struct NetTestLan {
     void update(void);
     const NetTransport *lan = nullptr;
     int lockFd = -1;
+    std::string busy;
 };
 // An 'I' or 'F' of a match: frames for ticks first.. (no pacing values).
 std::vector<u8> netTestFramesMessage(char type, u32 matchId, s32 first, const std::vector<NetFrame> &frames);

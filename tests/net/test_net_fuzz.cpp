@@ -124,7 +124,9 @@ class NetPacketFuzz : public NetFixture {
   protected:
     void SetUp() override {
         NetFixture::SetUp();
-        lockFd = netTestLockLanPorts();
+        std::string busy;
+        lockFd = netTestLockLanPorts(&busy);
+        if (lockFd < 0 && !busy.empty()) GTEST_SKIP() << busy;
         ASSERT_GE(lockFd, 0);
         netLanTestSkipBroadcast(1);
         netCoreTestReset();
@@ -153,6 +155,8 @@ const NetAddress kPeerB = {0x7F000001u, 11};
 const NetAddress kStranger = {0x7F000001u, 13};
 
 TEST_F(NetPacketFuzz, HostSurvivesDamagedPackets) {
+    std::string held;
+    if (netTestFreeLanPorts(&held).empty()) GTEST_SKIP() << "no LAN port is free: " << held;
     fuzz::Rng r(fuzz::seed());
     const int rounds = fuzz::rounds(1000);
     for (int round = 0; round < rounds; round++) {

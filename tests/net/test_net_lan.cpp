@@ -1,7 +1,10 @@
 // The "lan" transport against the test's own UDP sockets on 127.0.0.1,
 // which speak "QVL1" byte by byte from the packet layout, independently of
 // the transport's encoder. The tests that bind the host ports 27077-27080
-// hold one lock file, so test processes running side by side take turns.
+// hold one lock file, so test processes running side by side take turns; a
+// port held outside the tests (a game on this machine hosting a room) is
+// stepped over as the host steps over it, and a test that finds too few
+// ports free skips, naming their holders.
 #include "net/net_test_util.h"
 
 #include "net/net_lan_internal.h"
@@ -11,10 +14,20 @@
 class LanWire : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(rig.up());
+        if (!rig.up()) {
+            if (!rig.busy.empty()) GTEST_SKIP() << rig.busy;
+            FAIL() << "the LAN ports' lock cannot be taken";
+        }
         lan = rig.lan;
+        freePorts = netTestFreeLanPorts(&held);
     }
     void TearDown() override { rig.down(); }
+    // Why a test that needs n free host ports skips, or "" when they are free.
+    std::string tooFewPorts(size_t n = 1) const {
+        if (freePorts.size() >= n) return "";
+        return std::to_string(n) + " free LAN port(s) needed, " + std::to_string(freePorts.size()) +
+               " free: " + held;
+    }
     std::vector<NetEvent> events(void) { return rig.events(); }
     static std::vector<NetEvent> ofType(const std::vector<NetEvent> &evs, NetEventType t) {
         std::vector<NetEvent> out;
@@ -42,9 +55,12 @@ class LanWire : public ::testing::Test {
     }
     NetTestLan rig;
     const NetTransport *lan = nullptr;
+    std::vector<u16> freePorts; // the host ports free at the start
+    std::string held;           // the others and their holders
 };
 
 TEST_F(LanWire, HandshakeWelcomesOnceAndRefuses) {
+    if (!tooFewPorts().empty()) GTEST_SKIP() << tooFewPorts();
     const u16 port = host(2);
     ASSERT_GE(port, LAN_PORT_FIRST);
     RawPeer a, b, c;
@@ -95,6 +111,7 @@ TEST_F(LanWire, HandshakeWelcomesOnceAndRefuses) {
 }
 
 TEST_F(LanWire, RoomOfSevenHoldsFourAndIdsAreNeverReused) {
+    if (!tooFewPorts().empty()) GTEST_SKIP() << tooFewPorts();
     const u16 port = host(7);
     RawPeer g[4];
     EXPECT_EQ(admit(g[0], port, 1, "A"), 2);
@@ -113,6 +130,7 @@ TEST_F(LanWire, RoomOfSevenHoldsFourAndIdsAreNeverReused) {
 }
 
 TEST_F(LanWire, PingBytesAndRoundTrips) {
+    if (!tooFewPorts().empty()) GTEST_SKIP() << tooFewPorts();
     const u16 port = host();
     RawPeer g;
     ASSERT_EQ(admit(g, port, 9, "Bob"), 2);
@@ -147,6 +165,7 @@ TEST_F(LanWire, PingBytesAndRoundTrips) {
 }
 
 TEST_F(LanWire, SilentGuestTimesOutAndTheOthersHearOfIt) {
+    if (!tooFewPorts().empty()) GTEST_SKIP() << tooFewPorts();
     const u16 port = host();
     RawPeer a, b;
     ASSERT_EQ(admit(a, port, 1, "Ann2"), 2);
@@ -175,6 +194,7 @@ TEST_F(LanWire, SilentGuestTimesOutAndTheOthersHearOfIt) {
 }
 
 TEST_F(LanWire, HostRelaysOnlyWhatAGuestSaysForItself) {
+    if (!tooFewPorts().empty()) GTEST_SKIP() << tooFewPorts();
     const u16 port = host();
     RawPeer a, b;
     ASSERT_EQ(admit(a, port, 1, "Al"), 2);
@@ -211,15 +231,26 @@ TEST_F(LanWire, HostRelaysOnlyWhatAGuestSaysForItself) {
     EXPECT_TRUE(a.drainKind(8).empty());
 }
 
+// The host takes the first port of the range it can open: with the first
+// free one held it moves on to the next free one, and with every one held
+// hosting fails.
 TEST_F(LanWire, HeldPortsMoveTheHostOn) {
-    RawPeer held(LAN_PORT_FIRST);
-    ASSERT_GE(held.fd, 0) << "27077 is taken outside the tests";
+    if (!tooFewPorts(2).empty()) GTEST_SKIP() << tooFewPorts(2);
+    std::deque<RawPeer> holds;
+    holds.emplace_back(freePorts[0]);
+    if (holds.back().fd < 0)
+        GTEST_SKIP() << freePorts[0] << " was taken meanwhile by " << netTestUdpPortHolder(freePorts[0]);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(host(), LAN_PORT_FIRST + 1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("qv: net: lan: hosting \"Den\" on UDP port 27078\n"),
-              std::string::npos);
+    EXPECT_EQ(host(), freePorts[1]);
+    const std::string line =
+        "qv: net: lan: hosting \"Den\" on UDP port " + std::to_string(freePorts[1]) + "\n";
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(line), std::string::npos) << line;
     lan->leave();
-    RawPeer h2(LAN_PORT_FIRST + 1), h3(LAN_PORT_FIRST + 2), h4(LAN_PORT_FIRST + 3);
+    for (size_t i = 1; i < freePorts.size(); i++) {
+        holds.emplace_back(freePorts[i]);
+        if (holds.back().fd < 0)
+            GTEST_SKIP() << freePorts[i] << " was taken meanwhile by " << netTestUdpPortHolder(freePorts[i]);
+    }
     lan->host("Den", 4);
     auto err = ofType(events(), NET_EV_ERROR);
     ASSERT_EQ(err.size(), 1u);
@@ -290,6 +321,7 @@ TEST_F(LanWire, JoinGivesUpAfterFiveSeconds) {
 }
 
 TEST_F(LanWire, HostAnswersDiscoverOfItsOwnBuild) {
+    if (!tooFewPorts().empty()) GTEST_SKIP() << tooFewPorts();
     const u16 port = host();
     RawPeer lister;
     Bytes other = packet(1), same = packet(1);
@@ -312,8 +344,11 @@ TEST_F(LanWire, HostAnswersDiscoverOfItsOwnBuild) {
 }
 
 TEST_F(LanWire, SearchFindsAHostOnThisMachine) {
-    RawPeer fakeHost(LAN_PORT_FIRST + 2);
-    ASSERT_GE(fakeHost.fd, 0);
+    // The last free port: the search asks every port of the range.
+    if (!tooFewPorts().empty()) GTEST_SKIP() << tooFewPorts();
+    RawPeer fakeHost(freePorts.back());
+    if (fakeHost.fd < 0)
+        GTEST_SKIP() << freePorts.back() << " was taken meanwhile by " << netTestUdpPortHolder(freePorts.back());
     lan->list();
     u16 listerPort = 0;
     auto got = fakeHost.drain(&listerPort);
@@ -336,7 +371,7 @@ TEST_F(LanWire, SearchFindsAHostOnThisMachine) {
     auto list = ofType(events(), NET_EV_LOBBY_LIST);
     ASSERT_EQ(list.size(), 1u);
     ASSERT_EQ(list[0].lobbyCount, 1);
-    EXPECT_STREQ(list[0].lobbies[0].id, "127.0.0.1:27079");
+    EXPECT_EQ(std::string(list[0].lobbies[0].id), "127.0.0.1:" + std::to_string(freePorts.back()));
     EXPECT_STREQ(list[0].lobbies[0].name, "Den");
     EXPECT_STREQ(list[0].lobbies[0].host, "Ann");
     EXPECT_EQ(list[0].lobbies[0].players, 2);

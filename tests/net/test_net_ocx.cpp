@@ -362,7 +362,10 @@ class LanOnline : public OcxClient {
   protected:
     void SetUp() override {
         OcxClient::SetUp();
-        ASSERT_TRUE(rig.up());
+        if (!rig.up()) {
+            if (!rig.busy.empty()) GTEST_SKIP() << rig.busy;
+            FAIL() << "the LAN ports' lock cannot be taken";
+        }
         lan = rig.lan;
     }
     void TearDown() override {
@@ -450,6 +453,8 @@ TEST_F(LanOnline, JoinFailuresAndTheLongWait) {
 }
 
 TEST_F(LanOnline, GuestThroughTheRelayGetsARelayedLink) {
+    std::string held;
+    if (netTestFreeLanPorts(&held).empty()) GTEST_SKIP() << "no LAN port is free: " << held;
     RawPeer direct, relayed;
     ASSERT_GE(direct.fd, 0);
     ASSERT_GE(relayed.fd, 0);

@@ -6,6 +6,7 @@
 #include "audio/music.h"
 #include "audio/sndplayer.h"
 #include "audiomgr.h"
+#include "core/memp_fixture.h"
 #include "game/core/frametiming.h"
 #include "memp.h"
 #include "pcsched.h"
@@ -18,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace test_gamestate {
 
 struct Span {
     u32 off, n;
@@ -414,4 +415,30 @@ TEST(GsRealLayout, RestoreBringsStateBackAndKeepsHoles) {
     gsFree(&again);
 }
 
-} // namespace
+// A bank that grows between saves: the next size, save and restore take the
+// new bytes in, as a layout cut afresh does.
+TEST(GsRealLayout, SavesFollowABankThatGrows) {
+    TestBanks banks;
+    TestBanks::stagePlayers(1);
+    GsSnapshot snap = {};
+    const u32 before = gsSave(&snap);
+    ASSERT_GT(before, 0u);
+    const u8 *pos = g_mempPools[MEMPOOL_STAGE].pos;
+    u8 *grown = (u8 *)mempAllocBytesInBank(64, MEMPOOL_STAGE);
+    ASSERT_NE(grown, nullptr);
+    const u32 growth = (u32)(g_mempPools[MEMPOOL_STAGE].pos - pos);
+    ASSERT_GE(growth, 64u);
+    EXPECT_EQ(gsSize(), before + growth);
+    memset(grown, 0x7E, 64);
+    ASSERT_EQ(gsSave(&snap), before + growth);
+    memset(grown, 0, 64);
+    ASSERT_EQ(gsRestore(&snap), 1);
+    EXPECT_EQ(grown[0], 0x7E);
+    EXPECT_EQ(grown[63], 0x7E);
+    static GsLayout fresh;
+    gsLayoutBuild(&fresh);
+    EXPECT_EQ(memcmp(snap.buf, &fresh.h, sizeof fresh.h), 0);
+    gsFree(&snap);
+}
+
+} // namespace test_gamestate

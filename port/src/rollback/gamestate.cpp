@@ -62,15 +62,29 @@ int gsLayoutFits(const GsLayout *l) {
     return l->wantSegments <= GS_MAX_SEGMENTS && l->wantHoles <= GS_MAX_HOLES;
 }
 
-// The hole callbacks are plain function pointers: they add to the layout
-// being built.
-static GsLayout *sBuilding;
-static void addHole(void *p, u32 n) { gsLayoutHole(sBuilding, p, n); }
+// What a layout is cut from: the holes in the order they were reported (a
+// layout with no segments yet) and the regions. The same inputs always give
+// the same layout.
+#define GS_MAX_REGIONS (4 + MEMPOOL_COUNT)
+struct GsInputs {
+    GsLayout holes;
+    GsHole region[GS_MAX_REGIONS];
+    u32 regionCount;
+};
 
-void gsLayoutBuild(GsLayout *l) {
-    gsLayoutClear(l);
-    l->h.magic = GS_MAGIC;
-    sBuilding = l;
+// The hole callbacks are plain function pointers: they add to the inputs
+// being gathered.
+static GsInputs *sGathering;
+static void addHole(void *p, u32 n) { gsLayoutHole(&sGathering->holes, p, n); }
+
+static void addRegion(GsInputs *in, void *p, u32 n) {
+    if (in->regionCount < GS_MAX_REGIONS) in->region[in->regionCount++] = {(u8 *)p, n};
+}
+
+static void gatherInputs(GsInputs *in) {
+    // Cleared whole, so that two gatherings compare equal byte for byte.
+    memset(in, 0, sizeof *in);
+    sGathering = in;
     addHole(&g_GfxMemPos, sizeof g_GfxMemPos);
     addHole(&g_GfxActiveBufferIndex, sizeof g_GfxActiveBufferIndex);
     addHole(&g_GfxRequestedDisplayList, sizeof g_GfxRequestedDisplayList);
@@ -93,20 +107,50 @@ void gsLayoutBuild(GsLayout *l) {
     portMainFrameMsgHoles(addHole);
     speedgraphHoles(addHole);
     portDynRingHoles(addHole);
-    sBuilding = nullptr;
+    sGathering = nullptr;
 
-    gsLayoutRange(l, gsDataBegin, (u32)(gsDataEnd - gsDataBegin));
-    gsLayoutRange(l, gsBssBegin, (u32)(gsBssEnd - gsBssBegin));
+    addRegion(in, gsDataBegin, (u32)(gsDataEnd - gsDataBegin));
+    addRegion(in, gsBssBegin, (u32)(gsBssEnd - gsBssBegin));
     u32 n = 0;
     void *p = portJoySimRing(&n);
-    if (p) gsLayoutRange(l, p, n);
+    if (p) addRegion(in, p, n);
     uint32_t m = 0;
     p = portJoyPortSimState(&m);
-    if (p) gsLayoutRange(l, p, m);
+    if (p) addRegion(in, p, m);
     for (s32 i = MEMPOOL_TOTAL + 1; i < MEMPOOL_COUNT; i++) {
         const MemoryPool *mp = &g_mempPools[i];
-        if (mp->start && mp->start < mp->pos && mp->pos <= mp->end) gsLayoutRange(l, mp->start, (u32)(mp->pos - mp->start));
+        if (mp->start && mp->start < mp->pos && mp->pos <= mp->end) addRegion(in, mp->start, (u32)(mp->pos - mp->start));
     }
+}
+
+static void layoutFromInputs(GsLayout *l, const GsInputs *in) {
+    *l = in->holes;
+    l->h.magic = GS_MAGIC;
+    for (u32 i = 0; i < in->regionCount; i++) gsLayoutRange(l, in->region[i].p, in->region[i].n);
+}
+
+void gsLayoutBuild(GsLayout *l) {
+    static GsInputs in;
+    gatherInputs(&in);
+    layoutFromInputs(l, &in);
+}
+
+// The layout a save, a hash or a size query uses. It changes only when a
+// hole or a region moves or resizes (a stage loads: its banks are split, its
+// players and display-list buffers allocated; or a bank grows), so the
+// inputs are gathered and compared every time (a few calls) and the regions
+// cut around the holes again only when they differ.
+static const GsLayout *currentLayout(void) {
+    static GsInputs built, now;
+    static GsLayout layout;
+    static bool valid;
+    gatherInputs(&now);
+    if (!valid || memcmp(&now, &built, sizeof now) != 0) {
+        layoutFromInputs(&layout, &now);
+        built = now;
+        valid = true;
+    }
+    return &layout;
 }
 
 static u32 layoutBytes(const GsHeader *h) {
@@ -167,23 +211,11 @@ u64 gsHashLayout(const GsLayout *l) {
     return x;
 }
 
-u32 gsSize(void) {
-    static GsLayout l;
-    gsLayoutBuild(&l);
-    return layoutBytes(&l.h);
-}
+u32 gsSize(void) { return layoutBytes(&currentLayout()->h); }
 
-u32 gsSave(GsSnapshot *snap) {
-    static GsLayout l;
-    gsLayoutBuild(&l);
-    return gsSaveLayout(snap, &l);
-}
+u32 gsSave(GsSnapshot *snap) { return gsSaveLayout(snap, currentLayout()); }
 
-u64 gsHash(void) {
-    static GsLayout l;
-    gsLayoutBuild(&l);
-    return gsHashLayout(&l);
-}
+u64 gsHash(void) { return gsHashLayout(currentLayout()); }
 
 int gsRestore(const GsSnapshot *snap) {
     if (!snap->buf || snap->len < HEADER_BYTES) return 0;

@@ -10,9 +10,10 @@
 //
 // A buffer is the whole GsHeader ("GSS1", 32 segment slots) followed by the
 // segments' bytes without gaps. It holds raw addresses, so it is only good
-// inside this process. The region and hole lists are rebuilt at every save,
-// hash and size query; a restore writes back to the addresses the snapshot
-// recorded. Main thread only.
+// inside this process. The region and hole lists are gathered at every save,
+// hash and size query, and the layout is cut from them again only when they
+// changed (a stage load, a bank that grew); a restore writes back to the
+// addresses the snapshot recorded. Main thread only.
 //
 // A layout that needs more than 32 segments or 48 holes cannot be saved:
 // a lost segment would be state a restore leaves at its later value. The
@@ -66,7 +67,7 @@ void gsLayoutHole(GsLayout *l, void *p, u32 n);
 void gsLayoutRange(GsLayout *l, void *p, u32 n);
 // 1 when everything the layout asked for fits.
 int gsLayoutFits(const GsLayout *l);
-// The game's layout as it is now.
+// The game's layout as it is now, cut afresh.
 void gsLayoutBuild(GsLayout *l);
 
 // Saves the layout's current bytes; need or 0 (does not fit, or no memory:
