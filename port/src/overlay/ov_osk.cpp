@@ -436,7 +436,10 @@ bool oskField(const char *label, char *buf, int cap, OskFilter filter) {
     ImGuiID id = ImGui::GetItemID();
     bool pad = padFamily() != PadFamily::Keyboard;
     bool trigger = pad && ImGui::IsItemFocused() && ovAdKeyPressed(OvKey_GamepadFaceDown, false);
-    if (K.open || K.wantOpen) return false;
+    if (K.open || K.wantOpen) {
+        if (K.id == id) K.fieldFrame = ImGui::GetFrameCount();
+        return false;
+    }
     if (trigger || (ImGui::IsItemActivated() && pad) || gOpenNext) {
         gOpenNext = false;
         ImGui::ClearActiveID();  // the text input stops taking keys
@@ -457,6 +460,7 @@ bool oskField(const char *label, char *buf, int cap, OskFilter filter) {
         K.cur = (int)K.text.size();
         K.tOpen = ImGui::GetTime();
         K.focusFirst = true;
+        K.fieldFrame = ImGui::GetFrameCount();
         return false;
     }
     if (K.id == id && K.result != R_NONE) {
@@ -475,11 +479,28 @@ bool oskField(const char *label, char *buf, int cap, OskFilter filter) {
     return false;
 }
 
+void oskSweep() {
+    if (!(K.open || K.wantOpen) || K.fieldFrame == ImGui::GetFrameCount()) return;
+    // Its field is gone (the page changed, the box closed): nothing could
+    // take the text, and an open keyboard would hold the input for nothing.
+    if (K.open) {
+        ImVector<ImGuiPopupData> &stack = ImGui::GetCurrentContext()->OpenPopupStack;
+        for (int i = 0; i < stack.Size; i++)
+            if (stack[i].PopupId == K.popupId) {
+                ImGui::ClosePopupToLevel(i, false);
+                break;
+            }
+    }
+    reset();
+}
+
 void oskDraw() {
+    oskSweep();
     if (K.wantOpen) {
         K.open = true;
         K.wantOpen = false;
-        ImGui::OpenPopup("##ov_osk");
+        K.popupId = ImGui::GetID("##ov_osk");
+        ImGui::OpenPopup(K.popupId);
     }
     if (!K.open) return;
     ImVec2 disp = ImGui::GetIO().DisplaySize;
