@@ -372,7 +372,9 @@ void drawPrompts(ImDrawList *dl, float x0, float pw, float py) {
     }
     float band = S(30), gh = band;
     float width = promptRow(nullptr, ImVec2(0, 0), gh);
-    if (width > pw - S(40)) {
+    // The gaps between the prompts do not shrink with the glyphs: in a
+    // narrow panel one step may not be enough.
+    for (int step = 0; step < 4 && width > pw - S(40); step++) {
         gh = gh * (pw - S(40)) / width;
         width = promptRow(nullptr, ImVec2(0, 0), gh);
     }
@@ -391,7 +393,9 @@ void drawKeys(ImDrawList *dl, ImVec2 disp, float t) {
     int rows = (int)L.size();
     float kh = fminf(S(70), (0.42f * disp.y - S(90)) / rows), gap = S(10);
     float ku = K.mode == M_PAD ? 1.6f * kh : fminf((fminf(0.86f * disp.x, S(1300)) - S(60)) / units, 1.2f * kh);
-    float pw = fmaxf(units * ku + 2 * gap + S(60), S(900));
+    // Never wider than the window (the scale stops at 0.5): the prompt row
+    // is centred on the panel and would leave the window with it.
+    float pw = fminf(fmaxf(units * ku + 2 * gap + S(60), S(900)), fmaxf(disp.x - S(32), 1));
     float ph = rows * (kh + gap) + S(100);
     float x0 = (disp.x - pw) / 2, y0 = disp.y - ph - S(24) + (1 - t) * S(30);
     dl->AddRectFilled(ImVec2(x0 + S(10), y0 + S(12)), ImVec2(x0 + pw + S(10), y0 + ph + S(12)), IM_COL32(0, 0, 0, 110));
