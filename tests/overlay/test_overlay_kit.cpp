@@ -288,6 +288,7 @@ TEST(OverlayTheme, FontsTakeTheFirstFileThatLoads) {
         std::vector<const char *> files;   // copied from the system's folder
         std::vector<const char *> broken;  // present under the name but no font
         const char *ui, *type;             // the files taken; null: built-in / the interface font
+        std::vector<const char *> cut = {};  // copied cut short, as a full disk leaves them
     } cases[] = {
         {"all", {sans, monoBold, mono}, {}, sans, monoBold},
         {"plain mono beside the interface font", {sans, mono}, {}, sans, mono},
@@ -296,6 +297,7 @@ TEST(OverlayTheme, FontsTakeTheFirstFileThatLoads) {
         {"none", {}, {}, nullptr, nullptr},
         {"a broken bold mono is passed over", {sans, mono}, {monoBold}, sans, mono},
         {"every file broken", {}, {sans, monoBold, mono}, nullptr, nullptr},
+        {"a cut interface font is passed over", {monoBold}, {}, nullptr, monoBold, {sans}},
     };
     // The files in the order they are tried, interface font first.
     const std::vector<std::vector<const char *>> tried = {{sans}, {monoBold, mono}};
@@ -320,6 +322,10 @@ TEST(OverlayTheme, FontsTakeTheFirstFileThatLoads) {
         SCOPED_TRACE(c.name);
         for (const fs::directory_entry &e : fs::directory_iterator(dir)) fs::remove(e.path());
         for (const char *f : c.files) fs::copy_file(system / f, dir / f);
+        for (const char *f : c.cut) {
+            fs::copy_file(system / f, dir / f);
+            fs::resize_file(dir / f, fs::file_size(dir / f) * 3 / 8);
+        }
         for (const char *f : c.broken) {
             // A font's own tag and table count, then no tables: the atlas
             // would assert on it.
@@ -348,7 +354,7 @@ TEST(OverlayTheme, FontsTakeTheFirstFileThatLoads) {
         };
         for (const std::vector<const char *> &list : tried)
             for (const char *f : list) {
-                if (has(c.broken, f)) {
+                if (has(c.broken, f) || has(c.cut, f)) {
                     lines += "qv: overlay: font " + (dir / f).string() + " is not a usable font file; skipped\n";
                 } else if (has(c.files, f)) {
                     lines += "qv: overlay: font " + (dir / f).string() + "\n";
