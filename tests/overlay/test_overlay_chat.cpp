@@ -297,6 +297,15 @@ TEST_F(HudChat, PadKeyboardOverTheBox) {
         press(SDLK_ESCAPE);
         EXPECT_FALSE(ov::chatTyping());
     }
+    // A box that opens while the pad is the active device (QV_CHAT_OPEN)
+    // waits for the south button too.
+    ov::setPadDevice(ov::PadFamily::Xbox, ov::FaceLayout::SouthAccepts);
+    ov::chatOpen();
+    for (int i = 0; i < 3; i++) frame();
+    EXPECT_TRUE(ov::chatTyping());
+    EXPECT_FALSE(ov::oskOpen());
+    padPress(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_TRUE(ov::oskOpen());
 }
 
 TEST_F(HudChat, TestVariablePostsOnceAfterTheHostOrGuestDelay) {

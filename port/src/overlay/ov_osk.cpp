@@ -17,6 +17,7 @@ namespace {
 
 State K;
 bool gOpenNext;
+bool gNoActivation;  // the next field's activation came from code, not from the player
 
 void addRun(std::vector<Key> &row, const char *chars) {
     for (const char *c = chars; *c; c++) row.push_back(Key{nullptr, (unsigned char)*c, 1});
@@ -444,7 +445,9 @@ bool oskField(const char *label, char *buf, int cap, OskFilter filter) {
         if (K.id == id) K.fieldFrame = ImGui::GetFrameCount();
         return false;
     }
-    if (trigger || (ImGui::IsItemActivated() && pad) || gOpenNext) {
+    bool activated = ImGui::IsItemActivated() && !gNoActivation;
+    gNoActivation = false;
+    if (trigger || (activated && pad) || gOpenNext) {
         gOpenNext = false;
         ImGui::ClearActiveID();  // the text input stops taking keys
         K = State{};
@@ -537,5 +540,6 @@ void oskDraw() {
 
 bool oskOpen() { return K.open || K.wantOpen; }
 void oskOpenNext() { gOpenNext = true; }
+void oskNotActivatedByPlayer() { gNoActivation = true; }
 
 }  // namespace ov

@@ -25,5 +25,9 @@ bool oskOpen();
 void oskSweep();
 // The next field drawn opens the keyboard at once.
 void oskOpenNext();
+// The next oskField call's item was activated by code (a field that takes
+// the focus as it appears), not by the player: that does not open the
+// keyboard; the pad's south button on the field still does.
+void oskNotActivatedByPlayer();
 
 }  // namespace ov
