@@ -189,12 +189,10 @@ TEST(OverlayFontCheck, DamagedFontsAreRefusedForTheirFault) {
              put16(b, aAt + 6, 0x7FFF);
          },
          "glyph box too large"},
-        {"an outline far outside its box",
-         [&](Bytes &b) {
-             put16(b, aAt + 4, (uint16_t)-30000);  // a flat box far below the letter
-             put16(b, aAt + 8, (uint16_t)-30000);
-         },
-         "outline far outside its glyph box"},
+        // An edge above the bitmap stops the rasteriser with an assertion
+        // (found by the fuzz suite).
+        {"an outline one unit above its box", [&](Bytes &b) { put16(b, aAt + 8, be16(b, aAt + 8) - 1); },
+         "outline outside its glyph box"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,6 +298,7 @@ TEST(LoaderFuzzFonts, DamagedFontsAreCheckedThenBuilt) {
         ::testing::internal::CaptureStderr();
         ovThemeLoadFonts();
         const std::string log = ::testing::internal::GetCapturedStderr();
+        if (fuzz::only() >= 0) fputs(log.c_str(), stderr);  // a replayed round shows its lines
         unsigned char *px = nullptr;
         int w = 0, h = 0;
         ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&px, &w, &h);
@@ -314,7 +313,7 @@ TEST(LoaderFuzzFonts, DamagedFontsAreCheckedThenBuilt) {
         ImGui::DestroyContext(ctx);
     }
     // Damage that leaves nothing usable would leave the atlas build untried.
-    EXPECT_GT(taken, rounds / 10);
+    if (fuzz::only() < 0) EXPECT_GT(taken, rounds / 10);
 }
 
 }  // namespace

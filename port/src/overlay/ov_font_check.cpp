@@ -199,10 +199,9 @@ bool glyphOf(Font &f, const Tables &t, uint32_t cp, long *glyph) {
         }
         search += 2;
         uint16_t item = (uint16_t)((search - endCount) >> 1);
-        // The rasteriser asserts this.
-        if (cp > f.u16(s, endCount + 2 * item)) return f.fail("character map segments out of order");
         uint16_t start = f.u16(s, im + 14 + segcount * 2 + 2 + 2 * item);
-        if (!f.why && cp >= start) {
+        uint16_t last = f.u16(s, endCount + 2 * item);
+        if (!f.why && cp >= start && cp <= last) {
             uint16_t offset = f.u16(s, im + 14 + segcount * 6 + 2 + 2 * item);
             if (offset == 0)
                 g = (uint16_t)(cp + f.s16(s, im + 14 + segcount * 4 + 2 + 2 * item));
@@ -310,7 +309,7 @@ bool outline(Font &f, const Tables &t, int g, int depth, std::vector<Pt> &pts, i
         return true;
     }
     if (contours == 0) return true;
-    if (contours != -1) return f.fail("unknown composite glyph form");
+    // Any negative count is a composite glyph to the rasteriser.
     uint32_t c = s.off + 10;
     for (bool more = true; more;) {
         if (++components > kMaxComponents) return f.fail("too many glyph components");
@@ -401,9 +400,12 @@ const char *ovFontCheck(const unsigned char *data, int size, const ImFontConfig 
         pts.clear();
         int components = 0;
         if (!outline(f, t, g, 0, pts, components)) return f.why;
+        // The rasteriser takes the box for the outline's extent: a point
+        // above it makes an edge above the bitmap, which stops the program
+        // with an assertion; one below or beside it is only clipped.
         for (const Pt &p : pts)
-            if (p.x < x0 - margin || p.x > x1 + margin || p.y < y0 - margin || p.y > y1 + margin)
-                return "outline far outside its glyph box";
+            if (p.y > y1 || p.x < x0 - margin || p.x > x1 + margin || p.y < y0 - margin)
+                return "outline outside its glyph box";
     }
     return nullptr;
 }
