@@ -299,10 +299,9 @@ TEST(LoaderFuzzFonts, DamagedFontsAreCheckedThenBuilt) {
         ovThemeLoadFonts();
         const std::string log = ::testing::internal::GetCapturedStderr();
         if (fuzz::only() >= 0) fputs(log.c_str(), stderr);  // a replayed round shows its lines
-        unsigned char *px = nullptr;
-        int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-        EXPECT_TRUE(px && w > 0 && h > 0);
+        ImFontAtlas *atlas = ImGui::GetIO().Fonts;
+        EXPECT_TRUE(atlas->Build());
+        EXPECT_TRUE(atlas->TexPixelsAlpha8 && atlas->TexWidth > 0 && atlas->TexHeight > 0);
         const bool took = log.find("qv: overlay: font " + file.string() + "\n") != std::string::npos;
         const bool skipped = log.find("is not a usable font file; skipped") != std::string::npos;
         EXPECT_NE(took, skipped) << log;

@@ -17,10 +17,11 @@
 namespace {
 
 // Limits well above any interface font at 22 pixels (a glyph of the stock
-// fonts is under 70 oversampled pixels wide; the whole atlas some 350,000
-// pixels), so only damage meets them.
+// fonts is under 70 oversampled pixels wide; all of one font's glyphs some
+// 350,000 pixels), so only damage meets them, and the atlas stays a few
+// megabytes.
 constexpr int kMaxGlyphPx = 512;               // either side of one oversampled glyph box
-constexpr double kMaxSurface = 2048.0 * 2048;  // the packed rectangles of one font
+constexpr double kMaxSurface = 1024.0 * 1024;  // the packed rectangles of one font
 constexpr int kMaxDepth = 8;                   // composite glyphs inside composite glyphs
 constexpr int kMaxPoints = 20000;              // the outline of one glyph, components included
 constexpr int kMaxComponents = 2000;           // component records read for one glyph
