@@ -311,6 +311,10 @@ TEST_F(OverlayOsk, KeyboardUsersTypeDirectly) {
 // all lie inside it.
 TEST_F(OverlayOsk, FitsASmallWindow) {
     display = ImVec2(320, 240);
+    struct Theme {
+        float was = ovThemeScale();
+        ~Theme() { ovThemeApply(was); }  // the render hook's scale for the tests after
+    } theme;
     ovThemeApply(ovThemeScaleFor(320, 240));
     open(OSK_ANY, 64, "");
     frames(10);  // risen into place
@@ -327,7 +331,6 @@ TEST_F(OverlayOsk, FitsASmallWindow) {
     EXPECT_GE(lo.y, 0);
     EXPECT_LE(hi.x, 320);
     EXPECT_LE(hi.y, 240);
-    ovThemeApply(1.0f);
 }
 
 TEST_F(OverlayOsk, OneByteFieldGetsOnlyItsTerminator) {
