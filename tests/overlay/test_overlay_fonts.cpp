@@ -311,6 +311,7 @@ TEST(LoaderFuzzFonts, DamagedFontsAreCheckedThenBuilt) {
         taken += took;
         ImGui::DestroyContext(ctx);
     }
+    if (getenv("QV_FUZZ_TRACE")) fprintf(stderr, "fuzz font: %d rounds, %d fonts taken\n", rounds, taken);
     // Damage that leaves nothing usable would leave the atlas build untried.
     if (fuzz::only() < 0) EXPECT_GT(taken, rounds / 10);
 }
