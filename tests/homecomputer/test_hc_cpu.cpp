@@ -388,6 +388,38 @@ TEST_F(HcFrame, EiLastRunsOneMoreInstructionThenTheInterrupt) {
     EXPECT_EQ(spec_IFF2_upper, 0);
 }
 
+// Memory holding nothing but EI, DI or prefixes: each link of the chain costs
+// 4 T-states, so the frame still ends; the interrupt waits, since none is
+// taken inside such a chain.
+TEST_F(HcFrame, ChainsOfEiDiOrPrefixesEndTheirFrame) {
+    const struct {
+        const char *name;
+        u8 fill;
+        u8 iff;
+    } cases[] = {{"EI only", 0xFB, 0}, {"DI only", 0xF3, 1}, {"DD only", 0xDD, 1}, {"FD only", 0xFD, 1}};
+    for (const auto &k : cases) {
+        std::fill(memory.begin(), memory.end(), k.fill);
+        clearRegisters();
+        spec_IFF2_lower = spec_IFF2_upper = k.iff;
+        for (int frame = 1; frame <= 2; frame++) {
+            spectrum_hw_emulation();
+            EXPECT_EQ(spectrumLastFrameTstates(), 69888u) << k.name << " frame " << frame;
+            EXPECT_EQ(spec_PC, (0x8000 + frame * 17472) & 0xFFFF) << k.name << " frame " << frame;
+            EXPECT_EQ(spec_SP, 0xF000) << k.name << ": no interrupt inside the chain";
+        }
+    }
+    // The held prefix chain goes on next frame and still indexes: DD x n, then
+    // LD HL,nn acts on IX.
+    std::fill(memory.begin(), memory.end(), 0);
+    clearRegisters();
+    for (unsigned a = 0x8000; a < 0x8000 + 17480; a++) memory[a] = 0xDD;
+    poke(0x8000 + 17480, {0x21, 0x34, 0x12, 0x76});
+    spectrum_hw_emulation();
+    spectrum_hw_emulation();
+    EXPECT_EQ(spec_IX, 0x1234);
+    EXPECT_EQ(spec_H << 8 | spec_L, 0);
+}
+
 TEST_F(HcFrame, HaltWithInterruptsOffBurnsFramesInStepsOfFour) {
     poke(0x8000, {0x06, 0x00, 0x76}); // LD B,0 (7), HALT
     spectrum_hw_emulation();

@@ -85,6 +85,12 @@ class HudChat : public OverlayTest {
         send(key(k, false));
         frame();
     }
+    void padPress(int button) {
+        send(pad(button, true));
+        frame();
+        send(pad(button, false));
+        frame();
+    }
     OvSnapshot snap;
     std::vector<std::string> history;
 };
@@ -218,6 +224,88 @@ TEST_F(HudChat, EnterSendsNonEmptyLinesAndEverythingElseCancels) {
         for (const OvCmd &cmd : drain()) again += cmd.type == OV_CMD_SAY;
         EXPECT_EQ(again, 0);
     }
+}
+
+// The SAY box with a pad: the south button opens the on-screen keyboard over
+// the HUD; BACK returns to the box, DONE sends; the east button or Escape on
+// the box cancels it; a keyboard whose box went away is dropped and holds
+// nothing.
+TEST_F(HudChat, PadKeyboardOverTheBox) {
+    publish();
+    frame();
+    struct Case {
+        const char *name;
+        int how;  // 0 DONE, 1 BACK then east on the box, 2 BACK then Escape, 3 lobby left, 4 overlay opened
+        const char *sent;
+    } cases[] = {
+        {"DONE sends", 0, "on my way"},
+        {"BACK, then east cancels", 1, nullptr},
+        {"BACK, then Escape cancels", 2, nullptr},
+        {"the box leaves with the lobby", 3, nullptr},
+        {"the box closes as the overlay opens", 4, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        press(SDLK_t);  // the chat key opens the box
+        ASSERT_TRUE(ov::chatTyping());
+        padPress(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // the pad becomes the active device
+        EXPECT_FALSE(ov::oskOpen()) << "the box itself takes the keys";
+        padPress(SDL_CONTROLLER_BUTTON_A);
+        ASSERT_TRUE(ov::oskOpen());
+        EXPECT_TRUE(ov::chatTyping());
+        EXPECT_TRUE(DrawnTexts::shows("type here")) << DrawnTexts::drawn();
+        typeText("on my way");
+        if (c.how == 0) padPress(SDL_CONTROLLER_BUTTON_START);
+        if (c.how == 1 || c.how == 2) {
+            padPress(SDL_CONTROLLER_BUTTON_B);
+            EXPECT_FALSE(ov::oskOpen());
+            EXPECT_TRUE(ov::chatTyping()) << "back on the box";
+            EXPECT_TRUE(DrawnTexts::shows("SAY:"));
+            if (c.how == 1) padPress(SDL_CONTROLLER_BUTTON_B);
+            if (c.how == 2) press(SDLK_ESCAPE);
+        }
+        if (c.how == 3) {
+            snap.inLobby = 0;
+            publish();
+            frame();
+            snap.inLobby = 1;
+            publish();
+        }
+        if (c.how == 4) {
+            ::testing::internal::CaptureStderr();
+            portOverlayOpen(PORT_OVERLAY_TAB_SETTINGS, -1);
+            frame();
+            frame();
+            EXPECT_FALSE(DrawnTexts::shows("type here")) << "no keyboard of a field that is gone";
+            portOverlayClose();
+            ::testing::internal::GetCapturedStderr();
+            frame();
+        }
+        EXPECT_FALSE(ov::chatTyping());
+        EXPECT_FALSE(ov::oskOpen()) << "no keyboard request outlives its box";
+        EXPECT_FALSE(portOverlayCapturesInput()) << "the game has its input back";
+        int says = 0;
+        for (const OvCmd &cmd : drain())
+            if (cmd.type == OV_CMD_SAY) {
+                says++;
+                if (c.sent) { EXPECT_STREQ(cmd.text, c.sent); }
+            }
+        EXPECT_EQ(says, c.sent ? 1 : 0);
+        // The box opens again and still answers Escape.
+        press(SDLK_t);
+        EXPECT_TRUE(ov::chatTyping());
+        press(SDLK_ESCAPE);
+        EXPECT_FALSE(ov::chatTyping());
+    }
+    // A box that opens while the pad is the active device (QV_CHAT_OPEN)
+    // waits for the south button too.
+    ov::setPadDevice(ov::PadFamily::Xbox, ov::FaceLayout::SouthAccepts);
+    ov::chatOpen();
+    for (int i = 0; i < 3; i++) frame();
+    EXPECT_TRUE(ov::chatTyping());
+    EXPECT_FALSE(ov::oskOpen());
+    padPress(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_TRUE(ov::oskOpen());
 }
 
 TEST_F(HudChat, TestVariablePostsOnceAfterTheHostOrGuestDelay) {

@@ -215,6 +215,37 @@ TEST_F(Dossier, ButtonsRowsArmClearAndReset) {
     drain();
     press(SDLK_DELETE);  // no row has the focus: nothing to clear
     EXPECT_TRUE(drain().empty());
+
+    // RESET TO DEFAULTS asks first: its RESET sends the reset once, KEEP and
+    // Escape send nothing.
+    struct Case {
+        const char *answer;  // the button clicked, or null for Escape
+        int resets;
+    } cases[] = {{"RESET", 1}, {"KEEP", 0}, {nullptr, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer ? c.answer : "Escape");
+        frame();
+        ASSERT_NE(DrawnTexts::holding("RESET TO DEFAULTS"), nullptr) << DrawnTexts::drawn();
+        click(at("RESET TO DEFAULTS"));
+        frame();
+        ASSERT_TRUE(DrawnTexts::shows("RESET THE BUTTONS?")) << DrawnTexts::drawn();
+        EXPECT_TRUE(drain().empty()) << "nothing before the answer";
+        if (c.answer) {
+            ASSERT_NE(DrawnTexts::holding(c.answer), nullptr) << DrawnTexts::drawn();
+            click(at(c.answer));
+        } else {
+            press(SDLK_ESCAPE);
+        }
+        for (int i = 0; i < 4; i++) frame(0.1);  // the popup fades out
+        EXPECT_FALSE(DrawnTexts::shows("RESET THE BUTTONS?"));
+        EXPECT_TRUE(portOverlayIsOpen()) << "Escape answered the popup, not the overlay";
+        std::vector<OvCmd> got = drain();
+        int resets = 0;
+        for (const OvCmd &cmd : got) resets += cmd.type == OV_CMD_BIND_RESET;
+        EXPECT_EQ(resets, c.resets);
+        EXPECT_EQ((int)got.size(), c.resets) << "and nothing else";
+        mouseAway();
+    }
 }
 
 // A pad user names a layout on the BUTTONS page through the on-screen

@@ -82,6 +82,151 @@ TEST_F(OverlayKit, PopupButtonsClampedAndZeroButtonsDrawFinite) {
     EXPECT_EQ(ov::result(six), -2);
 }
 
+// Two toasts in one corner stack, at the window's scale: once both are in,
+// the second's card starts 12 below the first's; while the first fades out,
+// the second moves up to its place without a jump.
+TEST_F(OverlayKit, ToastsOfOneCornerStack) {
+    overlayCaptureTexts();
+    OverlayFake::width = 1280;  // scale 0.65
+    OverlayFake::height = 720;
+    ov::ToastDesc d;
+    d.seconds = 30;
+    d.text = "first notice";
+    int first = ov::toast(d);
+    d.text = "second notice";
+    ov::toast(d);
+    frame();
+    frame(0.5);
+    const float s = ovThemeScale();
+    ASSERT_FLOAT_EQ(s, 0.65f);
+    const DrawnText *a = DrawnTexts::holding("first notice"), *b = DrawnTexts::holding("second notice");
+    ASSERT_TRUE(a && b) << DrawnTexts::drawn();
+    // One line of text, 16 above and below it inside the card.
+    const float card = ImGui::GetFont()->CalcTextSizeA(20 * s, FLT_MAX, 0, "first notice").y + 2 * 16 * s;
+    const float top = a->pos.y;
+    // (Text is drawn on whole pixels.)
+    EXPECT_NEAR(top, (28 + 16) * s, 1) << "the first card at the corner's margin";
+    EXPECT_NEAR(b->pos.y - top, card + 12 * s, 1);
+    EXPECT_EQ(b->pos.x, a->pos.x);
+
+    ov::dismiss(first);
+    float last = b->pos.y;
+    for (int i = 0; i < 10; i++) {
+        frame(0.03);
+        const DrawnText *now = DrawnTexts::holding("second notice");
+        ASSERT_TRUE(now);
+        EXPECT_LE(now->pos.y, last) << "frame " << i;
+        EXPECT_LT(last - now->pos.y, (card + 12 * s) / 2) << "no jump, frame " << i;
+        last = now->pos.y;
+    }
+    EXPECT_EQ(last, top) << "in the first one's place";
+}
+
+// The prompt's caption gap and the tab strip's baseline are design pixels
+// like every other length of the kit.
+TEST_F(OverlayKit, PromptGapAndTabBaselineFollowTheScale) {
+    OverlayFake::width = 3840;
+    OverlayFake::height = 2160;
+    portOverlaySetBanner("x");
+    frame();
+    portOverlaySetBanner(nullptr);
+    ASSERT_FLOAT_EQ(ovThemeScale(), 2.0f);
+    ImGui::NewFrame();
+    ImGui::Begin("kit scale", nullptr, ImGuiWindowFlags_NoSavedSettings);
+    const float h = 48;
+    const float glyph = ov::prompt(nullptr, ImVec2(0, 0), OvKey_GamepadFaceDown, nullptr, h, 0, 0, 0);
+    ImFont *f = ov::fontUi ? ov::fontUi : ImGui::GetFont();
+    const float caption = f->CalcTextSizeA(h * 0.72f, FLT_MAX, 0, "SEND").x;
+    EXPECT_FLOAT_EQ(ov::prompt(nullptr, ImVec2(0, 0), OvKey_GamepadFaceDown, "SEND", h, 0, 0, 0),
+                    glyph + 16 + caption);
+
+    // The baseline's height beside a line of the same colour 2 thick.
+    const ImU32 col = (ov::INK & ~IM_COL32_A_MASK) | (63u << IM_COL32_A_SHIFT);
+    auto spread = [&](ImDrawList *dl, int from) {
+        float lo = FLT_MAX, hi = -FLT_MAX;
+        for (int i = from; i < dl->VtxBuffer.Size; i++)
+            if ((dl->VtxBuffer[i].col & ~IM_COL32_A_MASK) == (col & ~IM_COL32_A_MASK)) {
+                lo = fminf(lo, dl->VtxBuffer[i].pos.y);
+                hi = fmaxf(hi, dl->VtxBuffer[i].pos.y);
+            }
+        return hi - lo;
+    };
+    ImDrawList *win = ImGui::GetWindowDrawList();
+    const int before = win->VtxBuffer.Size;
+    const char *labels[] = {nullptr};
+    int current = 0;
+    ov::tabStrip(labels, 1, &current, 400);
+    ImDrawList *fg = ImGui::GetForegroundDrawList();
+    int at = fg->VtxBuffer.Size;
+    fg->AddLine(ImVec2(0, 100), ImVec2(400, 100), col, 2);
+    const float two = spread(fg, at);
+    at = fg->VtxBuffer.Size;
+    fg->AddLine(ImVec2(0, 200), ImVec2(400, 200), col, 1);
+    ASSERT_GT(two, spread(fg, at)) << "the measure tells the thicknesses apart";
+    EXPECT_FLOAT_EQ(spread(win, before), two);
+    ImGui::End();
+    ImGui::Render();
+}
+
+// In a 320 x 240 window (scale 0.5) every layer lies inside it, and so do
+// the buttons the pad answers a popup with.
+TEST_F(OverlayKit, LayersFitASmallWindow) {
+    overlayCaptureTexts();
+    OverlayFake::width = 320;
+    OverlayFake::height = 240;
+    ov::ToastDesc t;
+    t.seconds = 30;
+    t.text = "a notice";
+    ov::toast(t);
+    ov::SidebarDesc sd;
+    sd.title = "ROWS";
+    sd.width = 900;
+    sd.items[0].label = "ONE";
+    sd.itemCount = 1;
+    ov::sidebar(sd);
+    ov::PopupDesc p;  // raised last: the topmost
+    p.title = "A LONG QUESTION";
+    p.text = "A question long enough to wrap over many lines in a narrow window, and more: the card grows with its "
+             "text until the window stops it, and the buttons stay where the pad can reach them.";
+    p.size = ImVec2(1400, 0);
+    p.anchor = ImVec2(0.9f, 0.9f);
+    p.buttons[0] = ov::PopupButton{"YES", true};
+    p.buttons[1] = ov::PopupButton{"NO", false};
+    p.buttonCount = 2;
+    p.cancelButton = 1;
+    int ask = ov::popup(p);
+    for (int i = 0; i < 8; i++) frame(0.1);
+    ASSERT_FLOAT_EQ(ovThemeScale(), 0.5f);
+    int windows = 0;
+    for (ImGuiWindow *w : ImGui::GetCurrentContext()->Windows) {
+        if (!w->Active || (!strstr(w->Name, "##ovpopup") && !strstr(w->Name, "##ovside"))) continue;
+        windows++;
+        EXPECT_GE(w->Pos.x, 0) << w->Name;
+        EXPECT_GE(w->Pos.y, 0) << w->Name;
+        EXPECT_LE(w->Pos.x + w->Size.x, 320.01f) << w->Name;
+        EXPECT_LE(w->Pos.y + w->Size.y, 240.01f) << w->Name;
+    }
+    EXPECT_EQ(windows, 2);
+    const DrawnText *notice = DrawnTexts::holding("a notice");
+    ASSERT_TRUE(notice) << DrawnTexts::drawn();
+    EXPECT_GE(notice->pos.x, 0);
+    EXPECT_LE(notice->right, 320);
+    // The button the pad holds (the popup's first) is in sight.
+    ImGuiContext &g = *ImGui::GetCurrentContext();
+    ASSERT_TRUE(g.NavWindow && strstr(g.NavWindow->Name, "##ovpopup"));
+    const ImRect focus = ImGui::WindowRectRelToAbs(g.NavWindow, g.NavWindow->NavRectRel[0]);
+    EXPECT_GE(focus.Min.x, 0);
+    EXPECT_GE(focus.Min.y, 0);
+    EXPECT_LE(focus.Max.x, 320);
+    EXPECT_LE(focus.Max.y, 240);
+    // The pad's south button answers the focused first button.
+    send(pad(SDL_CONTROLLER_BUTTON_A, true));
+    frame();
+    send(pad(SDL_CONTROLLER_BUTTON_A, false));
+    frame();
+    EXPECT_EQ(ov::result(ask), 0);
+}
+
 TEST_F(OverlayKit, LayersRaisedFromAnotherThreadWhileFramesRun) {
     std::atomic<bool> done{false};
     std::vector<int> got;
@@ -143,6 +288,7 @@ TEST(OverlayTheme, FontsTakeTheFirstFileThatLoads) {
         std::vector<const char *> files;   // copied from the system's folder
         std::vector<const char *> broken;  // present under the name but no font
         const char *ui, *type;             // the files taken; null: built-in / the interface font
+        std::vector<const char *> cut = {};  // copied cut short, as a full disk leaves them
     } cases[] = {
         {"all", {sans, monoBold, mono}, {}, sans, monoBold},
         {"plain mono beside the interface font", {sans, mono}, {}, sans, mono},
@@ -151,6 +297,7 @@ TEST(OverlayTheme, FontsTakeTheFirstFileThatLoads) {
         {"none", {}, {}, nullptr, nullptr},
         {"a broken bold mono is passed over", {sans, mono}, {monoBold}, sans, mono},
         {"every file broken", {}, {sans, monoBold, mono}, nullptr, nullptr},
+        {"a cut interface font is passed over", {monoBold}, {}, nullptr, monoBold, {sans}},
     };
     // The files in the order they are tried, interface font first.
     const std::vector<std::vector<const char *>> tried = {{sans}, {monoBold, mono}};
@@ -175,6 +322,10 @@ TEST(OverlayTheme, FontsTakeTheFirstFileThatLoads) {
         SCOPED_TRACE(c.name);
         for (const fs::directory_entry &e : fs::directory_iterator(dir)) fs::remove(e.path());
         for (const char *f : c.files) fs::copy_file(system / f, dir / f);
+        for (const char *f : c.cut) {
+            fs::copy_file(system / f, dir / f);
+            fs::resize_file(dir / f, fs::file_size(dir / f) * 3 / 8);
+        }
         for (const char *f : c.broken) {
             // A font's own tag and table count, then no tables: the atlas
             // would assert on it.
@@ -203,7 +354,7 @@ TEST(OverlayTheme, FontsTakeTheFirstFileThatLoads) {
         };
         for (const std::vector<const char *> &list : tried)
             for (const char *f : list) {
-                if (has(c.broken, f)) {
+                if (has(c.broken, f) || has(c.cut, f)) {
                     lines += "qv: overlay: font " + (dir / f).string() + " is not a usable font file; skipped\n";
                 } else if (has(c.files, f)) {
                     lines += "qv: overlay: font " + (dir / f).string() + "\n";

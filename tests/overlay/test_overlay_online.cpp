@@ -420,6 +420,46 @@ TEST_F(Online, CommsShowsLinesOldestFirstAndSendsNonEmptyLines) {
     EXPECT_EQ(gUi.chat[0], 0);
 }
 
+// In a 320 x 240 window the invite fits inside it, its way out in sight,
+// and the pad's back button lets the pad go again.
+TEST_F(Online, InviteFitsASmallWindowAndLetsThePadGo) {
+    OverlayFake::width = 320;
+    OverlayFake::height = 240;
+    portOptSetValueQuiet(inviteOpt, 0);
+    openOnline();
+    static OvModel m;
+    memset(&m, 0, sizeof m);
+    ovModelPublish(&m);
+    frame();
+    frame();
+    ASSERT_TRUE(onlineInviteUp());
+    ImGuiWindow *invite = nullptr;
+    for (ImGuiWindow *w : ImGui::GetCurrentContext()->Windows)
+        if (w->Active && strstr(w->Name, "##invite")) invite = w;
+    ASSERT_NE(invite, nullptr);
+    EXPECT_GE(invite->Pos.x, 0);
+    EXPECT_GE(invite->Pos.y, 0);
+    EXPECT_LE(invite->Pos.x + invite->Size.x, 320);
+    EXPECT_LE(invite->Pos.y + invite->Size.y, 240);
+    const DrawnText *notNow = DrawnTexts::holding("NOT NOW");
+    ASSERT_NE(notNow, nullptr) << DrawnTexts::drawn();
+    EXPECT_LE(notNow->right, invite->Pos.x + invite->Size.x);
+    EXPECT_LE(notNow->bottom, invite->Pos.y + invite->Size.y);
+    send(pad(SDL_CONTROLLER_BUTTON_B, true));
+    frame();
+    send(pad(SDL_CONTROLLER_BUTTON_B, false));
+    frame();
+    EXPECT_FALSE(onlineInviteUp());
+    EXPECT_TRUE(portOverlayIsOpen());
+    const int tab = gUi.tab;
+    send(pad(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true));
+    frame();
+    send(pad(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false));
+    frame();
+    EXPECT_NE(gUi.tab, tab) << "the shoulder button switches tabs again";
+    drain();
+}
+
 TEST_F(Online, InviteShowsOncePerInstallationAtTheFirstModel) {
     struct Case {
         int seen, onlineMatch;

@@ -43,7 +43,7 @@ class OverlayOsk : public OverlayTest {
         ovAdFeed(evs.data(), (int)evs.size());
         ImGuiIO &io = ImGui::GetIO();
         io.DeltaTime = 1.0f / 60;
-        io.DisplaySize = ImVec2(1920, 1080);
+        io.DisplaySize = display;
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(100, 100));
         ImGui::SetNextWindowSize(ImVec2(600, 400));
@@ -112,6 +112,7 @@ class OverlayOsk : public OverlayTest {
     const char *label = "AGENT NAME";
     ImRect fieldRect;
     int delivered = 0;
+    ImVec2 display = ImVec2(1920, 1080);
 };
 
 // Each row: a field, what the player does, and where the edit ends up.
@@ -304,6 +305,32 @@ TEST_F(OverlayOsk, KeyboardUsersTypeDirectly) {
     frames(1);
     click();
     EXPECT_TRUE(oskOpen());
+}
+
+// In a 320 x 240 window (scale 0.5) the keyboard's panels, keys and prompts
+// all lie inside it.
+TEST_F(OverlayOsk, FitsASmallWindow) {
+    display = ImVec2(320, 240);
+    struct Theme {
+        float was = ovThemeScale();
+        ~Theme() { ovThemeApply(was); }  // the render hook's scale for the tests after
+    } theme;
+    ovThemeApply(ovThemeScaleFor(320, 240));
+    open(OSK_ANY, 64, "");
+    frames(10);  // risen into place
+    ImGuiWindow *kb = nullptr;
+    for (ImGuiWindow *w : ImGui::GetCurrentContext()->Windows)
+        if (w->Active && (w->Flags & ImGuiWindowFlags_Modal)) kb = w;
+    ASSERT_NE(kb, nullptr);
+    ImVec2 lo(FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX);
+    for (const ImDrawVert &v : kb->DrawList->VtxBuffer) {
+        lo = ImVec2(fminf(lo.x, v.pos.x), fminf(lo.y, v.pos.y));
+        hi = ImVec2(fmaxf(hi.x, v.pos.x), fmaxf(hi.y, v.pos.y));
+    }
+    EXPECT_GE(lo.x, 0);
+    EXPECT_GE(lo.y, 0);
+    EXPECT_LE(hi.x, 320);
+    EXPECT_LE(hi.y, 240);
 }
 
 TEST_F(OverlayOsk, OneByteFieldGetsOnlyItsTerminator) {

@@ -29,6 +29,10 @@
 //   `test_loader_fuzz_setup.cpp` damages every setup file the builder writes: each is converted as
 //   the ROM layer converts it, loaded into its own stage in place of the stage's file, and its
 //   guards' lists and moves are ticked for four level ticks.
+//   `tests/overlay/test_overlay_fonts.cpp` (`LoaderFuzzFonts`) damages the system's DejaVuSans
+//   (mostly in the table directory, the small tables, the metrics and glyph offsets and the
+//   outlines of the characters the overlay builds), loads it as the overlay loads its fonts and
+//   builds Dear ImGui's atlas from what was taken (headless, no GL).
 //   `tools/dev.sh test` runs them in the sanitizer stage (their suites are listed in
 //   `tests/sanitized_suites.txt`) with the fixed seed and round counts (a sanitizer report, a
 //   signal or the time-out fails the stage). A longer run with another seed, by hand:
@@ -41,7 +45,7 @@
 //
 //   (one suite per process under the emulator: `LoaderFuzzModels`, `LoaderFuzzBg`,
 //   `LoaderFuzzStan`, `LoaderFuzzDemos`, `LoaderFuzzSetup`, `LoaderFuzzTextures`,
-//   `LoaderFuzzSaves`). `QV_FUZZ_ROUNDS`
+//   `LoaderFuzzSaves`, `LoaderFuzzFonts`). `QV_FUZZ_ROUNDS`
 //   is the number of rounds per loader, `QV_FUZZ_TRACE` names each round on standard error, and
 //   `QV_FUZZ_ONLY=n` replays round n of a seed alone with its log lines shown. Under the emulator
 //   set `QEMU_RESERVED_VA=0xc0000000` as `tools/dev.sh` does: without it the emulator's mappings

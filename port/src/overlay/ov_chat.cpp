@@ -50,6 +50,7 @@ struct ChatState {
     bool testOpen = false;
     double lobbySeenAt = -1;
     bool testSent = false;
+    int focusFrame = -10;  // the frame the box took the keyboard focus
 };
 ChatState C;
 SDL_atomic_t gTyping, gFocus;
@@ -150,18 +151,30 @@ void inputBox(float x, float baseY, float fs) {
     if (SDL_AtomicSet(&gFocus, 0)) {
         ImGui::SetWindowFocus();
         ImGui::SetKeyboardFocusHere();
+        C.focusFrame = ImGui::GetFrameCount();
     }
     ImGui::SetNextItemWidth(-1);
     bool enter = ImGui::InputText("##say", C.buf, kBuf, ImGuiInputTextFlags_EnterReturnsTrue);
+    // A pad's south button on the box opens the on-screen keyboard over the
+    // HUD; its BACK returns to the box, its DONE sends. Dear ImGui reads that
+    // same press as Enter on the box: it is the keyboard's, not a send.
+    // The box activates its own field as it opens (this frame or the next):
+    // that is not a pad user asking for the keyboard.
+    if (ImGui::GetFrameCount() - C.focusFrame <= 1) oskNotActivatedByPlayer();
     bool done = oskField("SAY", C.buf, kBuf, OSK_ANY);
+    if (oskOpen()) enter = false;
     ovAdPopFont();
     ImGui::End();
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(3);
+    // Cancelling is looked at before the keyboard's frame, so the press that
+    // takes the keyboard back does not close the box too.
+    bool cancel = !oskOpen() && (ovAdKeyPressed(OvKey_Escape, false) || ovAdKeyPressed(OvKey_GamepadFaceRight, false));
+    oskDraw();
     if (enter || done) {
         say(C.buf);
         closeBox();
-    } else if (!oskOpen() && (ovAdKeyPressed(OvKey_Escape, false) || ovAdKeyPressed(OvKey_GamepadFaceRight, false))) {
+    } else if (cancel) {
         closeBox();
     }
 }

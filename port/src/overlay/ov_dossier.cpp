@@ -439,11 +439,18 @@ bool entryLine(const char *id, const char *hint, char *buf, int cap, float width
     return go && buf[0];
 }
 
+// A small window (the scale stops at 0.5) would otherwise cut the sheet on
+// both sides, buttons included.
+ImVec2 paperFit(ImVec2 size) {
+    ImVec2 disp = ImGui::GetIO().DisplaySize;
+    return ImVec2(fminf(size.x, fmaxf(disp.x - S(16), 1)), fminf(size.y, fmaxf(disp.y - S(16), 1)));
+}
+
 bool paperModal(const char *id, ImVec2 size, ImVec2 padding) {
     if (!ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
     ImGuiIO &io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(size);
+    ImGui::SetNextWindowSize(paperFit(size));
     ImGui::PushStyleColor(ImGuiCol_PopupBg, PAPER_LT);
     ImGui::PushStyleColor(ImGuiCol_Border, PAPER_EDGE);
     ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, ImVec4(0.02f, 0.02f, 0.02f, 0.62f));

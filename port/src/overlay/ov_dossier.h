@@ -103,8 +103,10 @@ void photo(ImDrawList *dl, ImVec2 pos, ImVec2 size, int slot, bool lit);
 bool entryLine(const char *id, const char *hint, char *buf, int cap, float width, float fontSize, int flags,
                const char *oskTitle, ov::OskFilter filter, const char *button);
 // A modal sheet of paper centred on the display (opened when not open),
-// with the window margin given; true while it shows (then EndPopup).
+// with the window margin given; true while it shows (then EndPopup). The
+// sheet is never larger than the display: paperFit gives the size it takes.
 bool paperModal(const char *id, ImVec2 size, ImVec2 padding);
+ImVec2 paperFit(ImVec2 size);
 RowResult choiceRow(const PortMpOvRow &row, bool editable, float width, bool opensPage);
 // A name field and its SAVE button on one line: the text input (typewriter
 // font, Enter commits) `width` wide, the on-screen keyboard behind it, and

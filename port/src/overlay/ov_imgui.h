@@ -10,6 +10,7 @@
 //   ov_utf8.h          the UTF-8 reading of typed and pasted text
 //   ov_imgui.*         this adapter
 //   ov_theme.*         scale rule, style, palette, fonts, stamp/crosshair/clip
+//   ov_font_check.cpp  the bounded check of a font file before the atlas takes it
 //   ov_glyphs.*        pad families, face layouts, button glyph drawing
 //   ov_kit.*           toasts, popups and sidebars (frame procedure), prompt, tab strip
 //   ov_kit_lists.cpp   the kit's lists and answers (no Dear ImGui: tests/tsan builds it)

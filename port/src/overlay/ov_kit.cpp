@@ -46,8 +46,8 @@ float prompt(ImDrawList *dl, ImVec2 pos, ImGuiKey key, const char *label, float 
     ImFont *f = fontUi ? fontUi : ImGui::GetFont();
     float fs = h * 0.72f;
     ImVec2 ts = f->CalcTextSizeA(fs, FLT_MAX, 0, label);
-    if (dl) dl->AddText(f, fs, ImVec2(pos.x + gw + 8, pos.y + (h - ts.y) / 2), text ? text : INK, label);
-    return gw + 8 + ts.x;
+    if (dl) dl->AddText(f, fs, ImVec2(pos.x + gw + S(8), pos.y + (h - ts.y) / 2), text ? text : INK, label);
+    return gw + S(8) + ts.x;
 }
 
 bool tabStrip(const char *const *labels, int count, int *current, float width) {
@@ -94,7 +94,8 @@ bool tabStrip(const char *const *labels, int count, int *current, float width) {
         dl->AddText(f, S(24), ImVec2(a.x + (tw - ts.x) / 2, o.y + (H - ts.y) / 2 - S(2)), tc, l);
         ImGui::PopID();
     }
-    dl->AddLine(ImVec2(o.x, o.y + H), ImVec2(o.x + width, o.y + H), (INK & ~IM_COL32_A_MASK) | (63u << IM_COL32_A_SHIFT), 1);
+    dl->AddLine(ImVec2(o.x, o.y + H), ImVec2(o.x + width, o.y + H), (INK & ~IM_COL32_A_MASK) | (63u << IM_COL32_A_SHIFT),
+                S(1));
     ImGui::SetCursorScreenPos(ImVec2(o.x, o.y + H + S(14)));
     ImGui::Dummy(ImVec2(width, 0));
     return *current != entry;

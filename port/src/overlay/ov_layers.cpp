@@ -33,6 +33,15 @@ bool cancelPressed() {
     return ovAdKeyPressed(OvKey_Escape, false) || ovAdKeyPressed(OvKey_GamepadFaceRight, false);
 }
 
+// Layers never reach past the window: in a small one (the scale stops at 0.5)
+// a card wider or taller than it would cut its text and put the buttons the
+// pad must reach out of sight.
+float fitWidth(float w, float disp, float margin) { return fminf(w, fmaxf(disp - 2 * margin, 1)); }
+float fitPos(float at, float size, float disp, float margin) {
+    if (size + 2 * margin >= disp) return (disp - size) / 2;
+    return fminf(fmaxf(at, margin), disp - margin - size);
+}
+
 }  // namespace
 
 void drawToasts(std::vector<Item> &live, double now) {
@@ -60,13 +69,13 @@ void drawToasts(std::vector<Item> &live, double now) {
         float p = kitPresence(it, now);
 
         // 2-4. Sizes.
-        float w = S(440), pad = S(16);
+        float w = fitWidth(S(440), disp.x, margin), pad = S(16);
         float iw = d.image ? (d.imageSize.x > 0 ? d.imageSize.x : 64) : 0;
         float ih = d.imageSize.y > 0 ? d.imageSize.y : 64;
         iw = S(iw);
         ih = S(ih);
         bool ring = d.holdSeconds > 0;
-        float tw = w - 2 * pad - (iw > 0 ? iw + pad : 0) - (ring ? S(64) : 0);
+        float tw = fmaxf(w - 2 * pad - (iw > 0 ? iw + pad : 0) - (ring ? S(64) : 0), S(20));
         ImVec2 titleSz = it.title.empty() ? ImVec2(0, 0)
                                           : ui()->CalcTextSizeA(S(16), FLT_MAX, 0, it.title.c_str());
         bool shortcut = d.shortcutPadCount > 0 || d.shortcutKey != OvKey_None;
@@ -89,6 +98,8 @@ void drawToasts(std::vector<Item> &live, double now) {
         if (corner == TOP_CENTRE) y -= (1 - p) * S(40);
         if (corner == BOTTOM_CENTRE) y += (1 - p) * S(40);
         offset[corner] += (h + S(12)) * p;
+        // A stack taller than the window keeps each card on it.
+        if (p >= 1) y = fitPos(y, h, disp.y, 0);
 
         // 6. Card.
         dl->AddRectFilled(ImVec2(x + S(6), y + S(8)), ImVec2(x + w + S(6), y + h + S(8)), alpha(kBlack120, p));
@@ -186,11 +197,14 @@ void drawPopup(Item &it, bool topmost, double now) {
     const PopupDesc &d = it.popup;
     float p = kitPresence(it, now);
     ImVec2 disp = ImGui::GetIO().DisplaySize;
-    float w = d.size.x > 0 ? d.size.x : S(640);
+    const float m = S(16);
+    float w = fitWidth(d.size.x > 0 ? d.size.x : S(640), disp.x, m);
     bool fitted = !(d.size.y > 0);
     ImGui::SetNextWindowPos(ImVec2(disp.x * d.anchor.x, disp.y * d.anchor.y + S(30) * (1 - p)), ImGuiCond_Always,
                             ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(ImVec2(w, fitted ? 0 : d.size.y));
+    ImGui::SetNextWindowSize(ImVec2(w, fitted ? 0 : fminf(d.size.y, fmaxf(disp.y - 2 * m, 1))));
+    // Taller content scrolls (the pad's focus brings its button into view).
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, fmaxf(disp.y - 2 * m, 1)));
     ImGui::SetNextWindowBgAlpha(0);
     if (topmost && !it.focused) ImGui::SetNextWindowFocus();
     char name[32];
@@ -205,6 +219,11 @@ void drawPopup(Item &it, bool topmost, double now) {
         // The question holds the input: a click on the dossier behind it must
         // not bury it out of sight.
         if (topmost) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+        {
+            ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+            ImVec2 fit(fitPos(at.x, size.x, disp.x, m), fitPos(at.y, size.y, disp.y, m));
+            if (fit.x != at.x || fit.y != at.y) ImGui::SetWindowPos(fit);
+        }
         ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), disp, alpha((SHADE & ~IM_COL32_A_MASK) | (150u << IM_COL32_A_SHIFT), p));
         ImDrawList *dl = ImGui::GetWindowDrawList();
         ImVec2 wp = ImGui::GetWindowPos(), ws = ImGui::GetWindowSize();
@@ -269,7 +288,7 @@ void drawSidebar(Item &it, bool topmost, double now) {
     const SidebarDesc &d = it.side;
     float p = kitPresence(it, now);
     ImVec2 disp = ImGui::GetIO().DisplaySize;
-    float w = S(d.width);
+    float w = fitWidth(S(d.width), disp.x, 0);
     float x = d.right ? disp.x - p * w : p * w - w;
     ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), disp, alpha((SHADE & ~IM_COL32_A_MASK) | (120u << IM_COL32_A_SHIFT), p));
     ImGui::SetNextWindowPos(ImVec2(x, 0), ImGuiCond_Always, ImVec2(0, 0));

@@ -17,6 +17,7 @@ namespace {
 
 State K;
 bool gOpenNext;
+bool gNoActivation;  // the next field's activation came from code, not from the player
 
 void addRun(std::vector<Key> &row, const char *chars) {
     for (const char *c = chars; *c; c++) row.push_back(Key{nullptr, (unsigned char)*c, 1});
@@ -372,7 +373,9 @@ void drawPrompts(ImDrawList *dl, float x0, float pw, float py) {
     }
     float band = S(30), gh = band;
     float width = promptRow(nullptr, ImVec2(0, 0), gh);
-    if (width > pw - S(40)) {
+    // The gaps between the prompts do not shrink with the glyphs: in a
+    // narrow panel one step may not be enough.
+    for (int step = 0; step < 4 && width > pw - S(40); step++) {
         gh = gh * (pw - S(40)) / width;
         width = promptRow(nullptr, ImVec2(0, 0), gh);
     }
@@ -391,7 +394,9 @@ void drawKeys(ImDrawList *dl, ImVec2 disp, float t) {
     int rows = (int)L.size();
     float kh = fminf(S(70), (0.42f * disp.y - S(90)) / rows), gap = S(10);
     float ku = K.mode == M_PAD ? 1.6f * kh : fminf((fminf(0.86f * disp.x, S(1300)) - S(60)) / units, 1.2f * kh);
-    float pw = fmaxf(units * ku + 2 * gap + S(60), S(900));
+    // Never wider than the window (the scale stops at 0.5): the prompt row
+    // is centred on the panel and would leave the window with it.
+    float pw = fminf(fmaxf(units * ku + 2 * gap + S(60), S(900)), fmaxf(disp.x - S(32), 1));
     float ph = rows * (kh + gap) + S(100);
     float x0 = (disp.x - pw) / 2, y0 = disp.y - ph - S(24) + (1 - t) * S(30);
     dl->AddRectFilled(ImVec2(x0 + S(10), y0 + S(12)), ImVec2(x0 + pw + S(10), y0 + ph + S(12)), IM_COL32(0, 0, 0, 110));
@@ -436,8 +441,13 @@ bool oskField(const char *label, char *buf, int cap, OskFilter filter) {
     ImGuiID id = ImGui::GetItemID();
     bool pad = padFamily() != PadFamily::Keyboard;
     bool trigger = pad && ImGui::IsItemFocused() && ovAdKeyPressed(OvKey_GamepadFaceDown, false);
-    if (K.open || K.wantOpen) return false;
-    if (trigger || (ImGui::IsItemActivated() && pad) || gOpenNext) {
+    if (K.open || K.wantOpen) {
+        if (K.id == id) K.fieldFrame = ImGui::GetFrameCount();
+        return false;
+    }
+    bool activated = ImGui::IsItemActivated() && !gNoActivation;
+    gNoActivation = false;
+    if (trigger || (activated && pad) || gOpenNext) {
         gOpenNext = false;
         ImGui::ClearActiveID();  // the text input stops taking keys
         K = State{};
@@ -457,6 +467,7 @@ bool oskField(const char *label, char *buf, int cap, OskFilter filter) {
         K.cur = (int)K.text.size();
         K.tOpen = ImGui::GetTime();
         K.focusFirst = true;
+        K.fieldFrame = ImGui::GetFrameCount();
         return false;
     }
     if (K.id == id && K.result != R_NONE) {
@@ -475,11 +486,28 @@ bool oskField(const char *label, char *buf, int cap, OskFilter filter) {
     return false;
 }
 
+void oskSweep() {
+    if (!(K.open || K.wantOpen) || K.fieldFrame == ImGui::GetFrameCount()) return;
+    // Its field is gone (the page changed, the box closed): nothing could
+    // take the text, and an open keyboard would hold the input for nothing.
+    if (K.open) {
+        ImVector<ImGuiPopupData> &stack = ImGui::GetCurrentContext()->OpenPopupStack;
+        for (int i = 0; i < stack.Size; i++)
+            if (stack[i].PopupId == K.popupId) {
+                ImGui::ClosePopupToLevel(i, false);
+                break;
+            }
+    }
+    reset();
+}
+
 void oskDraw() {
+    oskSweep();
     if (K.wantOpen) {
         K.open = true;
         K.wantOpen = false;
-        ImGui::OpenPopup("##ov_osk");
+        K.popupId = ImGui::GetID("##ov_osk");
+        ImGui::OpenPopup(K.popupId);
     }
     if (!K.open) return;
     ImVec2 disp = ImGui::GetIO().DisplaySize;
@@ -512,5 +540,6 @@ void oskDraw() {
 
 bool oskOpen() { return K.open || K.wantOpen; }
 void oskOpenNext() { gOpenNext = true; }
+void oskNotActivatedByPlayer() { gNoActivation = true; }
 
 }  // namespace ov

@@ -34,6 +34,10 @@ struct State {
     int result = R_NONE;
     int cur = 0;
     double tOpen = 0;
+    // Not in the keyboard's own record: the frame its field was last drawn
+    // in and the Dear ImGui popup it opened.
+    int fieldFrame = -1;
+    unsigned popupId = 0;
 };
 
 Layout layout(Mode m, int filter);

@@ -432,7 +432,7 @@ void lobbyLayout(const OvSnapshot &s, ImVec2 pos, float w, float h) {
 
 void inviteModal() {
     const char *link = portVideoCommunityLink();
-    const ImVec2 size(S(1000), S(440));
+    const ImVec2 size = paperFit(ImVec2(S(1000), S(440)));
     bool close = false;
     if (paperModal("##invite", size, ImVec2(0, 0))) {
         ImDrawList *dl = ImGui::GetWindowDrawList();

@@ -6,16 +6,6 @@
 #include <stdio.h>
 #include <string>
 
-// A private copy of the TrueType parser Dear ImGui uses, to check a font file
-// before the atlas takes it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#define STBTT_STATIC
-#define STB_TRUETYPE_IMPLEMENTATION
-#include <imstb_truetype.h>
-#pragma GCC diagnostic pop
-
 namespace ov {
 ImFont *fontUi;
 ImFont *fontType;
@@ -136,17 +126,9 @@ static unsigned char *readFontFile(const char *path, int *size) {
     return data;
 }
 
-// Dear ImGui stops the program with an assertion when it builds its atlas
-// from data that is no TrueType font, so each file is parsed here first.
-static bool parsesAsFont(const unsigned char *data, int size) {
-    if (size < 12) return false;
-    int offset = stbtt_GetFontOffsetForIndex(data, 0);
-    stbtt_fontinfo info;
-    return offset >= 0 && offset < size && stbtt_InitFont(&info, data, offset) != 0;
-}
-
-// The first of the files that opens, parses as a font and that Dear ImGui
-// loads. A file that is there but broken is named in the log and passed over.
+// The first of the files that opens, passes the font check and that Dear
+// ImGui loads. A file that is there but damaged is named in the log and
+// passed over.
 static ImFont *loadFirst(const char *const *names, int count) {
     ImGuiIO &io = ImGui::GetIO();
     for (int i = 0; i < count; i++) {
@@ -156,14 +138,17 @@ static ImFont *loadFirst(const char *const *names, int count) {
         int size = 0;
         unsigned char *data = readFontFile(path, &size);
         if (!data) continue;
-        if (!parsesAsFont(data, size)) {
+        // Named after the file, as Dear ImGui names a font it reads itself.
+        // The check sees the configuration the atlas will build with.
+        ImFontConfig cfg;
+        snprintf(cfg.Name, sizeof cfg.Name, "%s, %.0fpx", names[i], (double)OV_FONT_PX);
+        cfg.SizePixels = OV_FONT_PX;
+        cfg.GlyphRanges = io.Fonts->GetGlyphRangesDefault();
+        if (ovFontCheck(data, size, cfg)) {
             ImGui::MemFree(data);
             portConLogf("qv: overlay: font %s is not a usable font file; skipped\n", path);
             continue;
         }
-        // Named after the file, as Dear ImGui names a font it reads itself.
-        ImFontConfig cfg;
-        snprintf(cfg.Name, sizeof cfg.Name, "%s, %.0fpx", names[i], (double)OV_FONT_PX);
         ImFont *font = io.Fonts->AddFontFromMemoryTTF(data, size, OV_FONT_PX, &cfg);  // the atlas frees data
         if (font) {
             portConLogf("qv: overlay: font %s\n", path);

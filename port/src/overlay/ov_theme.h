@@ -42,7 +42,13 @@ float ovThemeScaleFor(float width, float height);
 // Stores the scale and rebuilds the style from Dear ImGui's defaults.
 void ovThemeApply(float scale);
 // Loads the fonts (once, when the context is made): each is the first file of
-// its list that parses as a TrueType font; a file that does not is logged and
-// passed over. The folder is a seam for tests (null: the system's font folder).
+// its list that passes ovFontCheck; a file that does not is logged and passed
+// over. The folder is a seam for tests (null: the system's font folder).
 void ovThemeLoadFonts(void);
 void ovThemeSetFontDir(const char *dir);
+
+// Null when Dear ImGui's atlas can build the font file in data (size bytes)
+// with this configuration (size, oversampling, character ranges) reading
+// nothing outside the file and handing its packer sane glyph boxes; else the
+// first fault found (ov_font_check.cpp).
+const char *ovFontCheck(const unsigned char *data, int size, const ImFontConfig &cfg);

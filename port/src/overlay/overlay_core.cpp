@@ -3,6 +3,7 @@
 #include "overlay/overlay_internal.h"
 #include "overlay/ov_glyphs.h"
 #include "overlay/ov_kit.h"
+#include "overlay/ov_osk.h"
 #include "overlay/ov_theme.h"
 #include "overlay/ov_utf8.h"
 #include "port_console.h"
@@ -391,7 +392,10 @@ int portOverlayOnEvent(const union SDL_Event *ev) {
     if (!skipToggle) {
         bool toggle = (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat) || chordToggle(e);
         if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_t && !e.key.repeat && !openAtEntry &&
-            !SDL_AtomicGet(&gOpen) && !ov::capturing() && !ov::chatTyping() && !sPlatform.textInputActive()) {
+            !SDL_AtomicGet(&gOpen) && !ov::capturing() && !ov::chatTyping() &&
+            // Text input the overlay started for its own box is over once
+            // it takes no input (it stops at this event, below).
+            (gTextOn || !sPlatform.textInputActive())) {
             OvSnapshot s;
             ovBridgeGet(&s);
             if (s.inLobby) {
@@ -735,6 +739,7 @@ void portOverlayRender(struct SDL_Window *window) {
     ov::chatDraw(snap, open);
     bannerDraw();
     ov::drawLayers(open);
+    ov::oskSweep();
     if (capture && ImGui::IsMousePosValid(&io.MousePos))
         ov::crosshair(ImGui::GetForegroundDrawList(), io.MousePos, ov::S(13), ov::CROSSHAIR);
     // 13.

@@ -27,6 +27,11 @@ namespace {
 // Index modes: which pair stands for HL.
 enum { IDX_HL = 0, IDX_IX = 1, IDX_IY = 2 };
 
+// EI or DI just ran, so the next instruction follows at once; or the frame's
+// clock ran out between two DD/FD prefixes (the earlier one only burnt its 4
+// T-states: the later replaces it), so the chain goes on next frame.
+enum { CHAIN_NONE = 0, CHAIN_NEXT = 1, CHAIN_HELD = 2 };
+
 struct Cpu {
     u8 a, f, b, c, d, e;
     u16 xy[3]; // HL, IX, IY
@@ -34,7 +39,7 @@ struct Cpu {
     u8 i, im, iff1, iff2;
     u8 rStored; // what LD A,R keeps bit 7 from and the frame saves
     u8 r;       // the refresh counter: +1 per opcode byte fetched
-    u8 chain;   // EI or DI just ran: the next instruction follows at once
+    u8 chain;   // CHAIN_NEXT or CHAIN_HELD: the instruction boundary is not one an interrupt may take
     u32 t;
     u8 *mem;
     const u8 *parity;
@@ -413,6 +418,13 @@ inline void execute(Cpu &c) {
     while (op == 0xDD || op == 0xFD) {
         c.t += 4;
         idx = op == 0xDD ? IDX_IX : IDX_IY;
+        // Memory full of prefixes must still end the frame, as the chip's
+        // clock does: stop between two prefixes once the frame is spent.
+        const u8 next = rd(c, c.pc);
+        if (c.t >= SPEC_FRAME_TSTATES && (next == 0xDD || next == 0xFD)) {
+            c.chain = CHAIN_HELD;
+            return;
+        }
         op = fetchOp(c);
     }
     switch (op) {
@@ -666,8 +678,8 @@ inline void execute(Cpu &c) {
         break;
     }
     case 0xED: execED(c); break;
-    case 0xF3: c.iff1 = c.iff2 = 0, c.chain = 1, c.t += 4; break;
-    case 0xFB: c.iff1 = c.iff2 = 1, c.chain = 1, c.t += 4; break;
+    case 0xF3: c.iff1 = c.iff2 = 0, c.chain = CHAIN_NEXT, c.t += 4; break;
+    case 0xFB: c.iff1 = c.iff2 = 1, c.chain = CHAIN_NEXT, c.t += 4; break;
     case 0xF9: c.sp = c.xy[idx], c.t += 6; break;
     default: c.t += 4; break; // not reached: every byte is handled above
     }
@@ -685,7 +697,7 @@ static void cpuLoad(Cpu &c) {
     c.iff1 = spec_IFF2_lower, c.iff2 = spec_IFF2_upper;
     c.rStored = spec_R;
     c.r = spec_R;
-    c.chain = 0;
+    c.chain = CHAIN_NONE;
     c.t = 0;
     c.mem = ptr_spectrum_roms;
     c.parity = ptr_pc_keyboard_table_alloc;
@@ -709,16 +721,19 @@ void spectrum_hw_emulation(void) {
     do {
         execute(c);
         // The instruction after EI or DI runs before the clock is looked at,
-        // so an interrupt never comes straight after EI.
-        while (c.chain) {
-            c.chain = 0;
+        // so an interrupt never comes straight after EI. An unbroken chain of
+        // them (or of prefixes) past the frame's end stops there, each link
+        // having cost its T-states, and the interrupt waits as on the chip.
+        while (c.chain == CHAIN_NEXT) {
+            c.chain = CHAIN_NONE;
             execute(c);
+            if (c.chain != CHAIN_NONE && c.t >= SPEC_FRAME_TSTATES) break;
         }
     } while (c.t < SPEC_FRAME_TSTATES);
     sLastFrameTstates = c.t;
 
     // The frame's interrupt, at no cost in T-states.
-    if (c.iff1) {
+    if (c.iff1 && c.chain == CHAIN_NONE) {
         if (rd(c, c.pc) == 0x76) c.pc++;
         if (c.im <= 1) {
             push(c, c.pc);
