@@ -63,8 +63,10 @@ int tcAnimKindAt(uint32_t offset) {
     if (offset == TC_ANIM_GAIT_WALK_AT || offset == TC_ANIM_GAIT_RUN_AT) return TC_ANIM_GAIT;
     if (offset == TC_ANIM_WATCH_AT) return TC_ANIM_WATCH;
     if (offset == animOffsetOf(ANIM_jarn_eye_walk) || offset == animOffsetOf(ANIM_jarn_eye_fire)) return TC_ANIM_EYE;
-    if (offset == animOffsetOf(ANIM_idle) || offset == animOffsetOf(ANIM_idle_unarmed)) return TC_ANIM_IDLE;
-    if (offset == animOffsetOf(ANIM_fire_kneel_left_leg) ||
+    if (offset == animOffsetOf(ANIM_idle) || offset == animOffsetOf(ANIM_idle_unarmed) ||
+        offset == TC_ANIM_BODY_STAND_AT)
+        return TC_ANIM_IDLE;
+    if (offset == animOffsetOf(ANIM_fire_kneel_left_leg) || offset == TC_ANIM_BODY_CROUCH_AT ||
         offset == animOffsetOf(ANIM_fire_kneel_forward_one_handed_weapon_slow) ||
         offset == animOffsetOf(ANIM_spotting_jarn))
         return TC_ANIM_STANDUP;

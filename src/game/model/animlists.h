@@ -33,10 +33,12 @@ static constexpr uint32_t kAnimTableList1[ANIMTABLE_LIST1_ENTRIES + 1] = {
 static constexpr uint32_t kAnimTableList2[ANIMTABLE_LIST2_ENTRIES + 1] = {0xE470, 0xE5F4, 0xE7C0, 0};
 
 // Records the game names by offset outside the two lists (the head bob's
-// walk cycle, the watch's raise), ended by 0: converted and rebased like the
-// lists' records.
-#define ANIMTABLE_DIRECT_ENTRIES 2
-static constexpr uint32_t kAnimDirectOffsets[ANIMTABLE_DIRECT_ENTRIES + 1] = {0x4144, 0x42C8, 0};
+// walk cycle, the watch's raise, and the unarmed crouch and stand of the
+// players' third-person bodies), ended by 0: converted and rebased like the
+// lists' records. A record left out would be read as the cartridge stores it,
+// unconverted, with offsets where the game expects addresses.
+#define ANIMTABLE_DIRECT_ENTRIES 4
+static constexpr uint32_t kAnimDirectOffsets[ANIMTABLE_DIRECT_ENTRIES + 1] = {0x4144, 0x42C8, 0x6C18, 0x8194, 0};
 
 // The walking records the nine locomotion figures are computed from, in the
 // figures' order (the sixth is used twice).
