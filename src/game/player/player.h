@@ -670,7 +670,8 @@ f32 currentPlayerGetHealth(void);
 f32 currentPlayerGetArmor(void);
 // Body armour picked up: the armour becomes the amount.
 void jarnviewAddCurrentPlayerArmor(f32 amount);
-// The current player pressed use this frame (for now: player 0 and pad 0's B).
+// The current player's use press of this tick: a tap of use that neither
+// boarded nor left a tank (`usebuttonpressed`, set by its input step).
 s32 jarn_pressed_reload_activate(void);
 void cleanupplayersoundrelated(void);
 void cleanupSFXRelated(void);
