@@ -9,6 +9,7 @@
 #include "game/chr/chranim_places.h"
 #include "game/model/animtable.h"
 #include "game/player/gun.h"
+#include "game/player/jarncamera.h"
 #include "game/player/player.h"
 #include "romdata.h"
 #include "test_child.h"
@@ -214,6 +215,23 @@ void startupChild(void) {
         EXPECT_GE((const u8 *)(uintptr_t)a->address, _animation_entriesSegmentRomStart);
         EXPECT_GT((f32)a->unk04, b.end);
         EXPECT_GT(a->unk04, 0);
+    }
+    // The stage intros' rows: a playable record long enough for the row's
+    // start and end frames wherever the direct list names it; the two rows
+    // that would start inside a record of the first list are no records, and
+    // the intro plays nothing for them.
+    for (const IntroAnimRow &r : stage_intro_anim_table) {
+        SCOPED_TRACE(::testing::Message() << "intro record 0x" << std::hex << r.anim);
+        bool direct = false;
+        for (const uint32_t *e = kAnimDirectOffsets; *e; e++) direct |= *e == (u32)r.anim;
+        const ModelAnimation *a = (const ModelAnimation *)(table + r.anim);
+        EXPECT_EQ(animTableRecordPlayable(a), direct);
+        if (direct) {
+            EXPECT_GT((f32)a->unk04, r.startframe);
+            EXPECT_GT((f32)a->unk04, r.endframe);
+        } else {
+            EXPECT_TRUE(r.anim == 0x78C8 || r.anim == 0x7F0C);
+        }
     }
     for (int i = 0; i < 8; i++) {
         // Walking fire plays whole records.
