@@ -4,7 +4,7 @@
 //
 // Files of this folder:
 // - player records from the stage bank, persistent records, the tick order, the interface pass
-//   and the other players' bodies (`player`)
+//   and the other players' bodies with their `QV_BODYDBG` trace (`player`)
 // - what the input layer asks of the player (`player_input`)
 // - the input step with its `MoveData`, port input state and control-state queries
 //   (`jarninput`, types and declarations in `movedata.h`)
