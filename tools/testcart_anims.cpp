@@ -64,7 +64,7 @@ int tcAnimKindAt(uint32_t offset) {
     if (offset == TC_ANIM_WATCH_AT) return TC_ANIM_WATCH;
     if (offset == animOffsetOf(ANIM_jarn_eye_walk) || offset == animOffsetOf(ANIM_jarn_eye_fire)) return TC_ANIM_EYE;
     if (offset == animOffsetOf(ANIM_idle) || offset == animOffsetOf(ANIM_idle_unarmed)) return TC_ANIM_IDLE;
-    if (offset == animOffsetOf(ANIM_fire_kneel_left_leg) ||
+    if (offset == animOffsetOf(ANIM_fire_kneel_left_leg) || offset == TC_ANIM_BODY_CROUCH_AT ||
         offset == animOffsetOf(ANIM_fire_kneel_forward_one_handed_weapon_slow) ||
         offset == animOffsetOf(ANIM_spotting_jarn))
         return TC_ANIM_STANDUP;
@@ -85,6 +85,9 @@ int tcAnimKindAt(uint32_t offset) {
     }
     for (int k = 0; k < TC_ANIM_LOCO_KINDS; k++) {
         if (kAnimLocomotionOffsets[k] == offset) return TC_ANIM_LOCO0 + k;
+    }
+    for (const uint32_t *e = kAnimDirectOffsets; *e; e++) {
+        if (*e == offset) return TC_ANIM_IDLE;
     }
     return TC_ANIM_WALK;
 }

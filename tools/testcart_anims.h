@@ -47,6 +47,10 @@ enum TcAnimKind {
 // (game/chr/chranim_places.h): still records long enough for every frame
 // their tables name.
 #define TC_ANIM_COMBAT (TC_ANIM_EYE + 1)
+// The records the game names outside its lists (animlists.h) are idles,
+// long enough for the frames the stage intros start at, but for the players'
+// third-person bodies' unarmed crouch (a kneel).
+#define TC_ANIM_BODY_CROUCH_AT 0x6C18u
 // The head bob's walk (0x4144) and run (0x4070, also a locomotion record).
 #define TC_ANIM_GAIT_WALK_AT 0x4144u
 #define TC_ANIM_GAIT_RUN_AT 0x4070u

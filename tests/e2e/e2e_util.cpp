@@ -415,13 +415,23 @@ static int sExpectedAssertions;
 E2eExpectAssertion::E2eExpectAssertion() { sExpectedAssertions++; }
 E2eExpectAssertion::~E2eExpectAssertion() { sExpectedAssertions--; }
 
+// The first eight of a run's lines holding text, for a failure message.
+static std::string e2eFirstLines(const std::vector<std::string> &lines) {
+    std::string shown;
+    for (size_t i = 0; i < lines.size() && i < 8; i++) shown += lines[i] + "\n";
+    return shown;
+}
+
 void e2eCheckRunOutput(const std::string &program, const std::string &output) {
+    const std::vector<std::string> frames = e2eLinesWith(output, "out of range!");
+    if (!frames.empty())
+        ADD_FAILURE() << program << " printed " << frames.size() << " animation frame line(s) out of range:\n"
+                      << e2eFirstLines(frames);
     if (sExpectedAssertions > 0) return;
     const std::vector<std::string> lines = e2eLinesWith(output, "--- ASSERTION FAULT");
     if (lines.empty()) return;
-    std::string shown;
-    for (size_t i = 0; i < lines.size() && i < 8; i++) shown += lines[i] + "\n";
-    ADD_FAILURE() << program << " printed " << lines.size() << " unexpected renderer assertion line(s):\n" << shown;
+    ADD_FAILURE() << program << " printed " << lines.size() << " unexpected renderer assertion line(s):\n"
+                  << e2eFirstLines(lines);
 }
 
 E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env,

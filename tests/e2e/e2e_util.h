@@ -114,6 +114,8 @@ bool e2eEmulated(void);
 // ("--- ASSERTION FAULT"): one in a run fails the test, as a sanitizer
 // report would, since it marks a draw the renderer could not make. A test
 // that provokes one on purpose holds an E2eExpectAssertion while it runs.
+// A model's animation frame "out of range!" fails it too, always: that model
+// was drawn in its default pose.
 struct E2eExpectAssertion {
     E2eExpectAssertion();
     ~E2eExpectAssertion();
@@ -121,7 +123,7 @@ struct E2eExpectAssertion {
     E2eExpectAssertion &operator=(const E2eExpectAssertion &) = delete;
 };
 // The check every run goes through: a failure naming the program and its
-// assertion lines, unless an E2eExpectAssertion is held.
+// frame lines, or its assertion lines unless an E2eExpectAssertion is held.
 void e2eCheckRunOutput(const std::string &program, const std::string &output);
 
 E2eRun e2eRunProgram(const std::string &dir, const std::vector<std::string> &args, const E2eEnv &env = {},

@@ -62,7 +62,8 @@ TEST(E2eUtil, ARunStopsOnceItsOutputShowsTheStopText) {
 }
 
 // A run whose output holds the renderer's assertion line fails its test
-// unless the test said it provokes one.
+// unless the test said it provokes one; a model frame out of range fails it
+// whatever the test said.
 TEST(E2eUtil, AnAssertionLineFailsTheRunUnlessExpected) {
     const std::string game = e2eMakeProgramDir();
     ASSERT_FALSE(game.empty());
@@ -74,6 +75,13 @@ TEST(E2eUtil, AnAssertionLineFailsTheRunUnlessExpected) {
         E2eExpectAssertion provoked;
         const E2eRun r = e2eRunProgramWithoutDisplay(game, {}, {}, 30);
         EXPECT_NE(r.output.find("--- ASSERTION FAULT - orig_addr"), std::string::npos) << r.output;
+    }
+    e2eWriteFile(game + "/QVMP", "#!/bin/sh\necho 'subcalcmatrices: frame2b out of range!'\n");
+    {
+        E2eExpectAssertion provoked;
+        EXPECT_NONFATAL_FAILURE(e2eRunProgramWithoutDisplay(game, {}, {}, 30),
+                                "QVMP printed 1 animation frame line(s) out of range:\n"
+                                "subcalcmatrices: frame2b out of range!");
     }
     e2eWriteFile(game + "/QVMP", "#!/bin/sh\necho fine\n");
     const E2eRun clean = e2eRunProgramWithoutDisplay(game, {}, {}, 30);

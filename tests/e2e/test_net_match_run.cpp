@@ -4,7 +4,8 @@
 // host's auto mode starts the match on the arena its match file names, and
 // both run it in lockstep (rollback off). The guest's frame limit ends its
 // run inside the match; the host waits on its input, drops the silent link
-// and ends the match for everyone.
+// and ends the match for everyone. Each side traces the other player's body
+// (QV_BODYDBG): its animation plays, frame after frame, inside its record.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_background.h"
@@ -14,7 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 
 namespace {
@@ -32,7 +37,8 @@ TEST_F(NetMatchRun, TwoMachinesPlayOneMatchInLockstep) {
     E2eBackgroundRun host =
         e2eStartProgram(dir, {QV_TESTCART_PATH},
                         {{"QV_NETNAME", "Ann"}, {"QV_MENU", "f,1"}, {"QV_MPSET", "arena"}, {"QV_ROLLBACK", "0"},
-                         {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"}, {"QV_WARPCLOCK", "0"}});
+                         {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"}, {"QV_WARPCLOCK", "0"},
+                         {"QV_BODYDBG", "1"}});
     ASSERT_GE(host.pid, 0);
     std::string hostOutput;
     const unsigned port = waitHostPort(host, "Den", &hostOutput);
@@ -43,7 +49,8 @@ TEST_F(NetMatchRun, TwoMachinesPlayOneMatchInLockstep) {
                                             {"QV_MENU", "f,1"},
                                             {"QV_ROLLBACK", "0"},
                                             {"QV_FRAMES", "30000"},
-                                            {"QV_WARPCLOCK", "0"}});
+                                            {"QV_WARPCLOCK", "0"},
+                                            {"QV_BODYDBG", "1"}});
     ASSERT_GE(guestRun.pid, 0);
     // The guest leaves about 250 ticks into the match.
     const bool guestPlays =
@@ -63,9 +70,26 @@ TEST_F(NetMatchRun, TwoMachinesPlayOneMatchInLockstep) {
         guest.output.find("qv: net: match " + id + " on stage 31: 2 players, you are P2, input delay 4 ticks (66 ms)\n"),
         std::string::npos)
         << guest.output;
+    // The other player's body, traced every 30th tick: each frame lies
+    // inside its record, and one body's frame moves between two of its lines.
+    const auto expectBodyAnimates = [](const std::string &out) {
+        const std::regex line("qv: body: P([1-4]) animation 0x([0-9a-f]+) frame ([0-9.]+) of ([0-9]+)\n");
+        std::map<std::string, std::set<std::string>> frames;
+        for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it) {
+            const std::smatch &m = *it;
+            EXPECT_GE(std::stod(m[3]), 0.0) << m.str();
+            EXPECT_LT(std::stod(m[3]), std::stod(m[4])) << m.str();
+            frames[m[1].str() + " " + m[2].str()].insert(m[3]);
+        }
+        size_t most = 0;
+        for (const auto &body : frames) most = std::max(most, body.second.size());
+        EXPECT_GE(most, 2u) << "no body's frame moved:\n" << out;
+    };
     for (const std::string *out : {&h.output, &guest.output}) {
         EXPECT_NE(out->find("qv: net: lockstep running (first second simulated)\n"), std::string::npos) << *out;
         EXPECT_EQ(out->find("DESYNC"), std::string::npos) << *out;
+        EXPECT_EQ(out->find("out of range!"), std::string::npos) << *out;
+        expectBodyAnimates(*out);
     }
     const size_t waiting = h.output.find("s for P2's input\n");
     // The silent link is dropped before the match ends, whichever of the net

@@ -424,8 +424,8 @@ TEST_F(EyeIntro, NoHeroWhileTheSightIsRightOf600) {
 }
 
 // The sight after the backdrop: between the backdrop's tint combine and the
-// call of the hole list the frame's pipeline set-up gives the disc back its
-// shade combine.
+// call of the hole list the frame's geometry list, then its pipeline set-up,
+// give the disc back its geometry mode and shade combine.
 TEST_F(EyeIntro, TheSightTakesTheShadeCombineAfterTheBackdrop) {
     LEVEL_NEEDS_TEST_CART(); // the backdrop picture of the intro's segment
     captured(1, [&] { captured(2, [] { init_menu03_gunbarrel(); }); });
@@ -434,11 +434,14 @@ TEST_F(EyeIntro, TheSightTakesTheShadeCombineAfterTheBackdrop) {
     ASSERT_EQ(gunbarrel_mode, 3);
     Gfx *end = frame(handlers(MENU_EYE_INTRO), false);
     const u32 hole = (u32)(uintptr_t)gunbarrelgfxListPointer;
-    long tint = -1, holeCall = -1, setup = -1;
+    long tint = -1, holeCall = -1, setup = -1, geometry = -1;
     for (long i = 0; i < end - dl_.data(); i++) {
         const Gfx &g = dl_[i];
         if (g.w0 == 0xFC119623u && g.w1 == 0xFF2FFFFFu && tint < 0) tint = i;
         if (tint >= 0 && holeCall < 0 && g.w0 == 0x06000000u && g.w1 == hole) holeCall = i;
+        if (tint >= 0 && holeCall < 0 && geometry < 0 && g.w0 == 0x06000000u &&
+            g.w1 == (u32)(uintptr_t)dlZBufferGeometry)
+            geometry = i;
         if (tint >= 0 && holeCall < 0 && setup < 0 &&
             ((g.w0 == 0x06000000u && g.w1 == (u32)(uintptr_t)dlFastPipelineSetup) ||
              (g.w0 == 0xFCFFFFFFu && g.w1 == 0xFFFE793Cu)))
@@ -447,6 +450,8 @@ TEST_F(EyeIntro, TheSightTakesTheShadeCombineAfterTheBackdrop) {
     ASSERT_GE(tint, 0) << "the backdrop's tint combine";
     ASSERT_GT(holeCall, tint) << "the sight's hole list after the backdrop";
     EXPECT_GT(setup, tint) << "the shade combine before the hole list";
+    EXPECT_GT(geometry, tint) << "the geometry list, the sight's first item";
+    EXPECT_EQ(setup, geometry + 1) << "then the pipeline set-up";
     // The set-up list carries that combine.
     bool shade = false;
     for (const Gfx *g = dlFastPipelineSetup; g->w0 != 0xB8000000u; g++)

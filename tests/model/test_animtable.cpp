@@ -9,6 +9,8 @@
 #include "game/chr/chranim_places.h"
 #include "game/model/animtable.h"
 #include "game/player/gun.h"
+#include "game/player/jarncamera.h"
+#include "game/player/player.h"
 #include "romdata.h"
 #include "test_child.h"
 #include "testcart_anims.h"
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -192,6 +195,42 @@ void startupChild(void) {
             EXPECT_GE(b.loop, r.start_frame);
             EXPECT_LE(b.end, r.end_frame);
             EXPECT_GT(r.aim_end_frame, r.aim_start_frame);
+        }
+    }
+    // The records the bodies name by offset (unarmed stand, walk, run and
+    // crouch, and the deaths): converted and rebased like the lists' records,
+    // each long enough for the end frame the body plays to (-1: the whole
+    // record).
+    const struct OffsetRow {
+        u32 offset;
+        f32 end;
+    } offsetRows[] = {{0x8194, -1}, {0x8204, -1}, {0x777C, -1}, {0x6C18, 29}};
+    std::vector<OffsetRow> bodyRecords(std::begin(offsetRows), std::end(offsetRows));
+    for (const s32 *d = g_jarnviewJarnDeathAnimations; *d; d++) bodyRecords.push_back({(u32)*d, -1});
+    for (const OffsetRow &b : bodyRecords) {
+        SCOPED_TRACE(::testing::Message() << "body record 0x" << std::hex << b.offset);
+        const ModelAnimation *a = (const ModelAnimation *)(table + b.offset);
+        EXPECT_GE((const u8 *)a->bitDescriptors, table);
+        EXPECT_LT((const u8 *)a->bitDescriptors, table + ROMDATA_ANIM_DATA_BYTES);
+        EXPECT_GE((const u8 *)(uintptr_t)a->address, _animation_entriesSegmentRomStart);
+        EXPECT_GT((f32)a->unk04, b.end);
+        EXPECT_GT(a->unk04, 0);
+    }
+    // The stage intros' rows: a playable record long enough for the row's
+    // start and end frames wherever the direct list names it; the two rows
+    // that would start inside a record of the first list are no records, and
+    // the intro plays nothing for them.
+    for (const IntroAnimRow &r : stage_intro_anim_table) {
+        SCOPED_TRACE(::testing::Message() << "intro record 0x" << std::hex << r.anim);
+        bool direct = false;
+        for (const uint32_t *e = kAnimDirectOffsets; *e; e++) direct |= *e == (u32)r.anim;
+        const ModelAnimation *a = (const ModelAnimation *)(table + r.anim);
+        EXPECT_EQ(animTableRecordPlayable(a), direct);
+        if (direct) {
+            EXPECT_GT((f32)a->unk04, r.startframe);
+            EXPECT_GT((f32)a->unk04, r.endframe);
+        } else {
+            EXPECT_TRUE(r.anim == 0x78C8 || r.anim == 0x7F0C);
         }
     }
     for (int i = 0; i < 8; i++) {

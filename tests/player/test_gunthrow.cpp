@@ -3,7 +3,8 @@
 // at the body with a pending move there (flag 0x100); the owner bits. What
 // each released item becomes: its object, timer, owner, launch speed, spin,
 // bounce figures and sound; the rocket loaded in the launcher, placed at the
-// muzzle each frame and fired as the flying rocket.
+// muzzle each frame and fired as the flying rocket; the tank shell from the
+// gun of the tank on screen.
 #include <gtest/gtest.h>
 
 #include "level/stan_fixture.h"
@@ -19,11 +20,13 @@
 #include "game/model/modeltypes.h"
 #include "game/player/gunfire.h"
 #include "game/player/player.h"
+#include "game/player/tank.h"
 #include "game/prop/objmove.h"
 #include "game/prop/projectile.h"
 #include "game/prop/propmodels.h"
 #include "game/prop/setupfile.h"
 #include "game/prop/weaponobj.h"
+#include "port_mem.h"
 #include "random.h"
 #include "snd.h"
 
@@ -33,6 +36,7 @@
 #include <algorithm>
 #include <deque>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -411,6 +415,98 @@ TEST_F(GunThrow, EachReleasedItemFliesAsItsOwnObject) {
             EXPECT_FLOAT_EQ(o->prop->pos.z, muzzleAt.z);
         }
     }
+}
+
+// The tank a player rides: its gun's tip (switch 4) drawn 300 ahead of the
+// view, a little right and up. In the game's memory, where the model walks
+// look.
+struct TankTip {
+    ModelNode root = {}, tip = {};
+    ModelRoData rootData = {}, tipData = {};
+    ModelNode *switches[5] = {};
+    ModelFileHeader header = {};
+    Mtxf drawn[2];
+    Model model = {};
+    TankRecord tank = {};
+    static void *operator new(size_t bytes) { return portAllocHigh((uint32_t)bytes); }
+    static void operator delete(void *) {}
+    TankTip() {
+        root.Opcode = MODELNODE_OPCODE_GROUP;
+        root.Data = &rootData;
+        root.Child = &tip;
+        rootData.Group.MatrixID0 = rootData.Group.MatrixID1 = rootData.Group.MatrixID2 = 0;
+        tip.Opcode = MODELNODE_OPCODE_GROUP;
+        tip.Data = &tipData;
+        tip.Parent = &root;
+        tipData.Group.MatrixID0 = tipData.Group.MatrixID1 = tipData.Group.MatrixID2 = 1;
+        switches[4] = &tip;
+        header.RootNode = &root;
+        header.Switches = switches;
+        header.numSwitches = 5;
+        header.numMatrices = 2;
+        header.isLoaded = 1;
+        matrix_4x4_set_identity(&drawn[0]);
+        matrix_4x4_set_identity(&drawn[1]);
+        drawn[1].m[3][0] = 10, drawn[1].m[3][1] = 20, drawn[1].m[3][2] = -300;
+        model.obj = &header;
+        model.render_pos = drawn;
+        model.scale = 1.0f;
+        tank.base.header.type = PROPDEF_TANK;
+        tank.base.model = &model;
+    }
+};
+
+// A tank shell leaves the gun of the tank on screen, along the gun; with the
+// tank off screen, the rider's body along the crosshair's ray.
+TEST_F(GunThrow, ATankShellLeavesTheOnScreenTanksGun) {
+    std::unique_ptr<TankTip> tank(new TankTip);
+    PropRecord *tankProp = chrpropAllocate();
+    tankProp->type = PROP_TYPE_OBJ;
+    tankProp->obj = &tank->tank.base;
+    tank->tank.base.prop = tankProp;
+    PropRecord *savedTank = g_PlayerTankProp;
+    const f32 savedAngles[3] = {g_TankOrientationAngle, g_TankTurretOrientationAngleRad, g_TankTurretVerticalAngle};
+    g_PlayerTankProp = tankProp;
+    g_TankOrientationAngle = g_TankTurretOrientationAngleRad = g_TankTurretVerticalAngle = 0.0f;  // the gun along +z
+    const struct Row {
+        const char *what;
+        bool onscreen;
+        coord3d from;
+        f32 speedZ;
+    } rows[] = {
+        {"tank on screen", true, {{510, 80, 200}}, GUN_TANKSHELL_SPEED},
+        {"tank off screen", false, {{500, 0, 500}}, -GUN_TANKSHELL_SPEED},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        PropRecord *rider = secondOfTwo();
+        player *p = g_CurrentPlayer;
+        p->jarnprevpos = rider->pos;  // still
+        g_ClockTimer = 2;
+        g_GlobalTimerDelta = 2;
+        // The view at (500, 60, 500), unturned; the crosshair straight ahead.
+        matrix_4x4_set_identity(&viewToWorld);
+        viewToWorld.m[3][0] = 500, viewToWorld.m[3][1] = 60, viewToWorld.m[3][2] = 500;
+        p->viewtoworldmtxf = &viewToWorld;
+        p->mtxcamtoworldf = &viewToWorld;
+        p->crosshair_angle = {p->c_screenleft + p->c_halfwidth, p->c_screentop + p->c_halfheight};
+        p->hands[0].weaponnum = ITEM_TANKSHELLS;
+        tankProp->flags = r.onscreen ? PROPFLAG_ONSCREEN : 0;
+        gunFireTankShell(0);
+        WeaponObjRecord *w = nullptr;
+        for (WeaponObjRecord &slot : g_WeaponSlots)
+            if (slot.base.prop && slot.base.projectile && slot.base.projectile->ownerprop == rider) w = &slot;
+        ASSERT_NE(w, nullptr);
+        EXPECT_FLOAT_EQ(w->base.prop->pos.x, r.from.x);
+        EXPECT_FLOAT_EQ(w->base.prop->pos.y, r.from.y);
+        EXPECT_FLOAT_EQ(w->base.prop->pos.z, r.from.z);
+        EXPECT_NEAR(w->base.projectile->speed.z, r.speedZ, 1e-3f);
+        EXPECT_TRUE(w->base.projectile->flags & PROJECTILEFLAG_LAUNCHING);
+    }
+    g_PlayerTankProp = savedTank;
+    g_TankOrientationAngle = savedAngles[0];
+    g_TankTurretOrientationAngleRad = savedAngles[1];
+    g_TankTurretVerticalAngle = savedAngles[2];
 }
 
 }  // namespace

@@ -122,6 +122,28 @@ TEST_F(WatchItems, TheTriggerAndTheWatchLaserShowTheMagnetOnceTheSlotHasIt) {
     EXPECT_EQ(set_enviro_fog_for_items_in_solo_watch_menu(list, ITEM_FIST, &at, 255, 0), list);
 }
 
+// The knives and the polished handguns (the hunting pistol to the golden
+// one) take the gun's reflection light on the watch; the items beside them
+// in the table do not.
+TEST_F(WatchItems, PolishedItemsTakeTheReflectionLight) {
+    const struct Row {
+        s32 item;
+        bool lit;
+    } rows[] = {{ITEM_KNIFE, true},     {ITEM_THROWKNIFE, true}, {ITEM_WPPK, false},
+                {ITEM_SNIPERRIFLE, false}, {ITEM_RUGER, true},   {ITEM_GOLDWPPK, true}, {ITEM_LASER, false}};
+    SlotModel model(2, 3);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.item);
+        loaded(r.item, &model.tree.header);
+        Gfx list[64];
+        Gfx *end = set_enviro_fog_for_items_in_solo_watch_menu(list, r.item, &at, 255, 0);
+        ASSERT_GT(end - list, 0) << "drawn";
+        int lights = 0;
+        for (Gfx *g = list; g < end; g++) lights += g->w0 == 0x03860010u; // the first light's load
+        EXPECT_EQ(lights, r.lit ? 1 : 0);
+    }
+}
+
 TEST_F(WatchItems, DumpLinesEveryThirtyFirstCall) {
     setenv("QV_DUMP_JARN", "", 1);
     watchTestResetSwitches();

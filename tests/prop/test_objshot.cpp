@@ -20,6 +20,7 @@
 #include "game/prop/propshot.h"
 #include "game/prop/setupfile.h"
 #include "random.h"
+#include "port_mem.h"
 #include "snd.h"
 
 #include <stdlib.h>
@@ -27,6 +28,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -112,6 +114,91 @@ TEST_F(ObjShot, SkippedPanesAndPropsRecordNoHitAndGlassReportsTheTest) {
     ObjectRecord *crate = object(PROPDEF_PROP);
     ShotData s = shot(ITEM_WPPK);
     EXPECT_EQ(stderrOf([&] { objTestShot(crate->prop, &s); }), "");
+}
+
+// A square 40 across facing the shot, 100 ahead of the view: a box with a
+// display list drawn from four vertices, the model a carried object shows.
+// In the game's memory, where the model walks look.
+struct ShotSquare {
+    ModelNode root = {}, box = {}, list = {};
+    ModelRoData rootData = {}, boxData = {}, listData = {};
+    ModelFileHeader header = {};
+    Vertex v[4] = {};
+    Gfx dl[4] = {};
+    Mtxf at;
+    u32 words[8] = {};
+    Model model = {};
+    static void *operator new(size_t bytes) { return portAllocHigh((uint32_t)bytes); }
+    static void operator delete(void *) {}
+    ShotSquare() {
+        const s16 corner[4][2] = {{-20, -20}, {20, -20}, {20, 20}, {-20, 20}};
+        for (int i = 0; i < 4; i++) v[i].coord[0] = corner[i][0], v[i].coord[1] = corner[i][1];
+        // The vertices loaded from the list's own array, two triangles.
+        dl[0] = {0x04000000u, 0};
+        dl[1] = {0xBF000000u, 0u << 16 | 10u << 8 | 20u};
+        dl[2] = {0xBF000000u, 0u << 16 | 20u << 8 | 30u};
+        dl[3] = {0xB8000000u, 0};
+        root.Opcode = MODELNODE_OPCODE_HEADER;
+        root.Data = &rootData;
+        root.Child = &box;
+        box.Opcode = MODELNODE_OPCODE_BBOX;
+        box.Data = &boxData;
+        box.Parent = &root;
+        box.Child = &list;
+        ModelRoData_BoundingBoxRecord &b = boxData.BoundingBox;
+        b.ModelNumber = 1;
+        b.xmin = b.ymin = -20, b.xmax = b.ymax = 20, b.zmin = -1, b.zmax = 1;
+        list.Opcode = MODELNODE_OPCODE_DL;
+        list.Data = &listData;
+        list.Parent = &box;
+        listData.DisplayList.Primary = dl;
+        listData.DisplayList.Vertices = v;
+        listData.DisplayList.numVertices = 4;
+        header.RootNode = &root;
+        header.isLoaded = 1;
+        header.numMatrices = 1;
+        matrix_4x4_set_identity(&at);
+        at.m[3][2] = -100;
+        model.obj = &header;
+        model.render_pos = &at;
+        model.datas = words;
+        model.scale = 1.0f;
+    }
+};
+
+// An object carried by another is tested with it: a shot at the carrier
+// records its child's hit, unless the child is off screen or untested.
+TEST_F(ObjShot, AShotAtACarrierTestsWhatItCarries) {
+    std::unique_ptr<ShotSquare> square(new ShotSquare);
+    struct Case {
+        const char *what;
+        bool onscreen;
+        u32 runtime;
+        bool hit;
+    } cases[] = {
+        {"carried on screen", true, 0, true},
+        {"carried off screen", false, 0, false},
+        {"carried, untested", true, RUNTIMEBITFLAG_NOSHOTTEST, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjectRecord *carrier = object(PROPDEF_PROP);
+        ObjectRecord *carried = object(PROPDEF_PROP);
+        carried->model = &square->model;
+        carried->runtime_bitflags = c.runtime;
+        chrpropDelist(carried->prop);
+        chrpropReparent(carried->prop, carrier->prop);
+        carried->prop->flags |= PROPFLAG_ONSCREEN;
+        if (!c.onscreen) carried->prop->flags &= ~PROPFLAG_ONSCREEN;
+        ShotData s = shot(ITEM_WPPK);
+        objTestShot(carrier->prop, &s);
+        const BulletHit *got = nullptr;
+        for (const BulletHit &h : s.hits)
+            if (h.prop == carried->prop) got = &h;
+        EXPECT_EQ(got != nullptr, c.hit);
+        if (got) EXPECT_NEAR(got->dist, 100.0f, 0.5f);
+        carried->model = nullptr;
+    }
 }
 
 TEST_F(ObjShot, AHitDamagesByTheWeaponUnlessTheObjectIsImmune) {

@@ -468,6 +468,27 @@ TEST_F(SetupHostile, OffsetsRecordsAndPadsOutsideTheFile) {
              EXPECT_NE(h.record(TC_DAM_DOOR)->prop, nullptr);
              EXPECT_NEAR(setupGetBoundPad(10000)->xmin, TC_DAM_WORLD(-5), 1e-3);
          }},
+        {"a guard attribute after its guard",
+         [](HostileFile &h) {
+             // The tag (four words) becomes the attribute of guard 1, a
+             // grenade chance of 200 out of 256 (a byte past the signed
+             // range), and a one-word record that does nothing.
+             GuardAttributeRecord *a = (GuardAttributeRecord *)h.record(TC_DAM_TAG);
+             a->hdr.type = PROPDEF_GUARD_ATTRIBUTE;
+             a->chrnum = 1;
+             a->GrenadeProb = (s8)200;
+             // Its third word as the cartridge holds it: the loader turns it.
+             u32 *w = (u32 *)a;
+             w[2] = __builtin_bswap32(w[2]);
+             ((PropDefHeaderRecord *)(a + 1))->type = PROPDEF_UNK16;
+             return (uint32_t)h.bytes.size();
+         },
+         {},
+         [](HostileFile &) {
+             ChrRecord *chr = chrFindByLiteralId(1);
+             ASSERT_NE(chr, nullptr);
+             EXPECT_EQ(chr->grenadeprob, 200);
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -306,7 +306,9 @@ static Gfx *insert_sight_backdrop_eye_intro(Gfx *gdl) {
     Mtx *scale = titleIntroMatrix(g_IntroBackdropMatrices);
     guScale(scale, GB_SIGHT_SX, GB_SIGHT_SY, 1.0f);
     // The backdrop before it set a texture combine; the disc is shaded grey
-    // by its vertices, so it takes the frame's shade combine back first.
+    // by its vertices, so it takes the frame's geometry mode and shade
+    // combine back first.
+    gdl = gbPut(gdl, GB_CMD_CALL, gbAddr(dlZBufferGeometry));
     gdl = gbPut(gdl, GB_CMD_CALL, gbAddr(dlFastPipelineSetup));
     gdl = introMatrixSetupDL(gdl);
     gdl = gbPut(gdl, GB_CMD_MTX_MODELVIEW_MUL, gbAddr(scale));

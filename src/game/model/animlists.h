@@ -33,10 +33,16 @@ static constexpr uint32_t kAnimTableList1[ANIMTABLE_LIST1_ENTRIES + 1] = {
 static constexpr uint32_t kAnimTableList2[ANIMTABLE_LIST2_ENTRIES + 1] = {0xE470, 0xE5F4, 0xE7C0, 0};
 
 // Records the game names by offset outside the two lists (the head bob's
-// walk cycle, the watch's raise), ended by 0: converted and rebased like the
-// lists' records.
-#define ANIMTABLE_DIRECT_ENTRIES 2
-static constexpr uint32_t kAnimDirectOffsets[ANIMTABLE_DIRECT_ENTRIES + 1] = {0x4144, 0x42C8, 0};
+// walk cycle, the watch's raise, the stage intros' body animations, and the
+// unarmed crouch and stand of the players' third-person bodies), ended by 0:
+// converted and rebased like the lists' records. A record left out would be
+// read as the cartridge stores it, unconverted, with offsets where the game
+// expects addresses. Two intro rows (0x78C8, 0x7F0C) would start inside the
+// first list's records 0x78C0 and 0x7F00, so they are no records of this
+// table: the intro plays nothing for them.
+#define ANIMTABLE_DIRECT_ENTRIES 11
+static constexpr uint32_t kAnimDirectOffsets[ANIMTABLE_DIRECT_ENTRIES + 1] = {
+    0x4144, 0x42C8, 0x5744, 0x6254, 0x6C18, 0x7AA8, 0x7C4C, 0x7D04, 0x7FB4, 0x8194, 0xD89C, 0};
 
 // The walking records the nine locomotion figures are computed from, in the
 // figures' order (the sixth is used twice).

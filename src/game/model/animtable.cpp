@@ -82,6 +82,8 @@ static bool animRebased(const ModelAnimation *a) {
     return (uintptr_t)a->bitDescriptors >= ROMDATA_ANIM_DATA_BYTES && (uintptr_t)a->bitStream >= ROMDATA_ANIM_DATA_BYTES;
 }
 
+bool animTableRecordPlayable(const ModelAnimation *a) { return a && a->unk04 > 0 && animRebased(a); }
+
 // An offset into the table becomes the record's address.
 static ModelAnimation *rebase(ModelAnimation *offset) {
     return (ModelAnimation *)((uintptr_t)offset + (uintptr_t)ptr_animation_table);

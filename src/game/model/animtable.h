@@ -31,4 +31,7 @@ void initWeaponAnimGroups(void);
 struct weapon_firing_animation_table;
 s32 initResolveAnimGroupTable(struct weapon_firing_animation_table *rows);
 void reset_counter_rand_body_head(void);
+// A record start-up rebased, with frames to play: what a name by offset
+// must lead to before a model plays it.
+bool animTableRecordPlayable(const ModelAnimation *a);
 void casingsInit(void);

@@ -85,16 +85,10 @@ static ModelAnimation *animAt(u32 offset) {
     return (ModelAnimation *)(ptr_animation_table + offset);
 }
 
-// A record the start-up rebased (its streams are addresses).
-static bool animUsable(const ModelAnimation *a) {
-    return a && a->unk04 > 0 && (uintptr_t)a->bitDescriptors >= ROMDATA_ANIM_DATA_BYTES &&
-           (uintptr_t)a->bitStream >= ROMDATA_ANIM_DATA_BYTES;
-}
-
 // The root translation of one frame (zero for a record that cannot be read).
 static coord3d rootStep(const ModelAnimation *a, s32 frame) {
     coord3d out = {{0, 0, 0}};
-    if (!animUsable(a) || frame < 0 || frame >= (s32)a->unk04) return out;
+    if (!animTableRecordPlayable(a) || frame < 0 || frame >= (s32)a->unk04) return out;
     coord16 v;
     modelAnimReadJointValues(0, 0, &skeleton_guard, a, frame, &v);
     out.x = (f32)v.x;
@@ -106,7 +100,7 @@ static coord3d rootStep(const ModelAnimation *a, s32 frame) {
 void bheadSumAnimRootMotion(u32 anim, s32 first, s32 end, coord3d *out) {
     out->x = out->y = out->z = 0;
     const ModelAnimation *a = animAt(anim);
-    if (!animUsable(a)) return;
+    if (!animTableRecordPlayable(a)) return;
     // The end frame is the caller's constant: never read past the record.
     if (end > (s32)a->unk04) end = (s32)a->unk04;
     for (s32 f = first < 0 ? 0 : first; f < end; f++) {
@@ -126,7 +120,7 @@ void bheadFlipAnimation(void) {
 // its end frame, the flip callback at each wrap.
 static void gaitStartCycle(Model *m, const init_jarn_anim_unk *row, s32 flip, f32 frame, f32 blend) {
     ModelAnimation *a = animAt(row->anim_id);
-    if (!animUsable(a)) {
+    if (!animTableRecordPlayable(a)) {
         m->anim = m->anim2 = nullptr;
         return;
     }
@@ -194,7 +188,7 @@ void sets_a_bunch_of_JARNdata_values_to_default(void) {
     // 4. The standing pose: the first record at frame 0.
     Model *m = p->model;
     ModelAnimation *stand = animAt(GAIT_STAND_ANIM);
-    if (animUsable(stand)) modelSetAnimation(m, stand, 0, 0.0f, 0.0f, 0.0f);
+    if (animTableRecordPlayable(stand)) modelSetAnimation(m, stand, 0, 0.0f, 0.0f, 0.0f);
     subcalcpos(m);
     gaitMatrices(m);
     const Mtxf *j0 = &p->jarnheadmatrices[BHEAD_GAIT_HEAD], *j1 = &p->jarnheadmatrices[BHEAD_GAIT_BODY];
@@ -242,7 +236,7 @@ void bheadStartDeathAnimation(u32 anim, s32 flip, f32 frame, f32 speed) {
     // A record that cannot be played (none, or its streams never rebased)
     // leaves the model without an animation: the death ends at once, so the
     // death sequence carries on rather than holding the dead player for ever.
-    if (!animUsable(a)) {
+    if (!animTableRecordPlayable(a)) {
         m->anim = m->anim2 = nullptr;
         return;
     }

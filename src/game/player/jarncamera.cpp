@@ -215,7 +215,8 @@ static void camEnterSwirl(void) {
     solo_char_load();
     if (p && p->bodyModel && g_IntroAnimationIndex >= 0 && g_IntroAnimationIndex < STAGE_INTRO_ANIM_ROWS) {
         const IntroAnimRow &row = stage_intro_anim_table[g_IntroAnimationIndex];
-        if (ModelAnimation *a = camAnimAt(row.anim)) {
+        ModelAnimation *a = camAnimAt(row.anim);
+        if (animTableRecordPlayable(a)) {
             modelSetAnimation(p->bodyModel, a, 0, row.startframe, row.speed, 0.0f);
             if (row.endframe > 0.0f) modelSetAnimEndFrame(p->bodyModel, row.endframe);
         }

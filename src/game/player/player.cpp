@@ -852,6 +852,20 @@ static void playerBodyMotionAnim(player *p, ChrRecord *chr, s32 slot) {
     chr->act_jarnmulti.aimtable = (const f32 *)row->aimtable;
 }
 
+// QV_BODYDBG: every 30th tick, the animation and frame each other player's
+// body plays, read after its tick; a body stuck in its default pose shows as
+// a frame that never moves.
+#define PLAYER_BODY_TRACE_TICKS 30
+
+static void playerBodyTrace(s32 slot, const Model *m) {
+    static s32 sOn = -1;
+    if (sOn < 0) sOn = portEnvGet("QV_BODYDBG") != nullptr;
+    if (!sOn || !m || !m->anim || g_GlobalTickCount % PLAYER_BODY_TRACE_TICKS != 0) return;
+    const u32 at = (u32)((uintptr_t)m->anim - (uintptr_t)ptr_animation_table);
+    portConLogf("qv: body: P%d animation 0x%04x frame %.2f of %d\n", slot + 1, at, modelGetAnimFrame(m),
+                m->anim->unk04);
+}
+
 s32 playerTick(PropRecord *prop) {
     ChrRecord *chr = chrFromProp(prop);
     // 1.
@@ -909,6 +923,7 @@ s32 playerTick(PropRecord *prop) {
     chr->actiontype = PLAYER_BODY_ACTION;
     for (s32 h = 0; h < 2; h++) chrSetFiring(chr, h, p->hands[h].flash_on != 0);
     s32 r = chrTick(prop);
+    if (get_player_position_in_shuffled(get_cur_playernum()) == 0) playerBodyTrace(slot, p->bodyModel);
     for (s32 h = 0; h < 2; h++) {
         coord3d fire;
         if (chrGetHeldWeaponFirePos(chr, h, &fire)) {

@@ -4,7 +4,7 @@
 //
 // Files of this folder:
 // - player records from the stage bank, persistent records, the tick order, the interface pass
-//   and the other players' bodies (`player`)
+//   and the other players' bodies with their `QV_BODYDBG` trace (`player`)
 // - what the input layer asks of the player (`player_input`)
 // - the input step with its `MoveData`, port input state and control-state queries
 //   (`jarninput`, types and declarations in `movedata.h`)
@@ -670,7 +670,8 @@ f32 currentPlayerGetHealth(void);
 f32 currentPlayerGetArmor(void);
 // Body armour picked up: the armour becomes the amount.
 void jarnviewAddCurrentPlayerArmor(f32 amount);
-// The current player pressed use this frame (for now: player 0 and pad 0's B).
+// The current player's use press of this tick: a tap of use that neither
+// boarded nor left a tank (`usebuttonpressed`, set by its input step).
 s32 jarn_pressed_reload_activate(void);
 void cleanupplayersoundrelated(void);
 void cleanupSFXRelated(void);
