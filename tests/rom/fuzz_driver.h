@@ -33,6 +33,10 @@
 //   (mostly in the table directory, the small tables, the metrics and glyph offsets and the
 //   outlines of the characters the overlay builds), loads it as the overlay loads its fonts and
 //   builds Dear ImGui's atlas from what was taken (headless, no GL).
+//   `tests/audio/test_bnkf.cpp` holds `LoaderFuzzBanks` (the effects and instrument banks damaged
+//   in blocks of exactly their size; whatever loads is played through the sound-effect player or a
+//   sequence player) and `LoaderFuzzSequences` (damaged pieces played, then stopped: the player
+//   must reach its stopped state within eight frames of the stop).
 //   `tools/dev.sh test` runs them in the sanitizer stage (their suites are listed in
 //   `tests/sanitized_suites.txt`) with the fixed seed and round counts (a sanitizer report, a
 //   signal or the time-out fails the stage). A longer run with another seed, by hand:
@@ -45,7 +49,7 @@
 //
 //   (one suite per process under the emulator: `LoaderFuzzModels`, `LoaderFuzzBg`,
 //   `LoaderFuzzStan`, `LoaderFuzzDemos`, `LoaderFuzzSetup`, `LoaderFuzzTextures`,
-//   `LoaderFuzzSaves`, `LoaderFuzzFonts`). `QV_FUZZ_ROUNDS`
+//   `LoaderFuzzSaves`, `LoaderFuzzFonts`, `LoaderFuzzBanks`, `LoaderFuzzSequences`). `QV_FUZZ_ROUNDS`
 //   is the number of rounds per loader, `QV_FUZZ_TRACE` names each round on standard error, and
 //   `QV_FUZZ_ONLY=n` replays round n of a seed alone with its log lines shown. Under the emulator
 //   set `QEMU_RESERVED_VA=0xc0000000` as `tools/dev.sh` does: without it the emulator's mappings
