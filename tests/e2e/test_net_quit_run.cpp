@@ -32,10 +32,14 @@ TEST_F(NetQuitRun, HostQuittingMidMatchClosesTheServerAtOnce) {
     mkdir((dir + "/Data/MatchSettings").c_str(), 0755);
     std::ofstream(dir + "/Data/MatchSettings/arena.qvmp") << "[mpsettings]\nlevel=2\n";
 
-    E2eBackgroundRun host =
-        e2eStartProgram(dir, {QV_TESTCART_PATH},
-                        {{"QV_NETNAME", "Ann"}, {"QV_MENU", "f,1"}, {"QV_MPSET", "arena"}, {"QV_ROLLBACK", "0"},
-                         {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"}, {"QV_WARPCLOCK", "0"}});
+    E2eBackgroundRun host = e2eStartProgram(dir, {QV_TESTCART_PATH},
+                                            {{"QV_NETNAME", "Ann"},
+                                             {"QV_MENU", "f,1"},
+                                             {"QV_MPSET", "arena"},
+                                             {"QV_ROLLBACK", "0"},
+                                             {"QV_CONCMD", "net host Den;net auto 2"},
+                                             {"QV_FRAMES", "30000"},
+                                             {"QV_WARPCLOCK", "0"}});
     ASSERT_GE(host.pid, 0);
     std::string hostOutput;
     const unsigned port = waitHostPort(host, "Den", &hostOutput);
@@ -54,12 +58,15 @@ TEST_F(NetQuitRun, HostQuittingMidMatchClosesTheServerAtOnce) {
     const E2eRun h = e2eFinishProgram(host, playing ? "qv: net: lockstep running" : "", 120);
     struct timespec hostGone;
     clock_gettime(CLOCK_MONOTONIC, &hostGone);
-    const std::string closedLine = playing ? e2eWaitForLine(guestRun, "qv: net: The host closed the server", 30) : "";
+    const std::string closedLine =
+        playing ? e2eWaitForLine(guestRun, "qv: net: The host closed the server", 30) : "";
     const double after = secondsSince(hostGone);
-    const E2eRun guest = e2eFinishProgram(guestRun, closedLine.empty() ? "" : "The host closed the server", 120);
+    const E2eRun guest =
+        e2eFinishProgram(guestRun, closedLine.empty() ? "" : "The host closed the server", 120);
 
     ASSERT_TRUE(playing) << h.output << "\n--- guest:\n" << guest.output;
-    EXPECT_NE(h.output.find("qv: net: lockstep running (first second simulated)\n"), std::string::npos) << h.output;
+    EXPECT_NE(h.output.find("qv: net: lockstep running (first second simulated)\n"), std::string::npos)
+        << h.output;
     EXPECT_EQ(h.exitCode, 0) << h.output;
     EXPECT_FALSE(h.timedOut);
     EXPECT_FALSE(closedLine.empty()) << guest.output;

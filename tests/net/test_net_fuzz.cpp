@@ -402,8 +402,9 @@ TEST_F(NetPacketFuzz, HostileMemberTable) {
              }
          },
          [](HostileRoom &, const std::string &log) {
-             EXPECT_EQ(countOf(log, "qv: net: lan: reliable window to Mal is full - holding messages back until "
-                                     "it drains\n"),
+             EXPECT_EQ(countOf(log,
+                               "qv: net: lan: reliable window to Mal is full - holding messages back until "
+                               "it drains\n"),
                        1)
                  << log;
              EXPECT_EQ(log.find("messages are being lost"), std::string::npos) << log;
@@ -417,7 +418,8 @@ TEST_F(NetPacketFuzz, HostileMemberTable) {
              pump();
          },
          [](HostileRoom &r, const std::string &log) {
-             EXPECT_EQ(countOf(log, "qv: net: lan: reliable window to Mal is full - messages are being lost\n"), 1)
+             EXPECT_EQ(
+                 countOf(log, "qv: net: lan: reliable window to Mal is full - messages are being lost\n"), 1)
                  << log;
              // The honest member's channel is its own: a message to it leaves at once.
              const u8 m[2] = {'Y', 1};

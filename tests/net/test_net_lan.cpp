@@ -236,7 +236,8 @@ TEST_F(LanWire, RefusalsAreLoggedOnceAndSummedUp) {
     gNetTestNowMs = 9999;
     update();
     const std::string early = testing::internal::GetCapturedStderr();
-    const std::string cAt = "127.0.0.1:" + std::to_string(c.port), dAt = "127.0.0.1:" + std::to_string(d.port);
+    const std::string cAt = "127.0.0.1:" + std::to_string(c.port);
+    const std::string dAt = "127.0.0.1:" + std::to_string(d.port);
     EXPECT_EQ(early, "qv: net: lan: refused a join from " + cAt + " (the lobby is full)\n" +
                          "qv: net: lan: refused a join from " + dAt +
                          " (a different game version hosts this lobby)\n");
@@ -248,8 +249,8 @@ TEST_F(LanWire, RefusalsAreLoggedOnceAndSummedUp) {
     a.send(port, Bytes{'Q', 'V', 'L', '1'});
     update();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "qv: net: lan: refused 3 joins (2 lobby full, 1 different version) and 4 malformed packets from 3 "
-              "addresses in the last 10 s\n");
+              "qv: net: lan: refused 3 joins (2 lobby full, 1 different version) and 4 malformed packets "
+              "from 3 addresses in the last 10 s\n");
 
     // Many joiners at once: eight lines, and all of them in the count.
     RawPeer many[10];

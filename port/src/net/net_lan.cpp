@@ -172,8 +172,8 @@ static void probeSummary(double nowMs, bool force) {
     const s32 addrs = p.addrCount + p.addrOverflow;
     s32 secs = (s32)((nowMs - p.sinceMs) / 1000.0);
     if (secs < 1) secs = 1;
-    netLog("lan: refused %s%s%s from %d address%s in the last %d s", joins, joins[0] && bad[0] ? " and " : "", bad,
-           (int)addrs, plural(addrs, "es"), (int)secs);
+    netLog("lan: refused %s%s%s from %d address%s in the last %d s", joins, joins[0] && bad[0] ? " and " : "",
+           bad, (int)addrs, plural(addrs, "es"), (int)secs);
     p.sinceMs = -1.0;
     p.refusedFull = p.refusedVersion = p.malformed = 0;
     p.addrCount = p.addrOverflow = 0;

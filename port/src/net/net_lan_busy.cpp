@@ -44,7 +44,9 @@ static double monotonicMs(void) {
 }
 
 // Real time, not the console clock: a warped clock stands still in a long frame.
-static double busyNowMs(void) { return netCoreClockIsTest() ? netCoreNowMs() : monotonicMs(); }
+static double busyNowMs(void) {
+    return netCoreClockIsTest() ? netCoreNowMs() : monotonicMs();
+}
 
 static s32 busyTickLocked(double nowMs) {
     if (sBusy.count <= 0) return 0;
