@@ -46,10 +46,7 @@ TEST_F(NetRoomRun, GuestAndHostSeeOneLobby) {
         {{"QV_NETNAME", "%n%s|Bob"}, {"QV_CONCMD", "net join " + addr}, {"QV_FRAMES", "6000"}, {"QV_WARPCLOCK", "0"}});
     ASSERT_GE(guestRun.pid, 0);
     const E2eRun guest = e2eFinishProgram(guestRun, "qv: net: link to Ann is direct\n", 300);
-    const std::string goodbye = e2eWaitForLine(host, "qv: net: lan: %n%sBob left (said goodbye)", 300);
-    // The host is asked to quit only past its first seconds: a quit while
-    // the GL driver is still starting up can fail in the driver's own exit.
-    const E2eRun h = e2eFinishProgram(host, "qv: frame 600 |", 300);
+    const E2eRun h = e2eFinishProgram(host, "qv: net: lan: %n%sBob left (said goodbye)\n", 300);
 
     EXPECT_EQ(guest.exitCode, 0) << guest.output;
     EXPECT_FALSE(guest.timedOut);
@@ -62,7 +59,7 @@ TEST_F(NetRoomRun, GuestAndHostSeeOneLobby) {
         << h.output;
     EXPECT_NE(h.output.find("qv: net: %n%sBob joined\n"), std::string::npos) << h.output;
     EXPECT_NE(h.output.find("qv: net: link to %n%sBob is direct\n"), std::string::npos) << h.output;
-    EXPECT_FALSE(goodbye.empty()) << h.output;
+    EXPECT_NE(h.output.find("qv: net: lan: %n%sBob left (said goodbye)\n"), std::string::npos) << h.output;
 #endif
 }
 

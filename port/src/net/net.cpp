@@ -57,20 +57,22 @@ void portNetStartTestDeliver(const void *record, int length) {
 
 // --- Lobby and room ---------------------------------------------------------------
 
-// Every way the program ends (the window closed, SIGTERM, which the window
-// layer takes the same way, the menu's quit, the frame limit) goes through
-// exit(): leaving the room there sends the BYE first, so the others hear a
-// host closing its room, or a guest going, at once instead of after the
+// The program's quit (the window closed, SIGTERM, which the window layer
+// takes the same way, the menu's quit, the frame limit) leaves the room
+// first, and so does any other exit(): the BYE goes out, so the others hear
+// a host closing its room, or a guest going, at once instead of after the
 // link's six silent seconds. Only on the thread netplay runs on: an exit on
 // another thread (a fatal error) must not touch netplay's state under it.
 static pthread_t sNetThread;
 static bool sGoodbyeHooked;
 
-static void goodbyeAtExit(void) {
-    if (!pthread_equal(pthread_self(), sNetThread)) return;
+void portNetGoodbye(void) {
+    if (!sGoodbyeHooked || !pthread_equal(pthread_self(), sNetThread)) return;
     const NetSessionState s = netSessionState();
     if (s == NET_SESSION_OPENING || s == NET_SESSION_LOBBY) netSessionLeave();
 }
+
+static void goodbyeAtExit(void) { portNetGoodbye(); }
 
 void portNetTick(void) {
     netCoreTick();
