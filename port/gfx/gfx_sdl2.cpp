@@ -717,7 +717,9 @@ static void gfx_sdl_handle_events(void) {
     } else {
         SDL_AtomicUnlock(&title_post_lock);
     }
-    if (portQuitSignalled()) exit(0);
+    // Every quit ends where the frame limit's does: goodbye to a netplay
+    // room, the stall watchdog stood down, the render thread stopped.
+    if (portQuitSignalled()) portPumpQuit(0);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         SDL_AtomicIncRef(&stat_events);
@@ -725,7 +727,7 @@ static void gfx_sdl_handle_events(void) {
         if (portOverlayOnEvent(&ev)) continue;
         switch (ev.type) {
         case SDL_QUIT:
-            exit(0);
+            portPumpQuit(0);
         case SDL_WINDOWEVENT:
             if (!wnd || ev.window.windowID != SDL_GetWindowID(wnd)) break;
             if (ev.window.event == SDL_WINDOWEVENT_MOVED) {
@@ -736,7 +738,7 @@ static void gfx_sdl_handle_events(void) {
                     maximized_state = (SDL_GetWindowFlags(wnd) & SDL_WINDOW_MAXIMIZED) != 0;
                 remember_window_geometry();
             } else if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
-                exit(0);
+                portPumpQuit(0);
             }
             break;
         case SDL_KEYDOWN:

@@ -40,8 +40,10 @@ int portPumpTickHz(void);
 int portPumpPaceHz(void);
 // The pump's nesting depth (0 outside it).
 int portPumpDepth(void);
-// Ends the process from the pump: stops the render thread, flushes the
-// streams, exits with code.
+// Ends the process: says goodbye to a netplay room, stands the stall
+// watchdog down, stops the render thread, flushes the streams, exits with
+// code. The frame limit and the window layer's quits (the window closed,
+// SIGTERM, the menu's quit) all end here.
 [[noreturn]] void portPumpQuit(int code);
 
 // --- Test seams ------------------------------------------------------------------
@@ -86,6 +88,8 @@ typedef struct PortPumpServices {
     void (*videoSubmitCommands)(Gfx *cmds);
     void (*videoEndFrame)(void);
     void (*videoSubmitAsync)(Gfx *cmds);
+    // Leaving a netplay room on the way out.
+    void (*netGoodbye)(void);
 } PortPumpServices;
 
 // The services the pump calls by default.

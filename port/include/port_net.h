@@ -42,6 +42,10 @@ void portNetHost(const char *roomName);
 void portNetJoin(const char *idOrAddress);
 void portNetListLobbies(void);
 void portNetLeave(void);
+// The program is ending: leaves a room or a match (the others get the
+// goodbye at once); nothing when netplay was never used or on a thread
+// other than netplay's.
+void portNetGoodbye(void);
 // "Exiting multiplayer, ..." while in a room or opening one; null otherwise.
 const char *portNetExitMessage(void);
 int portNetIsHost(void);

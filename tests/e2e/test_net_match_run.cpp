@@ -2,9 +2,9 @@
 // the mode select and driven by the "net" console command: the host opens
 // a room and waits for two players, the guest joins and readies itself, the
 // host's auto mode starts the match on the arena its match file names, and
-// both run it in lockstep (rollback off). The guest's frame limit ends its
-// run inside the match; the host waits on its input, drops the silent link
-// and ends the match for everyone. Each side traces the other player's body
+// both run it in lockstep (rollback off). The guest quits inside the match;
+// its goodbye reaches the host as a leave (not six silent seconds), and the
+// host ends the match for everyone. Each side traces the other player's body
 // (QV_BODYDBG): its animation plays, frame after frame, inside its record.
 #include <gtest/gtest.h>
 
@@ -91,12 +91,13 @@ TEST_F(NetMatchRun, TwoMachinesPlayOneMatchInLockstep) {
         EXPECT_EQ(out->find("out of range!"), std::string::npos) << *out;
         expectBodyAnimates(*out);
     }
-    const size_t waiting = h.output.find("s for P2's input\n");
-    // The silent link is dropped before the match ends, whichever of the net
-    // policy (the player left) and lockstep (no more input) ends it first.
+    // The guest's link is dropped on its goodbye before the match ends,
+    // whichever of the net policy (the player left) and lockstep (no more
+    // input) ends it first.
+    const size_t goodbye = h.output.find("qv: net: lan: Bob left (said goodbye)\n");
     const size_t left = h.output.find("qv: net: Bob left\n");
     const size_t ended = h.output.find("qv: net: leaving match " + id + ": it ends for everyone\n");
-    EXPECT_NE(waiting, std::string::npos) << h.output;
+    EXPECT_NE(goodbye, std::string::npos) << h.output;
     EXPECT_NE(left, std::string::npos) << h.output;
     EXPECT_NE(ended, std::string::npos) << h.output;
     EXPECT_LT(left, ended);

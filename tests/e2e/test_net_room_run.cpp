@@ -1,8 +1,9 @@
 // Two real programs in one room over UDP on 127.0.0.1, driven by the "net"
 // console command at start-up (QV_CONCMD), with no display: the host opens a
 // room, the guest joins it by address, both see one lobby, and when the
-// guest's run ends (once its link is up) the host sees it leave. The guest's name is a format
-// string with a bar: it must arrive cleaned and be shown literally.
+// guest's run ends (once its link is up) the host sees it leave: its goodbye
+// on the way out. The guest's name is a format string with a bar: it must
+// arrive cleaned and be shown literally.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_background.h"
@@ -37,16 +38,15 @@ TEST_F(NetRoomRun, GuestAndHostSeeOneLobby) {
     const std::string addr = "127.0.0.1:" + std::to_string(port);
 
     // The guest ends once its link is up: the host queued the join and its
-    // own link when it welcomed the guest, and sees the guest leave only
-    // after six silent seconds. QV_FRAMES only bounds a run that never gets
-    // there.
+    // own link when it welcomed the guest, and sees the guest leave when its
+    // goodbye arrives. QV_FRAMES only bounds a run that never gets there.
     ASSERT_TRUE(makeGuestDir());
     E2eBackgroundRun guestRun = e2eStartProgramWithoutDisplay(
         guestDir, {QV_TESTCART_PATH},
         {{"QV_NETNAME", "%n%s|Bob"}, {"QV_CONCMD", "net join " + addr}, {"QV_FRAMES", "6000"}, {"QV_WARPCLOCK", "0"}});
     ASSERT_GE(guestRun.pid, 0);
     const E2eRun guest = e2eFinishProgram(guestRun, "qv: net: link to Ann is direct\n", 300);
-    const E2eRun h = e2eFinishProgram(host, "qv: net: lan: %n%sBob left (", 300);
+    const E2eRun h = e2eFinishProgram(host, "qv: net: lan: %n%sBob left (said goodbye)\n", 300);
 
     EXPECT_EQ(guest.exitCode, 0) << guest.output;
     EXPECT_FALSE(guest.timedOut);
@@ -59,7 +59,7 @@ TEST_F(NetRoomRun, GuestAndHostSeeOneLobby) {
         << h.output;
     EXPECT_NE(h.output.find("qv: net: %n%sBob joined\n"), std::string::npos) << h.output;
     EXPECT_NE(h.output.find("qv: net: link to %n%sBob is direct\n"), std::string::npos) << h.output;
-    EXPECT_NE(h.output.find("qv: net: lan: %n%sBob left ("), std::string::npos) << h.output;
+    EXPECT_NE(h.output.find("qv: net: lan: %n%sBob left (said goodbye)\n"), std::string::npos) << h.output;
 #endif
 }
 

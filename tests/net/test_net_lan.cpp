@@ -10,6 +10,7 @@
 #include "net/net_lan_internal.h"
 #include "net/net_lan_wire.h"
 #include "net/net_session.h"
+#include "test_text.h"
 
 class LanWire : public ::testing::Test {
   protected:
@@ -191,6 +192,101 @@ TEST_F(LanWire, SilentGuestTimesOutAndTheOthersHearOfIt) {
     for (const Bytes &e : b.drainEnvelopes())
         if (e[0] == LAN_ENV_GONE) gone.push_back(e);
     EXPECT_EQ(gone, std::vector<Bytes>{envelope(2, 2, 3, {})});
+}
+
+// A frame of the main loop that lasts 12.7 s (a shader build, a stage
+// load): the keep-alive thread's steps, on the test clock, keep the guest
+// hearing from this machine for up to 30 s; afterwards what the guest sent
+// meanwhile is read before silence is judged, so the link lives.
+TEST_F(LanWire, LongFrameKeepsTheLinkAlive) {
+    const u16 port = host();
+    RawPeer g;
+    ASSERT_EQ(admit(g, port, 9, "Bob"), 2);
+    update();
+    g.drain();
+    const Bytes bare = {'Q', 'V', 'L', '1'};
+    const struct {
+        double at;
+        s32 sent;
+    } steps[] = {{999, 0}, {1000, 1}, {1999, 0}, {2000, 1}, {29999, 1}, {30001, 0}, {45000, 0}};
+    for (const auto &st : steps) {
+        EXPECT_EQ(netLanTestBusyTick(st.at), st.sent) << st.at;
+        EXPECT_EQ(g.drain(), std::vector<Bytes>((size_t)st.sent, bare)) << st.at;
+    }
+
+    // The frame ends at 12.7 s; the guest spoke during it.
+    events();
+    Bytes ping = packet(9);
+    le32(ping, 5);
+    g.send(port, ping);
+    gNetTestNowMs = 12700;
+    update();
+    EXPECT_TRUE(ofType(events(), NET_EV_PEER_LEFT).empty());
+    EXPECT_EQ(g.drainKind(10).size(), 1u);
+    // A guest that is really gone is still dropped 6 s after it last spoke.
+    gNetTestNowMs = 12700 + LAN_SILENCE_MS + 1;
+    update();
+    EXPECT_EQ(ofType(events(), NET_EV_PEER_LEFT).size(), 1u);
+    // Nothing left to keep alive.
+    EXPECT_EQ(netLanTestBusyTick(gNetTestNowMs + 5000), 0);
+}
+
+// Refused joins and unreadable packets: each refused joiner's address is
+// logged once (at most eight a window), the counts once per ten seconds.
+TEST_F(LanWire, RefusalsAreLoggedOnceAndSummedUp) {
+    const u16 port = host(2);
+    RawPeer a, c, d;
+    ASSERT_EQ(admit(a, port, 1, "Al"), 2);
+    testing::internal::CaptureStderr();
+    c.send(port, hello(5, "B1", "Cy"));
+    c.send(port, hello(5, "B1", "Cy")); // the same join, asked again
+    c.send(port, hello(6, "B1", "Cy")); // another join from the same address
+    d.send(port, hello(7, "B2", "Di"));
+    d.send(port, Bytes{'J', 'U', 'N', 'K'});
+    d.send(port, Bytes{'Q', 'V', 'L'});
+    Bytes cut = packet(3);
+    cut.push_back(1);
+    d.send(port, cut);
+    a.send(port, packet(12)); // no such kind, from a member
+    update();
+    gNetTestNowMs = 5000;
+    a.send(port, Bytes{'Q', 'V', 'L', '1'});
+    update();
+    gNetTestNowMs = 9999;
+    update();
+    const std::string early = testing::internal::GetCapturedStderr();
+    const std::string cAt = "127.0.0.1:" + std::to_string(c.port);
+    const std::string dAt = "127.0.0.1:" + std::to_string(d.port);
+    EXPECT_EQ(early, "qv: net: lan: refused a join from " + cAt + " (the lobby is full)\n" +
+                         "qv: net: lan: refused a join from " + dAt +
+                         " (a different game version hosts this lobby)\n");
+    testing::internal::CaptureStderr();
+    gNetTestNowMs = 10000;
+    a.send(port, Bytes{'Q', 'V', 'L', '1'});
+    update();
+    gNetTestNowMs = 15000;
+    a.send(port, Bytes{'Q', 'V', 'L', '1'});
+    update();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "qv: net: lan: refused 3 joins (2 lobby full, 1 different version) and 4 malformed packets "
+              "from 3 addresses in the last 10 s\n");
+
+    // Many joiners at once: eight lines, and all of them in the count.
+    RawPeer many[10];
+    testing::internal::CaptureStderr();
+    for (u32 i = 0; i < 10; i++)
+        many[i].send(port, hello(100 + i, "B1", "Zed"));
+    c.send(port, hello(7, "B1", "Cy"));
+    update();
+    gNetTestNowMs = 25000;
+    a.send(port, Bytes{'Q', 'V', 'L', '1'});
+    update();
+    const std::string flood = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countOf(flood, "qv: net: lan: refused a join from "), LAN_PROBE_JOIN_LINES) << flood;
+    EXPECT_EQ(flood.find(cAt), std::string::npos) << flood;
+    EXPECT_NE(flood.find("qv: net: lan: refused 11 joins (lobby full) from 11 addresses in the last 10 s\n"),
+              std::string::npos)
+        << flood;
 }
 
 TEST_F(LanWire, HostRelaysOnlyWhatAGuestSaysForItself) {

@@ -77,10 +77,11 @@ TEST(NetQueue, CutPopRemovesTheWholeMessageAndTheRingWraps) {
         netMessageQueuePop(&sMessages, 0, nullptr, nullptr, buf, sizeof buf);
     for (int i = 0; i < 10; i++)
         EXPECT_EQ(netMessageQueuePush(&sMessages, 100 + i, NET_CH_RELIABLE, data, 1, 0), 1);
+    // A flood against the full ring is one line, until a message is stored again.
     testing::internal::CaptureStderr();
-    EXPECT_EQ(netMessageQueuePush(&sMessages, 999, NET_CH_RELIABLE, data, 1, 0), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("qv: net: message queue full - dropped a message\n"),
-              std::string::npos);
+    for (int i = 0; i < 40; i++)
+        EXPECT_EQ(netMessageQueuePush(&sMessages, 999, NET_CH_RELIABLE, data, 1, 0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "qv: net: message queue full - dropped a message\n");
     s32 from = -1;
     for (int i = 10; i < 64; i++) {
         netMessageQueuePop(&sMessages, 0, &from, nullptr, buf, sizeof buf);
@@ -88,4 +89,10 @@ TEST(NetQueue, CutPopRemovesTheWholeMessageAndTheRingWraps) {
     }
     netMessageQueuePop(&sMessages, 0, &from, nullptr, buf, sizeof buf);
     EXPECT_EQ(from, 100);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(netMessageQueuePush(&sMessages, 998, NET_CH_RELIABLE, data, 1, 0), 1);
+    while (sMessages.count < NET_MESSAGE_QUEUE_CAP)
+        netMessageQueuePush(&sMessages, 997, NET_CH_RELIABLE, data, 1, 0);
+    EXPECT_EQ(netMessageQueuePush(&sMessages, 999, NET_CH_RELIABLE, data, 1, 0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "qv: net: message queue full - dropped a message\n");
 }

@@ -73,9 +73,17 @@ TEST(NetReliable, FullWindowRefusesUntilAcknowledged) {
     for (int i = 0; i < 32; i++)
         ASSERT_EQ(netReliableQueue(&sRel, &m, 1), 1);
     EXPECT_EQ(netReliableQueue(&sRel, &m, 1), 0);
+    EXPECT_EQ(netReliableWindowFull(&sRel), 1);
+    // An acknowledgement of numbers never sent frees nothing.
+    netReliableOnAck(&sRel, 33);
+    EXPECT_EQ(netReliableWindowFull(&sRel), 1);
     netReliableOnAck(&sRel, 1);
+    EXPECT_EQ(netReliableWindowFull(&sRel), 0);
     EXPECT_EQ(netReliableQueue(&sRel, &m, 1), 1);
     EXPECT_EQ(netReliableQueue(&sRel, &m, 1), 0);
+    // Everything sent, acknowledged at once: the window is free again.
+    netReliableOnAck(&sRel, 33);
+    EXPECT_EQ(netReliableWindowFull(&sRel), 0);
     static u8 big[NET_MSG_MAX + 1];
     netReliableReset(&sRel);
     EXPECT_EQ(netReliableQueue(&sRel, big, NET_MSG_MAX + 1), 0);

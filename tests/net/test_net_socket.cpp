@@ -87,10 +87,14 @@ TEST(NetSocket, SendToAClosedPortDoesNotBreakTheNextReceive) {
     EXPECT_EQ(memcmp(buf, "hi", 2), 0);
     EXPECT_TRUE(netAddressEqual(&from, &bAddr));
 
-    // A datagram longer than the buffer is refused, never handed up cut.
+    // A datagram longer than the buffer is refused, never handed up cut;
+    // it is taken off the socket, so the one behind it still arrives.
     EXPECT_EQ(netSocketSendTo(&b, &aAddr, (const u8 *)"0123456789", 10), 1);
+    EXPECT_EQ(netSocketSendTo(&b, &aAddr, (const u8 *)"ok", 2), 1);
     usleep(2000);
-    EXPECT_EQ(netSocketRecvFrom(&a, &from, buf, 4), -1);
+    EXPECT_EQ(netSocketRecvFrom(&a, &from, buf, 4), NET_SOCKET_TOO_LONG);
+    EXPECT_TRUE(netAddressEqual(&from, &bAddr));
+    EXPECT_EQ(netSocketRecvFrom(&a, &from, buf, 4), 2);
     netSocketClose(&a);
     netSocketClose(&b);
     EXPECT_EQ(netSocketRecvFrom(&a, &from, buf, sizeof buf), -1);

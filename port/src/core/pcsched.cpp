@@ -82,6 +82,7 @@ const PortPumpServices g_PortPumpDefaultServices = {
     videoSubmitCommands,
     videoEndFrame,
     videoSubmitAsync,
+    portNetGoodbye,
 };
 
 static const PortPumpServices *sSvc = &g_PortPumpDefaultServices;
@@ -321,6 +322,8 @@ void paceSleepMs(int ms) {
 // --- Quitting -------------------------------------------------------------------------------
 
 void portPumpQuit(int code) {
+    // The others in a room hear of it first: the render thread may take long.
+    if (sSvc->netGoodbye) sSvc->netGoodbye();
     // The exit is decided: stopping the render thread may wait long on a
     // slow driver, which is no stall.
     portStallStandDown();

@@ -1,6 +1,6 @@
 // The netplay facade: the portNet* calls the rest of the game uses, as
-// forwards to the session, the match and lockstep, plus the per-frame tick
-// and the tick gate's short busy wait.
+// forwards to the session, the match and lockstep, plus the per-frame tick,
+// the tick gate's short busy wait and the goodbye when the program ends.
 #include "port_net.h"
 
 #include "net/net_console.h"
@@ -12,6 +12,7 @@
 #include "net/net_session.h"
 #include "port_env.h"
 
+#include <pthread.h>
 #include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
@@ -56,9 +57,32 @@ void portNetStartTestDeliver(const void *record, int length) {
 
 // --- Lobby and room ---------------------------------------------------------------
 
+// The program's quit (the window closed, SIGTERM, which the window layer
+// takes the same way, the menu's quit, the frame limit) leaves the room
+// first, and so does any other exit(): the BYE goes out, so the others hear
+// a host closing its room, or a guest going, at once instead of after the
+// link's six silent seconds. Only on the thread netplay runs on: an exit on
+// another thread (a fatal error) must not touch netplay's state under it.
+static pthread_t sNetThread;
+static bool sGoodbyeHooked;
+
+void portNetGoodbye(void) {
+    if (!sGoodbyeHooked || !pthread_equal(pthread_self(), sNetThread)) return;
+    const NetSessionState s = netSessionState();
+    if (s == NET_SESSION_OPENING || s == NET_SESSION_LOBBY) netSessionLeave();
+}
+
+static void goodbyeAtExit(void) { portNetGoodbye(); }
+
 void portNetTick(void) {
     netCoreTick();
     netConsoleTick();
+    // Hooked once netplay is first used; an exit before that has no room.
+    if (!sGoodbyeHooked && netSessionState() != NET_SESSION_OFF) {
+        sGoodbyeHooked = true;
+        sNetThread = pthread_self();
+        atexit(goodbyeAtExit);
+    }
 }
 
 int portNetState(void) {

@@ -283,6 +283,8 @@ void netCoreTick(void) {
 
 void netCoreTestSetClock(double (*nowMs)(void)) { sClockMs = nowMs; }
 
+s32 netCoreClockIsTest(void) { return sClockMs != nullptr; }
+
 void netCoreTestSetDispatchHook(void (*hook)(s32 from, const u8 *data, s32 len)) { sDispatchHook = hook; }
 
 void netCoreTestReset(void) {

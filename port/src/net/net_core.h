@@ -6,7 +6,8 @@
 // The folder port/src/net holds netplay: this core (net_core), the event and
 // message rings (net_queue), UDP sockets and addresses (net_socket), the
 // reliable channel (net_reliable), the "lan" transport (net_lan: links and
-// handshake; net_lan_list: room search), the online-room client (net_ocx:
+// handshake; net_lan_list: room search; net_lan_busy: the keep-alive thread
+// for a busy main loop), the online-room client (net_ocx:
 // the library oculmere.so and its exports; net_ocx_rooms: the board's texts
 // and the room-list reader), the session and lobby (net_session), the "net"
 // console command (net_console), net frames and the game glue (net_frame,
@@ -14,8 +15,9 @@
 // desync checks (net_desync), the facade (net.cpp), the "loopback" test
 // transport (net_loopback), the online entry pages (net_entry), the room
 // side of the multiplayer setup (net_mpsetup) and the net policy (net_policy).
-// Everything runs on the game's main thread; state lives in fixed static
-// records and rings.
+// Everything runs on the game's main thread but the LAN keep-alive thread,
+// which sends from a copy published under its own lock; state lives in fixed
+// static records and rings.
 #pragma once
 
 #include "console/os.h"
@@ -184,6 +186,8 @@ void netCoreTick(void);
 // one); and a fresh start (no transport, switches read again, lagged
 // messages dropped).
 void netCoreTestSetClock(double (*nowMs)(void));
+// A test's clock is set: timers that otherwise follow real time follow it.
+s32 netCoreClockIsTest(void);
 void netCoreTestReset(void);
 // Sees every message the router hands on (before its owner does).
 void netCoreTestSetDispatchHook(void (*hook)(s32 from, const u8 *data, s32 len));

@@ -1,7 +1,9 @@
 // The "lan" transport: hosting on the first free port of 27077-27080, joining
 // by address (HELLO every 400 ms, given up after 5 s), the host's answer to a
 // HELLO, link traffic with its envelopes and the host's relaying, keep-alive
-// (PING every second, a link dropped after 6 s of silence) and closing.
+// (PING every second, a link dropped after 6 s of silence) and closing; the
+// reliable backlog behind a full window, and the host's summary of refused
+// joins and unreadable packets.
 #include "net/net_lan_internal.h"
 
 #include "net/net_ocx.h"
@@ -21,6 +23,7 @@ static u8 sRecvBuf[LAN_RECV_BYTES];
 static u8 sPacketBuf[LAN_RECV_BYTES]; // handshake and link packets
 static u8 sEnvBuf[LAN_ENVELOPE_MAX];
 static u8 sPopBuf[NET_MSG_MAX];
+static u8 sBacklogBuf[NET_MSG_MAX];
 
 static void closeSession(const char *why);
 
@@ -45,6 +48,7 @@ void lanQueueEvent(NetEventType type, s32 peer, const char *text) {
 }
 
 s32 lanReopen(u16 port) {
+    lanBusyForget();
     netSocketClose(&gLan.sock);
     return netSocketOpen(&gLan.sock, port);
 }
@@ -90,9 +94,90 @@ static LanLink *addLink(s32 peer, const char *name, const NetAddress *addr, doub
         l.lastHeardMs = nowMs;
         l.lastPingMs = nowMs;
         netReliableReset(&l.rel);
+        netMessageQueueClear(&l.backlog);
         return &l;
     }
     return nullptr;
+}
+
+// --- What the host refused or could not read ---------------------------------------------
+// Malformed packets are dropped without an answer, and a refused joiner gets
+// its REFUSE, but a host being probed, or held full by strangers, deserves
+// to know: each refused joiner is logged once with its address, and the
+// counts are summed up at most once per window. Both are bounded, so a
+// flood of packets, or of forged senders, cannot flood the log.
+
+static void probesClear(void) {
+    memset(&gLan.probes, 0, sizeof gLan.probes);
+    gLan.probes.sinceMs = -1.0;
+}
+
+static void probeCountAddr(const NetAddress *from, double nowMs) {
+    LanProbeLog &p = gLan.probes;
+    if (p.sinceMs < 0) p.sinceMs = nowMs;
+    for (s32 i = 0; i < p.addrCount; i++)
+        if (netAddressEqual(&p.addrs[i], from)) return;
+    if (p.addrCount < LAN_PROBE_ADDRS) p.addrs[p.addrCount++] = *from;
+    else p.addrOverflow++;
+}
+
+// A packet the host could not read: counted for the summary, nothing else.
+static void noteMalformed(const NetAddress *from, double nowMs) {
+    if (gLan.role != LAN_ROLE_HOST) return;
+    probeCountAddr(from, nowMs);
+    gLan.probes.malformed++;
+}
+
+static void noteRefusedJoin(const NetAddress *from, u32 nonce, const char *reason, bool full, double nowMs) {
+    LanProbeLog &p = gLan.probes;
+    for (s32 i = 0; i < p.joinCount; i++)
+        if (p.joinNonce[i] == nonce && netAddressEqual(&p.joinAddr[i], from)) return; // the same HELLO again
+    p.joinAddr[p.joinNext] = *from;
+    p.joinNonce[p.joinNext] = nonce;
+    p.joinNext = (p.joinNext + 1) % LAN_PROBE_JOINS;
+    if (p.joinCount < LAN_PROBE_JOINS) p.joinCount++;
+    probeCountAddr(from, nowMs);
+    if (full) p.refusedFull++;
+    else p.refusedVersion++;
+
+    for (s32 i = 0; i < p.loggedCount; i++)
+        if (netAddressEqual(&p.loggedAddr[i], from)) return;
+    if (p.joinLines >= LAN_PROBE_JOIN_LINES) return;
+    p.joinLines++;
+    p.loggedAddr[p.loggedNext] = *from;
+    p.loggedNext = (p.loggedNext + 1) % LAN_PROBE_JOINS;
+    if (p.loggedCount < LAN_PROBE_JOINS) p.loggedCount++;
+    char addr[NET_ADDRESS_TEXT];
+    netAddressFormat(from, addr, sizeof addr);
+    netLog("lan: refused a join from %s (%s)", addr, reason);
+}
+
+static const char *plural(s32 n, const char *many) { return n == 1 ? "" : many; }
+
+// Once the window has run (or, forced, when the room closes): the summary,
+// then a fresh window.
+static void probeSummary(double nowMs, bool force) {
+    LanProbeLog &p = gLan.probes;
+    if (p.sinceMs < 0 || (!force && nowMs - p.sinceMs < LAN_PROBE_WINDOW_MS)) return;
+    char joins[96] = "", bad[48] = "";
+    const s32 refused = p.refusedFull + p.refusedVersion;
+    if (p.refusedFull > 0 && p.refusedVersion > 0)
+        snprintf(joins, sizeof joins, "%d joins (%d lobby full, %d different version)", (int)refused,
+                 (int)p.refusedFull, (int)p.refusedVersion);
+    else if (refused > 0)
+        snprintf(joins, sizeof joins, "%d join%s (%s)", (int)refused, plural(refused, "s"),
+                 p.refusedFull > 0 ? "lobby full" : "different version");
+    if (p.malformed > 0)
+        snprintf(bad, sizeof bad, "%d malformed packet%s", (int)p.malformed, plural(p.malformed, "s"));
+    const s32 addrs = p.addrCount + p.addrOverflow;
+    s32 secs = (s32)((nowMs - p.sinceMs) / 1000.0);
+    if (secs < 1) secs = 1;
+    netLog("lan: refused %s%s%s from %d address%s in the last %d s", joins, joins[0] && bad[0] ? " and " : "",
+           bad, (int)addrs, plural(addrs, "es"), (int)secs);
+    p.sinceMs = -1.0;
+    p.refusedFull = p.refusedVersion = p.malformed = 0;
+    p.addrCount = p.addrOverflow = 0;
+    p.joinLines = 0;
 }
 
 // --- Packets of a link ----------------------------------------------------------------
@@ -139,13 +224,37 @@ static void sendEnvelope(LanLink *l, NetChannel ch, LanEnvelope what, s32 src, s
         lanPacketSend(&l->addr, &w);
         return;
     }
-    if (netReliableQueue(&l->rel, env.data, env.len)) {
+    // Behind messages already waiting, a new one waits too: order is kept.
+    if (l->backlog.count == 0 && netReliableQueue(&l->rel, env.data, env.len)) {
         l->windowFullLogged = 0;
         netReliableFlush(&l->rel, netCoreNowMs(), emitReliable, l);
+        return;
+    }
+    if (l->backlog.count < NET_MESSAGE_QUEUE_CAP) {
+        netMessageQueuePush(&l->backlog, l->peer, NET_CH_RELIABLE, env.data, env.len, 0.0);
+        l->windowFullLogged = 0;
+        if (!l->backlogLogged) {
+            l->backlogLogged = 1;
+            netLog("lan: reliable window to %s is full - holding messages back until it drains", l->name);
+        }
     } else if (!l->windowFullLogged) {
         l->windowFullLogged = 1;
         netLog("lan: reliable window to %s is full - messages are being lost", l->name);
     }
+}
+
+// Moves waiting messages into the window's free slots, oldest first, and
+// sends them.
+static void drainBacklog(LanLink *l, double nowMs) {
+    s32 moved = 0;
+    while (l->backlog.count > 0 && !netReliableWindowFull(&l->rel)) {
+        const s32 n = netMessageQueuePop(&l->backlog, 0.0, nullptr, nullptr, sBacklogBuf, sizeof sBacklogBuf);
+        if (n < 0) break;
+        netReliableQueue(&l->rel, sBacklogBuf, n);
+        moved++;
+    }
+    if (l->backlog.count == 0) l->backlogLogged = 0;
+    if (moved > 0) netReliableFlush(&l->rel, nowMs, emitReliable, l);
 }
 
 // A member notice: present 1 for one already in the room, 0 for a newcomer.
@@ -169,6 +278,7 @@ static void resetSession(void) {
     for (LanLink &l : gLan.links)
         l.used = 0;
     netMessageQueueClear(&gLan.inbox);
+    probesClear();
     gLan.role = LAN_ROLE_NONE;
     gLan.self = 0;
     gLan.listing = 0;
@@ -179,7 +289,9 @@ static void closeSession(const char *why) {
     for (const LanLink &l : gLan.links)
         if (l.used) sendBare(&l, LAN_BYE);
     const LanRole was = gLan.role;
+    if (was == LAN_ROLE_HOST) probeSummary(netCoreNowMs(), true);
     resetSession();
+    lanBusyForget();
     netSocketClose(&gLan.sock);
     if (why && (was == LAN_ROLE_HOST || was == LAN_ROLE_GUEST)) lanQueueEvent(NET_EV_CLOSED, 0, why);
 }
@@ -236,7 +348,10 @@ static void hostOnHello(const NetAddress *from, NetReader *r, double nowMs) {
     const u32 nonce = netReadU32(r);
     netReadString(r, build, sizeof build);
     netReadString(r, name, sizeof name);
-    if (r->failed) return;
+    if (r->failed) {
+        noteMalformed(from, nowMs);
+        return;
+    }
 
     LanLink *known = linkByAddr(from);
     if (known) {
@@ -246,18 +361,16 @@ static void hostOnHello(const NetAddress *from, NetReader *r, double nowMs) {
     }
     if (strcmp(build, gLan.build) != 0) {
         sendRefuse(from, nonce, "a different game version hosts this lobby");
+        noteRefusedJoin(from, nonce, "a different game version hosts this lobby", false, nowMs);
         return;
     }
-    if (usedLinks() + 1 >= gLan.maxPlayers) {
+    LanLink *l = usedLinks() + 1 >= gLan.maxPlayers ? nullptr : addLink(gLan.nextPeerId, name, from, nowMs);
+    if (!l) {
         sendRefuse(from, nonce, "the lobby is full");
+        noteRefusedJoin(from, nonce, "the lobby is full", true, nowMs);
         return;
     }
     const s32 id = gLan.nextPeerId++;
-    LanLink *l = addLink(id, name, from, nowMs);
-    if (!l) {
-        sendRefuse(from, nonce, "the lobby is full");
-        return;
-    }
     l->nonce = nonce;
     l->relayed = isRelayAddr(from);
     sendWelcome(l);
@@ -311,8 +424,11 @@ static void joinerOnRefuse(const NetAddress *from, NetReader *r) {
 
 // --- Link traffic ---------------------------------------------------------------------------
 
-static void onEnvelope(LanLink *l, NetChannel ch, const u8 *data, s32 len) {
-    if (len < LAN_ENVELOPE_HEAD) return;
+static void onEnvelope(LanLink *l, NetChannel ch, const u8 *data, s32 len, double nowMs) {
+    if (len < LAN_ENVELOPE_HEAD) {
+        noteMalformed(&l->addr, nowMs);
+        return;
+    }
     NetReader r;
     netReaderInit(&r, data, len);
     const u32 what = netReadU8(&r);
@@ -323,7 +439,10 @@ static void onEnvelope(LanLink *l, NetChannel ch, const u8 *data, s32 len) {
 
     if (gLan.role == LAN_ROLE_HOST) {
         // A guest speaks only for itself.
-        if (what != LAN_ENV_APP || src != l->peer) return;
+        if (what != LAN_ENV_APP || src != l->peer) {
+            noteMalformed(&l->addr, nowMs);
+            return;
+        }
         if (dst == 0 || dst == NET_HOST_PEER) netMessageQueuePush(&gLan.inbox, src, ch, payload, plen, 0.0);
         for (LanLink &o : gLan.links) {
             if (!o.used || &o == l) continue;
@@ -353,6 +472,20 @@ static void onEnvelope(LanLink *l, NetChannel ch, const u8 *data, s32 len) {
     }
 }
 
+// Hands the link's in-order reliable messages to the envelope handler. A
+// message leaves the channel, and so is acknowledged, only while the inbox
+// has room for it: one member's flood of datagrams that fills the inbox
+// holds another's reliable message in its channel until the next update
+// instead of losing it after its acknowledgement.
+static void deliverReliable(LanLink *l, double nowMs) {
+    const s32 peer = l->peer;
+    while (l->used && l->peer == peer && gLan.inbox.count < NET_MESSAGE_QUEUE_CAP) {
+        const s32 n = netReliablePop(&l->rel, sPopBuf, sizeof sPopBuf);
+        if (n < 0) break;
+        onEnvelope(l, NET_CH_RELIABLE, sPopBuf, n, nowMs);
+    }
+}
+
 static void onLinkTraffic(const NetAddress *from, const u8 *data, s32 len, double nowMs) {
     LanLink *l = linkByAddr(from);
     if (!l) return;
@@ -364,34 +497,44 @@ static void onLinkTraffic(const NetAddress *from, const u8 *data, s32 len, doubl
     case LAN_RELIABLE: {
         const u32 seq = netReadU32(&r);
         const u32 ack = netReadU32(&r);
-        if (r.failed) return;
+        if (r.failed) {
+            noteMalformed(from, nowMs);
+            return;
+        }
+        if (len - 13 > NET_MSG_MAX) noteMalformed(from, nowMs); // its acknowledgement still counts
         netReliableOnAck(&l->rel, ack);
         netReliableOnData(&l->rel, seq, data + 13, len - 13);
-        const s32 peer = l->peer;
-        for (;;) {
-            const s32 n = netReliablePop(&l->rel, sPopBuf, sizeof sPopBuf);
-            if (n < 0) break;
-            onEnvelope(l, NET_CH_RELIABLE, sPopBuf, n);
-            if (!l->used || l->peer != peer) break; // dropped meanwhile
-        }
+        deliverReliable(l, nowMs);
+        if (l->used) drainBacklog(l, nowMs);
         break;
     }
     case LAN_ACK: {
         const u32 ack = netReadU32(&r);
-        if (!r.failed) netReliableOnAck(&l->rel, ack);
+        if (r.failed) {
+            noteMalformed(from, nowMs);
+            return;
+        }
+        netReliableOnAck(&l->rel, ack);
+        drainBacklog(l, nowMs);
         break;
     }
     case LAN_DATAGRAM:
-        onEnvelope(l, NET_CH_UNRELIABLE, data + 5, len - 5);
+        onEnvelope(l, NET_CH_UNRELIABLE, data + 5, len - 5, nowMs);
         break;
     case LAN_PING:
         sendStamp(&l->addr, LAN_PONG, netReadU32(&r)); // 0 when the stamp is missing
         break;
     case LAN_PONG: {
         const u32 stamp = netReadU32(&r);
-        if (r.failed) return;
+        if (r.failed) {
+            noteMalformed(from, nowMs);
+            return;
+        }
+        // The stamp is the peer's to forge, and a long frame delays the
+        // answer: the round trip is clamped before anything sums it.
+        const s32 rtt = (s32)(lanClockMs32(nowMs) - stamp);
         NetEvent ev = netEventMake(NET_EV_RTT, l->peer, nullptr);
-        ev.value = (s32)(lanClockMs32(nowMs) - stamp);
+        ev.value = rtt < 0 ? 0 : rtt > LAN_RTT_MAX_MS ? LAN_RTT_MAX_MS : rtt;
         netEventQueuePush(&gLan.events, &ev);
         break;
     }
@@ -400,12 +543,16 @@ static void onLinkTraffic(const NetAddress *from, const u8 *data, s32 len, doubl
         else closeSession("the host closed the lobby");
         break;
     default:
+        noteMalformed(from, nowMs); // kind 0 or beyond 11: it still kept the link alive
         break;
     }
 }
 
 static void onPacket(const NetAddress *from, const u8 *data, s32 len, double nowMs) {
-    if (len < 4 || memcmp(data, kLanMagic, 4) != 0) return;
+    if (len < 4 || memcmp(data, kLanMagic, 4) != 0) {
+        noteMalformed(from, nowMs);
+        return;
+    }
     const s32 kind = len >= 5 ? data[4] : 0;
     if (kind < LAN_DISCOVER || kind > LAN_REFUSE) {
         onLinkTraffic(from, data, len, nowMs);
@@ -521,10 +668,12 @@ static void joinService(double nowMs) {
     }
 }
 
-static void keepLinksAlive(double nowMs) {
+// drained: everything that arrived was read. After a long frame more may
+// wait than one update reads; silence is judged only once it is all in.
+static void keepLinksAlive(double nowMs, bool drained) {
     for (LanLink &l : gLan.links) {
         if (!l.used) continue;
-        if (nowMs - l.lastHeardMs > LAN_SILENCE_MS) {
+        if (drained && nowMs - l.lastHeardMs > LAN_SILENCE_MS) {
             if (gLan.role == LAN_ROLE_HOST) {
                 hostDropLink(&l, "timed out");
                 continue;
@@ -532,6 +681,7 @@ static void keepLinksAlive(double nowMs) {
             closeSession("lost the connection to the host");
             return;
         }
+        drainBacklog(&l, nowMs);
         netReliableFlush(&l.rel, nowMs, emitReliable, &l);
         if (netReliableTakeAckDue(&l.rel)) sendStamp(&l.addr, LAN_ACK, netReliableAck(&l.rel));
         if (nowMs - l.lastPingMs >= LAN_PING_MS) {
@@ -565,6 +715,7 @@ static void lanHost(const char *lobbyName, s32 maxPlayers) {
     gLan.role = LAN_ROLE_HOST;
     gLan.self = NET_HOST_PEER;
     gLan.nextPeerId = 2;
+    probesClear();
     // Identifies the room in lists, so one seen on the LAN and online shows once.
     gLan.lobbyKey = ((u32)gLan.sock.port << 16) ^ (u32)(lanClockMs32(now) * 2654435761u);
     gLan.maxPlayers = maxPlayers >= 1 && maxPlayers <= 4 ? maxPlayers : 4;
@@ -628,18 +779,33 @@ static void lanAdvertise(s32 players, s32) {
 
 static void lanUpdate(void) {
     const double now = netCoreNowMs();
+    // Reliable messages held back by a full inbox go first: the core has
+    // emptied it since.
+    for (LanLink &l : gLan.links)
+        if (l.used) deliverReliable(&l, now);
+    bool drained = false;
     for (int i = 0; i < LAN_DATAGRAMS_PER_UPDATE && gLan.sock.open; i++) {
         NetAddress from;
         const s32 n = netSocketRecvFrom(&gLan.sock, &from, sRecvBuf, sizeof sRecvBuf);
-        if (n < 0) break;
+        if (n == NET_SOCKET_TOO_LONG) {
+            noteMalformed(&from, now);
+            continue;
+        }
+        if (n < 0) {
+            drained = true;
+            break;
+        }
         if (netOcxOnPacket(sRecvBuf, n, &from)) continue;
         onPacket(&from, sRecvBuf, n, now);
     }
+    if (!gLan.sock.open) drained = true;
     if (gLan.sock.open) netOcxFlush(&gLan.sock);
     serviceOculmere(now);
     joinService(now);
-    keepLinksAlive(now);
+    keepLinksAlive(now, drained);
     lanCompleteSearch(now);
+    if (gLan.role == LAN_ROLE_HOST) probeSummary(now, false);
+    lanBusyPublish();
 }
 
 static s32 lanPollEvent(NetEvent *out) { return netEventQueuePop(&gLan.events, out); }

@@ -29,6 +29,20 @@
 #define LAN_SILENCE_MS 6000.0
 #define LAN_LIST_MS 600.0
 #define LAN_OCX_LIST_MS 5000.0
+// A round trip from a peer's PONG outside 0..2000 ms is a stall or a lie:
+// it is clamped before the match's input delay is summed from it.
+#define LAN_RTT_MAX_MS 2000
+// While the main loop is busy (a stage load, a shader build) a thread of the
+// transport keeps the links alive: once the loop has not updated for a
+// second, a bare magic to every link each second, for up to 30 s.
+#define LAN_BUSY_AFTER_MS 1000.0
+#define LAN_BUSY_MAX_MS 30000.0
+// What the host refused or could not read is summed up at most once per
+// window; each refused joiner's address is logged once.
+#define LAN_PROBE_WINDOW_MS 10000.0
+#define LAN_PROBE_ADDRS 32
+#define LAN_PROBE_JOINS 16
+#define LAN_PROBE_JOIN_LINES 8
 
 enum LanRole {
     LAN_ROLE_NONE = 0,
@@ -66,9 +80,30 @@ struct LanLink {
     u32 nonce; // the join request that made this link (host side)
     double lastHeardMs;
     double lastPingMs;
-    s32 windowFullLogged;
+    s32 windowFullLogged; // the line for lost messages; re-armed by the next one kept
     s32 relayed; // through the online library's relay
     NetReliable rel;
+    // Reliable messages that found the window full wait here, in order, and
+    // enter it as acknowledgements free its slots.
+    NetMessageQueue backlog;
+    s32 backlogLogged; // re-armed when the backlog has drained
+};
+
+// What the host refused or could not read in the current summary window.
+struct LanProbeLog {
+    double sinceMs; // the window's start; below 0 while nothing is counted
+    s32 refusedFull, refusedVersion, malformed;
+    NetAddress addrs[LAN_PROBE_ADDRS]; // the senders counted, as far as they fit
+    s32 addrCount;
+    s32 addrOverflow; // senders beyond the array, each counted once more
+    s32 joinLines;    // refused joins logged with their address in this window
+    // The last refused joins (address and nonce): a joiner's repeated HELLO is one join.
+    NetAddress joinAddr[LAN_PROBE_JOINS];
+    u32 joinNonce[LAN_PROBE_JOINS];
+    s32 joinNext, joinCount;
+    // Joiners whose refusal was logged with their address (while this room lives).
+    NetAddress loggedAddr[LAN_PROBE_JOINS];
+    s32 loggedNext, loggedCount;
 };
 
 struct LanState {
@@ -99,6 +134,7 @@ struct LanState {
     u32 lobbyKey;
     NetEventQueue events;
     NetMessageQueue inbox; // stamped with time 0: plain first in, first out
+    LanProbeLog probes;
 };
 
 // Test seams: the state record (read only), and a switch that leaves out
@@ -107,3 +143,7 @@ const LanState *netLanTestState(void);
 void netLanTestSkipBroadcast(s32 skip);
 // Handles one datagram as if it had just arrived from the address.
 void netLanTestOnPacket(const NetAddress *from, const u8 *data, s32 len);
+// One step of the busy-loop keep-alive thread at the time given (the
+// transport's clock under a test clock, when the thread itself never runs):
+// the number of links it sent a keep-alive to.
+s32 netLanTestBusyTick(double nowMs);

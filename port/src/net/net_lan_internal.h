@@ -1,5 +1,6 @@
-// What the LAN transport's two files share: the state record and the packet
-// helpers. Room search lives in net_lan_list.cpp, the rest in net_lan.cpp.
+// What the LAN transport's files share: the state record and the packet
+// helpers. Room search lives in net_lan_list.cpp, the keep-alive thread for
+// a busy main loop in net_lan_busy.cpp, the rest in net_lan.cpp.
 #pragma once
 
 #include "net/net_lan.h"
@@ -26,3 +27,9 @@ void lanCompleteSearch(double nowMs);
 // The online board's rooms of this build merged into the search (a row
 // already found on the LAN wins); ends the online search.
 void lanMergeOnlineRooms(void);
+
+// The busy-loop keep-alive (net_lan_busy.cpp). Publish after each update:
+// the socket and the links' addresses, stamped now; starts the thread once
+// a link exists (never under a test clock). Forget before the socket closes.
+void lanBusyPublish(void);
+void lanBusyForget(void);

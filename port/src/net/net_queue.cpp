@@ -42,14 +42,17 @@ NetEvent netEventMake(NetEventType type, s32 peer, const char *text) {
 void netMessageQueueClear(NetMessageQueue *q) {
     q->head = 0;
     q->count = 0;
+    q->fullLogged = 0;
 }
 
 s32 netMessageQueuePush(NetMessageQueue *q, s32 from, NetChannel ch, const u8 *data, s32 len, double deliverAtMs) {
     if (len < 0 || len > NET_MSG_MAX) return 0;
     if (q->count >= NET_MESSAGE_QUEUE_CAP) {
-        netLog("message queue full - dropped a message");
+        if (!q->fullLogged) netLog("message queue full - dropped a message");
+        q->fullLogged = 1;
         return 0;
     }
+    q->fullLogged = 0;
     NetQueuedMessage *m = &q->items[(q->head + q->count) % NET_MESSAGE_QUEUE_CAP];
     m->from = from;
     m->ch = ch;

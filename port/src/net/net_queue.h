@@ -26,6 +26,7 @@ struct NetMessageQueue {
     NetQueuedMessage items[NET_MESSAGE_QUEUE_CAP];
     s32 head;
     s32 count;
+    s32 fullLogged; // the full line was logged; re-armed by the next message stored
 };
 
 void netEventQueueClear(NetEventQueue *q);
@@ -36,8 +37,9 @@ s32 netEventQueuePop(NetEventQueue *q, NetEvent *out);
 NetEvent netEventMake(NetEventType type, s32 peer, const char *text);
 
 void netMessageQueueClear(NetMessageQueue *q);
-// 1 when stored; 0 silently for a length outside 0..4400; 0 with "message
-// queue full - dropped a message" when full.
+// 1 when stored; 0 silently for a length outside 0..4400; 0 when full, with
+// "message queue full - dropped a message" for the first message dropped
+// since one was last stored (a flood of messages is one line, not one each).
 s32 netMessageQueuePush(NetMessageQueue *q, s32 from, NetChannel ch, const u8 *data, s32 len, double deliverAtMs);
 // The oldest message once its time has come (never one behind it): the bytes
 // copied (cut to cap; the tail is lost), or -1.

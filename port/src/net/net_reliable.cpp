@@ -28,6 +28,8 @@ s32 netReliableQueue(NetReliable *c, const u8 *data, s32 len) {
     return 1;
 }
 
+s32 netReliableWindowFull(const NetReliable *c) { return c->out[SLOT(c->nextSeq)].used; }
+
 void netReliableFlush(NetReliable *c, double nowMs, NetReliableEmit emit, void *ctx) {
     const u32 ack = c->nextExpected;
     // nextSeq & 31 holds the oldest number the window can hold: visit in order.
@@ -42,6 +44,9 @@ void netReliableFlush(NetReliable *c, double nowMs, NetReliableEmit emit, void *
 }
 
 void netReliableOnAck(NetReliable *c, u32 ack) {
+    // The peer cannot have received what was never sent: such a number is
+    // forged or damaged, and taking it would free messages still in flight.
+    if (netSeqBefore(c->nextSeq, ack)) return;
     for (int i = 0; i < NET_RELIABLE_WINDOW; i++) {
         NetReliableSlot *s = &c->out[i];
         if (s->used && netSeqBefore(s->seq, ack)) s->used = 0;

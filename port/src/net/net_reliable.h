@@ -35,8 +35,11 @@ static inline bool netSeqBefore(u32 a, u32 b) { return (s32)(a - b) < 0; }
 void netReliableReset(NetReliable *c);
 // 0 for a length outside 0..4400 or a full window; else queued (not sent).
 s32 netReliableQueue(NetReliable *c, const u8 *data, s32 len);
+// The next message queued would be refused: 32 are still unacknowledged.
+s32 netReliableWindowFull(const NetReliable *c);
 // Sends the new messages and those last sent 100 ms ago or more.
 void netReliableFlush(NetReliable *c, double nowMs, NetReliableEmit emit, void *ctx);
+// An acknowledgement of numbers never sent (after nextSeq) is ignored.
 void netReliableOnAck(NetReliable *c, u32 ack);
 void netReliableOnData(NetReliable *c, u32 seq, const u8 *data, s32 len);
 // The next in-order message's length copied (cut to cap), or -1.

@@ -74,12 +74,11 @@ s32 netSocketRecvFrom(NetSocket *s, NetAddress *from, u8 *buf, s32 cap) {
             if (errno == ECONNREFUSED || errno == ECONNRESET) continue;
             return -1;
         }
-        if (n > cap) return -1;
         if (from) {
             from->ip = ntohl(sa.sin_addr.s_addr);
             from->port = ntohs(sa.sin_port);
         }
-        return (s32)n;
+        return n > cap ? NET_SOCKET_TOO_LONG : (s32)n;
     }
 }
 

@@ -26,8 +26,10 @@ void netSocketClose(NetSocket *s);
 // 1 when the whole datagram was accepted.
 s32 netSocketSendTo(NetSocket *s, const NetAddress *to, const u8 *data, s32 len);
 // The next datagram's length (0 is possible) and sender; -1 when none waits,
-// the socket is closed or on an error. A datagram longer than cap is an
-// error (-1), never handed up cut.
+// the socket is closed or on an error. A datagram longer than cap is taken
+// off the socket and reported as NET_SOCKET_TOO_LONG (with its sender),
+// never handed up cut: the caller may go on receiving what follows it.
+#define NET_SOCKET_TOO_LONG (-2)
 s32 netSocketRecvFrom(NetSocket *s, NetAddress *from, u8 *buf, s32 cap);
 
 // "host" or "host:port" (the last colon splits); 1 and the address, or 0.
