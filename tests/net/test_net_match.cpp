@@ -326,8 +326,12 @@ TEST_F(NetMatch, TheTickSummaryWaitsForItsTickToBeFinal) {
         while (netLockstepTick() < first + 8 && netLockstepAdmit()) last = netLockstepPlayback(samples, last);
         if (first == 64) netLockstepRewind(50); // a re-run passes tick 60 again
     }
+    // A wrong guess of tick 600's own input runs that final tick again.
+    netLockstepRewind(600);
+    message(2, netTestFramesMessage('I', id, 608, std::vector<NetFrame>(8, neutral)), NET_CH_UNRELIABLE);
+    while (netLockstepTick() < 616 && netLockstepAdmit()) last = netLockstepPlayback(samples, last);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(netLockstepTick(), 608);
+    EXPECT_EQ(netLockstepTick(), 616);
     EXPECT_NE(log.find("qv: net: match tick 600 | stalls "), std::string::npos) << log;
     EXPECT_NE(log.find(" | desyncs 0 of 0 checked | dropped 0 |"), std::string::npos) << log;
     EXPECT_EQ(log.find("qv: net: match tick 600"), log.rfind("qv: net: match tick 600")) << log;

@@ -37,8 +37,9 @@ struct Match {
     // the stage ends it as soon as it begins.
     s32 ended;
     // The newest tick summary waiting for its tick to become final, with
-    // the players' state at that tick's start (the last pass of it wins).
-    s32 summaryTick;
+    // the players' state at that tick's start (the last pass of it wins),
+    // and the last one logged.
+    s32 summaryTick, summaryLogged;
     char summary[DESCRIBE_CHARS];
 };
 
@@ -143,22 +144,23 @@ s32 netMatchTakeStart(u8 *buf, s32 cap) {
 // the same state.
 static void onTick(s32 tick) {
     netDesyncOnTick(tick);
-    if (tick <= 0 || tick % MATCH_LOG_TICKS != 0) return;
-    if (tick < sMatch.summaryTick) return;
+    // A final tick's start cannot change, but a wrong guess of its own input
+    // runs it again: logged once.
+    if (tick <= 0 || tick % MATCH_LOG_TICKS != 0 || tick <= sMatch.summaryLogged) return;
     sMatch.summaryTick = tick;
     netGameDescribe(netLockstepStats().players, sMatch.summary, sizeof sMatch.summary);
 }
 
 static void onFinal(s32 f) {
     netDesyncOnFinal(f);
-    if (sMatch.summaryTick <= 0 || f < sMatch.summaryTick) return;
+    if (sMatch.summaryTick <= sMatch.summaryLogged || f < sMatch.summaryTick) return;
     const NetLockstepStats s = netLockstepStats();
     netLog("match tick %d | stalls %d | desyncs %d of %d checked | dropped %d | guessed %d, rollbacks %d (%d ticks "
            "again, deepest %d) | ahead %.1f, skipped %d",
            (int)sMatch.summaryTick, (int)s.stalls, (int)netDesyncCount(), (int)netDesyncChecked(), (int)s.dropped,
            (int)s.predicted, (int)s.rollbacks, (int)s.rolledTicks, (int)s.deepest, (double)s.ahead, (int)s.skipped);
     netLog("  %s", sMatch.summary);
-    sMatch.summaryTick = -sMatch.summaryTick; // logged: later passes of it are not noted again
+    sMatch.summaryLogged = sMatch.summaryTick;
 }
 
 static const char *nameOfSlot(s32 slot) {
@@ -215,7 +217,7 @@ void netMatchStageBegin(s32 stage) {
         return;
     }
     netGameSeed(sMatch.seed);
-    sMatch.summaryTick = 0;
+    sMatch.summaryTick = sMatch.summaryLogged = 0;
     // Ended while this machine loaded: the match begins only to be left at
     // once (the net policy returns to the room on the end).
     sMatch.endPending = sMatch.ended;
