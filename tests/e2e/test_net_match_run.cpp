@@ -2,16 +2,19 @@
 // the mode select and driven by the "net" console command: the host opens
 // a room and waits for two players, the guest joins and readies itself, the
 // host's auto mode starts the match on the arena its match file names, and
-// both run it in lockstep (rollback off). The guest quits inside the match;
-// its goodbye reaches the host as a leave (not six silent seconds), and the
-// host ends the match for everyone. Each side traces the other player's body
-// (QV_BODYDBG): its animation plays, frame after frame, inside its record.
+// both run it in lockstep. First (rollback off) the guest quits inside the
+// match; its goodbye reaches the host as a leave (not six silent seconds), and
+// the host ends the match for everyone. Each side traces the other player's
+// body (QV_BODYDBG): its animation plays, frame after frame, inside its
+// record. Then a guest whose stage load is held back starts the match with
+// the host, which plays it to its end.
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_background.h"
 #include "net/net_test_util.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +107,71 @@ TEST_F(NetMatchRun, TwoMachinesPlayOneMatchInLockstep) {
     EXPECT_EQ(guest.exitCode, 0) << guest.output;
     EXPECT_EQ(h.exitCode, 0) << h.output;
     EXPECT_FALSE(h.timedOut);
+#endif
+}
+
+// The guest's stage load is held back 20 s (QV_NETLOADDELAY): the host,
+// loaded long before, waits for it without giving up, both start the match
+// together, and the host's end (QV_NETENDAFTER) brings both back to the room
+// in step (rollback on).
+TEST_F(NetMatchRun, ASlowLoadingGuestStartsTheMatchWithTheHost) {
+#ifndef QV_TESTCART_PATH
+    GTEST_SKIP() << "no test cartridge in this build";
+#else
+    mkdir((dir + "/Data").c_str(), 0755);
+    mkdir((dir + "/Data/MatchSettings").c_str(), 0755);
+    std::ofstream(dir + "/Data/MatchSettings/arena.qvmp") << "[mpsettings]\nlevel=2\n";
+
+    E2eBackgroundRun host =
+        e2eStartProgram(dir, {QV_TESTCART_PATH},
+                        {{"QV_NETNAME", "Ann"}, {"QV_MENU", "f,1"}, {"QV_MPSET", "arena"}, {"QV_NETENDAFTER", "240"},
+                         {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"}, {"QV_WARPCLOCK", "0"}});
+    ASSERT_GE(host.pid, 0);
+    std::string hostOutput;
+    const unsigned port = waitHostPort(host, "Den", &hostOutput);
+    if (port == 0) FAIL() << "the host did not open its room:\n" << hostOutput;
+
+    E2eBackgroundRun guestRun = startGuest(QV_TESTCART_PATH, port,
+                                           {{"QV_NETNAME", "Bob"},
+                                            {"QV_MENU", "f,1"},
+                                            {"QV_NETLOADDELAY", "20000"},
+                                            {"QV_FRAMES", "30000"},
+                                            {"QV_WARPCLOCK", "0"}});
+    ASSERT_GE(guestRun.pid, 0);
+    const char *back = "qv: net: back to MULTIPLAYER > ONLINE (the room)";
+    const E2eRun guest = e2eFinishProgram(guestRun, back, 400);
+    const E2eRun h = e2eFinishProgram(host, back, 300);
+
+    const std::string id = e2eNumberAfter(h.output, "qv: net: leaving match ");
+    ASSERT_FALSE(id.empty()) << h.output << "\n--- guest:\n" << guest.output;
+    EXPECT_NE(guest.output.find("qv: net: holding the stage load back 20000 ms (QV_NETLOADDELAY)\n"),
+              std::string::npos)
+        << guest.output;
+    // The host waited for the guest's load, past a stall's 15 s, and gave up on nobody.
+    EXPECT_NE(h.output.find("qv: net: waiting 15 s for P2 to load the stage\n"), std::string::npos) << h.output;
+    const std::string started = "qv: net: every player has loaded the stage (waited ";
+    const size_t at = h.output.find(started);
+    ASSERT_NE(at, std::string::npos) << h.output;
+    EXPECT_GE(atof(h.output.c_str() + at + started.size()), 15.0) << h.output;
+    for (const std::string *out : {&h.output, &guest.output}) {
+        EXPECT_NE(out->find(started), std::string::npos) << *out;
+        EXPECT_EQ(out->find("input - the match ends"), std::string::npos) << *out;
+        EXPECT_EQ(out->find("load the stage within"), std::string::npos) << *out;
+        EXPECT_NE(out->find("qv: net: lockstep running (first second simulated)\n"), std::string::npos) << *out;
+        EXPECT_NE(out->find("qv: net: match " + id + " over after "), std::string::npos) << *out;
+        EXPECT_NE(out->find(" 0 desyncs)\n"), std::string::npos) << *out;
+        EXPECT_EQ(out->find("DESYNC"), std::string::npos) << *out;
+        const std::string over = "qv: net: The match is over - back to the room\n";
+        EXPECT_NE(out->find(over), std::string::npos) << *out;
+        EXPECT_EQ(out->find(over), out->rfind(over)) << *out;
+        EXPECT_NE(out->find(std::string(back) + "\n"), std::string::npos) << *out;
+    }
+    EXPECT_NE(guest.output.find("qv: net: peer 1 left match " + id + ": it ends\n"), std::string::npos)
+        << guest.output;
+    EXPECT_EQ(guest.exitCode, 0) << guest.output;
+    EXPECT_EQ(h.exitCode, 0) << h.output;
+    EXPECT_FALSE(h.timedOut);
+    EXPECT_FALSE(guest.timedOut);
 #endif
 }
 

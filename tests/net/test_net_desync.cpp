@@ -132,6 +132,7 @@ TEST_F(NetDesync, AMovedPlayerIsNamed) {
     message(2, kMsg(0, 1, {}));
     tick();
     EXPECT_EQ(netDesyncCount(), 1);
+    EXPECT_EQ(netDesyncChecked(), 2); // ticks 30 and 60: what "desyncs 1" was measured over
 }
 
 TEST_F(NetDesync, TooManyPartsCountAsNoneAndDetailsAreRateLimited) {
@@ -154,6 +155,7 @@ TEST_F(NetDesync, TooManyPartsCountAsNoneAndDetailsAreRateLimited) {
         }
     }
     EXPECT_EQ(netDesyncCount(), 21);
+    EXPECT_EQ(netDesyncChecked(), 21);
     EXPECT_EQ(withDetail, (std::vector<int>{1, 2, 3, 4, 5, 20}));
     EXPECT_EQ(details, 6);
 }

@@ -1,6 +1,7 @@
 // Match start and end over the scripted transport: the host's 'G', a
 // guest's acceptance rules, the input delay choice, the stage begin that
-// starts lockstep, and the give-up that ends the match for everyone.
+// starts lockstep, the give-up that ends the match for everyone, and an
+// 'E' in each phase of a match (it ends the match once).
 #include "net/net_test_util.h"
 
 #include "game/menu/menu_frontend.h"
@@ -182,8 +183,12 @@ TEST_F(NetMatch, HostStartsAndAGiveUpEndsItForEveryone) {
     tick();
     EXPECT_EQ(netMatchTakeEnd(), 0);
 
-    // Bob stops sending: after 15 s this machine gives up on him, and ends
-    // the match for everyone rather than play on alone.
+    // Bob has loaded the stage (his first 'I'), then stops sending: after
+    // 15 s this machine gives up on him, and ends the match for everyone
+    // rather than play on alone.
+    NetFrame neutral;
+    netFrameNeutral(&neutral);
+    message(2, netTestFramesMessage('I', id, 0, {neutral}), NET_CH_UNRELIABLE);
     contsample samples[JOY_RING_SAMPLES];
     memset(samples, 0, sizeof samples);
     s32 last = 0;
@@ -195,7 +200,8 @@ TEST_F(NetMatch, HostStartsAndAGiveUpEndsItForEveryone) {
     gNetTestNowMs = 15101.0;
     netLockstepAdmit();
     log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("qv: net: P2 stopped sending input - they stand still from now on\n"), std::string::npos);
+    EXPECT_NE(log.find("qv: net: P2 (Bob) stopped sending input - the match ends for everyone\n"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("qv: net: leaving match " + std::to_string(id) + ": it ends for everyone\n"),
               std::string::npos)
         << log;
@@ -205,16 +211,14 @@ TEST_F(NetMatch, HostStartsAndAGiveUpEndsItForEveryone) {
     EXPECT_EQ(portNetTakeMatchEnd(), 1);
     EXPECT_EQ(portNetTakeMatchEnd(), 0);
 
-    // A peer's end of this match.
+    // It ends once: a second give-up or a peer's end of it changes nothing.
+    netMatchRequestEnd();
     e = {'E'};
     le32(e, id);
-    testing::internal::CaptureStderr();
     message(2, e);
     tick();
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("qv: net: peer 2 left match " + std::to_string(id) +
-                                                           ": it ends\n"),
-              std::string::npos);
-    EXPECT_EQ(netMatchTakeEnd(), 1);
+    EXPECT_EQ(fakeSentOfType('E').size(), 1u);
+    EXPECT_EQ(netMatchTakeEnd(), 0);
 
     testing::internal::CaptureStderr();
     netMatchStageEnd();
@@ -231,6 +235,108 @@ TEST_F(NetMatch, GuestStartMessageFromANonHostOrWithoutSlot) {
     guestInRoom();
     netMatchHostStart();
     EXPECT_TRUE(fakeSentOfType('G').empty());
+}
+
+// An 'E' of the match in each phase on a guest: before the record is
+// taken it is not started; while the stage loads the match ends as soon as
+// it begins; while it runs it ends; after this machine ended it, nothing
+// more (one end, one "The match is over").
+TEST_F(NetMatch, AnEndInEachPhaseEndsTheMatchOnce) {
+    enum Phase { PENDING, LOADING, PLAYING, ENDED_HERE };
+    struct Case {
+        Phase phase;
+        const char *line; // "%u" is the match id
+        s32 ends;         // end flags taken after the stage begin
+    } cases[] = {
+        {PENDING, "qv: net: peer 1 left match %u before it started here: it is not started\n", 0},
+        {LOADING, "qv: net: peer 1 left match %u while this machine loads it: it ends\n", 1},
+        {PLAYING, "qv: net: peer 1 left match %u: it ends\n", 1},
+        {ENDED_HERE, nullptr, 1},
+    };
+    guestInRoom();
+    gamemode = GAMEMODE_MULTI;
+    selected_num_players = 2;
+    u32 id = 40;
+    for (const Case &c : cases) {
+        SCOPED_TRACE((int)c.phase);
+        id++;
+        message(1, startMsg(id, 9, 2, 1, 1));
+        tick();
+        std::vector<u8> e = {'E'};
+        le32(e, id);
+        u8 buf[4];
+        testing::internal::CaptureStderr();
+        if (c.phase == PENDING) {
+            message(1, e);
+            tick();
+        }
+        const s32 taken = netMatchTakeStart(buf, sizeof buf);
+        EXPECT_EQ(taken, c.phase == PENDING ? 0 : 1);
+        if (c.phase == LOADING) {
+            message(1, e);
+            tick();
+        }
+        netMatchStageBegin(selected_stage);
+        EXPECT_EQ(netMatchActive(), taken != 0);
+        if (c.phase == ENDED_HERE) netMatchRequestEnd();
+        if (c.phase == PLAYING || c.phase == ENDED_HERE) {
+            message(1, e);
+            tick();
+        }
+        s32 ends = 0;
+        while (netMatchTakeEnd()) ends++;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ends, c.ends);
+        if (c.line) {
+            char want[128];
+            snprintf(want, sizeof want, c.line, (unsigned)id);
+            EXPECT_NE(log.find(want), std::string::npos) << log;
+        }
+        EXPECT_EQ(log.find("left match"), log.rfind("left match")) << log;
+        netMatchStageEnd();
+    }
+}
+
+// The tick summary comes when its tick is final, with the state at that
+// tick's start and the number of fingerprints compared.
+TEST_F(NetMatch, TheTickSummaryWaitsForItsTickToBeFinal) {
+    hostRoom();
+    event(NET_EV_PEER_JOINED, 2, "Bob");
+    tick();
+    gamemode = GAMEMODE_MULTI;
+    selected_num_players = 2;
+    setenv("QV_NETDELAY", "2", 1);
+    netMatchHostStart();
+    const auto g = fakeSentOfType('G');
+    ASSERT_EQ(g.size(), 1u);
+    const u32 id = g[0].bytes[1] | g[0].bytes[2] << 8 | g[0].bytes[3] << 16 | (u32)g[0].bytes[4] << 24;
+    std::vector<u8> rec(4096);
+    ASSERT_GT(netMatchTakeStart(rec.data(), (s32)rec.size()), 0);
+    netMatchStageBegin(selected_stage);
+    ASSERT_TRUE(netMatchActive());
+    NetFrame neutral;
+    netFrameNeutral(&neutral);
+    contsample samples[JOY_RING_SAMPLES];
+    memset(samples, 0, sizeof samples);
+    s32 last = 0;
+    testing::internal::CaptureStderr();
+    // The host's frames come 8 at a time; every tick runs once they are in.
+    for (s32 first = 0; first < 608; first += 8) {
+        message(2, netTestFramesMessage('I', id, first, std::vector<NetFrame>(8, neutral)), NET_CH_UNRELIABLE);
+        while (netLockstepTick() < first + 8 && netLockstepAdmit()) last = netLockstepPlayback(samples, last);
+        if (first == 64) netLockstepRewind(50); // a re-run passes tick 60 again
+    }
+    // A wrong guess of tick 600's own input runs that final tick again.
+    netLockstepRewind(600);
+    message(2, netTestFramesMessage('I', id, 608, std::vector<NetFrame>(8, neutral)), NET_CH_UNRELIABLE);
+    while (netLockstepTick() < 616 && netLockstepAdmit()) last = netLockstepPlayback(samples, last);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(netLockstepTick(), 616);
+    EXPECT_NE(log.find("qv: net: match tick 600 | stalls "), std::string::npos) << log;
+    EXPECT_NE(log.find(" | desyncs 0 of 0 checked | dropped 0 |"), std::string::npos) << log;
+    EXPECT_EQ(log.find("qv: net: match tick 600"), log.rfind("qv: net: match tick 600")) << log;
+    EXPECT_EQ(log.find("lockstep running"), log.rfind("lockstep running")) << log;
+    EXPECT_EQ(log.find("stopped sending"), std::string::npos) << log;
 }
 
 } // namespace

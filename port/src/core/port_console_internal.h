@@ -14,7 +14,7 @@
 #define CON_HISTORY 16        // entered lines kept
 #define CON_MAX_SCROLL 107    // CON_ROWS - 1 - CON_VIS_ROWS: the partial row is never shown
 #define CON_LOCK_TRIES 1048576
-#define CON_ENV_NAME_COUNT 332
+#define CON_ENV_NAME_COUNT 333
 #define CON_MAX_PIECES 120    // wrapped pieces of one row
 
 typedef struct PortConState {

@@ -19,6 +19,7 @@ struct Desync {
     HashSlot mine[NET_DESYNC_SLOTS];
     HashSlot theirs[PLAYERS][NET_DESYNC_SLOTS];
     s32 desyncs;
+    s32 checked;
 };
 
 static Desync sDs;
@@ -39,6 +40,7 @@ void netDesyncBegin(u32 matchId, s32 players, s32 localSlot) {
 
 void netDesyncEnd(void) { sDs.active = 0; }
 s32 netDesyncCount(void) { return sDs.desyncs; }
+s32 netDesyncChecked(void) { return sDs.checked; }
 
 void netDesyncOnTick(s32 tick) {
     if (!sDs.active || tick <= 0 || tick % NET_DESYNC_INTERVAL != 0) return;
@@ -92,7 +94,9 @@ void netDesyncOnFinal(s32 f) {
         for (s32 p = 0; p < sDs.players && p < PLAYERS; p++) {
             if (p == sDs.localSlot) continue;
             const HashSlot &t = sDs.theirs[p][k];
-            if (t.tick == s.tick && t.hash != s.hash) compare(p, s.tick, &s, &t);
+            if (t.tick != s.tick) continue;
+            sDs.checked++;
+            if (t.hash != s.hash) compare(p, s.tick, &s, &t);
         }
     }
 }
@@ -116,6 +120,7 @@ void netDesyncOnMessage(s32 from, NetReader *r) {
     const s32 k = slotOf(in.tick);
     const HashSlot &mine = sDs.mine[k];
     if (mine.tick == in.tick && mine.sent) {
+        sDs.checked++;
         if (mine.hash != in.hash) compare(slot, in.tick, &mine, &in);
         return;
     }

@@ -24,6 +24,9 @@ struct HashSlot {
 void netDesyncBegin(u32 matchId, s32 players, s32 localSlot);
 void netDesyncEnd(void);
 s32 netDesyncCount(void);
+// Fingerprint pairs compared so far (a player's against this machine's, one
+// tick): what "desyncs 0" was measured over. Kept after the end like the count.
+s32 netDesyncChecked(void);
 void netDesyncOnTick(s32 tick);
 void netDesyncOnFinal(s32 tick);
 void netDesyncOnMessage(s32 from, NetReader *r);

@@ -1,5 +1,6 @@
-// Lockstep: frame rings, admission (pacing, stalls, resend requests, the
-// give-up), playback into the pad layer, and the I, F and N messages.
+// Lockstep: frame rings, admission (the loading barrier, pacing, stalls,
+// resend requests, the give-up), playback into the pad layer, and the I, F
+// and N messages.
 #include "net/net_lockstep.h"
 
 #include "port_env.h"
@@ -15,6 +16,21 @@
 #define PAUSE_MS 8.0
 #define PAUSE_GAP_TICKS 4
 #define PAUSES_MAX 8
+// Peers whose resend requests are counted at once; more evict the stalest.
+#define ASKERS 8
+#define REFUSED_LOG_MS 10000.0
+
+// What this machine resent to one asking peer: when each tick's frame last
+// went (cell by tick, with the tick + 1 it held) and the byte budget left.
+struct Asker {
+    s32 peer; // 0: free
+    double seen;
+    double budget, budgetAt;
+    double refusedLogAt;
+    s32 refused;
+    double resentAt[NET_LOCKSTEP_RING];
+    s32 resentTick[NET_LOCKSTEP_RING];
+};
 
 struct Lockstep {
     s32 active;
@@ -42,6 +58,15 @@ struct Lockstep {
     s32 dropped[PLAYERS];
     s32 waitingTick;
     double waitStart, lastNack, lastNotice;
+    // The loading barrier: loaded[p] once p's 'I' arrived (this machine: its
+    // first admission); started once all have.
+    s32 loaded[PLAYERS];
+    s32 started;
+    s32 loadWaitBegun;
+    double loadWaitStart, lastBeacon, lastLoadNotice;
+    s32 runningLogged;
+    s32 over; // the match has ended: nobody is waited for
+    Asker askers[ASKERS];
     NetLockstepStats stats;
 };
 
@@ -110,6 +135,7 @@ void netLockstepBegin(const NetLockstepConfig *cfg) {
         for (s32 t = 0; t < sLs.cfg.inputDelay; t++) storeFrame(p, t, &neutral);
     sLs.active = 1;
     sLs.localNewest = sLs.cfg.inputDelay - 1;
+    sLs.started = !sLs.cfg.waitForLoads;
 }
 
 void netLockstepEnd(void) { sLs.active = 0; }
@@ -132,16 +158,36 @@ s16 netLockstepQuarterTicks(f32 v) {
     return (s16)(q < 0 ? -floor(-q + 0.5) : floor(q + 0.5));
 }
 
-static void sendInput(void) {
+static void sendFramesFrom(s32 first, s32 count) {
     u8 buf[NET_LOCKSTEP_I_BYTES];
     NetWriter w;
     netWriterInit(&w, buf, sizeof buf);
-    s32 first = sLs.localNewest - (NET_LOCKSTEP_SEND_FRAMES - 1);
-    if (first < 0) first = 0;
-    writeFrames(&w, NET_MSG_FRAMES, first, sLs.localNewest + 1 - first);
+    writeFrames(&w, NET_MSG_FRAMES, first, count);
     netWriteU8(&w, (u32)players());
     for (s32 p = 0; p < players(); p++) netWriteU16(&w, (u16)netLockstepQuarterTicks(sLs.mine[p]));
     netCoreSend(0, NET_CH_UNRELIABLE, &w);
+}
+
+static void sendInput(void) {
+    s32 first = sLs.localNewest - (NET_LOCKSTEP_SEND_FRAMES - 1);
+    if (first < 0) first = 0;
+    sendFramesFrom(first, sLs.localNewest + 1 - first);
+}
+
+// While this machine waits, its own frames go out again, unreliable, so
+// that frames lost on the way (or behind a full reliable window, with the
+// resend requests and answers) cannot leave two machines waiting for each
+// other. A player who waits for this machine's frame t runs at most the
+// prediction limit plus the delay past t, so this machine waits at tick
+// m <= t + that: the frames from m - that on cover what it can lack.
+static void resendOwn(s32 m) {
+    s32 first = m - NET_LOCKSTEP_PREDICT - sLs.cfg.inputDelay;
+    if (first < sLs.localNewest - NET_LOCKSTEP_RESEND_SPAN) first = sLs.localNewest - NET_LOCKSTEP_RESEND_SPAN;
+    if (first < 0) first = 0;
+    for (s32 t = first; t <= sLs.localNewest; t += NET_LOCKSTEP_SEND_FRAMES) {
+        const s32 n = sLs.localNewest - t + 1;
+        sendFramesFrom(t, n > NET_LOCKSTEP_SEND_FRAMES ? NET_LOCKSTEP_SEND_FRAMES : n);
+    }
 }
 
 static void sendNack(s32 peer, s32 tick) {
@@ -156,11 +202,92 @@ static void sendNack(s32 peer, s32 tick) {
 
 // --- Admission -------------------------------------------------------------------------------
 
+static const char *nameOf(s32 p) {
+    const char *n = sLs.cfg.hooks.nameOfSlot ? sLs.cfg.hooks.nameOfSlot(p) : nullptr;
+    return n ? n : "";
+}
+
+static void giveUp(s32 p, const char *what) {
+    if (sLs.dropped[p]) return;
+    sLs.stats.dropped++;
+    sLs.dropped[p] = 1;
+    const char *name = nameOf(p);
+    if (name[0]) netLog("P%d (%s) %s - the match ends for everyone", (int)p + 1, name, what);
+    else netLog("P%d %s - the match ends for everyone", (int)p + 1, what);
+    if (sLs.cfg.hooks.onGiveUp) sLs.cfg.hooks.onGiveUp(p);
+}
+
+// The first player, in slot order, who has not loaded the stage and has not
+// been given up on; -1 when there is none.
+static s32 firstUnloaded(void) {
+    for (s32 p = 0; p < players(); p++)
+        if (!sLs.loaded[p] && !sLs.dropped[p]) return p;
+    return -1;
+}
+
+// The loading barrier; true once every player has loaded the stage. This
+// machine has when it first asks to run a tick; it says so with its 'I'
+// every resend period until the match starts (a machine still loading
+// ignores it, so it is repeated).
+static bool everyoneLoaded(double now) {
+    const s32 me = sLs.cfg.localSlot;
+    if (!sLs.loadWaitBegun) {
+        sLs.loadWaitBegun = 1;
+        if (me >= 0 && me < PLAYERS) sLs.loaded[me] = 1;
+        sLs.loadWaitStart = sLs.lastLoadNotice = now;
+        sLs.lastBeacon = now - NET_LOCKSTEP_NACK_MS;
+    }
+    const s32 p = firstUnloaded();
+    if (p < 0) {
+        sLs.started = 1;
+        netLog("every player has loaded the stage (waited %.1f s): the match starts",
+               (now - sLs.loadWaitStart) / 1000.0);
+        return true;
+    }
+    if (now - sLs.lastBeacon >= NET_LOCKSTEP_NACK_MS) {
+        sLs.lastBeacon = now;
+        sendInput();
+    }
+    if (now - sLs.lastLoadNotice >= NET_LOCKSTEP_LOAD_NOTICE_MS) {
+        sLs.lastLoadNotice = now;
+        netLog("waiting %.0f s for P%d to load the stage", (now - sLs.loadWaitStart) / 1000.0, (int)p + 1);
+    }
+    const s32 peer = sLs.cfg.hooks.peerInSlot ? sLs.cfg.hooks.peerInSlot(p) : 0;
+    if (peer == 0) giveUp(p, "left before loading the stage");
+    else if (now - sLs.loadWaitStart > NET_LOCKSTEP_LOAD_GIVE_UP_MS) giveUp(p, "did not load the stage within 60 s");
+    return false;
+}
+
+// After the end: the frames nobody will send now are the guesses this
+// machine ran on, or neutral beyond them.
+static void settleAfterEnd(void) {
+    NetFrame neutral;
+    netFrameNeutral(&neutral);
+    for (s32 p = 0; p < players(); p++) {
+        if (p == sLs.cfg.localSlot) continue;
+        while (sLs.conf[p] < sLs.tick + sLs.cfg.inputDelay) {
+            const s32 t = sLs.conf[p] + 1, cell = cellOf(t);
+            const bool ranOnGuess = t < sLs.tick && sLs.guessed[p][cell] == t + 1;
+            storeFrame(p, t, ranOnGuess ? &sLs.applied[p][cell] : &neutral);
+        }
+    }
+}
+
+void netLockstepMatchOver(void) {
+    if (sLs.active) sLs.over = 1;
+}
+
 s32 netLockstepAdmit(void) {
     const double now = netCoreNowMs();
     if (!sLs.active) return 1;
     netCoreTick();
     if (!sLs.active) return 1; // a message ended it
+    if (sLs.over) {
+        settleAfterEnd();
+        reportFinal();
+        return 1;
+    }
+    if (!sLs.started && !everyoneLoaded(now)) return 0;
     NetFrame neutral;
     netFrameNeutral(&neutral);
     for (s32 p = 0; p < players(); p++) {
@@ -202,17 +329,13 @@ s32 netLockstepAdmit(void) {
     }
     const s32 peer = sLs.cfg.hooks.peerInSlot ? sLs.cfg.hooks.peerInSlot(p) : 0;
     if (peer == 0 || now - sLs.waitStart > NET_LOCKSTEP_GIVE_UP_MS) {
-        if (!sLs.dropped[p]) {
-            sLs.stats.dropped++;
-            sLs.dropped[p] = 1;
-            netLog("P%d stopped sending input - they stand still from now on", (int)p + 1);
-            if (sLs.cfg.hooks.onGiveUp) sLs.cfg.hooks.onGiveUp(p);
-        }
+        giveUp(p, "stopped sending input");
         return 0;
     }
     if (now - sLs.lastNack > NET_LOCKSTEP_NACK_MS) {
         sLs.lastNack = now;
         sendNack(peer, m);
+        resendOwn(m);
     }
     return 0;
 }
@@ -289,19 +412,28 @@ s32 netLockstepPlayback(void *samples, s32 lastSample) {
     sLs.tick = t + 1;
     reportFinal();
     if (!resim) keepInStep(t);
-    if (sLs.tick == FIRST_SYNC_TICK) netLog("lockstep running (first second simulated)");
+    if (sLs.tick == FIRST_SYNC_TICK && !sLs.runningLogged) {
+        sLs.runningLogged = 1; // re-runs pass tick 60 again
+        netLog("lockstep running (first second simulated)");
+    }
     return idx;
 }
 
 // --- Receiving -------------------------------------------------------------------------------
 
-static void readFrames(s32 from, NetReader *r) {
+static void readFrames(s32 from, u8 type, NetReader *r) {
     const s32 slot = sLs.cfg.hooks.slotOfPeer ? sLs.cfg.hooks.slotOfPeer(from) : -1;
     const u32 matchId = netReadU32(r);
     const s32 first = (s32)netReadU32(r);
     const s32 count = (s32)netReadU8(r);
     if (r->failed || matchId != sLs.cfg.matchId || slot < 0 || slot >= players() || slot == sLs.cfg.localSlot) return;
     if (count < 1 || count > NET_LOCKSTEP_SEND_FRAMES) return;
+    // No tick of this match is negative or further ahead than the ring
+    // (checked before first + k is formed).
+    if (first < 0 || first >= sLs.tick + RING) return;
+    // Only a machine that has loaded the stage sends 'I' ('F' answers
+    // requests, which a machine may read while it loads).
+    if (type == NET_MSG_FRAMES) sLs.loaded[slot] = 1;
     for (s32 k = 0; k < count; k++) {
         const s32 t = first + k;
         NetFrame f;
@@ -322,27 +454,79 @@ static void readFrames(s32 from, NetReader *r) {
     }
 }
 
+// The asking peer's record: found, or a free one, or the one heard from
+// least recently (a peer id nobody asks with again is forgotten).
+static Asker *askerOf(s32 peer, double now) {
+    Asker *stalest = nullptr;
+    for (Asker &a : sLs.askers) {
+        if (a.peer == peer) {
+            a.seen = now;
+            return &a;
+        }
+        if (!stalest || (stalest->peer != 0 && (a.peer == 0 || a.seen < stalest->seen))) stalest = &a;
+    }
+    memset(stalest, 0, sizeof *stalest);
+    stalest->peer = peer;
+    stalest->seen = stalest->budgetAt = now;
+    stalest->budget = NET_LOCKSTEP_ANSWER_BYTES_PER_S;
+    stalest->refusedLogAt = now - REFUSED_LOG_MS;
+    return stalest;
+}
+
+static bool resentLately(const Asker *a, s32 t, double now) {
+    const s32 cell = cellOf(t);
+    return a->resentTick[cell] == t + 1 && now - a->resentAt[cell] < NET_LOCKSTEP_NACK_MS;
+}
+
 static void answerNack(s32 from, NetReader *r) {
     const u32 matchId = netReadU32(r);
     const s32 asked = (s32)netReadU32(r);
     if (r->failed || matchId != sLs.cfg.matchId) return;
+    if (asked < 0 || asked > sLs.localNewest) return; // no such frame (yet)
+    const double now = netCoreNowMs();
+    Asker *a = askerOf(from, now);
+    a->budget += (now - a->budgetAt) * (NET_LOCKSTEP_ANSWER_BYTES_PER_S / 1000.0);
+    if (a->budget > NET_LOCKSTEP_ANSWER_BYTES_PER_S) a->budget = NET_LOCKSTEP_ANSWER_BYTES_PER_S;
+    a->budgetAt = now;
     s32 t = asked;
     if (t < sLs.localNewest - NET_LOCKSTEP_RESEND_SPAN) t = sLs.localNewest - NET_LOCKSTEP_RESEND_SPAN;
     if (t < 0) t = 0;
-    for (; t <= sLs.localNewest; t += NET_LOCKSTEP_SEND_FRAMES) {
-        s32 count = sLs.localNewest - t + 1;
-        if (count > NET_LOCKSTEP_SEND_FRAMES) count = NET_LOCKSTEP_SEND_FRAMES;
+    while (t <= sLs.localNewest) {
+        if (resentLately(a, t, now)) { // the same frame answers once per resend period
+            t++;
+            continue;
+        }
+        s32 count = 0;
+        while (count < NET_LOCKSTEP_SEND_FRAMES && t + count <= sLs.localNewest && !resentLately(a, t + count, now))
+            count++;
+        const s32 bytes = 10 + NET_FRAME_BYTES * count;
+        if (a->budget < bytes) {
+            a->refused++;
+            if (now - a->refusedLogAt >= REFUSED_LOG_MS) {
+                a->refusedLogAt = now;
+                netLog("peer %d asks for more resends than %d bytes a second - %d requests not answered", (int)from,
+                       NET_LOCKSTEP_ANSWER_BYTES_PER_S, (int)a->refused);
+                a->refused = 0;
+            }
+            return;
+        }
+        a->budget -= bytes;
         u8 buf[10 + NET_FRAME_BYTES * NET_LOCKSTEP_SEND_FRAMES];
         NetWriter w;
         netWriterInit(&w, buf, sizeof buf);
         writeFrames(&w, NET_MSG_FRAMES_RESEND, t, count);
         netCoreSend(from, NET_CH_RELIABLE, &w);
+        for (s32 k = 0; k < count; k++) {
+            a->resentAt[cellOf(t + k)] = now;
+            a->resentTick[cellOf(t + k)] = t + k + 1;
+        }
+        t += count;
     }
 }
 
 void netLockstepOnMessage(s32 from, u8 type, NetReader *r) {
     if (!sLs.active) return;
-    if (type == NET_MSG_FRAMES || type == NET_MSG_FRAMES_RESEND) readFrames(from, r);
+    if (type == NET_MSG_FRAMES || type == NET_MSG_FRAMES_RESEND) readFrames(from, type, r);
     else if (type == NET_MSG_FRAMES_NACK) answerNack(from, r);
 }
 
@@ -379,8 +563,17 @@ void netLockstepRewind(s32 t) {
     sLs.waitingTick = -1;
 }
 
+s32 netLockstepStarted(void) { return sLs.active && sLs.started; }
+
 s32 netLockstepWaiting(s32 *slot, double *ms) {
     if (!sLs.active || players() <= 0) return 0;
+    if (!sLs.started) {
+        const s32 p = sLs.loadWaitBegun ? firstUnloaded() : -1;
+        if (p < 0) return 0;
+        if (slot) *slot = p;
+        if (ms) *ms = netCoreNowMs() - sLs.loadWaitStart;
+        return 1;
+    }
     const s32 c = minConf();
     if (sLs.waitingTick != c + 1 || sLs.tick <= c + sLs.maxPredict) return 0;
     for (s32 p = 0; p < players(); p++) {

@@ -5,9 +5,19 @@
 // netLockstepAdmit: it runs when every player's frame for it is confirmed
 // (or, with prediction, at most maxPredict ticks past the confirmed input,
 // on guesses that repeat the last confirmed frame). A stall asks the missing
-// player to resend ('N', answered with 'F'), logs every second and gives up
-// after 15 s or when the player's slot empties. Guesses that later prove
-// wrong mark the oldest such tick (rollbackFrom) for the rollback driver.
+// player to resend ('N', answered with 'F') and sends this machine's own
+// frames again, logs every second and gives up after 15 s or when the
+// player's slot empties. Guesses that later prove wrong mark the oldest such
+// tick (rollbackFrom) for the rollback driver.
+//
+// With waitForLoads, tick 0 waits until every player has loaded the stage:
+// a machine says it has by its first 'I' (sent every resend period while it
+// waits), so no give-up clock runs for a machine that is still loading; one
+// that has not loaded after 60 s is given up on.
+//
+// Resend answers are bounded per asking peer: a frame goes to the same peer
+// at most once per resend period, and the bytes answered stay within a
+// budget per second; requests beyond it are not answered.
 //
 // Prediction stays off (maxPredict 0) until a rollback driver can repair a
 // wrong guess: netLockstepAllowPrediction is that one switch.
@@ -29,6 +39,11 @@
 #define NET_LOCKSTEP_NACK_MS 120
 #define NET_LOCKSTEP_NOTICE_MS 1000
 #define NET_LOCKSTEP_GIVE_UP_MS 15000
+#define NET_LOCKSTEP_LOAD_GIVE_UP_MS 60000
+#define NET_LOCKSTEP_LOAD_NOTICE_MS 5000
+// Bytes of resends one peer's requests may draw per second (one answer of
+// the whole resend span is about 9.6 KB).
+#define NET_LOCKSTEP_ANSWER_BYTES_PER_S 16384
 // An 'I' of 8 frames with 4 players' pacing values.
 #define NET_LOCKSTEP_I_BYTES (10 + NET_FRAME_BYTES * NET_LOCKSTEP_SEND_FRAMES + 1 + 2 * NET_LOCKSTEP_PLAYERS)
 
@@ -39,6 +54,8 @@ struct NetLockstepHooks {
     void (*onFinal)(s32 tick);   // the final tick advanced
     // Called once when a player is given up on (the match decides what follows).
     void (*onGiveUp)(s32 slot);
+    // The player's shown name for log lines; may be null.
+    const char *(*nameOfSlot)(s32 slot);
 };
 
 struct NetLockstepConfig {
@@ -46,6 +63,7 @@ struct NetLockstepConfig {
     s32 players;   // 1..4
     s32 localSlot;
     s32 inputDelay; // ticks, at least 1
+    s32 waitForLoads; // tick 0 waits until every player has loaded the stage
     NetLockstepHooks hooks;
 };
 
@@ -79,8 +97,16 @@ s32 netLockstepGuesses(s32 tick);
 s32 netLockstepRollbackFrom(void);
 void netLockstepRollbackDone(s32 resimulated);
 void netLockstepRewind(s32 tick);
-// 1 while stalled on missing input: the slot waited for and the ms so far.
+// 1 while stalled on missing input, or waiting for a player to load the
+// stage: the slot waited for and the ms so far.
 s32 netLockstepWaiting(s32 *slot, double *ms);
+// 1 once every player has loaded the stage (at once without waitForLoads).
+s32 netLockstepStarted(void);
+// The match has ended: nobody is waited for any more. The other players'
+// missing frames become what this machine guessed for them (no rollback)
+// or neutral, so every tick is confirmed and a stage change held until its
+// tick is confirmed goes ahead, though they stopped sending at the end.
+void netLockstepMatchOver(void);
 NetLockstepStats netLockstepStats(void);
 
 // A pacing value in the quarter ticks 'I' carries: clamped to +-32000,

@@ -6,6 +6,7 @@
 #include "net/net_frame.h"
 #include "net/net_lockstep.h"
 #include "net/net_session.h"
+#include "pcsched.h"
 #include "port_env.h"
 #include "port_net.h"
 
@@ -18,6 +19,10 @@
 #define RELAYED_MIN_RTT_MS 100
 #define FAST_LINK_MS 54
 #define FAST_LINK_TICKS 4
+// Round trips a member reports beyond this are taken as this (ms).
+#define RTT_MAX_MS 2000
+#define LOAD_HOLD_MAX_MS 600000L
+#define LOAD_HOLD_STEP_MS 5
 
 struct Match {
     u32 matchId;
@@ -27,6 +32,15 @@ struct Match {
     s32 armed;
     s32 inputDelay;
     s32 endPending;
+    // The match was ended (here or by a peer): it ends once, whatever more
+    // give-ups or 'E's follow; an 'E' that comes while this machine loads
+    // the stage ends it as soon as it begins.
+    s32 ended;
+    // The newest tick summary waiting for its tick to become final, with
+    // the players' state at that tick's start (the last pass of it wins),
+    // and the last one logged.
+    s32 summaryTick, summaryLogged;
+    char summary[DESCRIBE_CHARS];
 };
 
 static Match sMatch;
@@ -50,6 +64,7 @@ s32 netMatchInputDelay(void) {
         const NetMember *m = netSessionMemberInSlot(slot);
         if (!m || m->id == netSessionSelf()) continue;
         s32 rtt = m->rtt > 0 ? m->rtt : 0;
+        if (rtt > RTT_MAX_MS) rtt = RTT_MAX_MS; // a member reports its own: keep the sum in range
         if (m->link == NET_LINK_RELAYED && rtt < RELAYED_MIN_RTT_MS) rtt = RELAYED_MIN_RTT_MS;
         if (rtt > largest) {
             second = largest;
@@ -77,6 +92,7 @@ void netMatchHostStart(void) {
     const u64 s = (u64)osGetTime();
     sMatch.seed = s * 6364136223846793005ull + 1442695040888963407ull;
     sMatch.inputDelay = netMatchInputDelay();
+    sMatch.ended = 0;
 
     static u8 msg[G_HEADER_BYTES + NET_MATCH_RECORD_BYTES + 16];
     NetWriter w;
@@ -108,6 +124,7 @@ void netMatchOnMessage(s32 from, NetReader *r) {
     sMatch.inputDelay =
         delay >= NET_MATCH_DELAY_MIN && delay <= NET_MATCH_DELAY_MAX ? delay : netMatchInputDelay();
     sMatch.startLength = len;
+    sMatch.ended = 0;
     netLog("the host started match %u", matchId);
 }
 
@@ -121,26 +138,67 @@ s32 netMatchTakeStart(u8 *buf, s32 cap) {
     return n;
 }
 
+// Every 600 ticks the players' state at the tick's start is noted on each
+// pass of the tick (a re-run after a wrong guess replaces it) and logged
+// with the statistics once the tick is final, so that machines in step log
+// the same state.
 static void onTick(s32 tick) {
     netDesyncOnTick(tick);
-    if (tick <= 0 || tick % MATCH_LOG_TICKS != 0 || portRollbackResimulating()) return;
+    // A final tick's start cannot change, but a wrong guess of its own input
+    // runs it again: logged once.
+    if (tick <= 0 || tick % MATCH_LOG_TICKS != 0 || tick <= sMatch.summaryLogged) return;
+    sMatch.summaryTick = tick;
+    netGameDescribe(netLockstepStats().players, sMatch.summary, sizeof sMatch.summary);
+}
+
+static void onFinal(s32 f) {
+    netDesyncOnFinal(f);
+    if (sMatch.summaryTick <= sMatch.summaryLogged || f < sMatch.summaryTick) return;
     const NetLockstepStats s = netLockstepStats();
-    netLog("match tick %d | stalls %d | desyncs %d | dropped %d | guessed %d, rollbacks %d (%d ticks again, deepest "
-           "%d) | ahead %.1f, skipped %d",
-           (int)tick, (int)s.stalls, (int)netDesyncCount(), (int)s.dropped, (int)s.predicted, (int)s.rollbacks,
-           (int)s.rolledTicks, (int)s.deepest, (double)s.ahead, (int)s.skipped);
-    char text[DESCRIBE_CHARS];
-    netGameDescribe(s.players, text, sizeof text);
-    netLog("  %s", text);
+    netLog("match tick %d | stalls %d | desyncs %d of %d checked | dropped %d | guessed %d, rollbacks %d (%d ticks "
+           "again, deepest %d) | ahead %.1f, skipped %d",
+           (int)sMatch.summaryTick, (int)s.stalls, (int)netDesyncCount(), (int)netDesyncChecked(), (int)s.dropped,
+           (int)s.predicted, (int)s.rollbacks, (int)s.rolledTicks, (int)s.deepest, (double)s.ahead, (int)s.skipped);
+    netLog("  %s", sMatch.summary);
+    sMatch.summaryLogged = sMatch.summaryTick;
+}
+
+static const char *nameOfSlot(s32 slot) {
+    const NetMember *m = netSessionMemberInSlot(slot);
+    return m ? m->name : nullptr;
+}
+
+// Testing: QV_NETLOADDELAY=<ms> holds this machine's match start back that
+// long before the stage loads, as a slow machine's load would, with the
+// network pumped so that the room stays up.
+static void holdLoadForTest(void) {
+    const char *v = portEnvGet("QV_NETLOADDELAY");
+    const long ms = v && *v ? strtol(v, nullptr, 10) : 0;
+    if (ms <= 0 || ms > LOAD_HOLD_MAX_MS) return;
+    netLog("holding the stage load back %ld ms (QV_NETLOADDELAY)", ms);
+    const double until = netCoreNowMs() + (double)ms;
+    while (netCoreNowMs() < until) {
+        netCoreTick();
+        paceSleepMs(LOAD_HOLD_STEP_MS);
+    }
 }
 
 // A player given up on by this machine alone would stand still here and
 // move on the other machines: the match ends for everyone instead.
 static void onGiveUp(s32) { netMatchRequestEnd(); }
 
+// Once the match has ended nobody waits for anyone (the others stop
+// sending), and no more fingerprints are compared: this machine's last
+// ticks may run on input the others never had.
+static void over(void) {
+    netDesyncEnd();
+    netLockstepMatchOver();
+}
+
 void netMatchStageBegin(s32 stage) {
     if (!sMatch.armed || stage != netGameMatchStage()) return;
     sMatch.armed = 0;
+    holdLoadForTest();
     NetLockstepConfig cfg;
     memset(&cfg, 0, sizeof cfg);
     cfg.matchId = sMatch.matchId;
@@ -150,15 +208,22 @@ void netMatchStageBegin(s32 stage) {
     cfg.hooks.slotOfPeer = netSessionSlotOfPeer;
     cfg.hooks.peerInSlot = netSessionPeerInSlot;
     cfg.hooks.onTick = onTick;
-    cfg.hooks.onFinal = netDesyncOnFinal;
+    cfg.waitForLoads = 1;
+    cfg.hooks.onFinal = onFinal;
     cfg.hooks.onGiveUp = onGiveUp;
+    cfg.hooks.nameOfSlot = nameOfSlot;
     if (cfg.localSlot < 0 || cfg.localSlot >= cfg.players) {
         netSessionSetStatus("no player slot for this machine - match not started");
         return;
     }
     netGameSeed(sMatch.seed);
+    sMatch.summaryTick = sMatch.summaryLogged = 0;
+    // Ended while this machine loaded: the match begins only to be left at
+    // once (the net policy returns to the room on the end).
+    sMatch.endPending = sMatch.ended;
     netLockstepBegin(&cfg);
     netDesyncBegin(cfg.matchId, cfg.players, cfg.localSlot);
+    if (sMatch.ended) over();
     netGameActionsNetMode(1);
     netGameInstallPlayback(netLockstepPlayback, cfg.players);
     netLog("match %u on stage %d: %d players, you are P%d, input delay %d ticks (%d ms)", cfg.matchId, (int)stage,
@@ -179,7 +244,9 @@ void netMatchStageEnd(void) {
 s32 netMatchActive(void) { return netLockstepActive(); }
 
 void netMatchRequestEnd(void) {
-    if (!netLockstepActive()) return;
+    if (!netLockstepActive() || sMatch.ended) return;
+    sMatch.ended = 1;
+    over();
     u8 buf[5];
     NetWriter w;
     netWriterInit(&w, buf, sizeof buf);
@@ -192,9 +259,21 @@ void netMatchRequestEnd(void) {
 
 void netMatchOnEnd(s32 from, NetReader *r) {
     const u32 matchId = netReadU32(r);
-    if (r->failed || matchId != sMatch.matchId || !netLockstepActive()) return;
-    sMatch.endPending = 1;
-    netLog("peer %d left match %u: it ends", (int)from, matchId);
+    if (r->failed || matchId != sMatch.matchId || sMatch.ended) return;
+    if (netLockstepActive()) {
+        sMatch.ended = 1;
+        sMatch.endPending = 1;
+        over();
+        netLog("peer %d left match %u: it ends", (int)from, matchId);
+    } else if (sMatch.armed) {
+        // Taken and loading: it ends as soon as its stage begins.
+        sMatch.ended = 1;
+        netLog("peer %d left match %u while this machine loads it: it ends", (int)from, matchId);
+    } else if (sMatch.startLength > 0) {
+        sMatch.ended = 1;
+        sMatch.startLength = 0;
+        netLog("peer %d left match %u before it started here: it is not started", (int)from, matchId);
+    }
 }
 
 s32 netMatchTakeEnd(void) {
