@@ -44,6 +44,7 @@ int portInputMouseMoved(void);
 // Test seams: keyboard and port-action state back to the start.
 void portKbmTestReset(void);
 void portJoyPortTestReset(void);
+void portJoyPortOptionsTestReset(void);
 void portJoyPortTestSetClock(OSTime (*clock)(void));
 
 // Later input hooks (pad devices, touch, recorder, adapter).

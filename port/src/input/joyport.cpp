@@ -300,13 +300,17 @@ void portJoyPortTestReset(void) {
     sTwinAutoStyle = -1;
     sTwinAutoPads = 1;
     sTwinReads = 0;
-    // Options another test (a profile, a settings file) may have set.
+    portJoyPortOptionsTestReset();
+    portJoyPortNetBegin(0);
+}
+
+// Options another test (a profile, a settings file) may have set.
+void portJoyPortOptionsTestReset(void) {
     sDetonateUseReload = 1;
     sShootNextPrev = 1;
     sNoAimCrouch = 0;
     for (int pad = 0; pad < 4; pad++)
         sPadDetonateOwn[pad] = sPadLookOwn[pad] = sPadLookAheadOwn[pad] = sPadAutoAimOwn[pad] = -1;
-    portJoyPortNetBegin(0);
 }
 
 // --- Effects ------------------------------------------------------------------------------

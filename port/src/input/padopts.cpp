@@ -658,6 +658,8 @@ const char *portInputKbmRecPath(void) {
 
 void portInputTestResetOptions(void) {
     inputPadOptionsReset();
+    // The action layer's options are read from the same settings file.
+    portJoyPortOptionsTestReset();
     portInputMouseTestReset();
 }
 
