@@ -7,6 +7,7 @@
 #include "net/net_test_util.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -92,6 +93,26 @@ class E2eLanPairTest : public E2eCartTest {
         e2eWriteFile(guestDir + "/qvmp.ini", E2E_TINY_WINDOW_INI);
         return true;
     }
+#ifdef QV_TESTCART_PATH
+    // The match the net runs play: Ann hosts "Den" on the test cartridge and
+    // starts the arena of its match file for two players on her own; `extra`
+    // adds the run's own switches. The arena's match file is written first.
+    E2eBackgroundRun startArenaHost(const E2eEnv &extra) {
+        mkdir((dir + "/Data").c_str(), 0755);
+        mkdir((dir + "/Data/MatchSettings").c_str(), 0755);
+        e2eWriteFile(dir + "/Data/MatchSettings/arena.qvmp", "[mpsettings]\nlevel=2\n");
+        E2eEnv env = {{"QV_NETNAME", "Ann"}, {"QV_MENU", "f,1"}, {"QV_MPSET", "arena"},
+                      {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"}, {"QV_WARPCLOCK", "0"}};
+        env.insert(env.end(), extra.begin(), extra.end());
+        return e2eStartProgram(dir, {QV_TESTCART_PATH}, env);
+    }
+    // Bob joins that room on `port` and readies himself, with the run's own switches.
+    E2eBackgroundRun startArenaGuest(unsigned port, const E2eEnv &extra) {
+        E2eEnv env = {{"QV_NETNAME", "Bob"}, {"QV_MENU", "f,1"}, {"QV_FRAMES", "30000"}, {"QV_WARPCLOCK", "0"}};
+        env.insert(env.end(), extra.begin(), extra.end());
+        return startGuest(QV_TESTCART_PATH, port, env);
+    }
+#endif
     int lockFd = -1;
     std::string guestDir;
 };

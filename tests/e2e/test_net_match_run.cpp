@@ -33,27 +33,13 @@ TEST_F(NetMatchRun, TwoMachinesPlayOneMatchInLockstep) {
 #ifndef QV_TESTCART_PATH
     GTEST_SKIP() << "no test cartridge in this build";
 #else
-    mkdir((dir + "/Data").c_str(), 0755);
-    mkdir((dir + "/Data/MatchSettings").c_str(), 0755);
-    std::ofstream(dir + "/Data/MatchSettings/arena.qvmp") << "[mpsettings]\nlevel=2\n";
-
-    E2eBackgroundRun host =
-        e2eStartProgram(dir, {QV_TESTCART_PATH},
-                        {{"QV_NETNAME", "Ann"}, {"QV_MENU", "f,1"}, {"QV_MPSET", "arena"}, {"QV_ROLLBACK", "0"},
-                         {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"}, {"QV_WARPCLOCK", "0"},
-                         {"QV_BODYDBG", "1"}});
+    E2eBackgroundRun host = startArenaHost({{"QV_ROLLBACK", "0"}, {"QV_BODYDBG", "1"}});
     ASSERT_GE(host.pid, 0);
     std::string hostOutput;
     const unsigned port = waitHostPort(host, "Den", &hostOutput);
     if (port == 0) FAIL() << "the host did not open its room:\n" << hostOutput;
 
-    E2eBackgroundRun guestRun = startGuest(QV_TESTCART_PATH, port,
-                                           {{"QV_NETNAME", "Bob"},
-                                            {"QV_MENU", "f,1"},
-                                            {"QV_ROLLBACK", "0"},
-                                            {"QV_FRAMES", "30000"},
-                                            {"QV_WARPCLOCK", "0"},
-                                            {"QV_BODYDBG", "1"}});
+    E2eBackgroundRun guestRun = startArenaGuest(port, {{"QV_ROLLBACK", "0"}, {"QV_BODYDBG", "1"}});
     ASSERT_GE(guestRun.pid, 0);
     // The guest leaves about 250 ticks into the match.
     const bool guestPlays =
@@ -118,25 +104,13 @@ TEST_F(NetMatchRun, ASlowLoadingGuestStartsTheMatchWithTheHost) {
 #ifndef QV_TESTCART_PATH
     GTEST_SKIP() << "no test cartridge in this build";
 #else
-    mkdir((dir + "/Data").c_str(), 0755);
-    mkdir((dir + "/Data/MatchSettings").c_str(), 0755);
-    std::ofstream(dir + "/Data/MatchSettings/arena.qvmp") << "[mpsettings]\nlevel=2\n";
-
-    E2eBackgroundRun host =
-        e2eStartProgram(dir, {QV_TESTCART_PATH},
-                        {{"QV_NETNAME", "Ann"}, {"QV_MENU", "f,1"}, {"QV_MPSET", "arena"}, {"QV_NETENDAFTER", "240"},
-                         {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"}, {"QV_WARPCLOCK", "0"}});
+    E2eBackgroundRun host = startArenaHost({{"QV_NETENDAFTER", "240"}});
     ASSERT_GE(host.pid, 0);
     std::string hostOutput;
     const unsigned port = waitHostPort(host, "Den", &hostOutput);
     if (port == 0) FAIL() << "the host did not open its room:\n" << hostOutput;
 
-    E2eBackgroundRun guestRun = startGuest(QV_TESTCART_PATH, port,
-                                           {{"QV_NETNAME", "Bob"},
-                                            {"QV_MENU", "f,1"},
-                                            {"QV_NETLOADDELAY", "20000"},
-                                            {"QV_FRAMES", "30000"},
-                                            {"QV_WARPCLOCK", "0"}});
+    E2eBackgroundRun guestRun = startArenaGuest(port, {{"QV_NETLOADDELAY", "20000"}});
     ASSERT_GE(guestRun.pid, 0);
     const char *back = "qv: net: back to MULTIPLAYER > ONLINE (the room)";
     const E2eRun guest = e2eFinishProgram(guestRun, back, 400);

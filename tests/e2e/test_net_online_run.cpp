@@ -29,33 +29,15 @@ TEST_F(NetOnlineRun, ListedRoomMatchEndsAndBothReturnToTheRoom) {
     std::error_code ec;
     std::filesystem::copy_file(ocx + "full/oculmere.so", dir + "/oculmere.so", ec);
     ASSERT_FALSE(ec) << ec.message();
-    mkdir((dir + "/Data").c_str(), 0755);
-    mkdir((dir + "/Data/MatchSettings").c_str(), 0755);
-    std::ofstream(dir + "/Data/MatchSettings/arena.qvmp") << "[mpsettings]\nlevel=2\n";
-
     // The match ends past the input delay (4 ticks), once both sides' input
     // has gone round.
-    E2eBackgroundRun host = e2eStartProgram(dir, {QV_TESTCART_PATH},
-                                            {{"QV_NETNAME", "Ann"},
-                                             {"QV_MENU", "f,1"},
-                                             {"QV_MPSET", "arena"},
-                                             {"QV_ROLLBACK", "0"},
-                                             {"QV_NETENDAFTER", "30"},
-                                             {"QV_CONCMD", "net host Den;net auto 2"},
-                                             {"QV_FRAMES", "30000"},
-                                             {"QV_WARPCLOCK", "0"}});
+    E2eBackgroundRun host = startArenaHost({{"QV_ROLLBACK", "0"}, {"QV_NETENDAFTER", "30"}});
     ASSERT_GE(host.pid, 0);
     std::string hostOutput;
     const unsigned port = waitHostPort(host, "Den", &hostOutput);
     if (port == 0) FAIL() << "the host did not open its room:\n" << hostOutput;
 
-    E2eBackgroundRun guestRun = startGuest(QV_TESTCART_PATH, port,
-                                           {{"QV_NETNAME", "Bob"},
-                                            {"QV_MENU", "f,1"},
-                                            {"QV_ROLLBACK", "0"},
-                                            {"LD_LIBRARY_PATH", ocx + "decoy"},
-                                            {"QV_FRAMES", "30000"},
-                                            {"QV_WARPCLOCK", "0"}});
+    E2eBackgroundRun guestRun = startArenaGuest(port, {{"QV_ROLLBACK", "0"}, {"LD_LIBRARY_PATH", ocx + "decoy"}});
     ASSERT_GE(guestRun.pid, 0);
     const char *back = "qv: net: back to MULTIPLAYER > ONLINE (the room)";
     const E2eRun guest = e2eFinishProgram(guestRun, back, 400);

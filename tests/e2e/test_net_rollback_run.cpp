@@ -28,27 +28,13 @@ TEST_F(NetRollbackRun, WrongGuessesAreRepairedAndReplaysAreIdentical) {
 #ifndef QV_TESTCART_PATH
     GTEST_SKIP() << "no test cartridge in this build";
 #else
-    mkdir((dir + "/Data").c_str(), 0755);
-    mkdir((dir + "/Data/MatchSettings").c_str(), 0755);
-    std::ofstream(dir + "/Data/MatchSettings/arena.qvmp") << "[mpsettings]\nlevel=2\n";
-
-    E2eBackgroundRun host = e2eStartProgram(
-        dir, {QV_TESTCART_PATH},
-        {{"QV_NETNAME", "Ann"}, {"QV_MENU", "f,1"}, {"QV_MPSET", "arena"}, {"QV_RBCHAOS", "1"}, {"QV_RBLOG", "1"},
-         {"QV_NETLAG", "200"}, {"QV_CONCMD", "net host Den;net auto 2"}, {"QV_FRAMES", "30000"},
-         {"QV_WARPCLOCK", "0"}});
+    E2eBackgroundRun host = startArenaHost({{"QV_RBCHAOS", "1"}, {"QV_RBLOG", "1"}, {"QV_NETLAG", "200"}});
     ASSERT_GE(host.pid, 0);
     std::string hostOutput;
     const unsigned port = waitHostPort(host, "Den", &hostOutput);
     if (port == 0) FAIL() << "the host did not open its room:\n" << hostOutput;
 
-    E2eBackgroundRun guestRun = startGuest(QV_TESTCART_PATH, port,
-                                           {{"QV_NETNAME", "Bob"},
-                                            {"QV_MENU", "f,1"},
-                                            {"QV_ROLLBACK", "0"},
-                                            {"QV_RBTEST", "240,30,1"},
-                                            {"QV_FRAMES", "30000"},
-                                            {"QV_WARPCLOCK", "0"}});
+    E2eBackgroundRun guestRun = startArenaGuest(port, {{"QV_ROLLBACK", "0"}, {"QV_RBTEST", "240,30,1"}});
     ASSERT_GE(guestRun.pid, 0);
     const E2eRun guest = e2eFinishProgram(guestRun, "qv: rbtest: replayed to tick ", 600);
     const E2eRun h = e2eFinishProgram(host, "it ends for everyone", 300);
