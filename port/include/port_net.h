@@ -108,7 +108,8 @@ void portNetConsole(const char *sub, const char *rest);
 void portNetSetMatchActive(int active);
 void portNetSetInLobby(int inLobby);
 void portNetSetLocalSlot(int slot);
-// Forgets every forced state: the real one answers again.
+// Forgets every forced state, and what the net policy learnt from it: the
+// real one answers again.
 void portNetTestForget(void);
 void portNetSetTickReady(int ready);
 void portNetStartTestDeliver(const void *record, int length);

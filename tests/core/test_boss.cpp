@@ -166,8 +166,7 @@ protected:
         portHwResetForTest();
         portBossResetForTest();
         portBossSetTickHook(nullptr);
-        portNetSetMatchActive(0);
-        portNetSetTickReady(1);
+        portNetTestForget();
         portRollbackSetHold(0);
         g_ramromPlayBackFlag = 0;
         clear_ramrom_block_buffer_heading_ptrs(); // no demo bytes: a demo state plays one field a frame
@@ -194,8 +193,7 @@ protected:
         portTickResetForTest();
         portHwResetForTest();
         portBossSetTickHook(nullptr);
-        portNetSetMatchActive(0);
-        portNetSetTickReady(1);
+        portNetTestForget();
         portRollbackSetHold(0);
         g_ramromPlayBackFlag = 0;
         portRamromTestSetState(0, 0);

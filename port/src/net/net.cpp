@@ -9,6 +9,7 @@
 #include "net/net_frame.h"
 #include "net/net_lockstep.h"
 #include "net/net_match.h"
+#include "net/net_policy.h"
 #include "net/net_session.h"
 #include "port_env.h"
 
@@ -32,7 +33,12 @@ static struct {
     int stateBumps;
 } sTest;
 
-void portNetTestForget(void) { memset(&sTest, 0, sizeof sTest); }
+void portNetTestForget(void) {
+    memset(&sTest, 0, sizeof sTest);
+    // What the policy learnt from a forced match (that one ran) goes too, or
+    // the next menu tick would take the forced match's end for a real one.
+    netPolicyTestReset();
+}
 void portNetSetMatchActive(int active) { sTest.matchActive = active != 0; }
 void portNetSetInLobby(int inLobby) { sTest.inLobby = inLobby != 0; }
 void portNetSetLocalSlot(int slot) {
