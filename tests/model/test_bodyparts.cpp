@@ -184,10 +184,12 @@ TEST_F(BodyParts, FlashShadowAndQuadsUseTheirFileRecords) {
     ASSERT_EQ(frame.used(), 4 * TC_BODY_QUADS);
     for (int k = 0; k < 4 * TC_BODY_QUADS; k++) {
         // A quad's corners share their height in the file; drawn, they are
-        // pulled towards the origin by at most a quarter.
+        // pulled towards the origin by at most a quarter (the pull is drawn
+        // from the generator: a full quarter, cut to whole units, lands on
+        // three quarters exactly).
         const s16 fileY = q.Vertices[k].coord[1];
         EXPECT_LE(frame[k].coord[1], fileY) << k;
-        EXPECT_GT(frame[k].coord[1], fileY * 3 / 4) << k;
+        EXPECT_GE(frame[k].coord[1], fileY * 3 / 4) << k;
     }
 }
 
