@@ -14,6 +14,8 @@
 
 #include <SDL.h>
 
+#include <filesystem>
+
 class OverlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -66,4 +68,22 @@ class OverlayTest : public ::testing::Test {
         v.resize(ovCoreQueueCopy(v.data(), OV_QUEUE_MAX));
         return v;
     }
+};
+
+// A test that points the overlay at a font folder of its own: when it ends,
+// the context and fonts it found are put back, the folder is the headless
+// overlay's (none) again and the test's folder is removed.
+struct OvFontDirRestore {
+    explicit OvFontDirRestore(const std::filesystem::path &d)
+        : ctx(ImGui::GetCurrentContext()), ui(ov::fontUi), type(ov::fontType), dir(d) {}
+    ~OvFontDirRestore() {
+        ImGui::SetCurrentContext(ctx);
+        ov::fontUi = ui;
+        ov::fontType = type;
+        ovThemeSetFontDir("/nonexistent-font-folder");
+        std::filesystem::remove_all(dir);
+    }
+    ImGuiContext *ctx;
+    ImFont *ui, *type;
+    std::filesystem::path dir;
 };

@@ -263,18 +263,7 @@ TEST(LoaderFuzzFonts, DamagedFontsAreCheckedThenBuilt) {
     char tmpl[] = "/tmp/qv_fontfuzz_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const fs::path dir = tmpl, file = dir / "DejaVuSans.ttf";
-    struct Restore {
-        ImGuiContext *ctx;
-        ImFont *ui, *type;
-        fs::path dir;
-        ~Restore() {
-            ImGui::SetCurrentContext(ctx);
-            ov::fontUi = ui;
-            ov::fontType = type;
-            ovThemeSetFontDir("/nonexistent-font-folder");  // the headless overlay's
-            fs::remove_all(dir);
-        }
-    } restore{ImGui::GetCurrentContext(), ov::fontUi, ov::fontType, dir};
+    const OvFontDirRestore restore(dir);
     ovThemeSetFontDir(dir.c_str());
 
     fuzz::Rng r(fuzz::seed() ^ 0x464F4E54u);

@@ -305,18 +305,7 @@ TEST(OverlayTheme, FontsTakeTheFirstFileThatLoads) {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const fs::path dir = tmpl;
 
-    struct Restore {
-        ImGuiContext *ctx;
-        ImFont *ui, *type;
-        fs::path dir;
-        ~Restore() {
-            ImGui::SetCurrentContext(ctx);
-            ov::fontUi = ui;
-            ov::fontType = type;
-            ovThemeSetFontDir("/nonexistent-font-folder");  // the headless overlay's
-            fs::remove_all(dir);
-        }
-    } restore{ImGui::GetCurrentContext(), ov::fontUi, ov::fontType, dir};
+    const OvFontDirRestore restore(dir);
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
