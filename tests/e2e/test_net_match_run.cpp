@@ -41,10 +41,18 @@ TEST_F(NetMatchRun, TwoMachinesPlayOneMatchInLockstep) {
 
     E2eBackgroundRun guestRun = startArenaGuest(port, {{"QV_ROLLBACK", "0"}, {"QV_BODYDBG", "1"}});
     ASSERT_GE(guestRun.pid, 0);
-    // The guest leaves about 250 ticks into the match.
+    // The guest leaves once each side has traced the other's body three
+    // times (some 60 ticks into the match, however slowly the machine runs).
     const bool guestPlays =
         !e2eWaitForLine(guestRun, "qv: net: lockstep running (first second simulated)", 400).empty();
-    if (guestPlays) sleep(3);
+    const auto bodyLines = [](const E2eBackgroundRun &run) {
+        const std::string out = e2eReadFile(run.outPath);
+        size_t n = 0;
+        for (size_t at = out.find("qv: body: "); at != std::string::npos; at = out.find("qv: body: ", at + 1)) n++;
+        return n;
+    };
+    for (int waited = 0; guestPlays && waited < 1200 && (bodyLines(guestRun) < 3 || bodyLines(host) < 3); waited++)
+        usleep(100000);
     const E2eRun guest = e2eFinishProgram(guestRun, guestPlays ? "qv: net: lockstep running" : "", 120);
     const E2eRun h = e2eFinishProgram(host, "it ends for everyone", 300);
 
